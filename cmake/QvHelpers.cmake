@@ -1,0 +1,59 @@
+# One library target per source folder, one test program per area and label.
+
+# qv_add_area(<name> [QT] [DEPS <targets>...] [PUBLIC_LIBS <libs>...])
+# Builds every .cpp of the current folder (and its sub-folders) into the static library
+# qv_<name>. Headers are included as "<name>/File.h" from src/.
+function(qv_add_area name)
+  cmake_parse_arguments(A "QT;SHARED" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(A_SHARED)
+    add_library(qv_${name} SHARED ${sources})
+  else()
+    add_library(qv_${name} STATIC ${sources})
+  endif()
+  target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
+                             ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(qv_${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
+  if(A_QT)
+    set_target_properties(qv_${name} PROPERTIES AUTOMOC ON)
+  endif()
+endfunction()
+
+# qv_add_test(<name> LABEL <unit|integration|gui> [TSAN] [QT] SOURCES <files>... DEPS <targets>...)
+# One GoogleTest program; its cases are listed at test time so ctest runs them one by one.
+# TSAN marks programs that also run in the thread-sanitizer build (the only ones built there).
+function(qv_add_test name)
+  cmake_parse_arguments(T "TSAN;QT" "LABEL" "SOURCES;DEPS" ${ARGN})
+  if(QV_SANITIZE STREQUAL "thread" AND NOT T_TSAN)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(NOT T_SOURCES MATCHES "main\\.cpp")
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(T_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  set(labels ${T_LABEL})
+  if(T_TSAN)
+    list(APPEND labels tsan)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS "${labels}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+  if(T_TSAN)
+    add_dependencies(qv_tsan_tests ${name})
+  endif()
+endfunction()
+
+# qv_add_bench(<name> SOURCES <files>... DEPS <targets>...)
+function(qv_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()

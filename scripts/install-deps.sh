@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests, the benchmarks and the client need.
+# Idempotent and quiet; fails loudly, naming the packages, when one cannot be installed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache clang-format git
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev curl
+  # core libraries
+  libcurl4-openssl-dev libjsoncpp-dev libboost-dev libboost-filesystem-dev libssl-dev
+  libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpugixml-dev uuid-dev
+  # media
+  ffmpeg libmediainfo0v5 libvlc-dev vlc-plugin-base vlc-plugin-video-output
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools libpulse-dev
+  # user interface and browser
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-svg-dev
+  libgl-dev fonts-noto-cjk xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+if ! $sudo apt-get update -qq >/dev/null; then
+  echo "install-deps: apt-get update failed" >&2
+  exit 1
+fi
+if ! $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/tmp/install-deps.log 2>&1; then
+  tail -n 30 /tmp/install-deps.log >&2
+  echo "install-deps: could not install: ${missing[*]}" >&2
+  exit 1
+fi
+still=()
+for p in "${missing[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || still+=("$p")
+done
+if [ ${#still[@]} -ne 0 ]; then
+  echo "install-deps: still missing after install: ${still[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the debug build with all tests, then the
+# thread-sanitizer build of the threaded areas' tests. Exits non-zero when a test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+jobs=$(nproc)
+export CTEST_OUTPUT_ON_FAILURE=1
+
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs" --timeout 300
+
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+# TSan needs a fixed address-space layout on kernels with high mmap randomisation.
+setarch "$(uname -m)" -R ctest --preset tsan -j "$jobs" --timeout 300

@@ -1,0 +1,78 @@
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::Utf16LeBytesToWide;
+using platform::Utf8ToWideString;
+using platform::WideToUtf16LeBytes;
+using platform::WideToUtf8String;
+
+struct Utf8Case {
+  const char* name;
+  std::string utf8;
+  std::wstring wide;
+};
+
+TEST(Unicode, Utf8RoundTripTable) {
+  const Utf8Case cases[] = {
+      {"empty", "", L""},
+      {"ascii", "abc", L"abc"},
+      {"embedded nul", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
+      {"two-byte", "\xC3\xBC", L"\u00FC"},
+      {"cjk", "\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587"},
+      {"outside bmp", "\xF0\x9F\x98\x80", L"\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToWideString(c.utf8), c.wide) << c.name;
+    EXPECT_EQ(WideToUtf8String(c.wide), c.utf8) << c.name;
+  }
+}
+
+TEST(Unicode, MalformedUtf8BecomesReplacementCharacter) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::wstring wide;
+  } cases[] = {
+      {"lone continuation", "a\x80z", L"a\uFFFDz"},
+      {"truncated at end", "a\xE4\xB8", L"a\uFFFD\uFFFD"},
+      {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToWideString(c.bytes), c.wide) << c.name;
+    EXPECT_FALSE(platform::IsValidUtf8(c.bytes)) << c.name;
+  }
+  EXPECT_TRUE(platform::IsValidUtf8("\xE4\xB8\xAD ok"));
+}
+
+TEST(Unicode, Utf16FileBytesKeepSurrogatePairsAndByteOrder) {
+  const std::wstring text = L"A\u4E2D\U0001F600";
+  const std::string le = WideToUtf16LeBytes(text);
+  EXPECT_EQ(le, std::string("A\0\x2D\x4E\x3D\xD8\x00\xDE", 8));
+  EXPECT_EQ(Utf16LeBytesToWide(le), text);
+
+  std::string be;
+  for (std::size_t i = 0; i < le.size(); i += 2) {
+    be += le[i + 1];
+    be += le[i];
+  }
+  EXPECT_EQ(platform::Utf16BeBytesToWide(be), text);
+}
+
+TEST(Unicode, BrokenUtf16IsRepairedNotDropped) {
+  // A lone high surrogate, then an odd trailing byte that cannot form a unit.
+  EXPECT_EQ(Utf16LeBytesToWide(std::string("\x3D\xD8" "A\0" "x", 5)), L"\uFFFDA");
+  EXPECT_EQ(platform::Utf16ToWide(u"\xDC00"), L"\uFFFD");
+}
+
+TEST(Unicode, Utf16LengthCountsPairsAsTwo) {
+  EXPECT_EQ(platform::Utf16Length(L""), 0u);
+  EXPECT_EQ(platform::Utf16Length(L"ab\u4E2D"), 3u);
+  EXPECT_EQ(platform::Utf16Length(L"a\U0001F600"), 3u);
+}
+
+}  // namespace
