@@ -1,6 +1,7 @@
 #include "base/Logger.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/LogEntryQueue.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 
@@ -26,11 +28,6 @@ constexpr int kRotateCheckEvery = 1000;
 constexpr auto kOpenRetry = std::chrono::milliseconds(100);
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
 constexpr std::size_t kMaxFormattedChars = 1 << 20;
-
-struct Entry {
-  std::string bytes;  // UTF-16LE, header to "\r\n"
-  int dateKey = 0;
-};
 
 int DateKey(const LogTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
 
@@ -109,7 +106,7 @@ const wchar_t* SourceName(const wchar_t* sourceFile) {
 }
 
 bool FormatText(const wchar_t* format, va_list args, std::wstring& out) {
-  std::vector<wchar_t> buffer(1024);
+  thread_local std::vector<wchar_t> buffer(1024);
   while (buffer.size() <= kMaxFormattedChars) {
     va_list copy;
     va_copy(copy, args);
@@ -122,6 +119,7 @@ bool FormatText(const wchar_t* format, va_list args, std::wstring& out) {
     // glibc answers -1 both for "too small" and for a bad conversion; the cap ends the latter.
     buffer.resize(buffer.size() * 2);
   }
+  buffer.resize(1024);
   return false;
 }
 
@@ -150,12 +148,35 @@ void ResolveLocation(std::wstring& dir, std::wstring& base) {
 
 }  // namespace
 
+// Callers hold the lock only to append to the queue; with many threads logging at once a plain
+// mutex hands over through the kernel on almost every entry. glibc's adaptive kind spins a
+// little before it sleeps, which keeps those short holds out of the kernel.
+class QueueMutex {
+ public:
+  QueueMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&_mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+  }
+  ~QueueMutex() { pthread_mutex_destroy(&_mutex); }
+  QueueMutex(const QueueMutex&) = delete;
+  QueueMutex& operator=(const QueueMutex&) = delete;
+  void lock() { pthread_mutex_lock(&_mutex); }
+  void unlock() { pthread_mutex_unlock(&_mutex); }
+  bool try_lock() { return pthread_mutex_trylock(&_mutex) == 0; }
+
+ private:
+  pthread_mutex_t _mutex;
+};
+
 struct Logger::Impl {
   // Guarded by lock.
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable progress;
-  std::deque<Entry> queue;
+  QueueMutex lock;
+  std::condition_variable_any wake;
+  std::condition_variable_any progress;
+  LogEntryQueue queue;
   bool enabled = true;
   bool stopping = false;
   bool started = false;
@@ -179,7 +200,7 @@ struct Logger::Impl {
   std::wstring fileBase;
   std::wstring filePath;
   int counter = 0;
-  std::string buffer;
+  LogEntryQueue batch;
 
   void Run();
   LogTime Now() const { return clock ? clock() : SystemLocalTime(); }
@@ -188,20 +209,20 @@ struct Logger::Impl {
   void CloseFile();
   void CleanUpFolder(const std::wstring& folder, const std::wstring& base);
   void CheckRotate();
-  void FlushBuffer();
-  std::size_t WriteBatch(std::deque<Entry>& batch);
+  void WriteRange(std::size_t first, std::size_t last);
+  std::size_t WriteBatch();
   void DropOldestOverBound();
 };
 
 void Logger::Impl::Limits(uint32_t& folderLimitOut, uint32_t& fileSizeLimitOut) {
-  std::lock_guard<std::mutex> guard(lock);
+  std::lock_guard<QueueMutex> guard(lock);
   folderLimitOut = owner ? owner->folderLimit.load() : 0x1F400000;
   fileSizeLimitOut = owner ? owner->fileSizeLimit.load() : 0xA00000;
 }
 
 void Logger::Impl::DropOldestOverBound() {
   while (queue.size() > kQueueBound + 1) {
-    queue.pop_front();
+    queue.DropOldest();
     ++dropped;
     ++doneCount;
   }
@@ -228,7 +249,6 @@ bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int d
 }
 
 void Logger::Impl::CloseFile() {
-  FlushBuffer();
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
@@ -259,11 +279,10 @@ void Logger::Impl::CleanUpFolder(const std::wstring& dir, const std::wstring& ba
   for (const fs::path& file : files) fs::remove(file, error);
 }
 
-void Logger::Impl::FlushBuffer() {
-  if (buffer.empty()) return;
+void Logger::Impl::WriteRange(std::size_t first, std::size_t last) {
+  const std::string_view bytes = batch.Range(first, last);
   // Write errors lose the entries; nothing else could be done with them.
-  if (fd >= 0) WriteAll(fd, buffer.data(), buffer.size());
-  buffer.clear();
+  if (fd >= 0 && !bytes.empty()) WriteAll(fd, bytes.data(), bytes.size());
 }
 
 void Logger::Impl::CheckRotate() {
@@ -292,33 +311,37 @@ void Logger::Impl::CheckRotate() {
   Open(fileFolder, fileBase, today);
 }
 
-std::size_t Logger::Impl::WriteBatch(std::deque<Entry>& batch) {
-  std::size_t done = 0;
-  for (Entry& entry : batch) {
+// Entries go out in runs of at most 100 (the flush interval); returns how many were written.
+std::size_t Logger::Impl::WriteBatch() {
+  std::size_t pending = 0;
+  const std::size_t count = batch.size();
+  for (std::size_t i = 0; i < count; ++i) {
     // Checked on every entry so that lines after midnight reach the new day's file, which
     // the crash reporter collects by today's date.
-    if (entry.dateKey > fileDateKey) {
+    if (batch.DateKeyAt(i) > fileDateKey) {
+      WriteRange(pending, i);
+      pending = i;
       CloseFile();
       CleanUpFolder(fileFolder, fileBase);
-      Open(fileFolder, fileBase, entry.dateKey);
+      Open(fileFolder, fileBase, batch.DateKeyAt(i));
     }
-    if (fd < 0) break;
-    buffer += entry.bytes;
-    ++done;
+    if (fd < 0) return i;
     ++counter;
-    if (counter % kFlushEvery == 0) FlushBuffer();
+    if (counter % kFlushEvery == 0) {
+      WriteRange(pending, i + 1);
+      pending = i + 1;
+    }
     if (counter >= kRotateCheckEvery) {
-      FlushBuffer();
       CheckRotate();
       counter = 0;
     }
   }
-  FlushBuffer();
-  return done;
+  WriteRange(pending, count);
+  return count;
 }
 
 void Logger::Impl::Run() {
-  std::unique_lock<std::mutex> guard(lock);
+  std::unique_lock<QueueMutex> guard(lock);
   for (;;) {
     wake.wait(guard, [this] { return stopping || reopen || !queue.empty(); });
     if (reopen) {
@@ -332,7 +355,7 @@ void Logger::Impl::Run() {
     if (fd < 0) {
       std::wstring dir = folder;
       std::wstring base = baseName;
-      const int dateKey = queue.front().dateKey;
+      const int dateKey = queue.DateKeyAt(0);
       guard.unlock();
       ResolveLocation(dir, base);
       CleanUpFolder(dir, base);
@@ -344,22 +367,21 @@ void Logger::Impl::Run() {
       }
       continue;
     }
-    std::deque<Entry> batch;
-    batch.swap(queue);
+    batch.Swap(queue);
     guard.unlock();
-    const std::size_t written = WriteBatch(batch);
+    const std::size_t written = WriteBatch();
     guard.lock();
     doneCount += written;
     if (written < batch.size()) {
       // The file could not be reopened: the rest waits at the front for the next attempt.
-      queue.insert(queue.begin(), std::make_move_iterator(batch.begin() + written),
-                   std::make_move_iterator(batch.end()));
+      queue.Prepend(batch, written);
       DropOldestOverBound();
     }
+    batch.Clear();
     progress.notify_all();
   }
   doneCount += queue.size();
-  queue.clear();
+  queue.Clear();
   guard.unlock();
   CloseFile();
   guard.lock();
@@ -374,8 +396,9 @@ Logger::~Logger() { Shutdown(); }
 bool Logger::Write(int level, const wchar_t* sourceFile, int line, const std::wstring& text) {
   Impl& d = *_impl;
   const LogTime t = d.Now();
-  std::wstring entry;
-  entry.reserve(96 + text.size());
+  thread_local std::wstring entry;
+  thread_local std::string bytes;
+  entry.clear();
   AppendNumber(entry, t.year, 4);
   entry += L'-';
   AppendNumber(entry, t.month, 2);
@@ -398,9 +421,9 @@ bool Logger::Write(int level, const wchar_t* sourceFile, int line, const std::ws
   entry += L':';
   entry += text;
   entry += L"\r\n";
-  Entry queued{platform::WideToUtf16LeBytes(entry), DateKey(t)};
+  bytes = platform::WideToUtf16LeBytes(entry);
 
-  std::lock_guard<std::mutex> guard(d.lock);
+  std::unique_lock<QueueMutex> guard(d.lock);
   if (d.stopping || !d.enabled) return false;
   if (!d.started) {
     try {
@@ -412,12 +435,15 @@ bool Logger::Write(int level, const wchar_t* sourceFile, int line, const std::ws
   }
   ++d.queuedCount;
   if (d.queue.size() > kQueueBound) {
-    d.queue.pop_front();
+    d.queue.DropOldest();
     ++d.dropped;
     ++d.doneCount;
   }
-  d.queue.push_back(std::move(queued));
-  d.wake.notify_one();
+  // The writer only sleeps on an empty queue, so only the first entry of a burst wakes it.
+  const bool wasEmpty = d.queue.empty();
+  d.queue.Push(bytes, DateKey(t));
+  guard.unlock();
+  if (wasEmpty) d.wake.notify_one();
   return true;
 }
 
@@ -435,7 +461,7 @@ bool Logger::SetLogFile(const std::wstring& fullPath) {
   std::wstring base = fullPath.substr(slash + 1);
   const std::size_t dot = base.rfind(L'.');
   if (dot != std::wstring::npos) base.resize(dot);
-  std::lock_guard<std::mutex> guard(_impl->lock);
+  std::lock_guard<QueueMutex> guard(_impl->lock);
   _impl->folder = fullPath.substr(0, slash + 1);
   _impl->baseName = base;
   _impl->reopen = true;
@@ -445,7 +471,7 @@ bool Logger::SetLogFile(const std::wstring& fullPath) {
 
 void Logger::Shutdown() {
   Impl& d = *_impl;
-  std::unique_lock<std::mutex> guard(d.lock);
+  std::unique_lock<QueueMutex> guard(d.lock);
   if (d.stopping) return;
   d.enabled = false;
   d.stopping = true;
@@ -465,19 +491,19 @@ void Logger::Shutdown() {
 
 bool Logger::WaitUntilWritten(int timeoutMs) {
   Impl& d = *_impl;
-  std::unique_lock<std::mutex> guard(d.lock);
+  std::unique_lock<QueueMutex> guard(d.lock);
   const uint64_t target = d.queuedCount;
   return d.progress.wait_for(guard, std::chrono::milliseconds(timeoutMs),
                              [&] { return d.doneCount >= target || d.writerEnded; });
 }
 
 void Logger::SetClock(std::function<LogTime()> clock) {
-  std::lock_guard<std::mutex> guard(_impl->lock);
+  std::lock_guard<QueueMutex> guard(_impl->lock);
   _impl->clock = std::move(clock);
 }
 
 uint64_t Logger::DroppedCount() const {
-  std::lock_guard<std::mutex> guard(_impl->lock);
+  std::lock_guard<QueueMutex> guard(_impl->lock);
   return _impl->dropped;
 }
 
