@@ -1,5 +1,8 @@
 #include "net/HttpDownload.h"
 
+#include "base/Logger.h"
+#include "net/HttpGlobal.h"
+
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -9,9 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include "base/Logger.h"
-#include "net/HttpGlobal.h"
 
 namespace {
 

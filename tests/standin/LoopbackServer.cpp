@@ -1,5 +1,8 @@
 #include "standin/LoopbackServer.h"
 
+#include "standin/SelfSignedCert.h"
+#include "standin/SocketStream.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,9 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-
-#include "standin/SelfSignedCert.h"
-#include "standin/SocketStream.h"
 
 namespace standin {
 namespace {
