@@ -28,7 +28,7 @@ void AppendHeader(CurlSlistPtr& list, const std::string& line);
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);
 
-// Splits at every "\r\n"; a trailing piece without one is kept too.
+// Splits at every "\r\n"; text after the last one is kept too.
 std::vector<std::string> SplitLines(const std::string& text);
 
 // Settings every transfer of the program gets: peer and host name verification on (the
