@@ -1,0 +1,10 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  // No sound card on test machines: the library plays into a sink that keeps real time.
+  setenv("QVMEDIA_AUDIO_SINK", "fakesink sync=true", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
