@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +10,7 @@
 #include "mediafile/IJdMedia.h"
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -61,7 +61,6 @@ TEST_F(QvMediaTest, OpenGivesNullForNothingOnDisk) {
 }
 
 TEST_F(QvMediaTest, FilesWithoutPlayableAudioFailWithTheirCode) {
-  const std::string longBytes = testmedia::ReadFile(media.longMp3);
   const struct {
     const char* name;
     std::string path;
@@ -84,11 +83,8 @@ TEST_F(QvMediaTest, FilesWithoutPlayableAudioFailWithTheirCode) {
 }
 
 TEST_F(QvMediaTest, OutputThatCannotOpenMeansNoAudio) {
-  const std::string previous = std::getenv("QVMEDIA_AUDIO_SINK");
-  setenv("QVMEDIA_AUDIO_SINK", "fakesink state-error=null-to-ready", 1);
-  const int result = OpenPlayback(media.wav).result;
-  setenv("QVMEDIA_AUDIO_SINK", previous.c_str(), 1);
-  EXPECT_EQ(result, -3);
+  testing_support::ScopedEnv sink("QVMEDIA_AUDIO_SINK", "fakesink state-error=null-to-ready");
+  EXPECT_EQ(OpenPlayback(media.wav).result, -3);
 }
 
 TEST_F(QvMediaTest, StopPositionAfterOpenIsTheDuration) {
@@ -234,7 +230,7 @@ TEST_F(QvMediaTest, VolumeKeepsTheLevelScale) {
 
 TEST_F(QvMediaTest, TruncatedMp3EndsCleanly) {
   // The header still announces two seconds; the data stops after about one.
-  const std::string bytes = testmedia::ReadFile(media.longMp3);
+  const std::string bytes = testing_support::ReadBytes(media.longMp3);
   const std::string path = testmedia::WriteFile("truncated.mp3", bytes.substr(0, bytes.size() / 2));
   Opened opened = OpenPlayback(path);
   ASSERT_EQ(opened.result, 0);

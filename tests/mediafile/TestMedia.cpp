@@ -3,10 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -14,27 +11,15 @@ namespace testmedia {
 
 namespace {
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/qvmedia-XXXXXX";
-    if (mkdtemp(pattern.data())) path = pattern + "/";
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-};
-
-TempFolder& Folder() {
-  static TempFolder folder;
-  return folder;
+// Removed when the program ends.
+std::string FolderPath() {
+  static testing_support::TempFolder folder;
+  return folder.str().empty() ? std::string() : folder.str() + "/";
 }
 
 MediaSet MakeMedia() {
   MediaSet set;
-  const std::string dir = Folder().path;
+  const std::string dir = FolderPath();
   if (dir.empty()) return set;
   set.folder = dir;
   set.wav = dir + "tone.wav";
@@ -135,15 +120,9 @@ const MediaSet& Media() {
 }
 
 std::string WriteFile(const std::string& name, const std::string& bytes) {
-  const std::string path = Folder().path + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+  const std::string path = FolderPath() + name;
+  testing_support::WriteBytes(path, bytes);
   return path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace testmedia

@@ -21,11 +21,10 @@ struct MediaSet {
 // Runs ffmpeg with these arguments (no shell); true when it exits with 0.
 bool RunFfmpeg(const std::vector<std::string>& args);
 
-// Null-safe: an empty set (folder empty) when ffmpeg failed.
+// Made once per program; folder is empty when ffmpeg failed.
 const MediaSet& Media();
 
 // A new file in the media folder with these bytes; returns its path.
 std::string WriteFile(const std::string& name, const std::string& bytes);
-std::string ReadFile(const std::string& path);
 
 }  // namespace testmedia
