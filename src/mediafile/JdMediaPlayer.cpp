@@ -90,9 +90,11 @@ int CJdMediaPlayer::BuildGraph(const std::wstring& path) {
 }
 
 int CJdMediaPlayer::WaitForPreroll() {
-  if (gst_element_set_state(_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_NO_PREROLL) return 0;
+  const GstStateChangeReturn change = gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  if (change == GST_STATE_CHANGE_NO_PREROLL) return 0;
+  // A refused state change has already posted its error, if it posts one at all.
   GstMessage* message = gst_bus_timed_pop_filtered(
-      _bus, kPrerollTimeout,
+      _bus, change == GST_STATE_CHANGE_FAILURE ? 0 : kPrerollTimeout,
       static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
   if (!message) return kCannotRender;
   int result = 0;
