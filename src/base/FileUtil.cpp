@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "base/Encoding.h"
+#include "platform/AtomicFile.h"
 #include "platform/CodePage936.h"
 #include "platform/Unicode.h"
 
@@ -60,20 +61,6 @@ void AppendAll(std::FILE* file, std::string& out, std::size_t block) {
     out.resize(start + n);
     if (n < block) break;
   }
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Empties a folder opened as dirFd without following symbolic links: links are unlinked, not
@@ -154,24 +141,8 @@ bool ReadFileToSharedString(std::shared_ptr<std::string>& out, const std::wstrin
 }
 
 bool WriteStringToFile(const std::wstring& path, const std::string& bytes) {
-  static std::atomic<unsigned> sequence{0};
   const std::string target = WideToUtf8(path);
-  if (target.empty()) return false;
-  const std::string temp =
-      target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(sequence.fetch_add(1));
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.Get() < 0) return false;
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ::fchmod(fd.Get(), old.st_mode & 07777);
-  }
-  const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
-  const bool closed = ::close(fd.Release()) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  return !target.empty() && platform::WriteFileAtomically(target, bytes);
 }
 
 bool GetFileSizeByPath(const std::wstring& path, uint64_t& size) {

@@ -4,7 +4,9 @@
 
 #include "base/Base64.h"
 #include "base/Md5.h"
-#include "base/TempFolder.h"
+#include "support/TempFolder.h"
+
+using testing_support::TempFolder;
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "base/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
+
+using testing_support::TempFolder;
 
 namespace {
 
@@ -34,7 +36,7 @@ TEST(FileUtil, WriteStringToFileReplacesWholeAndLeavesNoTemporary) {
   std::string back;
   ASSERT_TRUE(ReadFileToString(back, path));
   EXPECT_EQ(back, "second");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(FileUtil, FailedWriteKeepsTheOldContent) {
@@ -42,18 +44,18 @@ TEST(FileUtil, FailedWriteKeepsTheOldContent) {
   dir.Write("a.txt", "keep");
   EXPECT_FALSE(WriteStringToFile(dir.Wide("no/such/folder/a.txt"), "x"));
   // A target that is a folder cannot be replaced by a file.
-  fs::create_directory(dir.Path() / "folder");
+  fs::create_directory(dir.path() / "folder");
   EXPECT_FALSE(WriteStringToFile(dir.Wide("folder"), "x"));
-  EXPECT_TRUE(fs::is_directory(dir.Path() / "folder"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+  EXPECT_TRUE(fs::is_directory(dir.path() / "folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 TEST(FileUtil, WriteKeepsThePermissionsOfTheReplacedFile) {
   TempFolder dir;
   dir.Write("token", "a");
-  fs::permissions(dir.Path() / "token", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir.path() / "token", fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(WriteStringToFile(dir.Wide("token"), "b"));
-  EXPECT_EQ(fs::status(dir.Path() / "token").permissions() & fs::perms::all,
+  EXPECT_EQ(fs::status(dir.path() / "token").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
@@ -125,8 +127,8 @@ class FolderTree : public ::testing::Test {
     dir.Write("tree/sub/b.MP3", "b");
     dir.Write("tree/sub/deeper/c.mp4", "c");
     dir.Write("outside/precious.txt", "keep");
-    fs::create_directory_symlink(dir.Path() / "outside", dir.Path() / "tree/link");
-    fs::create_symlink(dir.Path() / "outside/precious.txt", dir.Path() / "tree/filelink.txt");
+    fs::create_directory_symlink(dir.path() / "outside", dir.path() / "tree/link");
+    fs::create_symlink(dir.path() / "outside/precious.txt", dir.path() / "tree/filelink.txt");
   }
   std::vector<std::wstring> List(bool listFolders, bool recurse) {
     std::wstring folder = dir.Wide("tree");
@@ -160,23 +162,23 @@ TEST_F(FolderTree, ListingAMissingFolderAddsNothing) {
 TEST_F(FolderTree, DeleteRemovesTheTreeButNotWhatLinksPointAt) {
   EXPECT_TRUE(FolderExists(dir.Wide("tree")));
   EXPECT_TRUE(DeleteFolderTree(dir.Wide("tree")));
-  EXPECT_FALSE(fs::exists(dir.Path() / "tree"));
-  EXPECT_TRUE(fs::exists(dir.Path() / "outside/precious.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "tree"));
+  EXPECT_TRUE(fs::exists(dir.path() / "outside/precious.txt"));
   EXPECT_FALSE(FolderExists(dir.Wide("tree")));
 }
 
 TEST_F(FolderTree, DeleteRefusesALinkNamedAsTheFolder) {
   EXPECT_FALSE(DeleteFolderTree(dir.Wide("tree/link")));
-  EXPECT_TRUE(fs::exists(dir.Path() / "outside/precious.txt"));
+  EXPECT_TRUE(fs::exists(dir.path() / "outside/precious.txt"));
 }
 
 TEST(FileUtil, DeleteOfABareNameDeletesNothing) {
   TempFolder dir;
-  fs::create_directory(dir.Path() / "bare");
+  fs::create_directory(dir.path() / "bare");
   const fs::path old = fs::current_path();
-  fs::current_path(dir.Path());
+  fs::current_path(dir.path());
   EXPECT_FALSE(DeleteFolderTree(L"bare"));
-  EXPECT_TRUE(fs::exists(dir.Path() / "bare"));
+  EXPECT_TRUE(fs::exists(dir.path() / "bare"));
   fs::current_path(old);
   EXPECT_FALSE(DeleteFolderTree(L""));
 }

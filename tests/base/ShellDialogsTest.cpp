@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/TempFolder.h"
 #include "platform/DesktopOpener.h"
+#include "support/TempFolder.h"
+
+using testing_support::TempFolder;
 
 namespace {
 

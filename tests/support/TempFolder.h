@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/Unicode.h"
+
 namespace testing_support {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
@@ -26,7 +28,17 @@ class TempFolder {
 
   const std::filesystem::path& path() const { return _path; }
   std::string str() const { return _path.string(); }
-  std::wstring wstr() const { return _path.wstring(); }
+  std::wstring wstr() const { return platform::Utf8ToWideString(str()); }
+  // Paths of entries inside the folder, for the UTF-8 and the wide interfaces.
+  std::string Utf8(const std::string& name = {}) const { return (_path / name).string(); }
+  std::wstring Wide(const std::string& name = {}) const {
+    return platform::Utf8ToWideString(Utf8(name));
+  }
+  // Writes a file inside the folder, creating the folders it needs.
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::filesystem::create_directories((_path / name).parent_path());
+    std::ofstream(_path / name, std::ios::binary) << bytes;
+  }
 
  private:
   std::filesystem::path _path;
