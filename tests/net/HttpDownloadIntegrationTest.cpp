@@ -13,11 +13,11 @@ namespace {
 
 using net_test::HttpTest;
 using net_test::LogCapture;
-using net_test::ReadFile;
+using net_test::ReadBytes;
 using net_test::StateRecorder;
 using net_test::TempFilesIn;
 using net_test::TempFolder;
-using net_test::WriteFile;
+using net_test::WriteBytes;
 using standin::LoopbackServer;
 using standin::PatternBytes;
 using standin::RecordedRequest;
@@ -32,7 +32,7 @@ Reply Honouring(Reply reply) {
 
 class HttpDownloadTest : public HttpTest {
  protected:
-  std::filesystem::path Target() const { return _folder.Path() / "file.bin"; }
+  std::filesystem::path Target() const { return _folder.path() / "file.bin"; }
   TempFolder _folder;
 };
 
@@ -44,8 +44,8 @@ TEST_F(HttpDownloadTest, CompleteTransferReportsProgressAndLeavesOnlyTheTarget) 
   ASSERT_TRUE(download.DownloadFile(&StateRecorder::Callback, server.BaseUrl() + "/f",
                                     Target().string(), &recorder));
   EXPECT_EQ(download.LastResult(), 200);
-  EXPECT_TRUE(ReadFile(Target()) == PatternBytes(0, kSize));
-  EXPECT_TRUE(TempFilesIn(_folder.Path()).empty());
+  EXPECT_TRUE(ReadBytes(Target()) == PatternBytes(0, kSize));
+  EXPECT_TRUE(TempFilesIn(_folder.path()).empty());
 
   EXPECT_EQ(recorder.States(),
             (std::vector<int>{kDownloadStart, kDownloadProgress, kDownloadComplete}));
@@ -75,7 +75,7 @@ TEST_F(HttpDownloadTest, UnknownLengthSetsNoLimitAndReportsNoProgress) {
   HttpDownload download;
   ASSERT_TRUE(download.DownloadFile(&StateRecorder::Callback, server.BaseUrl() + "/f",
                                     Target().string(), &recorder));
-  EXPECT_TRUE(ReadFile(Target()) == PatternBytes(0, kSize));
+  EXPECT_TRUE(ReadBytes(Target()) == PatternBytes(0, kSize));
   EXPECT_EQ(recorder.States(), (std::vector<int>{kDownloadStart, kDownloadComplete}));
 }
 
@@ -164,9 +164,9 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
-    auto target = folder.Path() / "file.bin";
-    WriteFile(target, "old");
-    if (c.leftover) WriteFile(target.string() + "_tmp", *c.leftover);
+    auto target = folder.path() / "file.bin";
+    WriteBytes(target, "old");
+    if (c.leftover) WriteBytes(target.string() + "_tmp", *c.leftover);
     std::unique_ptr<LoopbackServer> server;
     std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
@@ -183,11 +183,11 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
     EXPECT_EQ(download.LastResult(), c.result);
     EXPECT_EQ(log.Count(L"HttpDownload DoRequest Fail:"), c.result == kHttpOtherError ? 1 : 0);
     if (c.succeeds) {
-      EXPECT_TRUE(ReadFile(target) == PatternBytes(0, kSize));
+      EXPECT_TRUE(ReadBytes(target) == PatternBytes(0, kSize));
     } else {
-      EXPECT_EQ(ReadFile(target), "old");
+      EXPECT_EQ(ReadBytes(target), "old");
     }
-    EXPECT_TRUE(TempFilesIn(folder.Path()).empty());
+    EXPECT_TRUE(TempFilesIn(folder.path()).empty());
     auto states = recorder.States();
     ASSERT_GE(states.size(), 2u);
     EXPECT_EQ(states.front(), kDownloadStart);
@@ -219,10 +219,10 @@ TEST_F(HttpDownloadTest, StalledServerEndsTheTransferWithoutAnyTimeOutSet) {
     HttpDownload download;
     download.stallTimeout = 1;
     EXPECT_FALSE(download.DownloadFile(nullptr, server.BaseUrl() + "/f",
-                                       (folder.Path() / "f").string(), nullptr));
+                                       (folder.path() / "f").string(), nullptr));
     EXPECT_EQ(download.LastResult(), kHttpOtherError);
-    EXPECT_TRUE(TempFilesIn(folder.Path()).empty());
-    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "f"));
+    EXPECT_TRUE(TempFilesIn(folder.path()).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "f"));
   }
 }
 
@@ -234,7 +234,7 @@ TEST_F(HttpDownloadTest, ProgressCallbackThatThrowsDoesNotStopTheDownload) {
     if (state == kDownloadProgress) throw std::runtime_error("display gone");
   };
   EXPECT_TRUE(download.DownloadFile(throwing, server.BaseUrl() + "/f", Target().string(), nullptr));
-  EXPECT_TRUE(ReadFile(Target()) == PatternBytes(0, kSize));
+  EXPECT_TRUE(ReadBytes(Target()) == PatternBytes(0, kSize));
 }
 
 TEST_F(HttpDownloadTest, HeaderLinesOfTheTransferAreKept) {

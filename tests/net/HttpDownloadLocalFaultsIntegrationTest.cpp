@@ -19,11 +19,11 @@
 namespace {
 
 using net_test::HttpTest;
-using net_test::ReadFile;
+using net_test::ReadBytes;
 using net_test::StateRecorder;
 using net_test::TempFilesIn;
 using net_test::TempFolder;
-using net_test::WriteFile;
+using net_test::WriteBytes;
 using standin::LoopbackServer;
 using standin::PatternBytes;
 using standin::RecordedRequest;
@@ -46,25 +46,25 @@ class HttpDownloadLocalFaultsTest : public HttpTest {
 
 TEST_F(HttpDownloadLocalFaultsTest, FailedMoveKeepsWhatWasUnderTheTargetName) {
   // A target that cannot be replaced by rename: a folder with something in it.
-  auto target = _folder.Path() / "target";
+  auto target = _folder.path() / "target";
   std::filesystem::create_directory(target);
-  WriteFile(target / "kept", "kept");
+  WriteBytes(target / "kept", "kept");
   StateRecorder recorder;
   HttpDownload download;
   EXPECT_FALSE(download.DownloadFile(&StateRecorder::Callback, Url(), target.string(), &recorder));
-  EXPECT_EQ(ReadFile(target / "kept"), "kept");
-  EXPECT_TRUE(TempFilesIn(_folder.Path()).empty());
+  EXPECT_EQ(ReadBytes(target / "kept"), "kept");
+  EXPECT_TRUE(TempFilesIn(_folder.path()).empty());
   EXPECT_EQ(recorder.States().back(), kDownloadFailed);
 }
 
 TEST_F(HttpDownloadLocalFaultsTest, TargetFolderThatCannotHoldFilesFailsAtOnce) {
   // A regular file where the folder should be: no temporary file can be made there, whoever
   // runs the test.
-  WriteFile(_folder.Path() / "not-a-folder", "x");
+  WriteBytes(_folder.path() / "not-a-folder", "x");
   StateRecorder recorder;
   HttpDownload download;
   EXPECT_FALSE(download.DownloadFile(&StateRecorder::Callback, Url(),
-                                     (_folder.Path() / "not-a-folder" / "f").string(), &recorder));
+                                     (_folder.path() / "not-a-folder" / "f").string(), &recorder));
   EXPECT_EQ(recorder.States(), (std::vector<int>{kDownloadStart, kDownloadFailed}));
   EXPECT_EQ(_server->RequestCount(), 1u);  // the size probe only
 }
@@ -72,7 +72,7 @@ TEST_F(HttpDownloadLocalFaultsTest, TargetFolderThatCannotHoldFilesFailsAtOnce) 
 TEST_F(HttpDownloadLocalFaultsTest, DiskFullEndsAsFailureWithoutHalfFile) {
   // The file-size limit makes writes past 64 KiB fail as a full disk would; the signal it
   // raises by default is ignored, as a full disk raises none.
-  auto target = _folder.Path() / "f";
+  auto target = _folder.path() / "f";
   rlimit previous{};
   getrlimit(RLIMIT_FSIZE, &previous);
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -86,7 +86,7 @@ TEST_F(HttpDownloadLocalFaultsTest, DiskFullEndsAsFailureWithoutHalfFile) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(download.LastResult(), kHttpOtherError);
   EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_TRUE(TempFilesIn(_folder.Path()).empty());
+  EXPECT_TRUE(TempFilesIn(_folder.path()).empty());
 }
 
 TEST_F(HttpDownloadLocalFaultsTest, TwoDownloadsOfOneTargetUseTwoTemporaryFiles) {
@@ -105,7 +105,7 @@ TEST_F(HttpDownloadLocalFaultsTest, TwoDownloadsOfOneTargetUseTwoTemporaryFiles)
     return Reply::Pattern(kSize);
   });
   ASSERT_TRUE(server.Start());
-  auto target = (_folder.Path() / "shared.bin").string();
+  auto target = (_folder.path() / "shared.bin").string();
   auto run = [&] {
     HttpDownload download;
     return download.DownloadFile(nullptr, server.BaseUrl() + "/f", target, nullptr);
@@ -115,8 +115,8 @@ TEST_F(HttpDownloadLocalFaultsTest, TwoDownloadsOfOneTargetUseTwoTemporaryFiles)
   EXPECT_TRUE(first.get());
   EXPECT_TRUE(second.get());
   EXPECT_EQ(gets, 2);
-  EXPECT_TRUE(ReadFile(target) == PatternBytes(0, kSize));
-  EXPECT_TRUE(TempFilesIn(_folder.Path()).empty());
+  EXPECT_TRUE(ReadBytes(target) == PatternBytes(0, kSize));
+  EXPECT_TRUE(TempFilesIn(_folder.path()).empty());
 }
 
 TEST_F(HttpDownloadLocalFaultsTest, CancelFromAnotherThreadEndsTheTransfer) {
@@ -138,7 +138,7 @@ TEST_F(HttpDownloadLocalFaultsTest, CancelFromAnotherThreadEndsTheTransfer) {
       h->reached.set_value();
     }
   };
-  auto target = _folder.Path() / "f";
+  auto target = _folder.path() / "f";
   HttpDownload download;
   auto result = std::async(std::launch::async, [&] {
     return download.DownloadFile(callback, server.BaseUrl() + "/f", target.string(), &halfway);
@@ -150,7 +150,7 @@ TEST_F(HttpDownloadLocalFaultsTest, CancelFromAnotherThreadEndsTheTransfer) {
   EXPECT_FALSE(result.get());
   EXPECT_EQ(download.LastResult(), kHttpAborted);
   EXPECT_FALSE(std::filesystem::exists(target));
-  EXPECT_TRUE(TempFilesIn(_folder.Path()).empty());
+  EXPECT_TRUE(TempFilesIn(_folder.path()).empty());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class HttpMutilPartRequestTest : public HttpTest {};
 TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
   TempFolder folder;
   std::string fileBytes("doc\r\n--\0bytes", 13);
-  net_test::WriteFile(folder.Path() / "local name.bin", fileBytes);
+  net_test::WriteBytes(folder.path() / "local name.bin", fileBytes);
   LoopbackServer server([](const RecordedRequest&) { return Reply::Status(200, "{\"code\":0}"); });
   ASSERT_TRUE(server.Start());
 
@@ -31,7 +31,7 @@ TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
   request.AddHeader("TOKEN", "abc");
   request.AddFormFields({{"phone", "1"}, {"code", "2"}, {"type", "3"}});
   request.AddFormField("after", "a&b=c");
-  request.AddFormFile("file", (folder.Path() / "local name.bin").string(), "application/msword",
+  request.AddFormFile("file", (folder.path() / "local name.bin").string(), "application/msword",
                       "word.doc");
   std::string response;
   ASSERT_EQ(request.Post(server.BaseUrl() + "/office/read", response), 200);
@@ -60,12 +60,12 @@ TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
 TEST_F(HttpMutilPartRequestTest, LargeUploadPassesTheContinueHandshake) {
   TempFolder folder;
   std::string fileBytes = standin::PatternBytes(0, 3 * 1024 * 1024);
-  net_test::WriteFile(folder.Path() / "big", fileBytes);
+  net_test::WriteBytes(folder.path() / "big", fileBytes);
   LoopbackServer server([](const RecordedRequest&) { return Reply::Status(200); });
   ASSERT_TRUE(server.Start());
   HttpMutilPartRequest request;
   ASSERT_TRUE(request.Init());
-  request.AddFormFile("file", (folder.Path() / "big").string(), "audio/wav", "file");
+  request.AddFormFile("file", (folder.path() / "big").string(), "audio/wav", "file");
   std::string response;
   ASSERT_EQ(request.Post(server.BaseUrl() + "/", response), 200);
   auto parts = standin::SplitMultipart(server.Requests().at(0));
