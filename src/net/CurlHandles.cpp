@@ -14,6 +14,10 @@ void AppendHeader(CurlSlistPtr& list, const std::string& line) {
   }
 }
 
+std::string HeaderLine(const std::string& name, const std::string& value) {
+  return value.empty() ? name + ";" : name + ":" + value;
+}
+
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
   static_cast<std::string*>(userdata)->append(data, size * count);
   return size * count;

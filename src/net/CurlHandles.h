@@ -25,6 +25,10 @@ namespace curl_support {
 // Appends a line to an owned header list; the list stays intact when libcurl is out of memory.
 void AppendHeader(CurlSlistPtr& list, const std::string& line);
 
+// The header list line for name and value. An empty value is written "name;", libcurl's form
+// for a header sent empty: "name:" would remove the header from the request instead.
+std::string HeaderLine(const std::string& name, const std::string& value);
+
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);
 

@@ -22,7 +22,7 @@ bool HttpMutilPartRequest::Init() {
 }
 
 void HttpMutilPartRequest::AddHeader(const std::string& name, const std::string& value) {
-  curl_support::AppendHeader(_headers, name + ":" + value);
+  curl_support::AppendHeader(_headers, curl_support::HeaderLine(name, value));
 }
 
 curl_mimepart* HttpMutilPartRequest::AddPart() {

@@ -17,7 +17,7 @@ bool HttpRequest::Init() {
 }
 
 void HttpRequest::AddHeader(const std::string& name, const std::string& value) {
-  curl_support::AppendHeader(_headers, name + ":" + value);
+  curl_support::AppendHeader(_headers, curl_support::HeaderLine(name, value));
 }
 
 void HttpRequest::AddUrlParam(const std::string& name, const std::string& value) {

@@ -29,6 +29,7 @@ TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
   HttpMutilPartRequest request;
   ASSERT_TRUE(request.Init());
   request.AddHeader("TOKEN", "abc");
+  request.AddHeader("USERID", "");
   request.AddFormFields({{"phone", "1"}, {"code", "2"}, {"type", "3"}});
   request.AddFormField("after", "a&b=c");
   request.AddFormFile("file", (folder.path() / "local name.bin").string(), "application/msword",
@@ -42,6 +43,8 @@ TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
   EXPECT_EQ(sent.Headers("User-Agent"), (std::vector<std::string>{kDefaultUserAgent}));
   const auto& lines = sent.headerLines;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "TOKEN:abc"), lines.end());
+  // A header with an empty value still goes out.
+  EXPECT_EQ(sent.Headers("USERID"), (std::vector<std::string>{""}));
   auto parts = standin::SplitMultipart(sent);
   ASSERT_EQ(parts.size(), 5u);
   const char* names[] = {"code", "phone", "type", "after", "file"};

@@ -42,6 +42,7 @@ TEST_F(HttpRequestTest, MethodsSendTheirRequestLineHeadersAndBody) {
     HttpRequest request;
     ASSERT_TRUE(request.Init());
     request.AddHeader("TOKEN", "t1");
+    request.AddHeader("USERID", "");
     request.AddUrlParam("b", "x y");
     request.body = c.body;
     request.url = server.BaseUrl() + "/p?a=1";
@@ -58,6 +59,7 @@ TEST_F(HttpRequestTest, MethodsSendTheirRequestLineHeadersAndBody) {
     const auto& lines = sent[0].headerLines;
     EXPECT_NE(std::find(lines.begin(), lines.end(), kUserAgentLine), lines.end()) << c.method;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "TOKEN:t1"), lines.end()) << c.method;
+    EXPECT_EQ(sent[0].Headers("USERID"), (std::vector<std::string>{""})) << c.method;
   }
 }
 
