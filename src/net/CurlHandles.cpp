@@ -1,0 +1,46 @@
+#include "net/CurlHandles.h"
+
+namespace curl_support {
+
+// libcurl 7.88 follows redirects without a limit; a loop would run until the time-out, or for
+// ever when there is none. Later libcurl versions stop at 30 by default.
+constexpr long kMaxRedirects = 30;
+
+void AppendHeader(CurlSlistPtr& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown) {
+    (void)list.release();
+    list.reset(grown);
+  }
+}
+
+size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
+  static_cast<std::string*>(userdata)->append(data, size * count);
+  return size * count;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t end = text.find("\r\n", pos);
+    if (end == std::string::npos) {
+      if (pos < text.size()) lines.push_back(text.substr(pos));
+      return lines;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 2;
+  }
+}
+
+void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds) {
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (timeoutSeconds <= 0 && stallSeconds > 0) {
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+  }
+}
+
+}  // namespace curl_support

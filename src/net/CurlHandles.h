@@ -1,0 +1,39 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Owners of libcurl objects, and what the three request classes share.
+struct CurlEasyDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct CurlSlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct CurlMimeDeleter {
+  void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
+using CurlSlistPtr = std::unique_ptr<curl_slist, CurlSlistDeleter>;
+using CurlMimePtr = std::unique_ptr<curl_mime, CurlMimeDeleter>;
+
+namespace curl_support {
+
+// Appends a line to an owned header list; the list stays intact when libcurl is out of memory.
+void AppendHeader(CurlSlistPtr& list, const std::string& line);
+
+// libcurl write and header callback that appends each block to the std::string in userdata.
+size_t AppendToString(char* data, size_t size, size_t count, void* userdata);
+
+// Splits at every "\r\n"; a trailing piece without one is kept too.
+std::vector<std::string> SplitLines(const std::string& text);
+
+// Settings every transfer of the program gets: peer and host name verification on (the
+// default, set anyway so no earlier option can have turned it off), a bound on redirects, and
+// when no whole-transfer time-out is set, an end to a transfer that stalls for `stallSeconds`.
+void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds);
+
+}  // namespace curl_support

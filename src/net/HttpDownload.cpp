@@ -1,0 +1,259 @@
+#include "net/HttpDownload.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/Logger.h"
+#include "net/HttpGlobal.h"
+
+namespace {
+
+// Temporary names tried after the first one while other downloads of the same target hold them.
+constexpr int kMaxTempNames = 16;
+
+}  // namespace
+
+HttpDownload::HttpDownload() : _handle(curl_easy_init()) {}
+
+HttpDownload::~HttpDownload() {
+  if (_tempFd >= 0) close(_tempFd);
+}
+
+bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string& url,
+                                const std::string& targetPath, void* user) {
+  _lastReported = 0;
+  _url = url;
+  _targetPath = targetPath;
+  _callback = callback;
+  _user = user;
+  Report(kDownloadStart, 0, 0);
+
+  QueryContentLength();
+  if (!_handle || !OpenTempFile()) {
+    Report(kDownloadFailed, 0, 0);
+    return false;
+  }
+  SetOptions();
+  int result = DoRequest();
+  // A ranged request is complete with 206 from the offset asked for; OnWriteData has already
+  // started again from byte 0 when the server sent the whole file instead.
+  bool complete = result == 200 || (result == 206 && _resumeOffset > 0);
+  if (result == 200 && _resumeOffset > 0) {
+    // A 200 without any body bytes: the file is empty, whatever the leftover held.
+    complete = ftruncate(_tempFd, 0) == 0;
+  }
+  if (!CloseTempFile(complete)) {
+    Report(kDownloadFailed, 0, 0);
+    return false;
+  }
+  Report(kDownloadComplete, 0, 0);
+  return true;
+}
+
+void HttpDownload::GetResponseHeaders(std::vector<std::string>& lines) const {
+  lines = curl_support::SplitLines(_responseHeaders);
+}
+
+void HttpDownload::Report(int state, double total, double now) {
+  if (_callback) _callback(state, total, now, _user);
+}
+
+void HttpDownload::QueryContentLength() {
+  CurlEasyPtr probe(curl_easy_init());
+  if (!probe) return;
+  CURL* h = probe.get();
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, _url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(
+      h, CURLOPT_WRITEFUNCTION,
+      +[](char*, size_t size, size_t count, void*) { return size * count; });
+  if (timeout > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+  if (connectTimeout > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+  }
+  curl_support::ApplySafetyOptions(h, timeout, stallTimeout);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpDownload::ProbeProgressCallback);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  if (curl_easy_perform(h) != CURLE_OK) return;
+  curl_off_t length = -1;
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  _expectedLength = status == 200 ? length : 0;
+}
+
+bool HttpDownload::OpenTempFile() {
+  // Each download holds an exclusive lock on its temporary file until it is renamed or deleted.
+  // A second download of the same target finds the first name locked and takes the next one,
+  // so two transfers never write into one file. A file found unlocked is a leftover of an
+  // interrupted run and is continued.
+  int reopenBudget = kMaxTempNames;
+  for (int i = 0; i < kMaxTempNames;) {
+    _tempPath = _targetPath + "_tmp" + (i == 0 ? std::string() : std::to_string(i));
+    int fd = open(_tempPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      close(fd);
+      ++i;
+      continue;
+    }
+    // The owner before us may have renamed or deleted the name between our open and our lock.
+    struct stat opened, named;
+    if (fstat(fd, &opened) != 0 || stat(_tempPath.c_str(), &named) != 0 ||
+        opened.st_ino != named.st_ino || opened.st_dev != named.st_dev) {
+      close(fd);
+      if (--reopenBudget == 0) return false;
+      continue;
+    }
+    _tempFd = fd;
+    _resumeOffset = opened.st_size;
+    // A leftover as large as the remote file (or larger) cannot be continued: start again.
+    if (_expectedLength > 0 && _resumeOffset >= _expectedLength) {
+      if (ftruncate(fd, 0) != 0) return false;
+      _resumeOffset = 0;
+    }
+    _written = _resumeOffset;
+    return true;
+  }
+  return false;
+}
+
+bool HttpDownload::CloseTempFile(bool complete) {
+  // Renamed or deleted while still locked, so no other download can adopt the file meanwhile.
+  bool moved = complete && rename(_tempPath.c_str(), _targetPath.c_str()) == 0;
+  if (!moved) unlink(_tempPath.c_str());
+  close(_tempFd);
+  _tempFd = -1;
+  return moved;
+}
+
+void HttpDownload::SetOptions() {
+  CURL* h = _handle.get();
+  // An empty "Expect" stops libcurl from sending the header at all.
+  _headers.reset();
+  curl_support::AppendHeader(_headers, "Expect:");
+  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, _url.c_str());
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, _headers.get());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpDownload::HeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  if (timeout > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+  if (connectTimeout > 0) {
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+  }
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &HttpDownload::WriteCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpDownload::ProgressCallback);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  // libcurl's own resume would fail a 200 answer (a server that ignores ranges) outright; with
+  // a plain Range header OnWriteData judges the answer and can start again from byte 0.
+  std::string range = std::to_string(_resumeOffset) + "-";
+  curl_easy_setopt(h, CURLOPT_RANGE, _resumeOffset > 0 ? range.c_str() : nullptr);
+  curl_support::ApplySafetyOptions(h, timeout, stallTimeout);
+}
+
+int HttpDownload::DoRequest() {
+  _bodyStarted = false;
+  _contentRangeStart = -1;
+  CURLcode code = _cancel ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(_handle.get());
+  _lastCurlCode = code;
+  if (code == CURLE_OK) {
+    long status = 0;
+    curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    _lastResult = static_cast<int>(status);
+  } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+    _lastResult = kHttpAborted;
+  } else {
+    LogFormat(g_pLogger, __LINE__, 2, L"HttpDownload", L"HttpDownload DoRequest Fail:%d",
+              static_cast<int>(code));
+    _lastResult = kHttpOtherError;
+  }
+  return _lastResult;
+}
+
+size_t HttpDownload::WriteCallback(char* data, size_t size, size_t count, void* self) {
+  return static_cast<HttpDownload*>(self)->OnWriteData(data, size * count);
+}
+
+size_t HttpDownload::OnWriteData(const char* data, size_t size) {
+  if (!_bodyStarted) {
+    _bodyStarted = true;
+    long status = 0;
+    curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (_resumeOffset > 0 && status == 200) {
+      // The server ignored the range and sends the whole file.
+      if (ftruncate(_tempFd, 0) != 0) return 0;
+      _resumeOffset = 0;
+      _written = 0;
+    } else if (_resumeOffset > 0 && status == 206 && _contentRangeStart != _resumeOffset) {
+      return 0;  // not the bytes that follow the leftover
+    }
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(_tempFd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // disk full, file too large: the short count ends the transfer
+    done += static_cast<size_t>(n);
+  }
+  _written += static_cast<int64_t>(done);
+  if (_expectedLength > 0 && _written > _expectedLength) return 0;
+  return done;
+}
+
+size_t HttpDownload::HeaderCallback(char* data, size_t size, size_t count, void* self) {
+  static_cast<HttpDownload*>(self)->OnHeaderLine(data, size * count);
+  return size * count;
+}
+
+void HttpDownload::OnHeaderLine(const char* data, size_t size) {
+  _responseHeaders.append(data, size);
+  static const char kRange[] = "Content-Range:";
+  if (size >= 5 && strncmp(data, "HTTP/", 5) == 0) {
+    _contentRangeStart = -1;  // a new response (after a redirect or a 100)
+  } else if (size > sizeof kRange - 1 && strncasecmp(data, kRange, sizeof kRange - 1) == 0) {
+    std::string value(data + sizeof kRange - 1, size - (sizeof kRange - 1));
+    std::size_t at = value.find("bytes ");
+    if (at != std::string::npos)
+      _contentRangeStart = std::strtoll(value.c_str() + at + 6, nullptr, 10);
+  }
+}
+
+int HttpDownload::ProbeProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t,
+                                        curl_off_t) {
+  return static_cast<HttpDownload*>(self)->_cancel ? 1 : 0;
+}
+
+int HttpDownload::ProgressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
+                                   curl_off_t) {
+  auto* download = static_cast<HttpDownload*>(self);
+  if (download->_cancel) return 1;
+  try {
+    download->OnProgress(static_cast<double>(dltotal), static_cast<double>(dlnow));
+  } catch (...) {
+    // The caller's callback threw; its progress display is its own business, the transfer goes on.
+    LogFormat(g_pLogger, __LINE__, 5, L"HttpDownload", L"HttpDownload::ProgressCallback Crashed!");
+  }
+  return 0;
+}
+
+void HttpDownload::OnProgress(double total, double now) {
+  if (!_callback || total <= 0 || now == _lastReported) return;
+  _lastReported = now;
+  double offset = static_cast<double>(_resumeOffset);
+  Report(kDownloadProgress, total + offset, now + offset);
+}

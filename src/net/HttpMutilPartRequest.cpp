@@ -1,0 +1,145 @@
+#include "net/HttpMutilPartRequest.h"
+
+#include "base/Logger.h"
+#include "net/HttpGlobal.h"
+
+#include <limits>
+
+HttpMutilPartRequest::HttpMutilPartRequest() = default;
+
+HttpMutilPartRequest::~HttpMutilPartRequest() {
+  // The form may still be attached to the handle: release the handle first.
+  _handle.reset();
+  _form.reset();
+}
+
+bool HttpMutilPartRequest::Init() {
+  _handle.reset(curl_easy_init());
+  if (!_handle) return false;
+  _form.reset(curl_mime_init(_handle.get()));
+  AddHeader("User-Agent", kDefaultUserAgent);
+  return _form != nullptr;
+}
+
+void HttpMutilPartRequest::AddHeader(const std::string& name, const std::string& value) {
+  curl_support::AppendHeader(_headers, name + ":" + value);
+}
+
+curl_mimepart* HttpMutilPartRequest::AddPart() {
+  return _form ? curl_mime_addpart(_form.get()) : nullptr;
+}
+
+void HttpMutilPartRequest::AddFormField(const std::string& name, const std::string& value) {
+  curl_mimepart* part = AddPart();
+  if (!part) return;
+  curl_mime_name(part, name.c_str());
+  curl_mime_data(part, value.data(), value.size());
+}
+
+void HttpMutilPartRequest::AddFormFields(const std::map<std::string, std::string>& fields) {
+  for (const auto& [name, value] : fields) AddFormField(name, value);
+}
+
+void HttpMutilPartRequest::AddFormFile(const std::string& name, const std::string& localPath,
+                                       const std::string& contentType,
+                                       const std::string& fileName) {
+  curl_mimepart* part = AddPart();
+  if (!part) return;
+  curl_mime_name(part, name.c_str());
+  // An unreadable file is reported by the transfer itself (a read error), not here.
+  curl_mime_filedata(part, localPath.c_str());
+  curl_mime_filename(part, fileName.c_str());
+  curl_mime_type(part, contentType.c_str());
+}
+
+void HttpMutilPartRequest::SetRequestOptions() {
+  CURL* h = _handle.get();
+  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  if (_headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, _headers.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, curl_support::AppendToString);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &responseBody);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, curl_support::AppendToString);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &responseHeaders);
+  if (method == "post") {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+  } else if (method == "put") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "PUT");
+  } else if (method == "get") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  // Every service request carries the login token: https is verified like everything else.
+  curl_support::ApplySafetyOptions(h, timeout, 60);
+  // Attached even when empty: a POST without a body source would read stdin.
+  curl_easy_setopt(h, CURLOPT_MIMEPOST, _form.get());
+  if (progressCallback) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpMutilPartRequest::OnTransferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  }
+  if (keepAlive) {
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
+  }
+}
+
+int HttpMutilPartRequest::OnTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t ultotal,
+                                         curl_off_t ulnow) {
+  auto* request = static_cast<HttpMutilPartRequest*>(self);
+  curl_off_t speed = 0;
+  curl_easy_getinfo(request->_handle.get(), CURLINFO_SPEED_UPLOAD_T, &speed);
+  if (speed > std::numeric_limits<int32_t>::max()) speed = std::numeric_limits<int32_t>::max();
+  return request->progressCallback(ulnow, ultotal, static_cast<int32_t>(speed),
+                                   request->progressUser);
+}
+
+bool HttpMutilPartRequest::MayRetry(CURLcode code) const {
+  if (code == CURLE_COULDNT_CONNECT) return true;
+  // After a time-out or an empty reply the service may have acted on the POST already (an SMS
+  // code sent, a synthesis job started); only a request that never got out is sent again.
+  if (method == "post") return false;
+  return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING;
+}
+
+int HttpMutilPartRequest::DoRequest() {
+  responseBody.clear();
+  CURLcode code = CURLE_OK;
+  for (int attempt = 1;; ++attempt) {
+    code = curl_easy_perform(_handle.get());
+    if (attempt >= retryCount || !MayRetry(code)) break;
+  }
+  if (code != CURLE_OK) {
+    LogFormat(g_pLogger, __LINE__, 2, L"HttpMutilPartRequest",
+              L"HttpMutilPartRequest DoRequest Fail:%d", static_cast<int>(code));
+  }
+  switch (code) {
+    case CURLE_OK: {
+      long status = 0;
+      curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+      return static_cast<int>(status);
+    }
+    case CURLE_READ_ERROR:
+      return kHttpReadError;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kHttpTimedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kHttpAborted;
+    default:
+      return kHttpOtherError;
+  }
+}
+
+int HttpMutilPartRequest::Post(const std::string& requestUrl, std::string& response) {
+  url = requestUrl;
+  method = "post";
+  SetRequestOptions();
+  int result = DoRequest();
+  response = responseBody;
+  return result;
+}

@@ -1,0 +1,163 @@
+#include "net/HttpRequest.h"
+
+#include "base/FormatUtil.h"
+#include "base/Logger.h"
+#include "net/HttpGlobal.h"
+
+#include <limits>
+
+HttpRequest::HttpRequest() = default;
+HttpRequest::~HttpRequest() = default;
+
+bool HttpRequest::Init() {
+  _handle.reset(curl_easy_init());
+  if (!_handle) return false;
+  AddHeader("User-Agent", kDefaultUserAgent);
+  return true;
+}
+
+void HttpRequest::AddHeader(const std::string& name, const std::string& value) {
+  curl_support::AppendHeader(_headers, name + ":" + value);
+}
+
+void HttpRequest::AddUrlParam(const std::string& name, const std::string& value) {
+  _urlParams.emplace_back(name, value);
+}
+
+void HttpRequest::AddPostField(const std::string& name, const std::string& value) {
+  if (!body.empty()) body += '&';
+  body += name + "=" + UrlEncode(value);
+}
+
+void HttpRequest::MakeUrlQuery() {
+  if (_urlParams.empty()) return;
+  bool first = url.find('?') == std::string::npos;
+  for (const auto& [name, value] : _urlParams) {
+    url += first ? '?' : '&';
+    first = false;
+    url += name + "=" + UrlEncode(value);
+  }
+}
+
+void HttpRequest::SetRequestOptions() {
+  CURL* h = _handle.get();
+  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  if (_headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, _headers.get());
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, curl_support::AppendToString);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &responseBody);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, curl_support::AppendToString);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &responseHeaders);
+
+  bool sendsBody = false;
+  if (method == "post") {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    sendsBody = true;
+  } else if (method == "get") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (method == "option") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "OPTIONS");
+  } else if (method == "head") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "HEAD");
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (method == "delete") {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+    sendsBody = true;
+  }
+  if (sendsBody && !body.empty()) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  } else if (method == "post") {
+    // Without fields libcurl would read the POST body from stdin.
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+  }
+
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_support::ApplySafetyOptions(h, timeout, 60);
+  if (progressCallback) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpRequest::OnTransferInfo);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  }
+  if (keepAlive) {
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
+  }
+}
+
+int HttpRequest::OnTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t ultotal,
+                                curl_off_t ulnow) {
+  auto* request = static_cast<HttpRequest*>(self);
+  curl_off_t speed = 0;
+  curl_easy_getinfo(request->_handle.get(), CURLINFO_SPEED_UPLOAD_T, &speed);
+  if (speed > std::numeric_limits<int32_t>::max()) speed = std::numeric_limits<int32_t>::max();
+  return request->progressCallback(ulnow, ultotal, static_cast<int32_t>(speed),
+                                   request->progressUser);
+}
+
+bool HttpRequest::MayRetry(CURLcode code) const {
+  if (code == CURLE_COULDNT_CONNECT) return true;
+  // A POST that timed out may already have been acted on (a sent code, a paid job): sending
+  // it again could do it twice.
+  return code == CURLE_OPERATION_TIMEDOUT && method != "post";
+}
+
+int HttpRequest::DoRequest() {
+  responseBody.clear();
+  CURLcode code = CURLE_OK;
+  for (int attempt = 1;; ++attempt) {
+    code = curl_easy_perform(_handle.get());
+    if (attempt >= retryCount || !MayRetry(code)) break;
+  }
+  if (code != CURLE_OK) {
+    LogFormat(g_pLogger, __LINE__, 2, L"HttpRequest", L"HttpRequest DoRequest Fail:%d",
+              static_cast<int>(code));
+  }
+  switch (code) {
+    case CURLE_OK: {
+      long status = 0;
+      curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+      return static_cast<int>(status);
+    }
+    case CURLE_COULDNT_CONNECT:
+      return kHttpConnectFailed;
+    case CURLE_READ_ERROR:
+      return kHttpReadError;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kHttpTimedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kHttpAborted;
+    default:
+      return kHttpOtherError;
+  }
+}
+
+int HttpRequest::Post(const std::string& requestUrl, std::string& response) {
+  url = requestUrl;
+  MakeUrlQuery();
+  method = "post";
+  SetRequestOptions();
+  int result = DoRequest();
+  response = responseBody;
+  return result;
+}
+
+int HttpRequest::Get(const std::string& requestUrl, std::string& response) {
+  url = requestUrl;
+  MakeUrlQuery();
+  method = "get";
+  SetRequestOptions();
+  int result = DoRequest();
+  response = responseBody;
+  return result;
+}
+
+void HttpRequest::GetResponseHeaders(std::vector<std::string>& lines) const {
+  lines = curl_support::SplitLines(responseHeaders);
+}
