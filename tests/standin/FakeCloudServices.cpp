@@ -139,6 +139,11 @@ void FakeCloudServices::Override(const std::string& path, Reply reply) {
   _overrides[path] = std::move(reply);
 }
 
+void FakeCloudServices::ClearOverride(const std::string& path) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _overrides.erase(path);
+}
+
 std::vector<RecordedRequest> FakeCloudServices::Requests(const std::string& path) const {
   std::vector<RecordedRequest> matching;
   for (auto& request : _server->Requests()) {

@@ -84,6 +84,8 @@ class FakeCloudServices {
 
   // Replaces every answer on the path (a 500, a bad body, Reply::Silent()).
   void Override(const std::string& path, Reply reply);
+  // Back to the service's own answers on the path.
+  void ClearOverride(const std::string& path);
   std::vector<RecordedRequest> Requests(const std::string& path) const;
 
  private:
