@@ -1,11 +1,11 @@
 #include "net/ServiceSettings.h"
 
-#include <cstdlib>
-#include <cwctype>
 #include <mutex>
 
 #include "base/FileUtil.h"
+#include "platform/IniFile.h"
 #include "platform/Unicode.h"
+#include "platform/XdgFolders.h"
 
 const char* const kDefaultApiDomain = "https://api.vuzad.com/";
 const char* const kDefaultStorageDomain = "http://upload.qiniup.com";
@@ -20,60 +20,6 @@ namespace {
 
 constexpr std::size_t kIniBufferChars = 260;
 
-// TODO(merge): platform::GetAppDataFolder of the folders work replaces this.
-std::wstring AppDataFolder() {
-  const char* data = std::getenv("XDG_DATA_HOME");
-  if (data != nullptr && data[0] == '/') return platform::Utf8ToWideString(data);
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return {};
-  return platform::Utf8ToWideString(home) + L"/.local/share";
-}
-
-bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  }
-  return true;
-}
-
-std::wstring Trimmed(const std::wstring& text) {
-  const auto first = text.find_first_not_of(L" \t\r\n");
-  if (first == std::wstring::npos) return {};
-  const auto last = text.find_last_not_of(L" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-// TODO(merge): platform::GetPrivateProfileString of the settings work replaces this reader of
-// UTF-8 INI text (sections and keys without regard to case, values trimmed).
-std::wstring ReadProfileString(const std::wstring& file, const std::wstring& section,
-                               const std::wstring& key, const std::wstring& defaultValue) {
-  std::string bytes;
-  if (file.empty() || !ReadFileToString(bytes, file)) return defaultValue;
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-  const std::wstring text = platform::Utf8ToWideString(bytes);
-  bool inSection = false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(L'\n', start);
-    if (end == std::wstring::npos) end = text.size();
-    const std::wstring line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
-    if (!line.empty() && line.front() == L'[') {
-      const auto close = line.find(L']');
-      inSection =
-          close != std::wstring::npos && EqualNoCase(Trimmed(line.substr(1, close - 1)), section);
-      continue;
-    }
-    const auto equals = line.find(L'=');
-    if (inSection && equals != std::wstring::npos &&
-        EqualNoCase(Trimmed(line.substr(0, equals)), key)) {
-      return Trimmed(line.substr(equals + 1));
-    }
-  }
-  return defaultValue;
-}
-
 }  // namespace
 
 std::wstring GetUrlIniPath(const std::string& product) {
@@ -82,7 +28,7 @@ std::wstring GetUrlIniPath(const std::string& product) {
   std::lock_guard<std::mutex> lock(retryLock);
   static std::wstring remembered;
   if (!remembered.empty()) return remembered;
-  const std::wstring appData = AppDataFolder();
+  const std::wstring appData = platform::GetAppDataFolder();
   if (appData.empty()) return {};
   std::wstring folder = appData + L"/" + platform::Utf8ToWideString(product) + L"Vuzad";
   CreateDirectoryRecursive(folder);
@@ -94,9 +40,9 @@ std::wstring GetUrlIniPath(const std::string& product) {
 
 std::wstring ReadUrlIniValue(const std::string& product, const std::wstring& key,
                              const std::wstring& section, const std::wstring& defaultValue) {
-  std::wstring value = ReadProfileString(GetUrlIniPath(product), section, key, defaultValue);
-  if (value.size() > kIniBufferChars - 1) value.resize(kIniBufferChars - 1);
-  return value;
+  const std::wstring path = GetUrlIniPath(product);
+  if (path.empty()) return defaultValue;
+  return platform::GetPrivateProfileString(section, key, defaultValue, kIniBufferChars, path);
 }
 
 std::string GetServiceSetting(const std::string& product, const std::wstring& key,

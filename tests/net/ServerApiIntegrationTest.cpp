@@ -36,7 +36,7 @@ struct EndpointCase {
   const char* path;
   std::function<int(Json::Value&)> call;
   Names fields;  // text parts as sent, without "signstr"
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string> values = {};
 };
 
 std::vector<EndpointCase> EndpointCases() {
