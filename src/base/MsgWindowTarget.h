@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class QObject;
+class MsgWindow;
+
+// The receiving end of the message window: a queue that any thread posts to and the UI
+// thread drains from its event loop (nested loops included), handing each message to the
+// window procedure in the order it was posted. A post answers true only when the message will
+// be handled; after the window is destroyed every post answers false.
+class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
+ public:
+  explicit MsgWindowTarget(MsgWindow* window);
+  ~MsgWindowTarget();
+  MsgWindowTarget(const MsgWindowTarget&) = delete;
+  MsgWindowTarget& operator=(const MsgWindowTarget&) = delete;
+
+  // Binds the target to the calling thread's event loop; call once on the UI thread.
+  void Open();
+  bool Post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+  // A text message: the bytes are copied now and handed over as a copy-data record.
+  bool PostCopyData(uintptr_t action, std::string bytes);
+  // UI thread: hands what was accepted to the window, then refuses further posts.
+  void Close();
+  bool IsOpen();
+
+  void Drain();
+
+ private:
+  struct Queued {
+    uint32_t message;
+    uintptr_t wParam;
+    intptr_t lParam;
+    bool copyData;
+    std::string bytes;
+  };
+
+  bool Enqueue(Queued&& item);
+  void Deliver(const Queued& item);
+
+  MsgWindow* _window;
+  std::mutex _lock;
+  std::deque<Queued> _queue;
+  QObject* _receiver = nullptr;
+  bool _wakePending = false;
+  bool _open = false;
+};

@@ -1,0 +1,71 @@
+#include "net/ServiceSettings.h"
+
+#include <mutex>
+
+#include "base/FileUtil.h"
+#include "platform/IniFile.h"
+#include "platform/Unicode.h"
+#include "platform/XdgFolders.h"
+
+const char* const kDefaultApiDomain = "https://api.vuzad.com/";
+const char* const kDefaultStorageDomain = "http://upload.qiniup.com";
+const char* const kDefaultOcrDomain = "https://aip.baidubce.com";
+const char* const kDefaultSpeechDomain = "https://nls-gateway.cn-shanghai.aliyuncs.com";
+const char* const kDefaultSsmlDomain = "https://eastasia.tts.speech.microsoft.com";
+const char* const kDefaultSignSalt = "Qv#Sign@2021!xz";
+const char* const kDefaultClientApiKey = "QvAudio20210518Ak";
+const char* const kDefaultTtsAppKey = "QvTtsApp2021Key0";
+
+namespace {
+
+constexpr std::size_t kIniBufferChars = 260;
+
+}  // namespace
+
+std::wstring GetUrlIniPath(const std::string& product) {
+  // A failed computation is not remembered, so it is tried again by the next caller.
+  static std::mutex retryLock;
+  std::lock_guard<std::mutex> lock(retryLock);
+  static std::wstring remembered;
+  if (!remembered.empty()) return remembered;
+  const std::wstring appData = platform::GetAppDataFolder();
+  if (appData.empty()) return {};
+  std::wstring folder = appData + L"/" + platform::Utf8ToWideString(product) + L"Vuzad";
+  CreateDirectoryRecursive(folder);
+  folder += L"/Config/";
+  CreateDirectoryRecursive(folder);
+  remembered = folder + L"QvAudioUrl.ini";
+  return remembered;
+}
+
+std::wstring ReadUrlIniValue(const std::string& product, const std::wstring& key,
+                             const std::wstring& section, const std::wstring& defaultValue) {
+  const std::wstring path = GetUrlIniPath(product);
+  if (path.empty()) return defaultValue;
+  return platform::GetPrivateProfileString(section, key, defaultValue, kIniBufferChars, path);
+}
+
+std::string GetServiceSetting(const std::string& product, const std::wstring& key,
+                              const char* builtIn) {
+  const std::wstring value = ReadUrlIniValue(product, key, kUrlIniSection, L"");
+  return value.empty() ? std::string(builtIn) : platform::WideToUtf8String(value);
+}
+
+std::string GetApiDomain(const std::string& product) {
+  return GetServiceSetting(product, kKeyApiDomain, kDefaultApiDomain);
+}
+
+std::string MakeApiUrl(const std::string& product, const std::string& path) {
+  return GetApiDomain(product) + path;
+}
+
+bool IsAcceptableApiDomain(const std::string& url) {
+  static const std::string scheme = "https://";
+  if (url.size() <= scheme.size() || url.compare(0, scheme.size(), scheme) != 0) return false;
+  const char host = url[scheme.size()];
+  if (host == '/' || host == ':' || host == '@') return false;
+  for (const unsigned char c : url) {
+    if (c <= 0x20 || c == 0x7F || c == '\\') return false;
+  }
+  return true;
+}

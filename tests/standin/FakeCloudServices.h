@@ -1,0 +1,119 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "standin/FakeServiceSupport.h"
+#include "standin/LoopbackServer.h"
+
+namespace standin {
+
+class FakeMakerService;
+
+// Tokens the maker fake hands out (ServeTokensFrom) and the cloud fakes accept.
+inline constexpr char kTestUploadToken[] = "upload-token-7";
+inline constexpr char kTestOcrToken[] = "ocr-token-7";
+inline constexpr char kTestSpeechToken[] = "speech-token-7";
+inline constexpr char kTestSsmlToken[] = "Bearer ssml-token-7";
+inline constexpr char kTestSaveFolder[] = "user/7/";
+
+// The outside services of the media work on one loopback port, with the request and reply
+// formats the client speaks:
+//   POST /                                object storage form upload (file, token, key)
+//   POST /rest/2.0/ocr/v1/accurate_basic  OCR (access_token query; image, paragraph form)
+//   POST /stream/v1/FlashRecognizer       flash recognition (query; raw audio body)
+//   GET  /rest/v1/tts/async               state of an asynchronous synthesis job
+//   POST /cognitiveservices/v1            SSML synthesis (audio body)
+//   GET  /files/<key>, /audio/<task>.mp3  stored uploads and finished job audio
+// A wrong token is refused in each service's own way.
+class FakeCloudServices {
+ public:
+  // How an asynchronous synthesis job ends: after `runningPolls` answers of "RUNNING", done
+  // with its audio, or failed with `failCode`.
+  struct JobPlan {
+    int runningPolls = 2;
+    bool fails = false;
+    int failCode = 41020001;
+    std::string audio = "ID3 fake mp3 audio";
+    Json::Value sentences = Json::Value(Json::arrayValue);
+  };
+
+  FakeCloudServices();
+  ~FakeCloudServices();
+  FakeCloudServices(const FakeCloudServices&) = delete;
+  FakeCloudServices& operator=(const FakeCloudServices&) = delete;
+
+  bool Start();
+  void Stop();
+  // "http://127.0.0.1:<port>": the host setting of every cloud service.
+  std::string BaseUrl() const;
+
+  // Answers the token paths of the maker's service with this fake's tokens, and
+  // "voice/synthetic" by starting a job with the next plan.
+  void ServeTokensFrom(FakeMakerService& maker);
+
+  // Object storage: the bytes stored under a key (empty when none) and the URL prefix handed out
+  // as "file_url".
+  std::string StoredObject(const std::string& key) const;
+  std::string FileUrlPrefix() const;
+
+  // OCR: the lines the next recognitions return, or the error they answer.
+  void SetOcrLines(std::vector<std::string> lines);
+  void SetOcrError(int code, const std::string& message, const std::string& logId);
+  // The image bytes of the last recognition, decoded from the form.
+  std::string LastOcrImage() const;
+
+  // Flash recognition: the whole answer of the next recognitions (default: status 20000000 with
+  // one sentence).
+  void SetRecognizerAnswer(Json::Value answer);
+
+  // SSML synthesis: the audio of the next answers (empty: a 200 without a body).
+  void SetSsmlAudio(std::string audio);
+
+  // Asynchronous synthesis.
+  void SetNextJobPlan(JobPlan plan);
+  // task id and request id of a new job.
+  std::pair<std::string, std::string> StartJob(JobPlan plan);
+  int PollCount(const std::string& taskId) const;
+
+  // Replaces every answer on the path (a 500, a bad body, Reply::Silent()).
+  void Override(const std::string& path, Reply reply);
+  // Back to the service's own answers on the path.
+  void ClearOverride(const std::string& path);
+  std::vector<RecordedRequest> Requests(const std::string& path) const;
+
+ private:
+  struct Job {
+    JobPlan plan;
+    std::string requestId;
+    int polls = 0;
+  };
+
+  Reply Route(const RecordedRequest& request);
+  Reply Upload(const RecordedRequest& request);
+  Reply Ocr(const RecordedRequest& request);
+  Reply Recognize(const RecordedRequest& request);
+  Reply QueryJob(const RecordedRequest& request);
+  Reply Synthesize(const RecordedRequest& request);
+
+  std::unique_ptr<LoopbackServer> _server;
+  mutable std::mutex _mutex;
+  std::map<std::string, Reply> _overrides;
+  std::map<std::string, std::string> _objects;
+  std::vector<std::string> _ocrLines;
+  Json::Value _ocrError;
+  std::string _lastOcrImage;
+  Json::Value _recognizerAnswer;
+  std::string _ssmlAudio = "RIFF fake wave audio";
+  JobPlan _nextPlan;
+  std::map<std::string, Job> _jobs;
+  int _jobSerial = 0;
+};
+
+}  // namespace standin
