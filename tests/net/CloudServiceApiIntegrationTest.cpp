@@ -35,8 +35,8 @@ class CloudServiceTest : public net_test::HttpTest {
   }
 
   std::wstring MakeFile(const std::string& name, const std::string& bytes) {
-    const auto path = _folder.Path() / name;
-    net_test::WriteFile(path, bytes);
+    const auto path = _folder.path() / name;
+    net_test::WriteBytes(path, bytes);
     return platform::Utf8ToWideString(path.string());
   }
 
@@ -298,11 +298,11 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
   } cases[] = {{"wav", "riff-24khz-16bit-mono-pcm"}, {"WAV", "audio-16khz-32kbitrate-mono-mp3"}};
   for (const auto& c : cases) {
     _cloud.SetSsmlAudio(std::string("RIFF\0\0audio", 11));
-    const auto output = _folder.Path() / "out.wav";
+    const auto output = _folder.path() / "out.wav";
     std::string message;
     const std::string ssml = "<speak version=\"1.0\">你好</speak>";
     ASSERT_TRUE(MicrosoftTextConvertAudio(IDENTITY, ssml, c.format, output.wstring(), message));
-    EXPECT_EQ(net_test::ReadFile(output), std::string("RIFF\0\0audio", 11));
+    EXPECT_EQ(net_test::ReadBytes(output), std::string("RIFF\0\0audio", 11));
     const auto request = _cloud.Requests("/cognitiveservices/v1").back();
     EXPECT_EQ(request.body, ssml);
     EXPECT_EQ(request.Header("X-Microsoft-OutputFormat"), c.line);
@@ -324,7 +324,7 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
 }
 
 TEST_F(CloudServiceTest, SsmlFailuresReportBodyAndStatusLine) {
-  const auto output = _folder.Path() / "out.mp3";
+  const auto output = _folder.path() / "out.mp3";
   std::string message;
   _cloud.SetSsmlAudio("");
   EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", output.wstring(), message));

@@ -241,8 +241,8 @@ TEST_F(ServiceEndpointTest, ARootWithoutItsSlashRunsIntoThePath) {
 
 TEST_F(ServiceEndpointTest, OfficeReadSendsTheDocumentAsWordDocWithoutProductLine) {
   net_test::TempFolder folder;
-  const auto document = folder.Path() / "报告.docx";
-  net_test::WriteFile(document, std::string("PK\x03\x04 body\0bytes", 17));
+  const auto document = folder.path() / "报告.docx";
+  net_test::WriteBytes(document, std::string("PK\x03\x04 body\0bytes", 17));
   const struct {
     Reply reply;
     int result;
