@@ -362,6 +362,9 @@ void Logger::Impl::Run() {
       const bool opened = Open(dir, base, dateKey);
       guard.lock();
       if (!opened) {
+        // A location changed while this one failed gets its attempt even when stopping, so
+        // the entries still queued at exit reach it.
+        if (reopen) continue;
         if (stopping) break;
         wake.wait_for(guard, kOpenRetry, [this] { return stopping || reopen; });
       }
