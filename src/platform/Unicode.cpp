@@ -56,61 +56,81 @@ bool DecodeUtf8(std::string_view bytes, std::size_t& i, char32_t& out) {
   return true;
 }
 
-void AppendUtf8(std::string& s, char32_t c) {
-  if (c > 0x10FFFF || IsSurrogate(c)) c = kReplacement;
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 template <typename UnitAt>
 std::wstring DecodeUtf16(std::size_t count, UnitAt unitAt) {
-  std::wstring out;
-  out.reserve(count);
+  std::wstring out(count, L'\0');
+  wchar_t* dst = out.data();
   for (std::size_t i = 0; i < count; ++i) {
     const char16_t u = unitAt(i);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
+    if (!IsSurrogate(u)) {
+      *dst++ = static_cast<wchar_t>(u);
+      continue;
+    }
+    if (u <= 0xDBFF && i + 1 < count) {
       const char16_t low = unitAt(i + 1);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        *dst++ = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         ++i;
         continue;
       }
     }
-    out += IsSurrogate(u) ? static_cast<wchar_t>(kReplacement) : static_cast<wchar_t>(u);
+    *dst++ = static_cast<wchar_t>(kReplacement);
   }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
 
 }  // namespace
 
 std::wstring Utf8ToWideString(std::string_view utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
+  // Every character takes at least one byte, so the input size bounds the output.
+  std::wstring out(utf8.size(), L'\0');
+  wchar_t* dst = out.data();
   std::size_t i = 0;
-  while (i < utf8.size()) {
+  const std::size_t n = utf8.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      *dst++ = b;
+      ++i;
+      continue;
+    }
     char32_t c = 0;
-    out += DecodeUtf8(utf8, i, c) ? static_cast<wchar_t>(c) : static_cast<wchar_t>(kReplacement);
+    *dst++ = DecodeUtf8(utf8, i, c) ? static_cast<wchar_t>(c) : static_cast<wchar_t>(kReplacement);
   }
+  out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
 
 std::string WideToUtf8String(std::wstring_view wide) {
-  std::string out;
-  out.reserve(wide.size());
-  for (wchar_t c : wide) AppendUtf8(out, static_cast<char32_t>(c));
+  // Sized for BMP text (three bytes at most per character); characters outside the BMP,
+  // rare in practice, grow the buffer when they need the fourth byte.
+  std::string out(wide.size() * 3, '\0');
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    auto c = static_cast<char32_t>(wide[i]);
+    if (c < 0x80) {
+      out[pos++] = static_cast<char>(c);
+      continue;
+    }
+    if (c > 0x10FFFF || IsSurrogate(c)) c = kReplacement;
+    if (c < 0x800) {
+      out[pos++] = static_cast<char>(0xC0 | (c >> 6));
+      out[pos++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out[pos++] = static_cast<char>(0xE0 | (c >> 12));
+      out[pos++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[pos++] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      const std::size_t need = pos + 4 + 3 * (wide.size() - i - 1);
+      if (out.size() < need) out.resize(need);
+      out[pos++] = static_cast<char>(0xF0 | (c >> 18));
+      out[pos++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out[pos++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out[pos++] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out.resize(pos);
   return out;
 }
 
@@ -136,12 +156,27 @@ std::wstring Utf16ToWide(std::u16string_view utf16) {
 }
 
 std::string WideToUtf16LeBytes(std::wstring_view wide) {
-  const std::u16string units = WideToUtf16(wide);
-  std::string out;
-  out.reserve(units.size() * 2);
-  for (char16_t u : units) {
-    out += static_cast<char>(u & 0xFF);
-    out += static_cast<char>(u >> 8);
+  std::size_t units = 0;
+  for (wchar_t wc : wide) {
+    const auto c = static_cast<char32_t>(wc);
+    units += c >= 0x10000 && c <= 0x10FFFF ? 2 : 1;
+  }
+  std::string out(units * 2, '\0');
+  char* dst = out.data();
+  auto put = [&dst](char32_t u) {
+    *dst++ = static_cast<char>(u & 0xFF);
+    *dst++ = static_cast<char>(u >> 8);
+  };
+  for (wchar_t wc : wide) {
+    auto c = static_cast<char32_t>(wc);
+    if (c > 0x10FFFF || IsSurrogate(c)) c = kReplacement;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      put(0xD800 + (c >> 10));
+      put(0xDC00 + (c & 0x3FF));
+    } else {
+      put(c);
+    }
   }
   return out;
 }
@@ -171,6 +206,25 @@ bool IsValidUtf8(std::string_view bytes) {
   char32_t c = 0;
   while (i < bytes.size()) {
     if (!DecodeUtf8(bytes, i, c)) return false;
+  }
+  return true;
+}
+
+bool IsValidUtf16LeBytes(std::string_view bytes) {
+  const std::size_t count = bytes.size() / 2;
+  auto unitAt = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t u = unitAt(i);
+    if (u >= 0xDC00 && u <= 0xDFFF) return false;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= count) return false;
+      const char16_t low = unitAt(i + 1);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      ++i;
+    }
   }
   return true;
 }

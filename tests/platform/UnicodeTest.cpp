@@ -30,6 +30,18 @@ TEST(Unicode, Utf8RoundTripTable) {
   }
 }
 
+TEST(Unicode, TextOutsideTheBmpNeedsFourBytesEach) {
+  // Sized-for-BMP output buffers must grow for such text, whatever the mix.
+  for (const std::wstring unit : {L"\U0001F600", L"a\U0001F600", L"\u4E2D\U00020000x"}) {
+    std::wstring text;
+    for (int i = 0; i < 1000; ++i) text += unit;
+    const std::string utf8 = WideToUtf8String(text);
+    EXPECT_EQ(Utf8ToWideString(utf8), text);
+    EXPECT_EQ(Utf16LeBytesToWide(WideToUtf16LeBytes(text)), text);
+  }
+  EXPECT_EQ(WideToUtf8String(std::wstring(3, static_cast<wchar_t>(0x1F600))).size(), 12u);
+}
+
 TEST(Unicode, MalformedUtf8BecomesReplacementCharacter) {
   const struct {
     const char* name;
@@ -65,7 +77,11 @@ TEST(Unicode, Utf16FileBytesKeepSurrogatePairsAndByteOrder) {
 
 TEST(Unicode, BrokenUtf16IsRepairedNotDropped) {
   // A lone high surrogate, then an odd trailing byte that cannot form a unit.
-  EXPECT_EQ(Utf16LeBytesToWide(std::string("\x3D\xD8" "A\0" "x", 5)), L"\uFFFDA");
+  EXPECT_EQ(Utf16LeBytesToWide(std::string("\x3D\xD8"
+                                           "A\0"
+                                           "x",
+                                           5)),
+            L"\uFFFDA");
   EXPECT_EQ(platform::Utf16ToWide(u"\xDC00"), L"\uFFFD");
 }
 

@@ -1,0 +1,187 @@
+#include "base/AppPaths.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "base/FileUtil.h"
+#include "base/SystemInfo.h"
+#include "platform/Drives.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramPath.h"
+#include "platform/Unicode.h"
+#include "platform/XdgFolders.h"
+
+namespace {
+
+// MiB thresholds of the store choice.
+constexpr uint64_t kRoomyMB = 10240;
+constexpr uint64_t kTooSmallMB = 50;
+constexpr std::size_t kPathBuffer = 260;
+
+std::wstring Created(const std::wstring& path) {
+  if (!path.empty()) CreateDirectoryRecursive(path);
+  return path;
+}
+
+// Empty when the per-user folder is unknown, so nothing lands at the file-system root.
+std::wstring UnderAppData(const wchar_t* tail) {
+  const std::wstring root = GetAppDataDir();
+  return root.empty() ? std::wstring() : Created(root + tail);
+}
+
+std::wstring StorePathFile() { return GetConfigDir() + L"QvAudioStorePath.txt"; }
+std::wstring OutputPathFile() { return GetConfigDir() + L"QvAudioOutputPath.txt"; }
+
+// The file systems the store may go on: the Windows names the choice was made for, and the
+// Linux local ones with files over 4 GiB ("vfat" is FAT32, which the choice refuses).
+bool AcceptedStoreFileSystem(const std::wstring& name) {
+  static const wchar_t* const kAccepted[] = {
+      L"NTFS", L"FAT", L"fat",      L"exFAT", L"ext4",  L"ext3", L"ext2",  L"xfs",    L"btrfs",
+      L"f2fs", L"jfs", L"reiserfs", L"zfs",   L"exfat", L"ntfs", L"ntfs3", L"fuseblk"};
+  for (const wchar_t* accepted : kAccepted) {
+    if (name == accepted) return true;
+  }
+  return false;
+}
+
+std::wstring StoreChild(const wchar_t* name) { return Created(GetStorePath() + L"/" + name); }
+
+}  // namespace
+
+std::wstring CollapseSeparators(std::wstring path) {
+  std::wstring out;
+  out.reserve(path.size());
+  for (wchar_t c : path) {
+    if (c == L'/' && !out.empty() && out.back() == L'/') continue;
+    out += c;
+  }
+  return out;
+}
+
+std::wstring GetModuleDir() {
+  const std::wstring program = platform::GetProgramPath();
+  const std::size_t slash = program.rfind(L'/');
+  return slash == std::wstring::npos ? std::wstring() : program.substr(0, slash + 1);
+}
+
+std::wstring GetAppDataDir() {
+  const std::wstring appData = platform::GetAppDataFolder();
+  if (appData.empty()) return {};
+  return Created(appData + L"/" + GetChannel(L"") + L"Vuzad");
+}
+
+std::wstring GetConfigDir() { return UnderAppData(L"/Config/"); }
+std::wstring GetUserInfoDir() { return UnderAppData(L"/UserInfo"); }
+std::wstring GetLogDir() { return UnderAppData(L"/Log"); }
+std::wstring GetApplicationIdDir() { return UnderAppData(L"/ApplicationId"); }
+std::wstring GetDumpDir() { return UnderAppData(L"/Dump/"); }
+std::wstring GetPluginDir() { return UnderAppData(L"/plugin/"); }
+std::wstring GetFFmpegPluginDir() {
+  const std::wstring plugin = GetPluginDir();
+  return plugin.empty() ? plugin : Created(plugin + L"ffmpeg/");
+}
+std::wstring GetAppImageDir() { return UnderAppData(L"/Image/"); }
+std::wstring GetCefCacheDir() { return UnderAppData(L"/CefCache"); }
+std::wstring GetCefLogDir() {
+  const std::wstring cache = GetCefCacheDir();
+  return cache.empty() ? cache : Created(cache + L"/CefLog");
+}
+std::wstring GetCefPlugDir() { return Created(GetModuleDir() + L"cefplug"); }
+
+std::wstring ChooseStoreDrive(const std::wstring& systemRoot,
+                              const std::vector<DriveChoiceInfo>& drives) {
+  const DriveChoiceInfo* choice = nullptr;
+  const DriveChoiceInfo* firstOther = nullptr;
+  bool firstOtherExcluded = false;
+  for (const DriveChoiceInfo& drive : drives) {
+    if (drive.root == systemRoot) {
+      if (drives.size() == 1) choice = &drive;
+      continue;
+    }
+    if (firstOther == nullptr) firstOther = &drive;
+    if (drive.fileSystem.empty()) continue;
+    bool excluded = !AcceptedStoreFileSystem(drive.fileSystem);
+    if (!excluded && drive.freeMB > kRoomyMB) {
+      choice = &drive;
+      break;
+    }
+    excluded = excluded || drive.freeMB < kTooSmallMB;
+    if (excluded && &drive == firstOther) firstOtherExcluded = true;
+  }
+  if (choice != nullptr) return choice->root;
+  if (firstOther != nullptr && !firstOtherExcluded) return firstOther->root;
+  return systemRoot;
+}
+
+std::wstring GetStorePath() {
+  std::wstring stored =
+      platform::GetPrivateProfileString(L"path", L"storepath", L"", kPathBuffer, StorePathFile());
+  if (!stored.empty()) {
+    stored = CollapseSeparators(stored);
+    if (platform::PathIsOnFixedDrive(stored)) return stored;
+  }
+  const std::wstring systemRoot = platform::GetSystemDriveRoot();
+  std::vector<DriveChoiceInfo> drives;
+  for (const std::wstring& root : platform::ListFixedDrives()) {
+    drives.push_back({root, platform::GetFileSystemName(root), platform::GetFreeSpaceMB(root)});
+  }
+  const std::wstring store =
+      CollapseSeparators(ChooseStoreDrive(systemRoot, drives) + L"/" + GetChannel(L"") + L"Vuzad");
+  std::fprintf(stderr, "store folder: %s\n", platform::WideToUtf8String(store).c_str());
+  CreateDirectoryRecursive(store);
+  SetStorePath(store);
+  return store;
+}
+
+std::wstring GetStoreImageDir() { return StoreChild(L"Image/"); }
+std::wstring GetStoreAudioDir() { return StoreChild(L"Vuzad/"); }
+std::wstring GetStoreVideoDir() { return StoreChild(L"Video/"); }
+std::wstring GetStoreOtherDir() { return StoreChild(L"Other/"); }
+std::wstring GetStoreDocDir() { return StoreChild(L"Doc/"); }
+std::wstring GetStoreTempDir() { return StoreChild(L"Temp/"); }
+std::wstring GetStoreFontDir() { return StoreChild(L"Font/"); }
+
+bool SetStorePath(const std::wstring& path) {
+  return platform::WritePrivateProfileString(L"path", L"storepath", CollapseSeparators(path),
+                                             StorePathFile());
+}
+
+void SetOutputPath(const std::wstring& path) {
+  platform::WritePrivateProfileString(L"path", L"outputPath", path, OutputPathFile());
+}
+
+std::wstring ChooseOutputDrive(const std::wstring& systemRoot,
+                               const std::vector<std::wstring>& roots,
+                               const std::function<uint64_t(const std::wstring&)>& freeMB) {
+  std::wstring best;
+  uint64_t bestFree = 0;
+  for (const std::wstring& root : roots) {
+    if (root == systemRoot) continue;
+    const std::string probe = platform::WideToUtf8String(root + L"/QvAudioTestRight.txt");
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) continue;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    const uint64_t free = freeMB(root);
+    if (free > bestFree) {
+      best = root;
+      bestFree = free;
+    }
+  }
+  return best.empty() ? systemRoot : best;
+}
+
+std::wstring ChooseDefaultOutputDrive() {
+  return ChooseOutputDrive(platform::GetSystemDriveRoot(), platform::ListFixedDrives(),
+                           platform::GetFreeSpaceMB);
+}
+
+std::wstring GetOutputPath() {
+  std::wstring path =
+      platform::GetPrivateProfileString(L"path", L"outputPath", L"", kPathBuffer, OutputPathFile());
+  if (path.empty()) path = ChooseDefaultOutputDrive() + L"/" + GetChannel(L"") + L"AudioOutput/";
+  CreateDirectoryRecursive(path);
+  return path;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Where the program keeps everything on disk. Every getter except GetModuleDir builds its path
+// on each call and creates the folder (with its parents) before returning it; creation failures
+// are not reported. The per-user folder is <application-data folder>/<channel key>Vuzad; when
+// the application-data folder is unknown every per-user getter answers an empty path instead of
+// one at the root of the file system.
+
+std::wstring GetModuleDir();  // ends with '/', not created
+std::wstring GetAppDataDir();
+std::wstring GetConfigDir();  // ends with '/'
+std::wstring GetUserInfoDir();
+std::wstring GetLogDir();
+std::wstring GetApplicationIdDir();
+std::wstring GetDumpDir();          // ends with '/'
+std::wstring GetPluginDir();        // ends with '/'
+std::wstring GetFFmpegPluginDir();  // ends with '/'
+std::wstring GetAppImageDir();      // ends with '/'
+std::wstring GetCefCacheDir();
+std::wstring GetCefLogDir();
+std::wstring GetCefPlugDir();
+
+std::wstring GetStorePath();
+std::wstring GetStoreImageDir();  // each store folder ends with '/'
+std::wstring GetStoreAudioDir();
+std::wstring GetStoreVideoDir();
+std::wstring GetStoreOtherDir();
+std::wstring GetStoreDocDir();
+std::wstring GetStoreTempDir();
+std::wstring GetStoreFontDir();
+std::wstring GetOutputPath();
+
+bool SetStorePath(const std::wstring& path);
+void SetOutputPath(const std::wstring& path);
+std::wstring ChooseDefaultOutputDrive();
+
+struct DriveChoiceInfo {
+  std::wstring root;
+  std::wstring fileSystem;
+  uint64_t freeMB = 0;
+};
+
+// The drive for the store folder: a drive other than the system drive with an accepted file
+// system and more than 10240 MiB free at once, else the first other drive unless it was
+// excluded (refused file system, or under 50 MiB free), else the system drive.
+std::wstring ChooseStoreDrive(const std::wstring& systemRoot,
+                              const std::vector<DriveChoiceInfo>& drives);
+
+// The drive other than the system drive, writable, with the most free MiB (the earlier on
+// equal values, never one with 0); else the system drive.
+std::wstring ChooseOutputDrive(const std::wstring& systemRoot,
+                               const std::vector<std::wstring>& roots,
+                               const std::function<uint64_t(const std::wstring&)>& freeMB);
+
+// Every run of '/' becomes one.
+std::wstring CollapseSeparators(std::wstring path);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <mutex>
+#include <string>
+
+// The settings holder: "QvAudioConfig.txt" (styled JSON, only "ffmpeginstallpath") and
+// "QvAudioIniConfig.ini" section "param", both in the per-user "Config" folder.
+class ConfigMgr {
+ public:
+  static ConfigMgr& Instance();
+
+  ConfigMgr() = default;
+  ConfigMgr(const ConfigMgr&) = delete;
+  ConfigMgr& operator=(const ConfigMgr&) = delete;
+
+  // Runs once; a file that cannot be read, is not JSON or has no object at its root is
+  // replaced at once.
+  bool Init();
+  bool Init(const std::wstring& configDir);
+  void Save();
+  void SetFFmpegInstallPath(const std::wstring& folder);
+
+  std::wstring GetRecentUseTextTemplate();
+  std::wstring GetRecentUseAnchor();
+  std::wstring GetRecentUseBgMusic();
+  std::wstring GetRecentUseAudioEffect();
+  std::wstring GetParam(const std::wstring& key);
+  void SetClosePer(int closePer);
+
+ private:
+  std::wstring ReadParam(const wchar_t* key, std::size_t bufferChars);
+
+  std::mutex _lock;
+  Json::Value _root;
+  bool _initialised = false;
+  bool _initResult = false;
+  std::wstring _jsonPath;
+  std::wstring _iniPath;
+};

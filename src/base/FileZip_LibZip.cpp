@@ -1,0 +1,155 @@
+#include "base/FileZip_LibZip.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "base/Logger.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+// Unix archivers put the file mode in the high half of the external attributes.
+constexpr uint8_t kOpsysUnix = 3;
+
+struct EntryCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::wstring Trim(const std::wstring& text) {
+  const std::size_t first = text.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+// The name's parts; false for an absolute name or one climbing out with "..".
+bool SafeParts(const std::wstring& name, std::vector<std::wstring>& parts) {
+  if (name.front() == L'/') return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find(L'/', start);
+    if (end == std::wstring::npos) end = name.size();
+    const std::wstring part = name.substr(start, end - start);
+    if (part == L"..") return false;
+    if (!part.empty() && part != L".") parts.push_back(part);
+    start = end + 1;
+  }
+  return true;
+}
+
+// Creates each missing level below the destination; an existing level must be a real folder,
+// never a link that would lead out.
+bool CreateLevels(const std::string& destination, const std::vector<std::wstring>& parts,
+                  std::size_t count, std::string& path) {
+  path = destination;
+  for (std::size_t i = 0; i < count; ++i) {
+    path += "/" + platform::WideToUtf8String(parts[i]);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) return false;
+      continue;
+    }
+    if (::mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CFileZip_LibZip::~CFileZip_LibZip() { Close(); }
+
+bool CFileZip_LibZip::Open(const std::wstring& path) {
+  if (path.empty()) return false;
+  const std::string bytes = platform::WideToUtf8String(path);
+  if (::access(bytes.c_str(), F_OK) != 0) return false;
+  Close();
+  _path = path;
+  int error = 0;
+  _archive = zip_open(bytes.c_str(), ZIP_RDONLY, &error);
+  return _archive != nullptr;
+}
+
+void CFileZip_LibZip::Close() {
+  if (_archive != nullptr) zip_discard(_archive);
+  _archive = nullptr;
+  _path.clear();
+}
+
+std::wstring CFileZip_LibZip::GetEntryName(uint64_t index) {
+  const char* name = zip_get_name(_archive, index, ZIP_FL_ENC_RAW);
+  return name == nullptr ? std::wstring() : platform::Utf8ToWideString(name);
+}
+
+bool CFileZip_LibZip::ExtractAll(const std::wstring& destination) {
+  if (_archive == nullptr || destination.empty()) return false;
+  const zip_int64_t count = zip_get_num_entries(_archive, 0);
+  for (zip_int64_t index = 0; index < count; ++index) {
+    const std::wstring name = Trim(GetEntryName(static_cast<uint64_t>(index)));
+    if (name.empty()) return false;
+    if (!ExtractEntry(static_cast<uint64_t>(index), destination, name)) {
+      LOG_ERROR(L"unzip %ls: entry %ls failed", _path.c_str(), name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CFileZip_LibZip::ExtractEntry(uint64_t index, const std::wstring& destination,
+                                   const std::wstring& name) {
+  std::vector<std::wstring> parts;
+  if (!SafeParts(name, parts)) return false;
+  uint8_t opsys = 0;
+  uint32_t attributes = 0;
+  mode_t mode = 0;
+  if (zip_file_get_external_attributes(_archive, index, 0, &opsys, &attributes) == 0 &&
+      opsys == kOpsysUnix) {
+    mode = static_cast<mode_t>(attributes >> 16);
+    if (S_ISLNK(mode)) return false;
+  }
+  const bool folderEntry = name.back() == L'/';
+  const std::string root = platform::WideToUtf8String(destination);
+  std::string path;
+  if (folderEntry) return CreateLevels(root, parts, parts.size(), path);
+  if (parts.empty() || !CreateLevels(root, parts, parts.size() - 1, path)) return false;
+  path += "/" + platform::WideToUtf8String(parts.back());
+
+  std::unique_ptr<zip_file_t, EntryCloser> entry(zip_fopen_index(_archive, index, 0));
+  if (!entry) return false;
+  const mode_t permissions = (mode & 0111) != 0 ? 0755 : 0644;
+  FdCloser out{
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, permissions)};
+  if (out.fd < 0) return false;
+  char chunk[8192];
+  for (;;) {
+    const zip_int64_t got = zip_fread(entry.get(), chunk, sizeof chunk);
+    if (got < 0) return false;  // damaged data or a CRC mismatch
+    if (got == 0) break;
+    for (zip_int64_t done = 0; done < got;) {
+      const ssize_t written = ::write(out.fd, chunk + done, static_cast<std::size_t>(got - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += written;
+    }
+  }
+  if (::fchmod(out.fd, permissions) != 0) return false;
+  const int fd = out.fd;
+  out.fd = -1;
+  return ::close(fd) == 0;
+}
+
+bool UnzipFile(const std::wstring& archivePath, const std::wstring& folder) {
+  CFileZip_LibZip archive;
+  return archive.Open(archivePath) && archive.ExtractAll(folder);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct zip;
+
+// Unpacks a zip archive into a folder. Every entry must stay inside the destination: absolute
+// names, ".." parts and link entries fail the extraction, as do read (CRC) and write errors.
+// Entries marked executable by a Unix archiver keep their execute bits.
+class CFileZip_LibZip {
+ public:
+  CFileZip_LibZip() = default;
+  virtual ~CFileZip_LibZip();
+  CFileZip_LibZip(const CFileZip_LibZip&) = delete;
+  CFileZip_LibZip& operator=(const CFileZip_LibZip&) = delete;
+
+  bool Open(const std::wstring& path);
+  bool ExtractAll(const std::wstring& destination);
+  void Close();
+
+ private:
+  std::wstring GetEntryName(uint64_t index);
+  bool ExtractEntry(uint64_t index, const std::wstring& destination, const std::wstring& name);
+
+  zip* _archive = nullptr;
+  std::wstring _path;
+};
+
+// Opens the archive, extracts every entry into the folder and closes it; true only when both
+// the open and the extraction succeed.
+bool UnzipFile(const std::wstring& archivePath, const std::wstring& folder);

@@ -1,0 +1,212 @@
+#include "media/QvMediaPlayer.h"
+
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
+#include <QObject>
+#include <QTimerEvent>
+
+#include "base/Logger.h"
+#include "media/MediaLibraryBinding.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+constexpr const char* kMediaLibraryFile = "libQvMedia.so";
+constexpr int kProgressIntervalMs = 100;
+constexpr int kEndCheckIntervalMs = 1000;
+
+}  // namespace
+
+// The player's thread timers: they fire on the thread that started them, as the Windows thread
+// timers did, and only while the player has media open.
+class PlayerTimerHost : public QObject {
+ public:
+  explicit PlayerTimerHost(QvMediaPlayer* owner) : _owner(owner) {}
+
+ protected:
+  void timerEvent(QTimerEvent* event) override {
+    if (_owner->_media) _owner->OnTimer(event->timerId());
+  }
+
+ private:
+  QvMediaPlayer* _owner;
+};
+
+bool GlobalInitMediaPlayer(const std::wstring& folder) {
+  MediaLibraryBinding& binding = GetMediaLibraryBinding();
+  if (binding.module) return true;
+  LOG_INFO(L"begin GlobalInitMediaPlayer");
+
+  std::string file = platform::WideToUtf8String(folder);
+  if (!file.empty() && file.back() != '/') file += '/';
+  file += kMediaLibraryFile;
+  errno = 0;
+  // Never unmapped: GStreamer keeps threads and registered types inside the library for the
+  // rest of the process, whatever the binding does at exit.
+  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!module) {
+    const unsigned code = static_cast<unsigned>(errno);
+    const char* reason = dlerror();
+    LOG_ERROR(L"end GlobalInitMediaPlayer.LoadLibrary Failed.errorcode=%u", code);
+    LOG_DEBUG(L"%hs", reason ? reason : "");
+    return false;
+  }
+  auto globalInit = reinterpret_cast<JdMediaGlobalInitFn>(dlsym(module, "jd_media_global_init"));
+  auto openMediaFile = reinterpret_cast<JdOpenMediaFileFn>(dlsym(module, "jd_open_media_file"));
+  if (!globalInit || !openMediaFile) {
+    dlclose(module);
+    LOG_ERROR(L"end GlobalInitMediaPlayer.GetProcAddress failed.");
+    return false;
+  }
+  binding.module = module;
+  binding.globalInit = globalInit;
+  binding.openMediaFile = openMediaFile;
+  globalInit(folder.c_str());
+  LOG_INFO(L"end GlobalInitMediaPlayer");
+  return true;
+}
+
+QvMediaPlayer& QvMediaPlayer::Instance() {
+  static QvMediaPlayer player;
+  return player;
+}
+
+QvMediaPlayer::QvMediaPlayer() = default;
+
+QvMediaPlayer::~QvMediaPlayer() { Stop(); }
+
+void QvMediaPlayer::SetCallback(IAudioPlaybackCallback* callback, const std::string& path,
+                                const std::string& tag) {
+  _callback = callback;
+  _path = path;
+  _tag = tag;
+  _userData = nullptr;
+}
+
+bool QvMediaPlayer::Open(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code error;
+  if (!std::filesystem::exists(platform::WideToUtf8String(path), error)) return false;
+  const std::weak_ptr<bool> alive = _alive;
+  Stop();
+  if (alive.expired()) return false;
+
+  const JdOpenMediaFileFn openMediaFile = GetMediaLibraryBinding().openMediaFile;
+  if (!openMediaFile) return false;
+  _media = openMediaFile(path.c_str());
+  if (!_media) return false;
+  _media->CreatePlayback(&_playback);
+  if (!_playback) {
+    _media->Release();
+    _media = nullptr;
+    return false;
+  }
+  _duration = GetDuration();
+  _state = 0;
+  return true;
+}
+
+bool QvMediaPlayer::Play() {
+  if (_media && _playback && _state == 0) {
+    _state = 1;
+    _playback->Play();
+    const std::weak_ptr<bool> alive = _alive;
+    if (_callback) _callback->OnStart(_path, _tag, _userData);
+    if (alive.expired()) return true;
+    if (_callback && _media && _state == 1 && !_progressTimer) {
+      _progressTimer = StartTimer(kProgressIntervalMs);
+    }
+    return true;
+  }
+  // Already playing: the sound goes on, so telling the receiver it stopped would leave its
+  // controls showing a stopped item that is still heard.
+  if (_media && _playback && _state == 1) return false;
+  if (_callback) _callback->OnStop(_path, _tag, _userData);
+  return false;
+}
+
+bool QvMediaPlayer::Pause() {
+  if (!_media || !_playback || _state != 1) return false;
+  KillTimer(_progressTimer);
+  _state = 0;
+  _playback->Pause();
+  if (_callback) _callback->OnPause(_path, _tag, _userData);
+  return true;
+}
+
+bool QvMediaPlayer::Stop() {
+  if (!_media || !_playback) return true;
+  KillTimer(_progressTimer);
+  KillTimer(_endTimer);
+  _state = 2;
+  IJdMediaPlayback* playback = _playback;
+  IJdMedia* media = _media;
+  _playback = nullptr;
+  _media = nullptr;
+  playback->Stop();
+  playback->Release();
+  media->Release();
+
+  const std::weak_ptr<bool> alive = _alive;
+  if (_callback) _callback->OnStop(_path, _tag, _userData);
+  if (alive.expired()) return true;
+  _callback = nullptr;
+  _path.clear();
+  _tag.clear();
+  _userData = nullptr;
+  return true;
+}
+
+int QvMediaPlayer::GetDuration() {
+  if (!_playback) return 0;
+  int32_t current = 0;
+  int32_t stop = 0;
+  _playback->GetPositions(&current, &stop);
+  return stop;
+}
+
+void QvMediaPlayer::OnTimer(int timerId) {
+  if (!timerId || !_playback) return;
+  if (timerId != _progressTimer && timerId != _endTimer) return;
+  int32_t current = 0;
+  int32_t stop = 0;
+  _playback->GetPositions(&current, &stop);
+  const bool beforeStop = static_cast<uint32_t>(current) < static_cast<uint32_t>(stop);
+
+  if (timerId == _progressTimer) {
+    if (beforeStop) {
+      if (_callback) _callback->OnProgress(current, _path, _tag, _userData);
+      return;
+    }
+    // The final position is not reported as progress; the end check a second later decides.
+    KillTimer(_progressTimer);
+    if (_callback) {
+      KillTimer(_endTimer);
+      _endTimer = StartTimer(kEndCheckIntervalMs);
+    }
+    return;
+  }
+
+  // The user may have moved back during the end check: check again a second later.
+  if (beforeStop) return;
+  KillTimer(_endTimer);
+  const std::weak_ptr<bool> alive = _alive;
+  const int result = _callback ? _callback->OnEnd(_path, _tag, _userData) : 1;
+  if (alive.expired()) return;
+  if (result != 0) Stop();
+}
+
+int QvMediaPlayer::StartTimer(int intervalMs) {
+  if (!_timerHost) _timerHost = std::make_unique<PlayerTimerHost>(this);
+  return _timerHost->startTimer(intervalMs);
+}
+
+void QvMediaPlayer::KillTimer(int& timerId) {
+  if (timerId && _timerHost) _timerHost->killTimer(timerId);
+  timerId = 0;
+}

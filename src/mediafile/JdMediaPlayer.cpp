@@ -1,0 +1,249 @@
+#include "mediafile/JdMediaPlayer.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "mediafile/GstRuntime.h"
+#include "mediafile/MediaUnits.h"
+
+namespace {
+
+using qvmedia::MillisecondsToNanoseconds;
+using qvmedia::NanosecondsToMilliseconds;
+
+// playbin's GstPlayFlags: audio only, volume applied in software so it works on every sink.
+constexpr int kPlayFlagAudio = 1 << 1;
+constexpr int kPlayFlagSoftVolume = 1 << 4;
+
+// A file that has not prerolled by then never will; the open fails instead of hanging.
+constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
+
+// Selects the audio output, as a pipeline fragment ("fakesink sync=true" for machines without a
+// sound card). Unset: playbin picks the system's sink.
+constexpr const char* kAudioSinkVariable = "QVMEDIA_AUDIO_SINK";
+
+// Only these messages are ever read; the rest would pile up on a bus nobody watches.
+GstBusSyncReply KeepUsefulMessages(GstBus*, GstMessage* message, gpointer) {
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ASYNC_DONE:
+      return GST_BUS_PASS;
+    default:
+      return GST_BUS_DROP;
+  }
+}
+
+// An error raised by a sink, or inside the sink bin, means the output device is the problem,
+// not the file. The pipeline itself counts as a sink (it holds one), so the walk stops below it.
+bool RaisedByOutput(GstMessage* message, GstElement* pipeline) {
+  for (GstObject* object = GST_MESSAGE_SRC(message); object && object != GST_OBJECT(pipeline);
+       object = GST_OBJECT_PARENT(object)) {
+    if (GST_IS_ELEMENT(object) && GST_OBJECT_FLAG_IS_SET(object, GST_ELEMENT_FLAG_SINK)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+CJdMediaPlayer::~CJdMediaPlayer() {
+  if (_pipeline) {
+    // NULL joins every streaming thread, so nothing of this object is used after it.
+    gst_element_set_state(_pipeline, GST_STATE_NULL);
+    gst_object_unref(_pipeline);
+  }
+  if (_bus) gst_object_unref(_bus);
+}
+
+void CJdMediaPlayer::Release() { delete this; }
+
+int CJdMediaPlayer::BuildGraph(const std::wstring& path) {
+  if (!qvmedia::EnsureGstreamer()) return kGraphFailed;
+  _pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!_pipeline) return kGraphFailed;
+  gst_object_ref_sink(_pipeline);
+  _bus = gst_element_get_bus(_pipeline);
+  gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
+
+  const char* sinkDescription = std::getenv(kAudioSinkVariable);
+  if (sinkDescription && *sinkDescription) {
+    GstElement* sink = gst_parse_bin_from_description(sinkDescription, TRUE, nullptr);
+    if (!sink) return kGraphFailed;
+    g_object_set(_pipeline, "audio-sink", sink, nullptr);
+  }
+
+  const std::string utf8 = qvmedia::PathToUtf8(path.c_str());
+  gchar* uri = utf8.empty() ? nullptr : gst_filename_to_uri(utf8.c_str(), nullptr);
+  if (!uri) return kCannotRender;
+  g_object_set(_pipeline, "uri", uri, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+  g_free(uri);
+
+  const int prerolled = WaitForPreroll();
+  if (prerolled != 0) return prerolled;
+
+  gint audioStreams = 0;
+  g_object_get(_pipeline, "n-audio", &audioStreams, nullptr);
+  if (audioStreams <= 0) return kNoAudio;
+  return 0;
+}
+
+int CJdMediaPlayer::WaitForPreroll() {
+  const GstStateChangeReturn change = gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  if (change == GST_STATE_CHANGE_NO_PREROLL) return 0;
+  // A refused state change has already posted its error, if it posts one at all.
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      _bus, change == GST_STATE_CHANGE_FAILURE ? 0 : kPrerollTimeout,
+      static_cast<GstMessageType>(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+  if (!message) return kCannotRender;
+  int result = 0;
+  if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+    result = RaisedByOutput(message, _pipeline) ? kNoAudio : kCannotRender;
+  }
+  gst_message_unref(message);
+  return result;
+}
+
+void CJdMediaPlayer::PollBus() {
+  while (GstMessage* message = gst_bus_pop(_bus)) {
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_EOS) _ended = true;
+    if (type == GST_MESSAGE_ERROR) _failed = true;
+    gst_message_unref(message);
+  }
+}
+
+bool CJdMediaPlayer::QueryDurationMs(int32_t* ms) const {
+  gint64 duration = 0;
+  if (!gst_element_query_duration(_pipeline, GST_FORMAT_TIME, &duration) || duration < 0) {
+    return false;
+  }
+  *ms = NanosecondsToMilliseconds(duration);
+  return true;
+}
+
+int32_t CJdMediaPlayer::CurrentMs() {
+  // Right after a flushing seek the sinks cannot answer yet; the last known position stands.
+  gint64 position = 0;
+  if (gst_element_query_position(_pipeline, GST_FORMAT_TIME, &position) && position >= 0) {
+    _lastPosition = NanosecondsToMilliseconds(position);
+  }
+  return _lastPosition;
+}
+
+bool CJdMediaPlayer::SendSeek(double rate, GstSeekType startType, int32_t startMs,
+                              GstSeekType stopType, int32_t stopMs) {
+  GstEvent* seek = gst_event_new_seek(
+      rate, GST_FORMAT_TIME,
+      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), startType,
+      MillisecondsToNanoseconds(startMs), stopType, MillisecondsToNanoseconds(stopMs));
+  const guint32 seqnum = gst_event_get_seqnum(seek);
+  PollBus();
+  if (!gst_element_send_event(_pipeline, seek)) return false;
+  // The flush has run when the seek returns; an end still queued is from before it, unless it
+  // carries this seek's number (a seek onto the very end finishes at once).
+  bool ended = false;
+  while (GstMessage* message = gst_bus_pop(_bus)) {
+    const GstMessageType type = GST_MESSAGE_TYPE(message);
+    if (type == GST_MESSAGE_ERROR) _failed = true;
+    if (type == GST_MESSAGE_EOS && gst_message_get_seqnum(message) == seqnum) ended = true;
+    gst_message_unref(message);
+  }
+  _ended = ended;
+  if (startType == GST_SEEK_TYPE_SET) _lastPosition = startMs;
+  return true;
+}
+
+int CJdMediaPlayer::Play() {
+  if (_pipeline) gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+  return 0;
+}
+
+int CJdMediaPlayer::Pause() {
+  if (_pipeline) gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  return 0;
+}
+
+int CJdMediaPlayer::Stop() {
+  // Paused, not reset: a stopped file keeps its position until it is seeked or released.
+  if (_pipeline) gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  return 0;
+}
+
+int CJdMediaPlayer::SetPlayRange(int32_t start, int32_t stop) {
+  if (!_pipeline || start < 0 || stop < start) return -1;
+  int32_t duration = 0;
+  if (QueryDurationMs(&duration)) {
+    if (start > duration) return -1;
+    if (stop > duration) stop = duration;
+  }
+  if (!SendSeek(_rate, GST_SEEK_TYPE_SET, start, GST_SEEK_TYPE_SET, stop)) return -1;
+  _stop = stop;
+  _stopSet = true;
+  return 0;
+}
+
+int CJdMediaPlayer::SetStopPosition(int32_t stop) {
+  if (!_pipeline || stop < 0) return -1;
+  int32_t duration = 0;
+  if (QueryDurationMs(&duration) && stop > duration) stop = duration;
+  PollBus();
+  int32_t current = 0;
+  if (GetPositions(&current, nullptr) != 0) current = _lastPosition;
+  // A stop before the current position ends playback at once, as it does on the Windows
+  // filter graph, instead of being refused as an empty range.
+  if (current > stop) current = stop;
+  if (!SendSeek(_rate, GST_SEEK_TYPE_SET, current, GST_SEEK_TYPE_SET, stop)) return -1;
+  _stop = stop;
+  _stopSet = true;
+  return 0;
+}
+
+int CJdMediaPlayer::GetPositions(int32_t* current, int32_t* stop) {
+  if (!_pipeline) return -1;
+  PollBus();
+  int32_t stopMs = _stop;
+  if (!_stopSet && !QueryDurationMs(&stopMs)) return -1;
+  int32_t currentMs = (_ended || _failed) ? stopMs : CurrentMs();
+  if (currentMs > stopMs) currentMs = stopMs;
+  if (currentMs < 0) currentMs = 0;
+  if (current) *current = currentMs;
+  if (stop) *stop = stopMs;
+  return 0;
+}
+
+int CJdMediaPlayer::Seek(int32_t position) {
+  if (!_pipeline || position < 0) return -1;
+  int32_t duration = 0;
+  if (QueryDurationMs(&duration) && position > duration) return -1;
+  if (_stopSet && position > _stop) return -1;
+  return SendSeek(_rate, GST_SEEK_TYPE_SET, position, GST_SEEK_TYPE_NONE, 0) ? 0 : -1;
+}
+
+int CJdMediaPlayer::SetVolume(int volume) {
+  if (!_pipeline) return -1;
+  _level = qvmedia::VolumeToLevel(volume);
+  g_object_set(_pipeline, "volume", qvmedia::LevelToAmplitude(_level), nullptr);
+  return 0;
+}
+
+int CJdMediaPlayer::GetVolume() {
+  if (!_pipeline) return 100;
+  return qvmedia::LevelToVolume(_level);
+}
+
+int CJdMediaPlayer::SetRate(double rate) {
+  // Zero, negative (reverse) and non-finite rates are refused, as the Windows graph refuses them.
+  if (!_pipeline || !(rate > 0.0) || !std::isfinite(rate)) return -1;
+  int32_t current = 0;
+  if (GetPositions(&current, nullptr) != 0) current = _lastPosition;
+  const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+  if (!SendSeek(rate, GST_SEEK_TYPE_SET, current, stopType, _stop)) return -1;
+  _rate = rate;
+  return 0;
+}
+
+double CJdMediaPlayer::GetRate() { return _pipeline ? _rate : 1.0; }
+
+int CJdMediaPlayer::Reserved(uint32_t) { return 0; }

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <gst/gst.h>
+
+#include <cstdint>
+#include <string>
+
+#include "mediafile/IJdMedia.h"
+
+// Audio-only playback of one media file through a GStreamer playbin with its video and text
+// branches switched off. Used on one thread; GStreamer's own threads never call back into it:
+// ends and failures are picked up from the bus whenever the caller asks for positions.
+class CJdMediaPlayer final : public IJdMediaPlayback {
+ public:
+  // BuildGraph results.
+  static constexpr int kGraphFailed = -1;
+  static constexpr int kCannotRender = -2;
+  static constexpr int kNoAudio = -3;
+
+  CJdMediaPlayer() = default;
+  CJdMediaPlayer(const CJdMediaPlayer&) = delete;
+  CJdMediaPlayer& operator=(const CJdMediaPlayer&) = delete;
+
+  // Builds the pipeline and waits (bounded) until it has prerolled, so the duration is known
+  // when this returns 0.
+  int BuildGraph(const std::wstring& path);
+
+  void Release() override;
+  int Play() override;
+  int Pause() override;
+  int Stop() override;
+  int SetPlayRange(int32_t start, int32_t stop) override;
+  int SetStopPosition(int32_t stop) override;
+  int GetPositions(int32_t* current, int32_t* stop) override;
+  int Seek(int32_t position) override;
+  int SetVolume(int volume) override;
+  int GetVolume() override;
+  int SetRate(double rate) override;
+  double GetRate() override;
+  int Reserved(uint32_t value) override;
+
+ private:
+  ~CJdMediaPlayer() override;
+
+  int WaitForPreroll();
+  void PollBus();
+  bool QueryDurationMs(int32_t* ms) const;
+  int32_t CurrentMs();
+  bool SendSeek(double rate, GstSeekType startType, int32_t startMs, GstSeekType stopType,
+                int32_t stopMs);
+
+  GstElement* _pipeline = nullptr;
+  GstBus* _bus = nullptr;
+  long _level = 0;
+  double _rate = 1.0;
+  // The stop position a caller set; until then the stop is the media's duration.
+  int32_t _stop = 0;
+  bool _stopSet = false;
+  // End of stream (until the next seek) or a failure while playing (for good): the position
+  // then reads as the stop position, which is how the preview player learns that it is over.
+  bool _ended = false;
+  bool _failed = false;
+  int32_t _lastPosition = 0;
+};

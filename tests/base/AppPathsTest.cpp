@@ -1,0 +1,184 @@
+#include "base/AppPaths.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "BuildConfig.h"
+#include "base/SystemInfo.h"
+#include "platform/IniFile.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+TEST(StoreDriveTest, ChoiceTable) {
+  const std::wstring sys = L"/home/u";
+  struct Case {
+    const char* name;
+    std::vector<DriveChoiceInfo> drives;
+    std::wstring expected;
+  };
+  const std::vector<Case> cases = {
+      {"only the system drive", {{sys, L"ext4", 99999}}, sys},
+      {"FAT32 second drive", {{sys, L"ext4", 99999}, {L"/d", L"vfat", 99999}}, sys},
+      {"NTFS by its Windows name", {{sys, L"ext4", 1}, {L"/d", L"NTFS", 20000}}, L"/d"},
+      {"10241 MiB wins at once",
+       {{sys, L"ext4", 1}, {L"/d", L"ext4", 100}, {L"/e", L"xfs", 10241}},
+       L"/e"},
+      {"exactly 10240 only as first other",
+       {{sys, L"ext4", 1}, {L"/d", L"ext4", 10240}, {L"/e", L"xfs", 10240}},
+       L"/d"},
+      {"40 MiB first other is excluded",
+       {{sys, L"ext4", 1}, {L"/d", L"ext4", 40}, {L"/e", L"ext4", 5000}},
+       sys},
+      {"unknown file system is passed over, not excluded",
+       {{sys, L"ext4", 1}, {L"/d", L"", 0}, {L"/e", L"ext4", 5000}},
+       L"/d"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseStoreDrive(sys, c.drives), c.expected) << c.name;
+}
+
+TEST(OutputDriveTest, MostFreeWritableDriveAndNoProbeLeftBehind) {
+  TempFolder sys;
+  TempFolder a;
+  TempFolder b;
+  TempFolder c;
+  const std::wstring missing = a.wstr() + L"/missing";
+  std::map<std::wstring, uint64_t> free = {
+      {a.wstr(), 500}, {b.wstr(), 900}, {c.wstr(), 900}, {missing, 99999}, {sys.wstr(), 99999}};
+  const auto freeOf = [&](const std::wstring& root) { return free[root]; };
+  EXPECT_EQ(
+      ChooseOutputDrive(sys.wstr(), {sys.wstr(), a.wstr(), missing, b.wstr(), c.wstr()}, freeOf),
+      b.wstr());
+  free[a.wstr()] = 0;
+  free[b.wstr()] = 0;
+  free[c.wstr()] = 0;
+  EXPECT_EQ(ChooseOutputDrive(sys.wstr(), {a.wstr(), b.wstr()}, freeOf), sys.wstr());
+  for (const TempFolder* folder : {&a, &b, &c, &sys}) {
+    EXPECT_FALSE(fs::exists(folder->path() / "QvAudioTestRight.txt"));
+  }
+}
+
+class AppPathsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GetChannel(QV_BRAND_KEY); }
+  std::wstring PerUser() const { return data.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad"; }
+  TempFolder home;
+  TempFolder data;
+  ScopedEnv homeEnv{"HOME", home.str()};
+  ScopedEnv dataEnv{"XDG_DATA_HOME", data.str()};
+};
+
+TEST_F(AppPathsTest, PerUserFoldersAreCreatedUnderTheApplicationDataFolder) {
+  struct Case {
+    std::wstring (*getter)();
+    std::wstring tail;
+  };
+  const Case cases[] = {
+      {GetAppDataDir, L""},
+      {GetConfigDir, L"/Config/"},
+      {GetUserInfoDir, L"/UserInfo"},
+      {GetLogDir, L"/Log"},
+      {GetApplicationIdDir, L"/ApplicationId"},
+      {GetDumpDir, L"/Dump/"},
+      {GetPluginDir, L"/plugin/"},
+      {GetFFmpegPluginDir, L"/plugin/ffmpeg/"},
+      {GetAppImageDir, L"/Image/"},
+      {GetCefCacheDir, L"/CefCache"},
+      {GetCefLogDir, L"/CefCache/CefLog"},
+  };
+  for (const Case& c : cases) {
+    const std::wstring path = c.getter();
+    EXPECT_EQ(path, PerUser() + c.tail);
+    EXPECT_TRUE(fs::is_directory(fs::path(path))) << fs::path(path);
+  }
+}
+
+TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
+  const std::wstring store = GetStorePath();
+  EXPECT_EQ(store, home.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad");
+  EXPECT_TRUE(fs::is_directory(fs::path(store)));
+  EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
+                                              GetConfigDir() + L"QvAudioStorePath.txt"),
+            store);
+  EXPECT_EQ(GetStoreTempDir(), store + L"/Temp/");
+
+  ASSERT_TRUE(SetStorePath(home.wstr() + L"//elsewhere//store"));
+  EXPECT_EQ(GetStorePath(), home.wstr() + L"/elsewhere/store");
+
+  // A store on a file system that is no longer mounted is replaced by a fresh choice.
+  ASSERT_TRUE(SetStorePath(L"/media/gone/qvdxVuzad"));
+  EXPECT_EQ(GetStorePath(), store);
+}
+
+TEST_F(AppPathsTest, OutputPathDefaultIsNotSavedAndAStoredOneIsReturned) {
+  const std::wstring expected = home.wstr() + L"/" + QV_BRAND_KEY + L"AudioOutput/";
+  // Other drives of the machine may win the default; the system drive is the fallback.
+  const std::wstring path = GetOutputPath();
+  EXPECT_TRUE(path == expected || path.find(L"AudioOutput/") != std::wstring::npos);
+  EXPECT_FALSE(fs::exists(fs::path(GetConfigDir() + L"QvAudioOutputPath.txt")));
+  SetOutputPath(home.wstr() + L"/out");
+  EXPECT_EQ(GetOutputPath(), home.wstr() + L"/out");
+  EXPECT_TRUE(fs::is_directory(home.path() / "out"));
+}
+
+TEST(SubChannelTest, SplitTable) {
+  struct Case {
+    const wchar_t* value;
+    std::vector<std::wstring> parts;
+  };
+  const Case cases[] = {
+      {L"a_b", {L"a", L"b"}}, {L"a_b_c", {L"a", L"b", L"c"}},
+      {L"abc", {L"abc"}},     {L"_x", {L"", L"x"}},
+      {L"a_", {L"a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitSubChannel(c.value), c.parts) << c.value;
+}
+
+TEST(SubChannelTest, ConfigTestWinsThenInstallerValueThenDefault) {
+  TempFolder program;
+  const std::wstring dir = program.wstr() + L"/";
+  const std::wstring ini = dir + L"install.ini";
+  const std::string section =
+      "[SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\qvdxVuzad]\n";
+  struct Case {
+    const char* config;   // data/config.ini, null for none
+    const char* install;  // install.ini, null for none
+    const wchar_t* expected;
+  };
+  const std::string longName = "ChannelName=a_" + std::string(200, 'x') + "\n";
+  const Case cases[] = {
+      {nullptr, nullptr, L"qvdx"},
+      {"[param]\nsubchannel=test\n", nullptr, L"test"},
+      {"[param]\nsubchannel=Test\n", nullptr, L"qvdx"},
+      {"[param]\nsubchannel=Test\n", "ChannelName=web_baidu_x\n", L"baidu"},
+      {nullptr, "ChannelName=a_\n", L"a_"},
+      {nullptr, "ChannelName=_x\n", L"x"},
+      {nullptr, longName.c_str(), L"qvdx"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(program.path() / "data");
+    fs::remove(program.path() / "install.ini");
+    if (c.config) {
+      fs::create_directory(program.path() / "data");
+      WriteBytes(program.path() / "data/config.ini", c.config);
+    }
+    if (c.install) WriteBytes(program.path() / "install.ini", section + c.install);
+    EXPECT_EQ(FindSubChannel(dir, ini, L"qvdx"), c.expected);
+  }
+}
+
+TEST(SystemInfoTest, VersionOfTheProgramOnly) {
+  EXPECT_EQ(GetAppVersion(), QV_PROGRAM_VERSION);
+  EXPECT_EQ(GetFileVersion(L"/bin/sh"), L"");
+  EXPECT_EQ(GetFileVersion(L""), L"");
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "base/FileZip_LibZip.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+struct ZipEntry {
+  std::string name;
+  std::string data;       // ignored for folder entries (name ending in '/')
+  uint32_t unixMode = 0;  // 0: no Unix attributes
+};
+
+// Writes an archive with libzip; entries are stored uncompressed so a test can damage them.
+bool MakeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) return false;
+  for (const ZipEntry& entry : entries) {
+    zip_int64_t index = -1;
+    if (!entry.name.empty() && entry.name.back() == '/') {
+      index = zip_dir_add(archive, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+      index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+      if (index >= 0) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+    }
+    if (index < 0) {
+      zip_discard(archive);
+      return false;
+    }
+    if (entry.unixMode != 0) {
+      zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX, entry.unixMode << 16);
+    }
+  }
+  return zip_close(archive) == 0;
+}
+
+class FileZipTest : public ::testing::Test {
+ protected:
+  fs::path Archive() const { return folder.path() / "ffmpeg.zip"; }
+  std::wstring ArchiveW() const { return Archive().wstring(); }
+  std::wstring Dest() const { return (folder.path() / "out").wstring(); }
+  void SetUp() override { fs::create_directory(folder.path() / "out"); }
+  TempFolder folder;
+};
+
+TEST_F(FileZipTest, FolderAndFileEntriesAndTrimmedNames) {
+  ASSERT_TRUE(MakeZip(Archive(), {{"a/", ""}, {"a/b.dll", "bytes"}, {" spaced.txt ", "s"}}));
+  ASSERT_TRUE(UnzipFile(ArchiveW(), Dest()));
+  EXPECT_TRUE(fs::is_directory(folder.path() / "out/a"));
+  EXPECT_EQ(ReadBytes(folder.path() / "out/a/b.dll"), "bytes");
+  EXPECT_EQ(ReadBytes(folder.path() / "out/spaced.txt"), "s");
+}
+
+TEST_F(FileZipTest, AnArchiveWithoutEntriesSucceedsWithoutTouchingTheDestination) {
+  WriteBytes(Archive(), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_TRUE(UnzipFile(ArchiveW(), Dest()));
+  EXPECT_TRUE(fs::is_empty(folder.path() / "out"));
+}
+
+TEST_F(FileZipTest, ProgramsKeepTheirExecuteBits) {
+  ASSERT_TRUE(
+      MakeZip(Archive(), {{"ffmpeg/ffmpeg", "#!", 0100755}, {"ffmpeg/readme", "r", 0100644}}));
+  ASSERT_TRUE(UnzipFile(ArchiveW(), Dest()));
+  EXPECT_NE(fs::status(folder.path() / "out/ffmpeg/ffmpeg").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  EXPECT_EQ(fs::status(folder.path() / "out/ffmpeg/readme").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+}
+
+TEST_F(FileZipTest, EntriesThatLeaveTheDestinationFailTheExtraction) {
+  struct Case {
+    ZipEntry entry;
+    const char* outside;  // relative to the temporary folder; must not appear
+  };
+  const std::vector<Case> cases = {
+      {{"../escaped.txt", "x"}, "escaped.txt"},
+      {{"a/../../escaped2.txt", "x"}, "escaped2.txt"},
+      {{"/tmp/qv-absolute-entry.txt", "x"}, "../qv-absolute-entry.txt"},
+      {{"link", "/etc", 0120777}, "out/link"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(MakeZip(Archive(), {c.entry}));
+    EXPECT_FALSE(UnzipFile(ArchiveW(), Dest())) << c.entry.name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path() / c.outside))) << c.entry.name;
+  }
+  EXPECT_FALSE(fs::exists("/tmp/qv-absolute-entry.txt"));
+}
+
+TEST_F(FileZipTest, AFolderLinkInsideTheDestinationIsNotFollowed) {
+  TempFolder elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), folder.path() / "out/sub");
+  ASSERT_TRUE(MakeZip(Archive(), {{"sub/file.txt", "x"}}));
+  EXPECT_FALSE(UnzipFile(ArchiveW(), Dest()));
+  EXPECT_FALSE(fs::exists(elsewhere.path() / "file.txt"));
+}
+
+TEST_F(FileZipTest, DamagedOrMissingArchivesFail) {
+  const std::string payload = "PAYLOAD-PAYLOAD-PAYLOAD";
+  ASSERT_TRUE(MakeZip(Archive(), {{"data.bin", payload}}));
+  std::string bytes = ReadBytes(Archive());
+  const std::size_t at = bytes.find(payload);
+  ASSERT_NE(at, std::string::npos);
+
+  std::string damaged = bytes;
+  damaged[at + 3] ^= 0x20;
+  WriteBytes(Archive(), damaged);
+  EXPECT_FALSE(UnzipFile(ArchiveW(), Dest())) << "CRC mismatch";
+
+  WriteBytes(Archive(), bytes.substr(0, bytes.size() / 2));
+  CFileZip_LibZip zip;
+  EXPECT_FALSE(zip.Open(ArchiveW())) << "truncated";
+  EXPECT_FALSE(zip.Open(L""));
+  EXPECT_FALSE(zip.Open((folder.path() / "missing.zip").wstring()));
+  EXPECT_FALSE(zip.ExtractAll(Dest()));
+}
+
+TEST_F(FileZipTest, ASecondOpenReplacesTheFirstArchive) {
+  const fs::path other = folder.path() / "other.zip";
+  ASSERT_TRUE(MakeZip(Archive(), {{"first.txt", "1"}}));
+  ASSERT_TRUE(MakeZip(other, {{"second.txt", "2"}}));
+  CFileZip_LibZip zip;
+  ASSERT_TRUE(zip.Open(ArchiveW()));
+  ASSERT_TRUE(zip.Open(other.wstring()));
+  ASSERT_TRUE(zip.ExtractAll(Dest()));
+  EXPECT_FALSE(fs::exists(folder.path() / "out/first.txt"));
+  EXPECT_TRUE(fs::exists(folder.path() / "out/second.txt"));
+  EXPECT_FALSE(zip.ExtractAll(L""));
+}
+
+}  // namespace

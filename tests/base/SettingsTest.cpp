@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "base/AdvertCounters.h"
+#include "base/ConfigMgr.h"
+#include "base/FFmpegPlugin.h"
+#include "platform/IniFile.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+TEST(ConfigMgrTest, DamagedJsonIsReplacedAndThePluginPathTurnsItIntoAnObject) {
+  struct Case {
+    const char* before;  // null: no file
+    const char* afterInit;
+  };
+  const Case cases[] = {
+      {nullptr, "null\n"},
+      {"[1, 2]", "null\n"},
+      {"{not json", "null\n"},
+      {"{}", "{}"},
+      {"{\"ffmpeginstallpath\" : \"/x\"}", "{\"ffmpeginstallpath\" : \"/x\"}"},
+  };
+  for (const Case& c : cases) {
+    TempFolder folder;
+    const fs::path file = folder.path() / "QvAudioConfig.txt";
+    if (c.before) WriteBytes(file, c.before);
+    ConfigMgr config;
+    EXPECT_TRUE(config.Init(folder.wstr() + L"/"));
+    EXPECT_EQ(ReadBytes(file), c.afterInit) << (c.before ? c.before : "(none)");
+    config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/");
+    EXPECT_EQ(ReadBytes(file), "{\n   \"ffmpeginstallpath\" : \"/p/plugin/ffmpeg/\"\n}\n");
+  }
+}
+
+TEST(ConfigMgrTest, ParamsAndRecentListsReadWithTheirBuffers) {
+  TempFolder folder;
+  ConfigMgr config;
+  config.Init(folder.wstr() + L"/");
+  const std::wstring ini = folder.wstr() + L"/QvAudioIniConfig.ini";
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"param", L"closeper", 3, ini), 3);
+  config.SetClosePer(2);
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"param", L"closeper", 3, ini), 2);
+  platform::WritePrivateProfileString(L"param", L"recentuseanchor", std::wstring(3500, L'7'), ini);
+  EXPECT_EQ(config.GetRecentUseAnchor(), std::wstring(2999, L'7'));
+  platform::WritePrivateProfileString(L"param", L"saveasconverttxtedit", std::wstring(300, L'd'),
+                                      ini);
+  EXPECT_EQ(config.GetParam(L"saveasconverttxtedit"), std::wstring(259, L'd'));
+  EXPECT_EQ(config.GetRecentUseBgMusic(), L"");
+}
+
+TEST(AdvertCountersTest, CountsPerDayAndPerFile) {
+  TempFolder folder;
+  const std::wstring adv3 = folder.wstr() + L"/client_adv3.ini";
+  const std::wstring adv2 = folder.wstr() + L"/client_adv2.ini";
+  // Noon, so that a day later is another local date in every time zone.
+  std::tm noon{};
+  noon.tm_year = 126;
+  noon.tm_mon = 2;
+  noon.tm_mday = 5;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const int64_t day1 = static_cast<int64_t>(std::mktime(&noon));
+  const int64_t day2 = day1 + 24 * 3600;
+
+  EXPECT_EQ(GetAdvertTodayPopCount(adv3, L"广告7", day1), 0);
+  IncAdvertPopCount(adv3, L"广告7", day1);
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"广告7", L"totalpopcount", -1, adv3), 1);
+  EXPECT_EQ(GetAdvertTodayPopCount(adv3, L"广告7", day1), 1);
+  IncAdvertPopCount(adv3, L"广告7", day1 + 60);
+  EXPECT_EQ(GetAdvertTodayPopCount(adv3, L"广告7", day1), 2);
+  IncAdvertPopCount(adv3, L"广告7", day2);
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"广告7", L"totalpopcount", -1, adv3), 3);
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"广告7", L"todaypopcount", -1, adv3), 1);
+  EXPECT_EQ(platform::GetPrivateProfileString(L"广告7", L"lastpopotime", L"", 259, adv3),
+            std::to_wstring(day2));
+
+  IncAdvertPopCount(adv2, L"广告7", day2);
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"广告7", L"totalpopcount", -1, adv2), 1);
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"广告7", L"totalpopcount", -1, adv3), 3);
+}
+
+TEST(AdvertCountersTest, FormatDateUsesTheGivenFormat) {
+  std::tm noon{};
+  noon.tm_year = 126;
+  noon.tm_mon = 2;
+  noon.tm_mday = 5;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const int64_t time = static_cast<int64_t>(std::mktime(&noon));
+  EXPECT_EQ(FormatDate(time, ""), "2026-03-05");
+  EXPECT_EQ(FormatDate(time, "%04d/%02d/%02d"), "2026/03/05");
+}
+
+TEST(FFmpegPluginTest, TheProgramMustExistAndBeExecutable) {
+  TempFolder folder;
+  EXPECT_FALSE(IsFFmpegPlugInInstalledIn(L""));
+  EXPECT_FALSE(IsFFmpegPlugInInstalledIn(folder.wstr()));
+  WriteBytes(folder.path() / "ffmpeg", "#!/bin/sh\n");
+  ::chmod((folder.path() / "ffmpeg").c_str(), 0644);
+  EXPECT_FALSE(IsFFmpegPlugInInstalledIn(folder.wstr()));
+  ::chmod((folder.path() / "ffmpeg").c_str(), 0755);
+  EXPECT_TRUE(IsFFmpegPlugInInstalledIn(folder.wstr()));
+}
+
+}  // namespace

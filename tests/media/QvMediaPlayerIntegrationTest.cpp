@@ -1,0 +1,151 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <pulse/context.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "media/MediaLibraryBinding.h"
+#include "media/QvMediaPlayer.h"
+#include "media/SystemVolume.h"
+#include "mediafile/TestMedia.h"
+#include "platform/Unicode.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+std::wstring Wide(const std::string& path) { return platform::Utf8ToWideString(path); }
+
+// Runs the UI loop until the receiver hears OnStop, within a bound.
+class LoopReceiver : public IAudioPlaybackCallback {
+ public:
+  int OnStart(const std::string&, const std::string&, void*) override {
+    events.push_back("start");
+    return -1;
+  }
+  int OnProgress(int positionMs, const std::string&, const std::string&, void*) override {
+    if (events.empty() || events.back() != "progress") events.push_back("progress");
+    positions.push_back(positionMs);
+    return -1;
+  }
+  int OnEnd(const std::string&, const std::string&, void*) override {
+    events.push_back("end");
+    if (destroyOnEnd) destroyOnEnd->reset();
+    return -1;
+  }
+  int OnStop(const std::string& path, const std::string&, void*) override {
+    events.push_back("stop " + path);
+    loop.quit();
+    return -1;
+  }
+  bool RunUntilStopped() {
+    QTimer guard;
+    guard.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      timedOut = true;
+      loop.quit();
+    });
+    guard.start(15000);
+    loop.exec();
+    return !timedOut;
+  }
+
+  std::vector<std::string> events;
+  std::vector<int> positions;
+  std::unique_ptr<QvMediaPlayer>* destroyOnEnd = nullptr;
+  QEventLoop loop;
+};
+
+class PlayerIntegrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (testmedia::Media().folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
+    ASSERT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR)));
+  }
+  const testmedia::MediaSet& media = testmedia::Media();
+};
+
+TEST_F(PlayerIntegrationTest, PreviewPlaysToItsEndAndStops) {
+  QvMediaPlayer& player = QvMediaPlayer::Instance();
+  LoopReceiver receiver;
+  player.Stop();
+  player.SetCallback(&receiver, "tone", "tag");
+  ASSERT_TRUE(player.Open(Wide(media.wav)));
+  EXPECT_EQ(player._duration, 1000);
+  // Half the file is enough to see progress, the end check and the stop.
+  ASSERT_EQ(player._playback->Seek(500), 0);
+  ASSERT_TRUE(player.Play());
+  ASSERT_TRUE(receiver.RunUntilStopped());
+  EXPECT_EQ(receiver.events, std::vector<std::string>({"start", "progress", "end", "stop tone"}));
+  for (int position : receiver.positions) {
+    EXPECT_GE(position, 500);
+    EXPECT_LT(position, 1000);
+  }
+  EXPECT_EQ(player._media, nullptr);
+}
+
+TEST_F(PlayerIntegrationTest, FilesWithoutAudioDoNotOpen) {
+  QvMediaPlayer player;
+  for (const std::string& path :
+       {media.videoOnly, media.still, testmedia::WriteFile("empty.wav", ""), media.folder}) {
+    EXPECT_FALSE(player.Open(Wide(path))) << path;
+    EXPECT_EQ(player._media, nullptr) << path;
+  }
+  EXPECT_TRUE(player.Open(Wide(media.videoWithAudio)));
+  EXPECT_GT(player.GetDuration(), 900);
+}
+
+TEST_F(PlayerIntegrationTest, PlayerDestroyedAtTheEndOfItsPreview) {
+  auto player = std::make_unique<QvMediaPlayer>();
+  LoopReceiver receiver;
+  receiver.destroyOnEnd = &player;
+  player->SetCallback(&receiver, "mp3", "tag");
+  ASSERT_TRUE(player->Open(Wide(media.mp3)));
+  ASSERT_EQ(player->_playback->SetPlayRange(700, 800), 0);
+  ASSERT_TRUE(player->Play());
+  ASSERT_TRUE(receiver.RunUntilStopped());
+  EXPECT_EQ(player, nullptr);
+  EXPECT_EQ(receiver.events.back(), "stop mp3");
+}
+
+TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
+  namespace fs = std::filesystem;
+  UnbindMediaLibrary();
+  EXPECT_EQ(GetMediaLibraryBinding().openMediaFile, nullptr);
+
+  const std::string empty = media.folder + "nolibrary/";
+  fs::create_directories(empty);
+  EXPECT_FALSE(GlobalInitMediaPlayer(Wide(empty)));
+
+  // A loadable module without the two entry points.
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&pa_context_new), &info), 0);
+  const std::string wrong = media.folder + "wronglibrary/";
+  fs::create_directories(wrong);
+  fs::copy_file(info.dli_fname, wrong + "libQvMedia.so", fs::copy_options::overwrite_existing);
+  EXPECT_FALSE(GlobalInitMediaPlayer(Wide(wrong)));
+
+  const MediaLibraryBinding& binding = GetMediaLibraryBinding();
+  EXPECT_EQ(binding.module, nullptr);
+  EXPECT_EQ(binding.globalInit, nullptr);
+  EXPECT_EQ(binding.openMediaFile, nullptr);
+  QvMediaPlayer player;
+  EXPECT_FALSE(player.Open(Wide(media.wav)));
+
+  ASSERT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR)));
+  EXPECT_TRUE(player.Open(Wide(media.wav)));
+}
+
+TEST(SystemVolume, NoSoundServerMeansNotMuted) {
+  testing_support::TempFolder folder;
+  testing_support::ScopedEnv server("PULSE_SERVER", "unix:" + folder.str() + "/native");
+  EXPECT_EQ(GetSystemVolume(), 50);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "mediafile/TestMedia.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "support/TempFolder.h"
+
+extern char** environ;
+
+namespace testmedia {
+
+namespace {
+
+// Removed when the program ends.
+std::string FolderPath() {
+  static testing_support::TempFolder folder;
+  return folder.str().empty() ? std::string() : folder.str() + "/";
+}
+
+MediaSet MakeMedia() {
+  MediaSet set;
+  const std::string dir = FolderPath();
+  if (dir.empty()) return set;
+  set.folder = dir;
+  set.wav = dir + "tone.wav";
+  set.mp3 = dir + "tone.mp3";
+  set.m4a = dir + "tone.m4a";
+  set.longMp3 = dir + "long.mp3";
+  set.videoWithAudio = dir + "video_audio.mp4";
+  set.videoOnly = dir + "video_only.mp4";
+  set.still = dir + "still.png";
+  // One ffmpeg run writes every output.
+  const bool made = RunFfmpeg({
+      "-f",
+      "lavfi",
+      "-i",
+      "sine=frequency=440:sample_rate=22050:duration=2",  //
+      "-f",
+      "lavfi",
+      "-i",
+      "testsrc=size=64x48:rate=10:duration=1",  //
+      "-map",
+      "0:a",
+      "-t",
+      "1",
+      "-c:a",
+      "pcm_s16le",
+      "-ar",
+      "8000",
+      "-ac",
+      "1",
+      set.wav,  //
+      "-map",
+      "0:a",
+      "-t",
+      "1",
+      "-c:a",
+      "libmp3lame",
+      set.mp3,  //
+      "-map",
+      "0:a",
+      "-t",
+      "1",
+      "-c:a",
+      "aac",
+      set.m4a,  //
+      "-map",
+      "0:a",
+      "-t",
+      "2",
+      "-c:a",
+      "libmp3lame",
+      set.longMp3,  //
+      "-map",
+      "1:v",
+      "-map",
+      "0:a",
+      "-t",
+      "1",
+      "-c:v",
+      "mpeg4",
+      "-c:a",
+      "aac",               //
+      set.videoWithAudio,  //
+      "-map",
+      "1:v",
+      "-t",
+      "1",
+      "-c:v",
+      "mpeg4",
+      set.videoOnly,  //
+      "-map",
+      "1:v",
+      "-frames:v",
+      "1",
+      set.still,
+  });
+  if (!made) set.folder.clear();
+  return set;
+}
+
+}  // namespace
+
+bool RunFfmpeg(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const MediaSet& Media() {
+  static const MediaSet set = MakeMedia();
+  return set;
+}
+
+std::string WriteFile(const std::string& name, const std::string& bytes) {
+  const std::string path = FolderPath() + name;
+  testing_support::WriteBytes(path, bytes);
+  return path;
+}
+
+}  // namespace testmedia

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Small media files made with ffmpeg when a test program first asks for them, in a temporary
+// folder that goes away with the program.
+namespace testmedia {
+
+struct MediaSet {
+  std::string folder;          // ends with '/'
+  std::string wav;             // 1 s tone, 8 kHz mono PCM
+  std::string mp3;             // 1 s tone
+  std::string m4a;             // 1 s tone, AAC
+  std::string longMp3;         // 2 s tone, for truncation
+  std::string videoWithAudio;  // 1 s MPEG-4 video with AAC audio
+  std::string videoOnly;       // 1 s MPEG-4 video, no audio stream
+  std::string still;           // one PNG frame
+};
+
+// Runs ffmpeg with these arguments (no shell); true when it exits with 0.
+bool RunFfmpeg(const std::vector<std::string>& args);
+
+// Made once per program; folder is empty when ffmpeg failed.
+const MediaSet& Media();
+
+// A new file in the media folder with these bytes; returns its path.
+std::string WriteFile(const std::string& name, const std::string& bytes);
+
+}  // namespace testmedia
