@@ -180,8 +180,8 @@ void CButtonUI::PaintText(HDC hDC) {
   rc.top += m_rcTextPadding.top;
   rc.bottom -= m_rcTextPadding.bottom;
   if (m_bShowHtml) {
-    CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, GetDisplayText(), state, m_iFont,
-                                m_uTextStyle, nullptr, true);
+    CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, GetDisplayText(), state, m_iFont, m_uTextStyle,
+                                nullptr, true);
   } else {
     CRenderEngine::DrawText(hDC, m_pManager, rc, GetDisplayText(), state, m_iFont, m_uTextStyle);
   }

@@ -21,11 +21,26 @@ class CButtonUI : public CLabelUI {
   void PaintText(HDC hDC) override;
 
   UINT GetButtonState() const { return m_uButtonState; }
-  void SetNormalImage(LPCTSTR s) { m_sNormalImage = s; Invalidate(); }
-  void SetHotImage(LPCTSTR s) { m_sHotImage = s; Invalidate(); }
-  void SetPushedImage(LPCTSTR s) { m_sPushedImage = s; Invalidate(); }
-  void SetForeImage(LPCTSTR s) { m_sForeImage = s; Invalidate(); }
-  void SetHotForeImage(LPCTSTR s) { m_sHotForeImage = s; Invalidate(); }
+  void SetNormalImage(LPCTSTR s) {
+    m_sNormalImage = s;
+    Invalidate();
+  }
+  void SetHotImage(LPCTSTR s) {
+    m_sHotImage = s;
+    Invalidate();
+  }
+  void SetPushedImage(LPCTSTR s) {
+    m_sPushedImage = s;
+    Invalidate();
+  }
+  void SetForeImage(LPCTSTR s) {
+    m_sForeImage = s;
+    Invalidate();
+  }
+  void SetHotForeImage(LPCTSTR s) {
+    m_sHotForeImage = s;
+    Invalidate();
+  }
 
  protected:
   // Text colour for the current state; colour names beat literal colours.

@@ -216,8 +216,7 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
     const RECT content = ContentRect();
     const RECT clip = Intersect(rcPaint, Intersect(m_rcItem, content));
     hDC->save();
-    hDC->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()),
-                     Qt::IntersectClip);
+    hDC->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::IntersectClip);
     for (CControlUI* c : m_items) {
       if (c == pStopControl) {
         hDC->restore();
@@ -305,8 +304,8 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
 CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrSubControlName) {
   if (!pstrSubControlName) return nullptr;
   for (CControlUI* c : m_items) {
-    if (CControlUI* r = c->FindControl(FindByName, const_cast<wchar_t*>(pstrSubControlName),
-                                       UIFIND_ALL)) {
+    if (CControlUI* r =
+            c->FindControl(FindByName, const_cast<wchar_t*>(pstrSubControlName), UIFIND_ALL)) {
       return r;
     }
   }

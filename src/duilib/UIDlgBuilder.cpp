@@ -134,8 +134,7 @@ CControlUI* CDialogBuilder::Create(LPCTSTR xml, LPCTSTR, IDialogBuilderCallback*
   pugi::xml_document doc;
   const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
   if (!r) {
-    m_sError.Format(L"%ls:%d: %hs", source.c_str(), LineOfOffset(bytes, r.offset),
-                    r.description());
+    m_sError.Format(L"%ls:%d: %hs", source.c_str(), LineOfOffset(bytes, r.offset), r.description());
     LOG_ERROR(L"DuiLib: %ls", m_sError.c_str());
     return nullptr;
   }

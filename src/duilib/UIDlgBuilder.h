@@ -20,7 +20,8 @@ class IDialogBuilderCallback {
 // elements go to the paint manager; every other element is a control.
 class CDialogBuilder {
  public:
-  CControlUI* Create(LPCTSTR xml, LPCTSTR type = nullptr, IDialogBuilderCallback* pCallback = nullptr,
+  CControlUI* Create(LPCTSTR xml, LPCTSTR type = nullptr,
+                     IDialogBuilderCallback* pCallback = nullptr,
                      CPaintManagerUI* pManager = nullptr, CControlUI* pParent = nullptr);
   // The last failure: "<file>:<line>: <reason>" for unreadable XML, or a missing file.
   const CDuiString& GetLastErrorMessage() const { return m_sError; }

@@ -19,7 +19,8 @@ class CNativeEditHolder : public QObject {
     edit->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
     edit->installEventFilter(this);
     QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString&) {
-      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
+      if (CPaintManagerUI* pm = _owner->GetManager())
+        pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
     });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this]() {
       if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);

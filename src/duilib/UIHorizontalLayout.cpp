@@ -31,8 +31,8 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     if (sz.cx == 0) {
       ++adjustables;
     } else {
-      sz.cx = std::clamp<long>(sz.cx, c->GetMinWidth(),
-                               std::max(c->GetMaxWidth(), c->GetMinWidth()));
+      sz.cx =
+          std::clamp<long>(sz.cx, c->GetMinWidth(), std::max(c->GetMaxWidth(), c->GetMinWidth()));
       cxFixed += sz.cx;
     }
     const RECT pad = c->GetPadding();
@@ -60,13 +60,12 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
       ++adjustSeen;
       sz.cx = cxExpand + (adjustSeen == adjustables ? cxRemain : 0);
     }
-    sz.cx = std::clamp<long>(sz.cx, c->GetMinWidth(),
-                             std::max(c->GetMaxWidth(), c->GetMinWidth()));
+    sz.cx = std::clamp<long>(sz.cx, c->GetMinWidth(), std::max(c->GetMaxWidth(), c->GetMinWidth()));
     long height = sz.cy;
     const long full = available.cy - pad.top - pad.bottom;
     if (height == 0 || height > full) height = full;
-    height = std::clamp<long>(height, c->GetMinHeight(),
-                              std::max(c->GetMaxHeight(), c->GetMinHeight()));
+    height =
+        std::clamp<long>(height, c->GetMinHeight(), std::max(c->GetMaxHeight(), c->GetMinHeight()));
     x += pad.left;
     const long top = content.top + pad.top;
     c->SetPos({x, top, x + sz.cx, top + height}, false);

@@ -74,8 +74,8 @@ SIZE CLabelUI::GetTextSize() {
 
 SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
   if (m_bAutoCalcWidth && m_cxyFixed.cx == 0) {
-    const SIZE sz = CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont,
-                                               DT_SINGLELINE, 0, m_bShowHtml, m_bShowHtml);
+    const SIZE sz = CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont, DT_SINGLELINE,
+                                               0, m_bShowHtml, m_bShowHtml);
     return {sz.cx + m_rcTextPadding.left + m_rcTextPadding.right, m_cxyFixed.cy};
   }
   return CControlUI::EstimateSize(szAvailable);

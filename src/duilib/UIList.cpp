@@ -87,9 +87,8 @@ bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   if (iIndex == m_iCurSel) return true;
   const int old = m_iCurSel;
   if (old >= 0) {
-    if (auto* item = static_cast<IListItemUI*>(GetItemAt(old) ? GetItemAt(old)->GetInterface(
-                                                                    L"ListItem")
-                                                              : nullptr)) {
+    if (auto* item = static_cast<IListItemUI*>(
+            GetItemAt(old) ? GetItemAt(old)->GetInterface(L"ListItem") : nullptr)) {
       item->Select(false, false);
     }
     m_iCurSel = -1;

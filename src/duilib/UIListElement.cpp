@@ -82,8 +82,8 @@ void CListElementUI::PaintBkColor(HDC hDC) {
   }
   if (color) CRenderEngine::DrawColor(hDC, m_rcItem, color);
   if (info->dwLineColor) {
-    CRenderEngine::DrawColor(hDC, {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right,
-                                   m_rcItem.bottom},
+    CRenderEngine::DrawColor(hDC,
+                             {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right, m_rcItem.bottom},
                              info->dwLineColor);
   }
 }

@@ -31,13 +31,13 @@ LPVOID CListHeaderItemUI::GetInterface(LPCTSTR pstrName) {
 
 void CListHeaderItemUI::PaintBorder(HDC hDC) {
   // A thin rule under the titles; a short separator at the right of each column.
-  CRenderEngine::DrawColor(hDC, {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right,
-                                 m_rcItem.bottom},
+  CRenderEngine::DrawColor(hDC,
+                           {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right, m_rcItem.bottom},
                            m_dwBorderColor ? m_dwBorderColor : 0xFFE3E5EA);
   const int inset = m_rcItem.Height() / 4;
-  CRenderEngine::DrawColor(hDC, {m_rcItem.right - 1, m_rcItem.top + inset, m_rcItem.right,
-                                 m_rcItem.bottom - inset},
-                           0xFFE3E5EA);
+  CRenderEngine::DrawColor(
+      hDC, {m_rcItem.right - 1, m_rcItem.top + inset, m_rcItem.right, m_rcItem.bottom - inset},
+      0xFFE3E5EA);
 }
 
 }  // namespace DuiLib

@@ -231,9 +231,9 @@ void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int width, int height
   hDC->setPen(pen);
   hDC->setBrush(Qt::NoBrush);
   const qreal half = nSize / 2.0;
-  hDC->drawRoundedRect(QRectF(rc.left + half, rc.top + half, rc.Width() - nSize,
-                              rc.Height() - nSize),
-                       width / 2.0, height / 2.0);
+  hDC->drawRoundedRect(
+      QRectF(rc.left + half, rc.top + half, rc.Width() - nSize, rc.Height() - nSize), width / 2.0,
+      height / 2.0);
   hDC->restore();
 }
 
@@ -267,8 +267,8 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
   if (info.bHasSource) source = ToQRect(info.rcSource).intersected(pix->rect());
   QRect dest = ToQRect(rcItem);
   if (info.bHasDest) {
-    dest = QRect(rcItem.left + info.rcDest.left, rcItem.top + info.rcDest.top,
-                 info.rcDest.Width(), info.rcDest.Height());
+    dest = QRect(rcItem.left + info.rcDest.left, rcItem.top + info.rcDest.top, info.rcDest.Width(),
+                 info.rcDest.Height());
   }
   if (source.isEmpty() || dest.isEmpty()) return true;
 
@@ -329,7 +329,8 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
   const QRect r = ToQRect(rc);
   if ((uStyle & DT_SINGLELINE) != 0 || (uStyle & DT_WORDBREAK) == 0) {
     flags |= Qt::TextSingleLine;
-    if (uStyle & DT_END_ELLIPSIS) qtext = QFontMetrics(font).elidedText(qtext, Qt::ElideRight, r.width());
+    if (uStyle & DT_END_ELLIPSIS)
+      qtext = QFontMetrics(font).elidedText(qtext, Qt::ElideRight, r.width());
   } else {
     flags |= Qt::TextWordWrap;
   }
@@ -338,8 +339,8 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
 }
 
 void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
-                                 const CDuiString& text, DWORD dwTextColor, int iFont,
-                                 UINT uStyle, std::vector<TLinkInfo>* pLinks, bool bAngles) {
+                                 const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle,
+                                 std::vector<TLinkInfo>* pLinks, bool bAngles) {
   if (pLinks) pLinks->clear();
   if (text.IsEmpty() || rc.IsEmpty()) return;
   const TRichText rich = ParseRichText(text, bAngles);

@@ -53,8 +53,8 @@ class CRenderEngine {
                            const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle,
                            std::vector<TLinkInfo>* pLinks, bool bAngles = false);
   // Size of the text in rc's width (height grows with wrapping when uStyle allows it).
-  static SIZE GetTextSize(CPaintManagerUI* pManager, const CDuiString& text, int iFont,
-                          UINT uStyle, int width, bool bHtml, bool bAngles = false);
+  static SIZE GetTextSize(CPaintManagerUI* pManager, const CDuiString& text, int iFont, UINT uStyle,
+                          int width, bool bHtml, bool bAngles = false);
 };
 
 }  // namespace DuiLib

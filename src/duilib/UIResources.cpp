@@ -50,7 +50,8 @@ void UIResources::LoadColors() {
   pugi::xml_document doc;
   if (!LoadXml(colorPath, doc)) return;
   for (pugi::xml_node n : doc.document_element().children("Color")) {
-    colors[Wide(n.attribute("name").value())] = ParseColor(Wide(n.attribute("value").value()).c_str());
+    colors[Wide(n.attribute("name").value())] =
+        ParseColor(Wide(n.attribute("value").value()).c_str());
   }
 }
 

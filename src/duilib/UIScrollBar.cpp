@@ -54,14 +54,13 @@ void CScrollBarUI::UpdateThumb() {
     return;
   }
   const int view = track;
-  int thumb = m_nRange > 0 ? static_cast<int>(static_cast<long long>(track) * view /
-                                              (view + m_nRange))
-                           : track;
+  int thumb = m_nRange > 0
+                  ? static_cast<int>(static_cast<long long>(track) * view / (view + m_nRange))
+                  : track;
   thumb = std::clamp(thumb, std::min(kMinThumb, track), track);
   const int travel = track - thumb;
-  const int offset = m_nRange > 0 ? static_cast<int>(static_cast<long long>(travel) *
-                                                     m_nScrollPos / m_nRange)
-                                  : 0;
+  const int offset =
+      m_nRange > 0 ? static_cast<int>(static_cast<long long>(travel) * m_nScrollPos / m_nRange) : 0;
   if (m_bHorizontal) {
     m_rcThumb = {rc.left + offset, rc.top, rc.left + offset + thumb, rc.bottom};
   } else {
@@ -98,8 +97,8 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
       } else {
         // A press on the track pages towards the press.
         const int view = m_bHorizontal ? m_rcItem.Width() : m_rcItem.Height();
-        const bool before = m_bHorizontal ? event.ptMouse.x < m_rcThumb.left
-                                          : event.ptMouse.y < m_rcThumb.top;
+        const bool before =
+            m_bHorizontal ? event.ptMouse.x < m_rcThumb.left : event.ptMouse.y < m_rcThumb.top;
         ScrollOwnerTo(m_nScrollPos + (before ? -view : view));
       }
       return;
@@ -114,8 +113,8 @@ void CScrollBarUI::DoEvent(TEventUI& event) {
       const int thumb = m_bHorizontal ? m_rcThumb.Width() : m_rcThumb.Height();
       const int travel = track - thumb;
       if (travel <= 0) return;
-      const int moved = m_bHorizontal ? event.ptMouse.x - m_ptLastMouse.x
-                                      : event.ptMouse.y - m_ptLastMouse.y;
+      const int moved =
+          m_bHorizontal ? event.ptMouse.x - m_ptLastMouse.x : event.ptMouse.y - m_ptLastMouse.y;
       ScrollOwnerTo(m_nLastScrollPos +
                     static_cast<int>(static_cast<long long>(moved) * m_nRange / travel));
       return;
@@ -158,8 +157,8 @@ void CScrollBarUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 void CScrollBarUI::PaintBkColor(HDC hDC) { CControlUI::PaintBkColor(hDC); }
 
 void CScrollBarUI::PaintStatusImage(HDC hDC) {
-  const DWORD color = (m_uThumbState & (UISTATE_HOT | UISTATE_CAPTURED)) != 0 ? m_dwThumbHotColor
-                                                                              : m_dwThumbColor;
+  const DWORD color =
+      (m_uThumbState & (UISTATE_HOT | UISTATE_CAPTURED)) != 0 ? m_dwThumbHotColor : m_dwThumbColor;
   RECT thumb = m_rcThumb;
   // A little air on both sides keeps the thumb a pill inside its track.
   if (m_bHorizontal) {

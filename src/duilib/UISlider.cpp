@@ -24,18 +24,19 @@ RECT CSliderUI::GetThumbRect() const {
   if (m_bHorizontal) {
     const int travel = std::max<long>(m_rcItem.Width() - m_szThumb.cx, 0);
     const int span = m_nMax - m_nMin;
-    const int left = m_rcItem.left + (span > 0 ? static_cast<int>(static_cast<long long>(
-                                                     m_nValue - m_nMin) * travel / span)
-                                               : 0);
+    const int left =
+        m_rcItem.left +
+        (span > 0 ? static_cast<int>(static_cast<long long>(m_nValue - m_nMin) * travel / span)
+                  : 0);
     const int top = m_rcItem.top + (m_rcItem.Height() - m_szThumb.cy) / 2;
     (void)filled;
     return {left, top, left + m_szThumb.cx, top + m_szThumb.cy};
   }
   const int travel = std::max<long>(m_rcItem.Height() - m_szThumb.cy, 0);
   const int span = m_nMax - m_nMin;
-  const int bottom = m_rcItem.bottom - (span > 0 ? static_cast<int>(static_cast<long long>(
-                                                       m_nValue - m_nMin) * travel / span)
-                                                 : 0);
+  const int bottom =
+      m_rcItem.bottom -
+      (span > 0 ? static_cast<int>(static_cast<long long>(m_nValue - m_nMin) * travel / span) : 0);
   const int left = m_rcItem.left + (m_rcItem.Width() - m_szThumb.cx) / 2;
   return {left, bottom - m_szThumb.cy, left + m_szThumb.cx, bottom};
 }
@@ -47,13 +48,15 @@ int CSliderUI::ValueAt(POINT pt) const {
   if (m_bHorizontal) {
     const int travel = m_rcItem.Width() - m_szThumb.cx;
     if (travel <= 0) return m_nMin;
-    value = m_nMin + static_cast<int>(static_cast<long long>(pt.x - m_rcItem.left -
-                                                             m_szThumb.cx / 2) * span / travel);
+    value =
+        m_nMin + static_cast<int>(static_cast<long long>(pt.x - m_rcItem.left - m_szThumb.cx / 2) *
+                                  span / travel);
   } else {
     const int travel = m_rcItem.Height() - m_szThumb.cy;
     if (travel <= 0) return m_nMin;
-    value = m_nMin + static_cast<int>(static_cast<long long>(m_rcItem.bottom - pt.y -
-                                                             m_szThumb.cy / 2) * span / travel);
+    value = m_nMin +
+            static_cast<int>(static_cast<long long>(m_rcItem.bottom - pt.y - m_szThumb.cy / 2) *
+                             span / travel);
   }
   if (m_nStep > 1) value = m_nMin + (value - m_nMin + m_nStep / 2) / m_nStep * m_nStep;
   return std::clamp(value, m_nMin, m_nMax);
@@ -139,9 +142,9 @@ void CSliderUI::PaintStatusImage(HDC hDC) {
     DrawImage(hDC, m_sForeImage, &f);
   }
   const RECT thumb = GetThumbRect();
-  const CDuiString& image =
-      (m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.IsEmpty() ? m_sThumbHotImage
-                                                                    : m_sThumbImage;
+  const CDuiString& image = (m_uButtonState & UISTATE_HOT) && !m_sThumbHotImage.IsEmpty()
+                                ? m_sThumbHotImage
+                                : m_sThumbImage;
   if (!image.IsEmpty()) {
     DrawImage(hDC, image, &thumb);
     return;

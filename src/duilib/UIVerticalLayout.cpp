@@ -34,8 +34,8 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
     if (sz.cy == 0) {
       ++adjustables;
     } else {
-      sz.cy = std::clamp<long>(sz.cy, c->GetMinHeight(), std::max(c->GetMaxHeight(),
-                                                                  c->GetMinHeight()));
+      sz.cy = std::clamp<long>(sz.cy, c->GetMinHeight(),
+                               std::max(c->GetMaxHeight(), c->GetMinHeight()));
       cyFixed += sz.cy;
     }
     const RECT pad = c->GetPadding();
@@ -66,13 +66,12 @@ void CVerticalLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
       ++adjustSeen;
       sz.cy = cyExpand + (adjustSeen == adjustables ? cyRemain : 0);
     }
-    sz.cy = std::clamp<long>(sz.cy, c->GetMinHeight(),
-                             std::max(c->GetMaxHeight(), c->GetMinHeight()));
+    sz.cy =
+        std::clamp<long>(sz.cy, c->GetMinHeight(), std::max(c->GetMaxHeight(), c->GetMinHeight()));
     long width = sz.cx;
     const long full = available.cx - pad.left - pad.right;
     if (width == 0 || width > full) width = full;
-    width = std::clamp<long>(width, c->GetMinWidth(), std::max(c->GetMaxWidth(),
-                                                               c->GetMinWidth()));
+    width = std::clamp<long>(width, c->GetMinWidth(), std::max(c->GetMaxWidth(), c->GetMinWidth()));
     y += pad.top;
     c->SetPos({content.left + pad.left, y, content.left + pad.left + width, y + sz.cy}, false);
     y += sz.cy + pad.bottom + m_iChildPadding;

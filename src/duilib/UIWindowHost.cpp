@@ -221,9 +221,7 @@ void UIWindowHost::dropEvent(QDropEvent* e) {
   Send(WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
 }
 
-void UIWindowHost::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-}
+void UIWindowHost::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
 
 void UIWindowHost::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && isMinimized()) {

@@ -24,7 +24,6 @@ std::set<HWND>& LiveWindows() {
   return windows;
 }
 
-
 }  // namespace
 
 struct CWindowWnd::Impl {
@@ -236,8 +235,7 @@ void CWindowWnd::SetRoundRegion(int cx, int cy) {
     return;
   }
   QPainterPath path;
-  path.addRoundedRect(QRectF(0, 0, m_hWnd->width() + 1, m_hWnd->height() + 1), cx / 2.0,
-                      cy / 2.0);
+  path.addRoundedRect(QRectF(0, 0, m_hWnd->width() + 1, m_hWnd->height() + 1), cx / 2.0, cy / 2.0);
   m_hWnd->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 

@@ -14,7 +14,9 @@ class CWndShadow {
   static void Initialize(void* instance);
   void SetBkImage(LPCTSTR image) { m_sImage = image; }
   const CDuiString& GetBkImage() const { return m_sImage; }
-  void SetBorder(int left, int top, int right, int bottom) { m_rcBorder = {left, top, right, bottom}; }
+  void SetBorder(int left, int top, int right, int bottom) {
+    m_rcBorder = {left, top, right, bottom};
+  }
   void SetBorder(int size) { SetBorder(size, size, size, size); }
   RECT GetBorder() const { return m_rcBorder; }
   bool Create(HWND hParent, CPaintManagerUI* pManager);

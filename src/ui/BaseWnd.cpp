@@ -196,8 +196,7 @@ LRESULT BaseWnd::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& handled) {
   return wParam == 0 ? TRUE : FALSE;
 }
 
-void BaseWnd::FillMinMaxInfo(const RECT& monitor, const RECT& work, SIZE minInfo,
-                             MINMAXINFO& mmi) {
+void BaseWnd::FillMinMaxInfo(const RECT& monitor, const RECT& work, SIZE minInfo, MINMAXINFO& mmi) {
   // Positions are relative to the monitor, so a work area that does not start at the
   // monitor's corner (a panel at the top or left) keeps its offset on every monitor.
   mmi.ptMaxPosition = {work.left - monitor.left, work.top - monitor.top};

@@ -15,8 +15,8 @@
 // with round corners, dropped files and message hooks.
 class BaseWnd : public DuiLib::CWindowWnd {
  public:
-  using MessageHook = std::function<void(DuiLib::HWND, DuiLib::UINT, DuiLib::WPARAM,
-                                         DuiLib::LPARAM)>;
+  using MessageHook =
+      std::function<void(DuiLib::HWND, DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM)>;
 
   BaseWnd();
   ~BaseWnd() override;
@@ -47,8 +47,7 @@ class BaseWnd : public DuiLib::CWindowWnd {
   // The hit test in client coordinates; classUnderPoint is the class of the control there
   // (null when none).
   static int NcHitTest(DuiLib::POINT pt, const DuiLib::RECT& client, const DuiLib::RECT& sizeBox,
-                       const DuiLib::RECT& caption, bool zoomed,
-                       const wchar_t* classUnderPoint);
+                       const DuiLib::RECT& caption, bool zoomed, const wchar_t* classUnderPoint);
   // Maximised position (relative to the monitor), size and tracking sizes.
   static void FillMinMaxInfo(const DuiLib::RECT& monitor, const DuiLib::RECT& work,
                              DuiLib::SIZE minInfo, DuiLib::MINMAXINFO& mmi);
@@ -57,17 +56,13 @@ class BaseWnd : public DuiLib::CWindowWnd {
   virtual DuiLib::LRESULT OnCreate(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   virtual DuiLib::LRESULT OnClose(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   virtual DuiLib::LRESULT OnTimer(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
-  virtual DuiLib::LRESULT OnSysCommand(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
-                                       bool& handled);
-  virtual DuiLib::LRESULT OnNcHitTest(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
-                                      bool& handled);
-  virtual DuiLib::LRESULT OnNcActivate(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
-                                       bool& handled);
+  virtual DuiLib::LRESULT OnSysCommand(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnNcHitTest(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnNcActivate(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   virtual DuiLib::LRESULT OnGetMinMaxInfo(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
                                           bool& handled);
   virtual DuiLib::LRESULT OnSize(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
-  virtual DuiLib::LRESULT OnNcCalcSize(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
-                                       bool& handled);
+  virtual DuiLib::LRESULT OnNcCalcSize(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   virtual DuiLib::LRESULT OnNcPaint(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   virtual DuiLib::LRESULT OnPaint(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   virtual DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled);

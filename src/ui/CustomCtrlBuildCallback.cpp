@@ -13,13 +13,13 @@ struct CustomClass {
 };
 
 constexpr CustomClass kClasses[] = {
-    {L"CefBrowserCtrl", nullptr},    {L"RkList", nullptr},
-    {L"TextToAudioEditUI", nullptr}, {L"TextToAudioPage", nullptr},
-    {L"AudioToTextPage", nullptr},   {L"VideoToAudioPage", nullptr},
-    {L"VideoToTextPage", nullptr},   {L"TaskCenterPage", nullptr},
-    {L"ImageOcrTextPage", nullptr},  {L"ImageTranslatePage", nullptr},
-    {L"TextTranslatePage", nullptr}, {L"DocTranslatetPage", nullptr},
-    {L"VideoDubbingPage", nullptr},  {L"UIMusicWav", nullptr},
+    {L"CefBrowserCtrl", nullptr},     {L"RkList", nullptr},
+    {L"TextToAudioEditUI", nullptr},  {L"TextToAudioPage", nullptr},
+    {L"AudioToTextPage", nullptr},    {L"VideoToAudioPage", nullptr},
+    {L"VideoToTextPage", nullptr},    {L"TaskCenterPage", nullptr},
+    {L"ImageOcrTextPage", nullptr},   {L"ImageTranslatePage", nullptr},
+    {L"TextTranslatePage", nullptr},  {L"DocTranslatetPage", nullptr},
+    {L"VideoDubbingPage", nullptr},   {L"UIMusicWav", nullptr},
     {L"VlcMediaPlayerCtrl", nullptr},
 };
 

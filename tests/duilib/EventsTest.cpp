@@ -33,8 +33,9 @@ std::vector<std::wstring> Types(const TestWindow& w, const std::wstring& only = 
 }
 
 TEST(Events, ClickReachesTheButtonUnderThePointOnly) {
-  TestWindow w(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Button name=\"b\" "
-               L"width=\"50\" enabled=\"false\"/><Label name=\"l\"/></HorizontalLayout>");
+  TestWindow w(
+      L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Button name=\"b\" "
+      L"width=\"50\" enabled=\"false\"/><Label name=\"l\"/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(200, 40));
   Click(w.GetHWND(), 25, 20);
   Click(w.GetHWND(), 75, 20);
@@ -45,8 +46,9 @@ TEST(Events, ClickReachesTheButtonUnderThePointOnly) {
 TEST(Events, PressInsideReleaseOutsideIsNoClick) {
   TestWindow w(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Control/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(200, 40));
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), w.GetHWND()->mapToGlobal(QPointF(10, 10)),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                    w.GetHWND()->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(w.GetHWND(), &press);
   QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 10),
                       w.GetHWND()->mapToGlobal(QPointF(150, 10)), Qt::LeftButton, Qt::NoButton,
@@ -56,16 +58,17 @@ TEST(Events, PressInsideReleaseOutsideIsNoClick) {
 }
 
 TEST(Events, GroupOptionsTellTheLoserBeforeTheWinner) {
-  TestWindow w(L"<HorizontalLayout><Option name=\"o1\" group=\"g\" selected=\"true\"/>"
-               L"<Option name=\"o2\" group=\"g\"/><CheckBox name=\"c\"/></HorizontalLayout>");
+  TestWindow w(
+      L"<HorizontalLayout><Option name=\"o1\" group=\"g\" selected=\"true\"/>"
+      L"<Option name=\"o2\" group=\"g\"/><CheckBox name=\"c\"/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(300, 30));
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"o2"));
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"o2"));  // already selected: no change
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"c"));
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"c"));
   EXPECT_EQ(Types(w, L"selectchanged"),
-            (std::vector<std::wstring>{L"selectchanged:o1", L"selectchanged:o2",
-                                       L"selectchanged:c", L"selectchanged:c"}));
+            (std::vector<std::wstring>{L"selectchanged:o1", L"selectchanged:o2", L"selectchanged:c",
+                                       L"selectchanged:c"}));
   EXPECT_FALSE(w.Find<COptionUI>(L"o1")->IsSelected());
   EXPECT_FALSE(w.Find<CCheckBoxUI>(L"c")->GetCheck());
   // Selecting without notification stays silent.
@@ -96,8 +99,9 @@ TEST(Events, EditSendsTextChangedForTypingOnly) {
 }
 
 TEST(Events, SliderSendsValueChangedWithTheNewValue) {
-  TestWindow w(L"<VerticalLayout><Slider name=\"s\" height=\"20\" min=\"0\" max=\"100\" "
-               L"thumbsize=\"10,10\"/></VerticalLayout>");
+  TestWindow w(
+      L"<VerticalLayout><Slider name=\"s\" height=\"20\" min=\"0\" max=\"100\" "
+      L"thumbsize=\"10,10\"/></VerticalLayout>");
   ASSERT_TRUE(w.Open(110, 20));
   Click(w.GetHWND(), 105, 10);
   ASSERT_EQ(Types(w, L"valuechanged").size(), 1u);
@@ -108,10 +112,11 @@ TEST(Events, SliderSendsValueChangedWithTheNewValue) {
 }
 
 TEST(Events, ListRowsSendItemClickThenTheListItemSelect) {
-  TestWindow w(L"<VerticalLayout><List name=\"list\"><ListLabelElement name=\"r0\" text=\"a\" "
-               L"height=\"20\"/><ListLabelElement name=\"r1\" text=\"b\" height=\"20\"/>"
-               L"<ListContainerElement name=\"r2\" height=\"20\"><Button name=\"inner\"/>"
-               L"</ListContainerElement></List></VerticalLayout>");
+  TestWindow w(
+      L"<VerticalLayout><List name=\"list\"><ListLabelElement name=\"r0\" text=\"a\" "
+      L"height=\"20\"/><ListLabelElement name=\"r1\" text=\"b\" height=\"20\"/>"
+      L"<ListContainerElement name=\"r2\" height=\"20\"><Button name=\"inner\"/>"
+      L"</ListContainerElement></List></VerticalLayout>");
   ASSERT_TRUE(w.Open(100, 100));
   auto* list = w.Find<CListUI>(L"list");
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"r1"));
@@ -133,8 +138,9 @@ TEST(Events, ListRowsSendItemClickThenTheListItemSelect) {
 }
 
 TEST(Events, LinkClickSendsItsIndex) {
-  TestWindow w(L"<VerticalLayout><Text name=\"t\" text=\"go {a first}one{/a} or "
-               L"{a second}two{/a}\" height=\"40\"/></VerticalLayout>");
+  TestWindow w(
+      L"<VerticalLayout><Text name=\"t\" text=\"go {a first}one{/a} or "
+      L"{a second}two{/a}\" height=\"40\"/></VerticalLayout>");
   ASSERT_TRUE(w.Open(300, 40));
   w.GetHWND()->grab();  // link places are known once painted
   auto* text = w.Find<CTextUI>(L"t");
@@ -207,7 +213,8 @@ TEST(Events, DroppedFilesArriveAsFullPaths) {
   w.DragAcceptFiles(true);
   const QString longName = QStringLiteral("/tmp/") + QString(300, QLatin1Char('a')) + ".mp4";
   QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/音频 1.mp3")), QUrl::fromLocalFile(longName)});
+  mime.setUrls(
+      {QUrl::fromLocalFile(QStringLiteral("/tmp/音频 1.mp3")), QUrl::fromLocalFile(longName)});
   // The window system's order: enter, then drop.
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w.GetHWND(), &enter);

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     QTimer::singleShot(300, [&]() {
       QScreen* screen = QGuiApplication::primaryScreen();
       const QRect g = wnd.GetHWND()->geometry().adjusted(-20, -20, 20, 20);
-      const bool ok = screen && screen->grabWindow(0, g.x(), g.y(), g.width(), g.height())
-                                    .save(shotPath);
+      const bool ok =
+          screen && screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).save(shotPath);
       QApplication::exit(ok ? 0 : 1);
     });
   }

@@ -27,7 +27,8 @@ struct Case {
 TEST(RichText, ParsesTagsClosersAndLiterals) {
   const Case cases[] = {
       {L"plain", false, {L"plain|-1|00000000|-1"}},
-      {L"{f 1}{c #2c2c2c}bold{/c}{/f} rest", false,
+      {L"{f 1}{c #2c2c2c}bold{/c}{/f} rest",
+       false,
        {L"bold|1|FF2C2C2C|-1", L" rest|-1|00000000|-1"}},
       // A colour without "#" is read the same.
       {L"{c 007aff}x{/c}", false, {L"x|-1|FF007AFF|-1"}},

@@ -44,8 +44,8 @@ class TestWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   }
 
   void Notify(DuiLib::TNotifyUI& msg) override {
-    notes.push_back({msg.sType, msg.pSender ? std::wstring(msg.pSender->GetName()) : L"", msg.wParam,
-                     msg.lParam});
+    notes.push_back({msg.sType, msg.pSender ? std::wstring(msg.pSender->GetName()) : L"",
+                     msg.wParam, msg.lParam});
   }
 
   // Creates, sizes and shows the window, then lays it out.

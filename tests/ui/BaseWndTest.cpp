@@ -82,8 +82,8 @@ TEST(BaseWndMinMax, MaximisedRectIsTheWorkAreaOfItsOwnMonitor) {
 TEST(CustomCtrlBuildCallback, KnowsItsClassesExactly) {
   auto* cb = CustomCtrlBuildCallback::Instance();
   EXPECT_EQ(cb, CustomCtrlBuildCallback::Instance());
-  for (const wchar_t* name : {L"CefBrowserCtrl", L"RkList", L"DocTranslatetPage",
-                              L"VlcMediaPlayerCtrl", L"UIMusicWav"}) {
+  for (const wchar_t* name :
+       {L"CefBrowserCtrl", L"RkList", L"DocTranslatetPage", L"VlcMediaPlayerCtrl", L"UIMusicWav"}) {
     EXPECT_TRUE(CustomCtrlBuildCallback::IsCustomClass(name)) << name;
   }
   for (const wchar_t* name : {L"rklist", L"RKLIST", L"DocTranslatePage", L"Button", L""}) {
@@ -97,10 +97,12 @@ class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(_dir.isValid());
-    Write("Main.xml", "<Window size=\"400,300\" caption=\"0,0,0,40\"><VerticalLayout>"
-                      "<Button name=\"btn\" height=\"40\"/><Label name=\"lbl\"/></VerticalLayout></Window>");
-    Write("Pop/Pop.xml", "<Window size=\"200,100\"><VerticalLayout><Button name=\"btn_close\" "
-                         "height=\"30\"/></VerticalLayout></Window>");
+    Write("Main.xml",
+          "<Window size=\"400,300\" caption=\"0,0,0,40\"><VerticalLayout>"
+          "<Button name=\"btn\" height=\"40\"/><Label name=\"lbl\"/></VerticalLayout></Window>");
+    Write("Pop/Pop.xml",
+          "<Window size=\"200,100\"><VerticalLayout><Button name=\"btn_close\" "
+          "height=\"30\"/></VerticalLayout></Window>");
     Write("Bad.xml", "<Window><VerticalLayout></Window>");
     CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
   }

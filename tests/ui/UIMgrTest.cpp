@@ -85,8 +85,8 @@ TEST_F(RegistryTest, SecondShowOfAnOpenSingleInstanceWindowReturnsFalse) {
   bool secondFilled = false;
   QTimer::singleShot(0, [&] {
     // The first window's loop runs: the member is set, a second show is refused.
-    second = mgr.ShowSingle(member, nullptr, [&](FakePop&) { secondFilled = true; },
-                            [](FakePop&) {});
+    second = mgr.ShowSingle(
+        member, nullptr, [&](FakePop&) { secondFilled = true; }, [](FakePop&) {});
     member->ClosePopup(1);
   });
   const bool first = mgr.ShowSingle(
