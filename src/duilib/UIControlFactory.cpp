@@ -1,0 +1,43 @@
+#include <cwchar>
+#include <string>
+
+#include "duilib/UICheckBox.h"
+#include "duilib/UIDlgBuilder.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIHorizontalLayout.h"
+#include "duilib/UIList.h"
+#include "duilib/UIListContainerElement.h"
+#include "duilib/UIListElement.h"
+#include "duilib/UIListHeader.h"
+#include "duilib/UIScrollBar.h"
+#include "duilib/UISlider.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/UIText.h"
+
+namespace DuiLib {
+
+CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
+  const std::wstring c = pstrClass ? pstrClass : L"";
+  if (c == L"Control") return new CControlUI;
+  if (c == L"Container") return new CContainerUI;
+  if (c == L"VerticalLayout") return new CVerticalLayoutUI;
+  if (c == L"HorizontalLayout") return new CHorizontalLayoutUI;
+  if (c == L"TabLayout") return new CTabLayoutUI;
+  if (c == L"Label") return new CLabelUI;
+  if (c == L"Text") return new CTextUI;
+  if (c == L"Button") return new CButtonUI;
+  if (c == L"Option") return new COptionUI;
+  if (c == L"CheckBox") return new CCheckBoxUI;
+  if (c == L"Edit") return new CEditUI;
+  if (c == L"Progress") return new CProgressUI;
+  if (c == L"Slider") return new CSliderUI;
+  if (c == L"ScrollBar") return new CScrollBarUI;
+  if (c == L"List") return new CListUI;
+  if (c == L"ListHeader") return new CListHeaderUI;
+  if (c == L"ListHeaderItem") return new CListHeaderItemUI;
+  if (c == L"ListLabelElement") return new CListLabelElementUI;
+  if (c == L"ListContainerElement") return new CListContainerElementUI;
+  return nullptr;
+}
+
+}  // namespace DuiLib

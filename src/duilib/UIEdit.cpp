@@ -1,0 +1,198 @@
+#include "duilib/UIEdit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <cwchar>
+
+#include "duilib/UIManager.h"
+#include "duilib/UIWindowHost.h"
+
+namespace DuiLib {
+
+// The native widget and its signal connections; it lives in the window's host widget.
+class CNativeEditHolder : public QObject {
+ public:
+  CNativeEditHolder(CEditUI* owner, QWidget* host) : _owner(owner), edit(new QLineEdit(host)) {
+    edit->setFrame(false);
+    edit->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
+    edit->installEventFilter(this);
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString&) {
+      if (CPaintManagerUI* pm = _owner->GetManager())
+        pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
+    });
+    QObject::connect(edit, &QLineEdit::returnPressed, this, [this]() {
+      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
+    });
+  }
+  ~CNativeEditHolder() override { delete edit.data(); }
+
+  bool eventFilter(QObject*, QEvent* e) override {
+    CPaintManagerUI* pm = _owner->GetManager();
+    if (!pm) return false;
+    if (e->type() == QEvent::KeyPress) {
+      const UINT vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(e)->key());
+      if (vk) pm->SendNotify(_owner, DUI_MSGTYPE_KEYDOWN, vk);
+      // Tab belongs to the window (the notification above), not to Qt's focus chain.
+      return vk == VK_TAB;
+    }
+    if (e->type() == QEvent::FocusIn) {
+      pm->SetFocus(_owner);
+    } else if (e->type() == QEvent::FocusOut) {
+      pm->SendNotify(_owner, DUI_MSGTYPE_WNDKILLFOCUS);
+    }
+    return false;
+  }
+
+  CEditUI* _owner;
+  QPointer<QLineEdit> edit;
+};
+
+CEditUI::CEditUI() {
+  m_uTextStyle = DT_SINGLELINE | DT_VCENTER | DT_LEFT;
+  m_rcTextPadding = {6, 0, 6, 0};
+}
+
+CEditUI::~CEditUI() = default;
+
+LPCTSTR CEditUI::GetClass() const { return L"EditUI"; }
+
+LPVOID CEditUI::GetInterface(LPCTSTR pstrName) {
+  if (std::wcscmp(pstrName, L"Edit") == 0) return this;
+  return CLabelUI::GetInterface(pstrName);
+}
+
+void CEditUI::DoInit() {
+  if (m_native || !m_pManager || !m_pManager->GetPaintWindow()) return;
+  m_native = std::make_unique<CNativeEditHolder>(this, m_pManager->GetPaintWindow());
+  SyncNative();
+}
+
+void CEditUI::SyncNative() {
+  if (!m_native || !m_native->edit) return;
+  QLineEdit* e = m_native->edit;
+  {
+    const QSignalBlocker block(e);
+    if (e->text().toStdWString() != m_sText) e->setText(QString::fromStdWString(m_sText));
+  }
+  e->setMaxLength(m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767);
+  e->setReadOnly(m_bReadOnly);
+  e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
+  e->setPlaceholderText(QString::fromStdWString(m_sPrompt));
+  if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
+  DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
+  if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Text, QColor::fromRgba(color));
+  e->setPalette(pal);
+  e->setEnabled(IsEnabled());
+  const RECT& rc = m_rcItem;
+  e->setGeometry(rc.left + m_rcTextPadding.left, rc.top + m_rcTextPadding.top,
+                 std::max<long>(rc.Width() - m_rcTextPadding.left - m_rcTextPadding.right, 0),
+                 std::max<long>(rc.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom, 0));
+  e->setVisible(IsVisible() && !rc.IsEmpty());
+}
+
+CDuiString CEditUI::GetText() const {
+  if (m_native && m_native->edit) return m_native->edit->text().toStdWString();
+  return m_sText;
+}
+
+void CEditUI::SetText(LPCTSTR pstrText) {
+  m_sText = pstrText;
+  SyncNative();
+  Invalidate();
+}
+
+void CEditUI::SetMaxChar(UINT uMax) {
+  m_uMaxChar = uMax;
+  SyncNative();
+}
+
+void CEditUI::SetReadOnly(bool bReadOnly) {
+  m_bReadOnly = bReadOnly;
+  SyncNative();
+}
+
+void CEditUI::SetPasswordMode(bool bPasswordMode) {
+  m_bPassword = bPasswordMode;
+  SyncNative();
+}
+
+void CEditUI::SetPromptText(LPCTSTR text) {
+  m_sPrompt = text;
+  SyncNative();
+}
+
+void CEditUI::SetSel(long nStartChar, long nEndChar) {
+  if (!m_native || !m_native->edit) return;
+  QLineEdit* e = m_native->edit;
+  const int len = static_cast<int>(e->text().size());
+  const int start = nStartChar < 0 ? len : std::min<int>(nStartChar, len);
+  const int end = nEndChar < 0 ? len : std::min<int>(nEndChar, len);
+  e->setSelection(start, end - start);
+}
+
+void CEditUI::SetSelAll() {
+  if (m_native && m_native->edit) m_native->edit->selectAll();
+}
+
+void CEditUI::SetReplaceSel(LPCTSTR lpszReplace) {
+  if (m_native && m_native->edit) m_native->edit->insert(QString::fromStdWString(lpszReplace));
+}
+
+void CEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CLabelUI::SetPos(rc, bNeedInvalidate);
+  SyncNative();
+}
+
+void CEditUI::SetVisible(bool bVisible) {
+  CLabelUI::SetVisible(bVisible);
+  SyncNative();
+}
+
+void CEditUI::SetInternVisible(bool bVisible) {
+  CLabelUI::SetInternVisible(bVisible);
+  SyncNative();
+}
+
+void CEditUI::SetEnabled(bool bEnable) {
+  CLabelUI::SetEnabled(bEnable);
+  SyncNative();
+}
+
+void CEditUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_SETFOCUS) {
+    if (m_native && m_native->edit && !m_native->edit->hasFocus()) {
+      m_native->edit->setFocus(Qt::OtherFocusReason);
+    }
+  } else if (event.Type == UIEVENT_SETCURSOR) {
+    if (m_pManager) m_pManager->SetCursor(UICURSOR_IBEAM);
+    return;
+  }
+  CLabelUI::DoEvent(event);
+}
+
+void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  const std::wstring name = pstrName;
+  if (name == L"readonly") {
+    SetReadOnly(ParseBool(pstrValue));
+  } else if (name == L"password") {
+    SetPasswordMode(ParseBool(pstrValue));
+  } else if (name == L"maxchar") {
+    SetMaxChar(static_cast<UINT>(std::wcstoul(pstrValue, nullptr, 10)));
+  } else if (name == L"prompttext") {
+    SetPromptText(pstrValue);
+  } else {
+    CLabelUI::SetAttribute(pstrName, pstrValue);
+    SyncNative();
+  }
+}
+
+void CEditUI::PaintText(HDC hDC) {
+  // The native widget shows the text; without one (no window yet) paint it ourselves.
+  if (!m_native) CLabelUI::PaintText(hDC);
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include "duilib/UILabel.h"
+
+namespace DuiLib {
+
+class CNativeEditHolder;
+
+// A one-line edit: a native line edit placed over the control's rectangle. User typing sends
+// "textchanged"; Enter sends "return"; every key press sends "keydown" (wParam = key code);
+// losing the keyboard sends "wndkillfocus".
+class CEditUI : public CLabelUI {
+ public:
+  CEditUI();
+  ~CEditUI() override;
+
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+
+  CDuiString GetText() const override;
+  void SetText(LPCTSTR pstrText) override;
+  void SetMaxChar(UINT uMax);
+  UINT GetMaxChar() const { return m_uMaxChar; }
+  void SetReadOnly(bool bReadOnly);
+  bool IsReadOnly() const { return m_bReadOnly; }
+  void SetPasswordMode(bool bPasswordMode);
+  void SetPromptText(LPCTSTR text);
+  void SetSel(long nStartChar, long nEndChar);
+  void SetSelAll();
+  void SetReplaceSel(LPCTSTR lpszReplace);
+
+  void DoInit() override;
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  void SetVisible(bool bVisible = true) override;
+  void SetInternVisible(bool bVisible = true) override;
+  void SetEnabled(bool bEnable = true) override;
+  void DoEvent(TEventUI& event) override;
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  void PaintText(HDC hDC) override;
+
+ private:
+  void SyncNative();
+  std::unique_ptr<CNativeEditHolder> m_native;
+  UINT m_uMaxChar = 255;
+  bool m_bReadOnly = false;
+  bool m_bPassword = false;
+  CDuiString m_sPrompt;
+};
+
+}  // namespace DuiLib

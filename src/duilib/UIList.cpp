@@ -1,0 +1,216 @@
+#include "duilib/UIList.h"
+
+#include <cwchar>
+
+#include "duilib/UIListHeader.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIScrollBar.h"
+
+namespace DuiLib {
+
+CListUI::CListUI() : m_pList(new CVerticalLayoutUI), m_pHeader(new CListHeaderUI) {
+  CVerticalLayoutUI::AddAt(m_pHeader, 0);
+  CVerticalLayoutUI::AddAt(m_pList, 1);
+  m_pHeader->SetVisible(false);
+  m_pList->EnableScrollBar(true);
+  m_pList->GetVerticalScrollBar()->SetLineSize(32);
+}
+
+LPCTSTR CListUI::GetClass() const { return L"ListUI"; }
+
+LPVOID CListUI::GetInterface(LPCTSTR pstrName) {
+  if (std::wcscmp(pstrName, L"List") == 0) return this;
+  if (std::wcscmp(pstrName, L"IListOwner") == 0) return static_cast<IListOwnerUI*>(this);
+  return CVerticalLayoutUI::GetInterface(pstrName);
+}
+
+CControlUI* CListUI::GetItemAt(int iIndex) const { return m_pList->GetItemAt(iIndex); }
+
+int CListUI::GetItemIndex(CControlUI* pControl) const { return m_pList->GetItemIndex(pControl); }
+
+int CListUI::GetCount() const { return m_pList->GetCount(); }
+
+bool CListUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
+
+bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
+  if (!pControl) return false;
+  if (pControl->GetInterface(L"ListHeader")) {
+    // A header from the skin replaces the built-in empty one.
+    CVerticalLayoutUI::Remove(m_pHeader);
+    m_pHeader = static_cast<CListHeaderUI*>(pControl);
+    return CVerticalLayoutUI::AddAt(m_pHeader, 0);
+  }
+  if (pControl->GetInterface(L"ListHeaderItem")) {
+    m_pHeader->SetVisible(true);
+    return m_pHeader->Add(pControl);
+  }
+  if (!m_pList->AddAt(pControl, iIndex)) return false;
+  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface(L"ListItem"))) {
+    item->SetOwner(this);
+  }
+  if (m_iCurSel >= iIndex) ++m_iCurSel;
+  Reindex(iIndex);
+  return true;
+}
+
+void CListUI::Reindex(int from) {
+  for (int i = std::max(from, 0); i < GetCount(); ++i) {
+    if (auto* item = static_cast<IListItemUI*>(GetItemAt(i)->GetInterface(L"ListItem"))) {
+      item->SetIndex(i);
+    }
+  }
+}
+
+bool CListUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
+  const int index = GetItemIndex(pControl);
+  if (index < 0) return CVerticalLayoutUI::Remove(pControl, bDoNotDestroy);
+  return RemoveAt(index, bDoNotDestroy);
+}
+
+bool CListUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
+  if (!m_pList->RemoveAt(iIndex, bDoNotDestroy)) return false;
+  if (m_iCurSel == iIndex) {
+    m_iCurSel = -1;
+  } else if (m_iCurSel > iIndex) {
+    --m_iCurSel;
+  }
+  Reindex(iIndex);
+  return true;
+}
+
+void CListUI::RemoveAll() {
+  m_iCurSel = -1;
+  m_pList->RemoveAll();
+}
+
+bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
+  if (iIndex == m_iCurSel) return true;
+  const int old = m_iCurSel;
+  if (old >= 0) {
+    if (auto* item = static_cast<IListItemUI*>(
+            GetItemAt(old) ? GetItemAt(old)->GetInterface(L"ListItem") : nullptr)) {
+      item->Select(false, false);
+    }
+    m_iCurSel = -1;
+  }
+  if (iIndex < 0) return false;
+  CControlUI* c = GetItemAt(iIndex);
+  if (!c || !c->IsVisible() || !c->IsEnabled()) return false;
+  auto* item = static_cast<IListItemUI*>(c->GetInterface(L"ListItem"));
+  if (!item) return false;
+  m_iCurSel = iIndex;
+  item->Select(true, false);
+  EnsureVisible(iIndex);
+  if (bTakeFocus) c->SetFocus();
+  if (bTriggerEvent && m_pManager) {
+    m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, m_iCurSel, old);
+  }
+  return true;
+}
+
+void CListUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_KEYDOWN) {
+    switch (event.chKey) {
+      case VK_UP:
+        SelectItem(std::max(m_iCurSel - 1, 0), true);
+        return;
+      case VK_DOWN:
+        SelectItem(std::min(m_iCurSel + 1, GetCount() - 1), true);
+        return;
+      case VK_PRIOR:
+        PageUp();
+        return;
+      case VK_NEXT:
+        PageDown();
+        return;
+      case VK_HOME:
+        SelectItem(0, true);
+        return;
+      case VK_END:
+        SelectItem(GetCount() - 1, true);
+        return;
+      default:
+        break;
+    }
+  }
+  CVerticalLayoutUI::DoEvent(event);
+}
+
+void CListUI::EnsureVisible(int iIndex) {
+  CControlUI* c = GetItemAt(iIndex);
+  if (!c) return;
+  const RECT body = m_pList->GetPos();
+  const RECT& item = c->GetPos();
+  if (item.top < body.top) {
+    Scroll(0, item.top - body.top);
+  } else if (item.bottom > body.bottom) {
+    Scroll(0, item.bottom - body.bottom);
+  }
+}
+
+void CListUI::Scroll(int dx, int dy) {
+  SIZE sz = GetScrollPos();
+  sz.cx += dx;
+  sz.cy += dy;
+  SetScrollPos(sz);
+}
+
+void CListUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
+  m_pList->EnableScrollBar(bEnableVertical, bEnableHorizontal);
+}
+
+CScrollBarUI* CListUI::GetVerticalScrollBar() const { return m_pList->GetVerticalScrollBar(); }
+SIZE CListUI::GetScrollPos() const { return m_pList->GetScrollPos(); }
+SIZE CListUI::GetScrollRange() const { return m_pList->GetScrollRange(); }
+void CListUI::SetScrollPos(SIZE szPos) { m_pList->SetScrollPos(szPos); }
+void CListUI::PageUp() { m_pList->PageUp(); }
+void CListUI::PageDown() { m_pList->PageDown(); }
+void CListUI::HomeUp() { m_pList->HomeUp(); }
+void CListUI::EndDown() { m_pList->EndDown(); }
+
+void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
+  // Columns follow the header items so text rows draw their cells under the titles.
+  m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
+  for (int i = 0; i < m_ListInfo.nColumns; ++i) {
+    m_ListInfo.rcColumn[i] = m_pHeader->GetItemAt(i)->GetPos();
+  }
+}
+
+void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  const std::wstring name = pstrName;
+  TListInfoUI& info = m_ListInfo;
+  if (name == L"header") {
+    m_pHeader->SetVisible(std::wcscmp(pstrValue, L"hidden") != 0);
+  } else if (name == L"itemfont") {
+    info.nFont = static_cast<int>(std::wcstol(pstrValue, nullptr, 10));
+  } else if (name == L"itemalign") {
+    info.uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
+    if (std::wcsstr(pstrValue, L"center")) info.uTextStyle |= DT_CENTER;
+    if (std::wcsstr(pstrValue, L"right")) info.uTextStyle |= DT_RIGHT;
+  } else if (name == L"itemtextpadding") {
+    info.rcTextPadding = ParseRect(pstrValue);
+  } else if (name == L"itemtextcolor") {
+    info.dwTextColor = ParseColor(pstrValue);
+  } else if (name == L"itembkcolor") {
+    info.dwBkColor = ParseColor(pstrValue);
+  } else if (name == L"itemselectedtextcolor") {
+    info.dwSelectedTextColor = ParseColor(pstrValue);
+  } else if (name == L"itemselectedbkcolor") {
+    info.dwSelectedBkColor = ParseColor(pstrValue);
+  } else if (name == L"itemhottextcolor") {
+    info.dwHotTextColor = ParseColor(pstrValue);
+  } else if (name == L"itemhotbkcolor") {
+    info.dwHotBkColor = ParseColor(pstrValue);
+  } else if (name == L"itemlinecolor") {
+    info.dwLineColor = ParseColor(pstrValue);
+  } else if (name == L"vscrollbar") {
+    EnableScrollBar(ParseBool(pstrValue));
+  } else if (name == L"inset" || name == L"childpadding") {
+    m_pList->SetAttribute(pstrName, pstrValue);
+  } else {
+    CVerticalLayoutUI::SetAttribute(pstrName, pstrValue);
+  }
+}
+
+}  // namespace DuiLib

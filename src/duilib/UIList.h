@@ -1,0 +1,58 @@
+#pragma once
+
+#include "duilib/UIListItem.h"
+#include "duilib/UIVerticalLayout.h"
+
+namespace DuiLib {
+
+class CListHeaderUI;
+
+// A header and a scrolling body of rows. Rows are added to the body; selecting one sends
+// "itemselect" (wParam new index, lParam old index); rows send "itemclick" themselves.
+class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
+ public:
+  CListUI();
+
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+
+  CControlUI* GetItemAt(int iIndex) const;
+  int GetItemIndex(CControlUI* pControl) const;
+  int GetCount() const;
+  bool Add(CControlUI* pControl) override;
+  bool AddAt(CControlUI* pControl, int iIndex) override;
+  bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
+  bool RemoveAt(int iIndex, bool bDoNotDestroy = false) override;
+  void RemoveAll() override;
+
+  CListHeaderUI* GetHeader() const { return m_pHeader; }
+  CVerticalLayoutUI* GetList() const { return m_pList; }
+  TListInfoUI* GetListInfo() override { return &m_ListInfo; }
+  int GetCurSel() const override { return m_iCurSel; }
+  bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+  void DoEvent(TEventUI& event) override;
+  void EnsureVisible(int iIndex);
+  void Scroll(int dx, int dy);
+
+  void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false) override;
+  CScrollBarUI* GetVerticalScrollBar() const;
+  SIZE GetScrollPos() const;
+  SIZE GetScrollRange() const;
+  void SetScrollPos(SIZE szPos);
+  void PageUp();
+  void PageDown();
+  void HomeUp();
+  void EndDown();
+
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+
+ protected:
+  void Reindex(int from);
+  CVerticalLayoutUI* m_pList;
+  CListHeaderUI* m_pHeader;
+  int m_iCurSel = -1;
+  TListInfoUI m_ListInfo;
+};
+
+}  // namespace DuiLib

@@ -1,0 +1,116 @@
+#include "duilib/UIListElement.h"
+
+#include <cwchar>
+
+#include "duilib/UIManager.h"
+#include "duilib/UIRender.h"
+
+namespace DuiLib {
+
+CListElementUI::CListElementUI() { m_cxyFixed.cy = 32; }
+
+LPCTSTR CListElementUI::GetClass() const { return L"ListElementUI"; }
+
+LPVOID CListElementUI::GetInterface(LPCTSTR pstrName) {
+  if (std::wcscmp(pstrName, L"ListItem") == 0) return static_cast<IListItemUI*>(this);
+  if (std::wcscmp(pstrName, L"ListElement") == 0) return this;
+  return CControlUI::GetInterface(pstrName);
+}
+
+void CListElementUI::SetOwner(CControlUI* pOwner) {
+  m_pOwner = pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface(L"IListOwner")) : nullptr;
+}
+
+bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
+  if (!IsEnabled()) return false;
+  if (bSelect == m_bSelected) return true;
+  m_bSelected = bSelect;
+  if (bSelect && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
+  Invalidate();
+  return true;
+}
+
+void CListElementUI::DoEvent(TEventUI& event) {
+  if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
+    if (m_pOwner) {
+      m_pOwner->DoEvent(event);
+    } else {
+      CControlUI::DoEvent(event);
+    }
+    return;
+  }
+  switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+      if (IsEnabled()) {
+        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
+        Select();
+        Invalidate();
+      }
+      return;
+    case UIEVENT_DBLCLICK:
+      if (IsEnabled() && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMDBCLICK);
+      return;
+    case UIEVENT_MOUSEENTER:
+      m_uButtonState |= UISTATE_HOT;
+      Invalidate();
+      return;
+    case UIEVENT_MOUSELEAVE:
+      m_uButtonState &= ~UISTATE_HOT;
+      Invalidate();
+      return;
+    case UIEVENT_KEYDOWN:
+      if (m_pOwner) m_pOwner->DoEvent(event);
+      return;
+    default:
+      break;
+  }
+  CControlUI::DoEvent(event);
+}
+
+void CListElementUI::PaintBkColor(HDC hDC) {
+  if (!m_pOwner) {
+    CControlUI::PaintBkColor(hDC);
+    return;
+  }
+  const TListInfoUI* info = m_pOwner->GetListInfo();
+  DWORD color = m_dwBackColor ? m_dwBackColor : info->dwBkColor;
+  if (m_bSelected && info->dwSelectedBkColor) {
+    color = info->dwSelectedBkColor;
+  } else if ((m_uButtonState & UISTATE_HOT) && info->dwHotBkColor) {
+    color = info->dwHotBkColor;
+  }
+  if (color) CRenderEngine::DrawColor(hDC, m_rcItem, color);
+  if (info->dwLineColor) {
+    CRenderEngine::DrawColor(hDC,
+                             {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right, m_rcItem.bottom},
+                             info->dwLineColor);
+  }
+}
+
+LPCTSTR CListLabelElementUI::GetClass() const { return L"ListLabelElementUI"; }
+
+LPVOID CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
+  if (std::wcscmp(pstrName, L"ListLabelElement") == 0) return this;
+  return CListElementUI::GetInterface(pstrName);
+}
+
+void CListLabelElementUI::PaintText(HDC hDC) {
+  const TListInfoUI fallback;
+  const TListInfoUI* info = m_pOwner ? m_pOwner->GetListInfo() : &fallback;
+  DWORD color = info->dwTextColor;
+  if (m_bSelected && info->dwSelectedTextColor) {
+    color = info->dwSelectedTextColor;
+  } else if ((m_uButtonState & UISTATE_HOT) && info->dwHotTextColor) {
+    color = info->dwHotTextColor;
+  }
+  if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
+  RECT rc = m_rcItem;
+  rc.left += info->rcTextPadding.left;
+  rc.right -= info->rcTextPadding.right;
+  rc.top += info->rcTextPadding.top;
+  rc.bottom -= info->rcTextPadding.bottom;
+  CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText, color, info->nFont, info->uTextStyle);
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "duilib/CDuiString.h"
+#include "duilib/UIDefs.h"
+#include "duilib/UIEvents.h"
+
+class QFont;
+class QPixmap;
+
+namespace DuiLib {
+
+class CControlUI;
+struct TImageInfo;
+
+// Per-window manager of a control tree: layout, painting, input routing, focus, timers and
+// notifications. The static part holds the process-wide resources: the skin package, fonts,
+// the colour and text tables.
+class CPaintManagerUI {
+ public:
+  CPaintManagerUI();
+  ~CPaintManagerUI();
+  CPaintManagerUI(const CPaintManagerUI&) = delete;
+  CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+  // ---- process-wide resources ----
+  static void SetInstance(void* instance);
+  static CDuiString GetInstancePath();
+  // A folder of skins (development builds); the package base folder applies to it too.
+  static void SetResourcePath(LPCTSTR path);
+  static CDuiString GetResourcePath();
+  // The skin package as a zip in memory; the caller keeps the bytes alive.
+  static bool SetResourceZip(const void* data, unsigned int size);
+  static bool SetResourceZip(LPCTSTR zipPath);
+  // The folder inside the package that every skin path is relative to ("QvAudio").
+  static void SetResourceZipBaseDepth(LPCTSTR baseFolder);
+  // Reads a skin file; "\" and "/" are both separators. An absolute path reads the disk.
+  static bool LoadResourceFile(const CDuiString& path, std::string& bytes);
+  static void SetXmlTextPath(LPCTSTR path);
+  static void SetXmlColorPath(LPCTSTR path);
+  static CDuiString GetXmlText(LPCTSTR id);
+  static bool GetXmlColor(LPCTSTR name, DWORD& color);
+  // Titles and texts pass through this when set (brand words of the current channel).
+  static void SetReplaceProductNameCallback(std::function<CDuiString(const CDuiString&)> fn);
+  static CDuiString ReplaceProductName(const CDuiString& text);
+  // Drops every process-wide resource (tests start from a clean state).
+  static void Term();
+
+  // ---- the window ----
+  void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
+  HWND GetPaintWindow() const { return m_hWndPaint; }
+  bool IsBeingDestroyed() const { return m_bBeingDestroyed; }
+  void SetBeingDestroyed() { m_bBeingDestroyed = true; }
+
+  SIZE GetClientSize() const;
+  SIZE GetInitSize() const { return m_szInitWindowSize; }
+  void SetInitSize(int cx, int cy);
+  RECT GetSizeBox() const { return m_rcSizeBox; }
+  void SetSizeBox(const RECT& rc) { m_rcSizeBox = rc; }
+  RECT GetCaptionRect() const { return m_rcCaption; }
+  void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
+  SIZE GetRoundCorner() const { return m_szRoundCorner; }
+  void SetRoundCorner(int cx, int cy);
+  SIZE GetMinInfo() const { return m_szMinWindow; }
+  void SetMinInfo(int cx, int cy) { m_szMinWindow = {cx, cy}; }
+  SIZE GetMaxInfo() const { return m_szMaxWindow; }
+  void SetMaxInfo(int cx, int cy) { m_szMaxWindow = {cx, cy}; }
+  void SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue);
+
+  // ---- fonts and images ----
+  void SetDefaultFont(LPCTSTR name, int size, bool bold, bool underline, bool italic);
+  void AddFont(int id, LPCTSTR name, int size, bool bold, bool underline, bool italic);
+  // Font by index ("font" attribute); -1 or an unknown index gives the default font.
+  const QFont& GetFont(int index) const;
+  DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
+  DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
+  DWORD GetDefaultLinkFontColor() const { return m_dwDefaultLinkFontColor; }
+  void SetDefaultFontColor(DWORD c) { m_dwDefaultFontColor = c; }
+  void SetDefaultDisabledColor(DWORD c) { m_dwDefaultDisabledColor = c; }
+  void SetDefaultLinkFontColor(DWORD c) { m_dwDefaultLinkFontColor = c; }
+  // Image by package path or absolute file; cached until RemoveImage.
+  const QPixmap* GetImage(const CDuiString& path);
+  void RemoveImage(const CDuiString& path);
+  void RemoveAllImages();
+  // Attributes applied to every control of a class before its own ("Default" elements).
+  void AddDefaultAttributeList(LPCTSTR controlName, LPCTSTR attrs);
+  CDuiString GetDefaultAttributeList(LPCTSTR controlName) const;
+
+  // ---- the control tree ----
+  bool AttachDialog(CControlUI* pControl);
+  CControlUI* GetRoot() const { return m_pRoot; }
+  bool InitControls(CControlUI* pControl, CControlUI* pParent = nullptr);
+  // Called by a control's destructor so nothing points at it any more.
+  void ReapObjects(CControlUI* pControl);
+  void AddDelayedCleanup(CControlUI* pControl);
+  CControlUI* FindControl(LPCTSTR pstrName) const;
+  CControlUI* FindControl(POINT pt) const;
+  CControlUI* FindSubControlByName(CControlUI* pParent, LPCTSTR pstrName) const;
+  void NameChanged(CControlUI* pControl, const CDuiString& oldName);
+
+  CControlUI* GetFocus() const { return m_pFocus; }
+  void SetFocus(CControlUI* pControl);
+  void SetCapture();
+  void ReleaseCapture();
+  bool IsCaptured() const { return m_bMouseCapture; }
+  void SetCursor(int cursor);
+
+  void NeedUpdate() { m_bUpdateNeeded = true; }
+  void Invalidate();
+  void Invalidate(const RECT& rcItem);
+  // Lays out now what is pending (tests and measurements read positions right after).
+  void UpdateLayout();
+
+  // ---- notifications, timers, messages ----
+  bool AddNotifier(INotifyUI* pControl);
+  bool RemoveNotifier(INotifyUI* pControl);
+  void SendNotify(TNotifyUI& msg, bool bAsync = false);
+  void SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam = 0, LPARAM lParam = 0,
+                  bool bAsync = false);
+  bool AddMessageFilter(IMessageFilterUI* pFilter);
+  bool RemoveMessageFilter(IMessageFilterUI* pFilter);
+
+  bool SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse);
+  bool KillTimer(CControlUI* pControl, UINT nTimerID);
+  void KillTimer(CControlUI* pControl);
+  void RemoveAllTimers();
+
+  // The window's messages: layout on WM_SIZE, painting on WM_PAINT, mouse and keys to
+  // controls as TEventUIs. Returns true when the message was consumed.
+  bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  // Delivers an event as the window's routing does (hover, capture and focus included).
+  void DispatchEvent(TEventUI& event);
+  CDuiString GetToolTipAt(POINT pt) const;
+
+ private:
+  struct Impl;
+  void PaintTree(HDC hDC, const RECT& rcPaint);
+  void SetHover(CControlUI* pControl, POINT pt);
+  void FlushAsyncNotify();
+
+  std::unique_ptr<Impl> d;
+  HWND m_hWndPaint = nullptr;
+  CControlUI* m_pRoot = nullptr;
+  CControlUI* m_pFocus = nullptr;
+  CControlUI* m_pEventHover = nullptr;
+  CControlUI* m_pEventClick = nullptr;
+  bool m_bMouseCapture = false;
+  bool m_bUpdateNeeded = true;
+  bool m_bFirstLayout = true;
+  bool m_bBeingDestroyed = false;
+  SIZE m_szInitWindowSize;
+  SIZE m_szMinWindow;
+  SIZE m_szMaxWindow;
+  SIZE m_szRoundCorner;
+  RECT m_rcSizeBox;
+  RECT m_rcCaption;
+  DWORD m_dwDefaultFontColor = 0xFF000000;
+  DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
+  DWORD m_dwDefaultLinkFontColor = 0xFF0000FF;
+};
+
+}  // namespace DuiLib

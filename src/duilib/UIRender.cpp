@@ -1,0 +1,395 @@
+#include "duilib/UIRender.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <algorithm>
+
+#include "duilib/UIControl.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIRichText.h"
+
+namespace DuiLib {
+
+namespace {
+
+QColor ToQColor(DWORD argb) { return QColor::fromRgba(argb); }
+
+QRect ToQRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.Width(), rc.Height()); }
+
+QString ToQString(const std::wstring& s) { return QString::fromStdWString(s); }
+
+bool IsBreakableWide(wchar_t c) { return c >= 0x2E80; }
+
+int QtAlignment(UINT uStyle) {
+  int flags = 0;
+  if (uStyle & DT_CENTER) {
+    flags |= Qt::AlignHCenter;
+  } else if (uStyle & DT_RIGHT) {
+    flags |= Qt::AlignRight;
+  } else {
+    flags |= Qt::AlignLeft;
+  }
+  if (uStyle & DT_VCENTER) {
+    flags |= Qt::AlignVCenter;
+  } else if (uStyle & DT_BOTTOM) {
+    flags |= Qt::AlignBottom;
+  } else {
+    flags |= Qt::AlignTop;
+  }
+  return flags;
+}
+
+const QFont& FontOf(CPaintManagerUI* pm, int index) {
+  static const QFont fallback;
+  return pm ? pm->GetFont(index) : fallback;
+}
+
+struct Fragment {
+  QString text;
+  QFont font;
+  DWORD color = 0;
+  int link = -1;
+  int x = 0;
+  int width = 0;
+  int line = 0;
+};
+
+struct Line {
+  int ascent = 0;
+  int descent = 0;
+  int width = 0;
+  int top = 0;
+};
+
+struct Layout {
+  std::vector<Fragment> fragments;
+  std::vector<Line> lines;
+  int width = 0;
+  int height = 0;
+};
+
+// Places the runs in lines of at most `width` (no limit for single-line text).
+Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UINT uStyle,
+                      int width) {
+  Layout out;
+  const bool wrap = (uStyle & DT_SINGLELINE) == 0 && (uStyle & DT_WORDBREAK) != 0 && width > 0;
+  out.lines.push_back({});
+  int x = 0;
+  auto newLine = [&]() {
+    out.lines.push_back({});
+    x = 0;
+  };
+  auto place = [&](const QString& piece, const QFont& font, const QFontMetrics& fm,
+                   const TRichRun& run) {
+    const int w = fm.horizontalAdvance(piece);
+    if (wrap && x > 0 && x + w > width && !piece.trimmed().isEmpty()) newLine();
+    if (wrap && x == 0 && piece.trimmed().isEmpty() && out.lines.size() > 1) return;
+    Line& line = out.lines.back();
+    line.ascent = std::max(line.ascent, fm.ascent());
+    line.descent = std::max(line.descent, fm.descent());
+    Fragment f;
+    f.text = piece;
+    f.font = font;
+    f.color = run.color;
+    f.link = run.link;
+    f.x = x;
+    f.width = w;
+    f.line = static_cast<int>(out.lines.size()) - 1;
+    out.fragments.push_back(std::move(f));
+    x += w;
+    line.width = x;
+  };
+
+  for (const TRichRun& run : rich.runs) {
+    if (run.newline) {
+      if (out.lines.back().ascent == 0) {
+        const QFontMetrics fm(FontOf(pm, iFont));
+        out.lines.back().ascent = fm.ascent();
+        out.lines.back().descent = fm.descent();
+      }
+      if ((uStyle & DT_SINGLELINE) == 0) newLine();
+    }
+    QFont font = FontOf(pm, run.font >= 0 ? run.font : iFont);
+    if (run.bold) font.setBold(true);
+    if (run.italic) font.setItalic(true);
+    if (run.underline || run.link >= 0) font.setUnderline(run.underline);
+    const QFontMetrics fm(font);
+    if (!wrap) {
+      if (!run.text.empty()) place(ToQString(run.text), font, fm, run);
+      continue;
+    }
+    // Words break at blanks; wide (CJK) characters break anywhere.
+    std::wstring word;
+    for (wchar_t c : run.text) {
+      if (c == L' ' || IsBreakableWide(c)) {
+        if (!word.empty()) place(ToQString(word), font, fm, run);
+        word.clear();
+        place(QString(QChar(c)), font, fm, run);
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) place(ToQString(word), font, fm, run);
+  }
+  if (out.lines.back().ascent == 0) {
+    const QFontMetrics fm(FontOf(pm, iFont));
+    out.lines.back().ascent = fm.ascent();
+    out.lines.back().descent = fm.descent();
+  }
+  int y = 0;
+  for (Line& line : out.lines) {
+    line.top = y;
+    y += line.ascent + line.descent;
+    out.width = std::max(out.width, line.width);
+  }
+  out.height = y;
+  return out;
+}
+
+}  // namespace
+
+bool ParseDrawInfo(const CDuiString& description, TDrawInfo& info) {
+  info = TDrawInfo();
+  const std::wstring& s = description;
+  if (s.find(L'=') == std::wstring::npos) {
+    info.sFile = description;
+    return !info.sFile.IsEmpty();
+  }
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == L' ') ++i;
+    const size_t eq = s.find(L'=', i);
+    if (eq == std::wstring::npos) break;
+    const std::wstring key = s.substr(i, eq - i);
+    size_t v = eq + 1;
+    if (v >= s.size() || (s[v] != L'\'' && s[v] != L'"')) break;
+    const wchar_t quote = s[v];
+    const size_t end = s.find(quote, v + 1);
+    if (end == std::wstring::npos) break;
+    const std::wstring value = s.substr(v + 1, end - v - 1);
+    if (key == L"file" || key == L"res") {
+      info.sFile = value;
+    } else if (key == L"source") {
+      info.rcSource = ParseRect(value.c_str());
+      info.bHasSource = true;
+    } else if (key == L"dest") {
+      info.rcDest = ParseRect(value.c_str());
+      info.bHasDest = true;
+    } else if (key == L"corner") {
+      info.rcCorner = ParseRect(value.c_str());
+    } else if (key == L"fade") {
+      info.uFade = static_cast<BYTE>(std::clamp(std::stoi(value.empty() ? L"255" : value), 0, 255));
+    } else if (key == L"hole") {
+      info.bHole = value == L"true";
+    } else if (key == L"xtiled") {
+      info.bTiledX = value == L"true";
+    } else if (key == L"ytiled") {
+      info.bTiledY = value == L"true";
+    }
+    i = end + 1;
+  }
+  return !info.sFile.IsEmpty();
+}
+
+void CRenderEngine::DrawColor(HDC hDC, const RECT& rc, DWORD color) {
+  if ((color & 0xFF000000u) == 0) return;
+  hDC->fillRect(ToQRect(rc), ToQColor(color));
+}
+
+void CRenderEngine::DrawGradient(HDC hDC, const RECT& rc, DWORD dwFirst, DWORD dwSecond,
+                                 bool bVertical) {
+  QLinearGradient g(rc.left, rc.top, bVertical ? rc.left : rc.right,
+                    bVertical ? rc.bottom : rc.top);
+  g.setColorAt(0, ToQColor(dwFirst));
+  g.setColorAt(1, ToQColor(dwSecond));
+  hDC->fillRect(ToQRect(rc), g);
+}
+
+void CRenderEngine::DrawRect(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor) {
+  hDC->save();
+  QPen pen(ToQColor(dwPenColor));
+  pen.setWidth(nSize);
+  pen.setJoinStyle(Qt::MiterJoin);
+  hDC->setPen(pen);
+  hDC->setBrush(Qt::NoBrush);
+  const qreal half = nSize / 2.0;
+  hDC->drawRect(QRectF(rc.left + half, rc.top + half, rc.Width() - nSize, rc.Height() - nSize));
+  hDC->restore();
+}
+
+void CRenderEngine::DrawRoundRect(HDC hDC, const RECT& rc, int width, int height, int nSize,
+                                  DWORD dwPenColor) {
+  hDC->save();
+  hDC->setRenderHint(QPainter::Antialiasing);
+  QPen pen(ToQColor(dwPenColor));
+  pen.setWidth(nSize);
+  hDC->setPen(pen);
+  hDC->setBrush(Qt::NoBrush);
+  const qreal half = nSize / 2.0;
+  hDC->drawRoundedRect(
+      QRectF(rc.left + half, rc.top + half, rc.Width() - nSize, rc.Height() - nSize), width / 2.0,
+      height / 2.0);
+  hDC->restore();
+}
+
+void CRenderEngine::FillRoundRect(HDC hDC, const RECT& rc, int width, int height, DWORD color) {
+  if ((color & 0xFF000000u) == 0) return;
+  hDC->save();
+  hDC->setRenderHint(QPainter::Antialiasing);
+  hDC->setPen(Qt::NoPen);
+  hDC->setBrush(ToQColor(color));
+  hDC->drawRoundedRect(QRectF(ToQRect(rc)), width / 2.0, height / 2.0);
+  hDC->restore();
+}
+
+void CRenderEngine::DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColor) {
+  hDC->save();
+  QPen pen(ToQColor(dwPenColor));
+  pen.setWidth(nSize);
+  hDC->setPen(pen);
+  hDC->drawLine(rc.left, rc.top, rc.right, rc.bottom);
+  hDC->restore();
+}
+
+bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem,
+                                    const RECT&, const CDuiString& description) {
+  TDrawInfo info;
+  if (!pManager || !ParseDrawInfo(description, info)) return false;
+  const QPixmap* pix = pManager->GetImage(info.sFile);
+  if (!pix || pix->isNull()) return false;
+
+  QRect source = pix->rect();
+  if (info.bHasSource) source = ToQRect(info.rcSource).intersected(pix->rect());
+  QRect dest = ToQRect(rcItem);
+  if (info.bHasDest) {
+    dest = QRect(rcItem.left + info.rcDest.left, rcItem.top + info.rcDest.top, info.rcDest.Width(),
+                 info.rcDest.Height());
+  }
+  if (source.isEmpty() || dest.isEmpty()) return true;
+
+  hDC->save();
+  hDC->setRenderHint(QPainter::SmoothPixmapTransform);
+  if (info.uFade < 255) hDC->setOpacity(info.uFade / 255.0);
+  const RECT& c = info.rcCorner;
+  if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
+    if (info.bTiledX || info.bTiledY) {
+      hDC->drawTiledPixmap(dest, pix->copy(source));
+    } else {
+      hDC->drawPixmap(dest, *pix, source);
+    }
+    hDC->restore();
+    return true;
+  }
+  // Nine patches: corners at their own size, edges stretched along one axis, middle both.
+  const int sl = source.left();
+  const int st = source.top();
+  const int sw = source.width();
+  const int sh = source.height();
+  const int l = std::min<int>(c.left, sw);
+  const int r = std::min<int>(c.right, sw - l);
+  const int t = std::min<int>(c.top, sh);
+  const int b = std::min<int>(c.bottom, sh - t);
+  const int dl = std::min(l, dest.width() / 2 + dest.width() % 2);
+  const int dr = std::min(r, dest.width() - dl);
+  const int dt = std::min(t, dest.height() / 2 + dest.height() % 2);
+  const int db = std::min(b, dest.height() - dt);
+  const int xs[4] = {sl, sl + l, sl + sw - r, sl + sw};
+  const int ys[4] = {st, st + t, st + sh - b, st + sh};
+  const int xd[4] = {dest.left(), dest.left() + dl, dest.left() + dest.width() - dr,
+                     dest.left() + dest.width()};
+  const int yd[4] = {dest.top(), dest.top() + dt, dest.top() + dest.height() - db,
+                     dest.top() + dest.height()};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      if (row == 1 && col == 1 && info.bHole) continue;
+      const QRect s(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
+      const QRect d(xd[col], yd[row], xd[col + 1] - xd[col], yd[row + 1] - yd[row]);
+      if (s.isEmpty() || d.isEmpty()) continue;
+      hDC->drawPixmap(d, *pix, s);
+    }
+  }
+  hDC->restore();
+  return true;
+}
+
+void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
+                             const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle) {
+  if (text.IsEmpty() || rc.IsEmpty()) return;
+  hDC->save();
+  const QFont& font = FontOf(pManager, iFont);
+  hDC->setFont(font);
+  hDC->setPen(ToQColor(dwTextColor));
+  QString qtext = ToQString(text);
+  int flags = QtAlignment(uStyle);
+  const QRect r = ToQRect(rc);
+  if ((uStyle & DT_SINGLELINE) != 0 || (uStyle & DT_WORDBREAK) == 0) {
+    flags |= Qt::TextSingleLine;
+    if (uStyle & DT_END_ELLIPSIS)
+      qtext = QFontMetrics(font).elidedText(qtext, Qt::ElideRight, r.width());
+  } else {
+    flags |= Qt::TextWordWrap;
+  }
+  hDC->drawText(r, flags, qtext);
+  hDC->restore();
+}
+
+void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
+                                 const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle,
+                                 std::vector<TLinkInfo>* pLinks, bool bAngles) {
+  if (pLinks) pLinks->clear();
+  if (text.IsEmpty() || rc.IsEmpty()) return;
+  const TRichText rich = ParseRichText(text, bAngles);
+  const Layout layout = LayoutRichText(pManager, rich, iFont, uStyle, rc.Width());
+  int top = rc.top;
+  if (uStyle & DT_VCENTER) {
+    top += (rc.Height() - layout.height) / 2;
+  } else if (uStyle & DT_BOTTOM) {
+    top += rc.Height() - layout.height;
+  }
+  hDC->save();
+  hDC->setClipRect(ToQRect(rc), Qt::IntersectClip);
+  const DWORD linkColor = pManager ? pManager->GetDefaultLinkFontColor() : 0xFF0000FF;
+  for (const Fragment& f : layout.fragments) {
+    const Line& line = layout.lines[f.line];
+    int left = rc.left;
+    if (uStyle & DT_CENTER) {
+      left += (rc.Width() - line.width) / 2;
+    } else if (uStyle & DT_RIGHT) {
+      left += rc.Width() - line.width;
+    }
+    const int x = left + f.x;
+    const int baseline = top + line.top + line.ascent;
+    DWORD color = f.color ? f.color : (f.link >= 0 ? linkColor : dwTextColor);
+    hDC->setFont(f.font);
+    hDC->setPen(ToQColor(color));
+    hDC->drawText(x, baseline, f.text);
+    if (pLinks && f.link >= 0) {
+      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.ascent + line.descent};
+      pLinks->push_back({lr, rich.links[f.link], f.link});
+    }
+  }
+  hDC->restore();
+}
+
+SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, const CDuiString& text, int iFont,
+                                UINT uStyle, int width, bool bHtml, bool bAngles) {
+  if (bHtml) {
+    const Layout layout =
+        LayoutRichText(pManager, ParseRichText(text, bAngles), iFont, uStyle, width);
+    return {layout.width, layout.height};
+  }
+  const QFontMetrics fm(FontOf(pManager, iFont));
+  const QString qtext = ToQString(text);
+  if ((uStyle & DT_WORDBREAK) != 0 && (uStyle & DT_SINGLELINE) == 0 && width > 0) {
+    const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, qtext);
+    return {r.width(), r.height()};
+  }
+  return {fm.horizontalAdvance(qtext), fm.height()};
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "duilib/CDuiString.h"
+#include "duilib/UIDefs.h"
+#include "duilib/UIResourcePackage.h"
+
+namespace DuiLib {
+
+// The process-wide resources behind CPaintManagerUI's static functions (internal).
+struct UIResources {
+  CResourcePackage package;
+  CDuiString instancePath;
+  CDuiString resourcePath;
+  std::string baseFolder;
+  CDuiString textPath;
+  CDuiString colorPath;
+  bool textLoaded = false;
+  bool colorLoaded = false;
+  std::map<std::wstring, std::wstring> texts;
+  std::map<std::wstring, DWORD> colors;
+  std::function<CDuiString(const CDuiString&)> replaceProductName;
+  QHash<QString, QPixmap> images;
+
+  static UIResources& Get();
+  void LoadTexts();
+  void LoadColors();
+};
+
+}  // namespace DuiLib

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include "duilib/UILabel.h"
+#include "duilib/UIRender.h"
+
+namespace DuiLib {
+
+// Multi-line rich text: {f n}{c #rrggbb}{a target}..{/a} markup; a click on a link sends
+// "link" with wParam = the link's index.
+class CTextUI : public CLabelUI {
+ public:
+  CTextUI();
+
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+
+  int GetLinkCount() const { return static_cast<int>(m_aLinks.size()); }
+  CDuiString GetLinkContent(int iIndex) const;
+  RECT GetLinkRect(int iIndex) const;
+
+  void DoEvent(TEventUI& event) override;
+  void PaintText(HDC hDC) override;
+
+ private:
+  int LinkAt(POINT pt) const;
+  std::vector<TLinkInfo> m_aLinks;
+  int m_iPressedLink = -1;
+};
+
+}  // namespace DuiLib

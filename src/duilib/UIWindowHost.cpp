@@ -1,0 +1,279 @@
+#include "duilib/UIWindowHost.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "duilib/UIManager.h"
+#include "duilib/WindowWnd.h"
+
+namespace DuiLib {
+
+namespace {
+
+LPARAM PointParam(const QPointF& p) {
+  return MAKELPARAM(static_cast<int>(p.x()), static_cast<int>(p.y()));
+}
+
+Qt::Edges EdgesOfHit(LRESULT hit) {
+  switch (hit) {
+    case HTLEFT:
+      return Qt::LeftEdge;
+    case HTRIGHT:
+      return Qt::RightEdge;
+    case HTTOP:
+      return Qt::TopEdge;
+    case HTBOTTOM:
+      return Qt::BottomEdge;
+    case HTTOPLEFT:
+      return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT:
+      return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOMLEFT:
+      return Qt::BottomEdge | Qt::LeftEdge;
+    case HTBOTTOMRIGHT:
+      return Qt::BottomEdge | Qt::RightEdge;
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+UIWindowHost::UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), _wnd(wnd) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+UIWindowHost::~UIWindowHost() = default;
+
+UIPostedMessage::UIPostedMessage(UINT m, WPARAM w, LPARAM l)
+    : QEvent(static_cast<QEvent::Type>(UIWindowHost::PostedMessageType())),
+      msg(m),
+      wParam(w),
+      lParam(l) {}
+
+UIWindowHost* UIWindowHost::From(HWND hWnd) { return dynamic_cast<UIWindowHost*>(hWnd); }
+
+int UIWindowHost::PostedMessageType() {
+  static const int type = QEvent::registerEventType();
+  return type;
+}
+
+LRESULT UIWindowHost::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return _wnd ? _wnd->SendMessage(msg, wParam, lParam) : 0;
+}
+
+bool UIWindowHost::event(QEvent* e) {
+  if (e->type() == PostedMessageType()) {
+    const auto* p = static_cast<const UIPostedMessage*>(e);
+    Send(p->msg, p->wParam, p->lParam);
+    return true;
+  }
+  switch (e->type()) {
+    case QEvent::ToolTip: {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const CDuiString tip =
+          _pm ? _pm->GetToolTipAt({help->pos().x(), help->pos().y()}) : CDuiString();
+      if (tip.IsEmpty()) {
+        QToolTip::hideText();
+      } else {
+        QToolTip::showText(help->globalPos(), QString::fromStdWString(tip), this);
+      }
+      return true;
+    }
+    case QEvent::WindowActivate:
+      Send(WM_NCACTIVATE, TRUE, 0);
+      Send(WM_ACTIVATE, 1, 0);
+      break;
+    case QEvent::WindowDeactivate:
+      Send(WM_NCACTIVATE, FALSE, 0);
+      Send(WM_ACTIVATE, 0, 0);
+      Send(WM_KILLFOCUS, 0, 0);
+      break;
+    case QEvent::Show:
+      Send(WM_SHOWWINDOW, TRUE, 0);
+      break;
+    case QEvent::Hide:
+      Send(WM_SHOWWINDOW, FALSE, 0);
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(e);
+}
+
+void UIWindowHost::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  _painter = &painter;
+  Send(WM_PAINT, 0, 0);
+  _painter = nullptr;
+}
+
+void UIWindowHost::resizeEvent(QResizeEvent*) {
+  const WPARAM kind = _wnd && _wnd->IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+  Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
+  Send(WM_WINDOWPOSCHANGED, 0, 0);
+}
+
+void UIWindowHost::moveEvent(QMoveEvent*) {
+  Send(WM_MOVE, 0, MAKELPARAM(x(), y()));
+  Send(WM_WINDOWPOSCHANGED, 0, 0);
+}
+
+void UIWindowHost::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && isWindow()) {
+    // The non-client hit test decides between dragging, sizing and a click on a control.
+    const QPointF g = e->globalPosition();
+    const LRESULT hit = Send(WM_NCHITTEST, 0, PointParam(g));
+    if (!_wnd) return;
+    if (hit == HTCAPTION) {
+      if (windowHandle()) windowHandle()->startSystemMove();
+      return;
+    }
+    const Qt::Edges edges = EdgesOfHit(hit);
+    if (edges) {
+      if (windowHandle()) windowHandle()->startSystemResize(edges);
+      return;
+    }
+  }
+  if (e->button() == Qt::LeftButton) {
+    Send(WM_LBUTTONDOWN, 0, PointParam(e->position()));
+  } else if (e->button() == Qt::RightButton) {
+    Send(WM_RBUTTONDOWN, 0, PointParam(e->position()));
+  }
+}
+
+void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    Send(WM_LBUTTONUP, 0, PointParam(e->position()));
+  } else if (e->button() == Qt::RightButton) {
+    Send(WM_RBUTTONUP, 0, PointParam(e->position()));
+  }
+}
+
+void UIWindowHost::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton) {
+    Send(WM_LBUTTONDBLCLK, 0, PointParam(e->position()));
+  } else if (e->button() == Qt::RightButton) {
+    Send(WM_RBUTTONDBLCLK, 0, PointParam(e->position()));
+  }
+}
+
+void UIWindowHost::mouseMoveEvent(QMouseEvent* e) {
+  Send(WM_MOUSEMOVE, 0, PointParam(e->position()));
+}
+
+void UIWindowHost::wheelEvent(QWheelEvent* e) {
+  const int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  Send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16,
+       PointParam(e->position()));
+}
+
+void UIWindowHost::keyPressEvent(QKeyEvent* e) {
+  const UINT vk = VirtualKeyFromQt(e->key());
+  if (vk) Send(WM_KEYDOWN, vk, 0);
+  if (!_wnd) return;
+  const QString text = e->text();
+  for (QChar c : text) {
+    if (c.isPrint()) Send(WM_CHAR, c.unicode(), 0);
+  }
+}
+
+void UIWindowHost::keyReleaseEvent(QKeyEvent* e) {
+  const UINT vk = VirtualKeyFromQt(e->key());
+  if (vk) Send(WM_KEYUP, vk, 0);
+}
+
+void UIWindowHost::leaveEvent(QEvent*) { Send(WM_MOUSELEAVE, 0, 0); }
+
+void UIWindowHost::closeEvent(QCloseEvent* e) {
+  // The window system's close button goes the way of the window's own close command.
+  e->ignore();
+  Send(WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void UIWindowHost::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void UIWindowHost::dragMoveEvent(QDragMoveEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void UIWindowHost::dropEvent(QDropEvent* e) {
+  std::vector<std::wstring> files;
+  for (const QUrl& url : e->mimeData()->urls()) {
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdWString());
+  }
+  e->acceptProposedAction();
+  Send(WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+}
+
+void UIWindowHost::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
+
+void UIWindowHost::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::WindowStateChange && isMinimized()) {
+    Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(width(), height()));
+  }
+  QWidget::changeEvent(e);
+}
+
+UINT VirtualKeyFromQt(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>(key);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>(key);
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return 0x70 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Shift:
+      return 0x10;
+    case Qt::Key_Control:
+      return 0x11;
+    case Qt::Key_Alt:
+      return 0x12;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QEvent>
+#include <QWidget>
+
+#include "duilib/UIDefs.h"
+
+namespace DuiLib {
+
+class CWindowWnd;
+class CPaintManagerUI;
+
+// The Qt widget behind one CWindowWnd: every Qt event it gets becomes a window message.
+class UIWindowHost : public QWidget {
+ public:
+  UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags flags);
+  ~UIWindowHost() override;
+
+  CWindowWnd* Wnd() const { return _wnd; }
+  void Detach() { _wnd = nullptr; }
+  QPainter* Painter() const { return _painter; }
+  void SetPaintManager(CPaintManagerUI* pm) { _pm = pm; }
+  CPaintManagerUI* PaintManager() const { return _pm; }
+  static UIWindowHost* From(HWND hWnd);
+
+  // Custom event type of posted messages.
+  static int PostedMessageType();
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void leaveEvent(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
+  CWindowWnd* _wnd;
+  CPaintManagerUI* _pm = nullptr;
+  QPainter* _painter = nullptr;
+};
+
+// A message queued by PostMessage.
+class UIPostedMessage : public QEvent {
+ public:
+  UIPostedMessage(UINT m, WPARAM w, LPARAM l);
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+// Win32 virtual-key code of a Qt key (0 when there is none).
+UINT VirtualKeyFromQt(int key);
+
+}  // namespace DuiLib

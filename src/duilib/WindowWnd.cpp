@@ -1,0 +1,365 @@
+#include "duilib/WindowWnd.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <map>
+#include <set>
+
+#include "duilib/UIWindowHost.h"
+
+namespace DuiLib {
+
+namespace {
+
+std::set<HWND>& LiveWindows() {
+  static std::set<HWND> windows;
+  return windows;
+}
+
+}  // namespace
+
+struct CWindowWnd::Impl {
+  std::map<UINT_PTR, std::unique_ptr<QTimer>> timers;
+  // The innermost modal loop run for this window, if any.
+  QEventLoop* modalLoop = nullptr;
+  bool destroyed = false;
+  UINT modalResult = 0;
+};
+
+CWindowWnd::CWindowWnd() : d(std::make_unique<Impl>()) {}
+
+CWindowWnd::~CWindowWnd() {
+  d->timers.clear();
+  if (m_hWnd) {
+    UIWindowHost* host = UIWindowHost::From(m_hWnd);
+    LiveWindows().erase(m_hWnd);
+    m_hWnd = nullptr;
+    if (host) {
+      host->Detach();
+      host->hide();
+      host->deleteLater();
+    }
+  }
+}
+
+CWindowWnd* CWindowWnd::FromHWND(HWND hWnd) {
+  UIWindowHost* host = UIWindowHost::From(hWnd);
+  return host ? host->Wnd() : nullptr;
+}
+
+HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x,
+                        int y, int cx, int cy) {
+  if (m_hWnd) return m_hWnd;
+  m_dwStyle = dwStyle;
+  m_dwExStyle = dwExStyle;
+  m_hWndOwner = hwndParent;
+  d->destroyed = false;
+  const bool child = (dwStyle & WS_CHILD) != 0 && hwndParent;
+  Qt::WindowFlags flags = child ? Qt::Widget : (Qt::Window | Qt::FramelessWindowHint);
+  if (!child && (dwExStyle & WS_EX_TOOLWINDOW)) flags |= Qt::Tool;
+  if (dwExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+  // Pop-ups are parentless top-levels: disabling their owner must not disable them too.
+  auto* host = new UIWindowHost(this, child ? hwndParent : nullptr, flags);
+  host->setWindowTitle(QString::fromStdWString(pstrName ? pstrName : L""));
+  if (dwExStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
+  m_hWnd = host;
+  LiveWindows().insert(host);
+  if (!child && hwndParent) {
+    host->winId();
+    hwndParent->window()->winId();
+    if (host->windowHandle() && hwndParent->window()->windowHandle()) {
+      host->windowHandle()->setTransientParent(hwndParent->window()->windowHandle());
+    }
+  }
+  if (cx > 0 && cy > 0) host->resize(cx, cy);
+  host->move(x, y);
+  if (SendMessage(WM_CREATE, 0, 0) == -1) {
+    DestroyWindow();
+    return nullptr;
+  }
+  if (!m_hWnd) return nullptr;
+  if (cx > 0 && cy > 0) m_hWnd->resize(cx, cy);
+  return m_hWnd;
+}
+
+void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
+  if (!m_hWnd) return;
+  if (!bShow) {
+    m_hWnd->hide();
+    return;
+  }
+  m_hWnd->setAttribute(Qt::WA_ShowWithoutActivating, !bTakeFocus);
+  m_hWnd->show();
+  if (bTakeFocus) {
+    m_hWnd->raise();
+    m_hWnd->activateWindow();
+  }
+}
+
+UINT CWindowWnd::RunModalLoop(bool& bQuit, int& quitCode) {
+  bQuit = false;
+  quitCode = 0;
+  d->modalResult = 0;
+  if (!m_hWnd || d->destroyed) return 0;
+  QEventLoop loop;
+  QEventLoop* outer = d->modalLoop;
+  d->modalLoop = &loop;
+  const int code = loop.exec();
+  d->modalLoop = outer;
+  if (!d->destroyed) {
+    bQuit = true;
+    quitCode = code;
+  }
+  return d->modalResult;
+}
+
+UINT CWindowWnd::ShowModal() {
+  if (!m_hWnd) return static_cast<UINT>(-1);
+  HWND owner = m_hWndOwner;
+  ShowWindow(true, true);
+  if (owner) EnableWindow(owner, false);
+  bool quit = false;
+  int quitCode = 0;
+  const UINT result = RunModalLoop(quit, quitCode);
+  if (owner && IsWindow(owner)) {
+    EnableWindow(owner, true);
+    SetFocus(owner);
+  }
+  return result;
+}
+
+void CWindowWnd::Close(UINT nRet) {
+  if (!m_hWnd) return;
+  PostMessage(WM_CLOSE, nRet, 0);
+}
+
+void CWindowWnd::CenterWindow() {
+  if (!m_hWnd) return;
+  QRect area;
+  HWND owner = m_hWndOwner;
+  if (owner && owner->isVisible()) {
+    area = owner->window()->frameGeometry();
+  } else {
+    QScreen* screen = m_hWnd->screen() ? m_hWnd->screen() : QGuiApplication::primaryScreen();
+    if (screen) area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  const QSize size = m_hWnd->size();
+  m_hWnd->move(area.left() + (area.width() - size.width()) / 2,
+               area.top() + (area.height() - size.height()) / 2);
+}
+
+void CWindowWnd::SetIcon(UINT) {
+  if (m_hWnd && QApplication::instance()) m_hWnd->setWindowIcon(QApplication::windowIcon());
+}
+
+LRESULT CWindowWnd::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd) return 0;
+  if (uMsg == WM_CLOSE && d->modalLoop) d->modalResult = static_cast<UINT>(wParam);
+  return HandleMessage(uMsg, wParam, lParam);
+}
+
+bool CWindowWnd::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (!m_hWnd) return false;
+  QCoreApplication::postEvent(m_hWnd, new UIPostedMessage(uMsg, wParam, lParam));
+  return true;
+}
+
+bool CWindowWnd::SetTimer(UINT_PTR nIDEvent, UINT uElapse) {
+  if (!m_hWnd) return false;
+  auto& slot = d->timers[nIDEvent];
+  if (!slot) {
+    slot = std::make_unique<QTimer>();
+    QObject::connect(slot.get(), &QTimer::timeout,
+                     [this, nIDEvent]() { SendMessage(WM_TIMER, nIDEvent, 0); });
+  }
+  slot->start(static_cast<int>(uElapse));
+  return true;
+}
+
+bool CWindowWnd::KillTimer(UINT_PTR nIDEvent) {
+  auto it = d->timers.find(nIDEvent);
+  if (it == d->timers.end()) return false;
+  // Killing a timer from its own WM_TIMER is common: delete it after the signal returns.
+  it->second->stop();
+  it->second.release()->deleteLater();
+  d->timers.erase(it);
+  return true;
+}
+
+bool CWindowWnd::IsIconic() const { return m_hWnd && m_hWnd->isMinimized(); }
+
+bool CWindowWnd::IsWindowVisible() const { return m_hWnd && m_hWnd->isVisible(); }
+
+RECT CWindowWnd::GetWindowRect() const {
+  if (!m_hWnd) return {};
+  const QRect g = m_hWnd->geometry();
+  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+RECT CWindowWnd::GetClientRect() const {
+  if (!m_hWnd) return {};
+  return {0, 0, m_hWnd->width(), m_hWnd->height()};
+}
+
+void CWindowWnd::MoveWindow(int x, int y, int cx, int cy, bool bMove, bool bSize) {
+  if (!m_hWnd) return;
+  if (bSize && cx >= 0 && cy >= 0) m_hWnd->resize(cx, cy);
+  if (bMove) m_hWnd->move(x, y);
+}
+
+void CWindowWnd::SetWindowText(LPCTSTR text) {
+  if (m_hWnd) m_hWnd->setWindowTitle(QString::fromStdWString(text ? text : L""));
+}
+
+CDuiString CWindowWnd::GetWindowText() const {
+  return m_hWnd ? CDuiString(m_hWnd->windowTitle().toStdWString()) : CDuiString();
+}
+
+void CWindowWnd::DragAcceptFiles(bool bAccept) {
+  if (m_hWnd) m_hWnd->setAcceptDrops(bAccept);
+}
+
+void CWindowWnd::SetRoundRegion(int cx, int cy) {
+  if (!m_hWnd) return;
+  if (cx <= 0 && cy <= 0) {
+    m_hWnd->clearMask();
+    return;
+  }
+  QPainterPath path;
+  path.addRoundedRect(QRectF(0, 0, m_hWnd->width() + 1, m_hWnd->height() + 1), cx / 2.0, cy / 2.0);
+  m_hWnd->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void CWindowWnd::DestroyWindow() {
+  if (!m_hWnd || d->destroyed) return;
+  HWND hWnd = m_hWnd;
+  UIWindowHost* host = UIWindowHost::From(hWnd);
+  HandleMessage(WM_DESTROY, 0, 0);
+  d->timers.clear();
+  d->destroyed = true;
+  LiveWindows().erase(hWnd);
+  if (host) {
+    host->Detach();
+    host->hide();
+    host->deleteLater();
+  }
+  m_hWnd = nullptr;
+  if (d->modalLoop) d->modalLoop->exit(0);
+  HandleMessage(WM_NCDESTROY, 0, 0);
+  // Last: a window that deletes itself does so here.
+  OnFinalMessage(hWnd);
+}
+
+LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return DefaultProc(uMsg, wParam, lParam);
+}
+
+void CWindowWnd::Maximize() {
+  if (!m_hWnd || m_bZoomed) return;
+  RECT monitor;
+  RECT work;
+  bool primary = true;
+  GetMonitorRects(m_hWnd, monitor, work, primary);
+  MINMAXINFO mmi;
+  mmi.ptMaxPosition = {work.left - monitor.left, work.top - monitor.top};
+  mmi.ptMaxSize = {work.Width(), work.Height()};
+  mmi.ptMaxTrackSize = mmi.ptMaxSize;
+  HandleMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
+  if (!m_hWnd) return;
+  m_rcRestore = GetWindowRect();
+  m_bZoomed = true;
+  // The maximised position is relative to the monitor, whatever monitor that is.
+  m_hWnd->setGeometry(monitor.left + mmi.ptMaxPosition.x, monitor.top + mmi.ptMaxPosition.y,
+                      mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+}
+
+void CWindowWnd::Restore() {
+  if (!m_hWnd) return;
+  if (m_hWnd->isMinimized()) m_hWnd->showNormal();
+  if (m_bZoomed) {
+    m_bZoomed = false;
+    m_hWnd->setGeometry(m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(),
+                        m_rcRestore.Height());
+  }
+}
+
+LRESULT CWindowWnd::DefaultProc(UINT uMsg, WPARAM wParam, LPARAM) {
+  switch (uMsg) {
+    case WM_CLOSE:
+      DestroyWindow();
+      return 0;
+    case WM_NCHITTEST:
+      return HTCLIENT;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          SendMessage(WM_CLOSE, 0, 0);
+          return 0;
+        case SC_MINIMIZE:
+          if (m_hWnd) m_hWnd->showMinimized();
+          return 0;
+        case SC_MAXIMIZE:
+          Maximize();
+          return 0;
+        case SC_RESTORE:
+          Restore();
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      return 0;
+  }
+}
+
+const std::vector<std::wstring>& DragQueryFiles(WPARAM wParam) {
+  static const std::vector<std::wstring> empty;
+  const auto* files = reinterpret_cast<const std::vector<std::wstring>*>(wParam);
+  return files ? *files : empty;
+}
+
+bool IsWindow(HWND hWnd) { return hWnd && LiveWindows().count(hWnd) != 0; }
+
+bool IsWindowEnabled(HWND hWnd) { return IsWindow(hWnd) && hWnd->isEnabled(); }
+
+void EnableWindow(HWND hWnd, bool bEnable) {
+  if (IsWindow(hWnd)) hWnd->setEnabled(bEnable);
+}
+
+void SetFocus(HWND hWnd) {
+  if (!IsWindow(hWnd)) return;
+  hWnd->activateWindow();
+  hWnd->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void SetForegroundWindow(HWND hWnd) {
+  if (!IsWindow(hWnd)) return;
+  hWnd->raise();
+  hWnd->activateWindow();
+}
+
+void PostQuitMessage(int nExitCode) { QCoreApplication::exit(nExitCode); }
+
+bool GetMonitorRects(HWND hWnd, RECT& rcMonitor, RECT& rcWork, bool& bPrimary) {
+  QScreen* screen = hWnd ? hWnd->screen() : nullptr;
+  QScreen* primaryScreen = QGuiApplication::primaryScreen();
+  if (!screen) screen = primaryScreen;
+  if (!screen) return false;
+  const QRect g = screen->geometry();
+  const QRect w = screen->availableGeometry();
+  rcMonitor = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  rcWork = {w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
+  bPrimary = screen == primaryScreen;
+  return true;
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,250 @@
+#include "ui/BaseWnd.h"
+
+#include <QWidget>
+
+#include <set>
+
+#include "base/Logger.h"
+#include "duilib/UIControl.h"
+#include "duilib/UIDlgBuilder.h"
+#include "ui/CustomCtrlBuildCallback.h"
+
+using namespace DuiLib;
+
+namespace {
+
+std::set<const BaseWnd*>& LiveObjects() {
+  static std::set<const BaseWnd*> objects;
+  return objects;
+}
+
+}  // namespace
+
+BaseWnd::BaseWnd() { LiveObjects().insert(this); }
+
+BaseWnd::~BaseWnd() { LiveObjects().erase(this); }
+
+bool BaseWnd::IsLiveObject(const BaseWnd* wnd) { return wnd && LiveObjects().count(wnd) != 0; }
+
+void BaseWnd::SetClassAndTitle(const std::wstring& className, const std::wstring& title) {
+  _title = CPaintManagerUI::ReplaceProductName(title);
+  _className = className;
+}
+
+void BaseWnd::AddMessageHook(const void* key, MessageHook hook) {
+  if (!key) return;
+  _hooks.emplace(reinterpret_cast<std::uintptr_t>(key), std::move(hook));
+}
+
+bool BaseWnd::Create(HWND parent, int x, int y) {
+  CWindowWnd::Create(parent, _title.c_str(), _style, _exStyle, x, y, 0, 0);
+  _isCreated = true;
+  return GetHWND() != nullptr;
+}
+
+void BaseWnd::CloseWindow(UINT result) {
+  _isClosing = true;
+  Close(result);
+}
+
+void BaseWnd::BringToFront() {
+  if (!_isCreated || _isClosing || !GetHWND()) return;
+  PostMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  SetForegroundWindow(GetHWND());
+}
+
+LRESULT BaseWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  // Hooks see every message first and cannot stop it. A hook may add hooks: walk a copy.
+  if (!_hooks.empty()) {
+    const auto hooks = _hooks;
+    for (const auto& [key, hook] : hooks) {
+      if (hook) hook(GetHWND(), uMsg, wParam, lParam);
+    }
+  }
+  bool handled = true;
+  LRESULT result = 0;
+  switch (uMsg) {
+    case WM_CREATE:
+      result = OnCreate(uMsg, wParam, lParam, handled);
+      break;
+    case WM_SIZE:
+      result = OnSize(uMsg, wParam, lParam, handled);
+      break;
+    case WM_PAINT:
+      result = OnPaint(uMsg, wParam, lParam, handled);
+      break;
+    case WM_CLOSE:
+      result = OnClose(uMsg, wParam, lParam, handled);
+      break;
+    case WM_GETMINMAXINFO:
+      result = OnGetMinMaxInfo(uMsg, wParam, lParam, handled);
+      break;
+    case WM_NCCALCSIZE:
+      result = OnNcCalcSize(uMsg, wParam, lParam, handled);
+      break;
+    case WM_NCHITTEST:
+      result = OnNcHitTest(uMsg, wParam, lParam, handled);
+      break;
+    case WM_NCPAINT:
+      result = OnNcPaint(uMsg, wParam, lParam, handled);
+      break;
+    case WM_NCACTIVATE:
+      result = OnNcActivate(uMsg, wParam, lParam, handled);
+      break;
+    case WM_SYSCOMMAND:
+      result = OnSysCommand(uMsg, wParam, lParam, handled);
+      break;
+    case WM_TIMER:
+      result = OnTimer(uMsg, wParam, lParam, handled);
+      break;
+    case WM_DROPFILES: {
+      const std::vector<std::wstring>& files = DragQueryFiles(wParam);
+      bool dropHandled = true;
+      if (!files.empty()) result = OnDropFiles(files, dropHandled);
+      handled = true;
+      break;
+    }
+    default:
+      handled = false;
+  }
+  if (handled) return result;
+  LRESULT pmResult = 0;
+  if (_pm.GetPaintWindow() && _pm.MessageHandler(uMsg, wParam, lParam, pmResult)) {
+    return pmResult;
+  }
+  return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT BaseWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = true;
+  SetStyle(GetStyle() & ~WS_CAPTION);
+  SetIcon(107);
+  _pm.Init(GetHWND());
+  CDialogBuilder builder;
+  CControlUI* root =
+      builder.Create(_skinPath.c_str(), nullptr, CustomCtrlBuildCallback::Instance(), &_pm);
+  if (!root) {
+    LOG_ERROR(L"\n%ls窗口创建失败", _className.c_str());
+    return -1;
+  }
+  _pm.AttachDialog(root);
+  const SIZE minInfo = _pm.GetMinInfo();
+  if (minInfo.cx > 0 || minInfo.cy > 0) GetHWND()->setMinimumSize(minInfo.cx, minInfo.cy);
+  InitWindow();
+  DragAcceptFiles(true);
+  return 0;
+}
+
+LRESULT BaseWnd::OnClose(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = false;
+  return 0;
+}
+
+LRESULT BaseWnd::OnTimer(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = false;
+  return 0;
+}
+
+LRESULT BaseWnd::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
+  handled = true;
+  if ((wParam & 0xFFF0) == SC_CLOSE && IsCloseSwallowed()) return 0;
+  return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+int BaseWnd::NcHitTest(POINT pt, const RECT& client, const RECT& sizeBox, const RECT& caption,
+                       bool zoomed, const wchar_t* classUnderPoint) {
+  if (!zoomed) {
+    if (pt.y < client.top + sizeBox.top) {
+      if (pt.x < client.left + sizeBox.left) return HTTOPLEFT;
+      if (pt.x > client.right - sizeBox.right) return HTTOPRIGHT;
+      return HTTOP;
+    }
+    if (pt.y > client.bottom - sizeBox.bottom) {
+      if (pt.x < client.left + sizeBox.left) return HTBOTTOMLEFT;
+      if (pt.x > client.right - sizeBox.right) return HTBOTTOMRIGHT;
+      return HTBOTTOM;
+    }
+    if (pt.x < client.left + sizeBox.left) return HTLEFT;
+    if (pt.x > client.right - sizeBox.right) return HTRIGHT;
+  }
+  const bool inCaption = pt.x >= client.left + caption.left &&
+                         pt.x < client.right - caption.right && pt.y >= caption.top &&
+                         pt.y < caption.bottom;
+  if (!inCaption) return HTCLIENT;
+  if (!classUnderPoint) return HTCLIENT;
+  const std::wstring cls = classUnderPoint;
+  if (cls == L"ButtonUI" || cls == L"OptionUI" || cls == L"EditUI") return HTCLIENT;
+  return HTCAPTION;
+}
+
+LRESULT BaseWnd::OnNcHitTest(UINT, WPARAM, LPARAM lParam, bool& handled) {
+  handled = true;
+  if (!GetHWND()) return HTCLIENT;
+  const QPoint local = GetHWND()->mapFromGlobal(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+  const POINT pt{local.x(), local.y()};
+  CControlUI* control = _pm.FindControl(pt);
+  return NcHitTest(pt, GetClientRect(), _pm.GetSizeBox(), _pm.GetCaptionRect(), IsZoomed(),
+                   control ? control->GetClass() : nullptr);
+}
+
+LRESULT BaseWnd::OnNcActivate(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  if (IsIconic()) {
+    handled = false;
+    return 0;
+  }
+  handled = true;
+  return wParam == 0 ? TRUE : FALSE;
+}
+
+void BaseWnd::FillMinMaxInfo(const RECT& monitor, const RECT& work, SIZE minInfo, MINMAXINFO& mmi) {
+  // Positions are relative to the monitor, so a work area that does not start at the
+  // monitor's corner (a panel at the top or left) keeps its offset on every monitor.
+  mmi.ptMaxPosition = {work.left - monitor.left, work.top - monitor.top};
+  mmi.ptMaxSize = {work.Width(), work.Height()};
+  mmi.ptMaxTrackSize = {work.Width(), work.Height()};
+  mmi.ptMinTrackSize = {minInfo.cx, minInfo.cy};
+}
+
+LRESULT BaseWnd::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& handled) {
+  handled = false;
+  auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+  RECT monitor;
+  RECT work;
+  bool primary = true;
+  if (mmi && GetMonitorRects(GetHWND(), monitor, work, primary)) {
+    FillMinMaxInfo(monitor, work, _pm.GetMinInfo(), *mmi);
+  }
+  return 0;
+}
+
+LRESULT BaseWnd::OnSize(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = false;
+  const SIZE round = _pm.GetRoundCorner();
+  if (!IsIconic() && (round.cx != 0 || round.cy != 0)) SetRoundRegion(round.cx, round.cy);
+  return 0;
+}
+
+LRESULT BaseWnd::OnNcCalcSize(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = true;
+  return 0;
+}
+
+LRESULT BaseWnd::OnNcPaint(UINT, WPARAM, LPARAM, bool& handled) {
+  handled = true;
+  return 0;
+}
+
+LRESULT BaseWnd::OnPaint(UINT, WPARAM, LPARAM, bool& handled) {
+  if (_shadowEnabled && (!IsIconic() || IsWindowVisible())) _shadow.SetPrepared(true);
+  handled = false;
+  return 0;
+}
+
+LRESULT BaseWnd::OnDropFiles(const std::vector<std::wstring>&, bool&) { return 0; }
+
+void BaseWnd::InitWindow() {
+  if (!_shadowEnabled) return;
+  _shadow.SetBkImage(L"file='Public/aero.png' corner='30,30,30,30'");
+  _shadow.SetBorder(10);
+  _shadow.Create(GetHWND(), &_pm);
+}

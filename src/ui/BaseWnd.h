@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "duilib/UIManager.h"
+#include "duilib/WindowWnd.h"
+#include "duilib/WndShadow.h"
+
+// The base of every top-level window: a frameless skinned window built from an XML skin of the
+// package, dragged by the skin's caption, sized at its size box, maximised to the work area,
+// with round corners, dropped files and message hooks.
+class BaseWnd : public DuiLib::CWindowWnd {
+ public:
+  using MessageHook =
+      std::function<void(DuiLib::HWND, DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM)>;
+
+  BaseWnd();
+  ~BaseWnd() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return _className.c_str(); }
+  DuiLib::UINT GetClassStyle() const override { return 0x80B; }
+  DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                DuiLib::LPARAM lParam) override;
+
+  virtual bool Create(DuiLib::HWND parent, int x = 0, int y = 0);
+  virtual void CloseWindow(DuiLib::UINT result);
+  virtual void BringToFront();
+
+  // The title passes through the brand-word replacement of the current channel.
+  void SetClassAndTitle(const std::wstring& className, const std::wstring& title);
+  // A null key is ignored; a key already present keeps its first hook.
+  void AddMessageHook(const void* key, MessageHook hook);
+
+  const std::wstring& GetTitle() const { return _title; }
+  const std::wstring& GetSkinPath() const { return _skinPath; }
+  bool IsClosing() const { return _isClosing; }
+  bool IsCreated() const { return _isCreated; }
+  DuiLib::CPaintManagerUI& GetPaintManager() { return _pm; }
+  DuiLib::CWndShadow& GetShadow() { return _shadow; }
+
+  // Whether a live BaseWnd object sits at this address (the registry checks before calls).
+  static bool IsLiveObject(const BaseWnd* wnd);
+  // The hit test in client coordinates; classUnderPoint is the class of the control there
+  // (null when none).
+  static int NcHitTest(DuiLib::POINT pt, const DuiLib::RECT& client, const DuiLib::RECT& sizeBox,
+                       const DuiLib::RECT& caption, bool zoomed, const wchar_t* classUnderPoint);
+  // Maximised position (relative to the monitor), size and tracking sizes.
+  static void FillMinMaxInfo(const DuiLib::RECT& monitor, const DuiLib::RECT& work,
+                             DuiLib::SIZE minInfo, DuiLib::MINMAXINFO& mmi);
+
+ protected:
+  virtual DuiLib::LRESULT OnCreate(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnClose(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnTimer(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnSysCommand(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnNcHitTest(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnNcActivate(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnGetMinMaxInfo(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
+                                          bool& handled);
+  virtual DuiLib::LRESULT OnSize(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnNcCalcSize(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnNcPaint(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnPaint(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
+  virtual DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled);
+  virtual void InitWindow();
+  virtual bool IsCloseSwallowed() { return false; }
+
+  DuiLib::CPaintManagerUI _pm;
+  std::wstring _className;
+  std::wstring _title;
+  std::wstring _skinPath;
+  bool _isClosing = false;
+  bool _isCreated = false;
+  DuiLib::DWORD _style = 0x00CF0000;
+  DuiLib::DWORD _exStyle = 0;
+  DuiLib::CWndShadow _shadow;
+  bool _shadowEnabled = true;
+  std::map<std::uintptr_t, MessageHook> _hooks;
+};

@@ -1,0 +1,48 @@
+#include "ui/CustomCtrlBuildCallback.h"
+
+#include <cwchar>
+
+namespace {
+
+using Creator = DuiLib::CControlUI* (*)();
+
+struct CustomClass {
+  const wchar_t* name;
+  // Null until the control's own code exists; the builder then skips the element.
+  Creator create;
+};
+
+constexpr CustomClass kClasses[] = {
+    {L"CefBrowserCtrl", nullptr},     {L"RkList", nullptr},
+    {L"TextToAudioEditUI", nullptr},  {L"TextToAudioPage", nullptr},
+    {L"AudioToTextPage", nullptr},    {L"VideoToAudioPage", nullptr},
+    {L"VideoToTextPage", nullptr},    {L"TaskCenterPage", nullptr},
+    {L"ImageOcrTextPage", nullptr},   {L"ImageTranslatePage", nullptr},
+    {L"TextTranslatePage", nullptr},  {L"DocTranslatetPage", nullptr},
+    {L"VideoDubbingPage", nullptr},   {L"UIMusicWav", nullptr},
+    {L"VlcMediaPlayerCtrl", nullptr},
+};
+
+const CustomClass* Find(const wchar_t* name) {
+  if (!name) return nullptr;
+  for (const CustomClass& c : kClasses) {
+    if (std::wcscmp(c.name, name) == 0) return &c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CustomCtrlBuildCallback* CustomCtrlBuildCallback::Instance() {
+  static CustomCtrlBuildCallback instance;
+  return &instance;
+}
+
+DuiLib::CControlUI* CustomCtrlBuildCallback::CreateControl(DuiLib::LPCTSTR pstrClass) {
+  const CustomClass* c = Find(pstrClass);
+  return c && c->create ? c->create() : nullptr;
+}
+
+bool CustomCtrlBuildCallback::IsCustomClass(DuiLib::LPCTSTR pstrClass) {
+  return Find(pstrClass) != nullptr;
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "duilib/UIDlgBuilder.h"
+
+// The program's own control classes in skins. Every other class name gives null, so the
+// builder makes its own control (or skips an unknown element).
+class CustomCtrlBuildCallback : public DuiLib::IDialogBuilderCallback {
+ public:
+  static CustomCtrlBuildCallback* Instance();
+  DuiLib::CControlUI* CreateControl(DuiLib::LPCTSTR pstrClass) override;
+  // Whether the name is one of the program's classes (compared exactly, case-sensitive).
+  static bool IsCustomClass(DuiLib::LPCTSTR pstrClass);
+};

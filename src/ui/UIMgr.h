@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/BasePopWnd.h"
+
+// The process-wide window manager: the main window (default parent of pop-ups), the open
+// modal pop-ups closed together at exit, the pop-ups running the browser loop, and the
+// single-instance show pattern.
+class UIMgr {
+ public:
+  static UIMgr& Instance();
+
+  std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
+  // prepareExit is the main window's exit step, run when the last browser host ends during
+  // an exit.
+  void SetMainWnd(std::shared_ptr<BaseWnd> mainWnd, std::function<void()> prepareExit);
+
+  void AddPopWndMgr(BaseWnd* pWnd);
+  void RemoveWnd(BaseWnd* pWnd);
+  void CloseAllWnd();
+  void AddBrowserHostWnd(BasePopWnd* pWnd);
+  void RemoveBrowserHostWnd(BasePopWnd* pWnd);
+
+  bool IsExiting() const { return _isExiting; }
+  void SetExiting() { _isExiting = true; }
+  const std::vector<BaseWnd*>& GetPopWnds() const { return _popWnds; }
+  const std::vector<BasePopWnd*>& GetBrowserHostWnds() const { return _browserHostWnds; }
+
+  // The single-instance pattern: false when the window is open; otherwise construct, fill,
+  // show centred over the parent (null: the main window), copy the results and let it go.
+  template <class W, class Fill, class Copy>
+  bool ShowSingle(std::shared_ptr<W>& member, DuiLib::HWND parent, Fill fill, Copy copy) {
+    if (member) return false;
+    member = std::make_shared<W>();
+    fill(*member);
+    member->ShowPopupCentered(parent, 1);
+    copy(*member);
+    member.reset();
+    return true;
+  }
+
+  bool _mainWndCreated = false;
+  bool _mainWndShown = false;
+
+ private:
+  UIMgr() = default;
+  std::shared_ptr<BaseWnd> _mainWnd;
+  std::function<void()> _prepareExit;
+  bool _isExiting = false;
+  std::vector<BasePopWnd*> _browserHostWnds;
+  std::vector<BaseWnd*> _popWnds;
+};

@@ -1,0 +1,128 @@
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+
+#include "duilib/UIContainer.h"
+#include "duilib/UIDlgBuilder.h"
+#include "duilib/UILabel.h"
+#include "duilib/UIManager.h"
+
+using namespace DuiLib;
+
+namespace {
+
+class RecordingCallback : public IDialogBuilderCallback {
+ public:
+  CControlUI* CreateControl(LPCTSTR pstrClass) override {
+    asked.push_back(pstrClass);
+    if (std::wstring(pstrClass) == L"Known") return new CLabelUI;
+    return nullptr;
+  }
+  std::vector<std::wstring> asked;
+};
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  void TearDown() override { CPaintManagerUI::Term(); }
+};
+
+TEST_F(BuilderTest, UnknownClassesAskTheCallbackAndAreSkippedWithTheirChildren) {
+  RecordingCallback cb;
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> root(builder.Create(
+      L"<VerticalLayout name=\"r\"><Mystery name=\"m\"><Label name=\"inner\"/></Mystery>"
+      L"<Known name=\"k\"/><Label name=\"after\"/></VerticalLayout>",
+      nullptr, &cb));
+  ASSERT_TRUE(root);
+  auto* r = static_cast<CContainerUI*>(root->GetInterface(L"Container"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(cb.asked, (std::vector<std::wstring>{L"Mystery", L"Known"}));
+  EXPECT_EQ(r->GetCount(), 2);
+  EXPECT_TRUE(r->FindSubControl(L"k"));
+  EXPECT_TRUE(r->FindSubControl(L"after"));
+  EXPECT_FALSE(r->FindSubControl(L"inner"));
+  // Built-in classes never reach the callback.
+  EXPECT_EQ(std::count(cb.asked.begin(), cb.asked.end(), L"Label"), 0);
+}
+
+TEST_F(BuilderTest, BadXmlNamesFileAndLine) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  std::ofstream(folder + "/Broken.xml") << "<Window>\n  <VerticalLayout>\n    <Label text=\"x\">\n"
+                                           "  </VerticalLayout>\n</Window>\n";
+  CPaintManagerUI::SetResourcePath(dir.path().toStdWString().c_str());
+  CDialogBuilder builder;
+  EXPECT_EQ(builder.Create(L"Broken.xml"), nullptr);
+  EXPECT_EQ(builder.GetLastErrorMessage().find(L"Broken.xml:4:"), 0u)
+      << std::string(builder.GetLastErrorMessage().begin(), builder.GetLastErrorMessage().end());
+
+  CDialogBuilder missing;
+  EXPECT_EQ(missing.Create(L"Nope/Missing.xml"), nullptr);
+  EXPECT_NE(missing.GetLastErrorMessage().find(L"Nope/Missing.xml"), std::wstring::npos);
+}
+
+TEST_F(BuilderTest, WindowAttributesFontsAndDefaultsReachTheManager) {
+  CPaintManagerUI pm;
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> root(builder.Create(
+      L"<Window size=\"300,200\" caption=\"0,0,0,40\" sizebox=\"4,4,4,4\" roundcorner=\"6,6\" "
+      L"mininfo=\"200,100\"><Default name=\"Label\" value=\"height=&quot;22&quot;\"/>"
+      L"<Label name=\"l\" text=\"x\"/></Window>",
+      nullptr, nullptr, &pm));
+  ASSERT_TRUE(root);
+  EXPECT_EQ(pm.GetInitSize().cx, 300);
+  EXPECT_EQ(pm.GetCaptionRect(), (RECT{0, 0, 0, 40}));
+  EXPECT_EQ(pm.GetSizeBox(), (RECT{4, 4, 4, 4}));
+  EXPECT_EQ(pm.GetRoundCorner().cx, 6);
+  EXPECT_EQ(pm.GetMinInfo().cy, 100);
+  EXPECT_EQ(root->GetFixedHeight(), 22);
+}
+
+TEST_F(BuilderTest, PackageResolvesBothSeparatorsUnderItsBaseFolder) {
+  // A zip made here, as the build packs "Resource".
+  QTemporaryDir dir;
+  const std::string path = dir.path().toStdString() + "/Resource";
+  int err = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE, &err);
+  ASSERT_TRUE(z);
+  const std::string xml = "<Label name=\"msg\" text=\"hi\"/>";
+  zip_source_t* src = zip_source_buffer(z, xml.data(), xml.size(), 0);
+  ASSERT_GE(zip_file_add(z, "QvAudio/WndMsgBox/MsgWnd.xml", src, 0), 0);
+  ASSERT_EQ(zip_close(z), 0);
+
+  ASSERT_TRUE(CPaintManagerUI::SetResourceZip(QString::fromStdString(path).toStdWString().c_str()));
+  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  for (const wchar_t* name : {L"WndMsgBox\\MsgWnd.xml", L"WndMsgBox/MsgWnd.xml"}) {
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> c(builder.Create(name));
+    ASSERT_TRUE(c) << name;
+    EXPECT_EQ(c->GetText(), L"hi");
+  }
+  std::string bytes;
+  EXPECT_FALSE(CPaintManagerUI::LoadResourceFile(L"../QvAudio/WndMsgBox/MsgWnd.xml", bytes));
+  EXPECT_FALSE(CPaintManagerUI::LoadResourceFile(L"WndMsgBox/Other.xml", bytes));
+}
+
+TEST_F(BuilderTest, TablesGiveTextsAndColoursByName) {
+  CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  DWORD color = 0;
+  EXPECT_TRUE(CPaintManagerUI::GetXmlColor(L"FUNC_COLOR_01", color));
+  EXPECT_EQ(color, 0xFFFF2E2Eu);
+  EXPECT_FALSE(CPaintManagerUI::GetXmlColor(L"NO_SUCH_COLOR", color));
+
+  CLabelUI label;
+  label.SetText(L"gallery_hint");
+  EXPECT_EQ(label.GetDisplayText(), L"gallery_hint");
+  label.SetAttribute(L"replacetext", L"true");
+  EXPECT_NE(label.GetDisplayText(), L"gallery_hint");
+  label.SetText(L"not an id");
+  EXPECT_EQ(label.GetDisplayText(), L"not an id");
+}
+
+}  // namespace

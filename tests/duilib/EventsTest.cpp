@@ -1,0 +1,258 @@
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "TestWindow.h"
+#include "duilib/UIButton.h"
+#include "duilib/UICheckBox.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIList.h"
+#include "duilib/UISlider.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/UIText.h"
+
+using namespace DuiLib;
+using duitest::Click;
+using duitest::ClickControl;
+using duitest::TestWindow;
+
+namespace {
+
+std::vector<std::wstring> Types(const TestWindow& w, const std::wstring& only = {}) {
+  std::vector<std::wstring> out;
+  for (const auto& n : w.notes) {
+    if (n.type == L"setfocus" || n.type == L"killfocus" || n.type == L"windowinit") continue;
+    if (!only.empty() && n.type != only) continue;
+    out.push_back(n.type + L":" + n.sender);
+  }
+  return out;
+}
+
+TEST(Events, ClickReachesTheButtonUnderThePointOnly) {
+  TestWindow w(
+      L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Button name=\"b\" "
+      L"width=\"50\" enabled=\"false\"/><Label name=\"l\"/></HorizontalLayout>");
+  ASSERT_TRUE(w.Open(200, 40));
+  Click(w.GetHWND(), 25, 20);
+  Click(w.GetHWND(), 75, 20);
+  Click(w.GetHWND(), 150, 20);
+  EXPECT_EQ(Types(w), (std::vector<std::wstring>{L"click:a"}));
+}
+
+TEST(Events, PressInsideReleaseOutsideIsNoClick) {
+  TestWindow w(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Control/></HorizontalLayout>");
+  ASSERT_TRUE(w.Open(200, 40));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
+                    w.GetHWND()->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w.GetHWND(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 10),
+                      w.GetHWND()->mapToGlobal(QPointF(150, 10)), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(w.GetHWND(), &release);
+  EXPECT_TRUE(Types(w, L"click").empty());
+}
+
+TEST(Events, GroupOptionsTellTheLoserBeforeTheWinner) {
+  TestWindow w(
+      L"<HorizontalLayout><Option name=\"o1\" group=\"g\" selected=\"true\"/>"
+      L"<Option name=\"o2\" group=\"g\"/><CheckBox name=\"c\"/></HorizontalLayout>");
+  ASSERT_TRUE(w.Open(300, 30));
+  ClickControl(w.GetHWND(), w.Find<CControlUI>(L"o2"));
+  ClickControl(w.GetHWND(), w.Find<CControlUI>(L"o2"));  // already selected: no change
+  ClickControl(w.GetHWND(), w.Find<CControlUI>(L"c"));
+  ClickControl(w.GetHWND(), w.Find<CControlUI>(L"c"));
+  EXPECT_EQ(Types(w, L"selectchanged"),
+            (std::vector<std::wstring>{L"selectchanged:o1", L"selectchanged:o2", L"selectchanged:c",
+                                       L"selectchanged:c"}));
+  EXPECT_FALSE(w.Find<COptionUI>(L"o1")->IsSelected());
+  EXPECT_FALSE(w.Find<CCheckBoxUI>(L"c")->GetCheck());
+  // Selecting without notification stays silent.
+  const size_t before = w.notes.size();
+  w.Find<COptionUI>(L"o1")->Selected(true, false);
+  EXPECT_EQ(w.notes.size(), before);
+  EXPECT_FALSE(w.Find<COptionUI>(L"o2")->IsSelected());
+}
+
+TEST(Events, EditSendsTextChangedForTypingOnly) {
+  TestWindow w(L"<VerticalLayout><Edit name=\"e\" height=\"30\"/></VerticalLayout>");
+  ASSERT_TRUE(w.Open(200, 60));
+  auto* edit = w.Find<CEditUI>(L"e");
+  edit->SetText(L"set by code");
+  EXPECT_TRUE(Types(w, L"textchanged").empty());
+  auto* native = w.GetHWND()->findChild<QLineEdit*>();
+  ASSERT_TRUE(native);
+  EXPECT_TRUE(native->isVisible());
+  EXPECT_EQ(native->geometry().top(), 0);
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  QApplication::sendEvent(native, &key);
+  EXPECT_EQ(edit->GetText(), L"set by codex");
+  EXPECT_EQ(Types(w, L"textchanged"), (std::vector<std::wstring>{L"textchanged:e"}));
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(native, &tab);
+  ASSERT_FALSE(Types(w, L"keydown").empty());
+  EXPECT_EQ(w.notes.back().wParam, VK_TAB);
+}
+
+TEST(Events, SliderSendsValueChangedWithTheNewValue) {
+  TestWindow w(
+      L"<VerticalLayout><Slider name=\"s\" height=\"20\" min=\"0\" max=\"100\" "
+      L"thumbsize=\"10,10\"/></VerticalLayout>");
+  ASSERT_TRUE(w.Open(110, 20));
+  Click(w.GetHWND(), 105, 10);
+  ASSERT_EQ(Types(w, L"valuechanged").size(), 1u);
+  EXPECT_EQ(w.notes.back().wParam, 100u);
+  EXPECT_EQ(w.Find<CSliderUI>(L"s")->GetValue(), 100);
+  Click(w.GetHWND(), 55, 10);
+  EXPECT_EQ(w.Find<CSliderUI>(L"s")->GetValue(), 50);
+}
+
+TEST(Events, ListRowsSendItemClickThenTheListItemSelect) {
+  TestWindow w(
+      L"<VerticalLayout><List name=\"list\"><ListLabelElement name=\"r0\" text=\"a\" "
+      L"height=\"20\"/><ListLabelElement name=\"r1\" text=\"b\" height=\"20\"/>"
+      L"<ListContainerElement name=\"r2\" height=\"20\"><Button name=\"inner\"/>"
+      L"</ListContainerElement></List></VerticalLayout>");
+  ASSERT_TRUE(w.Open(100, 100));
+  auto* list = w.Find<CListUI>(L"list");
+  ClickControl(w.GetHWND(), w.Find<CControlUI>(L"r1"));
+  ASSERT_EQ(Types(w), (std::vector<std::wstring>{L"itemclick:r1", L"itemselect:list"}));
+  EXPECT_EQ(w.notes.back().wParam, 1u);
+  EXPECT_EQ(w.notes.back().lParam, -1);
+  EXPECT_EQ(list->GetCurSel(), 1);
+  // A button inside a row is clicked, the row is not.
+  w.notes.clear();
+  ClickControl(w.GetHWND(), w.Find<CControlUI>(L"inner"));
+  EXPECT_EQ(Types(w), (std::vector<std::wstring>{L"click:inner"}));
+  list->SelectItem(0);
+  EXPECT_EQ(w.notes.back().wParam, 0u);
+  EXPECT_EQ(w.notes.back().lParam, 1);
+  // Removing the selected row clears the selection; later rows move up.
+  list->RemoveAt(0);
+  EXPECT_EQ(list->GetCurSel(), -1);
+  EXPECT_EQ(list->GetItemIndex(w.Find<CControlUI>(L"r1")), 0);
+}
+
+TEST(Events, LinkClickSendsItsIndex) {
+  TestWindow w(
+      L"<VerticalLayout><Text name=\"t\" text=\"go {a first}one{/a} or "
+      L"{a second}two{/a}\" height=\"40\"/></VerticalLayout>");
+  ASSERT_TRUE(w.Open(300, 40));
+  w.GetHWND()->grab();  // link places are known once painted
+  auto* text = w.Find<CTextUI>(L"t");
+  ASSERT_EQ(text->GetLinkCount(), 2);
+  const RECT rc = text->GetLinkRect(1);
+  Click(w.GetHWND(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  ASSERT_EQ(Types(w), (std::vector<std::wstring>{L"link:t"}));
+  EXPECT_EQ(w.notes.back().wParam, 1u);
+  EXPECT_EQ(text->GetLinkContent(1), L"second");
+  Click(w.GetHWND(), 2, 20);  // plain text: nothing
+  EXPECT_EQ(Types(w).size(), 1u);
+}
+
+TEST(Events, WindowAndControlTimersFireUntilKilled) {
+  TestWindow w(L"<VerticalLayout><Control name=\"c\"/></VerticalLayout>");
+  ASSERT_TRUE(w.Open(50, 50));
+  std::vector<WPARAM> controlTimers;
+  CControlUI* c = w.Find<CControlUI>(L"c");
+  c->OnEvent += [&](void* p) {
+    auto* e = static_cast<TEventUI*>(p);
+    if (e->Type == UIEVENT_TIMER) controlTimers.push_back(e->wParam);
+    return true;
+  };
+  w.SetTimer(10001, 1);
+  w.pm.SetTimer(c, 100001, 1);
+  ASSERT_TRUE(duitest::RunUntil([&] { return w.timers.size() >= 2 && controlTimers.size() >= 2; }));
+  EXPECT_EQ(w.timers[0], 10001);
+  EXPECT_EQ(controlTimers[0], 100001u);
+  EXPECT_TRUE(w.KillTimer(10001));
+  EXPECT_FALSE(w.KillTimer(10001));
+  EXPECT_TRUE(w.pm.KillTimer(c, 100001));
+  const size_t seen = w.timers.size();
+  QEventLoop settle;
+  QTimer::singleShot(20, &settle, &QEventLoop::quit);
+  settle.exec();
+  EXPECT_EQ(w.timers.size(), seen);
+}
+
+TEST(Events, ModalLoopReturnsTheCloseResultAndReEnablesTheOwner) {
+  TestWindow owner(L"<Control/>");
+  ASSERT_TRUE(owner.Open(100, 100));
+  TestWindow popup(L"<Control/>");
+  ASSERT_TRUE(popup.Create(owner.GetHWND(), L"pop", WS_POPUP, 0, 0, 0, 50, 50));
+  bool ownerDisabledDuring = false;
+  QTimer::singleShot(0, [&] {
+    ownerDisabledDuring = !IsWindowEnabled(owner.GetHWND());
+    popup.Close(42);
+  });
+  EXPECT_EQ(popup.ShowModal(), 42u);
+  EXPECT_TRUE(ownerDisabledDuring);
+  EXPECT_TRUE(IsWindowEnabled(owner.GetHWND()));
+  EXPECT_FALSE(IsWindow(popup.GetHWND()));
+}
+
+TEST(Events, PostedMessagesArriveLaterSentOnesAtOnce) {
+  TestWindow w(L"<Control/>");
+  ASSERT_TRUE(w.Open(10, 10));
+  w.messages.clear();
+  w.PostMessage(WM_USER + 1);
+  w.SendMessage(WM_USER + 2);
+  EXPECT_EQ(w.messages, (std::vector<UINT>{WM_USER + 2}));
+  auto posted = [&] { return std::find(w.messages.begin(), w.messages.end(), WM_USER + 1); };
+  ASSERT_TRUE(duitest::RunUntil([&] { return posted() != w.messages.end(); }));
+  EXPECT_EQ(w.messages[0], WM_USER + 2);
+}
+
+TEST(Events, DroppedFilesArriveAsFullPaths) {
+  TestWindow w(L"<Control/>");
+  ASSERT_TRUE(w.Open(100, 100));
+  w.DragAcceptFiles(true);
+  const QString longName = QStringLiteral("/tmp/") + QString(300, QLatin1Char('a')) + ".mp4";
+  QMimeData mime;
+  mime.setUrls(
+      {QUrl::fromLocalFile(QStringLiteral("/tmp/音频 1.mp3")), QUrl::fromLocalFile(longName)});
+  // The window system's order: enter, then drop.
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.GetHWND(), &enter);
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w.GetHWND(), &drop);
+  ASSERT_TRUE(w.GetHWND()->acceptDrops());
+  ASSERT_EQ(w.drops.size(), 1u);
+  ASSERT_EQ(w.drops[0].size(), 2u);
+  EXPECT_EQ(w.drops[0][0], L"/tmp/音频 1.mp3");
+  EXPECT_EQ(w.drops[0][1], longName.toStdWString());
+}
+
+TEST(Events, TabSelectNotifiesNewAndOld) {
+  TestWindow w(L"<TabLayout name=\"tab\"><Control/><Control/></TabLayout>");
+  ASSERT_TRUE(w.Open(10, 10));
+  w.Find<CTabLayoutUI>(L"tab")->SelectItem(1);
+  ASSERT_EQ(Types(w, L"tabselect").size(), 1u);
+  EXPECT_EQ(w.notes.back().wParam, 1u);
+  EXPECT_EQ(w.notes.back().lParam, 0);
+}
+
+TEST(Events, ControlRemovedFromItsOwnClickIsDeletedAfterwards) {
+  TestWindow w(L"<HorizontalLayout name=\"h\"><Button name=\"a\"/></HorizontalLayout>");
+  ASSERT_TRUE(w.Open(100, 30));
+  bool destroyed = false;
+  CControlUI* a = w.Find<CControlUI>(L"a");
+  a->OnDestroy += [&](void*) {
+    destroyed = true;
+    return true;
+  };
+  a->OnNotify += [&](void*) {
+    w.Find<CContainerUI>(L"h")->Remove(a);
+    return true;
+  };
+  ClickControl(w.GetHWND(), a);
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(w.pm.FindControl(L"a"), nullptr);
+  ASSERT_TRUE(duitest::RunUntil([&] { return destroyed; }));
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "TestWindow.h"
+#include "duilib/UIList.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// The gallery skin places every control kind; it must build and lay out as drawn.
+class GalleryWindow : public duitest::TestWindow {
+ public:
+  GalleryWindow() : TestWindow(L"Gallery/Gallery.xml") {}
+};
+
+TEST(Gallery, BuildsEveryControlAndLaysThemOut) {
+  CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  GalleryWindow w;
+  ASSERT_TRUE(w.Create(nullptr, L"gallery", WS_POPUP, 0, 0, 0, 0, 0));
+  w.ShowWindow(true, false);
+  EXPECT_EQ(w.GetHWND()->width(), 760);
+  w.pm.UpdateLayout();
+  for (const wchar_t* name : {L"lbl_title", L"btn_close", L"btn_ok", L"opt_min", L"checkbox",
+                              L"edit_contact", L"slider_vol", L"pro_action", L"MsgInfo_Text",
+                              L"tab_workspace", L"list_file", L"lbl_hint"}) {
+    CControlUI* c = w.pm.FindControl(name);
+    ASSERT_TRUE(c) << name;
+    EXPECT_FALSE(c->GetPos().IsEmpty()) << name;
+  }
+  // Title bar 48 high across the window; the close button at its right end inside the inset.
+  EXPECT_EQ(w.pm.FindControl(L"hor_title")->GetPos(), (RECT{0, 0, 760, 48}));
+  EXPECT_EQ(w.pm.FindControl(L"btn_close")->GetPos().right, 760 - 8);
+  // The left column is 320 wide after the 16 px inset.
+  EXPECT_EQ(w.pm.FindControl(L"ver_left")->GetPos().left, 16);
+  EXPECT_EQ(w.pm.FindControl(L"ver_left")->GetPos().Width(), 320);
+  EXPECT_EQ(static_cast<CListUI*>(w.pm.FindControl(L"list_file"))->GetCount(), 5);
+  const QImage shot = w.GetHWND()->grab().toImage();
+  EXPECT_EQ(shot.width(), 760);
+  CPaintManagerUI::Term();
+}
+
+}  // namespace

@@ -1,0 +1,244 @@
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ui/BasePopWnd.h"
+#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/UIMgr.h"
+
+using namespace DuiLib;
+
+namespace {
+
+TEST(BaseWndHitTest, SizeBoxThenCaptionThenControlClass) {
+  const RECT client{0, 0, 400, 300};
+  const RECT box{4, 4, 4, 4};
+  const RECT caption{0, 0, 0, 40};
+  struct Case {
+    POINT pt;
+    bool zoomed;
+    const wchar_t* cls;
+    int expected;
+  };
+  const Case cases[] = {
+      {{1, 1}, false, nullptr, HTTOPLEFT},
+      {{200, 1}, false, nullptr, HTTOP},
+      {{398, 2}, false, nullptr, HTTOPRIGHT},
+      {{1, 299}, false, nullptr, HTBOTTOMLEFT},
+      {{200, 299}, false, nullptr, HTBOTTOM},
+      {{399, 299}, false, nullptr, HTBOTTOMRIGHT},
+      {{1, 150}, false, nullptr, HTLEFT},
+      {{399, 150}, false, nullptr, HTRIGHT},
+      // Maximised windows do not size: the corner falls to the caption.
+      {{1, 1}, true, L"LabelUI", HTCAPTION},
+      {{100, 20}, false, L"LabelUI", HTCAPTION},
+      {{100, 20}, false, L"HorizontalLayoutUI", HTCAPTION},
+      {{100, 20}, false, L"ButtonUI", HTCLIENT},
+      {{100, 20}, false, L"OptionUI", HTCLIENT},
+      {{100, 20}, false, L"EditUI", HTCLIENT},
+      {{100, 20}, false, nullptr, HTCLIENT},
+      {{100, 40}, false, L"LabelUI", HTCLIENT},  // caption bottom is exclusive
+      {{100, 150}, false, L"LabelUI", HTCLIENT},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BaseWnd::NcHitTest(c.pt, client, box, caption, c.zoomed, c.cls), c.expected)
+        << c.pt.x << "," << c.pt.y << " zoomed " << c.zoomed;
+  }
+}
+
+TEST(BaseWndMinMax, MaximisedRectIsTheWorkAreaOfItsOwnMonitor) {
+  struct Case {
+    RECT monitor;
+    RECT work;
+    POINT pos;
+    POINT size;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1080}, {0, 0, 1920, 1040}, {0, 0}, {1920, 1040}},
+      // A secondary monitor left of the primary with a panel at its top keeps the panel free.
+      {{-1280, 0, 0, 1024}, {-1280, 32, 0, 1024}, {0, 32}, {1280, 992}},
+      {{1920, -200, 3840, 880}, {1980, -200, 3840, 880}, {60, 0}, {1860, 1080}},
+  };
+  for (const Case& c : cases) {
+    MINMAXINFO mmi;
+    BaseWnd::FillMinMaxInfo(c.monitor, c.work, {600, 400}, mmi);
+    EXPECT_EQ(mmi.ptMaxPosition.x, c.pos.x);
+    EXPECT_EQ(mmi.ptMaxPosition.y, c.pos.y);
+    EXPECT_EQ(mmi.ptMaxSize.x, c.size.x);
+    EXPECT_EQ(mmi.ptMaxSize.y, c.size.y);
+    EXPECT_EQ(mmi.ptMaxTrackSize.x, c.size.x);
+    EXPECT_EQ(mmi.ptMinTrackSize.x, 600);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, 400);
+  }
+}
+
+TEST(CustomCtrlBuildCallback, KnowsItsClassesExactly) {
+  auto* cb = CustomCtrlBuildCallback::Instance();
+  EXPECT_EQ(cb, CustomCtrlBuildCallback::Instance());
+  for (const wchar_t* name :
+       {L"CefBrowserCtrl", L"RkList", L"DocTranslatetPage", L"VlcMediaPlayerCtrl", L"UIMusicWav"}) {
+    EXPECT_TRUE(CustomCtrlBuildCallback::IsCustomClass(name)) << name;
+  }
+  for (const wchar_t* name : {L"rklist", L"RKLIST", L"DocTranslatePage", L"Button", L""}) {
+    EXPECT_FALSE(CustomCtrlBuildCallback::IsCustomClass(name));
+    EXPECT_EQ(cb->CreateControl(name), nullptr);
+  }
+}
+
+// Skins written at test time into a folder the paint manager reads.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(_dir.isValid());
+    Write("Main.xml",
+          "<Window size=\"400,300\" caption=\"0,0,0,40\"><VerticalLayout>"
+          "<Button name=\"btn\" height=\"40\"/><Label name=\"lbl\"/></VerticalLayout></Window>");
+    Write("Pop/Pop.xml",
+          "<Window size=\"200,100\"><VerticalLayout><Button name=\"btn_close\" "
+          "height=\"30\"/></VerticalLayout></Window>");
+    Write("Bad.xml", "<Window><VerticalLayout></Window>");
+    CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
+  }
+  void TearDown() override {
+    UIMgr::Instance().SetMainWnd(nullptr, nullptr);
+    CPaintManagerUI::Term();
+  }
+  void Write(const std::string& name, const std::string& text) {
+    QDir(_dir.path()).mkpath(QString::fromStdString(name).section('/', 0, -2));
+    std::ofstream(_dir.path().toStdString() + "/" + name) << text;
+  }
+  QTemporaryDir _dir;
+};
+
+class MainTestWnd : public BaseWnd {
+ public:
+  MainTestWnd() {
+    SetClassAndTitle(L"MainTestClass", L"主窗口");
+    _skinPath = L"Main.xml";
+  }
+  std::vector<std::pair<int, UINT>> seen;
+  int dropCalls = 0;
+  std::vector<std::wstring> dropped;
+
+ protected:
+  LRESULT OnTimer(UINT, WPARAM, LPARAM, bool& handled) override {
+    seen.push_back({0, WM_TIMER});
+    handled = true;
+    return 0;
+  }
+  LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool&) override {
+    ++dropCalls;
+    dropped = files;
+    return 0;
+  }
+};
+
+class PopTestWnd : public BasePopWnd {
+ public:
+  explicit PopTestWnd(const wchar_t* skin = L"Pop\\Pop.xml") {
+    SetClassAndTitle(L"PopTestClass", L"弹窗");
+    _skinPath = skin;
+    _style = 0x80000080;
+  }
+};
+
+TEST_F(WindowTest, HooksSeeEveryMessageFirstAndTheFirstKeyWins) {
+  MainTestWnd w;
+  std::vector<UINT> hookA;
+  int hookB = 0;
+  int key = 0;
+  w.AddMessageHook(&key, [&](HWND, UINT m, WPARAM, LPARAM) {
+    hookA.push_back(m);
+    if (m == WM_TIMER) w.seen.push_back({1, m});
+  });
+  w.AddMessageHook(&key, [&](HWND, UINT, WPARAM, LPARAM) { ++hookB; });
+  w.AddMessageHook(nullptr, [&](HWND, UINT, WPARAM, LPARAM) { ++hookB; });
+  ASSERT_TRUE(w.Create(nullptr));
+  EXPECT_EQ(hookA.front(), static_cast<UINT>(WM_CREATE));
+  w.SendMessage(WM_TIMER, 5, 0);
+  EXPECT_EQ(w.seen, (std::vector<std::pair<int, UINT>>{{1, WM_TIMER}, {0, WM_TIMER}}));
+  EXPECT_EQ(hookB, 0);
+  w.CloseWindow(0);
+}
+
+TEST_F(WindowTest, DropsReachOnDropFilesOnlyWithFiles) {
+  MainTestWnd w;
+  ASSERT_TRUE(w.Create(nullptr));
+  std::vector<std::wstring> none;
+  w.SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&none), 0);
+  EXPECT_EQ(w.dropCalls, 0);
+  const std::wstring longPath = L"/tmp/" + std::wstring(400, L'x') + L".wav";
+  std::vector<std::wstring> files{L"/tmp/a.mp3", longPath};
+  w.SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&files), 0);
+  EXPECT_EQ(w.dropCalls, 1);
+  EXPECT_EQ(w.dropped, files);  // no 259-character cut
+}
+
+TEST_F(WindowTest, SkinThatFailsMakesCreateFalseAndNoLoop) {
+  PopTestWnd pop(L"Bad.xml");
+  pop.ShowPopupCentered(nullptr, 1);  // returns at once: no window, no loop
+  EXPECT_FALSE(pop.IsCreated() && pop.GetHWND());
+  EXPECT_TRUE(UIMgr::Instance().GetPopWnds().empty());
+}
+
+TEST_F(WindowTest, PopupWithNullParentIsOwnedByTheMainWindowWhichWaitsDisabled) {
+  auto main = std::make_shared<MainTestWnd>();
+  ASSERT_TRUE(main->Create(nullptr));
+  main->ShowWindow(true, true);
+  UIMgr::Instance().SetMainWnd(main, nullptr);
+  PopTestWnd pop;
+  bool mainDisabled = false;
+  bool registered = false;
+  HWND owner = nullptr;
+  QTimer::singleShot(0, [&] {
+    mainDisabled = !IsWindowEnabled(main->GetHWND());
+    registered = UIMgr::Instance().GetPopWnds().size() == 1;
+    owner = pop.GetOwner();
+    // The skin's close button closes the pop-up with 1.
+    CControlUI* close = pop.GetPaintManager().FindControl(L"btn_close");
+    ASSERT_TRUE(close);
+    pop.GetPaintManager().SendNotify(close, DUI_MSGTYPE_CLICK);
+  });
+  pop.ShowPopupCentered(nullptr, 1);
+  EXPECT_TRUE(mainDisabled);
+  EXPECT_TRUE(registered);
+  EXPECT_EQ(owner, main->GetHWND());
+  EXPECT_TRUE(IsWindowEnabled(main->GetHWND()));
+  EXPECT_EQ(pop.GetModalResult(), 1u);
+  EXPECT_TRUE(pop.IsClosing());
+  EXPECT_TRUE(UIMgr::Instance().GetPopWnds().empty());
+  main->CloseWindow(0);
+}
+
+TEST_F(WindowTest, ApplicationQuitInsideAPopupEndsBothLoops) {
+  PopTestWnd pop;
+  bool popupReturned = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+    pop.ShowPopupCentered(nullptr, 1);
+    popupReturned = true;
+  });
+  EXPECT_EQ(QApplication::exec(), 7);
+  EXPECT_TRUE(popupReturned);
+  pop.ClosePopup(0);
+  QEventLoop drain;
+  QTimer::singleShot(0, &drain, &QEventLoop::quit);
+  drain.exec();
+}
+
+TEST_F(WindowTest, ClassAndTitlePassThroughTheBrandHook) {
+  CPaintManagerUI::SetReplaceProductNameCallback(
+      [](const CDuiString& t) { return CDuiString(L"[" + t + L"]"); });
+  MainTestWnd w;
+  EXPECT_EQ(w.GetTitle(), L"[主窗口]");
+  EXPECT_EQ(std::wstring(w.GetWindowClassName()), L"MainTestClass");
+}
+
+}  // namespace
