@@ -65,7 +65,11 @@ TEST(Unicode, Utf16FileBytesKeepSurrogatePairsAndByteOrder) {
 
 TEST(Unicode, BrokenUtf16IsRepairedNotDropped) {
   // A lone high surrogate, then an odd trailing byte that cannot form a unit.
-  EXPECT_EQ(Utf16LeBytesToWide(std::string("\x3D\xD8" "A\0" "x", 5)), L"\uFFFDA");
+  EXPECT_EQ(Utf16LeBytesToWide(std::string("\x3D\xD8"
+                                           "A\0"
+                                           "x",
+                                           5)),
+            L"\uFFFDA");
   EXPECT_EQ(platform::Utf16ToWide(u"\xDC00"), L"\uFFFD");
 }
 
