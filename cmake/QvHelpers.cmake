@@ -40,13 +40,10 @@ function(qv_add_test name)
   if(T_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
-  set(labels ${T_LABEL})
-  if(T_TSAN)
-    list(APPEND labels tsan)
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1")
+  # One label per program: the discovery step drops escaped list separators. GUI programs set
+  # QT_QPA_PLATFORM=offscreen in their own main. The thread-sanitizer build holds only TSAN
+  # programs, so it needs no label of its own.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
   if(T_TSAN)
     add_dependencies(qv_tsan_tests ${name})
   endif()

@@ -1,13 +1,25 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+// Local wall-clock time as the log header and the file name print it.
+struct LogTime {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
 
 // The process-wide log: dated UTF-16LE files in one folder. Callers only format and queue; one
 // writer thread, started by the first entry, does every file operation.
@@ -21,18 +33,31 @@ class Logger {
   bool Write(int level, const wchar_t* sourceFile, int line, const std::wstring& text);
   bool WriteFormatV(int level, const wchar_t* sourceFile, int line, const wchar_t* format,
                     va_list args);
+  // Takes effect for the next entry: a file already open is closed, so nothing logged before
+  // start-up configured the log keeps the main log in the default folder.
   bool SetLogFile(const std::wstring& fullPath);
 
-  // Writes what is queued and stops the writer; later entries are dropped.
+  // Writes what is queued (the writer gets five seconds) and stops the writer; later entries
+  // are dropped.
   void Shutdown();
 
-  int maxLevel = 5;
-  uint32_t folderLimit = 0x1F400000;
-  uint32_t fileSizeLimit = 0xA00000;
+  // Waits until every entry queued before the call is in the file or dropped; false on time-out.
+  bool WaitUntilWritten(int timeoutMs);
+
+  // Replaces the local clock; set it before the first entry.
+  void SetClock(std::function<LogTime()> clock);
+
+  // Entries sacrificed to the queue bound since construction.
+  uint64_t DroppedCount() const;
+
+  std::atomic<int> maxLevel = 5;
+  std::atomic<uint32_t> folderLimit = 0x1F400000;
+  std::atomic<uint32_t> fileSizeLimit = 0xA00000;
+
+  struct Impl;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> _impl;
+  std::shared_ptr<Impl> _impl;
 };
 
 // The application logger; null before static initialisation and after exit.

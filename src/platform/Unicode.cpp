@@ -175,4 +175,23 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+bool IsValidUtf16LeBytes(std::string_view bytes) {
+  const std::size_t count = bytes.size() / 2;
+  auto unitAt = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t u = unitAt(i);
+    if (u >= 0xDC00 && u <= 0xDFFF) return false;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= count) return false;
+      const char16_t low = unitAt(i + 1);
+      if (low < 0xDC00 || low > 0xDFFF) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
 }  // namespace platform

@@ -28,4 +28,8 @@ std::size_t Utf16Length(std::wstring_view wide);
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 
+// True when the bytes, read as UTF-16 little-endian units (an odd last byte ignored), hold no
+// lone surrogate.
+bool IsValidUtf16LeBytes(std::string_view bytes);
+
 }  // namespace platform

@@ -1,0 +1,294 @@
+#include "base/FileUtil.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cwctype>
+#include <filesystem>
+#include <system_error>
+
+#include "base/Encoding.h"
+#include "platform/CodePage936.h"
+#include "platform/Unicode.h"
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+class Fd {
+ public:
+  explicit Fd(int fd) : _fd(fd) {}
+  ~Fd() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int Get() const { return _fd; }
+  int Release() {
+    const int fd = _fd;
+    _fd = -1;
+    return fd;
+  }
+
+ private:
+  int _fd;
+};
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
+
+FilePtr OpenForReading(const std::wstring& path) {
+  return FilePtr(std::fopen(WideToUtf8(path).c_str(), "rb"));
+}
+
+// Reads until a block comes back short.
+void AppendAll(std::FILE* file, std::string& out, std::size_t block) {
+  for (;;) {
+    const std::size_t start = out.size();
+    out.resize(start + block);
+    const std::size_t n = std::fread(out.data() + start, 1, block, file);
+    out.resize(start + n);
+    if (n < block) break;
+  }
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Empties a folder opened as dirFd without following symbolic links: links are unlinked, not
+// entered. Failures are skipped so that as much as possible goes.
+void DeleteContents(int dirFd) {
+  const int dupFd = ::dup(dirFd);
+  if (dupFd < 0) return;
+  DirPtr dir(::fdopendir(dupFd));
+  if (!dir) {
+    ::close(dupFd);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+      folders.push_back(name);
+    } else {
+      ::unlinkat(dirFd, name.c_str(), 0);
+    }
+  }
+  for (const auto& name : folders) {
+    Fd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (sub.Get() < 0) continue;
+    DeleteContents(sub.Get());
+    ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+void ListInto(const std::wstring& folder, std::vector<std::wstring>& out, bool listFolders,
+              bool recurse) {
+  const std::string utf8 = WideToUtf8(folder);
+  DirPtr dir(::opendir(utf8.c_str()));
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::lstat((utf8 + name).c_str(), &st) != 0) continue;
+    const std::wstring wideName = Utf8ToWide(name);
+    if (S_ISDIR(st.st_mode)) {
+      const std::wstring sub = folder + wideName + L"/";
+      if (listFolders) out.push_back(sub);
+      if (recurse) ListInto(sub, out, listFolders, recurse);
+      continue;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      struct stat target {};
+      if (::stat((utf8 + name).c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
+    }
+    out.push_back(folder + wideName);
+  }
+}
+
+std::wstring ToLower(std::wstring text) {
+  for (auto& c : text) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+  return text;
+}
+
+}  // namespace
+
+bool ReadFileToString(std::string& out, const std::wstring& path) {
+  FilePtr file = OpenForReading(path);
+  if (!file) return false;
+  AppendAll(file.get(), out, 102400);
+  return true;
+}
+
+bool ReadFileToSharedString(std::shared_ptr<std::string>& out, const std::wstring& path) {
+  FilePtr file = OpenForReading(path);
+  if (!file) return false;
+  auto text = std::make_shared<std::string>();
+  AppendAll(file.get(), *text, 1048576);
+  out = std::move(text);
+  return true;
+}
+
+bool WriteStringToFile(const std::wstring& path, const std::string& bytes) {
+  static std::atomic<unsigned> sequence{0};
+  const std::string target = WideToUtf8(path);
+  if (target.empty()) return false;
+  const std::string temp =
+      target + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(sequence.fetch_add(1));
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (fd.Get() < 0) return false;
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(fd.Get(), old.st_mode & 07777);
+  }
+  const bool written = WriteAll(fd.Get(), bytes.data(), bytes.size()) && ::fsync(fd.Get()) == 0;
+  const bool closed = ::close(fd.Release()) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool GetFileSizeByPath(const std::wstring& path, uint64_t& size) {
+  struct stat st {};
+  if (::stat(WideToUtf8(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+int DetectTextEncoding(const std::string& bytes) {
+  if (bytes.empty()) return 2;
+  if (platform::IsValidUtf8(bytes)) return 2;
+  if (platform::IsValidCp936(bytes)) return 1;
+  if (bytes.size() >= 2 && platform::IsValidUtf16LeBytes(bytes)) return 3;
+  return 2;
+}
+
+bool ReadTextFileAsUtf8(int& encoding, std::string& out, const std::string& path) {
+  out.clear();
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  std::string bytes;
+  AppendAll(file.get(), bytes, 1024);
+  file.reset();
+
+  auto startsWith = [&](std::string_view mark) { return bytes.starts_with(mark); };
+  if (startsWith("\xEF\xBB\xBF")) {
+    encoding = 1;
+    bytes.erase(0, 3);
+  } else if (startsWith("\xFF\xFE")) {
+    encoding = 2;
+    bytes.erase(0, 2);
+  } else if (startsWith("\xFE\xFF")) {
+    encoding = 2;
+    bytes.erase(0, 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  } else {
+    const int detected = DetectTextEncoding(bytes);
+    encoding = detected == 1 ? 0 : detected == 3 ? 2 : 1;
+  }
+
+  if (encoding == 0) {
+    out = GbkToUtf8(bytes);
+  } else if (encoding == 2) {
+    out = WideToUtf8(platform::Utf16LeBytesToWide(bytes));
+  } else {
+    out = std::move(bytes);
+  }
+  return true;
+}
+
+bool FolderExists(const std::wstring& folder) {
+  struct stat st {};
+  return !folder.empty() && ::stat(WideToUtf8(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectoryRecursive(const std::wstring& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(WideToUtf8(path)), ec);
+  return true;
+}
+
+bool DeleteFolderTree(const std::wstring& folder) {
+  if (folder.find_first_of(L"/\\") == std::wstring::npos) return false;
+  std::string utf8 = WideToUtf8(folder);
+  while (utf8.size() > 1 && utf8.back() == '/') utf8.pop_back();
+  // A link named as the folder is refused rather than followed into its target.
+  Fd dir(::open(utf8.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.Get() < 0) return false;
+  DeleteContents(dir.Get());
+  return ::rmdir(utf8.c_str()) == 0;
+}
+
+bool ListFilesInFolder(std::wstring& folder, std::vector<std::wstring>& out, bool listFolders,
+                       bool recurse) {
+  if (folder.empty() || folder.back() != L'/') folder += L'/';
+  ListInto(folder, out, listFolders, recurse);
+  return true;
+}
+
+void FilterFilesByExtension(std::vector<std::wstring>& paths,
+                            const std::vector<std::wstring>& extensions) {
+  if (extensions.empty()) return;
+  std::vector<std::wstring> wanted;
+  for (const auto& ext : extensions) {
+    std::wstring e = ext;
+    // "*avi" and "*.avi" are the same wish as ".avi".
+    while (!e.empty() && e.front() == L'*') e.erase(0, 1);
+    if (e.empty()) continue;
+    if (e.front() != L'.') e.insert(0, 1, L'.');
+    wanted.push_back(ToLower(e));
+  }
+  std::erase_if(paths, [&](const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"/\\");
+    const std::size_t dot = path.rfind(L'.');
+    if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return true;
+    const std::wstring ext = ToLower(path.substr(dot));
+    for (const auto& w : wanted) {
+      if (w == ext) return false;
+    }
+    return true;
+  });
+}
+
+std::wstring GetParentFolder(const std::wstring& path) {
+  std::wstring normal = path;
+  for (auto& c : normal) {
+    if (c == L'\\') c = L'/';
+  }
+  const std::size_t slash = normal.rfind(L'/');
+  if (slash == std::wstring::npos) return path;
+  return normal.substr(0, slash + 1);
+}
+
+bool DriveOfPathExists(const std::wstring& path) {
+  if (path.empty() || path.front() != L'/') return false;
+  const std::size_t end = path.find(L'/', 1);
+  const std::wstring top = path.substr(0, end == std::wstring::npos ? path.size() : end);
+  return FolderExists(top.size() > 1 ? top : L"/");
+}

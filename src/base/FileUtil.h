@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Whole-file reads and writes and folder operations. Wide paths are converted to UTF-8 for the
+// file system; '/' is the separator. Failures are reported by the result, never thrown.
+
+// Appends the file's bytes to out; false only when the file cannot be opened.
+bool ReadFileToString(std::string& out, const std::wstring& path);
+// Reads the whole file into a new text that out then shares.
+bool ReadFileToSharedString(std::shared_ptr<std::string>& out, const std::wstring& path);
+// Replaces the file's content through a temporary file in the same folder and a rename, so a
+// failed or short write leaves the old content and reports false.
+bool WriteStringToFile(const std::wstring& path, const std::string& bytes);
+// The size of an existing regular file.
+bool GetFileSizeByPath(const std::wstring& path, uint64_t& size);
+
+// The file's text as UTF-8; encoding becomes 0 (code page 936), 1 (UTF-8) or 2 (UTF-16LE).
+// The narrow path is UTF-8.
+bool ReadTextFileAsUtf8(int& encoding, std::string& out, const std::string& path);
+// 2 for valid UTF-8, else 1 for valid code page 936, else 3 for valid UTF-16LE, else 2.
+int DetectTextEncoding(const std::string& bytes);
+
+bool FolderExists(const std::wstring& folder);
+// Creates every missing folder along the path; always true.
+bool CreateDirectoryRecursive(const std::wstring& path);
+// Deletes the folder and everything in it; symbolic links are removed, never followed. False,
+// and nothing deleted, for a path without a separator. The result says whether the folder
+// itself is gone.
+bool DeleteFolderTree(const std::wstring& folder);
+// Appends the folder's files (and with listFolders its sub-folders, ending with '/') to out;
+// recurse descends into sub-folders. Symbolic links to folders are neither listed nor
+// followed. A missing trailing '/' is added to folder.
+bool ListFilesInFolder(std::wstring& folder, std::vector<std::wstring>& out, bool listFolders,
+                       bool recurse);
+// Keeps the paths whose file-name extension equals one of the wanted extensions (".mp3"),
+// without regard to case; an empty list keeps everything.
+void FilterFilesByExtension(std::vector<std::wstring>& paths,
+                            const std::vector<std::wstring>& extensions);
+// The path up to and including its last separator ('\' is read as '/'); the path unchanged
+// when it has none.
+std::wstring GetParentFolder(const std::wstring& path);
+// True when the path is absolute and its top-level folder exists (the Linux form of "the
+// path's drive exists").
+bool DriveOfPathExists(const std::wstring& path);

@@ -1,0 +1,539 @@
+#include "base/Logger.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "base/LogEntryQueue.h"
+#include "platform/ProgramPath.h"
+#include "platform/Unicode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Under a flood the oldest entries are sacrificed rather than memory or the caller's time.
+constexpr std::size_t kQueueBound = 1000;
+constexpr int kFlushEvery = 100;
+constexpr int kRotateCheckEvery = 1000;
+constexpr auto kOpenRetry = std::chrono::milliseconds(100);
+constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
+constexpr std::size_t kMaxFormattedChars = 1 << 20;
+
+int DateKey(const LogTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
+
+const wchar_t* LevelWord(int level) {
+  switch (level) {
+    case 1:
+      return L"DEAD";
+    case 2:
+      return L"ERROR";
+    case 3:
+      return L"WARN";
+    case 4:
+      return L"INFO";
+    case 5:
+      return L"DEBUG";
+    default:
+      return L"UNKOWN";
+  }
+}
+
+// glibc's localtime_r takes a process-wide lock; callers on many threads would queue on it, so
+// each thread converts once per second.
+LogTime SystemLocalTime() {
+  thread_local std::time_t cachedSecond = -1;
+  thread_local LogTime cached;
+  const std::time_t now = std::time(nullptr);
+  if (now != cachedSecond) {
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    cached = {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+              parts.tm_hour,        parts.tm_min,     parts.tm_sec};
+    cachedSecond = now;
+  }
+  return cached;
+}
+
+int CurrentThreadId() {
+  thread_local const int id = static_cast<int>(::gettid());
+  return id;
+}
+
+// printf's "%0*d" without the cost of a format pass on every entry.
+void AppendNumber(std::wstring& out, long long value, int width) {
+  wchar_t digits[24];
+  int count = 0;
+  const bool negative = value < 0;
+  unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                     : static_cast<unsigned long long>(value);
+  do {
+    digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) out += L'-';
+  for (int i = count + (negative ? 1 : 0); i < width; ++i) out += L'0';
+  while (count > 0) out += digits[--count];
+}
+
+std::wstring DateText(int dateKey) {
+  std::wstring text;
+  AppendNumber(text, dateKey / 10000, 4);
+  text += L'-';
+  AppendNumber(text, dateKey / 100 % 100, 2);
+  text += L'-';
+  AppendNumber(text, dateKey % 100, 2);
+  return text;
+}
+
+// Windows callers pass '\' paths, __FILE__ on Linux has '/': the name is after either.
+const wchar_t* SourceName(const wchar_t* sourceFile) {
+  if (sourceFile == nullptr) return L"";
+  const wchar_t* name = sourceFile;
+  for (const wchar_t* p = sourceFile; *p != L'\0'; ++p) {
+    if (*p == L'\\' || *p == L'/') name = p + 1;
+  }
+  return name;
+}
+
+bool FormatText(const wchar_t* format, va_list args, std::wstring& out) {
+  thread_local std::vector<wchar_t> buffer(1024);
+  while (buffer.size() <= kMaxFormattedChars) {
+    va_list copy;
+    va_copy(copy, args);
+    const int written = std::vswprintf(buffer.data(), buffer.size(), format, copy);
+    va_end(copy);
+    if (written >= 0) {
+      out.assign(buffer.data(), static_cast<std::size_t>(written));
+      return true;
+    }
+    // glibc answers -1 both for "too small" and for a bad conversion; the cap ends the latter.
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(1024);
+  return false;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, data, size);
+    if (done < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+std::string PathBytes(const std::wstring& path) { return platform::WideToUtf8String(path); }
+
+// Before start-up names the log, entries go beside the program, into "log/<program name>".
+void ResolveLocation(std::wstring& dir, std::wstring& base) {
+  if (!dir.empty() && !base.empty()) return;
+  const fs::path program(PathBytes(platform::GetProgramPath()));
+  if (dir.empty()) dir = platform::Utf8ToWideString(program.parent_path().string()) + L"/log/";
+  if (base.empty()) base = platform::Utf8ToWideString(program.stem().string());
+}
+
+}  // namespace
+
+// Callers hold the lock only to append to the queue; with many threads logging at once a plain
+// mutex hands over through the kernel on almost every entry. glibc's adaptive kind spins a
+// little before it sleeps, which keeps those short holds out of the kernel.
+class QueueMutex {
+ public:
+  QueueMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&_mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+  }
+  ~QueueMutex() { pthread_mutex_destroy(&_mutex); }
+  QueueMutex(const QueueMutex&) = delete;
+  QueueMutex& operator=(const QueueMutex&) = delete;
+  void lock() { pthread_mutex_lock(&_mutex); }
+  void unlock() { pthread_mutex_unlock(&_mutex); }
+  bool try_lock() { return pthread_mutex_trylock(&_mutex) == 0; }
+
+ private:
+  pthread_mutex_t _mutex;
+};
+
+struct Logger::Impl {
+  // Guarded by lock.
+  QueueMutex lock;
+  std::condition_variable_any wake;
+  std::condition_variable_any progress;
+  LogEntryQueue queue;
+  bool enabled = true;
+  bool stopping = false;
+  bool started = false;
+  bool writerEnded = false;
+  bool reopen = false;
+  std::wstring folder;
+  std::wstring baseName;
+  uint64_t queuedCount = 0;
+  uint64_t doneCount = 0;
+  uint64_t dropped = 0;
+  // Cleared when a writer that missed its shutdown deadline is left running on its own.
+  Logger* owner = nullptr;
+  std::thread writer;
+
+  std::function<LogTime()> clock;
+
+  // The writer's own state.
+  int fd = -1;
+  int fileDateKey = 0;
+  std::wstring fileFolder;
+  std::wstring fileBase;
+  std::wstring filePath;
+  int counter = 0;
+  LogEntryQueue batch;
+
+  void Run();
+  LogTime Now() const { return clock ? clock() : SystemLocalTime(); }
+  void Limits(uint32_t& folderLimit, uint32_t& fileSizeLimit);
+  bool Open(const std::wstring& folder, const std::wstring& base, int dateKey);
+  void CloseFile();
+  void CleanUpFolder(const std::wstring& folder, const std::wstring& base);
+  void CheckRotate();
+  void WriteRange(std::size_t first, std::size_t last);
+  std::size_t WriteBatch();
+  void DropOldestOverBound();
+};
+
+void Logger::Impl::Limits(uint32_t& folderLimitOut, uint32_t& fileSizeLimitOut) {
+  std::lock_guard<QueueMutex> guard(lock);
+  folderLimitOut = owner ? owner->folderLimit.load() : 0x1F400000;
+  fileSizeLimitOut = owner ? owner->fileSizeLimit.load() : 0xA00000;
+}
+
+void Logger::Impl::DropOldestOverBound() {
+  while (queue.size() > kQueueBound + 1) {
+    queue.DropOldest();
+    ++dropped;
+    ++doneCount;
+  }
+}
+
+bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int dateKey) {
+  std::error_code error;
+  fs::create_directories(PathBytes(dir), error);
+  const std::wstring path = dir + base + DateText(dateKey) + L".log";
+  const int handle =
+      ::open(PathBytes(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (handle < 0) return false;
+  struct stat info {};
+  if (::fstat(handle, &info) == 0 && info.st_size == 0) {
+    static const char kByteOrderMark[] = {'\xFF', '\xFE'};
+    WriteAll(handle, kByteOrderMark, sizeof kByteOrderMark);
+  }
+  fd = handle;
+  fileDateKey = dateKey;
+  fileFolder = dir;
+  fileBase = base;
+  filePath = path;
+  return true;
+}
+
+void Logger::Impl::CloseFile() {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+void Logger::Impl::CleanUpFolder(const std::wstring& dir, const std::wstring& base) {
+  uint32_t folderLimit = 0;
+  uint32_t fileSizeLimit = 0;
+  Limits(folderLimit, fileSizeLimit);
+  const std::string prefix = PathBytes(base);
+  std::vector<fs::path> files;
+  uint64_t total = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(PathBytes(dir), error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() < prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".log") != 0) {
+      continue;
+    }
+    std::error_code sizeError;
+    const uintmax_t size = it->file_size(sizeError);
+    if (sizeError) continue;
+    // The sizes are added as the 32-bit low parts, as the folder limit is a 32-bit count.
+    total += static_cast<uint32_t>(size);
+    files.push_back(it->path());
+  }
+  if (total <= folderLimit) return;
+  for (const fs::path& file : files) fs::remove(file, error);
+}
+
+void Logger::Impl::WriteRange(std::size_t first, std::size_t last) {
+  const std::string_view bytes = batch.Range(first, last);
+  // Write errors lose the entries; nothing else could be done with them.
+  if (fd >= 0 && !bytes.empty()) WriteAll(fd, bytes.data(), bytes.size());
+}
+
+void Logger::Impl::CheckRotate() {
+  uint32_t folderLimit = 0;
+  uint32_t fileSizeLimit = 0;
+  Limits(folderLimit, fileSizeLimit);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) return;
+  const int today = DateKey(Now());
+  if (static_cast<uint64_t>(info.st_size) >= fileSizeLimit) {
+    CloseFile();
+    const std::wstring stem = filePath.substr(0, filePath.size() - 4);
+    std::wstring rotated;
+    std::error_code error;
+    for (int n = 1;; ++n) {
+      rotated = stem + L"(" + std::to_wstring(n) + L").log";
+      if (!fs::exists(PathBytes(rotated), error)) break;
+    }
+    fs::rename(PathBytes(filePath), PathBytes(rotated), error);
+  } else if (today != fileDateKey) {
+    CloseFile();
+  } else {
+    return;
+  }
+  CleanUpFolder(fileFolder, fileBase);
+  Open(fileFolder, fileBase, today);
+}
+
+// Entries go out in runs of at most 100 (the flush interval); returns how many were written.
+std::size_t Logger::Impl::WriteBatch() {
+  std::size_t pending = 0;
+  const std::size_t count = batch.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // Checked on every entry so that lines after midnight reach the new day's file, which
+    // the crash reporter collects by today's date.
+    if (batch.DateKeyAt(i) > fileDateKey) {
+      WriteRange(pending, i);
+      pending = i;
+      CloseFile();
+      CleanUpFolder(fileFolder, fileBase);
+      Open(fileFolder, fileBase, batch.DateKeyAt(i));
+    }
+    if (fd < 0) return i;
+    ++counter;
+    if (counter % kFlushEvery == 0) {
+      WriteRange(pending, i + 1);
+      pending = i + 1;
+    }
+    if (counter >= kRotateCheckEvery) {
+      CheckRotate();
+      counter = 0;
+    }
+  }
+  WriteRange(pending, count);
+  return count;
+}
+
+void Logger::Impl::Run() {
+  std::unique_lock<QueueMutex> guard(lock);
+  for (;;) {
+    wake.wait(guard, [this] { return stopping || reopen || !queue.empty(); });
+    if (reopen) {
+      reopen = false;
+      guard.unlock();
+      CloseFile();
+      guard.lock();
+      continue;
+    }
+    if (queue.empty()) break;  // stopping with nothing left
+    if (fd < 0) {
+      std::wstring dir = folder;
+      std::wstring base = baseName;
+      const int dateKey = queue.DateKeyAt(0);
+      guard.unlock();
+      ResolveLocation(dir, base);
+      CleanUpFolder(dir, base);
+      const bool opened = Open(dir, base, dateKey);
+      guard.lock();
+      if (!opened) {
+        if (stopping) break;
+        wake.wait_for(guard, kOpenRetry, [this] { return stopping || reopen; });
+      }
+      continue;
+    }
+    batch.Swap(queue);
+    guard.unlock();
+    const std::size_t written = WriteBatch();
+    guard.lock();
+    doneCount += written;
+    if (written < batch.size()) {
+      // The file could not be reopened: the rest waits at the front for the next attempt.
+      queue.Prepend(batch, written);
+      DropOldestOverBound();
+    }
+    batch.Clear();
+    progress.notify_all();
+  }
+  doneCount += queue.size();
+  queue.Clear();
+  guard.unlock();
+  CloseFile();
+  guard.lock();
+  writerEnded = true;
+  progress.notify_all();
+}
+
+Logger::Logger() : _impl(std::make_shared<Impl>()) { _impl->owner = this; }
+
+Logger::~Logger() { Shutdown(); }
+
+bool Logger::Write(int level, const wchar_t* sourceFile, int line, const std::wstring& text) {
+  Impl& d = *_impl;
+  const LogTime t = d.Now();
+  thread_local std::wstring entry;
+  thread_local std::string bytes;
+  entry.clear();
+  AppendNumber(entry, t.year, 4);
+  entry += L'-';
+  AppendNumber(entry, t.month, 2);
+  entry += L'-';
+  AppendNumber(entry, t.day, 2);
+  entry += L' ';
+  AppendNumber(entry, t.hour, 2);
+  entry += L':';
+  AppendNumber(entry, t.minute, 2);
+  entry += L':';
+  AppendNumber(entry, t.second, 2);
+  entry += L" | ";
+  entry += LevelWord(level);
+  entry += L" | ThreadID:";
+  AppendNumber(entry, CurrentThreadId(), 0);
+  entry += L" | File: ";
+  entry += SourceName(sourceFile);
+  entry += L" | Line:";
+  AppendNumber(entry, line, 0);
+  entry += L':';
+  entry += text;
+  entry += L"\r\n";
+  bytes = platform::WideToUtf16LeBytes(entry);
+
+  std::unique_lock<QueueMutex> guard(d.lock);
+  if (d.stopping || !d.enabled) return false;
+  if (!d.started) {
+    try {
+      d.writer = std::thread([self = _impl] { self->Run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    d.started = true;
+  }
+  ++d.queuedCount;
+  if (d.queue.size() > kQueueBound) {
+    d.queue.DropOldest();
+    ++d.dropped;
+    ++d.doneCount;
+  }
+  // The writer only sleeps on an empty queue, so only the first entry of a burst wakes it.
+  const bool wasEmpty = d.queue.empty();
+  d.queue.Push(bytes, DateKey(t));
+  guard.unlock();
+  if (wasEmpty) d.wake.notify_one();
+  return true;
+}
+
+bool Logger::WriteFormatV(int level, const wchar_t* sourceFile, int line, const wchar_t* format,
+                          va_list args) {
+  if (level < 1 || level > maxLevel.load() || format == nullptr) return false;
+  std::wstring text;
+  if (!FormatText(format, args, text)) return false;
+  return Write(level, sourceFile, line, text);
+}
+
+bool Logger::SetLogFile(const std::wstring& fullPath) {
+  const std::size_t slash = fullPath.rfind(L'/');
+  if (slash == std::wstring::npos) return false;
+  std::wstring base = fullPath.substr(slash + 1);
+  const std::size_t dot = base.rfind(L'.');
+  if (dot != std::wstring::npos) base.resize(dot);
+  std::lock_guard<QueueMutex> guard(_impl->lock);
+  _impl->folder = fullPath.substr(0, slash + 1);
+  _impl->baseName = base;
+  _impl->reopen = true;
+  _impl->wake.notify_one();
+  return true;
+}
+
+void Logger::Shutdown() {
+  Impl& d = *_impl;
+  std::unique_lock<QueueMutex> guard(d.lock);
+  if (d.stopping) return;
+  d.enabled = false;
+  d.stopping = true;
+  d.wake.notify_all();
+  if (!d.writer.joinable()) return;
+  if (!d.progress.wait_for(guard, kShutdownWait, [&d] { return d.writerEnded; })) {
+    // A thread cannot be killed: the writer keeps its own share of the state and ends alone.
+    d.owner = nullptr;
+    guard.unlock();
+    d.writer.detach();
+    std::fputs("Logger: writer did not finish within 5000 ms; left running\n", stderr);
+    return;
+  }
+  guard.unlock();
+  d.writer.join();
+}
+
+bool Logger::WaitUntilWritten(int timeoutMs) {
+  Impl& d = *_impl;
+  std::unique_lock<QueueMutex> guard(d.lock);
+  const uint64_t target = d.queuedCount;
+  return d.progress.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                             [&] { return d.doneCount >= target || d.writerEnded; });
+}
+
+void Logger::SetClock(std::function<LogTime()> clock) {
+  std::lock_guard<QueueMutex> guard(_impl->lock);
+  _impl->clock = std::move(clock);
+}
+
+uint64_t Logger::DroppedCount() const {
+  std::lock_guard<QueueMutex> guard(_impl->lock);
+  return _impl->dropped;
+}
+
+Logger* g_pLogger = nullptr;
+
+namespace {
+
+// Made by static initialisation so that anything running before the entry point can log.
+struct ProcessLogger {
+  Logger logger;
+  ProcessLogger() { g_pLogger = &logger; }
+  ~ProcessLogger() { g_pLogger = nullptr; }
+};
+
+ProcessLogger g_processLogger;
+
+}  // namespace
+
+bool LogFormat(Logger* logger, int line, int level, const wchar_t* sourceFile,
+               const wchar_t* format, ...) {
+  if (logger == nullptr) return false;
+  va_list args;
+  va_start(args, format);
+  const bool queued = logger->WriteFormatV(level, sourceFile, line, format, args);
+  va_end(args);
+  return queued;
+}
+
+bool LogText(int level, Logger* logger, const wchar_t* sourceFile, const std::wstring& text,
+             int line) {
+  if (logger == nullptr || level < 1 || level > logger->maxLevel.load()) return false;
+  return logger->Write(level, sourceFile, line, text);
+}

@@ -1,0 +1,52 @@
+#include "base/ShellDialogs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/Encoding.h"
+#include "platform/DesktopOpener.h"
+
+bool ShowOpenFilesDialog(void* owner, const std::vector<FileDialogFilter>& filters,
+                         std::vector<std::wstring>& paths) {
+  platform::IFileDialogs* dialogs = platform::GetFileDialogs();
+  return dialogs != nullptr && dialogs->OpenFiles(owner, filters, paths);
+}
+
+bool ShowOpenFileDialog(void* owner, const std::vector<FileDialogFilter>& filters,
+                        std::wstring& path) {
+  platform::IFileDialogs* dialogs = platform::GetFileDialogs();
+  return dialogs != nullptr && dialogs->OpenFile(owner, filters, path);
+}
+
+bool ShowSaveFileDialog(void* owner, const std::vector<FileDialogFilter>& filters,
+                        std::wstring& path, int& filterIndex) {
+  platform::IFileDialogs* dialogs = platform::GetFileDialogs();
+  return dialogs != nullptr && dialogs->SaveFile(owner, filters, path, filterIndex);
+}
+
+bool ShowBrowseFolderDialog(void* owner, std::wstring& folder) {
+  platform::IFileDialogs* dialogs = platform::GetFileDialogs();
+  std::wstring chosen;
+  if (dialogs == nullptr || !dialogs->BrowseFolder(owner, L"浏览：", chosen) || chosen.empty())
+    return false;
+  if (chosen.back() != L'/') chosen += L'/';
+  folder = std::move(chosen);
+  return true;
+}
+
+bool OpenFolderAndSelectFile(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::string utf8 = WideToUtf8(path);
+  struct stat st {};
+  if (::stat(utf8.c_str(), &st) != 0) return false;
+  // Doubled separators are collapsed; the file manager gets an absolute path.
+  for (std::size_t pos = utf8.find("//"); pos != std::string::npos; pos = utf8.find("//", pos))
+    utf8.erase(pos, 1);
+  if (utf8.front() != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof(cwd)) == nullptr) return false;
+    const std::string base = cwd;
+    utf8 = (base == "/" ? base : base + "/") + utf8;
+  }
+  return platform::GetDesktopOpener().ShowItemInFolder(utf8);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/FileDialogs.h"
+
+// File and folder pickers and "show in folder", over the pickers and the opener the platform
+// layer has installed. Each returns false when the user cancels.
+using FileDialogFilter = platform::FileDialogFilter;
+
+bool ShowOpenFilesDialog(void* owner, const std::vector<FileDialogFilter>& filters,
+                         std::vector<std::wstring>& paths);
+bool ShowOpenFileDialog(void* owner, const std::vector<FileDialogFilter>& filters,
+                        std::wstring& path);
+// path: the proposed name in, the chosen path out; filterIndex is 1-based both ways.
+bool ShowSaveFileDialog(void* owner, const std::vector<FileDialogFilter>& filters,
+                        std::wstring& path, int& filterIndex);
+// The chosen folder ends with '/'.
+bool ShowBrowseFolderDialog(void* owner, std::wstring& folder);
+
+// Opens the file's folder in the file manager with the file selected; false for an empty or
+// missing path.
+bool OpenFolderAndSelectFile(const std::wstring& path);

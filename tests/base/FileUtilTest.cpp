@@ -1,0 +1,229 @@
+#include "base/FileUtil.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FileUtil, ReadFileToStringAppends) {
+  TempFolder dir;
+  const std::string big(250000, 'z');
+  dir.Write("big", big);
+  std::string out = "head:";
+  ASSERT_TRUE(ReadFileToString(out, dir.Wide("big")));
+  EXPECT_EQ(out, "head:" + big);
+  EXPECT_FALSE(ReadFileToString(out, dir.Wide("missing")));
+
+  std::shared_ptr<std::string> shared = std::make_shared<std::string>("old");
+  ASSERT_TRUE(ReadFileToSharedString(shared, dir.Wide("big")));
+  EXPECT_EQ(*shared, big);
+}
+
+TEST(FileUtil, WriteStringToFileReplacesWholeAndLeavesNoTemporary) {
+  TempFolder dir;
+  const std::wstring path = dir.Wide("\xE4\xB8\xAD.json");
+  ASSERT_TRUE(WriteStringToFile(path, std::string("first\0x", 7)));
+  ASSERT_TRUE(WriteStringToFile(path, "second"));
+  std::string back;
+  ASSERT_TRUE(ReadFileToString(back, path));
+  EXPECT_EQ(back, "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(FileUtil, FailedWriteKeepsTheOldContent) {
+  TempFolder dir;
+  dir.Write("a.txt", "keep");
+  EXPECT_FALSE(WriteStringToFile(dir.Wide("no/such/folder/a.txt"), "x"));
+  // A target that is a folder cannot be replaced by a file.
+  fs::create_directory(dir.Path() / "folder");
+  EXPECT_FALSE(WriteStringToFile(dir.Wide("folder"), "x"));
+  EXPECT_TRUE(fs::is_directory(dir.Path() / "folder"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 2);
+}
+
+TEST(FileUtil, WriteKeepsThePermissionsOfTheReplacedFile) {
+  TempFolder dir;
+  dir.Write("token", "a");
+  fs::permissions(dir.Path() / "token", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(WriteStringToFile(dir.Wide("token"), "b"));
+  EXPECT_EQ(fs::status(dir.Path() / "token").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(FileUtil, GetFileSizeOnlyForRegularFiles) {
+  TempFolder dir;
+  dir.Write("f", "12345");
+  uint64_t size = 99;
+  EXPECT_TRUE(GetFileSizeByPath(dir.Wide("f"), size));
+  EXPECT_EQ(size, 5u);
+  size = 99;
+  EXPECT_FALSE(GetFileSizeByPath(dir.Wide(), size));
+  EXPECT_FALSE(GetFileSizeByPath(dir.Wide("missing"), size));
+  EXPECT_EQ(size, 99u);
+}
+
+TEST(FileUtil, ReadTextFileAsUtf8Table) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int encoding;
+    std::string utf8;
+  } cases[] = {
+      {"utf-8 mark only", "\xEF\xBB\xBF", 1, ""},
+      {"utf-8 with mark", "\xEF\xBB\xBF\xE4\xB8\xAD", 1, "\xE4\xB8\xAD"},
+      {"utf-8 without mark", "a\xE4\xB8\xAD", 1, "a\xE4\xB8\xAD"},
+      {"empty file reads as utf-8", "", 1, ""},
+      {"utf-16le with mark",
+       std::string("\xFF\xFE"
+                   "A\0\x2D\x4E",
+                   6),
+       2, "A\xE4\xB8\xAD"},
+      {"utf-16le odd last byte ignored",
+       std::string("\xFF\xFE"
+                   "A\0x",
+                   5),
+       2, "A"},
+      {"utf-16be with mark", std::string("\xFE\xFF\0A\x4E\x2D", 6), 2, "A\xE4\xB8\xAD"},
+      {"invalid utf-8 read as code page 936", "\xD6\xD0\xCE\xC4", 0, "\xE4\xB8\xAD\xE6\x96\x87"},
+      {"utf-16le without mark", std::string("\x2D\x4E\xFF\xFF", 4), 2, "\xE4\xB8\xAD\xEF\xBF\xBF"},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    dir.Write("t.txt", c.bytes);
+    int encoding = -1;
+    std::string out = "stale";
+    ASSERT_TRUE(ReadTextFileAsUtf8(encoding, out, dir.Utf8("t.txt"))) << c.name;
+    EXPECT_EQ(encoding, c.encoding) << c.name;
+    EXPECT_EQ(out, c.utf8) << c.name;
+  }
+  int encoding = -1;
+  std::string out;
+  EXPECT_FALSE(ReadTextFileAsUtf8(encoding, out, dir.Utf8("missing.txt")));
+}
+
+TEST(FileUtil, DetectTextEncodingOrder) {
+  EXPECT_EQ(DetectTextEncoding(""), 2);
+  EXPECT_EQ(DetectTextEncoding("plain"), 2);
+  EXPECT_EQ(DetectTextEncoding("\xD6\xD0"), 1);
+  // Not UTF-8, not whole code-page pairs (0xFF), but sound UTF-16 units.
+  EXPECT_EQ(DetectTextEncoding("\xFF\x4E"), 3);
+  // A lone low surrogate fails every test.
+  EXPECT_EQ(DetectTextEncoding("\xFF\xDC"), 2);
+}
+
+class FolderTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.Write("tree/a.txt", "a");
+    dir.Write("tree/sub/b.MP3", "b");
+    dir.Write("tree/sub/deeper/c.mp4", "c");
+    dir.Write("outside/precious.txt", "keep");
+    fs::create_directory_symlink(dir.Path() / "outside", dir.Path() / "tree/link");
+    fs::create_symlink(dir.Path() / "outside/precious.txt", dir.Path() / "tree/filelink.txt");
+  }
+  std::vector<std::wstring> List(bool listFolders, bool recurse) {
+    std::wstring folder = dir.Wide("tree");
+    std::vector<std::wstring> out;
+    EXPECT_TRUE(ListFilesInFolder(folder, out, listFolders, recurse));
+    EXPECT_EQ(folder, dir.Wide("tree") + L"/");
+    std::sort(out.begin(), out.end());
+    const std::wstring root = folder;
+    for (auto& p : out) p = p.substr(root.size());
+    return out;
+  }
+  TempFolder dir;
+};
+
+TEST_F(FolderTree, ListFlagCombinations) {
+  using V = std::vector<std::wstring>;
+  EXPECT_EQ(List(false, false), (V{L"a.txt", L"filelink.txt"}));
+  EXPECT_EQ(List(true, false), (V{L"a.txt", L"filelink.txt", L"sub/"}));
+  EXPECT_EQ(List(false, true), (V{L"a.txt", L"filelink.txt", L"sub/b.MP3", L"sub/deeper/c.mp4"}));
+  EXPECT_EQ(List(true, true), (V{L"a.txt", L"filelink.txt", L"sub/", L"sub/b.MP3", L"sub/deeper/",
+                                 L"sub/deeper/c.mp4"}));
+}
+
+TEST_F(FolderTree, ListingAMissingFolderAddsNothing) {
+  std::wstring folder = dir.Wide("nope");
+  std::vector<std::wstring> out{L"kept"};
+  EXPECT_TRUE(ListFilesInFolder(folder, out, true, true));
+  EXPECT_EQ(out, std::vector<std::wstring>{L"kept"});
+}
+
+TEST_F(FolderTree, DeleteRemovesTheTreeButNotWhatLinksPointAt) {
+  EXPECT_TRUE(FolderExists(dir.Wide("tree")));
+  EXPECT_TRUE(DeleteFolderTree(dir.Wide("tree")));
+  EXPECT_FALSE(fs::exists(dir.Path() / "tree"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "outside/precious.txt"));
+  EXPECT_FALSE(FolderExists(dir.Wide("tree")));
+}
+
+TEST_F(FolderTree, DeleteRefusesALinkNamedAsTheFolder) {
+  EXPECT_FALSE(DeleteFolderTree(dir.Wide("tree/link")));
+  EXPECT_TRUE(fs::exists(dir.Path() / "outside/precious.txt"));
+}
+
+TEST(FileUtil, DeleteOfABareNameDeletesNothing) {
+  TempFolder dir;
+  fs::create_directory(dir.Path() / "bare");
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.Path());
+  EXPECT_FALSE(DeleteFolderTree(L"bare"));
+  EXPECT_TRUE(fs::exists(dir.Path() / "bare"));
+  fs::current_path(old);
+  EXPECT_FALSE(DeleteFolderTree(L""));
+}
+
+TEST(FileUtil, CreateDirectoryRecursiveMakesEveryLevel) {
+  TempFolder dir;
+  EXPECT_TRUE(CreateDirectoryRecursive(dir.Wide("x/y/z")));
+  EXPECT_TRUE(FolderExists(dir.Wide("x/y/z")));
+  EXPECT_TRUE(CreateDirectoryRecursive(dir.Wide("x/y/z")));
+  dir.Write("file", "");
+  EXPECT_TRUE(CreateDirectoryRecursive(dir.Wide("file/under")));
+  EXPECT_FALSE(FolderExists(dir.Wide("file/under")));
+}
+
+TEST(FileUtil, FilterFilesByExtensionMatchesWholeExtensions) {
+  std::vector<std::wstring> paths = {
+      L"/m/a.mp3", L"/m/b.MP3", L"/m/c.m",       L"/m/d.mp",  L"/m/e.",
+      L"/m/noext", L"/m.dir/f", L"/m/g.mp3.bak", L"/m/h.avi", L"/m/i.mp4",
+  };
+  FilterFilesByExtension(paths, {L".mp3", L"*avi", L".MP4"});
+  EXPECT_EQ(paths, (std::vector<std::wstring>{L"/m/a.mp3", L"/m/b.MP3", L"/m/h.avi", L"/m/i.mp4"}));
+  std::vector<std::wstring> all = {L"x", L"y.z"};
+  FilterFilesByExtension(all, {});
+  EXPECT_EQ(all.size(), 2u);
+}
+
+TEST(FileUtil, GetParentFolderTable) {
+  const struct {
+    std::wstring path;
+    std::wstring parent;
+  } cases[] = {
+      {L"/home/u/a.txt", L"/home/u/"},
+      {L"C:\\dir\\a.txt", L"C:/dir/"},
+      {L"/home/u/", L"/home/u/"},
+      {L"a.txt", L"a.txt"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GetParentFolder(c.path), c.parent) << c.path;
+}
+
+TEST(FileUtil, DriveOfPathExists) {
+  TempFolder dir;
+  EXPECT_TRUE(DriveOfPathExists(dir.Wide("not/there/yet")));
+  EXPECT_TRUE(DriveOfPathExists(L"/"));
+  EXPECT_FALSE(DriveOfPathExists(L"relative/path"));
+  EXPECT_FALSE(DriveOfPathExists(L""));
+  EXPECT_FALSE(DriveOfPathExists(L"/no-such-top-level-folder-qv/x"));
+}
+
+}  // namespace

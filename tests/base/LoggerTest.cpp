@@ -1,0 +1,303 @@
+#include "base/Logger.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ProgramPath.h"
+#include "platform/Unicode.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+using testing_support::WriteBytes;
+
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// A clock the test moves by hand; read from the writer thread too.
+struct ManualClock {
+  std::atomic<int> day{5};
+  std::function<LogTime()> Function() {
+    return [this] { return LogTime{2026, 3, day.load(), 7, 8, 9}; };
+  }
+};
+
+// The entries of a log file as text; the byte-order mark must be the first two bytes and
+// appear only once.
+std::wstring ReadLogText(const fs::path& file) {
+  const std::string bytes = ReadBytes(file);
+  if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') return L"<no BOM>";
+  return platform::Utf16LeBytesToWide(bytes.substr(2));
+}
+
+int CountOccurrences(const std::wstring& text, const std::wstring& needle) {
+  int count = 0;
+  for (std::size_t at = text.find(needle); at != std::wstring::npos;
+       at = text.find(needle, at + needle.size())) {
+    ++count;
+  }
+  return count;
+}
+
+class LoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logger.SetClock(clock.Function());
+    ASSERT_TRUE(logger.SetLogFile(folder.wstr() + L"/QvAudio.log"));
+  }
+  fs::path DayFile(int day) const {
+    return folder.path() / ("QvAudio2026-03-0" + std::to_string(day) + ".log");
+  }
+
+  TempFolder folder;
+  ManualClock clock;
+  Logger logger;
+};
+
+TEST_F(LoggerTest, EntryHasTheExactHeaderAndTheFileStartsWithOneByteOrderMark) {
+  ASSERT_TRUE(LogFormat(&logger, 42, 2, L"/src/base/Some.cpp", L"count %d of %ls", 3, L"中文"));
+  logger.Shutdown();
+
+  const std::wstring expected = L"2026-03-05 07:08:09 | ERROR | ThreadID:" +
+                                std::to_wstring(gettid()) +
+                                L" | File: Some.cpp | Line:42:count 3 of 中文\r\n";
+  EXPECT_EQ(ReadLogText(DayFile(5)), expected);
+}
+
+TEST_F(LoggerTest, LevelWordsAndSourceNames) {
+  struct Case {
+    int level;
+    const wchar_t* source;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {1, L"a.cpp", L"| DEAD | ThreadID:"},      {2, L"C:\\x\\b.cpp", L"| ERROR | ThreadID:"},
+      {3, L"/x/y/c.cpp", L"| WARN | ThreadID:"}, {4, L"d.cpp", L"| INFO | ThreadID:"},
+      {5, L"e.cpp", L"| DEBUG | ThreadID:"},     {9, L"f.cpp", L"| UNKOWN | ThreadID:"},
+  };
+  for (const Case& c : cases) logger.Write(c.level, c.source, 1, L"x");
+  logger.Shutdown();
+  const std::wstring text = ReadLogText(DayFile(5));
+  for (const Case& c : cases) EXPECT_NE(text.find(c.expected), std::wstring::npos) << c.expected;
+  EXPECT_NE(text.find(L"| File: b.cpp |"), std::wstring::npos);
+  EXPECT_NE(text.find(L"| File: c.cpp |"), std::wstring::npos);
+}
+
+TEST_F(LoggerTest, LevelsOutsideOneToMaximumAreDropped) {
+  struct Case {
+    int maxLevel;
+    int level;
+    bool written;
+  };
+  const Case cases[] = {{5, 0, false}, {5, 1, true},  {5, 5, true},
+                        {5, 6, false}, {3, 4, false}, {3, 3, true}};
+  for (const Case& c : cases) {
+    TempFolder own;
+    Logger log;
+    log.SetClock(clock.Function());
+    log.SetLogFile(own.wstr() + L"/L.log");
+    log.maxLevel = c.maxLevel;
+    EXPECT_EQ(LogFormat(&log, 1, c.level, L"f.cpp", L"formatted"), c.written) << c.level;
+    EXPECT_EQ(LogText(c.level, &log, L"f.cpp", L"text", 1), c.written) << c.level;
+    log.Shutdown();
+    EXPECT_EQ(fs::exists(own.path() / "L2026-03-05.log"), c.written) << c.level;
+  }
+  EXPECT_FALSE(LogFormat(nullptr, 1, 2, L"f.cpp", L"no logger"));
+  EXPECT_FALSE(LogText(2, nullptr, L"f.cpp", L"no logger", 1));
+  EXPECT_FALSE(LogFormat(&logger, 1, 2, L"f.cpp", nullptr));
+}
+
+TEST_F(LoggerTest, SetLogFileSplitsFolderAndStem) {
+  struct Case {
+    std::wstring relative;
+    bool accepted;
+    std::string expectedFile;
+  };
+  const std::vector<Case> cases = {
+      {L"/a/b.log", true, "a/b2026-03-05.log"},
+      {L"/a/b.c.txt", true, "a/b.c2026-03-05.log"},
+      {L"/noext", true, "noext2026-03-05.log"},
+  };
+  for (const Case& c : cases) {
+    TempFolder own;
+    Logger log;
+    log.SetClock(clock.Function());
+    EXPECT_EQ(log.SetLogFile(own.wstr() + c.relative), c.accepted);
+    log.Write(4, L"f.cpp", 1, L"x");
+    log.Shutdown();
+    EXPECT_TRUE(fs::exists(own.path() / c.expectedFile)) << c.expectedFile;
+  }
+  EXPECT_FALSE(logger.SetLogFile(L"nofolder.log"));
+  logger.Write(4, L"f.cpp", 1, L"still here");
+  logger.Shutdown();
+  EXPECT_NE(ReadLogText(DayFile(5)).find(L"still here"), std::wstring::npos);
+}
+
+TEST_F(LoggerTest, ReopeningANonEmptyFileAppendsWithoutASecondMark) {
+  logger.Write(4, L"f.cpp", 1, L"first");
+  logger.Shutdown();
+  Logger second;
+  second.SetClock(clock.Function());
+  second.SetLogFile(folder.wstr() + L"/QvAudio.log");
+  second.Write(4, L"f.cpp", 1, L"second");
+  second.Shutdown();
+
+  const std::string bytes = ReadBytes(DayFile(5));
+  EXPECT_EQ(bytes.find("\xFF\xFE", 2), std::string::npos);
+  const std::wstring text = ReadLogText(DayFile(5));
+  EXPECT_LT(text.find(L"first"), text.find(L"second"));
+}
+
+TEST_F(LoggerTest, EveryQueuedEntryIsWrittenAtShutdown) {
+  for (int i = 0; i < 800; ++i) logger.Write(4, L"f.cpp", i, L"entry");
+  logger.Shutdown();
+  EXPECT_FALSE(logger.Write(4, L"f.cpp", 1, L"after shutdown"));
+  const std::wstring text = ReadLogText(DayFile(5));
+  EXPECT_EQ(CountOccurrences(text, L"entry\r\n"), 800);
+  EXPECT_EQ(text.find(L"after shutdown"), std::wstring::npos);
+}
+
+TEST_F(LoggerTest, TheDayChangeIsNoticedOnTheNextEntry) {
+  logger.Write(4, L"f.cpp", 1, L"before midnight");
+  clock.day = 6;
+  logger.Write(4, L"f.cpp", 2, L"after midnight");
+  logger.Shutdown();
+  EXPECT_NE(ReadLogText(DayFile(5)).find(L"before midnight"), std::wstring::npos);
+  EXPECT_EQ(ReadLogText(DayFile(5)).find(L"after midnight"), std::wstring::npos);
+  EXPECT_NE(ReadLogText(DayFile(6)).find(L"after midnight"), std::wstring::npos);
+}
+
+TEST_F(LoggerTest, AnEarlyEntryDoesNotKeepTheLogInTheEarlyFolder) {
+  TempFolder later;
+  logger.Write(4, L"f.cpp", 1, L"early");
+  ASSERT_TRUE(logger.WaitUntilWritten(kWaitMs));
+  logger.SetLogFile(later.wstr() + L"/QvAudio.log");
+  logger.Write(4, L"f.cpp", 2, L"configured");
+  logger.Shutdown();
+  EXPECT_NE(ReadLogText(DayFile(5)).find(L"early"), std::wstring::npos);
+  EXPECT_NE(ReadLogText(later.path() / "QvAudio2026-03-05.log").find(L"configured"),
+            std::wstring::npos);
+  EXPECT_EQ(ReadLogText(DayFile(5)).find(L"configured"), std::wstring::npos);
+}
+
+TEST_F(LoggerTest, AFullQueueDropsTheOldestEntry) {
+  // A folder below a plain file can never be created, so the writer cannot take entries.
+  WriteBytes(folder.path() / "plain", "x");
+  logger.SetLogFile(folder.wstr() + L"/plain/log/QvAudio.log");
+  for (int i = 0; i <= 1001; ++i) {
+    logger.Write(4, L"f.cpp", 1, L"entry " + std::to_wstring(i) + L";");
+  }
+  EXPECT_EQ(logger.DroppedCount(), 1u);
+  logger.SetLogFile(folder.wstr() + L"/QvAudio.log");
+  logger.Shutdown();
+  const std::wstring text = ReadLogText(DayFile(5));
+  EXPECT_EQ(text.find(L"entry 0;"), std::wstring::npos);
+  EXPECT_NE(text.find(L"entry 1;"), std::wstring::npos);
+  EXPECT_NE(text.find(L"entry 1001;"), std::wstring::npos);
+  EXPECT_EQ(CountOccurrences(text, L";\r\n"), 1001);
+}
+
+TEST_F(LoggerTest, AnUnwritableFolderDoesNotHoldUpShutdown) {
+  WriteBytes(folder.path() / "plain", "x");
+  logger.SetLogFile(folder.wstr() + L"/plain/QvAudio.log");
+  logger.Write(4, L"f.cpp", 1, L"lost");
+  EXPECT_FALSE(logger.WaitUntilWritten(50));
+  logger.Shutdown();
+  EXPECT_TRUE(logger.WaitUntilWritten(0));
+}
+
+TEST_F(LoggerTest, RotationTakesTheFirstFreeNumber) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{}, "QvAudio2026-03-05(1).log"},
+      {{"QvAudio2026-03-05(1).log"}, "QvAudio2026-03-05(2).log"},
+      {{"QvAudio2026-03-05(1).log", "QvAudio2026-03-05(2).log"}, "QvAudio2026-03-05(3).log"},
+  };
+  for (const Case& c : cases) {
+    TempFolder own;
+    for (const std::string& name : c.existing) WriteBytes(own.path() / name, "old");
+    Logger log;
+    log.SetClock(clock.Function());
+    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    log.fileSizeLimit = 1000;
+    // The size is looked at on the 1000th entry only, so the 1001st starts the new file.
+    for (int i = 0; i < 1001; ++i) log.Write(4, L"f.cpp", i, L"line");
+    log.Shutdown();
+    const std::wstring rotated = ReadLogText(own.path() / c.expected);
+    EXPECT_EQ(CountOccurrences(rotated, L"line\r\n"), 1000) << c.expected;
+    EXPECT_EQ(CountOccurrences(ReadLogText(own.path() / "QvAudio2026-03-05.log"), L"line\r\n"), 1);
+    for (const std::string& name : c.existing) EXPECT_EQ(ReadBytes(own.path() / name), "old");
+  }
+}
+
+TEST_F(LoggerTest, CleanUpDeletesEveryLogFileOnlyAboveTheFolderLimit) {
+  struct Case {
+    std::size_t oldSize;
+    bool deleted;
+  };
+  const Case cases[] = {{1000, false}, {1001, true}};
+  for (const Case& c : cases) {
+    TempFolder own;
+    WriteBytes(own.path() / "QvAudio2026-03-01.log", std::string(c.oldSize - 10, 'a'));
+    WriteBytes(own.path() / "QvAudio2026-03-02(1).log", std::string(10, 'b'));
+    WriteBytes(own.path() / "Other2026-03-01.log", std::string(5000, 'c'));
+    WriteBytes(own.path() / "QvAudio.txt", std::string(5000, 'd'));
+    Logger log;
+    log.SetClock(clock.Function());
+    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    log.folderLimit = 1000;
+    log.Write(4, L"f.cpp", 1, L"x");
+    log.Shutdown();
+    EXPECT_EQ(fs::exists(own.path() / "QvAudio2026-03-01.log"), !c.deleted) << c.oldSize;
+    EXPECT_EQ(fs::exists(own.path() / "QvAudio2026-03-02(1).log"), !c.deleted) << c.oldSize;
+    EXPECT_TRUE(fs::exists(own.path() / "Other2026-03-01.log"));
+    EXPECT_TRUE(fs::exists(own.path() / "QvAudio.txt"));
+    EXPECT_TRUE(fs::exists(own.path() / "QvAudio2026-03-05.log"));
+  }
+}
+
+TEST_F(LoggerTest, EntriesFromManyThreadsAreAllWritten) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 100;  // below the queue bound: nothing may be dropped
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kPerThread; ++i) {
+        LogFormat(&logger, i, 4, L"f.cpp", L"thread %d entry %d", t, i);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  logger.Shutdown();
+  const std::wstring text = ReadLogText(DayFile(5));
+  EXPECT_EQ(CountOccurrences(text, L"\r\n"), kThreads * kPerThread);
+  EXPECT_NE(text.find(L"thread 7 entry 99\r\n"), std::wstring::npos);
+}
+
+TEST(LoggerDefaultTest, BeforeSetLogFileEntriesGoBesideTheProgram) {
+  const fs::path program(platform::WideToUtf8String(platform::GetProgramPath()));
+  const fs::path folder = program.parent_path() / "log";
+  const bool folderExisted = fs::exists(folder);
+  Logger log;
+  log.SetClock([] { return LogTime{2001, 2, 3, 4, 5, 6}; });
+  log.Write(4, L"f.cpp", 1, L"default place");
+  log.Shutdown();
+  const fs::path file = folder / (program.stem().string() + "2001-02-03.log");
+  EXPECT_NE(ReadLogText(file).find(L"default place"), std::wstring::npos);
+  std::error_code error;
+  fs::remove(file, error);
+  if (!folderExisted) fs::remove(folder, error);
+}
+
+}  // namespace
