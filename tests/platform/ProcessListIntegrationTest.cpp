@@ -1,5 +1,8 @@
 #include "platform/ProcessList.h"
 
+#include "platform/ProgramPath.h"
+#include "platform/Unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -70,7 +73,8 @@ TEST(ProcessList, OnlyTheExactProgramPathIsListedAndKilled) {
 }
 
 TEST(ProcessList, OwnProcessIsNeverListed) {
-  const auto listed = platform::ListProcessesOfExecutable(platform::CurrentExecutablePath());
+  const auto listed =
+      platform::ListProcessesOfExecutable(platform::WideToUtf8String(platform::GetProgramPath()));
   EXPECT_EQ(std::find(listed.begin(), listed.end(), ::getpid()), listed.end());
   EXPECT_TRUE(platform::ListProcessesOfExecutable("").empty());
 }
