@@ -4,7 +4,7 @@
 #include "app/CrashReport.h"
 #include "platform/DumpWriter.h"
 #include "platform/NamedMutex.h"
-#include "platform/ProcessList.h"
+#include "platform/ProgramPath.h"
 #include "platform/SignalSafeSpawn.h"
 #include "platform/Unicode.h"
 
@@ -93,9 +93,7 @@ CrashHandler& CrashHandler::Instance() {
   return *instance;
 }
 
-std::wstring CrashHandler::GetExePath() {
-  return platform::Utf8ToWideString(platform::CurrentExecutablePath());
-}
+std::wstring CrashHandler::GetExePath() { return platform::GetProgramPath(); }
 
 std::wstring CrashHandler::GetExeFileName() {
   const std::wstring path = GetExePath();

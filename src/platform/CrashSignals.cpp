@@ -23,7 +23,7 @@ constexpr std::size_t kAltStackSize = 128 * 1024;
 
 std::atomic<CrashCallback> g_callback{nullptr};
 std::atomic<bool> g_locked{false};
-std::atomic<bool> g_entered{false};
+std::atomic<long> g_reportingThread{0};
 
 bool IsCrashSignal(int signo) {
   for (const int s : kCrashSignals) {
@@ -49,11 +49,29 @@ void FillMachineFields(CrashSignalInfo& info, const void* context) {
 #endif
 }
 
+// End the process the way the signal would have: default action, signal sent again. It is
+// blocked until the handler returns, so a fault and a raised signal both end there.
+void EndWithDefaultAction(int signo) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  __sigaction(signo, &dfl, nullptr);
+  ::syscall(SYS_tgkill, ::getpid(), ::syscall(SYS_gettid), signo);
+}
+
 void CrashHandlerEntry(int signo, siginfo_t* si, void* context) {
   const int savedErrno = errno;
-  if (g_entered.exchange(true)) {
-    // Another thread is already reporting; the process ends when it is done.
-    for (;;) ::pause();
+  const long self = ::syscall(SYS_gettid);
+  long none = 0;
+  if (!g_reportingThread.compare_exchange_strong(none, self)) {
+    if (none != self) {
+      // Another thread is already reporting; the process ends when it is done.
+      for (;;) ::pause();
+    }
+    // A fault inside the report itself: end now, the way this signal would have.
+    EndWithDefaultAction(signo);
+    errno = savedErrno;
+    return;
   }
   CrashSignalInfo info;
   info.signo = signo;

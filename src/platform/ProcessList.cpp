@@ -20,8 +20,6 @@ std::string ReadLink(const std::string& path) {
 
 }  // namespace
 
-std::string CurrentExecutablePath() { return ReadLink("/proc/self/exe"); }
-
 std::vector<pid_t> ListProcessesOfExecutable(const std::string& exePath) {
   std::vector<pid_t> found;
   if (exePath.empty()) return found;

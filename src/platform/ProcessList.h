@@ -7,9 +7,6 @@
 
 namespace platform {
 
-// Full path of the running program, from /proc/self/exe (UTF-8).
-std::string CurrentExecutablePath();
-
 // Processes of this user whose executable is exactly `exePath` (byte for byte, so letter case
 // counts), the calling process left out. A process whose program file was replaced or deleted
 // reads as "<path> (deleted)" and does not match.

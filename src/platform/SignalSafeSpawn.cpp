@@ -1,14 +1,16 @@
 #include "platform/SignalSafeSpawn.h"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
 
 pid_t SpawnFromSignalHandler(const char* path, char* const argv[], char* const envp[]) {
   // fork() would run the atfork handlers, which take malloc's locks: a crash inside malloc
-  // would hang there. vfork runs nothing in the parent's name.
-  const pid_t pid = ::vfork();
+  // would hang there. vfork is no better from an alternate stack (sanitizer run times rewrite
+  // the stack around it). The bare system call runs nothing but the kernel's copy.
+  const pid_t pid = static_cast<pid_t>(::syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);

@@ -1,6 +1,7 @@
 #include "base/MsgWindow.h"
 
 #include "platform/LocalMessageSocket.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,7 @@ constexpr int kHangGuardMs = 20000;
 class MsgWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/msgwnd-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    _runtimeDir = pattern;
-    ::setenv("XDG_RUNTIME_DIR", _runtimeDir.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", _runtimeDir.str().c_str(), 1);
     _app = std::make_unique<QCoreApplication>(_argc, _argv);
     _window.Create(L"qvdxAudioMsgWnd", _handle);
     ASSERT_TRUE(_handle);
@@ -35,8 +33,6 @@ class MsgWindowTest : public ::testing::Test {
   void TearDown() override {
     _window.Destroy();
     _app.reset();
-    std::string command = "rm -rf " + _runtimeDir;
-    [[maybe_unused]] int rc = std::system(command.c_str());
   }
 
   // Runs the loop until `done` quits it or the guard fires; false on the guard.
@@ -56,7 +52,7 @@ class MsgWindowTest : public ::testing::Test {
   int _argc = 1;
   char _arg0[8] = "test";
   char* _argv[2] = {_arg0, nullptr};
-  std::string _runtimeDir;
+  testing_support::TempFolder _runtimeDir;
   std::unique_ptr<QCoreApplication> _app;
   MsgWindow _window;
   MsgWindow::Handle _handle;

@@ -1,0 +1,207 @@
+#include "app/CrashHandler.h"
+
+#include "platform/NamedMutex.h"
+#include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A program folder with a copy of the crashing program and, when asked, a fake reporter that
+// writes its arguments, each ended by a zero byte, to descriptor 3.
+class CrashFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvcrash-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    _root = pattern;
+    fs::create_directories(_root / "program");
+    fs::create_directories(_root / "Dump");
+    fs::create_directories(_root / "run");
+    ::chmod((_root / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (_root / "run").c_str(), 1);
+    _program = _root / "program" / "crash_child";
+    fs::copy_file(CRASH_CHILD_PATH, _program);
+  }
+  void TearDown() override { fs::remove_all(_root); }
+
+  void AddFakeReporter() {
+    const fs::path reporter = _root / "program" / "Bravek";
+    std::ofstream(reporter) << "#!/bin/sh\nprintf '%s\\0' \"$@\" >&3\n";
+    fs::permissions(reporter, fs::perms::owner_all);
+  }
+
+  struct Outcome {
+    int status = 0;
+    std::vector<std::string> reporterArgs;
+    bool reporterRan = false;
+  };
+
+  Outcome Run(const std::string& mode, const std::vector<std::string>& extra = {}) {
+    int pipeFds[2];
+    EXPECT_EQ(::pipe(pipeFds), 0);
+    std::vector<std::string> args = {_program.string(), mode, Dump().string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(pipeFds[1], 3);
+      ::close(pipeFds[0]);
+      ::close(pipeFds[1]);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    // End of file once the child and any reporter it started are gone.
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;) bytes.append(buffer, n);
+    ::close(pipeFds[0]);
+    Outcome outcome;
+    ::waitpid(pid, &outcome.status, 0);
+    outcome.reporterRan = !bytes.empty();
+    std::size_t start = 0;
+    for (std::size_t zero; (zero = bytes.find('\0', start)) != std::string::npos;
+         start = zero + 1) {
+      outcome.reporterArgs.push_back(bytes.substr(start, zero - start));
+    }
+    return outcome;
+  }
+
+  fs::path Dump() const { return _root / "Dump"; }
+  fs::path ReportPath() const { return Dump() / "core_errfile.dat"; }
+  fs::path DumpPath() const { return Dump() / "core_errfile.dmp"; }
+  std::wstring Report() const { return platform::Utf16LeBytesToWide(ReadFile(ReportPath())); }
+
+  fs::path _root;
+  fs::path _program;
+};
+
+TEST_F(CrashFixture, FaultWritesReportAndDumpAndStartsTheReporter) {
+  AddFakeReporter();
+  std::ofstream(Dump() / "core_errfile.zip") << "old archive";
+  const Outcome outcome = Run("segv");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+
+  const std::wstring report = Report();
+  EXPECT_EQ(report.rfind(L"ExceptionReport:\r\n\r\nAppName:crash_child\r\nAppVersion:1.2.3.4\r\n"
+                         L"pcid:dev-id\r\nSystemOSMainInfo:TestOS(1.2.3 x)\r\n\r\n"
+                         L"LocalIP:10.0.0.1\r\n",
+                         0),
+            0u);
+  EXPECT_NE(report.find(L"ExceptionCode:EXCEPTION_ACCESS_VIOLATION\r\n"
+                        L"ExceptionFlags:EXCEPTION_CONTINUABLE\r\nExceptionAddress:0x"),
+            std::wstring::npos);
+  EXPECT_NE(report.find(L"ExceptionInformation[0]:1\r\nExceptionInformation[1]:16\r\n"),
+            std::wstring::npos);
+
+  const std::string dump = ReadFile(DumpPath());
+  EXPECT_EQ(dump.rfind("QVDUMP 1\npid ", 0), 0u);
+  for (const char* section :
+       {"\nsignal 11 SIGSEGV code ", "\naddress 0x10\n", "\nregisters\nrip 0x", "\nbacktrace ",
+        "\nmaps\n", "crash_child\n", "\nend\n"}) {
+    EXPECT_NE(dump.find(section), std::string::npos) << section;
+  }
+  EXPECT_FALSE(fs::exists(Dump() / "core_errfile.zip"));
+  const std::vector<std::string> expectedArgs = {
+      ReportPath().string(), DumpPath().string(), _program.string(), "1.2.3.4", "0", ""};
+  EXPECT_EQ(outcome.reporterArgs, expectedArgs);
+}
+
+TEST_F(CrashFixture, EachFailureKindIsReported) {
+  AddFakeReporter();
+  struct Case {
+    const char* mode;
+    int signal;
+    const wchar_t* code;
+  } cases[] = {
+      {"abort", SIGABRT,
+       L"ExceptionCode:EXCEPTION_UNDEFINED\r\nExceptionFlags:EXCEPTION_NONCONTINUABLE"},
+      {"stack", SIGSEGV, L"ExceptionCode:EXCEPTION_STACK_OVERFLOW"},
+      {"thread", SIGSEGV, L"ExceptionCode:EXCEPTION_ACCESS_VIOLATION"},
+      {"relock", SIGSEGV, L"ExceptionCode:EXCEPTION_ACCESS_VIOLATION"},
+  };
+  for (const Case& c : cases) {
+    const Outcome outcome = Run(c.mode);
+    ASSERT_TRUE(WIFSIGNALED(outcome.status)) << c.mode;
+    EXPECT_EQ(WTERMSIG(outcome.status), c.signal) << c.mode;
+    EXPECT_NE(Report().find(c.code), std::wstring::npos) << c.mode;
+    EXPECT_TRUE(fs::exists(DumpPath())) << c.mode;
+    EXPECT_TRUE(outcome.reporterRan) << c.mode;
+  }
+}
+
+TEST_F(CrashFixture, SubProcessesAndShutdownReportNothing) {
+  AddFakeReporter();
+  platform::NamedMutex mainInstance;
+  ASSERT_EQ(mainInstance.Create(L"qvdxAudioClient"), platform::NamedMutex::Status::kCreated);
+  struct Case {
+    const char* name;
+    const char* mode;
+    std::vector<std::string> extra;
+  } cases[] = {{"renderer", "segv", {"--type=renderer"}},
+               {"gpu", "segv", {"--type=gpu-process"}},
+               {"disabled", "disabled", {}}};
+  for (const Case& c : cases) {
+    std::ofstream(Dump() / "core_errfile.zip") << "old";
+    const Outcome outcome = Run(c.mode, c.extra);
+    ASSERT_TRUE(WIFSIGNALED(outcome.status)) << c.name;
+    EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV) << c.name;
+    EXPECT_FALSE(fs::exists(ReportPath())) << c.name;
+    EXPECT_FALSE(fs::exists(DumpPath())) << c.name;
+    EXPECT_TRUE(fs::exists(Dump() / "core_errfile.zip")) << c.name;
+    EXPECT_FALSE(outcome.reporterRan) << c.name;
+  }
+}
+
+TEST_F(CrashFixture, SubProcessSwitchWithoutAMainInstanceStillReports) {
+  AddFakeReporter();
+  const Outcome outcome = Run("segv", {"--type=renderer"});
+  EXPECT_TRUE(fs::exists(ReportPath()));
+  EXPECT_TRUE(outcome.reporterRan);
+}
+
+TEST_F(CrashFixture, MissingReporterLeavesTheFilesForLater) {
+  const Outcome outcome = Run("segv");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+  EXPECT_TRUE(fs::exists(ReportPath()));
+  EXPECT_TRUE(fs::exists(DumpPath()));
+  EXPECT_FALSE(outcome.reporterRan);
+}
+
+TEST_F(CrashFixture, UnwritableDumpFolderStillEndsTheProcess) {
+  AddFakeReporter();
+  fs::remove_all(Dump());
+  const Outcome outcome = Run("segv");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+  EXPECT_FALSE(outcome.reporterRan);
+}
+
+}  // namespace
