@@ -2,6 +2,9 @@
 
 #include "BuildConfig.h"
 #include "app/CrashReport.h"
+#include "base/AppPaths.h"
+#include "base/FileUtil.h"
+#include "base/SystemInfo.h"
 #include "platform/DumpWriter.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProgramPath.h"
@@ -52,27 +55,11 @@ std::wstring FolderOf(const std::wstring& path) {
   return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
-// TODO(merge): the operating-system name belongs to the folders-and-system-information code;
-// use its GetOSName once it is on main.
-std::wstring ReadOsName() {
-  std::ifstream in("/etc/os-release");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
-    std::string value = line.substr(12);
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'')) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return platform::Utf8ToWideString(value);
-  }
-  return {};
-}
-
-// TODO(merge): read through the device-identity and folder code once it is on main.
-std::wstring ReadDeviceId(const std::wstring& applicationIdFolder) {
-  if (applicationIdFolder.empty()) return {};
-  std::ifstream in(Narrow(JoinPath(applicationIdFolder, L"id")), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+std::wstring ReadDeviceId() {
+  const std::wstring folder = GetApplicationIdDir();
+  if (folder.empty()) return {};
+  std::string bytes;
+  if (!ReadFileToString(bytes, JoinPath(folder, L"id"))) return {};
   return platform::Utf8ToWideString(bytes);
 }
 
@@ -123,7 +110,7 @@ std::wstring CrashHandler::GetLocalIp() {
 std::wstring CrashHandler::GetOSDescription() {
   utsname name{};
   if (::uname(&name) != 0) return L"操作系统获取失败";
-  std::wstring os = ReadOsName();
+  std::wstring os = GetOSName();
   if (os.empty()) os = L"未知操作系统";
   int major = 0;
   int minor = 0;
@@ -147,11 +134,10 @@ int CrashHandler::ProcessKindFromCommandLine(const std::wstring& commandLine) {
 
 CrashEnvironment CrashHandler::DefaultEnvironment() {
   CrashEnvironment env;
-  // TODO(merge): dumpFolder from GetDumpDir() and the device id from GetApplicationIdDir()
-  // of the folders code; until then a caller passes them in.
+  env.dumpFolder = GetDumpDir();
   env.programPath = GetExePath();
   env.appVersion = QV_PROGRAM_VERSION;
-  env.deviceId = ReadDeviceId(L"");
+  env.deviceId = ReadDeviceId();
   env.osDescription = GetOSDescription();
   env.localIp = GetLocalIp();
   env.brandKey = QV_BRAND_KEY;

@@ -1,5 +1,7 @@
 #include "base/BrandText.h"
 
+#include "base/CommonHelper.h"
+
 namespace {
 
 constexpr char kSecondBrand[] = "tmbr";
@@ -9,16 +11,6 @@ constexpr wchar_t kDefaultHelpHost[] = L"https://www.orlunasoft.com";
 constexpr wchar_t kSecondHelpHost[] = L"https://www.tembra.cn";
 
 bool IsSecondBrand(const std::string& channel) { return channel == kSecondBrand; }
-
-// TODO(merge): the media-engine services carry the shared wide replace-all (ReplaceAllW); use
-// it here once it lands. Same rule: scanning resumes after the inserted text.
-void ReplaceAllWide(std::wstring& text, const std::wstring& from, const std::wstring& to) {
-  if (from.empty()) return;
-  for (std::size_t pos = text.find(from); pos != std::wstring::npos;
-       pos = text.find(from, pos + to.size())) {
-    text.replace(pos, from.size(), to);
-  }
-}
 
 }  // namespace
 
@@ -47,15 +39,15 @@ void ReplaceBrandWords(const std::string& target, const std::string& source, std
   const std::wstring targetCompany = GetCompanyName(target);
   const std::wstring sourceOther = GetOtherCompanyName(source);
   const std::wstring sourceCompany = GetCompanyName(source);
-  if (sourceOther != targetCompany) ReplaceAllWide(text, sourceOther, targetCompany);
+  if (sourceOther != targetCompany) ReplaceAllW(text, sourceOther, targetCompany);
   if (sourceCompany != sourceOther && sourceCompany != targetCompany)
-    ReplaceAllWide(text, sourceCompany, targetCompany);
+    ReplaceAllW(text, sourceCompany, targetCompany);
   const std::wstring sourceTitle = GetProductTitle(source);
   const std::wstring targetTitle = GetProductTitle(target);
-  if (sourceTitle != targetTitle) ReplaceAllWide(text, sourceTitle, targetTitle);
+  if (sourceTitle != targetTitle) ReplaceAllW(text, sourceTitle, targetTitle);
   const std::wstring sourceBrand = GetBrandName(source);
   const std::wstring targetBrand = GetBrandName(target);
-  if (sourceBrand != targetBrand) ReplaceAllWide(text, sourceBrand, targetBrand);
+  if (sourceBrand != targetBrand) ReplaceAllW(text, sourceBrand, targetBrand);
 }
 
 void ReplaceProductName(const char* target, std::wstring& text, const char* source) {

@@ -57,13 +57,28 @@ int64_t StringToInt64(const std::string& text) {
                              std::numeric_limits<int64_t>::max());
 }
 
-std::string& ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+namespace {
+
+// The search resumes behind the inserted text, so a replacement that contains what it
+// replaces cannot loop.
+template <typename Text>
+Text& ReplaceEvery(Text& text, const Text& from, const Text& to) {
   if (from.empty()) return text;
-  for (std::size_t pos = text.find(from); pos != std::string::npos;
+  for (std::size_t pos = text.find(from); pos != Text::npos;
        pos = text.find(from, pos + to.size())) {
     text.replace(pos, from.size(), to);
   }
   return text;
+}
+
+}  // namespace
+
+std::string& ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  return ReplaceEvery(text, from, to);
+}
+
+std::wstring& ReplaceAllW(std::wstring& text, const std::wstring& from, const std::wstring& to) {
+  return ReplaceEvery(text, from, to);
 }
 
 int SplitStringA(const std::string& text, std::vector<std::string>& out,

@@ -14,6 +14,7 @@ int64_t StringToInt64(const std::string& text);
 // Replaces every occurrence of from, resuming after the inserted text. An empty from changes
 // nothing.
 std::string& ReplaceAll(std::string& text, const std::string& from, const std::string& to);
+std::wstring& ReplaceAllW(std::wstring& text, const std::wstring& from, const std::wstring& to);
 
 // Appends the pieces between separators; a trailing separator adds no empty last piece.
 int SplitStringA(const std::string& text, std::vector<std::string>& out,

@@ -34,7 +34,9 @@ constexpr std::size_t kChannelNameMaxChars = 129;
 std::wstring GetChannel(const std::wstring& initial) {
   std::lock_guard<std::mutex> guard(CacheLock());
   if (ChannelCache().empty() && !initial.empty()) ChannelCache() = initial;
-  return ChannelCache();
+  // The brand key is built in, so a caller that runs before start-up has set the channel
+  // (a crash handler, a test) still finds the same per-user folder.
+  return ChannelCache().empty() ? std::wstring(QV_BRAND_KEY) : ChannelCache();
 }
 
 std::vector<std::wstring> SplitSubChannel(const std::wstring& value) {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-// The channel key: the first non-empty value given is kept for the life of the process.
+// The channel key: the first non-empty value given is kept for the life of the process;
+// before one is given, the built-in brand key.
 std::wstring GetChannel(const std::wstring& initial);
 
 // "test" from the program's "data/config.ini", else the part after the first "_" of the

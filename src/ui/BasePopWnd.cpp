@@ -127,7 +127,7 @@ void BasePopWnd::RunCefLoop() {
   ShowWindow(true, true);
   ApplyShowMode();
   EnableWindow(owner, false);
-  // TODO(merge): make sure the browser manager exists once the browser engine lands.
+  // The browser engine runs on Qt's own loop, so a nested QEventLoop is its message loop too.
   QEventLoop loop;
   _cefLoop = &loop;
   loop.exec();

@@ -1,7 +1,9 @@
 #include "app/CrashReport.h"
 
+#include "BuildConfig.h"
 #include "app/CrashHandler.h"
 #include "platform/Unicode.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,20 @@ TEST(CrashHandler, OsDescriptionEndsWithItsOwnLineEnd) {
   ASSERT_GE(os.size(), 2u);
   EXPECT_EQ(os.substr(os.size() - 2), L"\r\n");
   EXPECT_NE(os.find(L'('), std::wstring::npos);
+}
+
+TEST(CrashHandler, DefaultEnvironmentUsesThePerUserDumpFolderAndDeviceId) {
+  testing_support::TempFolder home;
+  testing_support::ScopedEnv homeEnv{"HOME", home.str()};
+  testing_support::ScopedEnv dataEnv{"XDG_DATA_HOME", home.Utf8("data")};
+  const std::string userFolder = home.Utf8("data/" QV_BRAND_KEY_A "Vuzad");
+  home.Write("data/" QV_BRAND_KEY_A "Vuzad/ApplicationId/id",
+             "0A1B2C3D-AAAA-BBBB-CCCC-000000000001");
+
+  const CrashEnvironment env = CrashHandler::DefaultEnvironment();
+  EXPECT_EQ(platform::WideToUtf8String(env.dumpFolder), userFolder + "/Dump/");
+  EXPECT_EQ(env.deviceId, L"0A1B2C3D-AAAA-BBBB-CCCC-000000000001");
+  EXPECT_EQ(CrashReportPath(env.dumpFolder), env.dumpFolder + L"core_errfile.dat");
 }
 
 }  // namespace

@@ -47,6 +47,11 @@ TEST(CommonHelper, ReplaceAllResumesAfterTheInsertedText) {
       {"", "a", "b", ""},           {"abc", "", "x", "abc"},
   };
   for (auto c : cases) EXPECT_EQ(ReplaceAll(c.text, c.from, c.to), c.out);
+
+  std::wstring wide = L"中中中";
+  EXPECT_EQ(ReplaceAllW(wide, L"中", L"中中"), L"中中中中中中");
+  std::wstring path = L"a/b/c";
+  EXPECT_EQ(ReplaceAllW(path, L"/", L"\\"), L"a\\b\\c");
 }
 
 TEST(CommonHelper, SplitStringATable) {
