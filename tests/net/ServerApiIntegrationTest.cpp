@@ -242,7 +242,8 @@ TEST_F(ServiceEndpointTest, ARootWithoutItsSlashRunsIntoThePath) {
 TEST_F(ServiceEndpointTest, OfficeReadSendsTheDocumentAsWordDocWithoutProductLine) {
   net_test::TempFolder folder;
   const auto document = folder.path() / "报告.docx";
-  net_test::WriteBytes(document, std::string("PK\x03\x04 body\0bytes", 17));
+  const std::string documentBytes("PK\x03\x04 body\0bytes", 15);
+  net_test::WriteBytes(document, documentBytes);
   const struct {
     Reply reply;
     int result;
@@ -266,7 +267,7 @@ TEST_F(ServiceEndpointTest, OfficeReadSendsTheDocumentAsWordDocWithoutProductLin
   EXPECT_EQ(call.parts[0].name, "file");
   EXPECT_EQ(call.parts[0].fileName, "word.doc");
   EXPECT_EQ(call.parts[0].contentType, "file");
-  EXPECT_EQ(call.parts[0].data, std::string("PK\x03\x04 body\0bytes", 17));
+  EXPECT_EQ(call.parts[0].data, documentBytes);
 }
 
 }  // namespace
