@@ -1,5 +1,8 @@
 #include "net/CurlHandles.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace curl_support {
 
 // libcurl 7.88 follows redirects without a limit; a loop would run until the time-out, or for
@@ -16,6 +19,18 @@ void AppendHeader(CurlSlistPtr& list, const std::string& line) {
 
 std::string HeaderLine(const std::string& name, const std::string& value) {
   return value.empty() ? name + ";" : name + ":" + value;
+}
+
+void ApplyKeepAlive(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, 120L);
+  curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, 60L);
+}
+
+int32_t UploadSpeed(CURL* handle) {
+  curl_off_t speed = 0;
+  curl_easy_getinfo(handle, CURLINFO_SPEED_UPLOAD_T, &speed);
+  return static_cast<int32_t>(std::min<curl_off_t>(speed, std::numeric_limits<int32_t>::max()));
 }
 
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {

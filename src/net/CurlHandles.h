@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,11 @@ void AppendHeader(CurlSlistPtr& list, const std::string& line);
 // The header list line for name and value. An empty value is written "name;", libcurl's form
 // for a header sent empty: "name:" would remove the header from the request instead.
 std::string HeaderLine(const std::string& name, const std::string& value);
+
+// TCP keep-alive probes after 120 s idle, every 60 s.
+void ApplyKeepAlive(CURL* handle);
+// The upload speed in bytes per second, capped to what a 32-bit progress receiver can hold.
+int32_t UploadSpeed(CURL* handle);
 
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);

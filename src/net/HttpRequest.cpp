@@ -84,21 +84,14 @@ void HttpRequest::SetRequestOptions() {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpRequest::OnTransferInfo);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   }
-  if (keepAlive) {
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPIDLE, 120L);
-    curl_easy_setopt(h, CURLOPT_TCP_KEEPINTVL, 60L);
-  }
+  if (keepAlive) curl_support::ApplyKeepAlive(h);
 }
 
 int HttpRequest::OnTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t ultotal,
                                 curl_off_t ulnow) {
   auto* request = static_cast<HttpRequest*>(self);
-  curl_off_t speed = 0;
-  curl_easy_getinfo(request->_handle.get(), CURLINFO_SPEED_UPLOAD_T, &speed);
-  if (speed > std::numeric_limits<int32_t>::max()) speed = std::numeric_limits<int32_t>::max();
-  return request->progressCallback(ulnow, ultotal, static_cast<int32_t>(speed),
-                                   request->progressUser);
+  return request->progressCallback(
+      ulnow, ultotal, curl_support::UploadSpeed(request->_handle.get()), request->progressUser);
 }
 
 bool HttpRequest::MayRetry(CURLcode code) const {
