@@ -2,10 +2,12 @@
 #include <string>
 
 #include "duilib/UICheckBox.h"
+#include "duilib/UICombo.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIList.h"
+#include "duilib/UIRichEdit.h"
 #include "duilib/UIListContainerElement.h"
 #include "duilib/UIListElement.h"
 #include "duilib/UIListHeader.h"
@@ -37,6 +39,8 @@ CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
   if (c == L"ListHeaderItem") return new CListHeaderItemUI;
   if (c == L"ListLabelElement") return new CListLabelElementUI;
   if (c == L"ListContainerElement") return new CListContainerElementUI;
+  if (c == L"Combo") return new CComboUI;
+  if (c == L"RichEdit") return new CRichEditUI;
   return nullptr;
 }
 
