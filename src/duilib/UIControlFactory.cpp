@@ -7,14 +7,15 @@
 #include "duilib/UIEdit.h"
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIList.h"
-#include "duilib/UIRichEdit.h"
 #include "duilib/UIListContainerElement.h"
 #include "duilib/UIListElement.h"
 #include "duilib/UIListHeader.h"
+#include "duilib/UIRichEdit.h"
 #include "duilib/UIScrollBar.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UIText.h"
+#include "duilib/UITreeView.h"
 
 namespace DuiLib {
 
@@ -41,6 +42,8 @@ CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
   if (c == L"ListContainerElement") return new CListContainerElementUI;
   if (c == L"Combo") return new CComboUI;
   if (c == L"RichEdit") return new CRichEditUI;
+  if (c == L"TreeView") return new CTreeViewUI;
+  if (c == L"TreeNode") return new CTreeNodeUI;
   return nullptr;
 }
 

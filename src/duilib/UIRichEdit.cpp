@@ -57,8 +57,8 @@ class CNativeRichEdit : public QTextEdit {
         pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
       }
     });
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-            this, [this](const QSizeF& size) {
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF& size) {
               const int needed = static_cast<int>(size.height() + 0.5) +
                                  _owner->m_rcTextPadding.top + _owner->m_rcTextPadding.bottom;
               if (needed == _lastHeight) return;
@@ -89,8 +89,8 @@ class CNativeRichEdit : public QTextEdit {
       return;
     }
     const QString text = e->text();
-    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || isReturn ||
-                                             text.at(0) == QLatin1Char('\t'));
+    const bool inserts =
+        !text.isEmpty() && (text.at(0).isPrint() || isReturn || text.at(0) == QLatin1Char('\t'));
     if (inserts && !isReadOnly() && text.size() > Room()) {
       e->accept();
       return;
@@ -157,8 +157,8 @@ QTextEdit* CRichEditUI::GetTextEdit() const { return Edit(); }
 
 void CRichEditUI::DoInit() {
   if (m_native || !m_pManager || !m_pManager->GetPaintWindow()) return;
-  m_native = std::make_unique<CRichEditHolder>(
-      new CNativeRichEdit(this, m_pManager->GetPaintWindow()));
+  m_native =
+      std::make_unique<CRichEditHolder>(new CNativeRichEdit(this, m_pManager->GetPaintWindow()));
   CNativeRichEdit* e = Edit();
   e->_setting = true;
   e->setPlainText(ToEditor(m_sText.c_str()));

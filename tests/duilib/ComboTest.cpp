@@ -11,7 +11,8 @@ using namespace DuiLib;
 
 namespace {
 
-const wchar_t* kComboXml = LR"(<Window size="400,300">
+const wchar_t* kComboXml =
+    LR"(<Window size="400,300">
   <VerticalLayout inset="20,20,20,20">
     <Combo name="combo_src_lan" height="32" width="200">
       <ListLabelElement text="中文" height="26"/>
@@ -72,7 +73,8 @@ TEST_F(ComboTest, ClickingARowOfTheDropDownSelectsItAndClosesIt) {
   EXPECT_EQ(Count(L"dropdown"), 1);
   // The rows are drawn by the drop-down, below the combo and as wide as it.
   EXPECT_EQ(drop->width(), combo->GetWidth());
-  EXPECT_GE(drop->geometry().top(), w.GetHWND()->mapToGlobal(QPoint(0, combo->GetPos().bottom)).y());
+  EXPECT_GE(drop->geometry().top(),
+            w.GetHWND()->mapToGlobal(QPoint(0, combo->GetPos().bottom)).y());
   CControlUI* row = combo->CContainerUI::GetItemAt(2);
   EXPECT_EQ(row->GetManager()->GetPaintWindow(), drop);
   duitest::ClickControl(drop, row);

@@ -12,7 +12,8 @@ using namespace DuiLib;
 
 namespace {
 
-const wchar_t* kXml = LR"(<Window size="400,300">
+const wchar_t* kXml =
+    LR"(<Window size="400,300">
   <VerticalLayout inset="10,10,10,10" childpadding="10">
     <RichEdit name="richedit_content" height="120" prompttext="请输入"/>
     <RichEdit name="richedit_line" height="32" multiline="false"/>
@@ -31,7 +32,8 @@ class RichEditTest : public ::testing::Test {
 
   static void Type(CRichEditUI* e, const QString& text) {
     for (QChar ch : text) {
-      const int key = ch == QLatin1Char('\n') ? static_cast<int>(Qt::Key_Return) : ch.toUpper().unicode();
+      const int key =
+          ch == QLatin1Char('\n') ? static_cast<int>(Qt::Key_Return) : ch.toUpper().unicode();
       QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
                       ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch));
       QApplication::sendEvent(e->GetTextEdit(), &press);
@@ -53,8 +55,12 @@ TEST_F(RichEditTest, LineBreaksComeOutAsCarriageReturnsWithMatchingPositions) {
     const wchar_t* out;
   };
   const Case cases[] = {
-      {L"a\r\nb", L"a\rb"}, {L"a\rb", L"a\rb"}, {L"a\nb", L"a\rb"}, {L"\r\n\r\n", L"\r\r"},
-      {L"你好\r世界", L"你好\r世界"}, {L"", L""},
+      {L"a\r\nb", L"a\rb"},
+      {L"a\rb", L"a\rb"},
+      {L"a\nb", L"a\rb"},
+      {L"\r\n\r\n", L"\r\r"},
+      {L"你好\r世界", L"你好\r世界"},
+      {L"", L""},
   };
   for (const Case& c : cases) {
     edit->SetText(c.in);
@@ -136,8 +142,8 @@ TEST_F(RichEditTest, ReadOnlyKeepsItsTextAndFocusReachesTheManager) {
   // The native editor sits inside the control's padding and follows its visibility.
   QTextEdit* native = edit->GetTextEdit();
   const RECT& rc = edit->GetPos();
-  EXPECT_TRUE(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top)
-                  .contains(native->geometry()));
+  EXPECT_TRUE(
+      QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top).contains(native->geometry()));
   EXPECT_EQ(native->placeholderText(), QStringLiteral("请输入"));
   edit->SetVisible(false);
   EXPECT_FALSE(native->isVisible());
