@@ -5,6 +5,7 @@
 #include "duilib/UICombo.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UIGifAnim.h"
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIList.h"
 #include "duilib/UIListContainerElement.h"
@@ -44,6 +45,7 @@ CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
   if (c == L"RichEdit") return new CRichEditUI;
   if (c == L"TreeView") return new CTreeViewUI;
   if (c == L"TreeNode") return new CTreeNodeUI;
+  if (c == L"GifAnim") return new CGifAnimUI;
   return nullptr;
 }
 
