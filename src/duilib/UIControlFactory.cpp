@@ -11,6 +11,7 @@
 #include "duilib/UIListContainerElement.h"
 #include "duilib/UIListElement.h"
 #include "duilib/UIListHeader.h"
+#include "duilib/UIMenu.h"
 #include "duilib/UIRichEdit.h"
 #include "duilib/UIScrollBar.h"
 #include "duilib/UISlider.h"
@@ -46,6 +47,7 @@ CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
   if (c == L"TreeView") return new CTreeViewUI;
   if (c == L"TreeNode") return new CTreeNodeUI;
   if (c == L"GifAnim") return new CGifAnimUI;
+  if (c == L"MenuElement") return new CMenuElementUI;
   return nullptr;
 }
 
