@@ -2,17 +2,22 @@
 #include <string>
 
 #include "duilib/UICheckBox.h"
+#include "duilib/UICombo.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UIGifAnim.h"
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIList.h"
 #include "duilib/UIListContainerElement.h"
 #include "duilib/UIListElement.h"
 #include "duilib/UIListHeader.h"
+#include "duilib/UIMenu.h"
+#include "duilib/UIRichEdit.h"
 #include "duilib/UIScrollBar.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UIText.h"
+#include "duilib/UITreeView.h"
 
 namespace DuiLib {
 
@@ -37,6 +42,12 @@ CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
   if (c == L"ListHeaderItem") return new CListHeaderItemUI;
   if (c == L"ListLabelElement") return new CListLabelElementUI;
   if (c == L"ListContainerElement") return new CListContainerElementUI;
+  if (c == L"Combo") return new CComboUI;
+  if (c == L"RichEdit") return new CRichEditUI;
+  if (c == L"TreeView") return new CTreeViewUI;
+  if (c == L"TreeNode") return new CTreeNodeUI;
+  if (c == L"GifAnim") return new CGifAnimUI;
+  if (c == L"MenuElement") return new CMenuElementUI;
   return nullptr;
 }
 

@@ -95,6 +95,19 @@ LPVOID CListLabelElementUI::GetInterface(LPCTSTR pstrName) {
   return CListElementUI::GetInterface(pstrName);
 }
 
+void CListLabelElementUI::SetFont(int index) {
+  m_iFont = index;
+  Invalidate();
+}
+
+void CListLabelElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  if (std::wcscmp(pstrName, L"font") == 0) {
+    SetFont(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+  } else {
+    CListElementUI::SetAttribute(pstrName, pstrValue);
+  }
+}
+
 void CListLabelElementUI::PaintText(HDC hDC) {
   const TListInfoUI fallback;
   const TListInfoUI* info = m_pOwner ? m_pOwner->GetListInfo() : &fallback;
@@ -110,7 +123,8 @@ void CListLabelElementUI::PaintText(HDC hDC) {
   rc.right -= info->rcTextPadding.right;
   rc.top += info->rcTextPadding.top;
   rc.bottom -= info->rcTextPadding.bottom;
-  CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText, color, info->nFont, info->uTextStyle);
+  CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText, color, m_iFont >= 0 ? m_iFont : info->nFont,
+                          info->uTextStyle);
 }
 
 }  // namespace DuiLib

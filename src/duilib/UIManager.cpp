@@ -121,6 +121,14 @@ void CPaintManagerUI::AddFont(int id, LPCTSTR name, int size, bool bold, bool un
   d->fonts[id] = f;
 }
 
+void CPaintManagerUI::CopyFontsFrom(const CPaintManagerUI& other) {
+  d->fonts = other.d->fonts;
+  d->defaultFont = other.d->defaultFont;
+  m_dwDefaultFontColor = other.m_dwDefaultFontColor;
+  m_dwDefaultDisabledColor = other.m_dwDefaultDisabledColor;
+  m_dwDefaultLinkFontColor = other.m_dwDefaultLinkFontColor;
+}
+
 const QFont& CPaintManagerUI::GetFont(int index) const {
   auto it = d->fonts.find(index);
   return it == d->fonts.end() ? d->defaultFont : it->second;

@@ -76,6 +76,8 @@ class CPaintManagerUI {
   void AddFont(int id, LPCTSTR name, int size, bool bold, bool underline, bool italic);
   // Font by index ("font" attribute); -1 or an unknown index gives the default font.
   const QFont& GetFont(int index) const;
+  // A pop-up of a control (a drop-down) draws with the fonts and text colours of its owner.
+  void CopyFontsFrom(const CPaintManagerUI& other);
   DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
   DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
   DWORD GetDefaultLinkFontColor() const { return m_dwDefaultLinkFontColor; }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "TestWindow.h"
+#include "duilib/UICombo.h"
+#include "duilib/UIGifAnim.h"
 #include "duilib/UIList.h"
+#include "duilib/UIMenu.h"
+#include "duilib/UITreeView.h"
 
 using namespace DuiLib;
 
@@ -21,24 +25,38 @@ TEST(Gallery, BuildsEveryControlAndLaysThemOut) {
   GalleryWindow w;
   ASSERT_TRUE(w.Create(nullptr, L"gallery", WS_POPUP, 0, 0, 0, 0, 0));
   w.ShowWindow(true, false);
-  EXPECT_EQ(w.GetHWND()->width(), 760);
+  EXPECT_EQ(w.GetHWND()->width(), 1040);
   w.pm.UpdateLayout();
-  for (const wchar_t* name : {L"lbl_title", L"btn_close", L"btn_ok", L"opt_min", L"checkbox",
-                              L"edit_contact", L"slider_vol", L"pro_action", L"MsgInfo_Text",
-                              L"tab_workspace", L"list_file", L"lbl_hint"}) {
+  for (const wchar_t* name :
+       {L"lbl_title", L"btn_close", L"btn_ok", L"opt_min", L"checkbox", L"edit_contact",
+        L"slider_vol", L"pro_action", L"MsgInfo_Text", L"tab_workspace", L"list_file", L"lbl_hint",
+        L"combo_src_lan", L"gif_dealing", L"richedit_content", L"tree_tool", L"node_ocr"}) {
     CControlUI* c = w.pm.FindControl(name);
     ASSERT_TRUE(c) << name;
     EXPECT_FALSE(c->GetPos().IsEmpty()) << name;
   }
   // Title bar 48 high across the window; the close button at its right end inside the inset.
-  EXPECT_EQ(w.pm.FindControl(L"hor_title")->GetPos(), (RECT{0, 0, 760, 48}));
-  EXPECT_EQ(w.pm.FindControl(L"btn_close")->GetPos().right, 760 - 8);
+  EXPECT_EQ(w.pm.FindControl(L"hor_title")->GetPos(), (RECT{0, 0, 1040, 48}));
+  EXPECT_EQ(w.pm.FindControl(L"btn_close")->GetPos().right, 1040 - 8);
   // The left column is 320 wide after the 16 px inset.
   EXPECT_EQ(w.pm.FindControl(L"ver_left")->GetPos().left, 16);
   EXPECT_EQ(w.pm.FindControl(L"ver_left")->GetPos().Width(), 320);
   EXPECT_EQ(static_cast<CListUI*>(w.pm.FindControl(L"list_file"))->GetCount(), 5);
+  EXPECT_EQ(w.pm.FindControl(L"ver_extra")->GetPos().Width(), 264);
+  EXPECT_EQ(static_cast<CComboUI*>(w.pm.FindControl(L"combo_src_lan"))->GetText(), L"中文（简体）");
+  auto* gif = static_cast<CGifAnimUI*>(w.pm.FindControl(L"gif_dealing"));
+  EXPECT_EQ(gif->GetFrameCount(), 6);
+  EXPECT_TRUE(gif->IsPlaying());
+  EXPECT_EQ(static_cast<CTreeViewUI*>(w.pm.FindControl(L"tree_tool"))->GetCount(), 4);
+  // The gallery's menu skin builds into a menu of three rows.
+  CMenuWnd* menu =
+      CMenuWnd::ShowMenu(w.pm.FindControl(L"btn_ok"), L"Gallery/GalleryMenu.xml", {100, 100});
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(static_cast<CListUI*>(menu->GetPaintManager().FindControl(L"menulist"))->GetCount(), 3);
+  menu->Close(0);
+  EXPECT_TRUE(duitest::RunUntil([] { return !QApplication::activePopupWidget(); }));
   const QImage shot = w.GetHWND()->grab().toImage();
-  EXPECT_EQ(shot.width(), 760);
+  EXPECT_EQ(shot.width(), 1040);
   CPaintManagerUI::Term();
 }
 

@@ -1,0 +1,346 @@
+#include "duilib/UIRichEdit.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "duilib/UIManager.h"
+
+namespace DuiLib {
+
+namespace {
+
+// "\r\n" and "\r" become the editor's "\n".
+QString ToEditor(LPCTSTR text) {
+  QString s = QString::fromStdWString(text ? text : L"");
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+// The editor's block breaks (and a stray U+2029 of a copied selection) become "\r".
+CDuiString FromEditor(QString s) {
+  s.replace(QChar(0x2029), QLatin1Char('\r'));
+  s.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+  return s.toStdWString();
+}
+
+}  // namespace
+
+// The native editor: enforces the typing limit and turns Enter, focus and edits into the
+// control's notifications.
+class CNativeRichEdit : public QTextEdit {
+ public:
+  CNativeRichEdit(CRichEditUI* owner, QWidget* host) : QTextEdit(host), _owner(owner) {
+    setAcceptRichText(false);
+    setFrameShape(QFrame::NoFrame);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setStyleSheet(QStringLiteral(
+        "QTextEdit{border:none;background:transparent;}"
+        "QScrollBar:vertical{width:6px;background:transparent;margin:2px 0;}"
+        "QScrollBar::handle:vertical{background:#D5D9E0;border-radius:3px;min-height:24px;}"
+        "QScrollBar::add-line,QScrollBar::sub-line{height:0;}"
+        "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}"));
+    document()->setDocumentMargin(0);
+    connect(document(), &QTextDocument::contentsChanged, this, [this]() {
+      if (_setting) return;
+      if (CPaintManagerUI* pm = _owner->GetManager()) {
+        pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
+      }
+    });
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this](const QSizeF& size) {
+              const int needed = static_cast<int>(size.height() + 0.5) +
+                                 _owner->m_rcTextPadding.top + _owner->m_rcTextPadding.bottom;
+              if (needed == _lastHeight) return;
+              _lastHeight = needed;
+              if (CPaintManagerUI* pm = _owner->GetManager()) {
+                pm->SendNotify(_owner, L"requestresize", static_cast<WPARAM>(needed));
+              }
+            });
+  }
+
+  // Room left under the limit when the selection is replaced (unlimited: a large number).
+  int Room() const {
+    if (_owner->m_iLimitText <= 0) return INT32_MAX;
+    const int selected = textCursor().selectionEnd() - textCursor().selectionStart();
+    const int length = document()->characterCount() - 1;
+    return std::max(_owner->m_iLimitText - (length - selected), 0);
+  }
+
+  bool _setting = false;
+  int _lastHeight = -1;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (isReturn && (!_owner->m_bMultiLine || !_owner->m_bWantReturn)) {
+      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
+      e->accept();
+      return;
+    }
+    const QString text = e->text();
+    const bool inserts =
+        !text.isEmpty() && (text.at(0).isPrint() || isReturn || text.at(0) == QLatin1Char('\t'));
+    if (inserts && !isReadOnly() && text.size() > Room()) {
+      e->accept();
+      return;
+    }
+    QTextEdit::keyPressEvent(e);
+  }
+
+  void inputMethodEvent(QInputMethodEvent* e) override {
+    const int room = Room();
+    if (e->commitString().size() <= room) {
+      QTextEdit::inputMethodEvent(e);
+      return;
+    }
+    QInputMethodEvent cut(e->preeditString(), e->attributes());
+    cut.setCommitString(e->commitString().left(room), e->replacementStart(),
+                        e->replacementLength());
+    QTextEdit::inputMethodEvent(&cut);
+  }
+
+  void insertFromMimeData(const QMimeData* source) override {
+    if (!source->hasText()) return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!_owner->m_bMultiLine) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    insertPlainText(text.left(Room()));
+  }
+
+  void focusInEvent(QFocusEvent* e) override {
+    setCursorWidth(1);
+    QTextEdit::focusInEvent(e);
+    if (CPaintManagerUI* pm = _owner->GetManager()) pm->SetFocus(_owner);
+  }
+
+ private:
+  CRichEditUI* _owner;
+};
+
+// The window's host widget owns the editor and may go first; the holder notices that.
+class CRichEditHolder {
+ public:
+  explicit CRichEditHolder(CNativeRichEdit* e) : edit(e) {}
+  ~CRichEditHolder() { delete edit.data(); }
+  QPointer<CNativeRichEdit> edit;
+};
+
+CRichEditUI::CRichEditUI() {
+  m_uTextStyle = DT_LEFT | DT_TOP | DT_WORDBREAK;
+  m_rcTextPadding = {8, 6, 8, 6};
+}
+
+CRichEditUI::~CRichEditUI() = default;
+
+CNativeRichEdit* CRichEditUI::Edit() const { return m_native ? m_native->edit.data() : nullptr; }
+
+LPCTSTR CRichEditUI::GetClass() const { return L"RichEditUI"; }
+
+LPVOID CRichEditUI::GetInterface(LPCTSTR pstrName) {
+  if (std::wcscmp(pstrName, L"RichEdit") == 0) return this;
+  return CLabelUI::GetInterface(pstrName);
+}
+
+QTextEdit* CRichEditUI::GetTextEdit() const { return Edit(); }
+
+void CRichEditUI::DoInit() {
+  if (m_native || !m_pManager || !m_pManager->GetPaintWindow()) return;
+  m_native =
+      std::make_unique<CRichEditHolder>(new CNativeRichEdit(this, m_pManager->GetPaintWindow()));
+  CNativeRichEdit* e = Edit();
+  e->_setting = true;
+  e->setPlainText(ToEditor(m_sText.c_str()));
+  e->_setting = false;
+  SyncNative();
+}
+
+void CRichEditUI::SyncNative() {
+  CNativeRichEdit* e = Edit();
+  if (!e) return;
+  e->setReadOnly(m_bReadOnly);
+  e->setPlaceholderText(QString::fromStdWString(m_sPrompt));
+  e->setLineWrapMode(m_bMultiLine ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+  e->setVerticalScrollBarPolicy(m_bMultiLine && m_bVScrollBar ? Qt::ScrollBarAsNeeded
+                                                              : Qt::ScrollBarAlwaysOff);
+  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
+  DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
+  if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
+  QPalette pal = e->palette();
+  pal.setColor(QPalette::Text, QColor::fromRgba(color));
+  pal.setColor(QPalette::PlaceholderText, QColor(0xB8, 0xB8, 0xB9));
+  e->setPalette(pal);
+  e->setEnabled(IsEnabled());
+  const RECT& rc = m_rcItem;
+  e->setGeometry(rc.left + m_rcTextPadding.left, rc.top + m_rcTextPadding.top,
+                 std::max<long>(rc.Width() - m_rcTextPadding.left - m_rcTextPadding.right, 0),
+                 std::max<long>(rc.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom, 0));
+  e->setVisible(IsVisible() && !rc.IsEmpty());
+}
+
+CDuiString CRichEditUI::GetText() const {
+  if (Edit()) return FromEditor(Edit()->toPlainText());
+  return FromEditor(ToEditor(m_sText.c_str()));
+}
+
+int CRichEditUI::GetTextLength() const {
+  if (Edit()) return Edit()->document()->characterCount() - 1;
+  return static_cast<int>(ToEditor(m_sText.c_str()).size());
+}
+
+void CRichEditUI::SetText(LPCTSTR pstrText) { SetText(pstrText, true); }
+
+void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
+  m_sText = pstrText ? pstrText : L"";
+  if (!Edit()) {
+    Invalidate();
+    return;
+  }
+  // Select-all and insert keep the undo history that a plain "set" would wipe.
+  QTextCursor c(Edit()->document());
+  if (bNewUndoStep) {
+    c.beginEditBlock();
+  } else {
+    c.joinPreviousEditBlock();
+  }
+  c.select(QTextCursor::Document);
+  Edit()->_setting = true;
+  c.insertText(ToEditor(pstrText));
+  c.endEditBlock();
+  Edit()->_setting = false;
+  Edit()->setTextCursor(c);
+}
+
+void CRichEditUI::SetLimitText(int iChars) { m_iLimitText = std::max(iChars, 0); }
+
+void CRichEditUI::SetReadOnly(bool bReadOnly) {
+  m_bReadOnly = bReadOnly;
+  SyncNative();
+}
+
+void CRichEditUI::SetMultiLine(bool bMultiLine) {
+  m_bMultiLine = bMultiLine;
+  SyncNative();
+}
+
+void CRichEditUI::SetPromptText(LPCTSTR text) {
+  m_sPrompt = text ? text : L"";
+  SyncNative();
+}
+
+void CRichEditUI::GetSel(long& nStartChar, long& nEndChar) const {
+  nStartChar = nEndChar = 0;
+  if (!Edit()) return;
+  const QTextCursor c = Edit()->textCursor();
+  nStartChar = c.selectionStart();
+  nEndChar = c.selectionEnd();
+}
+
+void CRichEditUI::SetSel(long nStartChar, long nEndChar) {
+  if (!Edit()) return;
+  const long len = GetTextLength();
+  const long start = nStartChar < 0 ? len : std::min(nStartChar, len);
+  const long end = nEndChar < 0 ? len : std::min(nEndChar, len);
+  QTextCursor c(Edit()->document());
+  c.setPosition(static_cast<int>(start));
+  c.setPosition(static_cast<int>(end), QTextCursor::KeepAnchor);
+  Edit()->setTextCursor(c);
+}
+
+void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool bCanUndo) {
+  if (!Edit()) return;
+  QTextCursor c = Edit()->textCursor();
+  if (bCanUndo) {
+    c.beginEditBlock();
+  } else {
+    c.joinPreviousEditBlock();
+  }
+  c.insertText(ToEditor(lpszNewText));
+  c.endEditBlock();
+  Edit()->setTextCursor(c);
+}
+
+void CRichEditUI::ShowCaret(bool bShow) {
+  if (Edit()) Edit()->setCursorWidth(bShow ? 1 : 0);
+}
+
+bool CRichEditUI::CanUndo() const { return Edit() && Edit()->document()->isUndoAvailable(); }
+bool CRichEditUI::CanRedo() const { return Edit() && Edit()->document()->isRedoAvailable(); }
+
+void CRichEditUI::Undo() {
+  if (Edit()) Edit()->undo();
+}
+
+void CRichEditUI::Redo() {
+  if (Edit()) Edit()->redo();
+}
+
+void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CLabelUI::SetPos(rc, bNeedInvalidate);
+  SyncNative();
+}
+
+void CRichEditUI::SetVisible(bool bVisible) {
+  CLabelUI::SetVisible(bVisible);
+  SyncNative();
+}
+
+void CRichEditUI::SetInternVisible(bool bVisible) {
+  CLabelUI::SetInternVisible(bVisible);
+  SyncNative();
+}
+
+void CRichEditUI::SetEnabled(bool bEnable) {
+  CLabelUI::SetEnabled(bEnable);
+  SyncNative();
+}
+
+void CRichEditUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_SETFOCUS) {
+    if (Edit() && !Edit()->hasFocus()) Edit()->setFocus(Qt::OtherFocusReason);
+  } else if (event.Type == UIEVENT_SETCURSOR) {
+    if (m_pManager) m_pManager->SetCursor(UICURSOR_IBEAM);
+    return;
+  }
+  CLabelUI::DoEvent(event);
+}
+
+void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  const std::wstring name = pstrName;
+  if (name == L"readonly") {
+    SetReadOnly(ParseBool(pstrValue));
+  } else if (name == L"maxchar") {
+    SetLimitText(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+  } else if (name == L"multiline") {
+    SetMultiLine(ParseBool(pstrValue));
+  } else if (name == L"wantreturn") {
+    SetWantReturn(ParseBool(pstrValue));
+  } else if (name == L"vscrollbar") {
+    m_bVScrollBar = ParseBool(pstrValue);
+    SyncNative();
+  } else if (name == L"prompttext") {
+    SetPromptText(pstrValue);
+  } else {
+    CLabelUI::SetAttribute(pstrName, pstrValue);
+    SyncNative();
+  }
+}
+
+void CRichEditUI::PaintText(HDC hDC) {
+  // The native widget shows the text; without one (no window yet) paint it ourselves.
+  if (!Edit()) CLabelUI::PaintText(hDC);
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+
+#include "duilib/UILabel.h"
+
+class QTextEdit;
+
+namespace DuiLib {
+
+class CNativeRichEdit;
+class CRichEditHolder;
+
+// A multi-line plain-text editor: a native text edit placed over the control's rectangle.
+// Texts go in with "\r", "\n" or "\r\n" line breaks and come out with "\r", the rich edit's own
+// break, so positions (UTF-16 units, one per break) match both ways. User edits send
+// "textchanged"; Enter sends "return" when the edit does not want returns (or is single-line);
+// a content height change sends "requestresize" (wParam = the height the text needs).
+class CRichEditUI : public CLabelUI {
+ public:
+  CRichEditUI();
+  ~CRichEditUI() override;
+
+  LPCTSTR GetClass() const override;
+  LPVOID GetInterface(LPCTSTR pstrName) override;
+
+  CDuiString GetText() const override;
+  // Replaces the whole text as one undoable step.
+  void SetText(LPCTSTR pstrText) override;
+  // bNewUndoStep false merges the replacement into the previous undo step (a clean-up of what
+  // the user just typed undoes together with the typing).
+  void SetText(LPCTSTR pstrText, bool bNewUndoStep);
+  int GetTextLength() const;
+
+  // Typing, pasting and input-method commits stop at the limit; SetText does not (a longer text
+  // may arrive from a file, and the window shows it as too long).
+  void SetLimitText(int iChars);
+  int GetLimitText() const { return m_iLimitText; }
+  void SetReadOnly(bool bReadOnly);
+  bool IsReadOnly() const { return m_bReadOnly; }
+  void SetMultiLine(bool bMultiLine);
+  bool IsMultiLine() const { return m_bMultiLine; }
+  void SetWantReturn(bool bWantReturn) { m_bWantReturn = bWantReturn; }
+  bool IsWantReturn() const { return m_bWantReturn; }
+  void SetPromptText(LPCTSTR text);
+
+  // Selection and caret in UTF-16 units; -1 as the end means the end of the text.
+  void GetSel(long& nStartChar, long& nEndChar) const;
+  void SetSel(long nStartChar, long nEndChar);
+  void SetSelAll() { SetSel(0, -1); }
+  void ReplaceSel(LPCTSTR lpszNewText, bool bCanUndo = true);
+  // The caret comes back on its own when the edit regains the keyboard.
+  void ShowCaret(bool bShow);
+
+  bool CanUndo() const;
+  bool CanRedo() const;
+  void Undo();
+  void Redo();
+
+  // The native editor (null until the control is in a window).
+  QTextEdit* GetTextEdit() const;
+
+  void DoInit() override;
+  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  void SetVisible(bool bVisible = true) override;
+  void SetInternVisible(bool bVisible = true) override;
+  void SetEnabled(bool bEnable = true) override;
+  void DoEvent(TEventUI& event) override;
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+  void PaintText(HDC hDC) override;
+
+ private:
+  friend class CNativeRichEdit;
+  void SyncNative();
+  CNativeRichEdit* Edit() const;
+  std::unique_ptr<CRichEditHolder> m_native;
+  int m_iLimitText = 0;
+  bool m_bReadOnly = false;
+  bool m_bMultiLine = true;
+  bool m_bWantReturn = true;
+  bool m_bVScrollBar = true;
+  CDuiString m_sPrompt;
+};
+
+}  // namespace DuiLib

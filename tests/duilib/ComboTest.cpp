@@ -1,0 +1,146 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "TestWindow.h"
+#include "duilib/UICombo.h"
+
+using namespace DuiLib;
+
+namespace {
+
+const wchar_t* kComboXml =
+    LR"(<Window size="400,300">
+  <VerticalLayout inset="20,20,20,20">
+    <Combo name="combo_src_lan" height="32" width="200">
+      <ListLabelElement text="中文" height="26"/>
+      <ListLabelElement text="English" height="26"/>
+      <ListLabelElement text="日本語" height="26"/>
+    </Combo>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+class ComboTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(w.Open(400, 300));
+    combo = w.Find<CComboUI>(L"combo_src_lan");
+    ASSERT_TRUE(combo);
+  }
+  void TearDown() override { w.DestroyWindow(); }
+
+  int Count(const wchar_t* type) const {
+    int n = 0;
+    for (const auto& note : w.notes) n += note.type == type ? 1 : 0;
+    return n;
+  }
+  // Opens the drop-down with a click on the combo and returns its window.
+  HWND Drop() {
+    duitest::ClickControl(w.GetHWND(), combo);
+    return combo->GetDropWindow();
+  }
+  static void Key(HWND hwnd, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(hwnd, &press);
+  }
+
+  duitest::TestWindow w{kComboXml};
+  CComboUI* combo = nullptr;
+};
+
+TEST_F(ComboTest, SelectionInCodeShowsTheTextWithoutAnEventWhenAsked) {
+  EXPECT_EQ(combo->GetCurSel(), -1);
+  EXPECT_EQ(combo->GetText(), L"");
+  EXPECT_TRUE(combo->SelectItemV2(1, false, false));
+  EXPECT_EQ(combo->GetText(), L"English");
+  EXPECT_EQ(Count(L"itemselect"), 0);
+  EXPECT_TRUE(combo->SelectItem(2));
+  ASSERT_EQ(Count(L"itemselect"), 1);
+  EXPECT_EQ(w.notes.back().wParam, 2u);
+  EXPECT_EQ(w.notes.back().lParam, 1);
+  EXPECT_FALSE(combo->SelectItem(7));
+  EXPECT_EQ(combo->GetCurSel(), -1);
+}
+
+TEST_F(ComboTest, ClickingARowOfTheDropDownSelectsItAndClosesIt) {
+  combo->SelectItem(0, false, false);
+  HWND drop = Drop();
+  ASSERT_TRUE(drop);
+  EXPECT_TRUE(drop->isVisible());
+  EXPECT_EQ(Count(L"dropdown"), 1);
+  // The rows are drawn by the drop-down, below the combo and as wide as it.
+  EXPECT_EQ(drop->width(), combo->GetWidth());
+  EXPECT_GE(drop->geometry().top(),
+            w.GetHWND()->mapToGlobal(QPoint(0, combo->GetPos().bottom)).y());
+  CControlUI* row = combo->CContainerUI::GetItemAt(2);
+  EXPECT_EQ(row->GetManager()->GetPaintWindow(), drop);
+  duitest::ClickControl(drop, row);
+  ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetText(), L"日本語");
+  ASSERT_EQ(Count(L"itemselect"), 1);
+  for (const auto& n : w.notes) {
+    if (n.type == L"itemselect") {
+      EXPECT_EQ(n.sender, L"combo_src_lan");
+      EXPECT_EQ(n.wParam, 2u);
+      EXPECT_EQ(n.lParam, 0);
+    }
+  }
+  // The rows are the combo's again, so they paint and die with it.
+  EXPECT_EQ(row->GetManager(), &w.pm);
+  EXPECT_EQ(row->GetParent(), combo);
+}
+
+TEST_F(ComboTest, EscapeAndOutsideClicksCloseWithoutChoosing) {
+  combo->SelectItem(1, false, false);
+  struct Case {
+    const char* what;
+    std::function<void(HWND)> act;
+  };
+  const Case cases[] = {
+      {"escape", [](HWND d) { Key(d, Qt::Key_Escape); }},
+      {"outside click", [](HWND d) { duitest::Click(d, -10, d->height() + 20); }},
+  };
+  for (const Case& c : cases) {
+    HWND drop = Drop();
+    ASSERT_TRUE(drop) << c.what;
+    c.act(drop);
+    EXPECT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); })) << c.what;
+    EXPECT_EQ(combo->GetCurSel(), 1) << c.what;
+  }
+  EXPECT_EQ(Count(L"itemselect"), 0);
+}
+
+TEST_F(ComboTest, ArrowKeysInTheDropDownMoveTheSelection) {
+  combo->SelectItem(0, false, false);
+  HWND drop = Drop();
+  ASSERT_TRUE(drop);
+  Key(drop, Qt::Key_Down);
+  Key(drop, Qt::Key_Down);
+  Key(drop, Qt::Key_Down);  // stays on the last row
+  EXPECT_EQ(combo->GetCurSel(), 2);
+  Key(drop, Qt::Key_Return);
+  EXPECT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(Count(L"itemselect"), 2);
+}
+
+TEST_F(ComboTest, ChangingOrDestroyingTheComboWhileOpenIsSafe) {
+  ASSERT_TRUE(Drop());
+  combo->RemoveAt(0);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->GetCount(), 2);
+  EXPECT_EQ(combo->CContainerUI::GetItemAt(0)->GetManager(), &w.pm);
+  ASSERT_TRUE(Drop());
+  // The page holding the combo is rebuilt while the list is open.
+  w.pm.AttachDialog(new CControlUI);
+  EXPECT_TRUE(duitest::RunUntil([] {
+    for (QWidget* tl : QApplication::topLevelWidgets()) {
+      if (tl->isVisible() && tl->windowType() == Qt::Popup) return false;
+    }
+    return true;
+  }));
+}
+
+}  // namespace

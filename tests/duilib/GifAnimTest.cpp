@@ -1,0 +1,114 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "TestWindow.h"
+#include "duilib/UIGifAnim.h"
+
+using namespace DuiLib;
+
+namespace {
+
+// A 1x1 looping GIF whose frames use the palette entries given (0 red, 1 blue), each shown for
+// delayCs hundredths of a second.
+QByteArray MakeGif(const std::vector<int>& frames, int delayCs) {
+  QByteArray g("GIF89a");
+  g.append("\x01\x00\x01\x00\x80\x00\x00", 7);
+  g.append("\xFF\x00\x00\x00\x00\xFF", 6);
+  g.append("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  for (int index : frames) {
+    g.append("\x21\xF9\x04\x00", 4);
+    g.append(static_cast<char>(delayCs & 0xFF));
+    g.append(static_cast<char>(delayCs >> 8));
+    g.append("\x00\x00", 2);
+    g.append("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10);
+    // LZW with 2-bit minimum code size: clear, the pixel, end.
+    g.append("\x02\x02", 2);
+    g.append(static_cast<char>(index ? 0x4C : 0x44));
+    g.append("\x01\x00", 2);
+  }
+  g.append('\x3B');
+  return g;
+}
+
+class GifAnimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    path = dir.filePath(QStringLiteral("busy.gif"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(MakeGif({0, 1, 0}, 2));
+  }
+  std::wstring Xml(const wchar_t* extra) {
+    return L"<Window size=\"100,100\"><VerticalLayout><GifAnim name=\"gif_dealing\" bkimage=\"" +
+           path.toStdWString() + L"\" " + extra + L"/></VerticalLayout></Window>";
+  }
+  // The colour the window shows at the middle of the control.
+  static QRgb Shown(duitest::TestWindow& w) {
+    return w.GetHWND()->grab().toImage().pixel(50, 50) & 0xFFFFFF;
+  }
+
+  QTemporaryDir dir;
+  QString path;
+};
+
+TEST_F(GifAnimTest, PlaysEveryFrameInTurnAndLoops) {
+  duitest::TestWindow w(Xml(L""));
+  ASSERT_TRUE(w.Open(100, 100));
+  auto* gif = w.Find<CGifAnimUI>(L"gif_dealing");
+  ASSERT_TRUE(gif);
+  EXPECT_EQ(gif->GetFrameCount(), 3);
+  EXPECT_TRUE(gif->IsPlaying());
+  EXPECT_EQ(Shown(w), 0xFF0000u);
+  std::vector<int> seen;
+  EXPECT_TRUE(duitest::RunUntil([&] {
+    if (seen.empty() || seen.back() != gif->GetCurrentFrame())
+      seen.push_back(gif->GetCurrentFrame());
+    return seen.size() >= 5;
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0, 1}));
+  w.DestroyWindow();
+}
+
+TEST_F(GifAnimTest, StopGoesBackToTheFirstFrameAndPlayResumes) {
+  duitest::TestWindow w(Xml(L"autoplay=\"false\""));
+  ASSERT_TRUE(w.Open(100, 100));
+  auto* gif = w.Find<CGifAnimUI>(L"gif_dealing");
+  EXPECT_FALSE(gif->IsPlaying());
+  gif->PlayGif();
+  ASSERT_TRUE(duitest::RunUntil([&] { return gif->GetCurrentFrame() == 1; }));
+  EXPECT_EQ(Shown(w), 0x0000FFu);
+  gif->StopGif();
+  EXPECT_FALSE(gif->IsPlaying());
+  EXPECT_EQ(gif->GetCurrentFrame(), 0);
+  EXPECT_EQ(Shown(w), 0xFF0000u);
+  w.DestroyWindow();
+}
+
+TEST_F(GifAnimTest, StillPictureAndUnreadableFilesDrawWithoutPlaying) {
+  duitest::TestWindow w(Xml(L""));
+  ASSERT_TRUE(w.Open(100, 100));
+  auto* gif = w.Find<CGifAnimUI>(L"gif_dealing");
+  gif->SetBkImageType(false);
+  EXPECT_FALSE(gif->IsPlaying());
+  EXPECT_EQ(gif->GetFrameCount(), 0);
+  gif->SetBkImageType(true);
+  EXPECT_EQ(gif->GetFrameCount(), 3);
+  // A file that is not a GIF, or none at all, leaves no frames and no timer.
+  QFile bad(dir.filePath(QStringLiteral("bad.gif")));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a picture");
+  bad.close();
+  for (const QString& p : {bad.fileName(), dir.filePath(QStringLiteral("missing.gif"))}) {
+    gif->SetBkImage(p.toStdWString().c_str());
+    EXPECT_EQ(gif->GetFrameCount(), 0);
+    EXPECT_FALSE(gif->IsPlaying());
+  }
+  w.DestroyWindow();
+}
+
+}  // namespace
