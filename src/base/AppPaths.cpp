@@ -120,7 +120,10 @@ std::wstring GetStorePath() {
       platform::GetPrivateProfileString(L"path", L"storepath", L"", kPathBuffer, StorePathFile());
   if (!stored.empty()) {
     stored = CollapseSeparators(stored);
-    if (platform::PathIsOnFixedDrive(stored)) return stored;
+    // The drive of a chosen folder exists when the folder does (a disk taken away takes its
+    // folders along) or when it lies on a fixed drive mounted now; a folder the user picked on
+    // the system disk but outside the home folder must not be replaced by a fresh choice.
+    if (FolderExists(stored) || platform::PathIsOnFixedDrive(stored)) return Created(stored);
   }
   const std::wstring systemRoot = platform::GetSystemDriveRoot();
   std::vector<DriveChoiceInfo> drives;

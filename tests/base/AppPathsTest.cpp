@@ -118,6 +118,22 @@ TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
   EXPECT_EQ(GetStorePath(), store);
 }
 
+TEST_F(AppPathsTest, AChosenStoreFolderOutsideTheDriveRootsIsKept) {
+  // The user picked an existing folder that lies neither under the home folder nor at the
+  // mount point of another disk: it is still on a drive that exists, so it stays chosen.
+  TempFolder chosen;
+  ASSERT_TRUE(SetStorePath(chosen.wstr()));
+  EXPECT_EQ(GetStorePath(), chosen.wstr());
+  EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
+                                              GetConfigDir() + L"QvAudioStorePath.txt"),
+            chosen.wstr());
+
+  // A stored folder on an existing drive that was deleted since is made again.
+  ASSERT_TRUE(SetStorePath(home.wstr() + L"/removed/store"));
+  EXPECT_EQ(GetStorePath(), home.wstr() + L"/removed/store");
+  EXPECT_TRUE(fs::is_directory(home.path() / "removed" / "store"));
+}
+
 TEST_F(AppPathsTest, OutputPathDefaultIsNotSavedAndAStoredOneIsReturned) {
   const std::wstring expected = home.wstr() + L"/" + QV_BRAND_KEY + L"AudioOutput/";
   // Other drives of the machine may win the default; the system drive is the fallback.
