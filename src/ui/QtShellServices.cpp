@@ -1,0 +1,110 @@
+#include "ui/QtShellServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QWidget>
+
+namespace {
+
+QString ToQt(const std::wstring& text) { return QString::fromStdWString(text); }
+
+QWidget* OwnerWidget(void* owner) { return static_cast<QWidget*>(owner); }
+
+// Qt's own picker: the same on every desktop, and it can be driven by the GUI tests.
+void PrepareDialog(QFileDialog& dialog, const std::vector<platform::FileDialogFilter>& filters) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  const QStringList lines = QtFileDialogs::QtFilters(filters);
+  if (!lines.isEmpty()) dialog.setNameFilters(lines);
+}
+
+bool RunDialog(QFileDialog& dialog, QStringList& chosen) {
+  if (dialog.exec() != QDialog::Accepted) return false;
+  chosen = dialog.selectedFiles();
+  return !chosen.isEmpty();
+}
+
+}  // namespace
+
+QStringList QtFileDialogs::QtFilters(const std::vector<platform::FileDialogFilter>& filters) {
+  QStringList lines;
+  for (const auto& filter : filters) {
+    QStringList patterns = ToQt(filter.pattern).split(u';', Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) pattern = pattern.trimmed();
+    if (patterns.isEmpty()) patterns << QStringLiteral("*");
+    // Parentheses inside the name would be read as the pattern list.
+    QString name = ToQt(filter.name);
+    name.replace(u'(', u'[').replace(u')', u']');
+    lines << QStringLiteral("%1 (%2)").arg(name, patterns.join(u' '));
+  }
+  return lines;
+}
+
+bool QtFileDialogs::OpenFiles(void* owner, const std::vector<platform::FileDialogFilter>& filters,
+                              std::vector<std::wstring>& paths) {
+  QFileDialog dialog(OwnerWidget(owner));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  PrepareDialog(dialog, filters);
+  QStringList chosen;
+  if (!RunDialog(dialog, chosen)) return false;
+  for (const QString& file : chosen) paths.push_back(file.toStdWString());
+  return true;
+}
+
+bool QtFileDialogs::OpenFile(void* owner, const std::vector<platform::FileDialogFilter>& filters,
+                             std::wstring& path) {
+  QFileDialog dialog(OwnerWidget(owner));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  PrepareDialog(dialog, filters);
+  QStringList chosen;
+  if (!RunDialog(dialog, chosen)) return false;
+  path = chosen.front().toStdWString();
+  return true;
+}
+
+bool QtFileDialogs::SaveFile(void* owner, const std::vector<platform::FileDialogFilter>& filters,
+                             std::wstring& path, int& filterIndex) {
+  QFileDialog dialog(OwnerWidget(owner));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  PrepareDialog(dialog, filters);
+  const QStringList lines = QtFilters(filters);
+  if (filterIndex >= 1 && filterIndex <= lines.size())
+    dialog.selectNameFilter(lines[filterIndex - 1]);
+  if (!path.empty()) dialog.selectFile(ToQt(path));
+  QStringList chosen;
+  if (!RunDialog(dialog, chosen)) return false;
+  path = chosen.front().toStdWString();
+  const int index = lines.indexOf(dialog.selectedNameFilter());
+  if (index >= 0) filterIndex = index + 1;
+  return true;
+}
+
+bool QtFileDialogs::BrowseFolder(void* owner, const std::wstring& title, std::wstring& folder) {
+  QFileDialog dialog(OwnerWidget(owner), ToQt(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  dialog.setFileMode(QFileDialog::Directory);
+  if (!folder.empty()) dialog.setDirectory(ToQt(folder));
+  QStringList chosen;
+  if (!RunDialog(dialog, chosen)) return false;
+  folder = chosen.front().toStdWString();
+  return true;
+}
+
+bool QtClipboard::SetText(const std::wstring& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  const QString value = ToQt(text);
+  clipboard->setText(value);
+  return clipboard->text() == value;
+}
+
+void InstallQtShellServices() {
+  static QtFileDialogs dialogs;
+  static QtClipboard clipboard;
+  platform::SetFileDialogs(&dialogs);
+  platform::SetClipboard(&clipboard);
+}
