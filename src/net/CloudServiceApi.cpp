@@ -14,6 +14,11 @@
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
 
+// The cloud calls belong to the service unit: their log lines carry its name, whatever file
+// holds them.
+#define SERVER_API_LOG(level, format, ...) \
+  ::LogFormat(::g_pLogger, __LINE__, (level), L"ServerApi", format __VA_OPT__(, ) __VA_ARGS__)
+
 namespace {
 
 constexpr char kTokenFailed[] = "获取token失败！";
@@ -108,7 +113,7 @@ bool UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath, std:
 
 bool BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath, std::string& text,
                             std::string& message) {
-  LOG_INFO(L"begin BaiduYunImageOcrToText.");
+  SERVER_API_LOG(4, L"begin BaiduYunImageOcrToText.");
   Json::Value reply;
   Json::Value data;
   if (!TokenData(VoiceOcrToken(token, uid, product, channel, deviceNumber, reply), reply, data,
@@ -157,14 +162,14 @@ bool BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath, 
     if (!text.empty()) text += "\r";
     text += words;
   }
-  LOG_INFO(L"end BaiduYunImageOcrToText.");
+  SERVER_API_LOG(4, L"end BaiduYunImageOcrToText.");
   return true;
 }
 
 bool AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
                            const std::wstring& audioPath, int durationSeconds, Json::Value& reply,
                            const std::string& noiseThreshold) {
-  LOG_INFO(L"begin AliYunAudioRecognizer.");
+  SERVER_API_LOG(4, L"begin AliYunAudioRecognizer.");
   if (VoiceGetToken(token, uid, product, channel, deviceNumber, reply) != kServiceOk) return false;
   if (!reply.isObject() || !reply.isMember("data")) {
     SetFailure(reply, kTokenUnreadable);
@@ -194,24 +199,24 @@ bool AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
       Host(product, kKeySpeechDomain, kDefaultSpeechDomain) + "/stream/v1/FlashRecognizer", body);
   if (result != 200) {
     SetFailure(reply, "上传音频文件失败！");
-    LOG_ERROR(L"AliYunAudioRecognizer.网络请求失败!ret=%d", result);
+    SERVER_API_LOG(2, L"AliYunAudioRecognizer.网络请求失败!ret=%d", result);
     return false;
   }
   if (!ParseJson(body, reply)) {
     SetFailure(reply, "识别文本失败！");
-    LOG_ERROR(L"AliYunAudioRecognizer.解析返回数据失败");
+    SERVER_API_LOG(2, L"AliYunAudioRecognizer.解析返回数据失败");
     return false;
   }
   const int status = JsonGetInt(reply, "status", 0);
   if (status == kSpeechSuccess) {
-    LOG_INFO(L"end AliYunAudioRecognizer.");
+    SERVER_API_LOG(4, L"end AliYunAudioRecognizer.");
     return true;
   }
   const std::string taskId = JsonGetString(reply, "task_id", "");
   const std::string statusMessage = JsonGetString(reply, "message", "");
   ReportFailEvent("voice_fail", taskId + "," + std::to_string(status) + "," + statusMessage);
-  LOG_ERROR(L"AliYunAudioRecognizer.发生错误。statu=%d，taskId=%hs,errorMsg=%hs", status,
-            taskId.c_str(), statusMessage.c_str());
+  SERVER_API_LOG(2, L"AliYunAudioRecognizer.发生错误。statu=%d，taskId=%hs,errorMsg=%hs", status,
+                 taskId.c_str(), statusMessage.c_str());
   return false;
 }
 
@@ -233,7 +238,7 @@ bool AliYunQueryTtsTask(const std::string& taskId, const std::string& requestId,
 bool MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
                                const std::string& outputFormat, const std::wstring& outputPath,
                                std::string& message) {
-  LOG_INFO(L"begin MicrosoftTextConvertAudio.");
+  SERVER_API_LOG(4, L"begin MicrosoftTextConvertAudio.");
   Json::Value reply;
   Json::Value data;
   if (!TokenData(VoiceMicrosoftToken(token, uid, product, channel, deviceNumber, reply), reply,
@@ -257,12 +262,12 @@ bool MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
       Host(product, kKeySsmlDomain, kDefaultSsmlDomain) + "/cognitiveservices/v1", body);
   if (result == 200 && !body.empty()) {
     if (WriteStringToFile(outputPath, body)) {
-      LOG_INFO(L"end MicrosoftTextConvertAudio.");
+      SERVER_API_LOG(4, L"end MicrosoftTextConvertAudio.");
       return true;
     }
     // Nothing usable was written: the caller must not take the old or a missing file as the
     // result.
-    LOG_ERROR(L"MicrosoftTextConvertAudio: the audio could not be written");
+    SERVER_API_LOG(2, L"MicrosoftTextConvertAudio: the audio could not be written");
     message = "接口请求失败！";
     return false;
   }

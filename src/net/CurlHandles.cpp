@@ -1,5 +1,7 @@
 #include "net/CurlHandles.h"
 
+#include "base/FormatUtil.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -36,6 +38,16 @@ int32_t UploadSpeed(CURL* handle) {
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
   static_cast<std::string*>(userdata)->append(data, size * count);
   return size * count;
+}
+
+void AppendUrlQuery(std::string& url,
+                    const std::vector<std::pair<std::string, std::string>>& params) {
+  bool first = url.find('?') == std::string::npos;
+  for (const auto& [name, value] : params) {
+    url += first ? '?' : '&';
+    first = false;
+    url += name + "=" + UrlEncode(value);
+  }
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Owners of libcurl objects, and what the three request classes share.
@@ -38,6 +39,11 @@ int32_t UploadSpeed(CURL* handle);
 
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);
+
+// Appends the parameters to the URL in order: "?" before the first unless the URL already
+// holds one, "&" between; values URL-encoded, names as they are.
+void AppendUrlQuery(std::string& url,
+                    const std::vector<std::pair<std::string, std::string>>& params);
 
 // Splits at every "\r\n"; text after the last one is kept too.
 std::vector<std::string> SplitLines(const std::string& text);

@@ -44,7 +44,7 @@ bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string
   int result = DoRequest();
   // A ranged request is complete with 206 from the offset asked for; OnWriteData has already
   // started again from byte 0 when the server sent the whole file instead.
-  bool complete = result == 200 || (result == 206 && _resumeOffset > 0);
+  bool complete = result == 200 || (result == 206 && _resumeOffset > 0 && RangeReachesEnd());
   if (result == 200 && _resumeOffset > 0) {
     // A 200 without any body bytes: the file is empty, whatever the leftover held.
     complete = ftruncate(_tempFd, 0) == 0;
@@ -55,6 +55,12 @@ bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string
   }
   Report(kDownloadComplete, 0, 0);
   return true;
+}
+
+bool HttpDownload::RangeReachesEnd() const {
+  // A slice that stops before the end would pass a partial file off as the whole one.
+  return _contentRangeEnd >= 0 && _contentRangeTotal > 0 &&
+         _contentRangeEnd + 1 == _contentRangeTotal && _written == _contentRangeTotal;
 }
 
 void HttpDownload::GetResponseHeaders(std::vector<std::string>& lines) const {
@@ -168,7 +174,7 @@ void HttpDownload::SetOptions() {
 
 int HttpDownload::DoRequest() {
   _bodyStarted = false;
-  _contentRangeStart = -1;
+  _contentRangeStart = _contentRangeEnd = _contentRangeTotal = -1;
   CURLcode code = _cancel ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(_handle.get());
   _lastCurlCode = code;
   if (code == CURLE_OK) {
@@ -224,12 +230,20 @@ void HttpDownload::OnHeaderLine(const char* data, size_t size) {
   _responseHeaders.append(data, size);
   static const char kRange[] = "Content-Range:";
   if (size >= 5 && strncmp(data, "HTTP/", 5) == 0) {
-    _contentRangeStart = -1;  // a new response (after a redirect or a 100)
+    // A new response (after a redirect or a 100).
+    _contentRangeStart = _contentRangeEnd = _contentRangeTotal = -1;
   } else if (size > sizeof kRange - 1 && strncasecmp(data, kRange, sizeof kRange - 1) == 0) {
     std::string value(data + sizeof kRange - 1, size - (sizeof kRange - 1));
     std::size_t at = value.find("bytes ");
-    if (at != std::string::npos)
-      _contentRangeStart = std::strtoll(value.c_str() + at + 6, nullptr, 10);
+    if (at == std::string::npos) return;
+    char* end = nullptr;
+    const char* p = value.c_str() + at + 6;
+    _contentRangeStart = std::strtoll(p, &end, 10);
+    if (*end != '-') return;
+    _contentRangeEnd = std::strtoll(end + 1, &end, 10);
+    if (*end != '/') return;
+    // "*" (total unknown) leaves the total at -1.
+    if (end[1] >= '0' && end[1] <= '9') _contentRangeTotal = std::strtoll(end + 1, nullptr, 10);
   }
 }
 

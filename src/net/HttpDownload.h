@@ -51,6 +51,9 @@ class HttpDownload {
   int DoRequest();
   // Unlocks and closes the temporary file, after moving it to the target when `complete`.
   bool CloseTempFile(bool complete);
+  // Whether a 206 answer ended the file: its slice runs to the last byte and the temporary
+  // file now holds every byte.
+  bool RangeReachesEnd() const;
   size_t OnWriteData(const char* data, size_t size);
   void OnHeaderLine(const char* data, size_t size);
   void OnProgress(double total, double now);
@@ -72,7 +75,11 @@ class HttpDownload {
   int64_t _written = 0;
   int64_t _expectedLength = 0;
   int64_t _resumeOffset = 0;
+  // From the Content-Range of the answer in progress ("bytes start-end/total"); -1 when absent
+  // or unknown ("*").
   int64_t _contentRangeStart = -1;
+  int64_t _contentRangeEnd = -1;
+  int64_t _contentRangeTotal = -1;
   bool _bodyStarted = false;
   HttpDownloadCallback _callback = nullptr;
   void* _user = nullptr;

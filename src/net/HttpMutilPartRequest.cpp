@@ -25,6 +25,12 @@ void HttpMutilPartRequest::AddHeader(const std::string& name, const std::string&
   curl_support::AppendHeader(_headers, curl_support::HeaderLine(name, value));
 }
 
+void HttpMutilPartRequest::AddUrlParam(const std::string& name, const std::string& value) {
+  _urlParams.emplace_back(name, value);
+}
+
+void HttpMutilPartRequest::MakeUrlQuery() { curl_support::AppendUrlQuery(url, _urlParams); }
+
 curl_mimepart* HttpMutilPartRequest::AddPart() {
   return _form ? curl_mime_addpart(_form.get()) : nullptr;
 }

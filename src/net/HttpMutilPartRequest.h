@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/CurlHandles.h"
@@ -18,6 +19,9 @@ class HttpMutilPartRequest {
 
   bool Init();
   void AddHeader(const std::string& name, const std::string& value);
+  // Query parameters, appended to the URL by MakeUrlQuery exactly as HttpRequest does.
+  void AddUrlParam(const std::string& name, const std::string& value);
+  void MakeUrlQuery();
   void AddFormField(const std::string& name, const std::string& value);
   // One text part per entry, in the map's (byte-wise) key order.
   void AddFormFields(const std::map<std::string, std::string>& fields);
@@ -49,4 +53,5 @@ class HttpMutilPartRequest {
   CurlEasyPtr _handle;
   CurlMimePtr _form;
   CurlSlistPtr _headers;
+  std::vector<std::pair<std::string, std::string>> _urlParams;
 };

@@ -29,15 +29,7 @@ void HttpRequest::AddPostField(const std::string& name, const std::string& value
   body += name + "=" + UrlEncode(value);
 }
 
-void HttpRequest::MakeUrlQuery() {
-  if (_urlParams.empty()) return;
-  bool first = url.find('?') == std::string::npos;
-  for (const auto& [name, value] : _urlParams) {
-    url += first ? '?' : '&';
-    first = false;
-    url += name + "=" + UrlEncode(value);
-  }
-}
+void HttpRequest::MakeUrlQuery() { curl_support::AppendUrlQuery(url, _urlParams); }
 
 void HttpRequest::SetRequestOptions() {
   CURL* h = _handle.get();

@@ -240,6 +240,8 @@ TEST_F(CloudServiceTest, RecognitionFailuresAreWrittenIntoTheReply) {
   EXPECT_EQ(LastFailEvent(), std::make_pair(std::string("voice_fail"),
                                             std::string("t-9,40000005,too many requests")));
   EXPECT_EQ(log.Count(L"statu=40000005，taskId=t-9,errorMsg=too many requests"), 1);
+  // The cloud calls log under the name of the service unit, begin and end included.
+  EXPECT_EQ(log.Count(L"File: ServerApi | Line:"), 2);
   EXPECT_EQ(log.Count(platform::Utf8ToWideString(standin::kTestSpeechToken)), 0);
 }
 

@@ -151,6 +151,14 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
          return ForGet(r, Reply::Pattern(kSize), get);
        },
        PatternBytes(0, 1000), false, kHttpOtherError, "bytes=1000-"},
+      // The right start, but the slice ends before the file does: never a complete target.
+      {"resume: 206 that stops short of the end",
+       [](auto& r) {
+         auto get = Reply::Status(206, PatternBytes(1000, 1000));
+         get.headers = {{"Content-Range", "bytes 1000-1999/" + std::to_string(kSize)}};
+         return ForGet(r, Reply::Pattern(kSize), get);
+       },
+       PatternBytes(0, 1000), false, 206, "bytes=1000-"},
       {"leftover larger than the remote file",
        [](auto&) { return Honouring(Reply::Pattern(kSize)); }, junk, true, 200, ""},
       {"leftover of unknown remote length: 416",

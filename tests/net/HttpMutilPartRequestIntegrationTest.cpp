@@ -76,6 +76,28 @@ TEST_F(HttpMutilPartRequestTest, LargeUploadPassesTheContinueHandshake) {
   EXPECT_TRUE(parts[0].data == fileBytes);
 }
 
+TEST_F(HttpMutilPartRequestTest, QueryParametersGoIntoTheUrlOfTheFormPost) {
+  TempFolder folder;
+  net_test::WriteBytes(folder.path() / "core.zip", "PK");
+  LoopbackServer server([](const RecordedRequest&) { return Reply::Status(200); });
+  ASSERT_TRUE(server.Start());
+  HttpMutilPartRequest request;
+  ASSERT_TRUE(request.Init());
+  request.AddUrlParam("version", "1.0.0.1 b&c");
+  request.AddFormFile("file", (folder.path() / "core.zip").string(), "file", "up.zip");
+  request.url = server.BaseUrl() + "/client/CrashFile";
+  request.MakeUrlQuery();
+  request.method = "post";
+  request.SetRequestOptions();
+  EXPECT_EQ(request.DoRequest(), 200);
+  RecordedRequest sent = server.Requests().at(0);
+  EXPECT_EQ(sent.requestLine, "POST /client/CrashFile?version=1.0.0.1+b%26c HTTP/1.1");
+  auto parts = standin::SplitMultipart(sent);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].fileName, "up.zip");
+  EXPECT_EQ(parts[0].data, "PK");
+}
+
 struct FailureCase {
   const char* name;
   std::function<Reply(const RecordedRequest&)> handler;  // null: nothing listens

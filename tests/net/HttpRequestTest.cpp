@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "net/HttpMutilPartRequest.h"
+
 #include "net/NetTestSupport.h"
 
 namespace {
@@ -27,12 +29,20 @@ TEST_F(HttpRequestQuery, ParametersAreAppendedEncodedInOrder) {
       {"utf-8 bytes upper-case hex", "http://h/", {{"k", "\xE4\xB8\xAD"}}, "http://h/?k=%E4%B8%AD"},
       {"names not encoded", "http://h/", {{"a b", "1"}}, "http://h/?a b=1"},
   };
+  // The multipart request builds its query (the crash upload's "version") the same way.
   for (const auto& c : cases) {
     HttpRequest request;
     request.url = c.url;
-    for (const auto& [name, value] : c.params) request.AddUrlParam(name, value);
+    HttpMutilPartRequest multipart;
+    multipart.url = c.url;
+    for (const auto& [name, value] : c.params) {
+      request.AddUrlParam(name, value);
+      multipart.AddUrlParam(name, value);
+    }
     request.MakeUrlQuery();
+    multipart.MakeUrlQuery();
     EXPECT_EQ(request.url, c.expected) << c.name;
+    EXPECT_EQ(multipart.url, c.expected) << c.name;
   }
 }
 
