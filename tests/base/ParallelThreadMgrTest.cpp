@@ -235,6 +235,38 @@ TEST(ParallelThreadMgr, FailedThreadStartIsNotReportedAsAccepted) {
   }
 }
 
+// Tasks that ignore the stop request share one exit time-out; waiting a full time-out for each
+// in turn would hold every caller of the pool for as many seconds as there are stuck tasks.
+TEST(ParallelThreadMgr, StoppingManyStuckTasksWaitsOneTimeOutForAll) {
+  constexpr int kStuck = 30;
+  auto release = std::make_shared<platform::ManualResetEvent>();
+  auto stuck = std::make_shared<Counter>();
+  std::atomic<bool> releasedBeforeUnInitReturned{false};
+  {
+    CParallelThreadMgr pool;
+    pool.Init(kStuck);
+    for (int i = 0; i < kStuck; ++i) {
+      ASSERT_TRUE(pool.PostTask(Task([release, stuck](TaskContext*) {
+        stuck->Add();
+        release->WaitFor(kHangGuard);
+      })));
+    }
+    ASSERT_TRUE(stuck->WaitFor(kStuck));
+    // Half the suite's hang guard: far beyond one time-out, far below one per stuck task.
+    std::thread watchdog([&] {
+      if (!release->WaitFor(kHangGuard / 2)) {
+        releasedBeforeUnInitReturned = true;
+        release->Set();
+      }
+    });
+    pool.UnInit();
+    release->Set();
+    watchdog.join();
+    EXPECT_EQ(pool.GetWorkerCount(), 0u);
+  }
+  EXPECT_FALSE(releasedBeforeUnInitReturned.load());
+}
+
 TEST(ParallelThreadMgr, StopWhilePostingManyTasksNeverRunsARefusedTask) {
   CParallelThreadMgr pool;
   pool.Init(4);
