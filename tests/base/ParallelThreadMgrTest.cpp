@@ -163,6 +163,26 @@ TEST(ParallelThreadMgr, SecondInitReplacesTheWorkers) {
   EXPECT_EQ(pool.GetWorkerCount(), 0u);
 }
 
+TEST(ParallelThreadMgr, SecondInitStopsABusyWorkerOfTheFirst) {
+  CParallelThreadMgr pool;
+  pool.Init(1);
+  Gate started;
+  std::atomic<bool> sawStop{false};
+  auto task = Task([&](TaskContext* context) {
+    started.Open();
+    sawStop = context->cancelEvent->WaitFor(kHangGuard);
+  });
+  ASSERT_TRUE(pool.PostTask(task));
+  ASSERT_TRUE(started.Wait());
+  pool.Init(1);
+  // Stopped and waited for: the task saw the request before Init returned.
+  EXPECT_TRUE(sawStop.load());
+  EXPECT_TRUE(task->IsDone());
+  EXPECT_FALSE(pool.IsTaskExist(task->GetSerial()));
+  EXPECT_EQ(pool.GetWorkerCount(), 1u);
+  pool.UnInit();
+}
+
 TEST(ParallelThreadMgr, EmptyTaskIsRefused) {
   CParallelThreadMgr pool;
   EXPECT_FALSE(pool.PostTask(nullptr));
