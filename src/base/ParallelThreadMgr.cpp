@@ -160,8 +160,9 @@ std::size_t CParallelThreadMgr::GetWorkerCount() {
 void CParallelThreadMgr::StopIdleWorkers() {
   std::lock_guard<std::mutex> lock(_idleLock);
   for (const Worker& worker : _idleWorkers) worker->RequestStop();
+  const auto deadline = std::chrono::steady_clock::now() + CTaskManager::kExitTimeout;
   while (!_idleWorkers.empty()) {
-    _idleWorkers.front()->Stop();
+    _idleWorkers.front()->Stop(deadline);
     _idleWorkers.pop_front();
   }
 }
@@ -171,9 +172,10 @@ void CParallelThreadMgr::StopBusyWorkers() {
   for (auto& [name, workers] : _deviceGroups) {
     for (const Worker& worker : workers) worker->RequestStop();
   }
+  const auto deadline = std::chrono::steady_clock::now() + CTaskManager::kExitTimeout;
   for (auto& [name, workers] : _deviceGroups) {
     while (!workers.empty()) {
-      workers.front()->Stop();
+      workers.front()->Stop(deadline);
       workers.pop_front();
     }
   }

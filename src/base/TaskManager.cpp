@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "platform/DebugOutput.h"
 
+#include <algorithm>
 #include <chrono>
 
 CTaskManager::CTaskManager(ThreadLauncher launcher)
@@ -48,18 +49,22 @@ void CTaskManager::RequestStop() {
   _cancelEvent.Set();
 }
 
-bool CTaskManager::Stop() {
+bool CTaskManager::Stop() { return Stop(std::chrono::steady_clock::now() + kExitTimeout); }
+
+bool CTaskManager::Stop(std::chrono::steady_clock::time_point deadline) {
   RequestStop();
   std::shared_ptr<CKtThread> thread;
   {
     std::lock_guard<std::mutex> lock(_lock);
     thread = std::move(_thread);
   }
-  if (thread && thread->IsActive() &&
-      !thread->WaitForExit(std::chrono::milliseconds(_exitTimeoutMs))) {
+  const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 deadline - std::chrono::steady_clock::now()),
+                             std::chrono::milliseconds(0));
+  if (thread && thread->IsActive() && !thread->WaitForExit(left)) {
     platform::OutputDebugText(L"Thread Exit TimeOut，Terminate\n");
-    LOG_WARN(L"worker thread did not end within %d ms; left to finish its task on its own",
-             _exitTimeoutMs);
+    LOG_WARN(L"worker thread did not end within %lld ms; left to finish its task on its own",
+             static_cast<long long>(kExitTimeout.count()));
     thread->Detach();
   }
   return true;

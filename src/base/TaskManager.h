@@ -4,6 +4,7 @@
 #include "base/KtThread.h"
 #include "platform/ManualResetEvent.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,9 @@ class CTaskManager : public std::enable_shared_from_this<CTaskManager> {
   // outlives Stop never touches a freed worker.
   virtual bool Start();
   virtual bool Stop();
+  // Stop with a wait that ends at a deadline shared by every worker stopped together, so stuck
+  // tasks cost one exit time-out in all rather than one each.
+  bool Stop(std::chrono::steady_clock::time_point deadline);
   virtual unsigned ThreadLoop();
 
   bool AddTask(const std::shared_ptr<CBaseTask>& task);
@@ -37,6 +41,8 @@ class CTaskManager : public std::enable_shared_from_this<CTaskManager> {
 
   static unsigned ThreadEntry(void* argument);
 
+  static constexpr std::chrono::milliseconds kExitTimeout{1000};
+
  private:
   std::mutex _lock;
   std::deque<std::shared_ptr<CBaseTask>> _queue;
@@ -47,7 +53,6 @@ class CTaskManager : public std::enable_shared_from_this<CTaskManager> {
   platform::ManualResetEvent _workEvent;
   platform::ManualResetEvent _stopEvent;
   platform::ManualResetEvent _cancelEvent;
-  int _exitTimeoutMs = 1000;
   bool _idle = true;
   bool _running = false;
 };

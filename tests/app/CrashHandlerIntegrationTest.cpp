@@ -60,8 +60,15 @@ class CrashFixture : public ::testing::Test {
   };
 
   Outcome Run(const std::string& mode, const std::vector<std::string>& extra = {}) {
+    // Both ends above 3 and closed on exec: with a free descriptor 3 the pipe itself would land
+    // there and the child's set-up would close the end the reporter writes to.
     int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
+    EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    for (int& fd : pipeFds) {
+      const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+      ::close(fd);
+      fd = high;
+    }
     std::vector<std::string> args = {_program.string(), mode, Dump().string()};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
@@ -70,8 +77,6 @@ class CrashFixture : public ::testing::Test {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(pipeFds[1], 3);
-      ::close(pipeFds[0]);
-      ::close(pipeFds[1]);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -193,6 +198,27 @@ TEST_F(CrashFixture, MissingReporterLeavesTheFilesForLater) {
   EXPECT_TRUE(fs::exists(ReportPath()));
   EXPECT_TRUE(fs::exists(DumpPath()));
   EXPECT_FALSE(outcome.reporterRan);
+}
+
+// A folder squatting on a crash file's name makes that one file impossible to create.
+TEST_F(CrashFixture, OneCrashFileThatCannotBeMadeLeavesTheOtherStepsToTheirRules) {
+  AddFakeReporter();
+  struct Case {
+    const char* blocked;
+    bool reportWritten;
+    bool dumpWritten;
+    bool reporterRan;
+  } cases[] = {{"core_errfile.dat", false, true, true}, {"core_errfile.dmp", true, false, false}};
+  for (const Case& c : cases) {
+    fs::remove_all(Dump());
+    fs::create_directories(Dump() / c.blocked);
+    const Outcome outcome = Run("segv");
+    ASSERT_TRUE(WIFSIGNALED(outcome.status)) << c.blocked;
+    EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV) << c.blocked;
+    EXPECT_EQ(fs::is_regular_file(ReportPath()), c.reportWritten) << c.blocked;
+    EXPECT_EQ(fs::is_regular_file(DumpPath()), c.dumpWritten) << c.blocked;
+    EXPECT_EQ(outcome.reporterRan, c.reporterRan) << c.blocked;
+  }
 }
 
 TEST_F(CrashFixture, UnwritableDumpFolderStillEndsTheProcess) {

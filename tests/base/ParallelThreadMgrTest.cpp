@@ -163,6 +163,26 @@ TEST(ParallelThreadMgr, SecondInitReplacesTheWorkers) {
   EXPECT_EQ(pool.GetWorkerCount(), 0u);
 }
 
+TEST(ParallelThreadMgr, SecondInitStopsABusyWorkerOfTheFirst) {
+  CParallelThreadMgr pool;
+  pool.Init(1);
+  Gate started;
+  std::atomic<bool> sawStop{false};
+  auto task = Task([&](TaskContext* context) {
+    started.Open();
+    sawStop = context->cancelEvent->WaitFor(kHangGuard);
+  });
+  ASSERT_TRUE(pool.PostTask(task));
+  ASSERT_TRUE(started.Wait());
+  pool.Init(1);
+  // Stopped and waited for: the task saw the request before Init returned.
+  EXPECT_TRUE(sawStop.load());
+  EXPECT_TRUE(task->IsDone());
+  EXPECT_FALSE(pool.IsTaskExist(task->GetSerial()));
+  EXPECT_EQ(pool.GetWorkerCount(), 1u);
+  pool.UnInit();
+}
+
 TEST(ParallelThreadMgr, EmptyTaskIsRefused) {
   CParallelThreadMgr pool;
   EXPECT_FALSE(pool.PostTask(nullptr));
@@ -233,6 +253,38 @@ TEST(ParallelThreadMgr, FailedThreadStartIsNotReportedAsAccepted) {
     pool.UnInit();
     EXPECT_EQ(ran.Get(), c.accepted ? 1 : 0) << c.name;
   }
+}
+
+// Tasks that ignore the stop request share one exit time-out; waiting a full time-out for each
+// in turn would hold every caller of the pool for as many seconds as there are stuck tasks.
+TEST(ParallelThreadMgr, StoppingManyStuckTasksWaitsOneTimeOutForAll) {
+  constexpr int kStuck = 30;
+  auto release = std::make_shared<platform::ManualResetEvent>();
+  auto stuck = std::make_shared<Counter>();
+  std::atomic<bool> releasedBeforeUnInitReturned{false};
+  {
+    CParallelThreadMgr pool;
+    pool.Init(kStuck);
+    for (int i = 0; i < kStuck; ++i) {
+      ASSERT_TRUE(pool.PostTask(Task([release, stuck](TaskContext*) {
+        stuck->Add();
+        release->WaitFor(kHangGuard);
+      })));
+    }
+    ASSERT_TRUE(stuck->WaitFor(kStuck));
+    // Half the suite's hang guard: far beyond one time-out, far below one per stuck task.
+    std::thread watchdog([&] {
+      if (!release->WaitFor(kHangGuard / 2)) {
+        releasedBeforeUnInitReturned = true;
+        release->Set();
+      }
+    });
+    pool.UnInit();
+    release->Set();
+    watchdog.join();
+    EXPECT_EQ(pool.GetWorkerCount(), 0u);
+  }
+  EXPECT_FALSE(releasedBeforeUnInitReturned.load());
 }
 
 TEST(ParallelThreadMgr, StopWhilePostingManyTasksNeverRunsARefusedTask) {

@@ -115,6 +115,24 @@ TEST(TaskManager, CancelOfTheRunningTaskOnlySetsItsEvent) {
   EXPECT_TRUE(cancelled.load());
 }
 
+TEST(KtThread, SecondStartIsRefusedWhileTheThreadRuns) {
+  platform::ManualResetEvent release;
+  std::atomic<int> runs{0};
+  CKtThread thread([&]() -> unsigned {
+    ++runs;
+    release.WaitFor(kHangGuard);
+    return 0;
+  });
+  ASSERT_TRUE(thread.Start());
+  EXPECT_FALSE(thread.Start());
+  release.Set();
+  ASSERT_TRUE(thread.WaitForExit(kHangGuard));
+  // Ended: it may run again.
+  ASSERT_TRUE(thread.Start());
+  ASSERT_TRUE(thread.WaitForExit(kHangGuard));
+  EXPECT_EQ(runs.load(), 2);
+}
+
 TEST(ManualResetEvent, EarlierEventWinsWhenSeveralAreSet) {
   auto group = std::make_shared<platform::EventGroup>();
   platform::ManualResetEvent stop(group);
