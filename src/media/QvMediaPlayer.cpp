@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QTimerEvent>
 
+#include "base/AppPaths.h"
 #include "base/Logger.h"
 #include "media/MediaLibraryBinding.h"
 #include "platform/Unicode.h"
@@ -37,12 +38,19 @@ class PlayerTimerHost : public QObject {
   QvMediaPlayer* _owner;
 };
 
-bool GlobalInitMediaPlayer(const std::wstring& folder) {
+bool GlobalInitMediaPlayer() {
+  if (GetMediaLibraryBinding().module) return true;
+  // The library is the program's own and comes with it; the plug-in folder is a download and
+  // only tells the library where its filter modules are.
+  return GlobalInitMediaPlayer(GetModuleDir(), GetFFmpegPluginDir());
+}
+
+bool GlobalInitMediaPlayer(const std::wstring& libraryFolder, const std::wstring& pluginFolder) {
   MediaLibraryBinding& binding = GetMediaLibraryBinding();
   if (binding.module) return true;
   LOG_INFO(L"begin GlobalInitMediaPlayer");
 
-  std::string file = platform::WideToUtf8String(folder);
+  std::string file = platform::WideToUtf8String(libraryFolder);
   if (!file.empty() && file.back() != '/') file += '/';
   file += kMediaLibraryFile;
   errno = 0;
@@ -66,7 +74,7 @@ bool GlobalInitMediaPlayer(const std::wstring& folder) {
   binding.module = module;
   binding.globalInit = globalInit;
   binding.openMediaFile = openMediaFile;
-  globalInit(folder.c_str());
+  globalInit(pluginFolder.c_str());
   LOG_INFO(L"end GlobalInitMediaPlayer");
   return true;
 }

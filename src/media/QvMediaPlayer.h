@@ -7,10 +7,12 @@
 #include "media/IAudioPlaybackCallback.h"
 #include "mediafile/IJdMedia.h"
 
-// Binds the media-file library libQvMedia.so from folder (the plug-in folder, ending with '/')
-// and hands that folder to the library's initialisation. False, logged, when it cannot be
+// Binds the media-file library libQvMedia.so, which ships beside the program, and hands the
+// FFmpeg plug-in folder to the library's initialisation. False, logged, when it cannot be
 // loaded: the program then runs without audio previews.
-bool GlobalInitMediaPlayer(const std::wstring& folder);
+bool GlobalInitMediaPlayer();
+// The same with both folders given (each ending with '/').
+bool GlobalInitMediaPlayer(const std::wstring& libraryFolder, const std::wstring& pluginFolder);
 
 class PlayerTimerHost;
 

@@ -32,13 +32,8 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* data) {
     query->done = true;
     return;
   }
-  if (info->mute) {
-    query->volume = 0;
-  } else {
-    const uint64_t percent = static_cast<uint64_t>(pa_cvolume_max(&info->volume)) * 100 /
-                             static_cast<uint64_t>(PA_VOLUME_NORM);
-    query->volume = percent > 100 ? 100 : static_cast<int>(percent);
-  }
+  query->volume =
+      OutputVolumePercent(info->mute != 0, pa_cvolume_max(&info->volume), PA_VOLUME_NORM);
   query->done = true;
 }
 
@@ -57,6 +52,13 @@ bool RunUntil(pa_mainloop* loop, std::chrono::steady_clock::time_point deadline,
 }
 
 }  // namespace
+
+int OutputVolumePercent(bool muted, uint32_t level, uint32_t normalLevel) {
+  if (muted) return 0;
+  if (normalLevel == 0) return kUnknownVolume;
+  const uint64_t percent = static_cast<uint64_t>(level) * 100 / normalLevel;
+  return percent > 100 ? 100 : static_cast<int>(percent);
+}
 
 int GetSystemVolume() {
   const auto deadline = std::chrono::steady_clock::now() + kAnswerTimeout;

@@ -66,7 +66,7 @@ class PlayerIntegrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (testmedia::Media().folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
-    ASSERT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR)));
+    ASSERT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR), Wide(media.folder)));
   }
   const testmedia::MediaSet& media = testmedia::Media();
 };
@@ -121,7 +121,7 @@ TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
 
   const std::string empty = media.folder + "nolibrary/";
   fs::create_directories(empty);
-  EXPECT_FALSE(GlobalInitMediaPlayer(Wide(empty)));
+  EXPECT_FALSE(GlobalInitMediaPlayer(Wide(empty), Wide(media.folder)));
 
   // A loadable module without the two entry points.
   Dl_info info{};
@@ -129,7 +129,7 @@ TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
   const std::string wrong = media.folder + "wronglibrary/";
   fs::create_directories(wrong);
   fs::copy_file(info.dli_fname, wrong + "libQvMedia.so", fs::copy_options::overwrite_existing);
-  EXPECT_FALSE(GlobalInitMediaPlayer(Wide(wrong)));
+  EXPECT_FALSE(GlobalInitMediaPlayer(Wide(wrong), Wide(media.folder)));
 
   const MediaLibraryBinding& binding = GetMediaLibraryBinding();
   EXPECT_EQ(binding.module, nullptr);
@@ -138,8 +138,24 @@ TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
   QvMediaPlayer player;
   EXPECT_FALSE(player.Open(Wide(media.wav)));
 
-  ASSERT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR)));
+  ASSERT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR), Wide(media.folder)));
   EXPECT_TRUE(player.Open(Wide(media.wav)));
+}
+
+TEST_F(PlayerIntegrationTest, LibraryFolderAndPluginFolderAreKeptApart) {
+  // A stand-in library that remembers what its initialisation was given.
+  UnbindMediaLibrary();
+  const std::wstring plugin = Wide(media.folder + "plugin-download/");
+  ASSERT_TRUE(GlobalInitMediaPlayer(Wide(FAKE_QVMEDIA_DIR), plugin));
+  using LastFolderFn = const wchar_t* (*)();
+  auto lastFolder =
+      reinterpret_cast<LastFolderFn>(dlsym(GetMediaLibraryBinding().module, "last_init_folder"));
+  ASSERT_NE(lastFolder, nullptr);
+  EXPECT_EQ(std::wstring(lastFolder()), plugin);
+  // Bound already: a second call neither reloads nor initialises again.
+  EXPECT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR), Wide(media.folder)));
+  EXPECT_EQ(std::wstring(lastFolder()), plugin);
+  UnbindMediaLibrary();
 }
 
 TEST(SystemVolume, NoSoundServerMeansNotMuted) {

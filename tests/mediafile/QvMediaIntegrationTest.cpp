@@ -134,6 +134,33 @@ TEST_F(QvMediaTest, PlayingToTheEndReportsThePositionAtTheStop) {
   EXPECT_TRUE(ReachesStop(playback, &current, &stop));
 }
 
+TEST_F(QvMediaTest, PauseAndStopHoldThePositionAndPlayResumes) {
+  Opened opened = OpenPlayback(media.longMp3);
+  ASSERT_EQ(opened.result, 0);
+  IJdMediaPlayback* playback = opened.playback.get();
+  ASSERT_EQ(playback->Play(), 0);
+  int32_t current = 0, stop = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((playback->GetPositions(&current, &stop) != 0 || current < 200) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GE(current, 200);
+
+  for (auto hold : {&IJdMediaPlayback::Pause, &IJdMediaPlayback::Stop}) {
+    ASSERT_EQ((playback->*hold)(), 0);
+    int32_t held = 0;
+    ASSERT_EQ(playback->GetPositions(&held, &stop), 0);
+    ASSERT_LT(held, stop);
+    // Nothing to wait for here: the position must simply not move while held.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(playback->GetPositions(&current, &stop), 0);
+    EXPECT_EQ(current, held);
+    ASSERT_EQ(playback->Play(), 0);
+  }
+  EXPECT_TRUE(ReachesStop(playback, &current, &stop));
+}
+
 TEST_F(QvMediaTest, StopPositionEndsPlaybackEarly) {
   Opened opened = OpenPlayback(media.mp3);
   ASSERT_EQ(opened.result, 0);
