@@ -16,8 +16,8 @@
 #include "duilib/UIScrollBar.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
-#include "duilib/UITileLayout.h"
 #include "duilib/UIText.h"
+#include "duilib/UITileLayout.h"
 #include "duilib/UITreeView.h"
 
 namespace DuiLib {
