@@ -17,6 +17,7 @@
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UIText.h"
+#include "duilib/UITileLayout.h"
 #include "duilib/UITreeView.h"
 
 namespace DuiLib {
@@ -28,6 +29,7 @@ CControlUI* CreateBuiltinControl(LPCTSTR pstrClass) {
   if (c == L"VerticalLayout") return new CVerticalLayoutUI;
   if (c == L"HorizontalLayout") return new CHorizontalLayoutUI;
   if (c == L"TabLayout") return new CTabLayoutUI;
+  if (c == L"TileLayout") return new CTileLayoutUI;
   if (c == L"Label") return new CLabelUI;
   if (c == L"Text") return new CTextUI;
   if (c == L"Button") return new CButtonUI;

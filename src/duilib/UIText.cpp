@@ -1,6 +1,7 @@
 #include "duilib/UIText.h"
 
 #include <cwchar>
+#include <vector>
 
 #include "duilib/UIManager.h"
 
@@ -27,6 +28,12 @@ RECT CTextUI::GetLinkRect(int iIndex) const {
     if (l.index == iIndex) return l.rc;
   }
   return {};
+}
+
+void CTextUI::SetUseMaxLink(bool bUseMaxLink, int nMaxLink) {
+  m_bUseMaxLink = bUseMaxLink;
+  m_nMaxLink = nMaxLink < 0 ? 0 : nMaxLink;
+  Invalidate();
 }
 
 int CTextUI::LinkAt(POINT pt) const {
@@ -78,6 +85,9 @@ void CTextUI::PaintText(HDC hDC) {
   rc.bottom -= m_rcTextPadding.bottom;
   CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, GetDisplayText(), color, m_iFont, m_uTextStyle,
                               &m_aLinks, m_bShowHtml);
+  if (m_bUseMaxLink) {
+    std::erase_if(m_aLinks, [this](const TLinkInfo& l) { return l.index >= m_nMaxLink; });
+  }
 }
 
 }  // namespace DuiLib

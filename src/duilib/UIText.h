@@ -19,6 +19,9 @@ class CTextUI : public CLabelUI {
   int GetLinkCount() const { return static_cast<int>(m_aLinks.size()); }
   CDuiString GetLinkContent(int iIndex) const;
   RECT GetLinkRect(int iIndex) const;
+  // Caps how many links (in text order) are clickable; links past the cap are drawn as text.
+  // Without a cap every link counts.
+  void SetUseMaxLink(bool bUseMaxLink, int nMaxLink);
 
   void DoEvent(TEventUI& event) override;
   void PaintText(HDC hDC) override;
@@ -27,6 +30,8 @@ class CTextUI : public CLabelUI {
   int LinkAt(POINT pt) const;
   std::vector<TLinkInfo> m_aLinks;
   int m_iPressedLink = -1;
+  bool m_bUseMaxLink = false;
+  int m_nMaxLink = 0;
 };
 
 }  // namespace DuiLib

@@ -1,3 +1,8 @@
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,6 +128,39 @@ TEST_F(BuilderTest, TablesGiveTextsAndColoursByName) {
   EXPECT_NE(label.GetDisplayText(), L"gallery_hint");
   label.SetText(L"not an id");
   EXPECT_EQ(label.GetDisplayText(), L"not an id");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BuilderTest, AbsoluteImagesBypassThePackageAndReloadOnlyAfterRemoveImage) {
+  // A picture the program writes itself (a QR code in the temporary folder) is shown by its
+  // absolute path, then rewritten under the same name.
+  QTemporaryDir dir;
+  CPaintManagerUI::SetResourcePath(dir.path().toStdWString().c_str());
+  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  const QString file = dir.path() + "/other/wechatcode.jpg";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/other"));
+  const auto write = [&](Qt::GlobalColor color) {
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(color);
+    ASSERT_TRUE(img.save(file, "PNG"));
+  };
+  const auto colorOf = [](const QPixmap* pix) {
+    return pix ? pix->toImage().pixelColor(1, 1) : QColor();
+  };
+  CPaintManagerUI pm;
+  const CDuiString path = file.toStdWString();
+  write(Qt::red);
+  EXPECT_EQ(colorOf(pm.GetImage(path)), QColor(Qt::red));
+  write(Qt::blue);
+  EXPECT_EQ(colorOf(pm.GetImage(path)), QColor(Qt::red));  // cached
+  pm.RemoveImage(path);
+  EXPECT_EQ(colorOf(pm.GetImage(path)), QColor(Qt::blue));
+  pm.RemoveImage(path);
+  ASSERT_TRUE(QFile::remove(file));
+  EXPECT_EQ(pm.GetImage(path), nullptr);
 }
 
 }  // namespace

@@ -154,6 +154,38 @@ TEST(Events, LinkClickSendsItsIndex) {
   EXPECT_EQ(Types(w).size(), 1u);
 }
 
+TEST(Events, LinksPastTheCapAreNotClickable) {
+  TestWindow w(
+      L"<VerticalLayout><Text name=\"t\" height=\"40\" text=\"{a l0}a{/a} {a l1}b{/a} "
+      L"{a l2}c{/a} {a l3}d{/a} {a l4}e{/a}\"/></VerticalLayout>");
+  ASSERT_TRUE(w.Open(300, 40));
+  auto* text = w.Find<CTextUI>(L"t");
+  struct Case {
+    bool use;
+    int max;
+    int clickable;
+  };
+  for (const Case& c :
+       {Case{false, 0, 5}, Case{true, 3, 3}, Case{true, 3000, 5}, Case{false, 3, 5}}) {
+    text->SetUseMaxLink(c.use, c.max);
+    w.GetHWND()->grab();
+    EXPECT_EQ(text->GetLinkCount(), c.clickable) << c.use << " " << c.max;
+  }
+  w.notes.clear();
+  // The fourth link still sits where it was drawn, but a click on it is plain text.
+  text->SetUseMaxLink(false, 0);
+  w.GetHWND()->grab();
+  const RECT fourth = text->GetLinkRect(3);
+  text->SetUseMaxLink(true, 3);
+  w.GetHWND()->grab();
+  Click(w.GetHWND(), (fourth.left + fourth.right) / 2, (fourth.top + fourth.bottom) / 2);
+  EXPECT_TRUE(Types(w).empty());
+  const RECT third = text->GetLinkRect(2);
+  Click(w.GetHWND(), (third.left + third.right) / 2, (third.top + third.bottom) / 2);
+  ASSERT_EQ(Types(w), (std::vector<std::wstring>{L"link:t"}));
+  EXPECT_EQ(w.notes.back().wParam, 2u);
+}
+
 TEST(Events, WindowAndControlTimersFireUntilKilled) {
   TestWindow w(L"<VerticalLayout><Control name=\"c\"/></VerticalLayout>");
   ASSERT_TRUE(w.Open(50, 50));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <fstream>
 
 #include "ui/BasePopWnd.h"
@@ -82,9 +83,24 @@ TEST(BaseWndMinMax, MaximisedRectIsTheWorkAreaOfItsOwnMonitor) {
 TEST(CustomCtrlBuildCallback, KnowsItsClassesExactly) {
   auto* cb = CustomCtrlBuildCallback::Instance();
   EXPECT_EQ(cb, CustomCtrlBuildCallback::Instance());
-  for (const wchar_t* name :
-       {L"CefBrowserCtrl", L"RkList", L"DocTranslatetPage", L"VlcMediaPlayerCtrl", L"UIMusicWav"}) {
-    EXPECT_TRUE(CustomCtrlBuildCallback::IsCustomClass(name)) << name;
+  const std::wstring classes[] = {L"CefBrowserCtrl",    L"RkList",
+                                  L"TextToAudioEditUI", L"TextToAudioPage",
+                                  L"AudioToTextPage",   L"VideoToAudioPage",
+                                  L"VideoToTextPage",   L"TaskCenterPage",
+                                  L"ImageOcrTextPage",  L"ImageTranslatePage",
+                                  L"TextTranslatePage", L"DocTranslatetPage",
+                                  L"VideoDubbingPage",  L"UIMusicWav",
+                                  L"VlcMediaPlayerCtrl"};
+  for (const std::wstring& name : classes) {
+    EXPECT_TRUE(CustomCtrlBuildCallback::IsCustomClass(name.c_str())) << name;
+    // Only the exact spelling counts: the same name in other letter cases is not ours.
+    std::wstring lower = name;
+    std::wstring upper = name;
+    for (wchar_t& ch : lower) ch = static_cast<wchar_t>(std::towlower(ch));
+    for (wchar_t& ch : upper) ch = static_cast<wchar_t>(std::towupper(ch));
+    EXPECT_FALSE(CustomCtrlBuildCallback::IsCustomClass(lower.c_str())) << lower;
+    EXPECT_FALSE(CustomCtrlBuildCallback::IsCustomClass(upper.c_str())) << upper;
+    EXPECT_EQ(cb->CreateControl(lower.c_str()), nullptr) << lower;
   }
   for (const wchar_t* name : {L"rklist", L"RKLIST", L"DocTranslatePage", L"Button", L""}) {
     EXPECT_FALSE(CustomCtrlBuildCallback::IsCustomClass(name));
