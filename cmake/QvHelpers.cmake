@@ -49,6 +49,20 @@ function(qv_add_test name)
   endif()
 endfunction()
 
+# qv_glob_tests(<unit_var> <integration_var>)
+# The current folder's *Test.cpp files: those named *IntegrationTest.cpp (tests that start
+# processes or servers) in one list, the unit tests in the other.
+function(qv_glob_tests unit_var integration_var)
+  file(GLOB all_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
+  file(GLOB integration CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*IntegrationTest.cpp)
+  set(unit ${all_tests})
+  if(integration)
+    list(REMOVE_ITEM unit ${integration})
+  endif()
+  set(${unit_var} ${unit} PARENT_SCOPE)
+  set(${integration_var} ${integration} PARENT_SCOPE)
+endfunction()
+
 # qv_add_bench(<name> SOURCES <files>... DEPS <targets>...)
 function(qv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
