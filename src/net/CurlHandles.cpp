@@ -1,6 +1,7 @@
 #include "net/CurlHandles.h"
 
 #include "base/FormatUtil.h"
+#include "net/HttpGlobal.h"
 
 #include <algorithm>
 #include <limits>
@@ -33,6 +34,26 @@ int32_t UploadSpeed(CURL* handle) {
   curl_off_t speed = 0;
   curl_easy_getinfo(handle, CURLINFO_SPEED_UPLOAD_T, &speed);
   return static_cast<int32_t>(std::min<curl_off_t>(speed, std::numeric_limits<int32_t>::max()));
+}
+
+int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure) {
+  switch (code) {
+    case CURLE_OK: {
+      long status = 0;
+      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      return static_cast<int>(status);
+    }
+    case CURLE_COULDNT_CONNECT:
+      return reportConnectFailure ? kHttpConnectFailed : kHttpOtherError;
+    case CURLE_READ_ERROR:
+      return kHttpReadError;
+    case CURLE_OPERATION_TIMEDOUT:
+      return kHttpTimedOut;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return kHttpAborted;
+    default:
+      return kHttpOtherError;
+  }
 }
 
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {

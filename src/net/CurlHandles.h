@@ -37,6 +37,21 @@ void ApplyKeepAlive(CURL* handle);
 // The upload speed in bytes per second, capped to what a 32-bit progress receiver can hold.
 int32_t UploadSpeed(CURL* handle);
 
+// Performs the prepared transfer, again while mayRetry allows it and attempts remain.
+template <typename MayRetry>
+CURLcode PerformWithRetries(CURL* handle, int attempts, MayRetry mayRetry) {
+  CURLcode code = CURLE_OK;
+  for (int attempt = 1;; ++attempt) {
+    code = curl_easy_perform(handle);
+    if (attempt >= attempts || !mayRetry(code)) return code;
+  }
+}
+
+// The result of a finished transfer as the request classes report it: the HTTP status on
+// success, else one of the shared codes. Only the plain request tells a refused connection
+// apart (kHttpConnectFailed); for the others it is a general failure.
+int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure);
+
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);
 

@@ -95,32 +95,13 @@ bool HttpRequest::MayRetry(CURLcode code) const {
 
 int HttpRequest::DoRequest() {
   responseBody.clear();
-  CURLcode code = CURLE_OK;
-  for (int attempt = 1;; ++attempt) {
-    code = curl_easy_perform(_handle.get());
-    if (attempt >= retryCount || !MayRetry(code)) break;
-  }
+  const CURLcode code = curl_support::PerformWithRetries(
+      _handle.get(), retryCount, [this](CURLcode failure) { return MayRetry(failure); });
   if (code != CURLE_OK) {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpRequest", L"HttpRequest DoRequest Fail:%d",
               static_cast<int>(code));
   }
-  switch (code) {
-    case CURLE_OK: {
-      long status = 0;
-      curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
-      return static_cast<int>(status);
-    }
-    case CURLE_COULDNT_CONNECT:
-      return kHttpConnectFailed;
-    case CURLE_READ_ERROR:
-      return kHttpReadError;
-    case CURLE_OPERATION_TIMEDOUT:
-      return kHttpTimedOut;
-    case CURLE_ABORTED_BY_CALLBACK:
-      return kHttpAborted;
-    default:
-      return kHttpOtherError;
-  }
+  return curl_support::TransferResult(_handle.get(), code, true);
 }
 
 int HttpRequest::Post(const std::string& requestUrl, std::string& response) {
