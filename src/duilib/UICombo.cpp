@@ -357,7 +357,7 @@ void CComboUI::PaintText(HDC hDC) {
 
 void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
-  TListInfoUI& info = m_ListInfo;
+  if (SetListInfoAttribute(m_ListInfo, pstrName, pstrValue)) return;
   if (name == L"dropboxsize") {
     m_szDropBox = ParseSize(pstrValue);
   } else if (name == L"textpadding") {
@@ -372,22 +372,6 @@ void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     m_sPushedImage = pstrValue;
   } else if (name == L"disabledimage") {
     m_sDisabledImage = pstrValue;
-  } else if (name == L"itemfont") {
-    info.nFont = static_cast<int>(std::wcstol(pstrValue, nullptr, 10));
-  } else if (name == L"itemtextpadding") {
-    info.rcTextPadding = ParseRect(pstrValue);
-  } else if (name == L"itemtextcolor") {
-    info.dwTextColor = ParseColor(pstrValue);
-  } else if (name == L"itembkcolor") {
-    info.dwBkColor = ParseColor(pstrValue);
-  } else if (name == L"itemselectedtextcolor") {
-    info.dwSelectedTextColor = ParseColor(pstrValue);
-  } else if (name == L"itemselectedbkcolor") {
-    info.dwSelectedBkColor = ParseColor(pstrValue);
-  } else if (name == L"itemhottextcolor") {
-    info.dwHotTextColor = ParseColor(pstrValue);
-  } else if (name == L"itemhotbkcolor") {
-    info.dwHotBkColor = ParseColor(pstrValue);
   } else if (name == L"selectedid") {
     SelectItem(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)), false, false);
   } else {

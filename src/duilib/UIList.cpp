@@ -179,31 +179,9 @@ void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
 
 void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
-  TListInfoUI& info = m_ListInfo;
+  if (SetListInfoAttribute(m_ListInfo, pstrName, pstrValue)) return;
   if (name == L"header") {
     m_pHeader->SetVisible(std::wcscmp(pstrValue, L"hidden") != 0);
-  } else if (name == L"itemfont") {
-    info.nFont = static_cast<int>(std::wcstol(pstrValue, nullptr, 10));
-  } else if (name == L"itemalign") {
-    info.uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-    if (std::wcsstr(pstrValue, L"center")) info.uTextStyle |= DT_CENTER;
-    if (std::wcsstr(pstrValue, L"right")) info.uTextStyle |= DT_RIGHT;
-  } else if (name == L"itemtextpadding") {
-    info.rcTextPadding = ParseRect(pstrValue);
-  } else if (name == L"itemtextcolor") {
-    info.dwTextColor = ParseColor(pstrValue);
-  } else if (name == L"itembkcolor") {
-    info.dwBkColor = ParseColor(pstrValue);
-  } else if (name == L"itemselectedtextcolor") {
-    info.dwSelectedTextColor = ParseColor(pstrValue);
-  } else if (name == L"itemselectedbkcolor") {
-    info.dwSelectedBkColor = ParseColor(pstrValue);
-  } else if (name == L"itemhottextcolor") {
-    info.dwHotTextColor = ParseColor(pstrValue);
-  } else if (name == L"itemhotbkcolor") {
-    info.dwHotBkColor = ParseColor(pstrValue);
-  } else if (name == L"itemlinecolor") {
-    info.dwLineColor = ParseColor(pstrValue);
   } else if (name == L"vscrollbar") {
     EnableScrollBar(ParseBool(pstrValue));
   } else if (name == L"inset" || name == L"childpadding") {

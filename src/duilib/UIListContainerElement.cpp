@@ -3,7 +3,6 @@
 #include <cwchar>
 
 #include "duilib/UIManager.h"
-#include "duilib/UIRender.h"
 
 namespace DuiLib {
 
@@ -67,19 +66,8 @@ void CListContainerElementUI::PaintBkColor(HDC hDC) {
     CHorizontalLayoutUI::PaintBkColor(hDC);
     return;
   }
-  const TListInfoUI* info = m_pOwner->GetListInfo();
-  DWORD color = m_dwBackColor ? m_dwBackColor : info->dwBkColor;
-  if (m_bSelected && info->dwSelectedBkColor) {
-    color = info->dwSelectedBkColor;
-  } else if ((m_uButtonState & UISTATE_HOT) && info->dwHotBkColor) {
-    color = info->dwHotBkColor;
-  }
-  if (color) CRenderEngine::DrawColor(hDC, m_rcItem, color);
-  if (info->dwLineColor) {
-    CRenderEngine::DrawColor(hDC,
-                             {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right, m_rcItem.bottom},
-                             info->dwLineColor);
-  }
+  PaintListRowBk(hDC, m_rcItem, *m_pOwner->GetListInfo(), m_dwBackColor, m_bSelected,
+                 (m_uButtonState & UISTATE_HOT) != 0);
 }
 
 }  // namespace DuiLib

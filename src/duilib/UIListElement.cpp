@@ -73,19 +73,8 @@ void CListElementUI::PaintBkColor(HDC hDC) {
     CControlUI::PaintBkColor(hDC);
     return;
   }
-  const TListInfoUI* info = m_pOwner->GetListInfo();
-  DWORD color = m_dwBackColor ? m_dwBackColor : info->dwBkColor;
-  if (m_bSelected && info->dwSelectedBkColor) {
-    color = info->dwSelectedBkColor;
-  } else if ((m_uButtonState & UISTATE_HOT) && info->dwHotBkColor) {
-    color = info->dwHotBkColor;
-  }
-  if (color) CRenderEngine::DrawColor(hDC, m_rcItem, color);
-  if (info->dwLineColor) {
-    CRenderEngine::DrawColor(hDC,
-                             {m_rcItem.left, m_rcItem.bottom - 1, m_rcItem.right, m_rcItem.bottom},
-                             info->dwLineColor);
-  }
+  PaintListRowBk(hDC, m_rcItem, *m_pOwner->GetListInfo(), m_dwBackColor, m_bSelected,
+                 (m_uButtonState & UISTATE_HOT) != 0);
 }
 
 LPCTSTR CListLabelElementUI::GetClass() const { return L"ListLabelElementUI"; }

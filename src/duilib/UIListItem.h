@@ -23,6 +23,14 @@ struct TListInfoUI {
   DWORD dwLineColor = 0;
 };
 
+// The "item..." skin attributes that lists and combos share; false when the name is not one.
+bool SetListInfoAttribute(TListInfoUI& info, LPCTSTR pstrName, LPCTSTR pstrValue);
+
+// A row's background as its list draws it: its own colour or the list's, the selected or hot
+// colour over that, and the separator line at the bottom.
+void PaintListRowBk(HDC hDC, const RECT& rcItem, const TListInfoUI& info, DWORD dwOwnBkColor,
+                    bool bSelected, bool bHot);
+
 // What a row knows of its list, and what the list asks of a row.
 class IListOwnerUI {
  public:
