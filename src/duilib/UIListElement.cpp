@@ -17,19 +17,6 @@ LPVOID CListElementUI::GetInterface(LPCTSTR pstrName) {
   return CControlUI::GetInterface(pstrName);
 }
 
-void CListElementUI::SetOwner(CControlUI* pOwner) {
-  m_pOwner = pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface(L"IListOwner")) : nullptr;
-}
-
-bool CListElementUI::Select(bool bSelect, bool bTriggerEvent) {
-  if (!IsEnabled()) return false;
-  if (bSelect == m_bSelected) return true;
-  m_bSelected = bSelect;
-  if (bSelect && m_pOwner) m_pOwner->SelectItem(m_iIndex, false, bTriggerEvent);
-  Invalidate();
-  return true;
-}
-
 void CListElementUI::DoEvent(TEventUI& event) {
   if (!IsMouseEnabled() && event.Type > UIEVENT__MOUSEBEGIN && event.Type < UIEVENT__MOUSEEND) {
     if (m_pOwner) {
@@ -39,42 +26,7 @@ void CListElementUI::DoEvent(TEventUI& event) {
     }
     return;
   }
-  switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_RBUTTONDOWN:
-      if (IsEnabled()) {
-        if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMCLICK);
-        Select();
-        Invalidate();
-      }
-      return;
-    case UIEVENT_DBLCLICK:
-      if (IsEnabled() && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMDBCLICK);
-      return;
-    case UIEVENT_MOUSEENTER:
-      m_uButtonState |= UISTATE_HOT;
-      Invalidate();
-      return;
-    case UIEVENT_MOUSELEAVE:
-      m_uButtonState &= ~UISTATE_HOT;
-      Invalidate();
-      return;
-    case UIEVENT_KEYDOWN:
-      if (m_pOwner) m_pOwner->DoEvent(event);
-      return;
-    default:
-      break;
-  }
-  CControlUI::DoEvent(event);
-}
-
-void CListElementUI::PaintBkColor(HDC hDC) {
-  if (!m_pOwner) {
-    CControlUI::PaintBkColor(hDC);
-    return;
-  }
-  PaintListRowBk(hDC, m_rcItem, *m_pOwner->GetListInfo(), m_dwBackColor, m_bSelected,
-                 (m_uButtonState & UISTATE_HOT) != 0);
+  if (!DoRowEvent(event, false)) CControlUI::DoEvent(event);
 }
 
 LPCTSTR CListLabelElementUI::GetClass() const { return L"ListLabelElementUI"; }

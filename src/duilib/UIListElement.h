@@ -1,32 +1,18 @@
 #pragma once
 
 #include "duilib/UIControl.h"
-#include "duilib/UIListItem.h"
+#include "duilib/UIListRow.h"
 
 namespace DuiLib {
 
 // A plain list row: selection and hot state, "itemclick" on press, drawn by the list's rules.
-class CListElementUI : public CControlUI, public IListItemUI {
+class CListElementUI : public CListRowUI<CControlUI> {
  public:
   CListElementUI();
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
 
-  int GetIndex() const override { return m_iIndex; }
-  void SetIndex(int iIndex) override { m_iIndex = iIndex; }
-  IListOwnerUI* GetOwner() override { return m_pOwner; }
-  void SetOwner(CControlUI* pOwner) override;
-  bool IsSelected() const override { return m_bSelected; }
-  bool Select(bool bSelect = true, bool bTriggerEvent = true) override;
-
   void DoEvent(TEventUI& event) override;
-  void PaintBkColor(HDC hDC) override;
-
- protected:
-  int m_iIndex = -1;
-  bool m_bSelected = false;
-  UINT m_uButtonState = 0;
-  IListOwnerUI* m_pOwner = nullptr;
 };
 
 // A row showing its text with the list's item style; its own "font" beats the list's (a font

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "duilib/UIControl.h"
+#include "duilib/UIListRow.h"
+#include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
 
 namespace DuiLib {
@@ -50,6 +52,53 @@ void PaintListRowBk(HDC hDC, const RECT& rcItem, const TListInfoUI& info, DWORD 
   if (info.dwLineColor) {
     CRenderEngine::DrawColor(hDC, {rcItem.left, rcItem.bottom - 1, rcItem.right, rcItem.bottom},
                              info.dwLineColor);
+  }
+}
+
+IListOwnerUI* ListOwnerOf(CControlUI* pOwner) {
+  return pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface(L"IListOwner")) : nullptr;
+}
+
+bool SelectListRow(CControlUI& row, IListOwnerUI* owner, int index, bool& selected, bool bSelect,
+                   bool bTriggerEvent) {
+  if (!row.IsEnabled()) return false;
+  if (bSelect == selected) return true;
+  selected = bSelect;
+  if (bSelect && owner) owner->SelectItem(index, false, bTriggerEvent);
+  row.Invalidate();
+  return true;
+}
+
+bool HandleListRowEvent(CControlUI& row, IListOwnerUI* owner, UINT& buttonState, TEventUI& event,
+                        bool bNotifyHover) {
+  CPaintManagerUI* manager = row.GetManager();
+  switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+    case UIEVENT_RBUTTONDOWN:
+      if (row.IsEnabled()) {
+        if (manager) manager->SendNotify(&row, DUI_MSGTYPE_ITEMCLICK);
+        if (auto* item = static_cast<IListItemUI*>(row.GetInterface(L"ListItem"))) item->Select();
+        row.Invalidate();
+      }
+      return true;
+    case UIEVENT_DBLCLICK:
+      if (row.IsEnabled() && manager) manager->SendNotify(&row, DUI_MSGTYPE_ITEMDBCLICK);
+      return true;
+    case UIEVENT_MOUSEENTER:
+    case UIEVENT_MOUSELEAVE: {
+      const bool enter = event.Type == UIEVENT_MOUSEENTER;
+      buttonState = enter ? (buttonState | UISTATE_HOT) : (buttonState & ~UISTATE_HOT);
+      row.Invalidate();
+      if (bNotifyHover && manager) {
+        manager->SendNotify(&row, enter ? DUI_MSGTYPE_MOUSEENTER : DUI_MSGTYPE_MOUSELEAVE);
+      }
+      return true;
+    }
+    case UIEVENT_KEYDOWN:
+      if (owner) owner->DoEvent(event);
+      return true;
+    default:
+      return false;
   }
 }
 
