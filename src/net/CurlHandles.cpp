@@ -56,6 +56,26 @@ int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure) {
   }
 }
 
+void ApplyRequestTarget(CURL* handle, const std::string& url, curl_slist* headers,
+                        std::string* responseBody, std::string* responseHeaders) {
+  curl_easy_setopt(handle, CURLOPT_TCP_NODELAY, 1L);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  if (headers) curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendToString);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, responseBody);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, AppendToString);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, responseHeaders);
+}
+
+void ApplyRequestLimits(CURL* handle, int timeoutSeconds, int connectTimeoutSeconds) {
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeoutSeconds));
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeoutSeconds));
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
+  ApplySafetyOptions(handle, timeoutSeconds, 60);
+}
+
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
   static_cast<std::string*>(userdata)->append(data, size * count);
   return size * count;

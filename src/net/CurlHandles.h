@@ -68,4 +68,11 @@ std::vector<std::string> SplitLines(const std::string& text);
 // when no whole-transfer time-out is set, an end to a transfer that stalls for `stallSeconds`.
 void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds);
 
+// What the two request classes set up alike before their method and body: the address, the
+// header list, the reply body and header collection, then (ApplyRequestLimits) redirects,
+// time-outs, compressed replies and the safety options.
+void ApplyRequestTarget(CURL* handle, const std::string& url, curl_slist* headers,
+                        std::string* responseBody, std::string* responseHeaders);
+void ApplyRequestLimits(CURL* handle, int timeoutSeconds, int connectTimeoutSeconds);
+
 }  // namespace curl_support

@@ -60,14 +60,7 @@ void HttpMutilPartRequest::AddFormFile(const std::string& name, const std::strin
 
 void HttpMutilPartRequest::SetRequestOptions() {
   CURL* h = _handle.get();
-  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  if (_headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, _headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, curl_support::AppendToString);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &responseBody);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, curl_support::AppendToString);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &responseHeaders);
+  curl_support::ApplyRequestTarget(h, url, _headers.get(), &responseBody, &responseHeaders);
   if (method == "post") {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
   } else if (method == "put") {
@@ -75,12 +68,8 @@ void HttpMutilPartRequest::SetRequestOptions() {
   } else if (method == "get") {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   // Every service request carries the login token: https is verified like everything else.
-  curl_support::ApplySafetyOptions(h, timeout, 60);
+  curl_support::ApplyRequestLimits(h, timeout, connectTimeout);
   // Attached even when empty: a POST without a body source would read stdin.
   curl_easy_setopt(h, CURLOPT_MIMEPOST, _form.get());
   if (progressCallback) {

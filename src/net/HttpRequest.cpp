@@ -33,14 +33,7 @@ void HttpRequest::MakeUrlQuery() { curl_support::AppendUrlQuery(url, _urlParams)
 
 void HttpRequest::SetRequestOptions() {
   CURL* h = _handle.get();
-  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  if (_headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, _headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, curl_support::AppendToString);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &responseBody);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, curl_support::AppendToString);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &responseHeaders);
+  curl_support::ApplyRequestTarget(h, url, _headers.get(), &responseBody, &responseHeaders);
 
   bool sendsBody = false;
   if (method == "post") {
@@ -66,11 +59,7 @@ void HttpRequest::SetRequestOptions() {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   }
 
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  curl_support::ApplySafetyOptions(h, timeout, 60);
+  curl_support::ApplyRequestLimits(h, timeout, connectTimeout);
   if (progressCallback) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &HttpRequest::OnTransferInfo);
