@@ -182,6 +182,22 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
 
 namespace {
 
+// Hook lists hold each hook once, in the order they were added.
+template <typename T>
+bool AddOnce(std::vector<T*>& list, T* p) {
+  if (!p || std::find(list.begin(), list.end(), p) != list.end()) return false;
+  list.push_back(p);
+  return true;
+}
+
+template <typename T>
+bool RemoveOnce(std::vector<T*>& list, T* p) {
+  auto it = std::find(list.begin(), list.end(), p);
+  if (it == list.end()) return false;
+  list.erase(it);
+  return true;
+}
+
 CControlUI* CollectNames(CControlUI* pThis, LPVOID pData) {
   auto* names = static_cast<std::unordered_map<std::wstring, CControlUI*>*>(pData);
   const CDuiString name = pThis->GetName();
@@ -354,20 +370,9 @@ void CPaintManagerUI::PaintTree(HDC hDC, const RECT& rcPaint) {
 // ---------------------------------------------------------------------------------------------
 // Notifications, timers, messages
 
-bool CPaintManagerUI::AddNotifier(INotifyUI* p) {
-  if (!p || std::find(d->notifiers.begin(), d->notifiers.end(), p) != d->notifiers.end()) {
-    return false;
-  }
-  d->notifiers.push_back(p);
-  return true;
-}
+bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return AddOnce(d->notifiers, p); }
 
-bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) {
-  auto it = std::find(d->notifiers.begin(), d->notifiers.end(), p);
-  if (it == d->notifiers.end()) return false;
-  d->notifiers.erase(it);
-  return true;
-}
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return RemoveOnce(d->notifiers, p); }
 
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam,
                                  LPARAM lParam, bool bAsync) {
@@ -423,18 +428,9 @@ void CPaintManagerUI::FlushAsyncNotify() {
   }
 }
 
-bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) {
-  if (!p || std::find(d->filters.begin(), d->filters.end(), p) != d->filters.end()) return false;
-  d->filters.push_back(p);
-  return true;
-}
+bool CPaintManagerUI::AddMessageFilter(IMessageFilterUI* p) { return AddOnce(d->filters, p); }
 
-bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) {
-  auto it = std::find(d->filters.begin(), d->filters.end(), p);
-  if (it == d->filters.end()) return false;
-  d->filters.erase(it);
-  return true;
-}
+bool CPaintManagerUI::RemoveMessageFilter(IMessageFilterUI* p) { return RemoveOnce(d->filters, p); }
 
 bool CPaintManagerUI::SetTimer(CControlUI* pControl, UINT nTimerID, UINT uElapse) {
   if (!pControl) return false;
