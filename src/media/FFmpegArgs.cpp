@@ -1,0 +1,57 @@
+#include "media/FFmpegArgs.h"
+
+namespace {
+
+template <class Char>
+bool IsSafeValue(const std::basic_string<Char>& value) {
+  if (value.empty() || value.size() > 64) return false;
+  for (const Char ch : value) {
+    const bool ok = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') ||
+                    (ch >= 'A' && ch <= 'Z') || ch == '_' || ch == '.' || ch == ':' || ch == '+' ||
+                    ch == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::wstring EscapeChars(const std::wstring& text, const std::wstring& special) {
+  std::wstring out;
+  out.reserve(text.size() + 8);
+  for (const wchar_t ch : text) {
+    if (special.find(ch) != std::wstring::npos) out += L'\\';
+    out += ch;
+  }
+  return out;
+}
+
+}  // namespace
+
+bool IsSafeOptionValue(const std::wstring& value) { return IsSafeValue(value); }
+bool IsSafeOptionValue(const std::string& value) { return IsSafeValue(value); }
+
+std::wstring EscapeFilterValue(const std::wstring& text) {
+  return EscapeChars(EscapeChars(text, L"\\':"), L"\\'[],;");
+}
+
+std::wstring FFmpegPathArg(const std::wstring& path) {
+  if (path.empty() || path[0] == L'/') return path;
+  return L"./" + path;
+}
+
+std::wstring JoinArgsForLog(const std::vector<std::wstring>& args) {
+  std::wstring line;
+  for (const std::wstring& arg : args) {
+    if (!line.empty()) line += L' ';
+    if (!arg.empty() && arg.find_first_of(L" \t\"'") == std::wstring::npos) {
+      line += arg;
+      continue;
+    }
+    line += L'"';
+    for (const wchar_t ch : arg) {
+      if (ch == L'"' || ch == L'\\') line += L'\\';
+      line += ch;
+    }
+    line += L'"';
+  }
+  return line;
+}

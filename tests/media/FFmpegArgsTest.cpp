@@ -1,0 +1,68 @@
+#include "media/FFmpegArgs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(FFmpegArgs, OptionValuesMatchTheSafePatternOrAreRefused) {
+  const struct {
+    const wchar_t* value;
+    bool safe;
+  } cases[] = {
+      {L"libx264", true},
+      {L"128k", true},
+      {L"1280x720", true},
+      {L"29.97", true},
+      {L"-1", true},
+      {L"aac_he:v2+x", true},
+      {L"", false},
+      {L"copy -f image2", false},
+      {L"a;rm -rf ~", false},
+      {L"$(id)", false},
+      {L"a`b`", false},
+      {L"a\"b", false},
+      {L"a'b", false},
+      {L"scale=2,hflip", false},
+      {L"/etc/passwd", false},
+      {L"a\nb", false},
+      {L"中文", false},
+      {L"1234567890123456789012345678901234567890123456789012345678901234", true},
+      {L"12345678901234567890123456789012345678901234567890123456789012345", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsSafeOptionValue(std::wstring(c.value)), c.safe) << c.value;
+  }
+  EXPECT_FALSE(IsSafeOptionValue(std::string("copy -y")));
+  EXPECT_TRUE(IsSafeOptionValue(std::string("mp3")));
+}
+
+TEST(FFmpegArgs, FilterValuesAreEscapedForBothParserLevels) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* escaped;
+  } cases[] = {
+      {L"plain.ass", L"plain.ass"},
+      {L"a:b,hflip", L"a\\\\:b\\,hflip"},
+      {L"it's", L"it\\\\\\'s"},
+      {L"[in];[out]", L"\\[in\\]\\;\\[out\\]"},
+      {L"c:\\x", L"c\\\\:\\\\\\\\x"},
+      // The example of FFmpeg's own filter documentation.
+      {L"this is a 'string': may contain one, or more, special characters",
+       L"this is a \\\\\\'string\\\\\\'\\\\: may contain one\\, or more\\, special characters"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeFilterValue(c.text), c.escaped) << c.text;
+}
+
+TEST(FFmpegArgs, RelativePathsCannotPassForOptionsOrProtocols) {
+  EXPECT_EQ(FFmpegPathArg(L"/a/-y.mp4"), L"/a/-y.mp4");
+  EXPECT_EQ(FFmpegPathArg(L"-y.mp4"), L"./-y.mp4");
+  EXPECT_EQ(FFmpegPathArg(L"http:x.mp4"), L"./http:x.mp4");
+  EXPECT_EQ(FFmpegPathArg(L""), L"");
+}
+
+TEST(FFmpegArgs, LogLineQuotesArgumentsWithBlanksOrQuotes) {
+  EXPECT_EQ(JoinArgsForLog({L"-i", L"/a b/c.mp4", L"-y", L"x\"y", L""}),
+            L"-i \"/a b/c.mp4\" -y \"x\\\"y\" \"\"");
+}
+
+}  // namespace
