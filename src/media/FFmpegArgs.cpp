@@ -2,18 +2,6 @@
 
 namespace {
 
-template <class Char>
-bool IsSafeValue(const std::basic_string<Char>& value) {
-  if (value.empty() || value.size() > 64) return false;
-  for (const Char ch : value) {
-    const bool ok = (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'z') ||
-                    (ch >= 'A' && ch <= 'Z') || ch == '_' || ch == '.' || ch == ':' || ch == '+' ||
-                    ch == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 std::wstring EscapeChars(const std::wstring& text, const std::wstring& special) {
   std::wstring out;
   out.reserve(text.size() + 8);
@@ -25,9 +13,6 @@ std::wstring EscapeChars(const std::wstring& text, const std::wstring& special) 
 }
 
 }  // namespace
-
-bool IsSafeOptionValue(const std::wstring& value) { return IsSafeValue(value); }
-bool IsSafeOptionValue(const std::string& value) { return IsSafeValue(value); }
 
 std::wstring EscapeFilterValue(const std::wstring& text) {
   return EscapeChars(EscapeChars(text, L"\\':"), L"\\'[],;");

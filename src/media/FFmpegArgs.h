@@ -7,11 +7,6 @@
 // What argv cannot protect is text that FFmpeg parses again: option values that the parameter
 // text supplies and text placed inside a filter graph.
 
-// Codec names, rates, sizes, frame rates and volumes: letters, digits and "_.:+-" only, at most
-// 64 characters. Anything else (a blank, a quote, a shell or filter character) is refused.
-bool IsSafeOptionValue(const std::wstring& value);
-bool IsSafeOptionValue(const std::string& value);
-
 // Text for one option value inside a filter graph given with -vf, -af, -lavfi or
 // -filter_complex: escaped first for the filter's option parser (\ ' :) and then for the graph
 // parser (\ ' [ ] , ;), so "a:b,hflip" stays the text of one option.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Task/FFMpegFuncHelpers.h"
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "platform/Unicode.h"
@@ -45,13 +46,6 @@ int64_t NewFreshNumber() {
 }
 
 std::wstring NewFreshNumberW() { return std::to_wstring(NewFreshNumber()); }
-
-bool GetDirOfPath(std::wstring& out, const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'/');
-  if (slash == std::wstring::npos) return false;
-  out = path.substr(0, slash + 1);
-  return true;
-}
 
 bool PrepareOutputFile(const std::wstring& path) {
   RemoveFile(path);

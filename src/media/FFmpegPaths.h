@@ -10,10 +10,6 @@
 int64_t NewFreshNumber();
 std::wstring NewFreshNumberW();
 
-// The folder part of a path, up to and including its last '/'; false, out unchanged, for a
-// bare name.
-bool GetDirOfPath(std::wstring& out, const std::wstring& path);
-
 // Deletes the file at the path and creates its folder with every missing parent. False when
 // the path has no folder part (the file is deleted all the same).
 bool PrepareOutputFile(const std::wstring& path);

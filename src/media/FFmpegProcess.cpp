@@ -27,7 +27,7 @@ bool RunFFmpegProcess(const FFmpegRunOptions& options, std::wstring& errorText) 
   for (const std::wstring& arg : options.args) {
     child.args.push_back(platform::WideToUtf8String(arg));
   }
-  child.args.emplace_back("-hide_banner");
+  if (options.hideBanner) child.args.emplace_back("-hide_banner");
   child.workingFolder = platform::WideToUtf8String(options.workingFolder);
 
   platform::ChildProcess process;

@@ -12,8 +12,9 @@
 // worker's cancel event or the task's quit flag.
 struct FFmpegRunOptions {
   std::wstring exe;
-  std::vector<std::wstring> args;  // "-hide_banner" is appended
-  std::wstring workingFolder;      // the child's only; empty keeps the program's
+  std::vector<std::wstring> args;
+  bool hideBanner = true;      // appends "-hide_banner"
+  std::wstring workingFolder;  // the child's only; empty keeps the program's
   const platform::ManualResetEvent* cancelEvent = nullptr;
   std::function<bool()> isQuit;
   // Receives every chunk as read; empty drops the output.

@@ -4,38 +4,6 @@
 
 namespace {
 
-TEST(FFmpegArgs, OptionValuesMatchTheSafePatternOrAreRefused) {
-  const struct {
-    const wchar_t* value;
-    bool safe;
-  } cases[] = {
-      {L"libx264", true},
-      {L"128k", true},
-      {L"1280x720", true},
-      {L"29.97", true},
-      {L"-1", true},
-      {L"aac_he:v2+x", true},
-      {L"", false},
-      {L"copy -f image2", false},
-      {L"a;rm -rf ~", false},
-      {L"$(id)", false},
-      {L"a`b`", false},
-      {L"a\"b", false},
-      {L"a'b", false},
-      {L"scale=2,hflip", false},
-      {L"/etc/passwd", false},
-      {L"a\nb", false},
-      {L"中文", false},
-      {L"1234567890123456789012345678901234567890123456789012345678901234", true},
-      {L"12345678901234567890123456789012345678901234567890123456789012345", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsSafeOptionValue(std::wstring(c.value)), c.safe) << c.value;
-  }
-  EXPECT_FALSE(IsSafeOptionValue(std::string("copy -y")));
-  EXPECT_TRUE(IsSafeOptionValue(std::string("mp3")));
-}
-
 TEST(FFmpegArgs, FilterValuesAreEscapedForBothParserLevels) {
   const struct {
     const wchar_t* text;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "media/MediaFixtures.h"
 #include "media/MediaInfoLibrary.h"
 #include "media/MediaInfoReader.h"
 #include "mediafile/TestMedia.h"
@@ -10,30 +11,7 @@
 
 namespace {
 
-// Media of this program's own: sizes and rates the assertions can count on.
-struct Fixtures {
-  std::string video;       // 320x240, 25 fps, with audio
-  std::string anamorphic;  // stored 320x240, shown 4:3 wider
-  std::string chinese;     // the video under a name with blanks, quotes and Chinese
-};
-
-const Fixtures& Media() {
-  static const Fixtures fixtures = [] {
-    Fixtures f;
-    const std::string dir = testmedia::Media().folder;
-    f.video = dir + "info320.mp4";
-    f.anamorphic = dir + "anamorphic.mp4";
-    f.chinese = dir + "-视频 'a\" b.mp4";
-    testmedia::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-f",
-                          "lavfi", "-i", "sine=duration=1:sample_rate=44100", "-ac", "2", "-c:v",
-                          "mpeg4", "-c:a", "aac", "-shortest", f.video});
-    testmedia::RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1", "-vf",
-                          "setsar=4/3", "-c:v", "mpeg4", f.anamorphic});
-    std::filesystem::copy_file(f.video, f.chinese);
-    return f;
-  }();
-  return fixtures;
-}
+const testmedia::InfoFixtures& Media() { return testmedia::InfoMedia(); }
 
 Json::Value Describe(const std::string& path) {
   MediaInfoSources sources;
@@ -50,7 +28,7 @@ TEST(MediaInfoIntegration, TheSystemLibraryLoadsWithEveryEntryPoint) {
 }
 
 TEST(MediaInfoIntegration, VideoWithAudio) {
-  for (const std::string& path : {Media().video, Media().chinese}) {
+  for (const std::string& path : {Media().video, Media().oddName}) {
     const Json::Value info = Describe(path);
     EXPECT_EQ(info["fileType"].asInt(), 0) << path;
     EXPECT_EQ(info["fileFormat"].asString(), "MPEG-4");
