@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Task/FFMpegFuncHelpers.h"
+#include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "platform/Unicode.h"
@@ -73,6 +74,17 @@ bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey)
   // Fails while another job still has its folder there, which is the point.
   ::rmdir(Narrow(folder + L"tmp").c_str());
   return true;
+}
+
+bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
+                       FFMpegFuncTask& task) {
+  if (task._jobKey.empty()) task._jobKey = NewFreshNumberW();
+  return MakeTmpFileBeside(ext, out, path, task._jobKey);
+}
+
+bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task) {
+  if (task._jobKey.empty()) return true;
+  return DeleteTmpFolderBeside(path, task._jobKey);
 }
 
 bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {

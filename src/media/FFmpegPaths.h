@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+class FFMpegFuncTask;
+
 // Names and folders for FFmpeg's outputs and temporary files. Paths use '/'.
 
 // The first eight bytes of a new random identifier as a signed 64-bit little-endian integer in
@@ -20,6 +22,10 @@ bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::ws
                        const std::wstring& jobKey);
 // Deletes that job's folder, then "tmp" itself only when no other job still uses it.
 bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey);
+// The same for the task's own job; its key is made on first use.
+bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
+                       FFMpegFuncTask& task);
+bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 
 // A fresh name in the store's temporary folder.
 bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out);

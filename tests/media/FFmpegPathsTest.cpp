@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include "Task/FFMpegFuncTask.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -55,6 +56,28 @@ TEST(FFmpegPaths, EachJobHasItsOwnTemporaryFolderBesideTheOutput) {
   }
   EXPECT_TRUE(std::filesystem::exists(folder.path()));
   EXPECT_FALSE(MakeTmpFileBeside(L".wav", out, L"bare.mp4", L"1"));
+}
+
+TEST(FFmpegPaths, TwoTasksWritingBesideOneOutputKeepApart) {
+  TempFolder folder;
+  const std::wstring output = folder.Wide("out.mp4");
+  auto noPost = [](const std::shared_ptr<FFMpegFuncMsg>&) {};
+  FFMpegFuncTask first(3, "1", "", "{}", noPost);
+  FFMpegFuncTask second(3, "1", "", "{}", noPost);
+  std::wstring a;
+  std::wstring b;
+  std::wstring a2;
+  ASSERT_TRUE(MakeTmpFileBeside(L".ts", a, output, first));
+  ASSERT_TRUE(MakeTmpFileBeside(L".ts", b, output, second));
+  ASSERT_TRUE(MakeTmpFileBeside(L".ts", a2, output, first));
+  EXPECT_NE(first._jobKey, second._jobKey);
+  EXPECT_EQ(a.substr(0, a.rfind(L'/')), a2.substr(0, a2.rfind(L'/')));
+  testing_support::WriteBytes(platform::WideToUtf8String(b), "part");
+  ASSERT_TRUE(DeleteTmpFolderBeside(output, first));
+  EXPECT_EQ(testing_support::ReadBytes(platform::WideToUtf8String(b)), "part");
+  FFMpegFuncTask unused(3, "1", "", "{}", noPost);
+  EXPECT_TRUE(DeleteTmpFolderBeside(output, unused));
+  EXPECT_TRUE(std::filesystem::exists(platform::WideToUtf8String(b)));
 }
 
 TEST(FFmpegPaths, SameFileFollowsLinks) {

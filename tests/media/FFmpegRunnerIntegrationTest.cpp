@@ -6,9 +6,11 @@
 #include <filesystem>
 
 #include "Task/FFMpegFuncTask.h"
+#include "base/AppPaths.h"
 #include "base/JsonHelper.h"
 #include "media/FakeFFmpeg.h"
 #include "mediafile/TestMedia.h"
+#include "net/NetTestSupport.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -110,6 +112,25 @@ TEST(FFmpegRunner, CancelMidRunStopsFFmpegAndSaysSo) {
   EXPECT_FALSE(RunFFmpeg(&context, error, task, {}, true));
   EXPECT_EQ(error, L"任务被取消!");
   EXPECT_FALSE(unused.Ran());
+}
+
+TEST(FFmpegRunner, LogsTheArgumentsOnlyWhenTheSettingAsksForIt) {
+  testing_support::TempFolder data;
+  testing_support::ScopedEnv dataEnv{"XDG_DATA_HOME", data.str()};
+  FakeFFmpeg fake({"", "", 0});
+  const struct {
+    const char* setting;
+    int logged;
+  } cases[] = {{"", 0}, {"logffmpegparam=0\n", 0}, {"logffmpegparam=1\n", 1}};
+  for (const auto& [setting, logged] : cases) {
+    testing_support::WriteBytes(platform::WideToUtf8String(GetConfigDir()) + "config.ini",
+                                std::string("[Param]\n") + setting);
+    net_test::LogCapture log;
+    TaskRun run(4, fake.Folder());
+    std::wstring error;
+    ASSERT_TRUE(RunFFmpeg(nullptr, error, *run.task, {L"-i", L"/in put.mp4", L"/out.mp3"}, true));
+    EXPECT_EQ(log.Count(L"-i \"/in put.mp4\" /out.mp3"), logged) << setting;
+  }
 }
 
 TEST(FFmpegRunner, RealFFmpegProgressStaysWithinItsShareAndGrows) {
