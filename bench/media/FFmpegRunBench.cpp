@@ -22,7 +22,7 @@ namespace {
 
 using namespace media_bench;
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 
 std::string Input() {
   static const std::string path = [] {
@@ -85,22 +85,13 @@ void BM_TranscodeThroughRunFFmpegVsPlainChild(benchmark::State& state) {
                       [](const std::shared_ptr<FFMpegFuncMsg>&) {});
   task._ffmpegExe = L"/usr/bin/ffmpeg";
   for (auto _ : state) {
-    std::vector<double> ours;
-    std::vector<double> plain;
-    int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      auto start = Clock::now();
-      std::wstring error;
-      failures += RunFFmpeg(nullptr, error, task, args, true) ? 0 : 1;
-      ours.push_back(ElapsedMs(start));
-      start = Clock::now();
-      failures += PlainChild(args) ? 0 : 1;
-      plain.push_back(ElapsedMs(start));
-    }
-    state.counters["ours_ms"] = Median(ours);
-    state.counters["plain_ms"] = Median(plain);
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["failures"] = failures;
+    CompareInRounds(
+        state, kRounds, "plain_ms",
+        [&] {
+          std::wstring error;
+          return RunFFmpeg(nullptr, error, task, args, true);
+        },
+        [&] { return PlainChild(args); });
   }
 }
 

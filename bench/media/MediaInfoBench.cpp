@@ -97,29 +97,24 @@ void BM_MediaInfoOursVsDirect(benchmark::State& state) {
   MediaInfoSources sources;
   sources.library = &MediaInfoLibrary::Instance();
   for (auto _ : state) {
-    std::vector<double> ours;
-    std::vector<double> plain;
-    int failures = 0;
-    for (int round = 0; round < kRounds; ++round) {
-      auto start = Clock::now();
-      for (const std::wstring& path : paths) {
-        Json::Value result;
-        std::string msg;
-        if (!DescribeMediaFile(path, sources, result, msg) || result["fileType"].asInt() != 0) {
-          ++failures;
-        }
-      }
-      ours.push_back(ElapsedMs(start));
-      start = Clock::now();
-      std::size_t total = 0;
-      for (const std::wstring& path : paths) total += direct.Describe(path);
-      benchmark::DoNotOptimize(total);
-      plain.push_back(ElapsedMs(start));
-    }
-    state.counters["ours_ms"] = Median(ours);
-    state.counters["direct_ms"] = Median(plain);
-    state.counters["ratio"] = Median(ours) / Median(plain);
-    state.counters["failures"] = failures;
+    CompareInRounds(
+        state, kRounds, "direct_ms",
+        [&] {
+          bool ok = true;
+          for (const std::wstring& path : paths) {
+            Json::Value result;
+            std::string msg;
+            ok = DescribeMediaFile(path, sources, result, msg) && result["fileType"].asInt() == 0 &&
+                 ok;
+          }
+          return ok;
+        },
+        [&] {
+          std::size_t total = 0;
+          for (const std::wstring& path : paths) total += direct.Describe(path);
+          benchmark::DoNotOptimize(total);
+          return total > 0;
+        });
   }
 }
 
