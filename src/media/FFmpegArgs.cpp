@@ -1,5 +1,10 @@
 #include "media/FFmpegArgs.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Unicode.h"
+
 namespace {
 
 std::wstring EscapeChars(const std::wstring& text, const std::wstring& special) {
@@ -20,7 +25,11 @@ std::wstring EscapeFilterValue(const std::wstring& text) {
 
 std::wstring FFmpegPathArg(const std::wstring& path) {
   if (path.empty() || path[0] == L'/') return path;
-  return L"./" + path;
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(platform::WideToUtf8String(path), error);
+  if (error) return L"./" + path;
+  return platform::Utf8ToWideString(absolute.string());
 }
 
 std::wstring JoinArgsForLog(const std::vector<std::wstring>& args) {

@@ -12,8 +12,9 @@
 // parser (\ ' [ ] , ;), so "a:b,hflip" stays the text of one option.
 std::wstring EscapeFilterValue(const std::wstring& text);
 
-// A path as an FFmpeg argument: absolute paths unchanged; a relative one gets "./" in front, so
-// a name such as "-y.mp4" or "http:x.mp4" is still read as a local file, never as an option or
+// A path as an FFmpeg argument, always absolute: a relative path is taken against the
+// program's current folder, as its caller meant it, not against the child's working folder. A
+// name such as "-y.mp4" or "http:x.mp4" is then read as a local file, never as an option or a
 // protocol.
 std::wstring FFmpegPathArg(const std::wstring& path);
 

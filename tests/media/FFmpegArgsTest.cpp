@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/Unicode.h"
+
 namespace {
 
 TEST(FFmpegArgs, FilterValuesAreEscapedForBothParserLevels) {
@@ -23,8 +27,9 @@ TEST(FFmpegArgs, FilterValuesAreEscapedForBothParserLevels) {
 
 TEST(FFmpegArgs, RelativePathsCannotPassForOptionsOrProtocols) {
   EXPECT_EQ(FFmpegPathArg(L"/a/-y.mp4"), L"/a/-y.mp4");
-  EXPECT_EQ(FFmpegPathArg(L"-y.mp4"), L"./-y.mp4");
-  EXPECT_EQ(FFmpegPathArg(L"http:x.mp4"), L"./http:x.mp4");
+  const std::wstring here = platform::Utf8ToWideString(std::filesystem::current_path().string());
+  EXPECT_EQ(FFmpegPathArg(L"-y.mp4"), here + L"/-y.mp4");
+  EXPECT_EQ(FFmpegPathArg(L"http:x.mp4"), here + L"/http:x.mp4");
   EXPECT_EQ(FFmpegPathArg(L""), L"");
 }
 

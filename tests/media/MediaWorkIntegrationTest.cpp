@@ -77,6 +77,22 @@ TEST(MediaWork, MediaInfoWithACoverOfTheDisplayedSize) {
   EXPECT_EQ(plugIn.CoverFolder().size(), 3u);
 }
 
+TEST(MediaWork, ARelativeInputIsReadAgainstTheProgramsFolder) {
+  PlugIn plugIn;
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::filesystem::path video = testmedia::InfoMedia().video;
+  std::filesystem::current_path(video.parent_path().parent_path());
+  Json::Value params;
+  params["ffmpegpath"] = plugIn.Path();
+  params["input"] = (video.parent_path().filename() / video.filename()).string();
+  params["getcover"] = true;
+  const Outcome outcome = RunType1(params);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(outcome.Final().isSuccess);
+  EXPECT_EQ(outcome.Final().result["width"].asInt(), 320);
+  EXPECT_TRUE(std::filesystem::exists(outcome.Final().result["cover"].asString()));
+}
+
 TEST(MediaWork, BadInputsEndWithOneFinalMessage) {
   PlugIn plugIn;
   const std::string text = testmedia::WriteFile("plain.txt", "hello\n");
