@@ -1,4 +1,11 @@
 #include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+#include "Task/FFMpegFuncTask.h"
+#include "media/FFmpegRunner.h"
+#include "mediafile/TestMedia.h"
+#include "platform/Unicode.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -6,12 +13,6 @@
 
 #include <string>
 #include <vector>
-
-#include "BenchSupport.h"
-#include "Task/FFMpegFuncTask.h"
-#include "media/FFmpegRunner.h"
-#include "mediafile/TestMedia.h"
-#include "platform/Unicode.h"
 
 extern char** environ;
 

@@ -1,16 +1,17 @@
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-#include <vector>
 
 #include "BenchSupport.h"
 #include "media/MediaInfoLibrary.h"
 #include "media/MediaInfoReader.h"
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 // Media information of 200 different short files: DescribeMediaFile (the work of type 1
 // without a cover) against the same MediaInfo calls made straight on the library. Rounds

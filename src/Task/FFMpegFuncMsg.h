@@ -1,10 +1,10 @@
 #pragma once
 
+#include "logic/BaseMsg.h"
+
 #include <json/value.h>
 
 #include <string>
-
-#include "logic/BaseMsg.h"
 
 // A media job's progress or final message, posted under MSG_FFMPEG_FUNC.
 struct FFMpegFuncMsg : BaseMsg {

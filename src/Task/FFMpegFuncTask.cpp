@@ -1,12 +1,5 @@
 #include "Task/FFMpegFuncTask.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <exception>
-#include <filesystem>
-#include <map>
-#include <mutex>
-
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegParamCheck.h"
 #include "base/FFmpegPlugin.h"
@@ -16,6 +9,13 @@
 #include "logic/MsgMgr.h"
 #include "logic/TaskMgr.h"
 #include "platform/Unicode.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <mutex>
 
 namespace {
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "Task/FFMpegFuncMsg.h"
+#include "logic/BaseAsyncTask.h"
+
 #include <json/value.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "Task/FFMpegFuncMsg.h"
-#include "logic/BaseAsyncTask.h"
 
 class TaskMgr;
 

@@ -1,9 +1,9 @@
 #include "Task/FFMpegParamCheck.h"
 
+#include "base/JsonHelper.h"
+
 #include <filesystem>
 #include <vector>
-
-#include "base/JsonHelper.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "media/FFmpegArgs.h"
 
+#include "platform/Unicode.h"
+
 #include <filesystem>
 #include <system_error>
-
-#include "platform/Unicode.h"
 
 namespace {
 

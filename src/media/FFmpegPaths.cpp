@@ -1,17 +1,17 @@
 #include "media/FFmpegPaths.h"
 
+#include "Task/FFMpegFuncHelpers.h"
+#include "Task/FFMpegFuncTask.h"
+#include "base/AppPaths.h"
+#include "base/FileUtil.h"
+#include "platform/Unicode.h"
+
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-
-#include "Task/FFMpegFuncHelpers.h"
-#include "Task/FFMpegFuncTask.h"
-#include "base/AppPaths.h"
-#include "base/FileUtil.h"
-#include "platform/Unicode.h"
 
 namespace {
 

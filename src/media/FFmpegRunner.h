@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/BaseTask.h"
+
 #include <string>
 #include <vector>
-
-#include "base/BaseTask.h"
 
 class FFMpegFuncTask;
 

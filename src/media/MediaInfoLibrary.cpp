@@ -1,14 +1,14 @@
 #include "media/MediaInfoLibrary.h"
 
+#include "media/MediaLog.h"
+#include "platform/ProgramPath.h"
+#include "platform/Unicode.h"
+
 #include <dlfcn.h>
 #include <langinfo.h>
 
 #include <clocale>
 #include <cstring>
-
-#include "media/MediaLog.h"
-#include "platform/ProgramPath.h"
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,5 +1,10 @@
 #include "media/MediaInfoReader.h"
 
+#include "base/CommonHelper.h"
+#include "media/FFmpegPaths.h"
+#include "media/MediaLibraryBinding.h"
+#include "platform/Unicode.h"
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -7,11 +12,6 @@
 #include <limits>
 #include <memory>
 #include <vector>
-
-#include "base/CommonHelper.h"
-#include "media/FFmpegPaths.h"
-#include "media/MediaLibraryBinding.h"
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "media/MediaInfoLibrary.h"
+
 #include <json/value.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include "media/MediaInfoLibrary.h"
 
 // What the media-information reader asks of its surroundings besides MediaInfo.
 struct MediaInfoSources {

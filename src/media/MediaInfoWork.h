@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/BaseTask.h"
+
 #include <memory>
 #include <string>
-
-#include "base/BaseTask.h"
 
 class FFMpegFuncTask;
 struct FFMpegFuncMsg;

@@ -1,17 +1,17 @@
 #include "Task/FFMpegFuncTask.h"
 
+#include "Task/FFMpegFuncHelpers.h"
+#include "base/JsonHelper.h"
+#include "logic/LogicTestSupport.h"
+#include "media/FakeFFmpeg.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#include "Task/FFMpegFuncHelpers.h"
-#include "base/JsonHelper.h"
-#include "logic/LogicTestSupport.h"
-#include "media/FakeFFmpeg.h"
-#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "Task/FFMpegParamCheck.h"
 
-#include <gtest/gtest.h>
-
 #include "base/JsonHelper.h"
 #include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "imaging/CxImage.h"
 
-#include <gtest/gtest.h>
+#include "support/TempFolder.h"
 
 #include <QColor>
 #include <QImage>
 
-#include "support/TempFolder.h"
+#include <gtest/gtest.h>
 
 namespace {
 

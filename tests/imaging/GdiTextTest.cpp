@@ -1,11 +1,10 @@
 #include "imaging/GdiText.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
-
-#include "support/TempFolder.h"
 
 namespace {
 

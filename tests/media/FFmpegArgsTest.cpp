@@ -1,10 +1,10 @@
 #include "media/FFmpegArgs.h"
 
+#include "platform/Unicode.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "media/FFmpegPaths.h"
 
+#include "Task/FFMpegFuncTask.h"
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
-
-#include "Task/FFMpegFuncTask.h"
-#include "support/TempFolder.h"
 
 namespace {
 

@@ -1,5 +1,10 @@
 #include "media/FFmpegProcess.h"
 
+#include "media/FFmpegArgs.h"
+#include "media/FakeFFmpeg.h"
+#include "mediafile/TestMedia.h"
+#include "platform/Unicode.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,11 +12,6 @@
 #include <atomic>
 #include <future>
 #include <thread>
-
-#include "media/FFmpegArgs.h"
-#include "media/FakeFFmpeg.h"
-#include "mediafile/TestMedia.h"
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,10 +1,5 @@
 #include "media/FFmpegRunner.h"
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <filesystem>
-
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/JsonHelper.h"
@@ -12,6 +7,11 @@
 #include "mediafile/TestMedia.h"
 #include "net/NetTestSupport.h"
 #include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 

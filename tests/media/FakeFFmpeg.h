@@ -1,11 +1,11 @@
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <sys/stat.h>
 
 #include <string>
 #include <vector>
-
-#include "support/TempFolder.h"
 
 namespace testing_support {
 

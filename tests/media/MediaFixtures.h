@@ -1,9 +1,9 @@
 #pragma once
 
+#include "mediafile/TestMedia.h"
+
 #include <filesystem>
 #include <string>
-
-#include "mediafile/TestMedia.h"
 
 namespace testmedia {
 

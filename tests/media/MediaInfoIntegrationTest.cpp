@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "media/MediaFixtures.h"
 #include "media/MediaInfoLibrary.h"
 #include "media/MediaInfoReader.h"
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
+
+#include <filesystem>
 
 namespace {
 

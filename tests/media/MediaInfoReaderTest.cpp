@@ -1,10 +1,10 @@
 #include "media/MediaInfoReader.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "support/TempFolder.h"
 
 namespace {
 

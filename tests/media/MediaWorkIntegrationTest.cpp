@@ -1,15 +1,15 @@
 #include "media/MediaInfoWork.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
 #include "Task/FFMpegFuncTask.h"
 #include "base/JsonHelper.h"
 #include "imaging/CxImage.h"
 #include "media/FakeFFmpeg.h"
 #include "media/MediaFixtures.h"
 #include "platform/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
