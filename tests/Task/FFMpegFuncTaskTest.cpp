@@ -1,6 +1,7 @@
 #include "Task/FFMpegFuncTask.h"
 
 #include "Task/FFMpegFuncHelpers.h"
+#include "Task/FFMpegFuncMsgRouter.h"
 #include "base/JsonHelper.h"
 #include "logic/LogicTestSupport.h"
 #include "media/FakeFFmpeg.h"
@@ -231,6 +232,26 @@ TEST_F(FFMpegFuncTaskTest, UnsafeOptionValuesAndAnOutputOverItsInputNeverReachTh
   EXPECT_EQ(testing_support::ReadBytes(folder.path() / "in.mp3"), "x");
 }
 
+TEST(FFMpegFuncMsgRouter, RoutesByTheDecimalValueOfTheFirstTag) {
+  FFMpegFuncMsgRouter router;
+  std::vector<int> seen;
+  router.SetReceiver(0, [&](const std::shared_ptr<FFMpegFuncMsg>&) { seen.push_back(0); });
+  router.SetReceiver(15, [&](const std::shared_ptr<FFMpegFuncMsg>&) { seen.push_back(15); });
+  auto msg = [](const char* tag) {
+    auto m = std::make_shared<FFMpegFuncMsg>();
+    m->tag1 = tag;
+    return m;
+  };
+  EXPECT_TRUE(router.Route(msg("15")));
+  EXPECT_TRUE(router.Route(msg("0")));
+  EXPECT_TRUE(router.Route(msg("")));  // no number reads as 0
+  EXPECT_FALSE(router.Route(msg("7")));
+  EXPECT_FALSE(router.Route(nullptr));
+  router.SetReceiver(15, nullptr);
+  EXPECT_FALSE(router.Route(msg("15")));
+  EXPECT_EQ(seen, (std::vector<int>{15, 0, 0}));
+}
+
 TEST(FFMpegFuncHelpers, GetDirOfPath) {
   std::wstring out = L"unchanged";
   EXPECT_TRUE(GetDirOfPath(out, L"/a/b.mp4"));
@@ -267,12 +288,16 @@ TEST_F(FFMpegFuncTaskRuntimeTest, TheFinalMessageReachesTheUiThreadAndEndsTheTas
         task.PostProgress(50);
         return context != nullptr && context->cancelEvent != nullptr;
       });
+  // Two receivers; the job names the second by its tag.
   std::vector<std::shared_ptr<FFMpegFuncMsg>> received;
-  _messages.BindResult<FFMpegFuncMsg>(MSG_FFMPEG_FUNC,
-                                      [&](const std::shared_ptr<FFMpegFuncMsg>& msg) {
-                                        received.push_back(msg);
-                                        if (msg->isTaskFinish) Done();
-                                      });
+  std::vector<std::shared_ptr<FFMpegFuncMsg>> other;
+  FFMpegFuncMsgRouter router;
+  router.SetReceiver(6, [&](const std::shared_ptr<FFMpegFuncMsg>& msg) {
+    received.push_back(msg);
+    if (msg->isTaskFinish) Done();
+  });
+  router.SetReceiver(3, [&](const std::shared_ptr<FFMpegFuncMsg>& msg) { other.push_back(msg); });
+  router.Attach(_messages);
   _tasks.Init(2);
   FakeFFmpeg plugIn({"", "", 0});
   Json::Value params = WithPlugIn(plugIn.Folder());
@@ -289,6 +314,7 @@ TEST_F(FFMpegFuncTaskRuntimeTest, TheFinalMessageReachesTheUiThreadAndEndsTheTas
   EXPECT_EQ(received[1]->taskId, id);
   EXPECT_EQ(received[1]->tag1, "6");
   EXPECT_EQ(_tasks.GetTask(id), nullptr);
+  EXPECT_TRUE(other.empty());
   FFMpegFuncTask::SetWorkFunction(5, nullptr);
 }
 
