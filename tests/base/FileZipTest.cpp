@@ -206,6 +206,8 @@ TEST_F(FileZipTest, AnUnwritableFolderFailsTheArchiveAndLeavesNoFile) {
   ::chmod((folder.path() / "ro").c_str(), 0500);
   const bool written = zip.Close();
   ::chmod((folder.path() / "ro").c_str(), 0700);
-  if (::geteuid() != 0) EXPECT_FALSE(written);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(written);
+  }
   EXPECT_EQ(fs::exists(archive), written);
 }
