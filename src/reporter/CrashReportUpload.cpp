@@ -94,17 +94,23 @@ bool BuildCrashArchive(const CrashReportArgs& args, const std::vector<std::wstri
     LOG_ERROR(L"crash report: the archive %ls cannot be created", args.archiveFile.c_str());
     return false;
   }
+  int added = 0;
   for (const std::wstring* file : {&args.reportFile, &args.dumpFile}) {
-    if (!file->empty() && !zip.AddFile(GetFileNamePart(*file), *file)) {
+    if (!file->empty() && zip.AddFile(GetFileNamePart(*file), *file)) {
+      ++added;
+    } else {
       LOG_WARN(L"crash report: %ls is missing and left out", file->c_str());
     }
   }
   for (const std::wstring& log : logFiles) {
-    if (!zip.AddFile(L"log\\" + GetFileNamePart(log), log)) {
+    if (zip.AddFile(L"log\\" + GetFileNamePart(log), log)) {
+      ++added;
+    } else {
       LOG_WARN(L"crash report: log %ls left out", log.c_str());
     }
   }
-  if (!zip.Close()) {
+  // libzip writes no file at all for an archive without entries.
+  if (!zip.Close() || added == 0) {
     RemoveFile(args.archiveFile);
     return false;
   }

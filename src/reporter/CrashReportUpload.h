@@ -29,7 +29,7 @@ LogTime LocalTimeNow();
 
 // Writes a new archive at args.archiveFile (a leftover one is removed first, so only this
 // crash is ever sent): the report and dump under their names, each log as "log/<name>";
-// missing sources are left out. False when no archive could be written.
+// missing sources are left out. False when no archive could be written or nothing was in it.
 bool BuildCrashArchive(const CrashReportArgs& args, const std::vector<std::wstring>& logFiles);
 
 struct CrashUploadResult {

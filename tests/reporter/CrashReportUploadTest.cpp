@@ -93,6 +93,13 @@ TEST_F(CrashArchiveTest, MissingOrEmptyCrashFilesAndNoLogs) {
   EXPECT_EQ(Archive(), expected);
 }
 
+TEST_F(CrashArchiveTest, NothingToPackMakesNoArchive) {
+  fs::remove(folder.path() / "Dump/core_errfile.dat");
+  fs::remove(folder.path() / "Dump/core_errfile.dmp");
+  EXPECT_FALSE(BuildCrashArchive(args, {}));
+  EXPECT_FALSE(fs::exists(folder.path() / "Dump/core_errfile.zip"));
+}
+
 TEST_F(CrashArchiveTest, ALeftoverArchiveIsReplacedNeverSent) {
   folder.Write("Dump/core_errfile.zip", "an archive of an older crash");
   ASSERT_TRUE(BuildCrashArchive(args, {}));
