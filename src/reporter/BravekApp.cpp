@@ -39,9 +39,8 @@ class ReporterActions : public IReporterActions {
 void LogArguments(const CrashReportArgs& args) {
   // The extra text is the crash handler's own and may carry anything: it is never logged.
   LOG_INFO(L"reporter: %ls mode, report %ls, dump %ls, archive %ls, restart %ls, version %ls",
-           args.windowMode ? L"window" : L"silent", args.reportFile.c_str(),
-           args.dumpFile.c_str(), args.archiveFile.c_str(), args.restartProgram.c_str(),
-           args.version.c_str());
+           args.windowMode ? L"window" : L"silent", args.reportFile.c_str(), args.dumpFile.c_str(),
+           args.archiveFile.c_str(), args.restartProgram.c_str(), args.version.c_str());
   for (const std::wstring& note : args.notes) LOG_WARN(L"reporter: %ls", note.c_str());
 }
 

@@ -27,8 +27,7 @@ bool StartClientProgram(const std::wstring& path) {
   const int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   if (rc != 0) {
-    LOG_ERROR(L"reporter: the client %ls cannot be started: %hs", path.c_str(),
-              std::strerror(rc));
+    LOG_ERROR(L"reporter: the client %ls cannot be started: %hs", path.c_str(), std::strerror(rc));
     return false;
   }
   LOG_INFO(L"reporter: client %ls started again (pid %d)", path.c_str(), static_cast<int>(pid));

@@ -80,8 +80,8 @@ CrashReportArgs ParseCrashReportArgs(const std::vector<std::wstring>& argv,
     args.reportFile = defaultReport;
     args.dumpFile = defaultDump;
     args.restartProgram = client;
-    const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" +
-                             places.channelKey + L"Vuzad";
+    const std::wstring key =
+        L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + places.channelKey + L"Vuzad";
     args.version =
         platform::ReadInstallValue(places.installIni, key, L"DisplayVersion").value_or(L"");
     args.windowMode = true;
@@ -106,8 +106,7 @@ CrashReportArgs ParseCrashReportArgs(const std::vector<std::wstring>& argv,
   // An empty path asks for no restart at all; anything else may only be the client.
   args.restartProgram = argv[3];
   if (!argv[3].empty() && !IsSameFile(argv[3], client)) {
-    args.notes.push_back(L"program to restart is not the client, the client is used: " +
-                         argv[3]);
+    args.notes.push_back(L"program to restart is not the client, the client is used: " + argv[3]);
     args.restartProgram = client;
   }
   args.version = argv[4];

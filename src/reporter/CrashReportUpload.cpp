@@ -35,8 +35,8 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
 
 std::string MakeUploadFileName(const std::string& channel, bool windowMode, const LogTime& now) {
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d", now.year, now.month,
-                now.day, now.hour, now.minute, now.second);
+  std::snprintf(stamp, sizeof stamp, "%04d_%02d_%02d_%02d_%02d_%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
   return channel + (windowMode ? "errfile_mainapp_" : "errfile_subapp_") + stamp + ".zip";
 }
 
@@ -49,10 +49,9 @@ bool IsLogOfDay(const std::wstring& fileName, const LogTime& day) {
   std::wstring stem = fileName.substr(0, fileName.size() - 4);
   if (!stem.empty() && stem.back() == L')') {
     const std::size_t open = stem.rfind(L'(');
-    const bool digits =
-        open != std::wstring::npos && open + 2 < stem.size() &&
-        std::all_of(stem.begin() + static_cast<long>(open) + 1, stem.end() - 1,
-                    [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const bool digits = open != std::wstring::npos && open + 2 < stem.size() &&
+                        std::all_of(stem.begin() + static_cast<long>(open) + 1, stem.end() - 1,
+                                    [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     if (digits) stem.resize(open);
   }
   return stem.size() >= 10 && stem.compare(stem.size() - 10, 10, date) == 0;

@@ -30,9 +30,8 @@ void Drive(CMainFrame& frame, const std::string& action) {
   if (action.rfind("shot:", 0) == 0) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect g = frame.GetHWND()->geometry().adjusted(-24, -24, 24, 24);
-    if (screen == nullptr ||
-        !screen->grabWindow(0, g.x(), g.y(), g.width(), g.height())
-             .save(QString::fromStdString(action.substr(5)))) {
+    if (screen == nullptr || !screen->grabWindow(0, g.x(), g.y(), g.width(), g.height())
+                                  .save(QString::fromStdString(action.substr(5)))) {
       std::exit(3);
     }
   }

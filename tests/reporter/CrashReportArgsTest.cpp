@@ -61,9 +61,9 @@ TEST_F(CrashReportArgsTest, ModeIsTheLeadingIntegerAndOnlyZeroShowsTheWindow) {
   struct Case {
     const wchar_t* mode;
     bool window;
-  } cases[] = {{L"0", true},        {L"1", false},   {L"", true},
-               {L"abc", true},      {L" 7abc", false}, {L"-1", false},
-               {L"+0", true},       {L"00", true},   {L"99999999999999999999", false},
+  } cases[] = {{L"0", true},      {L"1", false},     {L"", true},
+               {L"abc", true},    {L" 7abc", false}, {L"-1", false},
+               {L"+0", true},     {L"00", true},     {L"99999999999999999999", false},
                {L"\t\n 2", false}};
   for (const Case& c : cases) {
     const CrashReportArgs args =

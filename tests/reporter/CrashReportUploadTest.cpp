@@ -72,15 +72,15 @@ TEST_F(CrashArchiveTest, TodaysLogsGoUnderLogAfterTheCrashFiles) {
   folder.Write("Log/QvAudio2024-03-04.log", "yesterday");
   folder.Write("Log/Bravek2024-03-05.log", "the reporter's own");
   folder.Write("Log/sub2024-03-05.log/inner.log", "a folder named like a log");
-  fs::create_symlink(folder.path() / "Dump/core_errfile.dat", folder.path() / "Log/x2024-03-05.log");
+  fs::create_symlink(folder.path() / "Dump/core_errfile.dat",
+                     folder.path() / "Log/x2024-03-05.log");
   const std::vector<std::wstring> logs = ListLogFiles(args.logFolder, kDay);
   ASSERT_EQ(logs.size(), 2u);
   ASSERT_TRUE(BuildCrashArchive(args, logs));
-  const reporter_test::ZipEntries expected = {
-      {"core_errfile.dat", "report"},
-      {"core_errfile.dmp", "QVDUMP 1\n"},
-      {"log/QvAudio2024-03-05(1).log", "today, first part"},
-      {"log/QvAudio2024-03-05.log", "today"}};
+  const reporter_test::ZipEntries expected = {{"core_errfile.dat", "report"},
+                                              {"core_errfile.dmp", "QVDUMP 1\n"},
+                                              {"log/QvAudio2024-03-05(1).log", "today, first part"},
+                                              {"log/QvAudio2024-03-05.log", "today"}};
   EXPECT_EQ(Archive(), expected);
 }
 

@@ -97,8 +97,8 @@ TEST_F(MainFrameTest, TheWindowIsBuiltFromTheReportersSkin) {
   // The caption drags the window; its button does not.
   const auto hitAt = [&](CControlUI* c) {
     const RECT& r = c->GetPos();
-    const QPoint global = frame.GetHWND()->mapToGlobal(QPoint((r.left + r.right) / 2,
-                                                               (r.top + r.bottom) / 2));
+    const QPoint global =
+        frame.GetHWND()->mapToGlobal(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     return frame.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(global.x(), global.y()));
   };
   EXPECT_EQ(hitAt(title), HTCAPTION);
@@ -110,8 +110,8 @@ TEST_F(MainFrameTest, OkSendsOnAWorkerThenRestartsAndEnds) {
   CMainFrame frame(actions);
   ASSERT_TRUE(frame.CreateFrame());
   frame.GetPaintManager().UpdateLayout();
-  const int code = RunProgramLoop(
-      [&] { duitest::ClickControl(frame.GetHWND(), Find(frame, L"btn_ok")); });
+  const int code =
+      RunProgramLoop([&] { duitest::ClickControl(frame.GetHWND(), Find(frame, L"btn_ok")); });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(actions.uploads, 1);
   EXPECT_NE(actions.uploadThread, std::this_thread::get_id());
@@ -123,8 +123,8 @@ TEST_F(MainFrameTest, CloseButtonSendsWithoutRestartingAndAFailedUploadStillRest
   CMainFrame frame(actions);
   ASSERT_TRUE(frame.CreateFrame());
   frame.GetPaintManager().UpdateLayout();
-  const int code = RunProgramLoop(
-      [&] { duitest::ClickControl(frame.GetHWND(), Find(frame, L"btn_close")); });
+  const int code =
+      RunProgramLoop([&] { duitest::ClickControl(frame.GetHWND(), Find(frame, L"btn_close")); });
   EXPECT_EQ(code, 1);
   EXPECT_EQ(actions.uploads, 1);
   EXPECT_EQ(actions.restarts, 0);
@@ -134,9 +134,8 @@ TEST_F(MainFrameTest, CloseButtonSendsWithoutRestartingAndAFailedUploadStillRest
   CMainFrame second(failing);
   ASSERT_TRUE(second.CreateFrame());
   second.GetPaintManager().UpdateLayout();
-  EXPECT_EQ(RunProgramLoop(
-                [&] { duitest::ClickControl(second.GetHWND(), Find(second, L"btn_ok")); }),
-            1);
+  EXPECT_EQ(
+      RunProgramLoop([&] { duitest::ClickControl(second.GetHWND(), Find(second, L"btn_ok")); }), 1);
   EXPECT_EQ(failing.restarts, 1);
 }
 
