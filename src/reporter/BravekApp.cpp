@@ -53,12 +53,15 @@ bool CanShowWindows() {
   return false;
 }
 
-int RunWindow(int argc, char** argv, const CrashReportArgs& args, const BravekHooks& hooks) {
+int RunWindow(char* program, const CrashReportArgs& args, const BravekHooks& hooks) {
   if (!CanShowWindows()) {
     LOG_ERROR(L"reporter: no display for the window; the crash files stay");
     return 0;
   }
-  QApplication app(argc, argv);
+  // Only the program's name: Qt would take a crash file named "-platform" as its own option.
+  static int qtArgc = 1;
+  static char* qtArgv[] = {program, nullptr};
+  QApplication app(qtArgc, qtArgv);
   QApplication::setQuitOnLastWindowClosed(false);
   const std::string channel = args.channel;
   DuiLib::CPaintManagerUI::SetReplaceProductNameCallback([channel](const DuiLib::CDuiString& t) {
@@ -106,7 +109,7 @@ int BravekMain(int argc, char** argv, const BravekHooks& hooks) {
 
   HttpGlobalInit();
   if (args.windowMode) {
-    RunWindow(argc, argv, args, hooks);
+    RunWindow(argv[0], args, hooks);
   } else {
     UploadCrashReport(args);
   }

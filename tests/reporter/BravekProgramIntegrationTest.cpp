@@ -154,6 +154,18 @@ TEST_F(BravekProgramTest, WindowButtonsSendAndOnlyOkRestarts) {
   for (const auto& call : service.Calls("action/collect")) EXPECT_EQ(call.Field("event"), "crash");
 }
 
+TEST_F(BravekProgramTest, ArgumentsThatLookLikeToolkitOptionsAreOnlyText) {
+  ReporterMachine machine(service.Root());
+  machine.InstallReporter(BRAVEK_DRIVER_PATH, true);
+  machine.WriteCrashFiles(kReport, kDump);
+  const ReporterMachine::Outcome outcome =
+      machine.RunWith({"-platform", "no-such-plugin", "-style", "x", "0", "-reverse"},
+                      {{"QT_QPA_PLATFORM", "offscreen"}, {"BRAVEK_DRIVE", "btn_close"}});
+  EXPECT_EQ(ExitCode(outcome), 0);
+  EXPECT_EQ(Uploads().size(), 1u);
+  EXPECT_FALSE(fs::exists(machine.ReportPath()));
+}
+
 TEST_F(BravekProgramTest, AMissingClientDoesNotStopTheReporter) {
   ReporterMachine machine(service.Root());
   machine.InstallReporter(BRAVEK_DRIVER_PATH, true);
