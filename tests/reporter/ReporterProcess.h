@@ -8,12 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Unicode.h"
-#include "standin/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
