@@ -81,10 +81,54 @@ bool CFileZip_LibZip::Open(const std::wstring& path) {
   return _archive != nullptr;
 }
 
-void CFileZip_LibZip::Close() {
-  if (_archive != nullptr) zip_discard(_archive);
+bool CFileZip_LibZip::Close() {
+  bool written = true;
+  if (_archive != nullptr && _writing) {
+    if (zip_close(_archive) != 0) {
+      LOG_ERROR(L"zip %ls: writing failed: %hs", _path.c_str(), zip_strerror(_archive));
+      zip_discard(_archive);
+      written = false;
+    }
+  } else if (_archive != nullptr) {
+    zip_discard(_archive);
+  }
   _archive = nullptr;
+  _writing = false;
   _path.clear();
+  return written;
+}
+
+bool CFileZip_LibZip::CreateArchive(const std::wstring& path) {
+  if (path.empty() || path.size() >= 4096) return false;
+  const std::string bytes = platform::WideToUtf8String(path);
+  struct stat info {};
+  if (::lstat(bytes.c_str(), &info) == 0) return false;
+  Close();
+  int error = 0;
+  _archive = zip_open(bytes.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  if (_archive == nullptr) return false;
+  _path = path;
+  _writing = true;
+  return true;
+}
+
+bool CFileZip_LibZip::AddFile(const std::wstring& entryName, const std::wstring& sourcePath) {
+  if (_archive == nullptr || !_writing || entryName.empty() || sourcePath.empty()) return false;
+  const std::string source = platform::WideToUtf8String(sourcePath);
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string name = platform::WideToUtf8String(entryName);
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  // A length of -1 reads the file to its end, whatever its size when the archive is written.
+  zip_source_t* data = zip_source_file(_archive, source.c_str(), 0, -1);
+  if (data == nullptr) return false;
+  if (zip_file_add(_archive, name.c_str(), data, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_free(data);
+    return false;
+  }
+  return true;
 }
 
 std::wstring CFileZip_LibZip::GetEntryName(uint64_t index) {

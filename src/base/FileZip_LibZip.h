@@ -5,9 +5,9 @@
 
 struct zip;
 
-// Unpacks a zip archive into a folder. Every entry must stay inside the destination: absolute
-// names, ".." parts and link entries fail the extraction, as do read (CRC) and write errors.
-// Entries marked executable by a Unix archiver keep their execute bits.
+// Unpacks a zip archive into a folder, or writes a new one. Every entry must stay inside the
+// destination: absolute names, ".." parts and link entries fail the extraction, as do read (CRC)
+// and write errors. Entries marked executable by a Unix archiver keep their execute bits.
 class CFileZip_LibZip {
  public:
   CFileZip_LibZip() = default;
@@ -17,7 +17,17 @@ class CFileZip_LibZip {
 
   bool Open(const std::wstring& path);
   bool ExtractAll(const std::wstring& destination);
-  void Close();
+
+  // Writing: false for an empty path and when anything already exists there, so an old archive
+  // is never appended to or sent as if it were new.
+  bool CreateArchive(const std::wstring& path);
+  // Adds an existing regular file under the entry name (UTF-8, backslashes made "/").
+  // The source is read when the archive is closed.
+  bool AddFile(const std::wstring& entryName, const std::wstring& sourcePath);
+
+  // Writes a created archive (libzip writes a temporary file and renames it, so a failure
+  // leaves no half archive) or lets go of an opened one; false when the writing failed.
+  bool Close();
 
  private:
   std::wstring GetEntryName(uint64_t index);
@@ -25,6 +35,7 @@ class CFileZip_LibZip {
 
   zip* _archive = nullptr;
   std::wstring _path;
+  bool _writing = false;
 };
 
 // Opens the archive, extracts every entry into the folder and closes it; true only when both

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -142,3 +143,71 @@ TEST_F(FileZipTest, ASecondOpenReplacesTheFirstArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names and contents of an archive's entries, in order, read back with libzip itself.
+std::vector<std::pair<std::string, std::string>> ReadEntries(const fs::path& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(archive, i, 0, &st);
+    std::string data(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, i, 0);
+    if (file != nullptr) {
+      zip_fread(file, data.data(), data.size());
+      zip_fclose(file);
+    }
+    entries.emplace_back(st.name, data);
+  }
+  zip_discard(archive);
+  return entries;
+}
+
+}  // namespace
+
+TEST_F(FileZipTest, WrittenArchiveHoldsTheFilesUnderTheirNamesInOrder) {
+  WriteBytes(folder.path() / "a.dat", "report");
+  WriteBytes(folder.path() / "b.dmp", std::string(70000, 'x'));
+  WriteBytes(folder.path() / "日志.log", "");
+  CFileZip_LibZip zip;
+  ASSERT_TRUE(zip.CreateArchive(ArchiveW()));
+  EXPECT_TRUE(zip.AddFile(L"a.dat", (folder.path() / "a.dat").wstring()));
+  EXPECT_TRUE(zip.AddFile(L"b.dmp", (folder.path() / "b.dmp").wstring()));
+  EXPECT_TRUE(zip.AddFile(L"log\\日志.log", folder.Wide("日志.log")));
+  EXPECT_FALSE(zip.AddFile(L"missing", (folder.path() / "missing").wstring()));
+  EXPECT_FALSE(zip.AddFile(L"folder", folder.wstr()));
+  EXPECT_FALSE(zip.AddFile(L"", (folder.path() / "a.dat").wstring()));
+  ASSERT_TRUE(zip.Close());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a.dat", "report"}, {"b.dmp", std::string(70000, 'x')}, {"log/日志.log", ""}};
+  EXPECT_EQ(ReadEntries(Archive()), expected);
+}
+
+TEST_F(FileZipTest, AnArchiveIsNeverCreatedOverAnExistingFile) {
+  WriteBytes(Archive(), "old archive");
+  CFileZip_LibZip zip;
+  EXPECT_FALSE(zip.CreateArchive(ArchiveW()));
+  EXPECT_FALSE(zip.CreateArchive(L""));
+  EXPECT_FALSE(zip.AddFile(L"x", ArchiveW()));
+  EXPECT_EQ(ReadBytes(Archive()), "old archive");
+}
+
+TEST_F(FileZipTest, AnUnwritableFolderFailsTheArchiveAndLeavesNoFile) {
+  WriteBytes(folder.path() / "a.dat", "report");
+  fs::create_directory(folder.path() / "ro");
+  const fs::path archive = folder.path() / "ro" / "x.zip";
+  CFileZip_LibZip zip;
+  ASSERT_TRUE(zip.CreateArchive(archive.wstring()));
+  ASSERT_TRUE(zip.AddFile(L"a.dat", (folder.path() / "a.dat").wstring()));
+  ::chmod((folder.path() / "ro").c_str(), 0500);
+  const bool written = zip.Close();
+  ::chmod((folder.path() / "ro").c_str(), 0700);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(written);
+  }
+  EXPECT_EQ(fs::exists(archive), written);
+}
