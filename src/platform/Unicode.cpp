@@ -259,6 +259,17 @@ std::size_t Utf16Length(std::wstring_view wide) {
   return n;
 }
 
+std::wstring_view Utf16Prefix(std::wstring_view wide, std::size_t units) {
+  std::size_t taken = 0;
+  std::size_t used = 0;
+  for (wchar_t c : wide) {
+    used += static_cast<char32_t>(c) >= 0x10000 ? 2 : 1;
+    if (used > units) break;
+    ++taken;
+  }
+  return wide.substr(0, taken);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   char32_t c = 0;
