@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Logger.h"
+#include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -44,14 +45,7 @@ class TemporaryFile {
   }
 
   bool Write(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t written = ::write(_fd, data, size);
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return platform::WriteAllBytes(_fd, std::string_view(data, size));
   }
 
   bool Commit(mode_t permissions) {

@@ -22,19 +22,6 @@ bool LockFd(int fd, int operation) {
   }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t done = ::write(fd, data, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    left -= static_cast<std::size_t>(done);
-  }
-  return true;
-}
-
 // Removes temporary files of this target whose writer is gone. A live writer keeps its
 // temporary file locked, so one that can be locked here has no owner left.
 void RemoveDeadTemporaries(const std::string& path) {
@@ -63,10 +50,23 @@ void RemoveDeadTemporaries(const std::string& path) {
 
 }  // namespace
 
+bool WriteAllBytes(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t done = ::write(fd, data, left);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    data += done;
+    left -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
 FileWriteLock::FileWriteLock(std::string path) : _path(std::move(path)) {
   for (;;) {
     _created = false;
-    _fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+    _fd = ::open(_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (_fd < 0 && errno == ENOENT) {
       _fd = ::open(_path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
       if (_fd < 0 && errno == EEXIST) continue;
@@ -118,7 +118,7 @@ bool FileWriteLock::Replace(std::string_view bytes) {
   if (fd < 0) return false;
   struct stat old {};
   const mode_t mode = !_created && ::fstat(_fd, &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = LockFd(fd, LOCK_EX | LOCK_NB) && ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) &&
+  bool ok = LockFd(fd, LOCK_EX | LOCK_NB) && ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes) &&
             ::fsync(fd) == 0;
   ok = ok && ::rename(temporary.c_str(), _path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());

@@ -35,6 +35,9 @@ class FileWriteLock {
   bool _replaced = false;
 };
 
+// Writes all of `bytes` to the descriptor, going on after short writes and interruptions.
+bool WriteAllBytes(int fd, std::string_view bytes);
+
 // Replaces the file at `path` (UTF-8) with `bytes` under the file's write lock (see above).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 

@@ -53,7 +53,7 @@ bool SplitKey(std::wstring_view line, std::wstring_view& key, std::wstring_view&
 // A missing file reads as empty; a file that exists but cannot be read is an error.
 bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists) {
   exists = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   exists = true;
   char chunk[16384];

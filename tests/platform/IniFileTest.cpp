@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <thread>
@@ -194,6 +195,13 @@ TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"v", folder.wstr() + L"/dir.ini"));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "dir.ini"));
   EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"v", folder.wstr() + L"/no/such/x.ini"));
+}
+
+TEST_F(ProfileTest, APipeInPlaceOfTheFileNeitherHangsNorIsReplaced) {
+  ASSERT_EQ(::mkfifo((folder.path() / "config.ini").c_str(), 0600), 0);
+  EXPECT_EQ(GetPrivateProfileString(L"p", L"k", L"d", 260, File()), L"d");
+  EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"v", File()));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "config.ini"));
 }
 
 TEST_F(ProfileTest, ARefusedWriteLeavesNoFileBehind) {
