@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/FFmpegPlugin.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,7 @@ TEST_F(FileZipTest, ADamagedEntryLeavesNothingUnderItsName) {
 
   EXPECT_FALSE(UnzipFile(ArchiveW(), Dest()));
   EXPECT_EQ(Listing(Dest()), (std::vector<std::string>{"ffmpeg", "ffmpeg/readme"}));
+  EXPECT_FALSE(IsFFmpegPlugInInstalledIn(Dest() + L"/ffmpeg"));
 }
 
 TEST_F(FileZipTest, AnEntryWhoseSizeDiffersFromItsHeaderFails) {
