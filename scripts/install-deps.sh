@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache clang-format git
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev curl
+  libgtest-dev libgmock-dev libbenchmark-dev curl tzdata
   # core libraries
   libcurl4-openssl-dev libjsoncpp-dev libboost-dev libboost-filesystem-dev libssl-dev
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpugixml-dev uuid-dev

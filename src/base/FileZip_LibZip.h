@@ -7,7 +7,10 @@ struct zip;
 
 // Unpacks a zip archive into a folder, or writes a new one. Every entry must stay inside the
 // destination: absolute names, ".." parts and link entries fail the extraction, as do read (CRC)
-// and write errors. Entries marked executable by a Unix archiver keep their execute bits.
+// and write errors. Entries marked executable by a Unix archiver keep their execute bits. Each
+// entry is written under a temporary name and renamed once whole, so a failed entry leaves
+// nothing behind; an entry whose data does not match the size its header gives fails, and so
+// does an archive that would write more than the byte limit in all (a zip bomb).
 class CFileZip_LibZip {
  public:
   CFileZip_LibZip() = default;
@@ -16,7 +19,10 @@ class CFileZip_LibZip {
   CFileZip_LibZip& operator=(const CFileZip_LibZip&) = delete;
 
   bool Open(const std::wstring& path);
-  bool ExtractAll(const std::wstring& destination);
+  // Generous for the plug-in archive, and still far below what fills a disk.
+  static constexpr uint64_t kDefaultByteLimit = 2ull << 30;
+
+  bool ExtractAll(const std::wstring& destination, uint64_t byteLimit = kDefaultByteLimit);
 
   // Writing: false for an empty path and when anything already exists there, so an old archive
   // is never appended to or sent as if it were new.
@@ -31,7 +37,8 @@ class CFileZip_LibZip {
 
  private:
   std::wstring GetEntryName(uint64_t index);
-  bool ExtractEntry(uint64_t index, const std::wstring& destination, const std::wstring& name);
+  bool ExtractEntry(uint64_t index, const std::wstring& destination, const std::wstring& name,
+                    uint64_t& budget);
 
   zip* _archive = nullptr;
   std::wstring _path;
@@ -40,4 +47,5 @@ class CFileZip_LibZip {
 
 // Opens the archive, extracts every entry into the folder and closes it; true only when both
 // the open and the extraction succeed.
-bool UnzipFile(const std::wstring& archivePath, const std::wstring& folder);
+bool UnzipFile(const std::wstring& archivePath, const std::wstring& folder,
+               uint64_t byteLimit = CFileZip_LibZip::kDefaultByteLimit);
