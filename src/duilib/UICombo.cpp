@@ -47,6 +47,8 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     // A Qt pop-up receives the clicks outside it, which close it below.
     m_hWnd->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     m_hWnd->setGeometry(at.x(), at.y(), cx, cy);
+    const SIZE round = _owner->GetBorderRound();
+    SetRoundRegion(round.cx, round.cy);
     ShowWindow(true, true);
     return true;
   }
@@ -65,10 +67,14 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
         _pm.CopyFontsFrom(*_owner->GetManager());
         _layout = new CVerticalLayoutUI;
         _layout->SetAutoDestroy(false);
-        _layout->SetInset({kInset, kInset, kInset, kInset});
+        // The rows' text starts where the combo's own text does.
+        const long side =
+            std::max(0L, _owner->m_rcTextPadding.left - _owner->m_ListInfo.rcTextPadding.left);
+        _layout->SetInset({side, kInset, side, kInset});
         _layout->SetBkColor(0xFFFFFFFF);
         _layout->SetBorderColor(0xFFE3E5EA);
         _layout->SetBorderSize(1);
+        _layout->SetBorderRound(_owner->GetBorderRound());
         _layout->EnableScrollBar(true);
         _pm.AttachDialog(_layout);
         _pm.AddNotifier(this);

@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "duilib/UIManager.h"
+#include "duilib/UIRender.h"
 #include "duilib/UIWindowHost.h"
 
 namespace DuiLib {
@@ -22,6 +24,9 @@ class CNativeEditHolder : public QObject {
       if (CPaintManagerUI* pm = _owner->GetManager())
         pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
     });
+    // The prompt is painted by the control and shows only while the edit is empty.
+    QObject::connect(edit, &QLineEdit::textChanged, this,
+                     [this](const QString&) { _owner->Invalidate(); });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this]() {
       if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
     });
@@ -79,7 +84,6 @@ void CEditUI::SyncNative() {
   e->setMaxLength(m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767);
   e->setReadOnly(m_bReadOnly);
   e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
-  e->setPlaceholderText(QString::fromStdWString(m_sPrompt));
   if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
   DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
   if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
@@ -190,9 +194,30 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   }
 }
 
+RECT CEditUI::GetPromptRect() const {
+  RECT rc = m_rcItem;
+  rc.left += m_rcTextPadding.left;
+  rc.right -= m_rcTextPadding.right;
+  rc.top += m_rcTextPadding.top;
+  rc.bottom -= m_rcTextPadding.bottom;
+  if (m_native && m_native->edit) {
+    // The native edit puts its caret at the start of the empty line, where its own
+    // placeholder would put the first glyph; the prompt starts past the caret instead.
+    const QRect caret = m_native->edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    rc.left += std::max(caret.right() + 1, 0) + kPromptGap;
+  }
+  return rc;
+}
+
 void CEditUI::PaintText(HDC hDC) {
   // The native widget shows the text; without one (no window yet) paint it ourselves.
-  if (!m_native) CLabelUI::PaintText(hDC);
+  if (!m_native) {
+    CLabelUI::PaintText(hDC);
+    return;
+  }
+  if (m_sPrompt.IsEmpty() || !m_native->edit || !m_native->edit->text().isEmpty()) return;
+  CRenderEngine::DrawText(hDC, m_pManager, GetPromptRect(), m_sPrompt, kPromptColor, m_iFont,
+                          DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 }  // namespace DuiLib

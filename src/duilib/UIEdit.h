@@ -39,8 +39,12 @@ class CEditUI : public CLabelUI {
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
+  // Where the prompt of an empty edit is drawn: past the native caret, never under it.
+  RECT GetPromptRect() const;
 
  private:
+  static constexpr int kPromptGap = 2;
+  static constexpr DWORD kPromptColor = 0xFF9E9EA0;
   void SyncNative();
   std::unique_ptr<CNativeEditHolder> m_native;
   UINT m_uMaxChar = 255;
