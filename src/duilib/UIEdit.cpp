@@ -31,7 +31,12 @@ class CNativeEditHolder : public QObject {
       if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
     });
   }
-  ~CNativeEditHolder() override { delete edit.data(); }
+  ~CNativeEditHolder() override {
+    // A focused edit loses its focus while it is deleted: no "wndkillfocus" from a control
+    // that is going away, to a window that may be half destroyed.
+    if (edit) edit->removeEventFilter(this);
+    delete edit.data();
+  }
 
   bool eventFilter(QObject*, QEvent* e) override {
     CPaintManagerUI* pm = _owner->GetManager();

@@ -18,12 +18,13 @@
 namespace DuiLib {
 
 // The companion window. It watches its owner's moves, sizes, state and activation.
+// It stays a managed window: some compositors leave the pixels of an override-redirect
+// window out, so bypassing the window manager would lose the shadow.
 class CShadowWidget : public QWidget {
  public:
   CShadowWidget(CWndShadow* shadow, QWidget* owner)
-      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
-                             Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus |
-                             Qt::NoDropShadowWindowHint),
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
         _shadow(shadow),
         _owner(owner) {
     setAttribute(Qt::WA_TranslucentBackground);
