@@ -76,7 +76,10 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
   if (dwExStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
   // Soft round corners and shadows need an alpha channel, which must be chosen before the
   // native window exists.
-  if (!child && IsCompositionEnabled()) host->setAttribute(Qt::WA_TranslucentBackground);
+  if (!child && IsCompositionEnabled()) {
+    host->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    host->setAttribute(Qt::WA_TranslucentBackground);
+  }
   m_hWnd = host;
   LiveWindows().insert(host);
   if (!child && hwndParent) {
