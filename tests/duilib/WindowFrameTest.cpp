@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "TestWindow.h"
+#include "duilib/UICombo.h"
 #include "duilib/UIComposition.h"
+#include "duilib/UIMenu.h"
 #include "duilib/UIWindowHost.h"
 #include "duilib/UIWorkArea.h"
 #include "duilib/WndShadow.h"
@@ -101,13 +103,17 @@ class RoundWindow : public duitest::TestWindow {
 class WindowFrameTest : public ::testing::Test {
  protected:
   void TearDown() override { OverrideCompositionEnabled(-1); }
+  // Opens the window with or without a compositor and sizes it once, so its corners are cut.
+  static void OpenSized(RoundWindow& w, bool compositor) {
+    OverrideCompositionEnabled(compositor ? 1 : 0);
+    ASSERT_TRUE(w.Open(300, 200));
+    w.MoveWindow(0, 0, 300, 210);
+  }
 };
 
 TEST_F(WindowFrameTest, RoundCornersAreAntiAliasedWhereACompositorRuns) {
-  OverrideCompositionEnabled(1);
   RoundWindow w;
-  ASSERT_TRUE(w.Open(300, 200));
-  w.MoveWindow(0, 0, 300, 210);  // sized: the corners are cut
+  OpenSized(w, true);
   EXPECT_TRUE(w.GetHWND()->testAttribute(Qt::WA_TranslucentBackground));
   EXPECT_TRUE(w.GetHWND()->mask().isEmpty());  // cut by the alpha mask, not a region
   const QImage shot = w.GetHWND()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -125,10 +131,8 @@ TEST_F(WindowFrameTest, RoundCornersAreAntiAliasedWhereACompositorRuns) {
 }
 
 TEST_F(WindowFrameTest, WithoutACompositorTheShadowIsAOnePixelFrameInTheSkinsColour) {
-  OverrideCompositionEnabled(0);
   RoundWindow w;
-  ASSERT_TRUE(w.Open(300, 200));
-  w.MoveWindow(0, 0, 300, 210);
+  OpenSized(w, false);
   EXPECT_FALSE(w.GetHWND()->testAttribute(Qt::WA_TranslucentBackground));
   CWndShadow shadow;
   shadow.SetBorder(10);
@@ -148,9 +152,8 @@ TEST_F(WindowFrameTest, WithoutACompositorTheShadowIsAOnePixelFrameInTheSkinsCol
 }
 
 TEST_F(WindowFrameTest, TheShadowFollowsItsOwnerAndHidesWhenMaximisedOrMinimised) {
-  OverrideCompositionEnabled(1);
   RoundWindow w;
-  ASSERT_TRUE(w.Open(300, 200));
+  OpenSized(w, true);
   w.MoveWindow(100, 80, 300, 200);
   CWndShadow shadow;
   shadow.SetBkImage(L"file='missing.png' corner='30,30,30,30'");
@@ -187,6 +190,55 @@ TEST_F(WindowFrameTest, TheShadowFollowsItsOwnerAndHidesWhenMaximisedOrMinimised
   if (w.GetHWND()->isMinimized()) EXPECT_FALSE(sh->isVisible());
   w.DestroyWindow();
   EXPECT_FALSE(sh->isVisible());
+}
+
+const wchar_t* kPopupsXml =
+    LR"(<Window size="300,200">
+  <VerticalLayout inset="10,10,10,10">
+    <Combo name="combo" height="32" width="200" borderround="8,8" selectedid="0">
+      <ListLabelElement text="中文" height="26"/>
+      <ListLabelElement text="English" height="26"/>
+    </Combo>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+const wchar_t* kMenuXml =
+    LR"(<Window size="120,80" roundcorner="10,10">
+  <List name="menulist" bkcolor="#FFFFFFFF" borderround="10,10">
+    <MenuElement name="menu_a" text="设置" height="34"/>
+  </List>
+</Window>)";
+
+TEST_F(WindowFrameTest, DropDownsAndMenusGetTheCornersTheirSkinsGive) {
+  for (const bool compositor : {false, true}) {
+    OverrideCompositionEnabled(compositor ? 1 : 0);
+    duitest::TestWindow w{kPopupsXml};
+    ASSERT_TRUE(w.Open(300, 200));
+    auto* combo = w.Find<CControlUI>(L"combo");
+    duitest::ClickControl(w.GetHWND(), combo);
+    auto* host = UIWindowHost::From(static_cast<CComboUI*>(combo)->GetDropWindow());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->RoundCorner(), QSize(8, 8));
+    CMenuWnd* menu = CMenuWnd::ShowMenu(combo, kMenuXml, {50, 50});
+    ASSERT_TRUE(menu);
+    auto* menuHost = UIWindowHost::From(menu->GetHWND());
+    EXPECT_EQ(menuHost->RoundCorner(), QSize(10, 10));
+    for (QWidget* popup : {static_cast<QWidget*>(host), static_cast<QWidget*>(menuHost)}) {
+      if (compositor) {
+        const QImage shot = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 2)), 255);
+      } else {
+        EXPECT_FALSE(popup->mask().contains(QPoint(0, 0)));
+        EXPECT_TRUE(popup->mask().contains(popup->rect().center()));
+      }
+    }
+    menu->Close(0);
+    CWindowWnd::FromHWND(host)->Close(0);
+    EXPECT_TRUE(duitest::RunUntil([] { return !QApplication::activePopupWidget(); }));
+    w.DestroyWindow();
+  }
 }
 
 TEST_F(WindowFrameTest, WindowPosChangingAnnouncesTheNewRectangleAndMayChangeIt) {
