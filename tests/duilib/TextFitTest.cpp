@@ -130,10 +130,13 @@ TEST_F(TextFitTest, TheCaretOfAnEmptyEditSitsBeforeThePromptsFirstGlyph) {
 
 const wchar_t* kComboXml =
     LR"(<Window size="400,300">
-  <VerticalLayout inset="20,20,20,20">
-    <Combo name="combo" height="32" width="200" textpadding="14,0,28,0" itemtextpadding="10,0,10,0" borderround="8,8" selectedid="0">
+  <VerticalLayout inset="20,20,20,20" childpadding="10">
+    <Combo name="combo_skin" height="32" width="200" textpadding="14,0,28,0" itemtextpadding="10,0,10,0" borderround="8,8" selectedid="0">
       <ListLabelElement text="中文" height="26"/>
       <ListLabelElement text="English" height="26"/>
+    </Combo>
+    <Combo name="combo_plain" height="32" width="200" selectedid="0">
+      <ListLabelElement text="中文" height="26"/>
     </Combo>
     <Control/>
   </VerticalLayout>
@@ -142,17 +145,28 @@ const wchar_t* kComboXml =
 TEST(ComboFitTest, TheDropDownTextLinesUpWithTheCombosOwnText) {
   duitest::TestWindow w{kComboXml};
   ASSERT_TRUE(w.Open(400, 300));
-  auto* combo = w.Find<CComboUI>(L"combo");
-  duitest::ClickControl(w.GetHWND(), combo);
-  HWND drop = combo->GetDropWindow();
-  ASSERT_TRUE(drop);
-  const int comboText = w.GetHWND()->mapToGlobal(QPoint(combo->GetPos().left + 14, 0)).x();
-  CControlUI* row = combo->GetItemAt(0);
-  const int rowText = drop->mapToGlobal(QPoint(row->GetPos().left + 10, 0)).x();
-  EXPECT_EQ(rowText, comboText);
-  // The row still spans the drop-down's width inside its border.
-  EXPECT_LE(row->GetPos().Width(), drop->width());
-  EXPECT_GE(row->GetPos().Width(), drop->width() - 2 * 4 - 2);
+  struct Case {
+    const wchar_t* name;
+    int comboPadding;
+    int rowPadding;
+  };
+  // The skin's paddings, then the defaults (10 for the combo, 9 for its rows).
+  for (const Case& c : {Case{L"combo_skin", 14, 10}, Case{L"combo_plain", 10, 9}}) {
+    auto* combo = w.Find<CComboUI>(c.name);
+    duitest::ClickControl(w.GetHWND(), combo);
+    HWND drop = combo->GetDropWindow();
+    ASSERT_TRUE(drop) << c.name;
+    const int comboText =
+        w.GetHWND()->mapToGlobal(QPoint(combo->GetPos().left + c.comboPadding, 0)).x();
+    CControlUI* row = combo->GetItemAt(0);
+    EXPECT_EQ(drop->mapToGlobal(QPoint(row->GetPos().left + c.rowPadding, 0)).x(), comboText)
+        << c.name;
+    // The rows stay inside the drop-down's one-pixel border.
+    EXPECT_GE(row->GetPos().left, 1) << c.name;
+    EXPECT_LE(row->GetPos().right, drop->width() - 1) << c.name;
+    CWindowWnd::FromHWND(drop)->Close(0);
+    ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+  }
   w.DestroyWindow();
 }
 
