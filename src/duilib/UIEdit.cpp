@@ -199,19 +199,15 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   }
 }
 
-RECT CEditUI::GetPromptRect() const {
-  RECT rc = m_rcItem;
-  rc.left += m_rcTextPadding.left;
-  rc.right -= m_rcTextPadding.right;
-  rc.top += m_rcTextPadding.top;
-  rc.bottom -= m_rcTextPadding.bottom;
-  if (m_native && m_native->edit) {
-    // The native edit puts its caret at the start of the empty line, where its own
-    // placeholder would put the first glyph; the prompt starts past the caret instead.
-    const QRect caret = m_native->edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    rc.left += std::max(caret.right() + 1, 0) + kPromptGap;
+void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,
+                     const CDuiString& prompt, DWORD color, int iFont, UINT uStyle) {
+  if (prompt.IsEmpty()) return;
+  if (native) {
+    // The native caret sits where the native placeholder's first glyph would.
+    const QRect caret = native->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    rcText.left += std::max(caret.right() + 1, 0) + 2;
   }
-  return rc;
+  CRenderEngine::DrawText(hDC, pManager, rcText, prompt, color, iFont, uStyle);
 }
 
 void CEditUI::PaintText(HDC hDC) {
@@ -220,9 +216,12 @@ void CEditUI::PaintText(HDC hDC) {
     CLabelUI::PaintText(hDC);
     return;
   }
-  if (m_sPrompt.IsEmpty() || !m_native->edit || !m_native->edit->text().isEmpty()) return;
-  CRenderEngine::DrawText(hDC, m_pManager, GetPromptRect(), m_sPrompt, kPromptColor, m_iFont,
-                          DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  QLineEdit* e = m_native->edit;
+  if (!e || !e->text().isEmpty()) return;
+  const QRect g = e->geometry();
+  PaintEditPrompt(hDC, m_pManager, e,
+                  {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, m_sPrompt,
+                  kPromptColor, m_iFont, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 }  // namespace DuiLib

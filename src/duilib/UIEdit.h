@@ -8,6 +8,11 @@ namespace DuiLib {
 
 class CNativeEditHolder;
 
+// Draws the prompt of an empty native edit into rcText (the native widget's rectangle in the
+// window), starting past the widget's caret: a caret over the first glyph would cut it.
+void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,
+                     const CDuiString& prompt, DWORD color, int iFont, UINT uStyle);
+
 // A one-line edit: a native line edit placed over the control's rectangle. User typing sends
 // "textchanged"; Enter sends "return"; every key press sends "keydown" (wParam = key code);
 // losing the keyboard sends "wndkillfocus".
@@ -39,11 +44,8 @@ class CEditUI : public CLabelUI {
   void DoEvent(TEventUI& event) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
-  // Where the prompt of an empty edit is drawn: past the native caret, never under it.
-  RECT GetPromptRect() const;
 
  private:
-  static constexpr int kPromptGap = 2;
   static constexpr DWORD kPromptColor = 0xFF9E9EA0;
   void SyncNative();
   std::unique_ptr<CNativeEditHolder> m_native;

@@ -1,15 +1,19 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "InkScan.h"
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIList.h"
+#include "duilib/UIRichEdit.h"
 
 using namespace DuiLib;
 
@@ -18,7 +22,7 @@ namespace {
 QRect ToQRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.Width(), rc.Height()); }
 
 const wchar_t* kLabelsXml =
-    LR"(<Window size="420,300">
+    LR"(<Window size="420,360">
   <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
   <VerticalLayout bkcolor="#FFFFFFFF" inset="10,10,10,10" childpadding="6">
     <Label name="lbl_ellipsis" height="24" width="150" textpadding="8,0,8,0" textcolor="#FF000000" endellipsis="true" text="导出全部字幕与配音文件到桌面文件夹"/>
@@ -31,12 +35,13 @@ const wchar_t* kLabelsXml =
       <ListLabelElement name="row_long" height="30" text="培训课程第三讲声音表现力与情感配音实战"/>
     </List>
     <Edit name="edit_contact" height="32" prompttext="手机号或邮箱" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
+    <RichEdit name="richedit_content" height="40" prompttext="请描述您遇到的问题" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
   </VerticalLayout>
 </Window>)";
 
 class TextFitTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(w.Open(420, 300)); }
+  void SetUp() override { ASSERT_TRUE(w.Open(420, 360)); }
   void TearDown() override { w.DestroyWindow(); }
   QImage Shot() { return w.GetHWND()->grab().toImage(); }
   // The text box of a label: its rectangle less its text padding.
@@ -104,28 +109,43 @@ TEST_F(TextFitTest, ListCellsClipToTheirColumn) {
 }
 
 TEST_F(TextFitTest, TheCaretOfAnEmptyEditSitsBeforeThePromptsFirstGlyph) {
-  auto* edit = w.Find<CEditUI>(L"edit_contact");
-  edit->SetFocus();
-  auto* native = w.GetHWND()->findChild<QLineEdit*>();
-  ASSERT_TRUE(native);
-  ASSERT_TRUE(native->text().isEmpty());
-  EXPECT_TRUE(native->placeholderText().isEmpty());  // the control draws the prompt itself
-  const QRect caret =
-      native->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(native->pos());
-  // The prompt alone, without the native caret over it.
-  native->hide();
-  const QImage shot = Shot();
-  native->show();
-  const QRect box = ToQRect(edit->GetPos()).adjusted(1, 2, -1, -2);
-  const auto runs = duitest::InkRuns(shot, box, 230);
-  ASSERT_FALSE(runs.empty());
-  EXPECT_GT(runs.front().left, caret.right() + 1);
-  // Typed text hides the prompt.
-  native->setText(QStringLiteral("a"));
-  native->hide();
-  const QImage typed = Shot();
-  native->show();
-  EXPECT_TRUE(duitest::InkRuns(typed, box, 230).empty());
+  auto* line = w.Find<CEditUI>(L"edit_contact");
+  auto* rich = w.Find<CRichEditUI>(L"richedit_content");
+  QWidget* lineNative = w.GetHWND()->findChild<QLineEdit*>();
+  QWidget* richNative = rich->GetTextEdit();
+  ASSERT_TRUE(lineNative);
+  ASSERT_TRUE(richNative);
+  struct Case {
+    CControlUI* control;
+    QWidget* native;
+    std::function<void(const QString&)> type;
+  };
+  const Case cases[] = {
+      {line, lineNative,
+       [&](const QString& t) { static_cast<QLineEdit*>(lineNative)->setText(t); }},
+      {rich, richNative, [&](const QString& t) { rich->GetTextEdit()->setPlainText(t); }},
+  };
+  for (const Case& c : cases) {
+    c.control->SetFocus();
+    const QRect caret =
+        c.native->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(c.native->pos());
+    // The prompt alone, without the native caret over it.
+    const QRect box = ToQRect(c.control->GetPos()).adjusted(1, 2, -1, -2);
+    c.native->hide();
+    const QImage shot = Shot();
+    c.native->show();
+    const auto runs = duitest::InkRuns(shot, box, 230);
+    ASSERT_FALSE(runs.empty()) << QString::fromStdWString(c.control->GetName()).toStdString();
+    EXPECT_GT(runs.front().left, caret.right() + 1)
+        << QString::fromStdWString(c.control->GetName()).toStdString();
+    // Typed text hides the prompt.
+    c.type(QStringLiteral("a"));
+    c.native->hide();
+    const QImage typed = Shot();
+    c.native->show();
+    EXPECT_TRUE(duitest::InkRuns(typed, box, 230).empty())
+        << QString::fromStdWString(c.control->GetName()).toStdString();
+  }
 }
 
 const wchar_t* kComboXml =
