@@ -174,9 +174,19 @@ void UIWindowHost::PaintFrameAndCorners(QPainter& painter) {
     painter.restore();
   }
   if (round && testAttribute(Qt::WA_TranslucentBackground)) {
+    // Only the four corners differ from an opaque mask; the rest would be a no-op per pixel.
+    const QImage& mask = CornerMask();
+    const int cx = std::min(_round.width() / 2 + 1, width());
+    const int cy = std::min(_round.height() / 2 + 1, height());
+    const qreal dpr = mask.devicePixelRatio();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(QPoint(0, 0), CornerMask());
+    for (const QPoint& at : {QPoint(0, 0), QPoint(width() - cx, 0), QPoint(0, height() - cy),
+                             QPoint(width() - cx, height() - cy)}) {
+      const QRect target(at, QSize(cx, cy));
+      const QRectF source(at.x() * dpr, at.y() * dpr, cx * dpr, cy * dpr);
+      painter.drawImage(QRectF(target), mask, source);
+    }
     painter.restore();
   }
 }
