@@ -18,7 +18,7 @@ packages=(
   gstreamer1.0-plugins-base-apps libpulse-dev
   # user interface and browser
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-svg-dev
-  libgl-dev fonts-noto-cjk xvfb xauth
+  libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
 )
 
 missing=()

@@ -89,6 +89,8 @@ void CPaintManagerUI::SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"roundcorner") {
     const SIZE sz = ParseSize(pstrValue);
     SetRoundCorner(sz.cx, sz.cy);
+  } else if (name == L"bordercolor") {
+    SetWindowBorderColor(ParseColor(pstrValue));
   } else if (name == L"mininfo") {
     const SIZE sz = ParseSize(pstrValue);
     SetMinInfo(sz.cx, sz.cy);
