@@ -231,7 +231,6 @@ bool LocalMessageServer::ReadFrom(Connection& connection) {
       if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
       target.append(buffer, static_cast<std::size_t>(n));
       turn -= static_cast<std::size_t>(n);
-      if (connection.inBody) _buffered += static_cast<std::size_t>(n);
     }
     if (target.size() < wanted) continue;
     if (!connection.inBody) {
@@ -245,6 +244,8 @@ bool LocalMessageServer::ReadFrom(Connection& connection) {
         Refuse("more unfinished record bytes than the server holds");
         return false;
       }
+      // Counted as announced, so senders that trickle cannot run up more than the bound.
+      _buffered += header.length;
       connection.inBody = true;
       connection.bodyLength = header.length;
       connection.body.reserve(header.length);
@@ -268,7 +269,7 @@ bool LocalMessageServer::ReadFrom(Connection& connection) {
 void LocalMessageServer::Close(std::size_t index, const char* reason) {
   Connection& connection = _connections[index];
   ::close(connection.fd);
-  _buffered -= connection.body.size();
+  if (connection.inBody) _buffered -= connection.bodyLength;
   _connections.erase(_connections.begin() + static_cast<std::ptrdiff_t>(index));
   if (reason) Refuse(reason);
 }

@@ -44,7 +44,7 @@ class LocalMessageServer {
 
   // Connections served at once; beyond it the oldest is dropped for the newcomer.
   static constexpr std::size_t kMaxConnections = 256;
-  // Bytes of unfinished records held for all connections together.
+  // Bytes of unfinished records (as their headers announce them) for all connections together.
   static constexpr std::size_t kMaxBufferedBytes = 64u << 20;
 
   LocalMessageServer() = default;

@@ -200,6 +200,42 @@ TEST(LocalMessageSocket, RecordsSentInPiecesOnSeveralConnectionsArriveWhole) {
   ::close(b);
 }
 
+TEST(LocalMessageSocket, ForeignAndOversizedRecordsAreRefusedAndReported) {
+  TempRuntimeDir dir;
+  Inbox inbox;
+  std::mutex lock;
+  std::vector<std::string> reasons;
+  LocalMessageServer server;
+  ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback(), [&](const std::string& reason) {
+    std::lock_guard<std::mutex> guard(lock);
+    reasons.push_back(reason);
+  }));
+  const std::string path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
+  std::string foreign = Record(0x1500, "x");
+  foreign[0] ^= 0x55;
+  const int a = Connected(path);
+  ASSERT_TRUE(SendAll(a, foreign));
+  // Records announced at the largest size, each begun but not finished: the server holds only
+  // so many of them at once.
+  constexpr std::size_t kHeld =
+      LocalMessageServer::kMaxBufferedBytes / platform::kMaxLocalMessageBytes;
+  std::vector<int> big;
+  for (std::size_t i = 0; i <= kHeld; ++i) {
+    big.push_back(Connected(path));
+    ASSERT_TRUE(
+        SendAll(big.back(),
+                Record(0x4A, std::string(platform::kMaxLocalMessageBytes, 'x')).substr(0, 100)));
+  }
+  ASSERT_TRUE(PostLocalMessage(L"qvdxAudioMsgWnd", {0x1500, 0, 0, {}}));
+  ASSERT_EQ(inbox.WaitFor(1).size(), 1u);
+  std::lock_guard<std::mutex> guard(lock);
+  ASSERT_GE(reasons.size(), 2u);
+  EXPECT_EQ(reasons[0], "a record that is not one of ours");
+  EXPECT_EQ(reasons[1], "more unfinished record bytes than the server holds");
+  for (const int fd : big) ::close(fd);
+  ::close(a);
+}
+
 // The socket's file permissions are one guard; the peer's user id is the other. Here the files
 // are opened to everyone so that only the peer check stands between another user and the
 // window.
