@@ -265,10 +265,10 @@ TEST(LocalMessageSocket, AConnectionFromAnotherUserIsRefused) {
     if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
       ::_exit(3);
     }
-    const bool sent = ::send(fd, record.data(), record.size(), MSG_NOSIGNAL) ==
-                      static_cast<ssize_t>(record.size());
+    // The server may refuse before the bytes are out; what counts is that nothing arrives.
+    [[maybe_unused]] const ssize_t sent = ::send(fd, record.data(), record.size(), MSG_NOSIGNAL);
     ::close(fd);
-    ::_exit(sent ? 0 : 4);
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
