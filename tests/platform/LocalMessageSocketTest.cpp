@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -66,17 +67,20 @@ int Connected(const std::string& path) {
   return fd;
 }
 
-// One record in the wire format.
-std::string Record(uint32_t id, const std::string& bytes) {
+// The header of a record announcing `length` bytes, in the wire format.
+std::string Header(uint32_t id, uint32_t length) {
   struct {
     uint32_t magic;
     uint32_t id;
     uint64_t wParam;
     int64_t lParam;
     uint32_t length;
-  } __attribute__((packed))
-  header{platform::kLocalMessageMagic, id, 0, 0, static_cast<uint32_t>(bytes.size())};
-  return std::string(reinterpret_cast<const char*>(&header), sizeof(header)) + bytes;
+  } __attribute__((packed)) header{platform::kLocalMessageMagic, id, 0, 0, length};
+  return std::string(reinterpret_cast<const char*>(&header), sizeof(header));
+}
+
+std::string Record(uint32_t id, const std::string& bytes) {
+  return Header(id, static_cast<uint32_t>(bytes.size())) + bytes;
 }
 
 bool SendAll(int fd, const std::string& bytes) {
@@ -223,8 +227,7 @@ TEST(LocalMessageSocket, ForeignAndOversizedRecordsAreRefusedAndReported) {
   for (std::size_t i = 0; i <= kHeld; ++i) {
     big.push_back(Connected(path));
     ASSERT_TRUE(
-        SendAll(big.back(),
-                Record(0x4A, std::string(platform::kMaxLocalMessageBytes, 'x')).substr(0, 100)));
+        SendAll(big.back(), Header(0x4A, platform::kMaxLocalMessageBytes) + std::string(72, 'x')));
   }
   ASSERT_TRUE(PostLocalMessage(L"qvdxAudioMsgWnd", {0x1500, 0, 0, {}}));
   ASSERT_EQ(inbox.WaitFor(1).size(), 1u);
@@ -232,6 +235,9 @@ TEST(LocalMessageSocket, ForeignAndOversizedRecordsAreRefusedAndReported) {
   ASSERT_GE(reasons.size(), 2u);
   EXPECT_EQ(reasons[0], "a record that is not one of ours");
   EXPECT_EQ(reasons[1], "more unfinished record bytes than the server holds");
+  EXPECT_EQ(std::count(reasons.begin(), reasons.end(),
+                       "more unfinished record bytes than the server holds"),
+            1);
   for (const int fd : big) ::close(fd);
   ::close(a);
 }
