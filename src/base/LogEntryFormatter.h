@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,11 @@ class LogEntryFormatter {
 
  private:
   char16_t* Reserve(std::size_t units);
-  void PutAscii(const char* text);
-  void PutNumber(long long value, int width);
-  void PutWide(std::wstring_view text);
 
   std::vector<char16_t> _units;
   std::size_t _size = 0;
+  // "YYYY-MM-DD hh:mm:ss" of the last entry's second.
+  char16_t _stamp[19] = {};
+  int _stampDate = -1;
+  int _stampTime = -1;
 };
