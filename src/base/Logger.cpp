@@ -24,8 +24,9 @@ namespace {
 
 // Under a flood the oldest entries are sacrificed rather than memory or the caller's time.
 constexpr std::size_t kQueueBound = 1000;
-constexpr int kFlushEvery = 100;
 constexpr int kRotateCheckEvery = 1000;
+// What the writer holds before it writes, however long the entries.
+constexpr std::size_t kWriteChunkBytes = 1 << 20;
 constexpr auto kOpenRetry = std::chrono::milliseconds(100);
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
 
@@ -299,7 +300,8 @@ void Logger::Impl::CheckRotate() {
   Open(fileFolder, fileBase, today);
 }
 
-// Entries go out in runs of at most 100 (the flush interval); returns how many were written.
+// A batch goes to the file in as few writes as its size allows, so a flood costs a call per
+// megabyte rather than one per entry. Returns how many entries were written.
 std::size_t Logger::Impl::WriteBatch() {
   const std::size_t count = batch.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -313,9 +315,10 @@ std::size_t Logger::Impl::WriteBatch() {
     }
     if (fd < 0) return i;
     out.Append(batch.RecordAt(i), batch.SourceAt(i), batch.TextAt(i));
+    if (out.byteCount() >= kWriteChunkBytes) WriteOut();
     ++counter;
-    if (counter % kFlushEvery == 0) WriteOut();
     if (counter >= kRotateCheckEvery) {
+      WriteOut();
       CheckRotate();
       counter = 0;
     }
