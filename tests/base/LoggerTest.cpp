@@ -76,6 +76,11 @@ class LoggerTest : public ::testing::Test {
     logger.SetClock(clock.Function());
     ASSERT_TRUE(logger.SetLogFile(folder.wstr() + L"/QvAudio.log"));
   }
+  // A second logger of its own in `own`, dated by the test's clock.
+  void Configure(Logger& log, const TempFolder& own, const std::wstring& name = L"/QvAudio.log") {
+    log.SetClock(clock.Function());
+    log.SetLogFile(own.wstr() + name);
+  }
   fs::path DayFile(int day) const {
     return folder.path() / ("QvAudio2026-03-0" + std::to_string(day) + ".log");
   }
@@ -125,8 +130,7 @@ TEST_F(LoggerTest, LevelsOutsideOneToMaximumAreDropped) {
   for (const Case& c : cases) {
     TempFolder own;
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/L.log");
+    Configure(log, own, L"/L.log");
     log.maxLevel = c.maxLevel;
     EXPECT_EQ(LogFormat(&log, 1, c.level, L"f.cpp", L"formatted"), c.written) << c.level;
     EXPECT_EQ(LogText(c.level, &log, L"f.cpp", L"text", 1), c.written) << c.level;
@@ -251,8 +255,7 @@ TEST_F(LoggerTest, RotationTakesTheFirstFreeNumber) {
     TempFolder own;
     for (const std::string& name : c.existing) WriteBytes(own.path() / name, "old");
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    Configure(log, own);
     log.fileSizeLimit = 1000;
     // The size is looked at on the 1000th entry only, so the 1001st starts the new file.
     for (int i = 0; i < 1001; ++i) log.Write(4, L"f.cpp", i, L"line");
@@ -277,8 +280,7 @@ TEST_F(LoggerTest, AFileReachingExactlyTheSizeLimitIsMovedAside) {
   for (const Case& c : cases) {
     TempFolder own;
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    Configure(log, own);
     log.fileSizeLimit = c.limit;
     for (int i = 0; i < 1001; ++i) log.Write(4, L"f.cpp", 7, L"line");
     log.Shutdown();
@@ -305,8 +307,7 @@ TEST_F(LoggerTest, AMessageOverTheCapIsCutAndMarkedOnBothPaths) {
   for (const Case& c : cases) {
     TempFolder own;
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    Configure(log, own);
     const std::wstring message(c.length, L'a');
     if (c.formatted) {
       EXPECT_TRUE(LogFormat(&log, 1, 4, L"f.cpp", L"<%ls>", message.c_str()));
@@ -377,8 +378,7 @@ TEST_F(LoggerTest, CleanUpDeletesEveryLogFileOnlyAboveTheFolderLimit) {
     WriteBytes(own.path() / "Other2026-03-01.log", std::string(5000, 'c'));
     WriteBytes(own.path() / "QvAudio.txt", std::string(5000, 'd'));
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    Configure(log, own);
     log.folderLimit = 1000;
     log.Write(4, L"f.cpp", 1, L"x");
     log.Shutdown();

@@ -155,14 +155,28 @@ TEST(LocalMessageSocket, HungServerNeverBlocksTheSender) {
   ::close(hung);
 }
 
-// Before, connections were served one at a time with a second's wait each: a hundred that
-// say nothing held a real post up for minutes.
-TEST(LocalMessageSocket, IdleAndStalledConnectionsDoNotHoldUpAPost) {
+// A server for the window class name in a runtime folder of the test's own.
+class ServedSocket : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback(), [this](const std::string& r) {
+      std::lock_guard<std::mutex> guard(lock);
+      reasons.push_back(r);
+    }));
+    path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
+  }
+
   TempRuntimeDir dir;
   Inbox inbox;
+  std::mutex lock;
+  std::vector<std::string> reasons;
   LocalMessageServer server;
-  ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback()));
-  const std::string path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
+  std::string path;
+};
+
+// Before, connections were served one at a time with a second's wait each: a hundred that
+// say nothing held a real post up for minutes.
+TEST_F(ServedSocket, IdleAndStalledConnectionsDoNotHoldUpAPost) {
   std::vector<int> idle;
   for (int i = 0; i < 100; ++i) {
     idle.push_back(Connected(path));
@@ -179,12 +193,7 @@ TEST(LocalMessageSocket, IdleAndStalledConnectionsDoNotHoldUpAPost) {
   ::close(stalled);
 }
 
-TEST(LocalMessageSocket, RecordsSentInPiecesOnSeveralConnectionsArriveWhole) {
-  TempRuntimeDir dir;
-  Inbox inbox;
-  LocalMessageServer server;
-  ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback()));
-  const std::string path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
+TEST_F(ServedSocket, RecordsSentInPiecesOnSeveralConnectionsArriveWhole) {
   const std::string first = Record(0x2501, std::string("first\0", 6));
   const std::string second = Record(0x2502, "second") + Record(0x2503, "third");
   const int a = Connected(path);
@@ -204,17 +213,7 @@ TEST(LocalMessageSocket, RecordsSentInPiecesOnSeveralConnectionsArriveWhole) {
   ::close(b);
 }
 
-TEST(LocalMessageSocket, ForeignAndOversizedRecordsAreRefusedAndReported) {
-  TempRuntimeDir dir;
-  Inbox inbox;
-  std::mutex lock;
-  std::vector<std::string> reasons;
-  LocalMessageServer server;
-  ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback(), [&](const std::string& reason) {
-    std::lock_guard<std::mutex> guard(lock);
-    reasons.push_back(reason);
-  }));
-  const std::string path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
+TEST_F(ServedSocket, ForeignAndOversizedRecordsAreRefusedAndReported) {
   std::string foreign = Record(0x1500, "x");
   foreign[0] ^= 0x55;
   const int a = Connected(path);
@@ -245,15 +244,10 @@ TEST(LocalMessageSocket, ForeignAndOversizedRecordsAreRefusedAndReported) {
 // The socket's file permissions are one guard; the peer's user id is the other. Here the files
 // are opened to everyone so that only the peer check stands between another user and the
 // window.
-TEST(LocalMessageSocket, AConnectionFromAnotherUserIsRefused) {
+TEST_F(ServedSocket, AConnectionFromAnotherUserIsRefused) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root to switch the sending child to another user id";
   }
-  TempRuntimeDir dir;
-  Inbox inbox;
-  LocalMessageServer server;
-  ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback()));
-  const std::string path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0711), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
   const std::string record = Record(0x4A, "{\"url\":\"https://example.invalid/\"}");
