@@ -27,6 +27,7 @@ void LogEntryQueue::DropOldest() {
 }
 
 void LogEntryQueue::Compact() {
+  if (empty()) return Clear();
   const std::size_t offset = _entries[_first].begin;
   _chars.erase(0, offset);
   _entries.erase(_entries.begin(), _entries.begin() + static_cast<std::ptrdiff_t>(_first));

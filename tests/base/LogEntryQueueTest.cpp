@@ -26,8 +26,9 @@ TEST(LogEntryQueueTest, DroppingKeepsTheNewestEntriesAcrossCompaction) {
     int pushed;
     int dropped;
   };
-  // 200 of 300 dropped compacts the buffer; 10 of 300 does not.
-  const Case cases[] = {{300, 10}, {300, 200}, {300, 300}, {5, 0}};
+  // 200 of 300 dropped compacts the buffer; 10 of 300 does not; the 65th of 65 compacts an
+  // empty queue.
+  const Case cases[] = {{300, 10}, {300, 200}, {300, 300}, {5, 0}, {65, 65}, {66, 65}};
   for (const Case& c : cases) {
     LogEntryQueue queue;
     std::wstring expected;
