@@ -165,14 +165,25 @@ void LocalMessageServer::Serve() {
   for (;;) {
     const Clock::time_point now = Clock::now();
     for (std::size_t i = _connections.size(); i-- > 0;) {
-      if (_connections[i].deadline <= now) Close(i, "a record took longer than a second");
+      if (_connections[i].deadline > now) continue;
+      const bool midRecord = _connections[i].inBody || !_connections[i].header.empty();
+      Close(i, midRecord ? "a record that took longer than a second"
+                         : "a connection that sent nothing for a second");
     }
     int waitMs = -1;
     for (const Connection& connection : _connections) {
       const int left = std::max(1, RemainingMs(connection.deadline));
       if (waitMs < 0 || left < waitMs) waitMs = left;
     }
-    fds.assign({{_wakeRead, POLLIN, 0}, {_listenFd, POLLIN, 0}});
+    // Out of file descriptors, the waiting connection stays readable: leave it a moment
+    // instead of spinning on it.
+    const bool accepting = _acceptPausedUntil <= now;
+    if (!accepting) {
+      const int left = std::max(1, RemainingMs(_acceptPausedUntil));
+      if (waitMs < 0 || left < waitMs) waitMs = left;
+    }
+    fds.assign(
+        {{_wakeRead, POLLIN, 0}, {_listenFd, static_cast<short>(accepting ? POLLIN : 0), 0}});
     for (const Connection& connection : _connections) fds.push_back({connection.fd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), waitMs) < 0) {
       if (errno == EINTR) continue;
@@ -194,7 +205,13 @@ void LocalMessageServer::Accept() {
   // Everything waiting, so a crowd of connections is taken in one round.
   for (;;) {
     const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        _acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+        Refuse("a connection: no file descriptor left");
+      }
+      return;
+    }
     ucred cred{};
     socklen_t len = sizeof(cred);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {

@@ -87,6 +87,7 @@ class LocalMessageServer {
   // The server thread's own.
   std::vector<Connection> _connections;
   std::size_t _buffered = 0;
+  Clock::time_point _acceptPausedUntil;
 };
 
 }  // namespace platform
