@@ -25,8 +25,9 @@ namespace {
 // Under a flood the oldest entries are sacrificed rather than memory or the caller's time.
 constexpr std::size_t kQueueBound = 1000;
 constexpr int kRotateCheckEvery = 1000;
-// What the writer holds before it writes, however long the entries.
-constexpr std::size_t kWriteChunkBytes = 1 << 20;
+// What the writer holds before it writes, however long the entries; a chunk that stays in the
+// core's cache between formatting and writing is written fastest.
+constexpr std::size_t kWriteChunkBytes = 128 << 10;
 constexpr auto kOpenRetry = std::chrono::milliseconds(100);
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
 
@@ -300,8 +301,8 @@ void Logger::Impl::CheckRotate() {
   Open(fileFolder, fileBase, today);
 }
 
-// A batch goes to the file in as few writes as its size allows, so a flood costs a call per
-// megabyte rather than one per entry. Returns how many entries were written.
+// A batch goes to the file in chunks, so a flood costs a call per chunk rather than one per
+// entry. Returns how many entries were written.
 std::size_t Logger::Impl::WriteBatch() {
   const std::size_t count = batch.size();
   for (std::size_t i = 0; i < count; ++i) {
