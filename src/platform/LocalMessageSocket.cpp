@@ -119,7 +119,9 @@ bool LocalMessageServer::Start(const std::wstring& className, Callback callback,
   }
   ::chmod(_path.c_str(), 0600);
   struct stat st {};
-  if (::listen(fd, 64) != 0 || ::stat(_path.c_str(), &st) != 0) {
+  // Room for a crowd of connections to wait for their turn: a sender whose connection finds
+  // the queue full gives up at once.
+  if (::listen(fd, SOMAXCONN) != 0 || ::stat(_path.c_str(), &st) != 0) {
     ::close(fd);
     ::unlink(_path.c_str());
     return false;
