@@ -373,7 +373,7 @@ void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"disabledimage") {
     m_sDisabledImage = pstrValue;
   } else if (name == L"selectedid") {
-    SelectItem(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)), false, false);
+    SelectItem(ParseInt(pstrValue), false, false);
   } else {
     CContainerUI::SetAttribute(pstrName, pstrValue);
   }

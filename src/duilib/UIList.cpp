@@ -160,6 +160,7 @@ void CListUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
 }
 
 CScrollBarUI* CListUI::GetVerticalScrollBar() const { return m_pList->GetVerticalScrollBar(); }
+CScrollBarUI* CListUI::GetHorizontalScrollBar() const { return m_pList->GetHorizontalScrollBar(); }
 SIZE CListUI::GetScrollPos() const { return m_pList->GetScrollPos(); }
 SIZE CListUI::GetScrollRange() const { return m_pList->GetScrollRange(); }
 void CListUI::SetScrollPos(SIZE szPos) { m_pList->SetScrollPos(szPos); }
@@ -182,9 +183,8 @@ void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (SetListInfoAttribute(m_ListInfo, pstrName, pstrValue)) return;
   if (name == L"header") {
     m_pHeader->SetVisible(std::wcscmp(pstrValue, L"hidden") != 0);
-  } else if (name == L"vscrollbar") {
-    EnableScrollBar(ParseBool(pstrValue));
-  } else if (name == L"inset" || name == L"childpadding") {
+  } else if (name == L"inset" || name == L"childpadding" || name == L"vscrollbar" ||
+             name == L"hscrollbar" || name == L"vscrollbarstyle" || name == L"hscrollbarstyle") {
     m_pList->SetAttribute(pstrName, pstrValue);
   } else {
     CVerticalLayoutUI::SetAttribute(pstrName, pstrValue);

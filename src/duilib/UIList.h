@@ -35,7 +35,9 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   void Scroll(int dx, int dy);
 
   void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false) override;
-  CScrollBarUI* GetVerticalScrollBar() const;
+  // The bars belong to the body of rows, so that the header stays put.
+  CScrollBarUI* GetVerticalScrollBar() const override;
+  CScrollBarUI* GetHorizontalScrollBar() const override;
   SIZE GetScrollPos() const;
   SIZE GetScrollRange() const;
   void SetScrollPos(SIZE szPos);

@@ -13,7 +13,7 @@ namespace DuiLib {
 bool SetListInfoAttribute(TListInfoUI& info, LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
   if (name == L"itemfont") {
-    info.nFont = static_cast<int>(std::wcstol(pstrValue, nullptr, 10));
+    info.nFont = ParseInt(pstrValue);
   } else if (name == L"itemalign") {
     info.uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
     if (std::wcsstr(pstrValue, L"center")) info.uTextStyle |= DT_CENTER;

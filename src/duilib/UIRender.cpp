@@ -183,7 +183,8 @@ bool ParseDrawInfo(const CDuiString& description, TDrawInfo& info) {
     } else if (key == L"corner") {
       info.rcCorner = ParseRect(value.c_str());
     } else if (key == L"fade") {
-      info.uFade = static_cast<BYTE>(std::clamp(std::stoi(value.empty() ? L"255" : value), 0, 255));
+      info.uFade =
+          static_cast<BYTE>(std::clamp(value.empty() ? 255 : ParseInt(value.c_str()), 0, 255));
     } else if (key == L"hole") {
       info.bHole = value == L"true";
     } else if (key == L"xtiled") {

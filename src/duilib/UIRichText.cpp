@@ -93,8 +93,7 @@ TRichText ParseRichText(const CDuiString& input, bool html) {
     bool known = true;
     if (tag == L"f") {
       flush();
-      st.fonts.push_back(arg.empty() ? -1
-                                     : static_cast<int>(std::wcstol(arg.c_str(), nullptr, 10)));
+      st.fonts.push_back(arg.empty() ? -1 : ParseInt(arg.c_str()));
     } else if (tag == L"/f") {
       flush();
       if (!st.fonts.empty()) st.fonts.pop_back();

@@ -142,11 +142,11 @@ void CScrollBarUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"thumbhotcolor") {
     m_dwThumbHotColor = ParseColor(pstrValue);
   } else if (name == L"linesize") {
-    SetLineSize(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetLineSize(ParseInt(pstrValue));
   } else if (name == L"range") {
-    SetScrollRange(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetScrollRange(ParseInt(pstrValue));
   } else if (name == L"value") {
-    SetScrollPos(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetScrollPos(ParseInt(pstrValue));
   } else if (name == L"hor") {
     SetHorizontal(ParseBool(pstrValue));
   } else {
