@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <string>
 
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
@@ -57,6 +58,8 @@ struct Fragment {
   int x = 0;
   int width = 0;
   int line = 0;
+  CDuiString image;  // an inline image's description instead of text
+  int height = 0;    // the image's
 };
 
 struct Line {
@@ -64,7 +67,32 @@ struct Line {
   int descent = 0;
   int width = 0;
   int top = 0;
+  int minHeight = 0;
+  int height = 0;
 };
+
+// The description and size an inline image is drawn with; false when it cannot be loaded.
+bool InlineImage(CPaintManagerUI* pm, const TRichRun& run, CDuiString& description, QSize& size) {
+  TDrawInfo info;
+  if (!pm || !ParseDrawInfo(run.image, info)) return false;
+  const QPixmap* pix = pm->GetImage(info.sFile);
+  if (!pix || pix->isNull()) return false;
+  if (info.bHasSource) {
+    size = QSize(info.rcSource.Width(), info.rcSource.Height());
+    description = run.image;
+    return size.width() > 0 && size.height() > 0;
+  }
+  const int part = pix->width() / run.imageCount;
+  size = QSize(part, pix->height());
+  description = run.image;
+  if (run.imageCount > 1) {
+    const int left = part * run.imageIndex;
+    description = L"file='" + std::wstring(info.sFile) + L"' source='" + std::to_wstring(left) +
+                  L",0," + std::to_wstring(left + part) + L"," + std::to_wstring(pix->height()) +
+                  L"'";
+  }
+  return part > 0;
+}
 
 struct Layout {
   std::vector<Fragment> fragments;
@@ -114,6 +142,31 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
       }
       if ((uStyle & DT_SINGLELINE) == 0) newLine();
     }
+    if (run.space > 0) {
+      if (wrap && x > 0 && x + run.space > width) newLine();
+      x += run.space;
+      out.lines.back().width = x;
+    }
+    out.lines.back().minHeight = std::max(out.lines.back().minHeight, run.minLineHeight);
+    if (!run.image.IsEmpty()) {
+      CDuiString description;
+      QSize size;
+      if (!InlineImage(pm, run, description, size)) continue;
+      if (wrap && x > 0 && x + size.width() > width) newLine();
+      Line& line = out.lines.back();
+      line.ascent = std::max(line.ascent, size.height());
+      Fragment f;
+      f.image = description;
+      f.height = size.height();
+      f.link = run.link;
+      f.x = x;
+      f.width = size.width();
+      f.line = static_cast<int>(out.lines.size()) - 1;
+      out.fragments.push_back(std::move(f));
+      x += size.width();
+      line.width = x;
+      continue;
+    }
     QFont font = FontOf(pm, run.font >= 0 ? run.font : iFont);
     if (run.bold) font.setBold(true);
     if (run.italic) font.setItalic(true);
@@ -144,7 +197,8 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
   int y = 0;
   for (Line& line : out.lines) {
     line.top = y;
-    y += line.ascent + line.descent;
+    line.height = std::max(line.ascent + line.descent, line.minHeight);
+    y += line.height;
     out.width = std::max(out.width, line.width);
   }
   out.height = y;
@@ -364,13 +418,20 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT&
       left += rc.Width() - line.width;
     }
     const int x = left + f.x;
-    const int baseline = top + line.top + line.ascent;
+    // A line made taller by {y N} keeps its text at the bottom.
+    const int baseline = top + line.top + line.height - line.descent;
+    if (!f.image.IsEmpty()) {
+      const RECT ir{x, baseline - f.height, x + f.width, baseline};
+      DrawImageString(hDC, pManager, ir, ir, f.image);
+      if (pLinks && f.link >= 0) pLinks->push_back({ir, rich.links[f.link], f.link});
+      continue;
+    }
     DWORD color = f.color ? f.color : (f.link >= 0 ? linkColor : dwTextColor);
     hDC->setFont(f.font);
     hDC->setPen(ToQColor(color));
     hDC->drawText(x, baseline, f.text);
     if (pLinks && f.link >= 0) {
-      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.ascent + line.descent};
+      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.height};
       pLinks->push_back({lr, rich.links[f.link], f.link});
     }
   }
