@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cwchar>
+
 #include "duilib/UIControl.h"
 #include "duilib/UIListItem.h"
 
@@ -25,6 +27,15 @@ class CListRowUI : public Base, public IListItemUI {
   bool IsSelected() const override { return m_bSelected; }
   bool Select(bool bSelect = true, bool bTriggerEvent = true) override {
     return SelectListRow(*this, m_pOwner, m_iIndex, m_bSelected, bSelect, bTriggerEvent);
+  }
+
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override {
+    // A row selected in the skin becomes its list's selection once it is added.
+    if (std::wcscmp(pstrName, L"selected") == 0) {
+      Select(ParseBool(pstrValue), false);
+    } else {
+      Base::SetAttribute(pstrName, pstrValue);
+    }
   }
 
   void PaintBkColor(HDC hDC) override {

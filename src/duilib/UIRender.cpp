@@ -2,13 +2,16 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
@@ -205,6 +208,25 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
   return out;
 }
 
+// The image with every pixel of the mask's colour (alpha ignored) made transparent. Kept per
+// image and colour; a replaced image has a new cache key, so a stale copy is never drawn.
+const QPixmap& MaskedPixmap(const QPixmap& pix, DWORD mask) {
+  static std::map<std::pair<qint64, DWORD>, QPixmap> cache;
+  const auto key = std::make_pair(pix.cacheKey(), mask & 0x00FFFFFFu);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 64) cache.clear();
+  QImage image = pix.toImage().convertToFormat(QImage::Format_ARGB32);
+  const QRgb target = mask & 0x00FFFFFFu;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0x00FFFFFFu) == target) line[x] = 0;
+    }
+  }
+  return cache.emplace(key, QPixmap::fromImage(std::move(image))).first->second;
+}
+
 }  // namespace
 
 bool ParseDrawInfo(const CDuiString& description, TDrawInfo& info) {
@@ -245,6 +267,9 @@ bool ParseDrawInfo(const CDuiString& description, TDrawInfo& info) {
       info.bTiledX = value == L"true";
     } else if (key == L"ytiled") {
       info.bTiledY = value == L"true";
+    } else if (key == L"mask") {
+      info.dwMask = ParseColor(value.c_str());
+      info.bHasMask = true;
     }
     i = end + 1;
   }
@@ -317,6 +342,7 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
   if (!pManager || !ParseDrawInfo(description, info)) return false;
   const QPixmap* pix = pManager->GetImage(info.sFile);
   if (!pix || pix->isNull()) return false;
+  if (info.bHasMask) pix = &MaskedPixmap(*pix, info.dwMask);
 
   QRect source = pix->rect();
   if (info.bHasSource) source = ToQRect(info.rcSource).intersected(pix->rect());
