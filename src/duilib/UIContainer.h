@@ -60,7 +60,7 @@ class CContainerUI : public CControlUI {
 
   SIZE GetScrollPos() const;
   SIZE GetScrollRange() const;
-  void SetScrollPos(SIZE szPos);
+  virtual void SetScrollPos(SIZE szPos);
   void LineUp();
   void LineDown();
   void PageUp();
@@ -72,6 +72,9 @@ class CContainerUI : public CControlUI {
   virtual void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false);
   virtual CScrollBarUI* GetVerticalScrollBar() const { return m_pVerticalScrollBar; }
   virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_pHorizontalScrollBar; }
+  // The least width the content scrolls over, whatever the children ask (a list's body is as
+  // wide as its header).
+  void SetMinContentWidth(long cx) { m_cxMinContent = cx; }
 
  protected:
   // Places a float child by its fixed XY and size (and its float percentages) in this
@@ -93,6 +96,7 @@ class CContainerUI : public CControlUI {
   int m_iChildPadding = 0;
   UINT m_uChildAlign = DT_LEFT;
   UINT m_uChildVAlign = DT_TOP;
+  long m_cxMinContent = 0;
   bool m_bAutoDestroy = true;
   bool m_bMouseChildEnabled = true;
   CScrollBarUI* m_pVerticalScrollBar = nullptr;

@@ -83,6 +83,7 @@ void CContainerUI::LayoutLine(bool bHorizontal) {
     fixedTotal += it.size + Lo(it.pad, m) + Hi(it.pad, m);
     items.push_back(it);
   }
+  if (!bHorizontal) crossWidest = std::max(crossWidest, m_cxMinContent);
   const long gaps = items.size() > 1 ? static_cast<long>(items.size() - 1) * m_iChildPadding : 0;
   fixedTotal += gaps;
 

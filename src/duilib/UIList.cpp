@@ -1,5 +1,6 @@
 #include "duilib/UIList.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "duilib/UIListHeader.h"
@@ -8,7 +9,25 @@
 
 namespace DuiLib {
 
-CListUI::CListUI() : m_pList(new CVerticalLayoutUI), m_pHeader(new CListHeaderUI) {
+namespace {
+
+// The rows' layout; the header follows it sideways whoever scrolls it (bar, wheel, keys).
+class CListBodyUI : public CVerticalLayoutUI {
+ public:
+  explicit CListBodyUI(CListUI* pOwner) : m_pOwner(pOwner) {}
+  void SetScrollPos(SIZE szPos) override {
+    const long before = GetScrollPos().cx;
+    CVerticalLayoutUI::SetScrollPos(szPos);
+    if (GetScrollPos().cx != before) m_pOwner->OnBodyScrolled();
+  }
+
+ private:
+  CListUI* m_pOwner;
+};
+
+}  // namespace
+
+CListUI::CListUI() : m_pList(new CListBodyUI(this)), m_pHeader(new CListHeaderUI) {
   CVerticalLayoutUI::AddAt(m_pHeader, 0);
   CVerticalLayoutUI::AddAt(m_pList, 1);
   m_pHeader->SetVisible(false);
@@ -168,18 +187,47 @@ CScrollBarUI* CListUI::GetHorizontalScrollBar() const { return m_pList->GetHoriz
 SIZE CListUI::GetScrollPos() const { return m_pList->GetScrollPos(); }
 SIZE CListUI::GetScrollRange() const { return m_pList->GetScrollRange(); }
 void CListUI::SetScrollPos(SIZE szPos) { m_pList->SetScrollPos(szPos); }
+
+void CListUI::PlaceHeader() {
+  const CScrollBarUI* hbar = m_pList->GetHorizontalScrollBar();
+  if (m_pHeader->IsVisible() && hbar) {
+    RECT header = m_pHeader->GetPos();
+    const long width = header.Width();
+    header.left = ContentRect().left + m_pHeader->GetPadding().left -
+                  (hbar->IsVisible() ? hbar->GetScrollPos() : 0);
+    header.right = header.left + (hbar->IsVisible() ? std::max(m_cxHeader, width) : width);
+    m_pHeader->SetPos(header, false);
+    Invalidate();
+  }
+  // Columns follow the header items so text rows draw their cells under the titles.
+  m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
+  for (int i = 0; i < m_ListInfo.nColumns; ++i) {
+    m_ListInfo.rcColumn[i] = m_pHeader->GetItemAt(i)->GetPos();
+  }
+}
 void CListUI::PageUp() { m_pList->PageUp(); }
 void CListUI::PageDown() { m_pList->PageDown(); }
 void CListUI::HomeUp() { m_pList->HomeUp(); }
 void CListUI::EndDown() { m_pList->EndDown(); }
 
 void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
-  // Columns follow the header items so text rows draw their cells under the titles.
-  m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
-  for (int i = 0; i < m_ListInfo.nColumns; ++i) {
-    m_ListInfo.rcColumn[i] = m_pHeader->GetItemAt(i)->GetPos();
+  // Rows scroll sideways over the header's whole width, and the header with them.
+  long headerWidth = 0;
+  if (m_pHeader->IsVisible()) {
+    int columns = 0;
+    for (int i = 0; i < m_pHeader->GetCount(); ++i) {
+      CControlUI* item = m_pHeader->GetItemAt(i);
+      if (!item->IsVisible() || item->IsFloat()) continue;
+      const RECT pad = item->GetPadding();
+      headerWidth += item->EstimateSize({rc.Width(), rc.Height()}).cx + pad.left + pad.right;
+      ++columns;
+    }
+    if (columns > 1) headerWidth += (columns - 1) * m_pHeader->GetChildPadding();
   }
+  m_cxHeader = headerWidth;
+  m_pList->SetMinContentWidth(headerWidth);
+  CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
+  PlaceHeader();
 }
 
 void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {

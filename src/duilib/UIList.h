@@ -32,6 +32,8 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
   void DoEvent(TEventUI& event) override;
   void EnsureVisible(int iIndex);
+  // Called by the body when its rows scrolled.
+  void OnBodyScrolled() { PlaceHeader(); }
   void Scroll(int dx, int dy);
 
   void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false) override;
@@ -40,7 +42,7 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   CScrollBarUI* GetHorizontalScrollBar() const override;
   SIZE GetScrollPos() const;
   SIZE GetScrollRange() const;
-  void SetScrollPos(SIZE szPos);
+  void SetScrollPos(SIZE szPos) override;
   void PageUp();
   void PageDown();
   void HomeUp();
@@ -51,6 +53,9 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
 
  protected:
   void Reindex(int from);
+  // Puts the header over the body's columns, scrolled sideways with the body.
+  void PlaceHeader();
+  long m_cxHeader = 0;
   CVerticalLayoutUI* m_pList;
   CListHeaderUI* m_pHeader;
   int m_iCurSel = -1;

@@ -119,6 +119,29 @@ TEST_F(SkinPaint, WideContentGetsAHorizontalBarAndScrolls) {
   w.Close();
 }
 
+TEST_F(SkinPaint, AListScrollsItsRowsAndHeaderSidewaysTogether) {
+  duitest::TestWindow w(WindowXml(
+      200, 100,
+      L"<VerticalLayout><List name=\"list\" hscrollbar=\"true\"><ListHeader height=\"20\">"
+      L"<ListHeaderItem name=\"h0\" text=\"one\" width=\"150\"/><ListHeaderItem name=\"h1\" "
+      L"text=\"two\" width=\"150\"/></ListHeader><ListLabelElement name=\"r0\" text=\"a\"/>"
+      L"</List></VerticalLayout>"));
+  ASSERT_TRUE(w.Open(200, 100));
+  auto* list = w.Find<CListUI>(L"list");
+  ASSERT_TRUE(list->GetHorizontalScrollBar()->IsVisible());
+  EXPECT_EQ(list->GetScrollRange().cx, 100);
+  EXPECT_EQ(w.Find<CControlUI>(L"r0")->GetPos().Width(), 300);
+  list->SetScrollPos({60, 0});
+  EXPECT_EQ(w.Find<CControlUI>(L"h1")->GetPos().left, 90);
+  EXPECT_EQ(w.Find<CControlUI>(L"r0")->GetPos().left, -60);
+  // The bar, the wheel and the keys scroll the body itself: the header follows as well.
+  list->GetList()->SetScrollPos({0, 0});
+  EXPECT_EQ(w.Find<CControlUI>(L"h1")->GetPos().left, 150);
+  w.pm.GetRoot()->SetPos(w.pm.GetRoot()->GetPos());
+  EXPECT_EQ(w.Find<CControlUI>(L"h0")->GetPos().left, 0);
+  w.Close();
+}
+
 TEST_F(SkinPaint, ScrollBarPartsUseTheirImageForTheState) {
   duitest::TestWindow w(WindowXml(
       100, 100,
