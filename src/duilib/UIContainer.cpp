@@ -24,6 +24,8 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+long LineSizeOf(const CScrollBarUI* bar) { return bar ? bar->GetLineSize() : 8; }
+
 CControlUI* FindByName(CControlUI* pThis, LPVOID pData) {
   return pThis->GetName() == static_cast<const wchar_t*>(pData) ? pThis : nullptr;
 }
@@ -429,17 +431,16 @@ void CContainerUI::SetScrollPos(SIZE szPos) {
   Invalidate();
 }
 
-void CContainerUI::LineUp() {
+void CContainerUI::ScrollBy(long dx, long dy) {
   SIZE sz = GetScrollPos();
-  sz.cy -= m_pVerticalScrollBar ? m_pVerticalScrollBar->GetLineSize() : 8;
+  sz.cx += dx;
+  sz.cy += dy;
   SetScrollPos(sz);
 }
 
-void CContainerUI::LineDown() {
-  SIZE sz = GetScrollPos();
-  sz.cy += m_pVerticalScrollBar ? m_pVerticalScrollBar->GetLineSize() : 8;
-  SetScrollPos(sz);
-}
+void CContainerUI::LineUp() { ScrollBy(0, -LineSizeOf(m_pVerticalScrollBar)); }
+
+void CContainerUI::LineDown() { ScrollBy(0, LineSizeOf(m_pVerticalScrollBar)); }
 
 void CContainerUI::PageUp() {
   SIZE sz = GetScrollPos();
@@ -457,17 +458,9 @@ void CContainerUI::HomeUp() { SetScrollPos({0, 0}); }
 
 void CContainerUI::EndDown() { SetScrollPos({GetScrollPos().cx, GetScrollRange().cy}); }
 
-void CContainerUI::LineLeft() {
-  SIZE sz = GetScrollPos();
-  sz.cx -= m_pHorizontalScrollBar ? m_pHorizontalScrollBar->GetLineSize() : 8;
-  SetScrollPos(sz);
-}
+void CContainerUI::LineLeft() { ScrollBy(-LineSizeOf(m_pHorizontalScrollBar), 0); }
 
-void CContainerUI::LineRight() {
-  SIZE sz = GetScrollPos();
-  sz.cx += m_pHorizontalScrollBar ? m_pHorizontalScrollBar->GetLineSize() : 8;
-  SetScrollPos(sz);
-}
+void CContainerUI::LineRight() { ScrollBy(LineSizeOf(m_pHorizontalScrollBar), 0); }
 
 void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
   auto update = [this](CScrollBarUI*& bar, bool enable, bool horizontal) {

@@ -106,6 +106,7 @@ class CContainerUI : public CControlUI {
   // The skin's default bar style ("VScrollBar"/"HScrollBar"), then the container's own.
   void ApplyScrollBarStyle(CScrollBarUI* pBar);
   void SetScrollBarStyle(bool bVertical, LPCTSTR pstrValue);
+  void ScrollBy(long dx, long dy);
 
   CDuiString m_sVScrollBarStyle;
   CDuiString m_sHScrollBarStyle;
