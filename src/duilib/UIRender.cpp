@@ -185,7 +185,8 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
       if (c == L' ' || IsBreakableWide(c)) {
         if (!word.empty()) place(ToQString(word), font, fm, run);
         word.clear();
-        place(QString(QChar(c)), font, fm, run);
+        // wchar_t holds whole code points: one past the 16-bit range needs two QChars.
+        place(ToQString(std::wstring(1, c)), font, fm, run);
       } else {
         word += c;
       }

@@ -51,6 +51,14 @@ TEST_F(RichTextPaint, SpacingAndLineHeightsMeasureAsWritten) {
   EXPECT_EQ(Size(L"a{s}{/s}{q 3}b").cx, plain.cx);
 }
 
+TEST_F(RichTextPaint, CharactersBeyondTheBasicPlaneWrapAsWholeCharacters) {
+  const std::wstring text = L"a \U0001F600\U0001F600 b";
+  const SIZE wrapped = Size(text.c_str(), DT_WORDBREAK);
+  EXPECT_GT(wrapped.cx, 0);
+  const SIZE single = Size(text.c_str());
+  EXPECT_NEAR(wrapped.cx, single.cx, 2);  // measured piecewise
+}
+
 TEST_F(RichTextPaint, InlineImagesTakeTheirPartOfTheStripAndSitOnTheLine) {
   const SIZE size = Size(L"{i strip.png 4 2}");
   EXPECT_EQ(size.cx, 10);
