@@ -24,5 +24,5 @@ if [ "$which" = all ] || [ "$which" = builder ]; then
   mkdir -p build/fuzz/corpus-builder
   cp -n bench/duilib/seeds/*.xml build/fuzz/corpus-builder/
   build/fuzz/bench/duilib/duilib_builder_fuzz -max_total_time="$seconds" \
-    -dict=bench/duilib/skin.dict build/fuzz/corpus-builder
+    -artifact_prefix=build/fuzz/ -dict=bench/duilib/skin.dict build/fuzz/corpus-builder
 fi

@@ -60,6 +60,8 @@ void LogUnknownAttribute(LPCTSTR controlClass, LPCTSTR name) {
   std::wstring key = std::wstring(controlClass ? controlClass : L"") + L"\n" + (name ? name : L"");
   {
     const std::lock_guard<std::mutex> lock(mutex);
+    // A hostile skin may invent names without end: forget rather than grow.
+    if (seen.size() >= 4096) seen.clear();
     if (!seen.insert(std::move(key)).second) return;
   }
   LOG_DEBUG(L"DuiLib: %ls has no attribute \"%ls\"", controlClass ? controlClass : L"",
