@@ -7,7 +7,7 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache clang-format git
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev curl
+  libgtest-dev libgmock-dev libbenchmark-dev curl tzdata
   # core libraries
   libcurl4-openssl-dev libjsoncpp-dev libboost-dev libboost-filesystem-dev libssl-dev
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpugixml-dev uuid-dev
@@ -18,7 +18,7 @@ packages=(
   gstreamer1.0-plugins-base-apps libpulse-dev
   # user interface and browser
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-svg-dev
-  libgl-dev fonts-noto-cjk xvfb xauth
+  libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
 )
 
 missing=()

@@ -7,7 +7,7 @@ scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)"
 
-client=build/release/src/app/Vuzad
+client=build/release/bin/Vuzad
 if [ ! -x "$client" ]; then
   echo "Built the libraries and test programs; the client program itself cannot start yet:"
   echo "its main window and start-up are not part of this build."

@@ -31,8 +31,14 @@ bool AesCbcDecrypt(const std::string& key, const std::string& data, const std::s
     return false;
   }
   plain.resize(static_cast<std::size_t>(len + tail));
-  const int pad = static_cast<signed char>(plain.back());
-  if (pad >= 1 && static_cast<std::size_t>(pad) <= plain.size()) plain.resize(plain.size() - pad);
+  // A wrong key or a damaged file shows up here: anything but whole, consistent padding would
+  // hand scrambled words on as if they were the list.
+  const auto pad = static_cast<unsigned char>(plain.back());
+  if (pad < 1 || pad > 16 || pad > plain.size()) return false;
+  for (std::size_t i = plain.size() - pad; i < plain.size(); ++i) {
+    if (static_cast<unsigned char>(plain[i]) != pad) return false;
+  }
+  plain.resize(plain.size() - pad);
   output = std::move(plain);
   return true;
 }

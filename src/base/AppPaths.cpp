@@ -7,7 +7,6 @@
 
 #include "base/FileUtil.h"
 #include "base/SystemInfo.h"
-#include "platform/Drives.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
@@ -115,23 +114,23 @@ std::wstring ChooseStoreDrive(const std::wstring& systemRoot,
   return systemRoot;
 }
 
-std::wstring GetStorePath() {
+std::wstring GetStorePath() { return GetStorePath(platform::CDriveTable::Live()); }
+
+std::wstring GetStorePath(const platform::CDriveTable& drives) {
   std::wstring stored =
       platform::GetPrivateProfileString(L"path", L"storepath", L"", kPathBuffer, StorePathFile());
   if (!stored.empty()) {
     stored = CollapseSeparators(stored);
-    // The drive of a chosen folder exists when the folder does (a disk taken away takes its
-    // folders along) or when it lies on a fixed drive mounted now; a folder the user picked on
-    // the system disk but outside the home folder must not be replaced by a fresh choice.
-    if (FolderExists(stored) || platform::PathIsOnFixedDrive(stored)) return Created(stored);
+    // A folder the user picked on a mounted disk but deleted since is made again; one on a
+    // disk taken away must not be made in the empty folder its mount leaves behind.
+    if (FolderExists(stored) || DriveOfPathExists(stored, drives)) return Created(stored);
   }
-  const std::wstring systemRoot = platform::GetSystemDriveRoot();
-  std::vector<DriveChoiceInfo> drives;
-  for (const std::wstring& root : platform::ListFixedDrives()) {
-    drives.push_back({root, platform::GetFileSystemName(root), platform::GetFreeSpaceMB(root)});
+  std::vector<DriveChoiceInfo> choices;
+  for (const std::wstring& root : drives.Roots()) {
+    choices.push_back({root, drives.FileSystemName(root), drives.FreeSpaceMB(root)});
   }
-  const std::wstring store =
-      CollapseSeparators(ChooseStoreDrive(systemRoot, drives) + L"/" + GetChannel(L"") + L"Vuzad");
+  const std::wstring store = CollapseSeparators(ChooseStoreDrive(drives.SystemRoot(), choices) +
+                                                L"/" + GetChannel(L"") + L"Vuzad");
   std::fprintf(stderr, "store folder: %s\n", platform::WideToUtf8String(store).c_str());
   CreateDirectoryRecursive(store);
   SetStorePath(store);
@@ -177,14 +176,23 @@ std::wstring ChooseOutputDrive(const std::wstring& systemRoot,
 }
 
 std::wstring ChooseDefaultOutputDrive() {
-  return ChooseOutputDrive(platform::GetSystemDriveRoot(), platform::ListFixedDrives(),
-                           platform::GetFreeSpaceMB);
+  return ChooseDefaultOutputDrive(platform::CDriveTable::Live());
 }
 
-std::wstring GetOutputPath() {
+std::wstring ChooseDefaultOutputDrive(const platform::CDriveTable& drives) {
+  return ChooseOutputDrive(
+      drives.SystemRoot(), drives.Roots(),
+      [&drives](const std::wstring& root) { return drives.FreeSpaceMB(root); });
+}
+
+std::wstring GetOutputPath() { return GetOutputPath(platform::CDriveTable::Live()); }
+
+std::wstring GetOutputPath(const platform::CDriveTable& drives) {
   std::wstring path =
       platform::GetPrivateProfileString(L"path", L"outputPath", L"", kPathBuffer, OutputPathFile());
-  if (path.empty()) path = ChooseDefaultOutputDrive() + L"/" + GetChannel(L"") + L"AudioOutput/";
+  if (path.empty()) {
+    path = ChooseDefaultOutputDrive(drives) + L"/" + GetChannel(L"") + L"AudioOutput/";
+  }
   CreateDirectoryRecursive(path);
   return path;
 }

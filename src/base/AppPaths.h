@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/DriveTable.h"
+
 // Where the program keeps everything on disk. Every getter except GetModuleDir builds its path
 // on each call and creates the folder (with its parents) before returning it; creation failures
 // are not reported. The per-user folder is <application-data folder>/<channel key>Vuzad; when
@@ -25,7 +27,9 @@ std::wstring GetCefCacheDir();
 std::wstring GetCefLogDir();
 std::wstring GetCefPlugDir();
 
+// The stored store folder while its file system is mounted, else a fresh choice (written back).
 std::wstring GetStorePath();
+std::wstring GetStorePath(const platform::CDriveTable& drives);
 std::wstring GetStoreImageDir();  // each store folder ends with '/'
 std::wstring GetStoreAudioDir();
 std::wstring GetStoreVideoDir();
@@ -34,10 +38,12 @@ std::wstring GetStoreDocDir();
 std::wstring GetStoreTempDir();
 std::wstring GetStoreFontDir();
 std::wstring GetOutputPath();
+std::wstring GetOutputPath(const platform::CDriveTable& drives);
 
 bool SetStorePath(const std::wstring& path);
 void SetOutputPath(const std::wstring& path);
 std::wstring ChooseDefaultOutputDrive();
+std::wstring ChooseDefaultOutputDrive(const platform::CDriveTable& drives);
 
 struct DriveChoiceInfo {
   std::wstring root;

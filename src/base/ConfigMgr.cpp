@@ -7,6 +7,7 @@
 
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
+#include "base/Logger.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 
@@ -15,6 +16,8 @@ namespace {
 // Room the recent-use lists are read with: a buffer of 3000 characters.
 constexpr std::size_t kRecentBuffer = 3000;
 constexpr std::size_t kParamBuffer = 260;
+// Ask with the close prompt.
+constexpr int kDefaultClosePer = 3;
 
 }  // namespace
 
@@ -52,7 +55,7 @@ bool ConfigMgr::Init(const std::wstring& configDir) {
   return true;
 }
 
-void ConfigMgr::Save() {
+bool ConfigMgr::Save() {
   std::lock_guard<std::mutex> guard(_lock);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -60,15 +63,17 @@ void ConfigMgr::Save() {
   Json::StyledWriter writer;
   const std::string text = writer.write(_root);
 #pragma GCC diagnostic pop
-  WriteStringToFile(_jsonPath, text);
+  if (WriteStringToFile(_jsonPath, text)) return true;
+  LOG_ERROR(L"settings: cannot write %ls", _jsonPath.c_str());
+  return false;
 }
 
-void ConfigMgr::SetFFmpegInstallPath(const std::wstring& folder) {
+bool ConfigMgr::SetFFmpegInstallPath(const std::wstring& folder) {
   {
     std::lock_guard<std::mutex> guard(_lock);
     _root["ffmpeginstallpath"] = platform::WideToUtf8String(folder);
   }
-  Save();
+  return Save();
 }
 
 std::wstring ConfigMgr::ReadParam(const wchar_t* key, std::size_t bufferChars) {
@@ -96,11 +101,21 @@ std::wstring ConfigMgr::GetParam(const std::wstring& key) {
   return ReadParam(key.c_str(), kParamBuffer);
 }
 
-void ConfigMgr::SetClosePer(int closePer) {
+int ConfigMgr::GetClosePer() {
   std::wstring path;
   {
     std::lock_guard<std::mutex> guard(_lock);
     path = _iniPath;
   }
-  platform::WritePrivateProfileString(L"param", L"closeper", std::to_wstring(closePer), path);
+  return platform::GetPrivateProfileInt(L"param", L"closeper", kDefaultClosePer, path);
+}
+
+bool ConfigMgr::SetClosePer(int closePer) {
+  std::wstring path;
+  {
+    std::lock_guard<std::mutex> guard(_lock);
+    path = _iniPath;
+  }
+  return platform::WritePrivateProfileString(L"param", L"closeper", std::to_wstring(closePer),
+                                             path);
 }

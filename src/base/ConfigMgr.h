@@ -19,15 +19,18 @@ class ConfigMgr {
   // replaced at once.
   bool Init();
   bool Init(const std::wstring& configDir);
-  void Save();
-  void SetFFmpegInstallPath(const std::wstring& folder);
+  // False when the file could not be written; the old file then stays as it was.
+  bool Save();
+  bool SetFFmpegInstallPath(const std::wstring& folder);
 
   std::wstring GetRecentUseTextTemplate();
   std::wstring GetRecentUseAnchor();
   std::wstring GetRecentUseBgMusic();
   std::wstring GetRecentUseAudioEffect();
   std::wstring GetParam(const std::wstring& key);
-  void SetClosePer(int closePer);
+  // "closeper": 1 hide to the tray, 2 quit, 3 (also when absent or empty) ask.
+  int GetClosePer();
+  bool SetClosePer(int closePer);
 
  private:
   std::wstring ReadParam(const wchar_t* key, std::size_t bufferChars);

@@ -15,6 +15,7 @@
 #include "base/Encoding.h"
 #include "platform/AtomicFile.h"
 #include "platform/CodePage936.h"
+#include "platform/DriveTable.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -258,8 +259,9 @@ std::wstring GetParentFolder(const std::wstring& path) {
 }
 
 bool DriveOfPathExists(const std::wstring& path) {
-  if (path.empty() || path.front() != L'/') return false;
-  const std::size_t end = path.find(L'/', 1);
-  const std::wstring top = path.substr(0, end == std::wstring::npos ? path.size() : end);
-  return FolderExists(top.size() > 1 ? top : L"/");
+  return DriveOfPathExists(path, platform::CDriveTable::Live());
+}
+
+bool DriveOfPathExists(const std::wstring& path, const platform::CDriveTable& drives) {
+  return drives.FileSystemIsMounted(path);
 }

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+class CDriveTable;
+}
+
 // Whole-file reads and writes and folder operations. Wide paths are converted to UTF-8 for the
 // file system; '/' is the separator. Failures are reported by the result, never thrown.
 
@@ -43,6 +47,7 @@ void FilterFilesByExtension(std::vector<std::wstring>& paths,
 // The path up to and including its last separator ('\' is read as '/'); the path unchanged
 // when it has none.
 std::wstring GetParentFolder(const std::wstring& path);
-// True when the path is absolute and its top-level folder exists (the Linux form of "the
-// path's drive exists").
+// The Linux form of "the path's drive exists": the file system meant to hold the path is
+// mounted now (see CDriveTable::FileSystemIsMounted), whether or not the path itself exists.
 bool DriveOfPathExists(const std::wstring& path);
+bool DriveOfPathExists(const std::wstring& path, const platform::CDriveTable& drives);

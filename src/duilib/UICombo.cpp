@@ -47,6 +47,8 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     // A Qt pop-up receives the clicks outside it, which close it below.
     m_hWnd->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     m_hWnd->setGeometry(at.x(), at.y(), cx, cy);
+    const SIZE round = _owner->GetBorderRound();
+    SetRoundRegion(round.cx, round.cy);
     ShowWindow(true, true);
     return true;
   }
@@ -65,10 +67,15 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
         _pm.CopyFontsFrom(*_owner->GetManager());
         _layout = new CVerticalLayoutUI;
         _layout->SetAutoDestroy(false);
-        _layout->SetInset({kInset, kInset, kInset, kInset});
+        // The rows' text starts where the combo's own text does; that wins over keeping the
+        // rows off the border when a skin's paddings leave no room for both.
+        const long side =
+            std::max(0L, _owner->m_rcTextPadding.left - _owner->m_ListInfo.rcTextPadding.left);
+        _layout->SetInset({side, kInset, side, kInset});
         _layout->SetBkColor(0xFFFFFFFF);
         _layout->SetBorderColor(0xFFE3E5EA);
         _layout->SetBorderSize(1);
+        _layout->SetBorderRound(_owner->GetBorderRound());
         _layout->EnableScrollBar(true);
         _pm.AttachDialog(_layout);
         _pm.AddNotifier(this);
@@ -152,7 +159,9 @@ CComboUI::CComboUI() {
   m_dwBackColor = 0xFFFFFFFF;
   m_dwBorderColor = 0xFFE3E5EA;
   m_nBorderSize = 1;
-  m_ListInfo.rcTextPadding = {10, 0, 10, 0};
+  // One pixel less than the combo's own text padding: the drop-down's rows sit inside its
+  // one-pixel border and their text still starts where the combo's does.
+  m_ListInfo.rcTextPadding = {9, 0, 9, 0};
 }
 
 CComboUI::~CComboUI() {

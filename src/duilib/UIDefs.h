@@ -54,6 +54,18 @@ struct RECT {
   bool operator==(const RECT&) const = default;
 };
 
+// WM_WINDOWPOSCHANGING and WM_WINDOWPOSCHANGED carry a pointer to one of these in lParam; a
+// handler of WM_WINDOWPOSCHANGING may change the rectangle or add SWP_NOMOVE/SWP_NOSIZE.
+struct WINDOWPOS {
+  HWND hwnd = nullptr;
+  HWND hwndInsertAfter = nullptr;
+  int x = 0;
+  int y = 0;
+  int cx = 0;
+  int cy = 0;
+  UINT flags = 0;
+};
+
 struct MINMAXINFO {
   POINT ptReserved;
   POINT ptMaxSize;
@@ -122,6 +134,16 @@ enum : UINT {
   SC_MAXIMIZE = 0xF030,
   SC_CLOSE = 0xF060,
   SC_RESTORE = 0xF120,
+};
+
+// SetWindowPos flags.
+enum : UINT {
+  SWP_NOSIZE = 0x0001,
+  SWP_NOMOVE = 0x0002,
+  SWP_NOZORDER = 0x0004,
+  SWP_NOACTIVATE = 0x0010,
+  SWP_SHOWWINDOW = 0x0040,
+  SWP_HIDEWINDOW = 0x0080,
 };
 
 // WM_NCHITTEST results.

@@ -4,9 +4,11 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "duilib/UIManager.h"
+#include "duilib/UIRender.h"
 #include "duilib/UIWindowHost.h"
 
 namespace DuiLib {
@@ -22,11 +24,19 @@ class CNativeEditHolder : public QObject {
       if (CPaintManagerUI* pm = _owner->GetManager())
         pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
     });
+    // The prompt is painted by the control and shows only while the edit is empty.
+    QObject::connect(edit, &QLineEdit::textChanged, this,
+                     [this](const QString&) { _owner->Invalidate(); });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this]() {
       if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
     });
   }
-  ~CNativeEditHolder() override { delete edit.data(); }
+  ~CNativeEditHolder() override {
+    // A focused edit loses its focus while it is deleted: no "wndkillfocus" from a control
+    // that is going away, to a window that may be half destroyed.
+    if (edit) edit->removeEventFilter(this);
+    delete edit.data();
+  }
 
   bool eventFilter(QObject*, QEvent* e) override {
     CPaintManagerUI* pm = _owner->GetManager();
@@ -79,7 +89,6 @@ void CEditUI::SyncNative() {
   e->setMaxLength(m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767);
   e->setReadOnly(m_bReadOnly);
   e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
-  e->setPlaceholderText(QString::fromStdWString(m_sPrompt));
   if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
   DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
   if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
@@ -196,9 +205,29 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   }
 }
 
+void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,
+                     const CDuiString& prompt, DWORD color, int iFont, UINT uStyle) {
+  if (prompt.IsEmpty()) return;
+  if (native) {
+    // The native caret sits where the native placeholder's first glyph would.
+    const QRect caret = native->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    rcText.left += std::max(caret.right() + 1, 0) + 2;
+  }
+  CRenderEngine::DrawText(hDC, pManager, rcText, prompt, color, iFont, uStyle);
+}
+
 void CEditUI::PaintText(HDC hDC) {
   // The native widget shows the text; without one (no window yet) paint it ourselves.
-  if (!m_native) CLabelUI::PaintText(hDC);
+  if (!m_native) {
+    CLabelUI::PaintText(hDC);
+    return;
+  }
+  QLineEdit* e = m_native->edit;
+  if (!e || !e->text().isEmpty()) return;
+  const QRect g = e->geometry();
+  PaintEditPrompt(hDC, m_pManager, e,
+                  {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, m_sPrompt,
+                  kPromptColor, m_iFont, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 }  // namespace DuiLib

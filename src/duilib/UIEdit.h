@@ -8,6 +8,11 @@ namespace DuiLib {
 
 class CNativeEditHolder;
 
+// Draws the prompt of an empty native edit into rcText (the native widget's rectangle in the
+// window), starting past the widget's caret: a caret over the first glyph would cut it.
+void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,
+                     const CDuiString& prompt, DWORD color, int iFont, UINT uStyle);
+
 // A one-line edit: a native line edit placed over the control's rectangle. User typing sends
 // "textchanged"; Enter sends "return"; every key press sends "keydown" (wParam = key code);
 // losing the keyboard sends "wndkillfocus".
@@ -42,6 +47,7 @@ class CEditUI : public CLabelUI {
   void PaintText(HDC hDC) override;
 
  private:
+  static constexpr DWORD kPromptColor = 0xFF9E9EA0;
   void SyncNative();
   std::unique_ptr<CNativeEditHolder> m_native;
   UINT m_uMaxChar = 255;

@@ -1,5 +1,6 @@
 #include "duilib/UIListElement.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "duilib/UIManager.h"
@@ -64,6 +65,12 @@ void CListLabelElementUI::PaintText(HDC hDC) {
   rc.right -= info->rcTextPadding.right;
   rc.top += info->rcTextPadding.top;
   rc.bottom -= info->rcTextPadding.bottom;
+  if (info->nColumns > 0) {
+    // Under a header the text is the first column's cell and never runs into the next one.
+    const RECT& col = info->rcColumn[0];
+    rc.left = std::max(rc.left, col.left + info->rcTextPadding.left);
+    rc.right = std::min(rc.right, col.right - info->rcTextPadding.right);
+  }
   CRenderEngine::DrawText(hDC, m_pManager, rc, m_sText, color, m_iFont >= 0 ? m_iFont : info->nFont,
                           info->uTextStyle);
 }

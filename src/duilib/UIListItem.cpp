@@ -18,6 +18,12 @@ bool SetListInfoAttribute(TListInfoUI& info, LPCTSTR pstrName, LPCTSTR pstrValue
     info.uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
     if (std::wcsstr(pstrValue, L"center")) info.uTextStyle |= DT_CENTER;
     if (std::wcsstr(pstrValue, L"right")) info.uTextStyle |= DT_RIGHT;
+  } else if (name == L"itemendellipsis") {
+    if (ParseBool(pstrValue)) {
+      info.uTextStyle |= DT_END_ELLIPSIS;
+    } else {
+      info.uTextStyle &= ~DT_END_ELLIPSIS;
+    }
   } else if (name == L"itemtextpadding") {
     info.rcTextPadding = ParseRect(pstrValue);
   } else if (name == L"itemtextcolor") {

@@ -34,6 +34,8 @@ struct CPaintManagerUI::Impl {
   bool notifyPosted = false;
   // Callbacks queued on the loop check this before touching the manager.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  // A window object may outlive its host widget, which is deleted once the window is destroyed.
+  QPointer<QWidget> paintWindow;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -52,13 +54,14 @@ CPaintManagerUI::~CPaintManagerUI() {
   d->delayedCleanup.clear();
   delete m_pRoot;
   m_pRoot = nullptr;
-  if (UIWindowHost* host = UIWindowHost::From(m_hWndPaint)) {
+  if (UIWindowHost* host = UIWindowHost::From(d->paintWindow.data())) {
     if (host->PaintManager() == this) host->SetPaintManager(nullptr);
   }
 }
 
 void CPaintManagerUI::Init(HWND hWnd, LPCTSTR) {
   m_hWndPaint = hWnd;
+  d->paintWindow = hWnd;
   if (UIWindowHost* host = UIWindowHost::From(hWnd)) host->SetPaintManager(this);
 }
 
@@ -86,6 +89,8 @@ void CPaintManagerUI::SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"roundcorner") {
     const SIZE sz = ParseSize(pstrValue);
     SetRoundCorner(sz.cx, sz.cy);
+  } else if (name == L"bordercolor") {
+    SetWindowBorderColor(ParseColor(pstrValue));
   } else if (name == L"mininfo") {
     const SIZE sz = ParseSize(pstrValue);
     SetMinInfo(sz.cx, sz.cy);

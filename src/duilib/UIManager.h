@@ -65,6 +65,9 @@ class CPaintManagerUI {
   void SetCaptionRect(const RECT& rc) { m_rcCaption = rc; }
   SIZE GetRoundCorner() const { return m_szRoundCorner; }
   void SetRoundCorner(int cx, int cy);
+  // The one-pixel frame drawn instead of the shadow where no compositor runs (0: none set).
+  DWORD GetWindowBorderColor() const { return m_dwWindowBorderColor; }
+  void SetWindowBorderColor(DWORD color) { m_dwWindowBorderColor = color; }
   SIZE GetMinInfo() const { return m_szMinWindow; }
   void SetMinInfo(int cx, int cy) { m_szMinWindow = {cx, cy}; }
   SIZE GetMaxInfo() const { return m_szMaxWindow; }
@@ -163,6 +166,7 @@ class CPaintManagerUI {
   DWORD m_dwDefaultFontColor = 0xFF000000;
   DWORD m_dwDefaultDisabledColor = 0xFFA7A6AA;
   DWORD m_dwDefaultLinkFontColor = 0xFF0000FF;
+  DWORD m_dwWindowBorderColor = 0;
 };
 
 }  // namespace DuiLib

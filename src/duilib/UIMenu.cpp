@@ -83,6 +83,8 @@ CMenuWnd* CMenuWnd::ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen) {
   // A Qt pop-up receives the clicks outside it, which close it.
   menu->m_hWnd->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   menu->m_hWnd->setGeometry(at.x, at.y, size.cx, size.cy);
+  const SIZE round = menu->m_pm.GetRoundCorner();
+  menu->SetRoundRegion(round.cx, round.cy);
   menu->ShowWindow(true, true);
   return menu;
 }

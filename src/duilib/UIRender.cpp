@@ -411,8 +411,16 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
   const QRect r = ToQRect(rc);
   if ((uStyle & DT_SINGLELINE) != 0 || (uStyle & DT_WORDBREAK) == 0) {
     flags |= Qt::TextSingleLine;
-    if (uStyle & DT_END_ELLIPSIS)
-      qtext = QFontMetrics(font).elidedText(qtext, Qt::ElideRight, r.width());
+    const QFontMetrics fm(font);
+    if (fm.horizontalAdvance(qtext) > r.width()) {
+      if (uStyle & DT_END_ELLIPSIS) {
+        qtext = fm.elidedText(qtext, Qt::ElideRight, r.width());
+      } else {
+        // Centred or right-aligned text that does not fit would lose its start and its end;
+        // it starts at the padding like left-aligned text and is cut only at the far edge.
+        flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+      }
+    }
   } else {
     flags |= Qt::TextWordWrap;
   }
@@ -444,6 +452,8 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT&
     } else if (uStyle & DT_RIGHT) {
       left += rc.Width() - line.width;
     }
+    // A line wider than the box keeps its start: cut at one edge only.
+    left = std::max<int>(left, rc.left);
     const int x = left + f.x;
     // A line made taller by {y N} keeps its text at the bottom.
     const int baseline = top + line.top + line.height - line.descent;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "duilib/UIEdit.h"
 #include "duilib/UIManager.h"
 
 namespace DuiLib {
@@ -52,6 +53,8 @@ class CNativeRichEdit : public QTextEdit {
         "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}"));
     document()->setDocumentMargin(0);
     connect(document(), &QTextDocument::contentsChanged, this, [this]() {
+      // The prompt behind the editor shows only while it is empty.
+      _owner->Invalidate();
       if (_setting) return;
       if (CPaintManagerUI* pm = _owner->GetManager()) {
         pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
@@ -170,7 +173,6 @@ void CRichEditUI::SyncNative() {
   CNativeRichEdit* e = Edit();
   if (!e) return;
   e->setReadOnly(m_bReadOnly);
-  e->setPlaceholderText(QString::fromStdWString(m_sPrompt));
   e->setLineWrapMode(m_bMultiLine ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   e->setVerticalScrollBarPolicy(m_bMultiLine && m_bVScrollBar ? Qt::ScrollBarAsNeeded
                                                               : Qt::ScrollBarAlwaysOff);
@@ -180,7 +182,6 @@ void CRichEditUI::SyncNative() {
   if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
   QPalette pal = e->palette();
   pal.setColor(QPalette::Text, QColor::fromRgba(color));
-  pal.setColor(QPalette::PlaceholderText, QColor(0xB8, 0xB8, 0xB9));
   e->setPalette(pal);
   e->setEnabled(IsEnabled());
   const RECT& rc = m_rcItem;
@@ -340,7 +341,17 @@ void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 void CRichEditUI::PaintText(HDC hDC) {
   // The native widget shows the text; without one (no window yet) paint it ourselves.
-  if (!Edit()) CLabelUI::PaintText(hDC);
+  CNativeRichEdit* e = Edit();
+  if (!e) {
+    CLabelUI::PaintText(hDC);
+    return;
+  }
+  if (!e->document()->isEmpty()) return;
+  const QRect g = e->geometry();
+  PaintEditPrompt(hDC, m_pManager, e,
+                  {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, m_sPrompt,
+                  kPromptColor, m_iFont,
+                  m_bMultiLine ? (DT_TOP | DT_WORDBREAK) : (DT_SINGLELINE | DT_END_ELLIPSIS));
 }
 
 }  // namespace DuiLib

@@ -72,6 +72,7 @@ class CRichEditUI : public CLabelUI {
   void PaintText(HDC hDC) override;
 
  private:
+  static constexpr DWORD kPromptColor = 0xFFB8B8B9;
   friend class CNativeRichEdit;
   void SyncNative();
   CNativeRichEdit* Edit() const;

@@ -6,11 +6,14 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "duilib/UIManager.h"
 #include "duilib/WindowWnd.h"
@@ -113,22 +116,103 @@ bool UIWindowHost::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void UIWindowHost::paintEvent(QPaintEvent*) {
+void UIWindowHost::paintEvent(QPaintEvent* e) {
   QPainter painter(this);
+  // A translucent window starts each paint from clear pixels: whatever the skin leaves
+  // unpainted must stay opaque, as it is on an ordinary window.
+  if (testAttribute(Qt::WA_TranslucentBackground)) painter.fillRect(e->rect(), palette().window());
   _painter = &painter;
   Send(WM_PAINT, 0, 0);
   _painter = nullptr;
+  PaintFrameAndCorners(painter);
+}
+
+void UIWindowHost::SetRoundCorner(int cx, int cy) {
+  const QSize round(std::max(cx, 0), std::max(cy, 0));
+  if (round == _round) return;
+  _round = round;
+  _cornerMask = QImage();
+  update();
+}
+
+void UIWindowHost::SetFrameColor(DWORD color) {
+  _frameColor = color;
+  update();
+}
+
+const QImage& UIWindowHost::CornerMask() {
+  const qreal dpr = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * dpr).toSize();
+  if (_cornerMask.size() != pixels) {
+    _cornerMask = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    _cornerMask.setDevicePixelRatio(dpr);
+    _cornerMask.fill(Qt::transparent);
+    QPainter p(&_cornerMask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawRoundedRect(QRectF(rect()), _round.width() / 2.0, _round.height() / 2.0);
+  }
+  return _cornerMask;
+}
+
+void UIWindowHost::PaintFrameAndCorners(QPainter& painter) {
+  if (!isWindow()) return;
+  const bool zoomed = _wnd && _wnd->IsZoomed();
+  const bool round = !_round.isEmpty();
+  if (_frameColor && !zoomed) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, round);
+    painter.setPen(QPen(QColor::fromRgba(_frameColor), 1));
+    painter.setBrush(Qt::NoBrush);
+    const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (round) {
+      painter.drawRoundedRect(edge, _round.width() / 2.0, _round.height() / 2.0);
+    } else {
+      painter.drawRect(edge);
+    }
+    painter.restore();
+  }
+  if (round && testAttribute(Qt::WA_TranslucentBackground)) {
+    // Only the four corners differ from an opaque mask; the rest would be a no-op per pixel.
+    const QImage& mask = CornerMask();
+    const int cx = std::min(_round.width() / 2 + 1, width());
+    const int cy = std::min(_round.height() / 2 + 1, height());
+    const qreal dpr = mask.devicePixelRatio();
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    for (const QPoint& at : {QPoint(0, 0), QPoint(width() - cx, 0), QPoint(0, height() - cy),
+                             QPoint(width() - cx, height() - cy)}) {
+      const QRect target(at, QSize(cx, cy));
+      const QRectF source(at.x() * dpr, at.y() * dpr, cx * dpr, cy * dpr);
+      painter.drawImage(QRectF(target), mask, source);
+    }
+    painter.restore();
+  }
 }
 
 void UIWindowHost::resizeEvent(QResizeEvent*) {
+  if (_wnd && isWindow()) _wnd->OnSystemWindowPos();
   const WPARAM kind = _wnd && _wnd->IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED;
   Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
-  Send(WM_WINDOWPOSCHANGED, 0, 0);
+  SendPosChanged();
 }
 
 void UIWindowHost::moveEvent(QMoveEvent*) {
+  if (_wnd && isWindow()) _wnd->OnSystemWindowPos();
   Send(WM_MOVE, 0, MAKELPARAM(x(), y()));
-  Send(WM_WINDOWPOSCHANGED, 0, 0);
+  SendPosChanged();
+}
+
+void UIWindowHost::SendPosChanged() {
+  WINDOWPOS pos;
+  pos.hwnd = this;
+  pos.x = x();
+  pos.y = y();
+  pos.cx = width();
+  pos.cy = height();
+  pos.flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  Send(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 }
 
 void UIWindowHost::mousePressEvent(QMouseEvent* e) {

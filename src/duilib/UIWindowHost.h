@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QImage>
 #include <QWidget>
 
 #include "duilib/UIDefs.h"
@@ -22,6 +23,14 @@ class UIWindowHost : public QWidget {
   void SetPaintManager(CPaintManagerUI* pm) { _pm = pm; }
   CPaintManagerUI* PaintManager() const { return _pm; }
   static UIWindowHost* From(HWND hWnd);
+
+  // Round corners of the window (ellipse size, as the skin gives it). A translucent window
+  // cuts them from its pixels with an anti-aliased mask after every paint.
+  void SetRoundCorner(int cx, int cy);
+  QSize RoundCorner() const { return _round; }
+  // A one-pixel frame in this colour along the window's edge (0: none); not while maximised.
+  void SetFrameColor(DWORD color);
+  DWORD FrameColor() const { return _frameColor; }
 
   // Custom event type of posted messages.
   static int PostedMessageType();
@@ -48,7 +57,13 @@ class UIWindowHost : public QWidget {
 
  private:
   LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
+  void SendPosChanged();
+  void PaintFrameAndCorners(QPainter& painter);
+  const QImage& CornerMask();
   CWindowWnd* _wnd;
+  QSize _round;
+  DWORD _frameColor = 0;
+  QImage _cornerMask;
   CPaintManagerUI* _pm = nullptr;
   QPainter* _painter = nullptr;
 };

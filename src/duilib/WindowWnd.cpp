@@ -10,10 +10,13 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "duilib/UIComposition.h"
 #include "duilib/UIWindowHost.h"
+#include "duilib/UIWorkArea.h"
 
 namespace DuiLib {
 
@@ -31,6 +34,7 @@ struct CWindowWnd::Impl {
   // The innermost modal loop run for this window, if any.
   QEventLoop* modalLoop = nullptr;
   bool destroyed = false;
+  bool applyingPos = false;
   UINT modalResult = 0;
 };
 
@@ -70,6 +74,12 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
   auto* host = new UIWindowHost(this, child ? hwndParent : nullptr, flags);
   host->setWindowTitle(QString::fromStdWString(pstrName ? pstrName : L""));
   if (dwExStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
+  // Soft round corners and shadows need an alpha channel, which must be chosen before the
+  // native window exists.
+  if (!child && IsCompositionEnabled()) {
+    host->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    host->setAttribute(Qt::WA_TranslucentBackground);
+  }
   m_hWnd = host;
   LiveWindows().insert(host);
   if (!child && hwndParent) {
@@ -145,16 +155,20 @@ void CWindowWnd::CenterWindow() {
   if (!m_hWnd) return;
   QRect area;
   HWND owner = m_hWndOwner;
-  if (owner && owner->isVisible()) {
+  QScreen* screen = nullptr;
+  if (owner && owner->isVisible() && !owner->window()->isMinimized()) {
     area = owner->window()->frameGeometry();
-  } else {
-    QScreen* screen = m_hWnd->screen() ? m_hWnd->screen() : QGuiApplication::primaryScreen();
-    if (screen) area = screen->availableGeometry();
+    screen = QGuiApplication::screenAt(area.center());
   }
-  if (area.isEmpty()) return;
-  const QSize size = m_hWnd->size();
-  m_hWnd->move(area.left() + (area.width() - size.width()) / 2,
-               area.top() + (area.height() - size.height()) / 2);
+  if (!screen) screen = m_hWnd->screen() ? m_hWnd->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect w = screen->availableGeometry();
+  if (area.isEmpty()) area = w;
+  const RECT rc = CenterRectInWorkArea(
+      {m_hWnd->width(), m_hWnd->height()},
+      {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+      {w.left(), w.top(), w.left() + w.width(), w.top() + w.height()});
+  SetWindowPos(rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWindowWnd::SetIcon(UINT) {
@@ -211,9 +225,52 @@ RECT CWindowWnd::GetClientRect() const {
 }
 
 void CWindowWnd::MoveWindow(int x, int y, int cx, int cy, bool bMove, bool bSize) {
-  if (!m_hWnd) return;
-  if (bSize && cx >= 0 && cy >= 0) m_hWnd->resize(cx, cy);
-  if (bMove) m_hWnd->move(x, y);
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  if (!bMove) flags |= SWP_NOMOVE;
+  if (!bSize || cx < 0 || cy < 0) flags |= SWP_NOSIZE;
+  SetWindowPos(x, y, cx, cy, flags);
+}
+
+bool CWindowWnd::SetWindowPos(int x, int y, int cx, int cy, UINT uFlags) {
+  if (!m_hWnd) return false;
+  const QRect g = m_hWnd->geometry();
+  WINDOWPOS pos;
+  pos.flags = uFlags;
+  pos.x = (uFlags & SWP_NOMOVE) ? g.x() : x;
+  pos.y = (uFlags & SWP_NOMOVE) ? g.y() : y;
+  pos.cx = (uFlags & SWP_NOSIZE) ? g.width() : cx;
+  pos.cy = (uFlags & SWP_NOSIZE) ? g.height() : cy;
+  return ChangeWindowPos(pos);
+}
+
+bool CWindowWnd::ChangeWindowPos(WINDOWPOS& pos) {
+  const QRect g = m_hWnd->geometry();
+  pos.hwnd = m_hWnd;
+  SendMessage(WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
+  if (!m_hWnd) return false;
+  QRect target = g;
+  if (!(pos.flags & SWP_NOSIZE)) target.setSize(QSize(std::max(pos.cx, 0), std::max(pos.cy, 0)));
+  if (!(pos.flags & SWP_NOMOVE)) target.moveTopLeft(QPoint(pos.x, pos.y));
+  if (target == g) return true;
+  const bool outer = d->applyingPos;
+  d->applyingPos = true;
+  m_hWnd->setGeometry(target);
+  d->applyingPos = outer;
+  return true;
+}
+
+bool CWindowWnd::IsApplyingWindowPos() const { return d->applyingPos; }
+
+void CWindowWnd::OnSystemWindowPos() {
+  if (!m_hWnd || d->applyingPos) return;
+  const QRect g = m_hWnd->geometry();
+  WINDOWPOS pos;
+  pos.flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  pos.x = g.x();
+  pos.y = g.y();
+  pos.cx = g.width();
+  pos.cy = g.height();
+  ChangeWindowPos(pos);
 }
 
 void CWindowWnd::SetWindowText(LPCTSTR text) {
@@ -230,7 +287,11 @@ void CWindowWnd::DragAcceptFiles(bool bAccept) {
 
 void CWindowWnd::SetRoundRegion(int cx, int cy) {
   if (!m_hWnd) return;
-  if (cx <= 0 && cy <= 0) {
+  UIWindowHost* host = UIWindowHost::From(m_hWnd);
+  if (host) host->SetRoundCorner(cx, cy);
+  // A translucent window cuts its corners anti-aliased while painting; a region could only
+  // cut them pixel by pixel.
+  if ((cx <= 0 && cy <= 0) || m_hWnd->testAttribute(Qt::WA_TranslucentBackground)) {
     m_hWnd->clearMask();
     return;
   }
@@ -278,8 +339,8 @@ void CWindowWnd::Maximize() {
   m_rcRestore = GetWindowRect();
   m_bZoomed = true;
   // The maximised position is relative to the monitor, whatever monitor that is.
-  m_hWnd->setGeometry(monitor.left + mmi.ptMaxPosition.x, monitor.top + mmi.ptMaxPosition.y,
-                      mmi.ptMaxSize.x, mmi.ptMaxSize.y);
+  SetWindowPos(monitor.left + mmi.ptMaxPosition.x, monitor.top + mmi.ptMaxPosition.y,
+               mmi.ptMaxSize.x, mmi.ptMaxSize.y, SWP_NOZORDER);
 }
 
 void CWindowWnd::Restore() {
@@ -287,8 +348,8 @@ void CWindowWnd::Restore() {
   if (m_hWnd->isMinimized()) m_hWnd->showNormal();
   if (m_bZoomed) {
     m_bZoomed = false;
-    m_hWnd->setGeometry(m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(),
-                        m_rcRestore.Height());
+    SetWindowPos(m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(), m_rcRestore.Height(),
+                 SWP_NOZORDER);
   }
 }
 

@@ -48,6 +48,9 @@ class CWindowWnd {
   RECT GetClientRect() const;
   // SetWindowPos without activation or z-order change; a negative size keeps the size.
   void MoveWindow(int x, int y, int cx, int cy, bool bMove = true, bool bSize = true);
+  // Moves and sizes the window (SWP_NOMOVE/SWP_NOSIZE keep either). WM_WINDOWPOSCHANGING goes
+  // first with the new rectangle, and what its handlers leave in it is what happens.
+  bool SetWindowPos(int x, int y, int cx, int cy, UINT uFlags);
   void SetWindowText(LPCTSTR text);
   CDuiString GetWindowText() const;
   // Accepts dropped files (WM_DROPFILES; wParam points at the list, see DragQueryFiles).
@@ -79,6 +82,12 @@ class CWindowWnd {
  private:
   friend class UIWindowHost;
   LRESULT DefaultProc(UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // Set while SetWindowPos applies a rectangle its WM_WINDOWPOSCHANGING already announced.
+  bool IsApplyingWindowPos() const;
+  // A move or size the window system made on its own (a drag, the window manager): the
+  // handlers see it as WM_WINDOWPOSCHANGING after the fact and may still correct it.
+  void OnSystemWindowPos();
+  bool ChangeWindowPos(WINDOWPOS& pos);
   void Maximize();
   void Restore();
   struct Impl;

@@ -49,6 +49,7 @@ QV_EVENT_FUNCTION(PostUseDubEvent, "use_dub")
 QV_EVENT_FUNCTION(PostStartSynthesisEvent, "start_synthesis")
 QV_EVENT_FUNCTION(PostSynthesisSuccessEvent, "synthesis_success")
 QV_EVENT_FUNCTION(PostSynthesisFailedEvent, "synthesis_failed")
+QV_EVENT_FUNCTION(PostCrashEvent, "crash")
 
 namespace {
 

@@ -50,6 +50,8 @@ void PostUseDubEvent(const Json::Value& extras);
 void PostStartSynthesisEvent(const Json::Value& extras);
 void PostSynthesisSuccessEvent(const Json::Value& extras);
 void PostSynthesisFailedEvent(const Json::Value& extras);
+// Sent by the crash reporter when its window opens.
+void PostCrashEvent(const Json::Value& extras);
 
 void ReportStartUp();
 void ReportDeviceActive();

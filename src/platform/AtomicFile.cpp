@@ -1,38 +1,137 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
+namespace {
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0;
+constexpr std::size_t kRandomChars = 6;
+
+bool LockFd(int fd, int operation) {
+  for (;;) {
+    if (::flock(fd, operation) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// Removes temporary files of this target whose writer is gone. A live writer keeps its
+// temporary file locked, so one that can be locked here has no owner left.
+void RemoveDeadTemporaries(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix =
+      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryInfix);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kRandomChars || name.substr(0, prefix.size()) != prefix) {
+      continue;
+    }
+    const std::string leftover = folder + std::string(name);
+    const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && LockFd(fd, LOCK_EX | LOCK_NB)) {
+      ::unlink(leftover.c_str());
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+}  // namespace
+
+bool WriteAllBytes(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
-  while (ok && left > 0) {
+  while (left > 0) {
     const ssize_t done = ::write(fd, data, left);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) {
-      ok = false;
-      break;
-    }
+    if (done <= 0) return false;
     data += done;
     left -= static_cast<std::size_t>(done);
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+  return true;
+}
+
+FileWriteLock::FileWriteLock(std::string path) : _path(std::move(path)) {
+  for (;;) {
+    _created = false;
+    _fd = ::open(_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (_fd < 0 && errno == ENOENT) {
+      _fd = ::open(_path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (_fd < 0 && errno == EEXIST) continue;
+      _created = _fd >= 0;
+    }
+    if (_fd < 0) return;
+    struct stat held {};
+    struct stat named {};
+    if (!LockFd(_fd, LOCK_EX) || ::fstat(_fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      ::close(_fd);
+      _fd = -1;
+      return;
+    }
+    // Another writer may have renamed its new file over the path, or removed the empty file
+    // it created, while this one waited: the lock then sits on a file nobody reads any more.
+    if (::stat(_path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino) {
+      return;
+    }
+    ::close(_fd);
+  }
+}
+
+FileWriteLock::~FileWriteLock() {
+  if (_fd < 0) return;
+  if (_created && !_replaced) ::unlink(_path.c_str());
+  ::close(_fd);
+}
+
+bool FileWriteLock::Read(std::string& bytes) const {
+  bytes.clear();
+  if (_fd < 0) return false;
+  char chunk[16384];
+  for (off_t offset = 0;;) {
+    const ssize_t got = ::pread(_fd, chunk, sizeof chunk, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+    offset += got;
+  }
+}
+
+bool FileWriteLock::Replace(std::string_view bytes) {
+  if (_fd < 0 || _replaced) return false;
+  RemoveDeadTemporaries(_path);
+  std::string temporary = _path + std::string(kTemporaryInfix) + std::string(kRandomChars, 'X');
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat old {};
+  const mode_t mode = !_created && ::fstat(_fd, &old) == 0 ? (old.st_mode & 07777) : 0644;
+  bool ok = LockFd(fd, LOCK_EX | LOCK_NB) && ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes) &&
+            ::fsync(fd) == 0;
+  ok = ok && ::rename(temporary.c_str(), _path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
+  // Closed only now: the lock on the temporary file must last until the rename. The data is
+  // already synced, so a late close error changes nothing on disk.
+  ::close(fd);
+  _replaced = ok;
   return ok;
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
+  FileWriteLock lock(path);
+  return lock.Locked() && lock.Replace(bytes);
 }
 
 }  // namespace platform

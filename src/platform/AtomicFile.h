@@ -5,10 +5,45 @@
 
 namespace platform {
 
-// Replaces the file at `path` (UTF-8) with `bytes`: written to a temporary file in the same
-// folder, synced, then renamed over the target, so a failure or a crash leaves either the old
-// file or the new one, never a half file. An existing file keeps its permission bits. False
-// when anything failed; the old file is then untouched.
+// Holds the advisory lock (flock) that every writer of the file at `path` (UTF-8) takes, in
+// this process or another, so a read-change-write of one writer never overwrites the change of
+// another. The lock sits on the file itself: a missing file is created empty to carry it and
+// removed again when nothing replaced it. Because a replacement is a new file, the lock is
+// taken again until it sits on the file the path names.
+class FileWriteLock {
+ public:
+  explicit FileWriteLock(std::string path);
+  ~FileWriteLock();
+  FileWriteLock(const FileWriteLock&) = delete;
+  FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+  // False when the file cannot be opened (a folder, no permission, a missing folder).
+  bool Locked() const { return _fd >= 0; }
+  // The file's bytes as they are under the lock; false on a read error.
+  bool Read(std::string& bytes) const;
+  // Writes a temporary file beside the target, syncs it and renames it over the target, so a
+  // failure or a crash leaves either the old file or the new one, never a half file. First
+  // removes the temporary files that dead writers left. An existing file keeps its permission
+  // bits. False when anything failed; the old file is then untouched. Once per lock: after it
+  // the lock no longer sits on the file the path names.
+  bool Replace(std::string_view bytes);
+
+ private:
+  std::string _path;
+  int _fd = -1;
+  bool _created = false;
+  bool _replaced = false;
+};
+
+// Writes all of `bytes` to the descriptor, going on after short writes and interruptions.
+bool WriteAllBytes(int fd, std::string_view bytes);
+
+// Replaces the file at `path` (UTF-8) with `bytes` under the file's write lock (see above).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// The name pattern of a writer's temporary file: the target's name and this infix, then six
+// random characters. A writer holds a lock on its temporary file until it is renamed, so a
+// leftover that nobody holds belongs to a writer that died.
+inline constexpr std::string_view kTemporaryInfix = ".tmp-";
 
 }  // namespace platform

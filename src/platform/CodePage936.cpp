@@ -50,9 +50,46 @@ IconvHandle& Gb18030Encoder() {
 }
 
 constexpr wchar_t kEuro = 0x20AC;
+constexpr wchar_t kByteFF = 0xF8F5;  // Windows' private-use code point for the single byte 0xFF
 
 bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool IsTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+bool IsPrivateUse(wchar_t c) { return c >= 0xE000 && c <= 0xF8FF; }
+
+// Pairs glibc's table refuses where Windows keeps its older private-use code points although
+// GB18030-2005 has standard characters for them (the euro sign among them at A2E3). Each run
+// is consecutive pairs (trail bytes skipping 0x7F) to consecutive code points.
+struct PrivateUseRun {
+  uint16_t firstPair;
+  uint16_t count;
+  wchar_t firstCodePoint;
+};
+constexpr PrivateUseRun kPrivateUseRuns[] = {
+    {0xA2E3, 1, 0xE76C}, {0xA6D9, 7, 0xE78D}, {0xA6EC, 2, 0xE794},  {0xA6F3, 1, 0xE796},
+    {0xA8BC, 1, 0xE7C7}, {0xA8BF, 1, 0xE7C8}, {0xA989, 13, 0xE7E7}, {0xFE50, 80, 0xE815},
+};
+
+uint16_t NextPair(uint16_t pair) { return (pair & 0xFF) == 0x7E ? pair + 2 : pair + 1; }
+
+wchar_t PrivateUseOfPair(uint16_t pair) {
+  for (const PrivateUseRun& run : kPrivateUseRuns) {
+    uint16_t p = run.firstPair;
+    for (uint16_t i = 0; i < run.count; ++i, p = NextPair(p)) {
+      if (p == pair) return static_cast<wchar_t>(run.firstCodePoint + i);
+    }
+  }
+  return 0;
+}
+
+uint16_t PairOfPrivateUse(wchar_t c) {
+  for (const PrivateUseRun& run : kPrivateUseRuns) {
+    if (c < run.firstCodePoint || c >= run.firstCodePoint + run.count) continue;
+    uint16_t p = run.firstPair;
+    for (wchar_t i = run.firstCodePoint; i < c; ++i) p = NextPair(p);
+    return p;
+  }
+  return 0;
+}
 
 // A sequence glibc's table refuses. Returns the number of bytes taken.
 std::size_t DecodeRefused(const char* p, std::size_t left, wchar_t& out) {
@@ -61,25 +98,40 @@ std::size_t DecodeRefused(const char* p, std::size_t left, wchar_t& out) {
     out = kEuro;
     return 1;
   }
+  if (b0 == 0xFF) {
+    out = kByteFF;
+    return 1;
+  }
   if (IsLead(b0) && left >= 2 && IsTrail(static_cast<unsigned char>(p[1]))) {
-    char pair[2] = {p[0], p[1]};
-    char* src = pair;
+    const auto pair = static_cast<uint16_t>(b0 << 8 | static_cast<unsigned char>(p[1]));
+    out = PrivateUseOfPair(pair);
+    if (out != 0) return 2;
+    // The user-defined area: GB18030 gives the same private-use code points as Windows. Any
+    // other answer from it is a character Windows' code page does not have.
+    char bytes[2] = {p[0], p[1]};
+    char* src = bytes;
     std::size_t srcLeft = 2;
     wchar_t w = 0;
     char* dst = reinterpret_cast<char*>(&w);
     std::size_t dstLeft = sizeof(w);
     auto& gb = Gb18030Decoder();
-    out = gb.Valid() && gb.Convert(src, srcLeft, dst, dstLeft) && dstLeft == 0 ? w : L'?';
+    const bool decoded = gb.Valid() && gb.Convert(src, srcLeft, dst, dstLeft) && dstLeft == 0;
+    out = decoded && IsPrivateUse(w) ? w : L'?';
     return 2;
   }
   out = L'?';
   return 1;
 }
 
-// A character glibc's table lacks. The euro sign, the user-defined area and the pairs that
-// only the GB18030 table decodes still have a two-byte form, so decoding and encoding agree.
+// A character glibc's table lacks: the exact inverse of DecodeRefused. Only private-use code
+// points have bytes here; a standard character that only GB18030 can encode becomes '?'.
 std::string EncodeRefused(wchar_t c) {
   if (c == kEuro) return "\x80";
+  if (c == kByteFF) return "\xFF";
+  if (const uint16_t pair = PairOfPrivateUse(c)) {
+    return {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
+  }
+  if (!IsPrivateUse(c)) return "?";
   wchar_t in = c;
   char* src = reinterpret_cast<char*>(&in);
   std::size_t srcLeft = sizeof(in);

@@ -1,13 +1,8 @@
 #include "platform/Drives.h"
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
+#include "platform/DriveTable.h"
 #include "platform/Unicode.h"
 #include "platform/XdgFolders.h"
 
@@ -28,14 +23,6 @@ std::string Unescape(std::string_view field) {
   return out;
 }
 
-std::vector<MountEntry> LiveMounts() {
-  std::ifstream in("/proc/self/mounts", std::ios::binary);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  return ParseMounts(text);
-}
-
-bool CanWrite(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
-
 }  // namespace
 
 bool IsFolderPrefix(std::wstring_view prefix, std::wstring_view path) {
@@ -54,13 +41,12 @@ std::vector<MountEntry> ParseMounts(std::string_view text) {
     const std::string_view line = text.substr(start, end - start);
     start = end + 1;
     std::string_view fields[3];
-    std::size_t at = 0;
     int count = 0;
-    while (count < 3 && at < line.size()) {
-      const std::size_t space = line.find(' ', at);
-      fields[count++] = line.substr(at, space == std::string_view::npos ? line.npos : space - at);
-      if (space == std::string_view::npos) break;
-      at = space + 1;
+    for (std::size_t at = line.find_first_not_of(" \t"); count < 3 && at != line.npos;) {
+      if (count == 0 && line[at] == '#') break;
+      const std::size_t blank = line.find_first_of(" \t", at);
+      fields[count++] = line.substr(at, blank == line.npos ? line.npos : blank - at);
+      at = line.find_first_not_of(" \t", blank);
     }
     if (count < 3) continue;
     mounts.push_back({Unescape(fields[0]), Unescape(fields[1]), std::string(fields[2])});
@@ -101,9 +87,6 @@ std::vector<std::wstring> FixedDriveRoots(const std::vector<MountEntry>& mounts,
   }
   for (const MountEntry& mount : mounts) {
     if (!IsFixedMount(mount) || devices.count(mount.device) != 0) continue;
-    // Bind mounts of single files (as containers use) are no drives.
-    std::error_code error;
-    if (!std::filesystem::is_directory(mount.mountPoint, error)) continue;
     if (!canWrite(mount.mountPoint)) continue;
     devices.insert(mount.device);
     roots.push_back(Utf8ToWideString(mount.mountPoint));
@@ -111,30 +94,18 @@ std::vector<std::wstring> FixedDriveRoots(const std::vector<MountEntry>& mounts,
   return roots;
 }
 
-std::vector<std::wstring> ListFixedDrives() {
-  return FixedDriveRoots(LiveMounts(), GetHomeFolder(), CanWrite);
-}
+std::vector<std::wstring> ListFixedDrives() { return CDriveTable::Live().Roots(); }
 
 std::wstring GetSystemDriveRoot() { return GetHomeFolder(); }
 
 std::wstring GetFileSystemName(const std::wstring& root) {
-  if (root.empty()) return {};
-  const std::vector<MountEntry> mounts = LiveMounts();
-  const MountEntry* mount = MountOfPath(mounts, WideToUtf8String(root));
-  return mount ? Utf8ToWideString(mount->fileSystem) : std::wstring();
+  return CDriveTable::Live().FileSystemName(root);
 }
 
-uint64_t GetFreeSpaceMB(const std::wstring& path) {
-  struct statvfs info {};
-  if (path.empty() || ::statvfs(WideToUtf8String(path).c_str(), &info) != 0) return 0;
-  return (static_cast<uint64_t>(info.f_bavail) * info.f_frsize) >> 20;
-}
+uint64_t GetFreeSpaceMB(const std::wstring& path) { return CDriveTable::Live().FreeSpaceMB(path); }
 
 bool PathIsOnFixedDrive(const std::wstring& path) {
-  for (const std::wstring& root : ListFixedDrives()) {
-    if (IsFolderPrefix(root, path)) return true;
-  }
-  return false;
+  return CDriveTable::Live().IsOnFixedDrive(path);
 }
 
 }  // namespace platform

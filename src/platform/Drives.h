@@ -18,7 +18,8 @@ struct MountEntry {
   std::string fileSystem;
 };
 
-// The lines of /proc/self/mounts ("\040"-style escapes decoded).
+// The lines of /proc/self/mounts or /etc/fstab ("\040"-style escapes decoded; fields apart by
+// blanks or tabs; comment lines skipped).
 std::vector<MountEntry> ParseMounts(std::string_view text);
 
 // Local block file systems; removable media mounted under /media or /run/media are not fixed.
@@ -27,12 +28,13 @@ bool IsFixedMount(const MountEntry& mount);
 // The mount whose point is the longest folder prefix of `path`; null when none is.
 const MountEntry* MountOfPath(const std::vector<MountEntry>& mounts, std::string_view path);
 
-// The drive roots in mount order, the system drive (home) first; each device once.
+// The drive roots in mount order, the system drive (home) first; each device once; a mount
+// point is a root only when `canWrite` says the user can write in that folder.
 std::vector<std::wstring> FixedDriveRoots(const std::vector<MountEntry>& mounts,
                                           const std::wstring& home,
                                           const std::function<bool(const std::string&)>& canWrite);
 
-// The same over the live mount table.
+// The same over the live mount table (see CDriveTable for the choices over any table).
 std::vector<std::wstring> ListFixedDrives();
 std::wstring GetSystemDriveRoot();
 // The file-system name ("ext4", "xfs", "ntfs3"...) of the mount holding `root`; empty on

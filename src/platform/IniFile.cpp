@@ -5,18 +5,12 @@
 
 #include <cerrno>
 #include <cwctype>
-#include <mutex>
 
 #include "platform/AtomicFile.h"
 #include "platform/Unicode.h"
 
 namespace platform {
 namespace {
-
-std::mutex& WriteLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 std::wstring_view Trim(std::wstring_view text) {
   const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
@@ -59,7 +53,7 @@ bool SplitKey(std::wstring_view line, std::wstring_view& key, std::wstring_view&
 // A missing file reads as empty; a file that exists but cannot be read is an error.
 bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists) {
   exists = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR;
   exists = true;
   char chunk[16384];
@@ -77,17 +71,19 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, bool& exists) {
 
 std::wstring Cut(std::wstring value, std::size_t bufferChars) {
   if (bufferChars == 0) return {};
-  if (value.size() > bufferChars - 1) value.resize(bufferChars - 1);
+  value.resize(Utf16Prefix(value, bufferChars - 1).size());
   return value;
 }
 
-long long ParseLeadingNumber(std::wstring_view text) {
+// Nothing when no digit follows the optional sign.
+std::optional<long long> ParseLeadingNumber(std::wstring_view text) {
   text = Trim(text);
   bool negative = false;
   if (!text.empty() && (text.front() == L'-' || text.front() == L'+')) {
     negative = text.front() == L'-';
     text.remove_prefix(1);
   }
+  if (text.empty() || text.front() < L'0' || text.front() > L'9') return std::nullopt;
   long long value = 0;
   for (wchar_t c : text) {
     if (c < L'0' || c > L'9') break;
@@ -96,49 +92,53 @@ long long ParseLeadingNumber(std::wstring_view text) {
   return negative ? -value : value;
 }
 
+// Splits text at CR LF, LF or a lone CR; calls add(start, length, lineBreak) for each line.
+template <typename Char, typename Add>
+void SplitLines(std::basic_string_view<Char> text, Add add) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != Char('\r') && text[end] != Char('\n')) ++end;
+    if (end == text.size()) {
+      add(start, end - start, L"");
+      return;
+    }
+    const bool crlf =
+        text[end] == Char('\r') && end + 1 < text.size() && text[end + 1] == Char('\n');
+    add(start, end - start, crlf ? L"\r\n" : text[end] == Char('\r') ? L"\r" : L"\n");
+    start = end + (crlf ? 2 : 1);
+  }
+}
+
 }  // namespace
 
 IniFile IniFile::Parse(std::string_view bytes) {
   IniFile ini;
-  std::wstring text;
+  bool firstBreak = true;
+  const auto noteBreak = [&](const wchar_t* lineBreak) {
+    if (firstBreak && *lineBreak != L'\0') {
+      ini._lineBreak = lineBreak;
+      firstBreak = false;
+    }
+  };
   if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
     ini._utf16 = true;
-    text = Utf16LeBytesToWide(bytes.substr(2));
-  } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    const std::wstring text = Utf16LeBytesToWide(bytes.substr(2));
+    SplitLines<wchar_t>(text, [&](std::size_t start, std::size_t length, const wchar_t* lineBreak) {
+      ini._lines.push_back({{}, text.substr(start, length), true, lineBreak});
+      noteBreak(lineBreak);
+    });
+    return ini;
+  }
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
     ini._utf8Mark = true;
     bytes.remove_prefix(3);
   }
-  if (ini._utf16) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find(L'\n', start);
-      const bool last = end == std::wstring::npos;
-      if (last) end = text.size();
-      std::wstring line = text.substr(start, end - start);
-      if (!line.empty() && line.back() == L'\r') {
-        line.pop_back();
-        ini._crlf = true;
-      }
-      ini._lines.push_back({{}, std::move(line), true});
-      ini._finalLineBreak = !last;
-      start = end + 1;
-    }
-    return ini;
-  }
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const bool last = end == std::string_view::npos;
-    if (last) end = bytes.size();
-    std::string_view raw = bytes.substr(start, end - start);
-    if (!raw.empty() && raw.back() == '\r') {
-      raw.remove_suffix(1);
-      ini._crlf = true;
-    }
-    ini._lines.push_back({std::string(raw), Utf8ToWideString(raw), false});
-    ini._finalLineBreak = !last;
-    start = end + 1;
-  }
+  SplitLines<char>(bytes, [&](std::size_t start, std::size_t length, const wchar_t* lineBreak) {
+    const std::string_view raw = bytes.substr(start, length);
+    ini._lines.push_back({std::string(raw), Utf8ToWideString(raw), false, lineBreak});
+    noteBreak(lineBreak);
+  });
   return ini;
 }
 
@@ -180,7 +180,8 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
     std::wstring_view storedKey;
     std::wstring_view oldValue;
     SplitKey(_lines[*line].text, storedKey, oldValue);
-    _lines[*line] = {{}, std::wstring(storedKey) + L"=" + std::wstring(value), true};
+    _lines[*line].text = std::wstring(storedKey) + L"=" + std::wstring(value);
+    _lines[*line].changed = true;
     return true;
   }
   // After the last non-blank line of the first section of that name.
@@ -196,31 +197,30 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
     if (inSection && !Trim(_lines[i].text).empty()) insertAt = i + 1;
   }
   if (insertAt) {
-    _lines.insert(_lines.begin() + static_cast<std::ptrdiff_t>(*insertAt), {{}, entry, true});
-    if (*insertAt == _lines.size() - 1) _finalLineBreak = true;
+    InsertLine(*insertAt, entry);
     return true;
   }
-  _lines.push_back({{}, L"[" + std::wstring(Trim(section)) + L"]", true});
-  _lines.push_back({{}, entry, true});
-  _finalLineBreak = true;
+  InsertLine(_lines.size(), L"[" + std::wstring(Trim(section)) + L"]");
+  InsertLine(_lines.size(), entry);
   return true;
 }
 
+void IniFile::InsertLine(std::size_t at, std::wstring text) {
+  if (at > 0 && _lines[at - 1].lineBreak.empty()) _lines[at - 1].lineBreak = _lineBreak;
+  _lines.insert(_lines.begin() + static_cast<std::ptrdiff_t>(at),
+                {{}, std::move(text), true, _lineBreak});
+}
+
 std::string IniFile::Serialize() const {
-  const wchar_t* lineBreak = _crlf ? L"\r\n" : L"\n";
   if (_utf16) {
     std::wstring text;
-    for (std::size_t i = 0; i < _lines.size(); ++i) {
-      text += _lines[i].text;
-      if (i + 1 < _lines.size() || _finalLineBreak) text += lineBreak;
-    }
+    for (const Line& line : _lines) text += line.text + line.lineBreak;
     return "\xFF\xFE" + WideToUtf16LeBytes(text);
   }
   std::string bytes = _utf8Mark ? "\xEF\xBB\xBF" : "";
-  const std::string lineBreakBytes = WideToUtf8String(lineBreak);
-  for (std::size_t i = 0; i < _lines.size(); ++i) {
-    bytes += _lines[i].changed ? WideToUtf8String(_lines[i].text) : _lines[i].raw;
-    if (i + 1 < _lines.size() || _finalLineBreak) bytes += lineBreakBytes;
+  for (const Line& line : _lines) {
+    bytes += line.changed ? WideToUtf8String(line.text) : line.raw;
+    bytes += WideToUtf8String(line.lineBreak);
   }
   return bytes;
 }
@@ -266,8 +266,8 @@ int GetPrivateProfileInt(const std::wstring& section, const std::wstring& key, i
   bool exists = false;
   if (!ReadWholeFile(WideToUtf8String(file), bytes, exists) || !exists) return defaultValue;
   const auto value = IniFile::Parse(bytes).Get(section, key);
-  if (!value) return defaultValue;
-  return static_cast<int>(ParseLeadingNumber(*value));
+  const auto number = value ? ParseLeadingNumber(*value) : std::nullopt;
+  return number ? static_cast<int>(*number) : defaultValue;
 }
 
 int GetPrivateProfileInt(const std::string& section, const std::string& key, int defaultValue,
@@ -278,14 +278,11 @@ int GetPrivateProfileInt(const std::string& section, const std::string& key, int
 
 bool WritePrivateProfileString(const std::wstring& section, const std::wstring& key,
                                const std::wstring& value, const std::wstring& file) {
-  const std::string path = WideToUtf8String(file);
-  std::lock_guard<std::mutex> guard(WriteLock());
+  FileWriteLock lock(WideToUtf8String(file));
   std::string bytes;
-  bool exists = false;
-  if (!ReadWholeFile(path, bytes, exists)) return false;
+  if (!lock.Locked() || !lock.Read(bytes)) return false;
   IniFile ini = IniFile::Parse(bytes);
-  if (!ini.Set(section, key, value)) return false;
-  return WriteFileAtomically(path, ini.Serialize());
+  return ini.Set(section, key, value) && lock.Replace(ini.Serialize());
 }
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,

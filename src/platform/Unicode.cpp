@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -56,26 +60,85 @@ bool DecodeUtf8(std::string_view bytes, std::size_t& i, char32_t& out) {
   return true;
 }
 
-template <typename UnitAt>
-std::wstring DecodeUtf16(std::size_t count, UnitAt unitAt) {
+// One unit of UTF-16 bytes in the given order.
+template <bool kBigEndian>
+char16_t UnitAt(const unsigned char* bytes, std::size_t i) {
+  return kBigEndian ? static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1])
+                    : static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+// Decodes one unit at i (a surrogate pair takes two); returns the units taken.
+template <typename Unit>
+std::size_t DecodeUnit(std::size_t i, std::size_t count, Unit unit, wchar_t*& dst) {
+  const char16_t u = unit(i);
+  if (!IsSurrogate(u)) {
+    *dst++ = static_cast<wchar_t>(u);
+    return 1;
+  }
+  if (u <= 0xDBFF && i + 1 < count) {
+    const char16_t low = unit(i + 1);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      *dst++ = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+      return 2;
+    }
+  }
+  *dst++ = static_cast<wchar_t>(kReplacement);
+  return 1;
+}
+
+// Widens units [i, i + 16) into dst when none of them is a surrogate; false otherwise.
+template <bool kBigEndian>
+bool WidenBlockWithoutSurrogates(const unsigned char* in, std::size_t i, wchar_t* dst) {
+#if defined(__SSE2__)
+  static_assert(sizeof(wchar_t) == 4);
+  const auto* src = reinterpret_cast<const __m128i*>(in + 2 * i);
+  __m128i a = _mm_loadu_si128(src);
+  __m128i b = _mm_loadu_si128(src + 1);
+  if constexpr (kBigEndian) {
+    a = _mm_or_si128(_mm_slli_epi16(a, 8), _mm_srli_epi16(a, 8));
+    b = _mm_or_si128(_mm_slli_epi16(b, 8), _mm_srli_epi16(b, 8));
+  }
+  const __m128i mask = _mm_set1_epi16(static_cast<short>(0xF800));
+  const __m128i high = _mm_set1_epi16(static_cast<short>(0xD800));
+  const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(a, mask), high),
+                                    _mm_cmpeq_epi16(_mm_and_si128(b, mask), high));
+  if (_mm_movemask_epi8(hits) != 0) return false;
+  const __m128i zero = _mm_setzero_si128();
+  auto* out = reinterpret_cast<__m128i*>(dst);
+  _mm_storeu_si128(out, _mm_unpacklo_epi16(a, zero));
+  _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(a, zero));
+  _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(b, zero));
+  _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(b, zero));
+  return true;
+#else
+  for (std::size_t k = 0; k < 16; ++k) {
+    if ((UnitAt<kBigEndian>(in, i + k) & 0xF800) == 0xD800) return false;
+  }
+  for (std::size_t k = 0; k < 16; ++k) dst[k] = static_cast<wchar_t>(UnitAt<kBigEndian>(in, i + k));
+  return true;
+#endif
+}
+
+// Most text holds no surrogate at all: blocks without one are widened sixteen units at a
+// time; only blocks with a surrogate take the unit-by-unit path.
+template <bool kBigEndian>
+std::wstring DecodeUtf16Bytes(std::string_view bytes) {
+  const std::size_t count = bytes.size() / 2;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto unit = [in](std::size_t i) { return UnitAt<kBigEndian>(in, i); };
   std::wstring out(count, L'\0');
   wchar_t* dst = out.data();
-  for (std::size_t i = 0; i < count; ++i) {
-    const char16_t u = unitAt(i);
-    if (!IsSurrogate(u)) {
-      *dst++ = static_cast<wchar_t>(u);
+  constexpr std::size_t kBlock = 16;
+  std::size_t i = 0;
+  while (i + kBlock <= count) {
+    if (WidenBlockWithoutSurrogates<kBigEndian>(in, i, dst)) {
+      dst += kBlock;
+      i += kBlock;
       continue;
     }
-    if (u <= 0xDBFF && i + 1 < count) {
-      const char16_t low = unitAt(i + 1);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        *dst++ = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    *dst++ = static_cast<wchar_t>(kReplacement);
+    for (const std::size_t end = i + kBlock; i < end;) i += DecodeUnit(i, count, unit, dst);
   }
+  while (i < count) i += DecodeUnit(i, count, unit, dst);
   out.resize(static_cast<std::size_t>(dst - out.data()));
   return out;
 }
@@ -152,7 +215,12 @@ std::u16string WideToUtf16(std::wstring_view wide) {
 }
 
 std::wstring Utf16ToWide(std::u16string_view utf16) {
-  return DecodeUtf16(utf16.size(), [&](std::size_t i) { return utf16[i]; });
+  std::wstring out(utf16.size(), L'\0');
+  wchar_t* dst = out.data();
+  const auto unit = [utf16](std::size_t i) { return utf16[i]; };
+  for (std::size_t i = 0; i < utf16.size();) i += DecodeUnit(i, utf16.size(), unit, dst);
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+  return out;
 }
 
 std::string WideToUtf16LeBytes(std::wstring_view wide) {
@@ -181,24 +249,25 @@ std::string WideToUtf16LeBytes(std::wstring_view wide) {
   return out;
 }
 
-std::wstring Utf16LeBytesToWide(std::string_view bytes) {
-  return DecodeUtf16(bytes.size() / 2, [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                 (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  });
-}
+std::wstring Utf16LeBytesToWide(std::string_view bytes) { return DecodeUtf16Bytes<false>(bytes); }
 
-std::wstring Utf16BeBytesToWide(std::string_view bytes) {
-  return DecodeUtf16(bytes.size() / 2, [&](std::size_t i) {
-    return static_cast<char16_t>((static_cast<unsigned char>(bytes[2 * i]) << 8) |
-                                 static_cast<unsigned char>(bytes[2 * i + 1]));
-  });
-}
+std::wstring Utf16BeBytesToWide(std::string_view bytes) { return DecodeUtf16Bytes<true>(bytes); }
 
 std::size_t Utf16Length(std::wstring_view wide) {
   std::size_t n = 0;
   for (wchar_t c : wide) n += static_cast<char32_t>(c) >= 0x10000 ? 2 : 1;
   return n;
+}
+
+std::wstring_view Utf16Prefix(std::wstring_view wide, std::size_t units) {
+  std::size_t taken = 0;
+  std::size_t used = 0;
+  for (wchar_t c : wide) {
+    used += static_cast<char32_t>(c) >= 0x10000 ? 2 : 1;
+    if (used > units) break;
+    ++taken;
+  }
+  return wide.substr(0, taken);
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -24,6 +24,9 @@ std::wstring Utf16BeBytesToWide(std::string_view bytes);
 
 // Length as a UTF-16 peer counts it: characters outside the BMP count as two.
 std::size_t Utf16Length(std::wstring_view wide);
+// The longest start of the text that fits in `units` UTF-16 code units; a character outside
+// the BMP is never split in half.
+std::wstring_view Utf16Prefix(std::wstring_view wide, std::size_t units);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);

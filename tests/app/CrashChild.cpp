@@ -1,9 +1,13 @@
 // Installs the crash handler and then fails the way argv[1] asks:
 //   crash_child <mode> <dump folder> [more arguments, e.g. --type=renderer]
+// Started without arguments, as the crash reporter starts the client again, it says
+// "restarted" on descriptor 3 when it has one and ends.
 #include "app/CrashHandler.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +27,11 @@ int Recurse(int depth) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) {
+    static const char kSaid[] = "restarted";
+    if (::fcntl(3, F_GETFD) != -1) (void)!::write(3, kSaid, sizeof kSaid);
+    return 2;
+  }
   if (argc < 3) return 2;
   const std::string mode = argv[1];
   std::wstring commandLine;

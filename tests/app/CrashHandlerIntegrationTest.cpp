@@ -2,6 +2,9 @@
 
 #include "platform/NamedMutex.h"
 #include "platform/Unicode.h"
+#include "reporter/ReporterTestSupport.h"
+#include "standin/FakeMakerService.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,6 +48,7 @@ class CrashFixture : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", (_root / "run").c_str(), 1);
     _program = _root / "program" / "crash_child";
     fs::copy_file(CRASH_CHILD_PATH, _program);
+    _dump = _root / "Dump";
   }
   void TearDown() override { fs::remove_all(_root); }
 
@@ -97,13 +102,14 @@ class CrashFixture : public ::testing::Test {
     return outcome;
   }
 
-  fs::path Dump() const { return _root / "Dump"; }
+  fs::path Dump() const { return _dump; }
   fs::path ReportPath() const { return Dump() / "core_errfile.dat"; }
   fs::path DumpPath() const { return Dump() / "core_errfile.dmp"; }
   std::wstring Report() const { return platform::Utf16LeBytesToWide(ReadFile(ReportPath())); }
 
   fs::path _root;
   fs::path _program;
+  fs::path _dump;
 };
 
 TEST_F(CrashFixture, FaultWritesReportAndDumpAndStartsTheReporter) {
@@ -228,6 +234,66 @@ TEST_F(CrashFixture, UnwritableDumpFolderStillEndsTheProcess) {
   ASSERT_TRUE(WIFSIGNALED(outcome.status));
   EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
   EXPECT_FALSE(outcome.reporterRan);
+}
+
+// The installed layout: the client "Vuzad" with the reporter and the skin package beside it,
+// the per-user folder with its Dump folder, today's log and "api_domain" set to the fake
+// service. The reporter is the real program with a user who clicks OK.
+TEST_F(CrashFixture, TheReporterSendsTheCrashAndStartsTheClientAgain) {
+  standin::FakeMakerService service;
+  ASSERT_TRUE(service.Start());
+  const fs::path user = _root / "data" / "qvdxVuzad";
+  fs::create_directories(user / "Config");
+  fs::create_directories(user / "Dump");
+  fs::create_directories(user / "Log");
+  std::ofstream(user / "Config" / "QvAudioUrl.ini")
+      << "[Param]\r\napi_domain=" << service.Root() << "\r\n";
+  const time_t now = ::time(nullptr);
+  tm local{};
+  ::localtime_r(&now, &local);
+  char logName[64];
+  std::strftime(logName, sizeof logName, "QvAudio%Y-%m-%d.log", &local);
+  std::ofstream(user / "Log" / logName) << "what the client logged today";
+  std::ofstream(user / "Dump" / "core_errfile.zip") << "an older crash's archive";
+
+  _program = _root / "program" / "Vuzad";
+  fs::rename(_root / "program" / "crash_child", _program);
+  fs::copy_file(BRAVEK_DRIVER_PATH, _root / "program" / "Bravek");
+  fs::copy_file(QV_RESOURCE_ZIP, _root / "program" / "Resource");
+  _dump = user / "Dump";
+  testing_support::ScopedEnv data("XDG_DATA_HOME", (_root / "data").string());
+  testing_support::ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+  testing_support::ScopedEnv clicker("BRAVEK_DRIVE", "btn_ok");
+
+  const Outcome outcome = Run("segv");
+  ASSERT_TRUE(WIFSIGNALED(outcome.status));
+  EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV);
+  // Read until the client started again had ended too: it says so on the shared descriptor.
+  EXPECT_EQ(outcome.reporterArgs, std::vector<std::string>{"restarted"});
+
+  const auto uploads = service.Calls(standin::kCrashFilePath);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(standin::ValueOf(standin::QueryOf(uploads[0].request), "version"), "1.2.3.4");
+  const standin::MultipartPart* file = uploads[0].Part("file");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->fileName.rfind("qvdxerrfile_mainapp_", 0), 0u) << file->fileName;
+  const reporter_test::ZipEntries entries = reporter_test::ReadZipEntries(file->data);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].first, "core_errfile.dat");
+  EXPECT_EQ(platform::Utf16LeBytesToWide(entries[0].second)
+                .rfind(L"ExceptionReport:\r\n\r\nAppName:Vuzad\r\nAppVersion:1.2.3.4\r\n", 0),
+            0u);
+  EXPECT_EQ(entries[1].first, "core_errfile.dmp");
+  EXPECT_EQ(entries[1].second.rfind("QVDUMP 1\npid ", 0), 0u);
+  EXPECT_NE(entries[1].second.find("\nsignal 11 SIGSEGV code "), std::string::npos);
+  EXPECT_EQ(entries[2], (std::pair<std::string, std::string>(std::string("log/") + logName,
+                                                             "what the client logged today")));
+  // Sent: nothing is left for a later run to send twice.
+  EXPECT_FALSE(fs::exists(ReportPath()));
+  EXPECT_FALSE(fs::exists(DumpPath()));
+  EXPECT_FALSE(fs::exists(Dump() / "core_errfile.zip"));
+  EXPECT_TRUE(service.WaitForCalls("action/collect", 1, std::chrono::seconds(5)));
+  EXPECT_EQ(service.Calls("action/collect")[0].Field("event"), "crash");
 }
 
 }  // namespace

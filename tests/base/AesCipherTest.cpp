@@ -27,7 +27,7 @@ std::string Encrypt(const std::string& plain) {
   return out;
 }
 
-TEST(AesCipher, UnpaddingByTheLastByte) {
+TEST(AesCipher, WholePaddingIsCut) {
   const std::string body(27, 'w');
   const struct {
     const char* name;
@@ -35,10 +35,9 @@ TEST(AesCipher, UnpaddingByTheLastByte) {
     std::string expected;
   } cases[] = {
       {"pad 5 cuts 5", body + "\x05\x05\x05\x05\x05", body},
-      {"pad 0 keeps all", body + std::string(4, 'x') + '\0', body + std::string(4, 'x') + '\0'},
-      {"negative byte keeps all", body + "xxxx\x80", body + "xxxx\x80"},
+      {"pad 1 cuts 1", body + "xxxx\x01", body + "xxxx"},
       {"pad 16 cuts a whole block", body + "xxxx\x01" + std::string(16, '\x10'), body + "xxxx\x01"},
-      {"pad bytes are not checked", body + "abcd\x03", body + "ab"},
+      {"pad 16 of a single block leaves nothing", std::string(16, '\x10'), ""},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -47,11 +46,24 @@ TEST(AesCipher, UnpaddingByTheLastByte) {
   }
 }
 
-TEST(AesCipher, PadLargerThanTheDataKeepsAll) {
-  const std::string plain = std::string(15, 'q') + "\x7F";
-  std::string out;
-  ASSERT_TRUE(AesCbcDecrypt(kKey, Encrypt(plain), kIv, out));
-  EXPECT_EQ(out, plain);
+TEST(AesCipher, BadPaddingFailsAndLeavesTheOutput) {
+  const std::string body(27, 'w');
+  const struct {
+    const char* name;
+    std::string plain;
+  } cases[] = {
+      {"pad 0", body + std::string(4, 'x') + '\0'},
+      {"negative byte", body + "xxxx\x80"},
+      {"17 bytes of 17", std::string(15, 'w') + std::string(17, '\x11')},
+      {"pad bytes that differ from their count", body + "abcd\x03"},
+      {"one wrong byte inside the padding", body + "x\x04\x04\x05\x04"},
+      {"pad larger than the data", std::string(15, 'q') + "\x7F"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "untouched";
+    EXPECT_FALSE(AesCbcDecrypt(kKey, Encrypt(c.plain), kIv, out)) << c.name;
+    EXPECT_EQ(out, "untouched") << c.name;
+  }
 }
 
 TEST(AesCipher, WrongLengthsFailAndLeaveTheOutput) {
@@ -79,13 +91,13 @@ TEST(AesCipher, EmptyDataGivesEmptyText) {
   EXPECT_EQ(out, "");
 }
 
-TEST(AesCipher, WrongKeyGivesScrambledTextNotAnError) {
+TEST(AesCipher, WrongKeyFails) {
   const std::string plain = std::string(31, 'p') + '\x01';
-  std::string out;
+  std::string out = "untouched";
   std::string otherKey = kKey;
   otherKey[0] ^= 1;
-  EXPECT_TRUE(AesCbcDecrypt(otherKey, Encrypt(plain), kIv, out));
-  EXPECT_NE(out, plain.substr(0, 31));
+  EXPECT_FALSE(AesCbcDecrypt(otherKey, Encrypt(plain), kIv, out));
+  EXPECT_EQ(out, "untouched");
 }
 
 }  // namespace

@@ -70,6 +70,19 @@ class AppPathsTest : public ::testing::Test {
  protected:
   void SetUp() override { GetChannel(QV_BRAND_KEY); }
   std::wstring PerUser() const { return data.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad"; }
+  // The machine's drives as a table, never the host's: the system disk, plus the given mounts
+  // (every mount point writable, free space as listed).
+  platform::CDriveTable Drives(std::vector<platform::MountEntry> more = {},
+                               std::vector<platform::MountEntry> configured = {},
+                               std::map<std::wstring, uint64_t> freeMB = {}) const {
+    more.insert(more.begin(), {"/dev/sda1", "/", "ext4"});
+    return platform::CDriveTable(
+        more, configured, home.wstr(), [](const std::string&) { return true; },
+        [freeMB](const std::wstring& root) {
+          const auto it = freeMB.find(root);
+          return it == freeMB.end() ? uint64_t{1} : it->second;
+        });
+  }
   TempFolder home;
   TempFolder data;
   ScopedEnv homeEnv{"HOME", home.str()};
@@ -102,7 +115,7 @@ TEST_F(AppPathsTest, PerUserFoldersAreCreatedUnderTheApplicationDataFolder) {
 }
 
 TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
-  const std::wstring store = GetStorePath();
+  const std::wstring store = GetStorePath(Drives());
   EXPECT_EQ(store, home.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad");
   EXPECT_TRUE(fs::is_directory(fs::path(store)));
   EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
@@ -111,11 +124,24 @@ TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
   EXPECT_EQ(GetStoreTempDir(), store + L"/Temp/");
 
   ASSERT_TRUE(SetStorePath(home.wstr() + L"//elsewhere//store"));
-  EXPECT_EQ(GetStorePath(), home.wstr() + L"/elsewhere/store");
+  EXPECT_EQ(GetStorePath(Drives()), home.wstr() + L"/elsewhere/store");
 
   // A store on a file system that is no longer mounted is replaced by a fresh choice.
   ASSERT_TRUE(SetStorePath(L"/media/gone/qvdxVuzad"));
-  EXPECT_EQ(GetStorePath(), store);
+  EXPECT_EQ(GetStorePath(Drives()), store);
+}
+
+TEST_F(AppPathsTest, ARoomySecondDiskTakesTheStoreUntilItIsUnmounted) {
+  TempFolder disk;
+  const platform::MountEntry second{"/dev/sdb1", disk.str(), "xfs"};
+  const std::wstring onDisk = disk.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad";
+  EXPECT_EQ(GetStorePath(Drives({second}, {second}, {{disk.wstr(), 20000}})), onDisk);
+  EXPECT_EQ(GetStorePath(Drives({second}, {second}, {{disk.wstr(), 20000}})), onDisk);
+
+  // Unmounted: its mount point may still hold the folder's name, but nothing is kept there.
+  fs::remove_all(fs::path(onDisk));
+  EXPECT_EQ(GetStorePath(Drives({}, {second})), home.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad");
+  EXPECT_FALSE(fs::exists(fs::path(onDisk)));
 }
 
 TEST_F(AppPathsTest, AChosenStoreFolderOutsideTheDriveRootsIsKept) {
@@ -123,25 +149,25 @@ TEST_F(AppPathsTest, AChosenStoreFolderOutsideTheDriveRootsIsKept) {
   // mount point of another disk: it is still on a drive that exists, so it stays chosen.
   TempFolder chosen;
   ASSERT_TRUE(SetStorePath(chosen.wstr()));
-  EXPECT_EQ(GetStorePath(), chosen.wstr());
+  EXPECT_EQ(GetStorePath(Drives()), chosen.wstr());
   EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
                                               GetConfigDir() + L"QvAudioStorePath.txt"),
             chosen.wstr());
 
   // A stored folder on an existing drive that was deleted since is made again.
   ASSERT_TRUE(SetStorePath(home.wstr() + L"/removed/store"));
-  EXPECT_EQ(GetStorePath(), home.wstr() + L"/removed/store");
+  EXPECT_EQ(GetStorePath(Drives()), home.wstr() + L"/removed/store");
   EXPECT_TRUE(fs::is_directory(home.path() / "removed" / "store"));
 }
 
 TEST_F(AppPathsTest, OutputPathDefaultIsNotSavedAndAStoredOneIsReturned) {
-  const std::wstring expected = home.wstr() + L"/" + QV_BRAND_KEY + L"AudioOutput/";
-  // Other drives of the machine may win the default; the system drive is the fallback.
-  const std::wstring path = GetOutputPath();
-  EXPECT_TRUE(path == expected || path.find(L"AudioOutput/") != std::wstring::npos);
+  const std::wstring tail = std::wstring(L"/") + QV_BRAND_KEY + L"AudioOutput/";
+  EXPECT_EQ(GetOutputPath(Drives()), home.wstr() + tail);
+  TempFolder disk;
+  EXPECT_EQ(GetOutputPath(Drives({{"/dev/sdb1", disk.str(), "ext4"}})), disk.wstr() + tail);
   EXPECT_FALSE(fs::exists(fs::path(GetConfigDir() + L"QvAudioOutputPath.txt")));
   SetOutputPath(home.wstr() + L"/out");
-  EXPECT_EQ(GetOutputPath(), home.wstr() + L"/out");
+  EXPECT_EQ(GetOutputPath(Drives({{"/dev/sdb1", disk.str(), "ext4"}})), home.wstr() + L"/out");
   EXPECT_TRUE(fs::is_directory(home.path() / "out"));
 }
 

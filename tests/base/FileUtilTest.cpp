@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/DriveTable.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -220,12 +221,20 @@ TEST(FileUtil, GetParentFolderTable) {
 }
 
 TEST(FileUtil, DriveOfPathExists) {
+  // The live machine: whatever else it mounts, the temporary folder's file system is mounted.
   TempFolder dir;
   EXPECT_TRUE(DriveOfPathExists(dir.Wide("not/there/yet")));
   EXPECT_TRUE(DriveOfPathExists(L"/"));
   EXPECT_FALSE(DriveOfPathExists(L"relative/path"));
   EXPECT_FALSE(DriveOfPathExists(L""));
-  EXPECT_FALSE(DriveOfPathExists(L"/no-such-top-level-folder-qv/x"));
+
+  // A disk taken away leaves its top folder behind: that is no drive.
+  const platform::CDriveTable drives(
+      {{"/dev/sda1", "/", "ext4"}}, {{"UUID=b", "/mnt/disk", "ext4"}}, L"/home/u",
+      [](const std::string&) { return true; }, [](const std::wstring&) { return uint64_t{0}; });
+  EXPECT_FALSE(DriveOfPathExists(L"/mnt/disk/qvdxVuzad", drives));
+  EXPECT_FALSE(DriveOfPathExists(L"/media/u/STICK/qvdxVuzad", drives));
+  EXPECT_TRUE(DriveOfPathExists(L"/home/u/qvdxVuzad", drives));
 }
 
 }  // namespace

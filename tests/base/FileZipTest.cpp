@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/FFmpegPlugin.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -21,6 +24,7 @@ struct ZipEntry {
   std::string name;
   std::string data;       // ignored for folder entries (name ending in '/')
   uint32_t unixMode = 0;  // 0: no Unix attributes
+  bool deflate = false;   // stored uncompressed unless asked
 };
 
 // Writes an archive with libzip; entries are stored uncompressed so a test can damage them.
@@ -35,7 +39,9 @@ bool MakeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
     } else {
       zip_source_t* source = zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
       index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-      if (index >= 0) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+      if (index >= 0) {
+        zip_set_file_compression(archive, index, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+      }
     }
     if (index < 0) {
       zip_discard(archive);
@@ -46,6 +52,25 @@ bool MakeZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
     }
   }
   return zip_close(archive) == 0;
+}
+
+// Every path below the folder, relative to it, so a test sees leftovers of any name.
+std::vector<std::string> Listing(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::recursive_directory_iterator(folder)) {
+    names.push_back(fs::relative(item.path(), folder).string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Overwrites the 32-bit little-endian field at `offset` of every header with `signature`.
+void PatchHeaders(std::string& bytes, const std::string& signature, std::size_t offset,
+                  uint32_t value) {
+  for (std::size_t at = bytes.find(signature); at != std::string::npos;
+       at = bytes.find(signature, at + 1)) {
+    for (int i = 0; i < 4; ++i) bytes[at + offset + i] = static_cast<char>(value >> (8 * i));
+  }
 }
 
 class FileZipTest : public ::testing::Test {
@@ -128,6 +153,68 @@ TEST_F(FileZipTest, DamagedOrMissingArchivesFail) {
   EXPECT_FALSE(zip.ExtractAll(Dest()));
 }
 
+TEST_F(FileZipTest, ADamagedEntryLeavesNothingUnderItsName) {
+  const std::string program(20000, 'P');
+  ASSERT_TRUE(
+      MakeZip(Archive(),
+              {{"ffmpeg/", ""}, {"ffmpeg/readme", "fine"}, {"ffmpeg/ffmpeg", program, 0100755}}));
+  std::string bytes = ReadBytes(Archive());
+  const std::size_t at = bytes.find(program);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + program.size() - 1] ^= 0x01;  // found only by the CRC, after the last chunk
+  WriteBytes(Archive(), bytes);
+
+  EXPECT_FALSE(UnzipFile(ArchiveW(), Dest()));
+  EXPECT_EQ(Listing(Dest()), (std::vector<std::string>{"ffmpeg", "ffmpeg/readme"}));
+  EXPECT_FALSE(IsFFmpegPlugInInstalledIn(Dest() + L"/ffmpeg"));
+}
+
+TEST_F(FileZipTest, AnEntryWhoseSizeDiffersFromItsHeaderFails) {
+  const std::string payload(5000, 'z');
+  const struct {
+    const char* name;
+    bool deflate;
+    uint32_t size;  // the uncompressed size both headers are made to give
+  } cases[] = {
+      {"stored, header too small", false, 4000},
+      {"stored, header too large", false, 6000},
+      {"deflated, header too small", true, 4000},
+      {"deflated, header too large", true, 6000},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(MakeZip(Archive(), {{"data.bin", payload, 0, c.deflate}}));
+    std::string bytes = ReadBytes(Archive());
+    PatchHeaders(bytes, "PK\x03\x04", 22, c.size);
+    PatchHeaders(bytes, "PK\x01\x02", 24, c.size);
+    WriteBytes(Archive(), bytes);
+    EXPECT_FALSE(UnzipFile(ArchiveW(), Dest())) << c.name;
+    EXPECT_TRUE(fs::is_empty(Dest())) << c.name;
+  }
+}
+
+TEST_F(FileZipTest, TheByteLimitStopsAZipBomb) {
+  const std::string zeros(1 << 20, '\0');
+  ASSERT_TRUE(MakeZip(Archive(), {{"a.bin", zeros, 0, true}, {"b.bin", zeros, 0, true}}));
+  ASSERT_LT(fs::file_size(Archive()), 16u << 10);
+
+  EXPECT_FALSE(UnzipFile(ArchiveW(), Dest(), (3u << 20) / 2));
+  EXPECT_EQ(Listing(Dest()), (std::vector<std::string>{"a.bin"}));
+
+  fs::remove_all(Dest());
+  fs::create_directory(Dest());
+  EXPECT_TRUE(UnzipFile(ArchiveW(), Dest(), 2u << 20)) << "exactly at the limit";
+  EXPECT_EQ(Listing(Dest()), (std::vector<std::string>{"a.bin", "b.bin"}));
+  EXPECT_EQ(fs::file_size(folder.path() / "out/b.bin"), 1u << 20);
+}
+
+TEST_F(FileZipTest, AnExistingFileIsReplacedAndNoTemporaryIsLeft) {
+  WriteBytes(folder.path() / "out/keep.txt", "old");
+  ASSERT_TRUE(MakeZip(Archive(), {{"keep.txt", "new"}, {"x/y.txt", "y"}}));
+  ASSERT_TRUE(UnzipFile(ArchiveW(), Dest()));
+  EXPECT_EQ(ReadBytes(folder.path() / "out/keep.txt"), "new");
+  EXPECT_EQ(Listing(Dest()), (std::vector<std::string>{"keep.txt", "x", "x/y.txt"}));
+}
+
 TEST_F(FileZipTest, ASecondOpenReplacesTheFirstArchive) {
   const fs::path other = folder.path() / "other.zip";
   ASSERT_TRUE(MakeZip(Archive(), {{"first.txt", "1"}}));
@@ -142,3 +229,71 @@ TEST_F(FileZipTest, ASecondOpenReplacesTheFirstArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names and contents of an archive's entries, in order, read back with libzip itself.
+std::vector<std::pair<std::string, std::string>> ReadEntries(const fs::path& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  if (archive == nullptr) return entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(archive, i, 0, &st);
+    std::string data(st.size, '\0');
+    zip_file_t* file = zip_fopen_index(archive, i, 0);
+    if (file != nullptr) {
+      zip_fread(file, data.data(), data.size());
+      zip_fclose(file);
+    }
+    entries.emplace_back(st.name, data);
+  }
+  zip_discard(archive);
+  return entries;
+}
+
+}  // namespace
+
+TEST_F(FileZipTest, WrittenArchiveHoldsTheFilesUnderTheirNamesInOrder) {
+  WriteBytes(folder.path() / "a.dat", "report");
+  WriteBytes(folder.path() / "b.dmp", std::string(70000, 'x'));
+  WriteBytes(folder.path() / "日志.log", "");
+  CFileZip_LibZip zip;
+  ASSERT_TRUE(zip.CreateArchive(ArchiveW()));
+  EXPECT_TRUE(zip.AddFile(L"a.dat", (folder.path() / "a.dat").wstring()));
+  EXPECT_TRUE(zip.AddFile(L"b.dmp", (folder.path() / "b.dmp").wstring()));
+  EXPECT_TRUE(zip.AddFile(L"log\\日志.log", folder.Wide("日志.log")));
+  EXPECT_FALSE(zip.AddFile(L"missing", (folder.path() / "missing").wstring()));
+  EXPECT_FALSE(zip.AddFile(L"folder", folder.wstr()));
+  EXPECT_FALSE(zip.AddFile(L"", (folder.path() / "a.dat").wstring()));
+  ASSERT_TRUE(zip.Close());
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"a.dat", "report"}, {"b.dmp", std::string(70000, 'x')}, {"log/日志.log", ""}};
+  EXPECT_EQ(ReadEntries(Archive()), expected);
+}
+
+TEST_F(FileZipTest, AnArchiveIsNeverCreatedOverAnExistingFile) {
+  WriteBytes(Archive(), "old archive");
+  CFileZip_LibZip zip;
+  EXPECT_FALSE(zip.CreateArchive(ArchiveW()));
+  EXPECT_FALSE(zip.CreateArchive(L""));
+  EXPECT_FALSE(zip.AddFile(L"x", ArchiveW()));
+  EXPECT_EQ(ReadBytes(Archive()), "old archive");
+}
+
+TEST_F(FileZipTest, AnUnwritableFolderFailsTheArchiveAndLeavesNoFile) {
+  WriteBytes(folder.path() / "a.dat", "report");
+  fs::create_directory(folder.path() / "ro");
+  const fs::path archive = folder.path() / "ro" / "x.zip";
+  CFileZip_LibZip zip;
+  ASSERT_TRUE(zip.CreateArchive(archive.wstring()));
+  ASSERT_TRUE(zip.AddFile(L"a.dat", (folder.path() / "a.dat").wstring()));
+  ::chmod((folder.path() / "ro").c_str(), 0500);
+  const bool written = zip.Close();
+  ::chmod((folder.path() / "ro").c_str(), 0700);
+  if (::geteuid() != 0) {
+    EXPECT_FALSE(written);
+  }
+  EXPECT_EQ(fs::exists(archive), written);
+}

@@ -37,9 +37,26 @@ TEST(ConfigMgrTest, DamagedJsonIsReplacedAndThePluginPathTurnsItIntoAnObject) {
     ConfigMgr config;
     EXPECT_TRUE(config.Init(folder.wstr() + L"/"));
     EXPECT_EQ(ReadBytes(file), c.afterInit) << (c.before ? c.before : "(none)");
-    config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/");
+    EXPECT_TRUE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
     EXPECT_EQ(ReadBytes(file), "{\n   \"ffmpeginstallpath\" : \"/p/plugin/ffmpeg/\"\n}\n");
   }
+}
+
+TEST(ConfigMgrTest, AFailedWriteIsReported) {
+  TempFolder folder;
+  // A folder where the file belongs can be neither read nor replaced.
+  fs::create_directory(folder.path() / "QvAudioConfig.txt");
+  fs::create_directory(folder.path() / "QvAudioIniConfig.ini");
+  ConfigMgr config;
+  config.Init(folder.wstr() + L"/");
+  EXPECT_FALSE(config.Save());
+  EXPECT_FALSE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
+  EXPECT_FALSE(config.SetClosePer(1));
+  EXPECT_TRUE(fs::is_directory(folder.path() / "QvAudioConfig.txt"));
+
+  fs::remove(folder.path() / "QvAudioConfig.txt");
+  EXPECT_TRUE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
+  EXPECT_TRUE(config.Save());
 }
 
 TEST(ConfigMgrTest, ParamsAndRecentListsReadWithTheirBuffers) {
@@ -47,9 +64,12 @@ TEST(ConfigMgrTest, ParamsAndRecentListsReadWithTheirBuffers) {
   ConfigMgr config;
   config.Init(folder.wstr() + L"/");
   const std::wstring ini = folder.wstr() + L"/QvAudioIniConfig.ini";
-  EXPECT_EQ(platform::GetPrivateProfileInt(L"param", L"closeper", 3, ini), 3);
-  config.SetClosePer(2);
-  EXPECT_EQ(platform::GetPrivateProfileInt(L"param", L"closeper", 3, ini), 2);
+  EXPECT_EQ(config.GetClosePer(), 3) << "closeper defaults to 3";
+  EXPECT_TRUE(config.SetClosePer(2));
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"param", L"closeper", 0, ini), 2);
+  EXPECT_EQ(config.GetClosePer(), 2);
+  ASSERT_TRUE(platform::WritePrivateProfileString(L"param", L"closeper", L"", ini));
+  EXPECT_EQ(config.GetClosePer(), 3) << "an empty value is no choice";
   platform::WritePrivateProfileString(L"param", L"recentuseanchor", std::wstring(3500, L'7'), ini);
   EXPECT_EQ(config.GetRecentUseAnchor(), std::wstring(2999, L'7'));
   platform::WritePrivateProfileString(L"param", L"saveasconverttxtedit", std::wstring(300, L'd'),

@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,22 @@ TEST(Events, ControlRemovedFromItsOwnClickIsDeletedAfterwards) {
   EXPECT_FALSE(destroyed);
   EXPECT_EQ(w.pm.FindControl(L"a"), nullptr);
   ASSERT_TRUE(duitest::RunUntil([&] { return destroyed; }));
+}
+
+}  // namespace
+
+namespace {
+
+// A window object kept after its window is gone (owned by its caller rather than deleting
+// itself): the host widget is deleted on the loop meanwhile and must not be touched again.
+TEST(Events, AWindowObjectMayOutliveItsDestroyedHost) {
+  auto window = std::make_unique<TestWindow>(L"<Window><Button name=\"b\"/></Window>");
+  ASSERT_TRUE(window->Open(100, 60));
+  QPointer<QWidget> host = window->GetHWND();
+  window->DestroyWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(host.isNull());
+  window.reset();
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ TEST(Gallery, BuildsEveryControlAndLaysThemOut) {
   for (const wchar_t* name :
        {L"lbl_title", L"btn_close", L"btn_ok", L"opt_min", L"checkbox", L"edit_contact",
         L"slider_vol", L"pro_action", L"MsgInfo_Text", L"tab_workspace", L"list_file", L"lbl_hint",
-        L"combo_src_lan", L"gif_dealing", L"richedit_content", L"tree_tool", L"node_ocr"}) {
+        L"combo_src_lan", L"gif_dealing", L"richedit_content", L"tree_tool", L"node_ocr",
+        L"btn_long", L"row_long"}) {
     CControlUI* c = w.pm.FindControl(name);
     ASSERT_TRUE(c) << name;
     EXPECT_FALSE(c->GetPos().IsEmpty()) << name;

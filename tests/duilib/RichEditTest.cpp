@@ -144,7 +144,8 @@ TEST_F(RichEditTest, ReadOnlyKeepsItsTextAndFocusReachesTheManager) {
   const RECT& rc = edit->GetPos();
   EXPECT_TRUE(
       QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top).contains(native->geometry()));
-  EXPECT_EQ(native->placeholderText(), QStringLiteral("请输入"));
+  // The control paints the prompt behind the editor (TextFitTest checks where).
+  EXPECT_TRUE(native->placeholderText().isEmpty());
   edit->SetVisible(false);
   EXPECT_FALSE(native->isVisible());
   edit->SetVisible(true);

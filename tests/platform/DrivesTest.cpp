@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "platform/DriveTable.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -20,6 +21,22 @@ TEST(DrivesTest, ParsesTheMountTableWithEscapes) {
   ASSERT_EQ(mounts.size(), 2u);
   EXPECT_EQ(mounts[1].mountPoint, "/mnt/My Disk");
   EXPECT_EQ(mounts[1].fileSystem, "ntfs3");
+}
+
+TEST(DrivesTest, ParsesTheConfiguredMountsWithTabsAndComments) {
+  const auto mounts = ParseMounts(
+      "# /etc/fstab: static file system information.\n"
+      "UUID=1234\t/\text4\terrors=remount-ro 0 1\n"
+      "  # indented comment\n"
+      "\n"
+      "/dev/sdb1   /mnt/My\\040Data   xfs  defaults  0  2\n"
+      "/swapfile none swap sw 0 0\n");
+  ASSERT_EQ(mounts.size(), 3u);
+  EXPECT_EQ(mounts[0].device, "UUID=1234");
+  EXPECT_EQ(mounts[0].mountPoint, "/");
+  EXPECT_EQ(mounts[1].mountPoint, "/mnt/My Data");
+  EXPECT_EQ(mounts[1].fileSystem, "xfs");
+  EXPECT_EQ(mounts[2].mountPoint, "none");
 }
 
 TEST(DrivesTest, FixedMountsAreLocalBlockFileSystemsNotOnRemovableMedia) {
@@ -78,6 +95,62 @@ TEST(DrivesTest, TheMountOfAPathIsTheLongestFolderPrefix) {
     EXPECT_EQ(mount->device, c.device) << c.path;
   }
   EXPECT_EQ(platform::MountOfPath(mounts, "relative"), nullptr);
+}
+
+TEST(DrivesTest, APathsFileSystemIsMountedWhenTheMountMeantForItIs) {
+  const std::vector<MountEntry> mounted = {{"/dev/sda1", "/", "ext4"},
+                                           {"/dev/sdb1", "/mnt/data", "xfs"},
+                                           {"tmpfs", "/run", "tmpfs"},
+                                           {"/dev/sdc1", "/media/u/STICK", "vfat"}};
+  const std::vector<MountEntry> configured = {{"UUID=a", "/", "ext4"},
+                                              {"UUID=b", "/mnt/data", "xfs"},
+                                              {"UUID=c", "/mnt/backup", "ext4"},
+                                              {"/swapfile", "none", "swap"}};
+  const platform::CDriveTable drives(
+      mounted, configured, L"/home/u", [](const std::string&) { return true; },
+      [](const std::wstring&) { return uint64_t{0}; });
+  struct Case {
+    const wchar_t* path;
+    bool mounted;
+  };
+  const Case cases[] = {
+      {L"/", true},
+      {L"/home/u/qvdxVuzad/not/made/yet", true},
+      {L"/srv/elsewhere/on/the/root", true},
+      {L"/mnt/data/qvdxVuzad", true},
+      {L"/mnt/data", true},
+      {L"/mnt/backup/qvdxVuzad", false},  // configured but not mounted now
+      {L"/mnt/backupx/qvdxVuzad", true},
+      {L"/media/u/STICK/qvdxVuzad", true},
+      {L"/media/u/GONE/qvdxVuzad", false},  // a stick taken away leaves only /media/u
+      {L"/run/media/u/GONE/x", false},
+      {L"/media", false},
+      {L"relative/path", false},
+      {L"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(drives.FileSystemIsMounted(c.path), c.mounted) << c.path;
+  }
+}
+
+TEST(DrivesTest, TheTableAnswersTheChoicesQuestions) {
+  const std::vector<MountEntry> mounted = {{"/dev/sda1", "/", "ext4"},
+                                           {"/dev/sdb1", "/mnt/data", "xfs"},
+                                           {"/dev/sdb1", "/srv/again", "xfs"},
+                                           {"/dev/sdc1", "/mnt/ro", "ext4"}};
+  const platform::CDriveTable drives(
+      mounted, {}, L"/home/u", [](const std::string& p) { return p != "/mnt/ro"; },
+      [](const std::wstring& p) { return p == L"/mnt/data" ? uint64_t{777} : uint64_t{1}; });
+  EXPECT_EQ(drives.SystemRoot(), L"/home/u");
+  EXPECT_EQ(drives.Roots(), (std::vector<std::wstring>{L"/home/u", L"/mnt/data"}));
+  EXPECT_EQ(drives.FileSystemName(L"/mnt/data/x"), L"xfs");
+  EXPECT_EQ(drives.FileSystemName(L"/home/u"), L"ext4");
+  EXPECT_EQ(drives.FileSystemName(L""), L"");
+  EXPECT_EQ(drives.FreeSpaceMB(L"/mnt/data"), 777u);
+  EXPECT_TRUE(drives.IsOnFixedDrive(L"/home/u/a"));
+  EXPECT_TRUE(drives.IsOnFixedDrive(L"/mnt/data/b"));
+  EXPECT_FALSE(drives.IsOnFixedDrive(L"/mnt/ro/c"));
+  EXPECT_FALSE(drives.IsOnFixedDrive(L"/home/user2"));
 }
 
 TEST(DrivesTest, LiveQueriesAnswerForTheHomeFolder) {

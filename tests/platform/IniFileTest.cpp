@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <thread>
@@ -55,6 +56,23 @@ TEST(IniFileTest, LookupRules) {
   }
 }
 
+TEST(IniFileTest, ALoneCarriageReturnEndsALine) {
+  const struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"lone CR", "[a]\rx=1\ry=2\r[b]\rx=3"},
+      {"mixed", "[a]\r\nx=1\ry=2\n[b]\rx=3\n"},
+      {"UTF-16", "\xFF\xFE" + platform::WideToUtf16LeBytes(L"[a]\rx=1\ry=2\r[b]\rx=3")},
+  };
+  for (const auto& c : cases) {
+    const IniFile ini = IniFile::Parse(c.text);
+    EXPECT_EQ(ini.Get(L"a", L"x").value_or(L"-"), L"1") << c.name;
+    EXPECT_EQ(ini.Get(L"a", L"y").value_or(L"-"), L"2") << c.name;
+    EXPECT_EQ(ini.Get(L"b", L"x").value_or(L"-"), L"3") << c.name;
+  }
+}
+
 TEST(IniFileTest, SetKeepsEveryOtherLineByteForByte) {
   struct Case {
     std::string before;
@@ -72,6 +90,9 @@ TEST(IniFileTest, SetKeepsEveryOtherLineByteForByte) {
       {"[b]\ny=2", L"b", L"z", L"3", "[b]\ny=2\nz=3\n"},
       {"\xEF\xBB\xBF[a]\nx=1\n", L"c", L"k", L"v", "\xEF\xBB\xBF[a]\nx=1\n[c]\nk=v\n"},
       {"[a]\nx=1\n[a]\ny=2\n", L"a", L"y", L"5", "[a]\nx=1\n[a]\ny=5\n"},
+      {"[a]\rx=1\r[b]\ry=2", L"a", L"z", L"3", "[a]\rx=1\rz=3\r[b]\ry=2"},
+      {"[a]\rx=1\r\n[b]\ny=2", L"b", L"y", L"5", "[a]\rx=1\r\n[b]\ny=5"},
+      {"[a]\r\nx=1\ry=2\n", L"c", L"k", L"v", "[a]\r\nx=1\ry=2\n[c]\r\nk=v\r\n"},
   };
   for (const Case& c : cases) {
     IniFile ini = IniFile::Parse(c.before);
@@ -122,13 +143,38 @@ TEST_F(ProfileTest, ValuesAreCutToOneLessThanTheBuffer) {
   EXPECT_EQ(GetPrivateProfileString(L"x", L"y", L"default", 4, File()), L"def");
 }
 
+TEST_F(ProfileTest, TheBufferCountsUtf16CodeUnits) {
+  // The emoji takes two units of a Windows buffer; one that holds only half of it drops it.
+  ASSERT_TRUE(WritePrivateProfileString(L"p", L"name", L"ab\U0001F600cd", File()));
+  struct Case {
+    std::size_t buffer;
+    const wchar_t* expected;
+  };
+  const Case cases[] = {
+      {3, L"ab"}, {4, L"ab"}, {5, L"ab\U0001F600"}, {6, L"ab\U0001F600c"}, {7, L"ab\U0001F600cd"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetPrivateProfileString(L"p", L"name", L"", c.buffer, File()), c.expected)
+        << c.buffer;
+    EXPECT_EQ(GetPrivateProfileString(L"p", L"missing", L"ab\U0001F600cd", c.buffer, File()),
+              c.expected)
+        << c.buffer;
+  }
+}
+
+TEST_F(ProfileTest, AnEmptyValueKeepsTheIntegerDefault) {
+  WriteBytes(folder.path() / "config.ini", "[param]\ndownloadfilethreadcount=\n");
+  EXPECT_EQ(GetPrivateProfileInt(L"param", L"downloadfilethreadcount", 10, File()), 10);
+}
+
 TEST_F(ProfileTest, IntegersParseASignAndLeadingDigits) {
   struct Case {
     const wchar_t* stored;
     int expected;
   };
-  const Case cases[] = {{L"42", 42}, {L"-7", -7}, {L"+5", 5}, {L"12abc", 12},
-                        {L"abc", 0}, {L"", 0},    {L" 9 ", 9}};
+  // Without a digit after the sign the value is no number at all: the default, as Windows gives.
+  const Case cases[] = {{L"42", 42}, {L"-7", -7}, {L"+5", 5},   {L"12abc", 12},
+                        {L" 9 ", 9}, {L"0", 0},   {L"-0", 0},   {L"abc", 99},
+                        {L"", 99},   {L"-", 99},  {L"- 5", 99}, {L"+x", 99}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WritePrivateProfileString(L"p", L"n", c.stored, File()));
     EXPECT_EQ(GetPrivateProfileInt(L"p", L"n", 99, File()), c.expected) << c.stored;
@@ -149,6 +195,19 @@ TEST_F(ProfileTest, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"v", folder.wstr() + L"/dir.ini"));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "dir.ini"));
   EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"v", folder.wstr() + L"/no/such/x.ini"));
+}
+
+TEST_F(ProfileTest, APipeInPlaceOfTheFileNeitherHangsNorIsReplaced) {
+  ASSERT_EQ(::mkfifo((folder.path() / "config.ini").c_str(), 0600), 0);
+  EXPECT_EQ(GetPrivateProfileString(L"p", L"k", L"d", 260, File()), L"d");
+  EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"v", File()));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder.path() / "config.ini"));
+}
+
+TEST_F(ProfileTest, ARefusedWriteLeavesNoFileBehind) {
+  EXPECT_FALSE(WritePrivateProfileString(L"p", L"k", L"two\nlines", File()));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "config.ini"));
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(ProfileTest, ConcurrentWritersLoseNoKey) {

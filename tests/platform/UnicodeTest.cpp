@@ -85,6 +85,49 @@ TEST(Unicode, BrokenUtf16IsRepairedNotDropped) {
   EXPECT_EQ(platform::Utf16ToWide(u"\xDC00"), L"\uFFFD");
 }
 
+TEST(Unicode, Utf16SurrogatesAreFoundWhereverTheyFall) {
+  // Long runs are converted in blocks: a pair or a lone half at any offset, also across a
+  // block's edge, and the units just outside the surrogate range must come out exactly.
+  const std::u16string filler = u"a\u4E2D\uD7FF\uE000\uFFFF\u0100\u00FF\u7FFF";
+  struct Insert {
+    const char* name;
+    std::u16string units;
+    std::wstring wide;
+  };
+  const Insert inserts[] = {
+      {"pair", u"\xD83D\xDE00", L"\U0001F600"},
+      {"lone high", u"\xD83Dx", L"\uFFFDx"},
+      {"lone low", u"\xDE00", L"\uFFFD"},
+      {"reversed pair", u"\xDE00\xD83D", L"\uFFFD\uFFFD"},
+  };
+  for (const Insert& insert : inserts) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::u16string units;
+      std::wstring expected;
+      for (std::size_t i = 0; i < 48; ++i) {
+        if (i == at) {
+          units += insert.units;
+          expected += insert.wide;
+        }
+        units += filler[i % filler.size()];
+        expected += static_cast<wchar_t>(filler[i % filler.size()]);
+      }
+      std::string le;
+      std::string be;
+      for (char16_t u : units) {
+        le += {static_cast<char>(u & 0xFF), static_cast<char>(u >> 8)};
+        be += {static_cast<char>(u >> 8), static_cast<char>(u & 0xFF)};
+      }
+      EXPECT_EQ(Utf16LeBytesToWide(le), expected) << insert.name << " at " << at;
+      EXPECT_EQ(platform::Utf16BeBytesToWide(be), expected) << insert.name << " at " << at;
+      EXPECT_EQ(platform::Utf16ToWide(units), expected) << insert.name << " at " << at;
+    }
+  }
+  // A high half as the very last unit of a long run has no partner.
+  const std::u16string tail = std::u16string(31, u'x') + u"\xD83D";
+  EXPECT_EQ(platform::Utf16ToWide(tail), std::wstring(31, L'x') + L"\uFFFD");
+}
+
 TEST(Unicode, Utf16LengthCountsPairsAsTwo) {
   EXPECT_EQ(platform::Utf16Length(L""), 0u);
   EXPECT_EQ(platform::Utf16Length(L"ab\u4E2D"), 3u);

@@ -16,6 +16,13 @@ std::string ServiceCall::Field(const std::string& name) const {
   return ValueOf(form, name);
 }
 
+const MultipartPart* ServiceCall::Part(const std::string& name) const {
+  for (const auto& part : parts) {
+    if (part.name == name) return &part;
+  }
+  return nullptr;
+}
+
 bool ServiceCall::HasField(const std::string& name) const {
   for (const auto& name2 : FieldNames()) {
     if (name2 == name) return true;
@@ -103,7 +110,7 @@ ServiceCall FakeMakerService::Decode(const RecordedRequest& request) const {
   }
   const std::string times = request.Header("TIMES");
   const std::string sign = request.Header("SIGN");
-  if (!multipart) {
+  if (!multipart || call.path == kCrashFilePath) {
     call.signatureValid = times.empty() && sign.empty() && request.Header("TOKEN").empty();
     return call;
   }

@@ -18,6 +18,10 @@
 
 namespace standin {
 
+// The crash reporter's upload: unsigned, the query "version" and the archive as the file part
+// "file".
+inline constexpr char kCrashFilePath[] = "client/CrashFile";
+
 // One request the fake maker service received, taken apart.
 struct ServiceCall {
   RecordedRequest request;
@@ -26,7 +30,8 @@ struct ServiceCall {
   std::vector<std::pair<std::string, std::string>> form;  // "action/collect": fields, decoded
   // SIGN is the MD5 of the salt and TIMES, and "signstr" (present exactly when there are text
   // parts) is the MD5 of "&name=value" over the other text parts in the order sent. Statistics
-  // posts carry no signature and count as valid when they carry none of its headers.
+  // posts and crash uploads carry no signature and count as valid when they carry none of its
+  // headers.
   bool signatureValid = false;
 
   std::string Header(const std::string& name) const { return request.Header(name); }
@@ -35,6 +40,8 @@ struct ServiceCall {
   // Value of the text part or form field; empty when there is none.
   std::string Field(const std::string& name) const;
   bool HasField(const std::string& name) const;
+  // The first part of that name, null when there is none.
+  const MultipartPart* Part(const std::string& name) const;
 };
 
 // The maker's web service on a loopback port: every path of the service client, signed

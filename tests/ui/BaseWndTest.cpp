@@ -184,6 +184,28 @@ TEST_F(WindowTest, HooksSeeEveryMessageFirstAndTheFirstKeyWins) {
   w.CloseWindow(0);
 }
 
+TEST_F(WindowTest, HooksSeeWindowPosChangingWithTheNewRectangleBeforeTheMove) {
+  MainTestWnd w;
+  std::vector<RECT> announced;
+  std::vector<RECT> before;
+  int key = 0;
+  w.AddMessageHook(&key, [&](HWND, UINT m, WPARAM, LPARAM l) {
+    if (m != WM_WINDOWPOSCHANGING) return;
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(l);
+    announced.push_back({pos->x, pos->y, pos->x + pos->cx, pos->y + pos->cy});
+    before.push_back(w.GetWindowRect());
+  });
+  ASSERT_TRUE(w.Create(nullptr, 10, 20));
+  announced.clear();
+  before.clear();
+  w.MoveWindow(30, 40, 420, 320);
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced[0], (RECT{30, 40, 450, 360}));
+  EXPECT_EQ(before[0], (RECT{10, 20, 410, 320}));
+  EXPECT_EQ(w.GetWindowRect(), (RECT{30, 40, 450, 360}));
+  w.CloseWindow(0);
+}
+
 TEST_F(WindowTest, DropsReachOnDropFilesOnlyWithFiles) {
   MainTestWnd w;
   ASSERT_TRUE(w.Create(nullptr));

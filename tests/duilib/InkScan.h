@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include <vector>
+
+namespace duitest {
+
+// Dark pixels ("ink") of text drawn dark on a light background, found column by column.
+struct InkRun {
+  int left = 0;
+  int right = 0;   // inclusive
+  int top = 0;     // highest ink row of the run
+  int bottom = 0;  // lowest ink row of the run, inclusive
+};
+
+// Runs of adjacent inked columns inside `area`, left to right; ink is any pixel darker than
+// `threshold` (grey level), so light prompts count with a higher one.
+inline std::vector<InkRun> InkRuns(const QImage& image, const QRect& area, int threshold = 150) {
+  std::vector<InkRun> runs;
+  bool open = false;
+  for (int x = area.left(); x <= area.right(); ++x) {
+    int top = -1;
+    int bottom = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+      if (qGray(image.pixel(x, y)) >= threshold) continue;
+      if (top < 0) top = y;
+      bottom = y;
+    }
+    if (top < 0) {
+      open = false;
+      continue;
+    }
+    if (!open) runs.push_back({x, x, top, bottom});
+    InkRun& r = runs.back();
+    r.right = x;
+    r.top = std::min(r.top, top);
+    r.bottom = std::max(r.bottom, bottom);
+    open = true;
+  }
+  return runs;
+}
+
+// Whether the text in `area` ends with an ellipsis: its last three ink runs are small dots
+// on one line, as "…" draws, which no letter or CJK glyph does.
+inline bool EndsWithEllipsis(const QImage& image, const QRect& area) {
+  const std::vector<InkRun> runs = InkRuns(image, area);
+  if (runs.size() < 4) return false;
+  for (size_t i = runs.size() - 3; i < runs.size(); ++i) {
+    const InkRun& r = runs[i];
+    if (r.right - r.left > 3 || r.bottom - r.top > 3) return false;
+    if (std::abs(r.bottom - runs.back().bottom) > 1) return false;
+  }
+  return true;
+}
+
+}  // namespace duitest

@@ -1,0 +1,193 @@
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "InkScan.h"
+#include "TestWindow.h"
+#include "duilib/UICombo.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIList.h"
+#include "duilib/UIRichEdit.h"
+
+using namespace DuiLib;
+
+namespace {
+
+QRect ToQRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.Width(), rc.Height()); }
+
+const wchar_t* kLabelsXml =
+    LR"(<Window size="420,360">
+  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
+  <VerticalLayout bkcolor="#FFFFFFFF" inset="10,10,10,10" childpadding="6">
+    <Label name="lbl_ellipsis" height="24" width="150" textpadding="8,0,8,0" textcolor="#FF000000" endellipsis="true" text="导出全部字幕与配音文件到桌面文件夹"/>
+    <Label name="lbl_plain" height="24" width="150" textpadding="8,0,8,0" textcolor="#FF000000" text="导出全部字幕与配音文件到桌面文件夹"/>
+    <Button name="btn_centred" height="30" width="150" textpadding="8,0,8,0" textcolor="#FF000000" bkcolor="#FFFFFFFF" hotbkcolor="#FFFFFFFF" text="导出全部字幕与配音文件到桌面文件夹"/>
+    <Button name="btn_short" height="30" width="150" textpadding="8,0,8,0" textcolor="#FF000000" bkcolor="#FFFFFFFF" endellipsis="true" text="确定"/>
+    <List name="list_file" height="80" itemtextcolor="#FF000000" itemtextpadding="8,0,8,0">
+      <ListHeaderItem text="文件名" width="120"/>
+      <ListHeaderItem text="" />
+      <ListLabelElement name="row_long" height="30" text="培训课程第三讲声音表现力与情感配音实战"/>
+    </List>
+    <Edit name="edit_contact" height="32" prompttext="手机号或邮箱" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
+    <RichEdit name="richedit_content" height="40" prompttext="请描述您遇到的问题" bkcolor="#FFFFFFFF" textcolor="#FF000000"/>
+  </VerticalLayout>
+</Window>)";
+
+class TextFitTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(w.Open(420, 360)); }
+  void TearDown() override { w.DestroyWindow(); }
+  QImage Shot() { return w.GetHWND()->grab().toImage(); }
+  // The text box of a label: its rectangle less its text padding.
+  QRect TextBox(const wchar_t* name) {
+    auto* label = w.Find<CLabelUI>(name);
+    RECT rc = label->GetPos();
+    const RECT pad = label->GetTextPadding();
+    rc.left += pad.left;
+    rc.right -= pad.right;
+    return ToQRect(rc);
+  }
+  duitest::TestWindow w{kLabelsXml};
+};
+
+TEST_F(TextFitTest, TextThatDoesNotFitEndsWithAnEllipsisOnlyWhenItsStyleAsks) {
+  const QImage shot = Shot();
+  const QRect ellipsis = TextBox(L"lbl_ellipsis");
+  EXPECT_TRUE(duitest::EndsWithEllipsis(shot, ellipsis));
+  EXPECT_FALSE(duitest::EndsWithEllipsis(shot, TextBox(L"lbl_plain")));
+  // The ellipsis stays inside the padding.
+  const auto runs = duitest::InkRuns(shot, ToQRect(w.Find<CControlUI>(L"lbl_ellipsis")->GetPos()));
+  ASSERT_FALSE(runs.empty());
+  EXPECT_LE(runs.back().right, ellipsis.right());
+  // Text that fits is drawn whole, without dots.
+  EXPECT_FALSE(duitest::EndsWithEllipsis(shot, TextBox(L"btn_short")));
+}
+
+TEST_F(TextFitTest, ClippedTextKeepsItsStartAndIsCutOnlyAtThePadding) {
+  const QImage shot = Shot();
+  for (const wchar_t* name : {L"lbl_plain", L"btn_centred"}) {
+    const QRect box = TextBox(name);
+    const QRect whole = ToQRect(w.Find<CControlUI>(name)->GetPos());
+    const auto runs = duitest::InkRuns(shot, whole.adjusted(0, 1, 0, -1));
+    ASSERT_FALSE(runs.empty()) << name;
+    // A centred text too wide for its box starts at the left padding like any other...
+    EXPECT_GE(runs.front().left, box.left()) << name;
+    EXPECT_LE(runs.front().left, box.left() + 2) << name;
+    // ...and no ink passes the right padding.
+    EXPECT_LE(runs.back().right, box.right()) << name;
+    EXPECT_GE(runs.back().right, box.right() - 2) << name;
+  }
+  // The centred text's first glyphs are whole: they ink exactly as the left-aligned copy's do.
+  const QRect plain = TextBox(L"lbl_plain");
+  const QRect centred = TextBox(L"btn_centred");
+  const auto a = duitest::InkRuns(shot, plain.adjusted(0, 1, 0, -1));
+  const auto b = duitest::InkRuns(shot, centred.adjusted(0, 1, 0, -1));
+  ASSERT_GE(a.size(), 3u);
+  ASSERT_GE(b.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(a[i].left - plain.left(), b[i].left - centred.left()) << i;
+    EXPECT_EQ(a[i].right - plain.left(), b[i].right - centred.left()) << i;
+  }
+}
+
+TEST_F(TextFitTest, ListCellsClipToTheirColumn) {
+  auto* list = w.Find<CListUI>(L"list_file");
+  const RECT row = w.Find<CControlUI>(L"row_long")->GetPos();
+  const RECT column = list->GetListInfo()->rcColumn[0];
+  ASSERT_EQ(column.Width(), 120);
+  const QImage shot = Shot();
+  const auto runs = duitest::InkRuns(shot, ToQRect(row).adjusted(0, 1, 0, -2));
+  ASSERT_FALSE(runs.empty());
+  EXPECT_GE(runs.front().left, column.left + 8);
+  EXPECT_LE(runs.back().right, column.right - 8 - 1);
+}
+
+TEST_F(TextFitTest, TheCaretOfAnEmptyEditSitsBeforeThePromptsFirstGlyph) {
+  auto* line = w.Find<CEditUI>(L"edit_contact");
+  auto* rich = w.Find<CRichEditUI>(L"richedit_content");
+  QWidget* lineNative = w.GetHWND()->findChild<QLineEdit*>();
+  QWidget* richNative = rich->GetTextEdit();
+  ASSERT_TRUE(lineNative);
+  ASSERT_TRUE(richNative);
+  struct Case {
+    CControlUI* control;
+    QWidget* native;
+    std::function<void(const QString&)> type;
+  };
+  const Case cases[] = {
+      {line, lineNative,
+       [&](const QString& t) { static_cast<QLineEdit*>(lineNative)->setText(t); }},
+      {rich, richNative, [&](const QString& t) { rich->GetTextEdit()->setPlainText(t); }},
+  };
+  for (const Case& c : cases) {
+    c.control->SetFocus();
+    const QRect caret =
+        c.native->inputMethodQuery(Qt::ImCursorRectangle).toRect().translated(c.native->pos());
+    // The prompt alone, without the native caret over it.
+    const QRect box = ToQRect(c.control->GetPos()).adjusted(1, 2, -1, -2);
+    c.native->hide();
+    const QImage shot = Shot();
+    c.native->show();
+    const auto runs = duitest::InkRuns(shot, box, 230);
+    ASSERT_FALSE(runs.empty()) << QString::fromStdWString(c.control->GetName()).toStdString();
+    EXPECT_GT(runs.front().left, caret.right() + 1)
+        << QString::fromStdWString(c.control->GetName()).toStdString();
+    // Typed text hides the prompt.
+    c.type(QStringLiteral("a"));
+    c.native->hide();
+    const QImage typed = Shot();
+    c.native->show();
+    EXPECT_TRUE(duitest::InkRuns(typed, box, 230).empty())
+        << QString::fromStdWString(c.control->GetName()).toStdString();
+  }
+}
+
+const wchar_t* kComboXml =
+    LR"(<Window size="400,300">
+  <VerticalLayout inset="20,20,20,20" childpadding="10">
+    <Combo name="combo_skin" height="32" width="200" textpadding="14,0,28,0" itemtextpadding="10,0,10,0" borderround="8,8" selectedid="0">
+      <ListLabelElement text="中文" height="26"/>
+      <ListLabelElement text="English" height="26"/>
+    </Combo>
+    <Combo name="combo_plain" height="32" width="200" selectedid="0">
+      <ListLabelElement text="中文" height="26"/>
+    </Combo>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+TEST(ComboFitTest, TheDropDownTextLinesUpWithTheCombosOwnText) {
+  duitest::TestWindow w{kComboXml};
+  ASSERT_TRUE(w.Open(400, 300));
+  struct Case {
+    const wchar_t* name;
+    int comboPadding;
+    int rowPadding;
+  };
+  // The skin's paddings, then the defaults (10 for the combo, 9 for its rows).
+  for (const Case& c : {Case{L"combo_skin", 14, 10}, Case{L"combo_plain", 10, 9}}) {
+    auto* combo = w.Find<CComboUI>(c.name);
+    duitest::ClickControl(w.GetHWND(), combo);
+    HWND drop = combo->GetDropWindow();
+    ASSERT_TRUE(drop) << c.name;
+    const int comboText =
+        w.GetHWND()->mapToGlobal(QPoint(combo->GetPos().left + c.comboPadding, 0)).x();
+    CControlUI* row = combo->GetItemAt(0);
+    EXPECT_EQ(drop->mapToGlobal(QPoint(row->GetPos().left + c.rowPadding, 0)).x(), comboText)
+        << c.name;
+    // The rows stay inside the drop-down's one-pixel border.
+    EXPECT_GE(row->GetPos().left, 1) << c.name;
+    EXPECT_LE(row->GetPos().right, drop->width() - 1) << c.name;
+    CWindowWnd::FromHWND(drop)->Close(0);
+    ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+  }
+  w.DestroyWindow();
+}
+
+}  // namespace

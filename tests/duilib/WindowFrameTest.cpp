@@ -1,0 +1,284 @@
+#include <QApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "TestWindow.h"
+#include "duilib/UICombo.h"
+#include "duilib/UIComposition.h"
+#include "duilib/UIMenu.h"
+#include "duilib/UIWindowHost.h"
+#include "duilib/UIWorkArea.h"
+#include "duilib/WndShadow.h"
+
+using namespace DuiLib;
+
+namespace {
+
+TEST(WorkArea, CentredWindowsStayInsideTheWorkArea) {
+  const RECT work{0, 0, 1280, 760};
+  const RECT left{-1280, 40, 0, 1024};
+  struct Case {
+    SIZE size;
+    RECT area;
+    RECT work;
+    RECT expected;
+  };
+  const Case cases[] = {
+      // Centred on the work area itself.
+      {{400, 300}, work, work, {440, 230, 840, 530}},
+      // An owner near the bottom-right corner: the window is pushed back inside.
+      {{400, 300}, {1100, 600, 1300, 800}, work, {880, 460, 1280, 760}},
+      // An owner near the top-left, partly off the screen.
+      {{400, 300}, {-150, -100, 50, 40}, work, {0, 0, 400, 300}},
+      // Larger than the work area: its top-left corner (the caption) stays reachable.
+      {{1400, 900}, work, work, {0, 0, 1400, 900}},
+      // A monitor left of the primary one, with a panel on its top.
+      {{300, 200}, left, left, {-790, 432, -490, 632}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CenterRectInWorkArea(c.size, c.area, c.work), c.expected)
+        << c.area.left << "," << c.area.top;
+  }
+}
+
+TEST(WorkArea, TheTaskbarIsTheWidestStripOutsideTheWorkArea) {
+  const RECT monitor{0, 0, 1920, 1080};
+  struct Case {
+    RECT work;
+    bool found;
+    UINT edge;
+    RECT bar;
+  };
+  const Case cases[] = {
+      {{0, 0, 1920, 1040}, true, ABE_BOTTOM, {0, 1040, 1920, 1080}},
+      {{0, 32, 1920, 1080}, true, ABE_TOP, {0, 0, 1920, 32}},
+      {{64, 0, 1920, 1080}, true, ABE_LEFT, {0, 0, 64, 1080}},
+      {{0, 0, 1870, 1080}, true, ABE_RIGHT, {1870, 0, 1920, 1080}},
+      // A top bar and a wider dock on the left: the dock is the taskbar.
+      {{72, 28, 1920, 1080}, true, ABE_LEFT, {0, 0, 72, 1080}},
+      // Panels of one thickness at the top and bottom: the bottom one, as on Windows.
+      {{0, 30, 1920, 1050}, true, ABE_BOTTOM, {0, 1050, 1920, 1080}},
+      // No panel at all.
+      {monitor, false, ABE_BOTTOM, {}},
+  };
+  for (const Case& c : cases) {
+    RECT bar{1, 1, 1, 1};
+    UINT edge = 99;
+    EXPECT_EQ(TaskbarRectOf(monitor, c.work, bar, edge), c.found);
+    EXPECT_EQ(edge, c.edge);
+    EXPECT_EQ(bar, c.bar);
+  }
+}
+
+const wchar_t* kFrameXml =
+    LR"(<Window size="300,200" roundcorner="16,16" bordercolor="#FF112233">
+  <VerticalLayout bkcolor="#FFFFFFFF"/>
+</Window>)";
+
+// A window that cuts round corners on every size, as the window base does.
+class RoundWindow : public duitest::TestWindow {
+ public:
+  RoundWindow() : TestWindow(kFrameXml) {}
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_SIZE && pm.GetPaintWindow()) {
+      SetRoundRegion(pm.GetRoundCorner().cx, pm.GetRoundCorner().cy);
+    }
+    if (msg == WM_WINDOWPOSCHANGING) {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+      changing.push_back({pos->x, pos->y, pos->x + pos->cx, pos->y + pos->cy});
+      rectWhenAsked.push_back(GetWindowRect());
+      if (snapX >= 0) pos->x = snapX;
+    }
+    return TestWindow::HandleMessage(msg, w, l);
+  }
+  std::vector<RECT> changing;
+  std::vector<RECT> rectWhenAsked;
+  int snapX = -1;
+};
+
+class WindowFrameTest : public ::testing::Test {
+ protected:
+  void TearDown() override { OverrideCompositionEnabled(-1); }
+  // Opens the window with or without a compositor and sizes it once, so its corners are cut.
+  static void OpenSized(RoundWindow& w, bool compositor) {
+    OverrideCompositionEnabled(compositor ? 1 : 0);
+    ASSERT_TRUE(w.Open(300, 200));
+    w.MoveWindow(0, 0, 300, 210);
+  }
+};
+
+TEST_F(WindowFrameTest, RoundCornersAreAntiAliasedWhereACompositorRuns) {
+  RoundWindow w;
+  OpenSized(w, true);
+  EXPECT_TRUE(w.GetHWND()->testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(w.GetHWND()->mask().isEmpty());  // cut by the alpha mask, not a region
+  const QImage shot = w.GetHWND()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(shot.pixel(150, 100)), 255);
+  EXPECT_EQ(qAlpha(shot.pixel(299, 209)), 0);
+  // Along the corner's diagonal the edge passes through partly covered pixels.
+  int partial = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int a = qAlpha(shot.pixel(i, i));
+    if (a > 0 && a < 255) ++partial;
+  }
+  EXPECT_GE(partial, 1);
+  w.DestroyWindow();
+}
+
+TEST_F(WindowFrameTest, WithoutACompositorTheShadowIsAOnePixelFrameInTheSkinsColour) {
+  RoundWindow w;
+  OpenSized(w, false);
+  EXPECT_FALSE(w.GetHWND()->testAttribute(Qt::WA_TranslucentBackground));
+  CWndShadow shadow;
+  shadow.SetBorder(10);
+  ASSERT_TRUE(shadow.Create(w.GetHWND(), &w.pm));
+  EXPECT_EQ(shadow.GetShadowWindow(), nullptr);
+  EXPECT_FALSE(w.GetHWND()->mask().isEmpty());  // the corners are a region instead
+  const QImage shot = w.GetHWND()->grab().toImage();
+  EXPECT_EQ(shot.pixel(150, 0), 0xFF112233u);
+  EXPECT_EQ(shot.pixel(0, 100), 0xFF112233u);
+  EXPECT_EQ(shot.pixel(299, 100), 0xFF112233u);
+  EXPECT_EQ(shot.pixel(150, 1), 0xFFFFFFFFu);
+  // Maximised windows have no frame.
+  w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  const QImage zoomed = w.GetHWND()->grab().toImage();
+  EXPECT_EQ(zoomed.pixel(zoomed.width() / 2, 0), 0xFFFFFFFFu);
+  w.DestroyWindow();
+}
+
+TEST_F(WindowFrameTest, TheShadowFollowsItsOwnerAndHidesWhenMaximisedOrMinimised) {
+  RoundWindow w;
+  OpenSized(w, true);
+  w.MoveWindow(100, 80, 300, 200);
+  CWndShadow shadow;
+  shadow.SetBkImage(L"file='missing.png' corner='30,30,30,30'");
+  shadow.SetBorder(10);
+  ASSERT_TRUE(shadow.Create(w.GetHWND(), &w.pm));
+  HWND sh = shadow.GetShadowWindow();
+  ASSERT_TRUE(sh);
+  EXPECT_FALSE(sh->isVisible());  // not before the owner has painted
+  shadow.SetPrepared(true);
+  auto around = [&]() { return w.GetHWND()->geometry().adjusted(-10, -10, 10, 10); };
+  ASSERT_TRUE(duitest::RunUntil([&] { return sh->isVisible(); }));
+  EXPECT_EQ(sh->geometry(), around());
+  EXPECT_TRUE(sh->testAttribute(Qt::WA_TransparentForMouseEvents));
+  // Its pixels: soft at the outside, nothing inside the owner, corners included.
+  const QImage px = sh->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_GT(qAlpha(px.pixel(9, px.height() / 2)), 0);
+  EXPECT_EQ(qAlpha(px.pixel(px.width() / 2, px.height() / 2)), 0);
+  EXPECT_EQ(qAlpha(px.pixel(12, 12)), 0);
+  EXPECT_EQ(qAlpha(px.pixel(px.width() - 13, px.height() - 13)), 0);
+
+  w.MoveWindow(140, 90, 320, 210);
+  EXPECT_EQ(sh->geometry(), around());
+  w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_FALSE(sh->isVisible());
+  w.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(sh->isVisible());
+  EXPECT_EQ(w.GetHWND()->geometry(), QRect(140, 90, 320, 210));
+  EXPECT_EQ(sh->geometry(), around());
+  w.ShowWindow(false);
+  EXPECT_FALSE(sh->isVisible());
+  w.ShowWindow(true, false);
+  EXPECT_TRUE(sh->isVisible());
+  w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  if (w.GetHWND()->isMinimized()) EXPECT_FALSE(sh->isVisible());
+  w.DestroyWindow();
+  EXPECT_FALSE(sh->isVisible());
+}
+
+const wchar_t* kPopupsXml =
+    LR"(<Window size="300,200">
+  <VerticalLayout inset="10,10,10,10">
+    <Combo name="combo" height="32" width="200" borderround="8,8" selectedid="0">
+      <ListLabelElement text="中文" height="26"/>
+      <ListLabelElement text="English" height="26"/>
+    </Combo>
+    <Control/>
+  </VerticalLayout>
+</Window>)";
+
+const wchar_t* kMenuXml =
+    LR"(<Window size="120,80" roundcorner="10,10">
+  <List name="menulist" bkcolor="#FFFFFFFF" borderround="10,10">
+    <MenuElement name="menu_a" text="设置" height="34"/>
+  </List>
+</Window>)";
+
+TEST_F(WindowFrameTest, DropDownsAndMenusGetTheCornersTheirSkinsGive) {
+  for (const bool compositor : {false, true}) {
+    OverrideCompositionEnabled(compositor ? 1 : 0);
+    duitest::TestWindow w{kPopupsXml};
+    ASSERT_TRUE(w.Open(300, 200));
+    auto* combo = w.Find<CControlUI>(L"combo");
+    duitest::ClickControl(w.GetHWND(), combo);
+    auto* host = UIWindowHost::From(static_cast<CComboUI*>(combo)->GetDropWindow());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->RoundCorner(), QSize(8, 8));
+    CMenuWnd* menu = CMenuWnd::ShowMenu(combo, kMenuXml, {50, 50});
+    ASSERT_TRUE(menu);
+    auto* menuHost = UIWindowHost::From(menu->GetHWND());
+    EXPECT_EQ(menuHost->RoundCorner(), QSize(10, 10));
+    for (QWidget* popup : {static_cast<QWidget*>(host), static_cast<QWidget*>(menuHost)}) {
+      if (compositor) {
+        const QImage shot = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 2)), 255);
+      } else {
+        EXPECT_FALSE(popup->mask().contains(QPoint(0, 0)));
+        EXPECT_TRUE(popup->mask().contains(popup->rect().center()));
+      }
+    }
+    menu->Close(0);
+    CWindowWnd::FromHWND(host)->Close(0);
+    EXPECT_TRUE(duitest::RunUntil([] { return !QApplication::activePopupWidget(); }));
+    w.DestroyWindow();
+  }
+}
+
+TEST_F(WindowFrameTest, WindowPosChangingAnnouncesTheNewRectangleAndMayChangeIt) {
+  RoundWindow w;
+  ASSERT_TRUE(w.Open(300, 200));
+  w.MoveWindow(100, 80, 300, 200);
+  w.changing.clear();
+  w.rectWhenAsked.clear();
+  w.MoveWindow(120, 90, 310, 220);
+  ASSERT_EQ(w.changing.size(), 1u);
+  EXPECT_EQ(w.changing[0], (RECT{120, 90, 430, 310}));
+  EXPECT_EQ(w.rectWhenAsked[0], (RECT{100, 80, 400, 280}));  // asked before the move
+  EXPECT_EQ(w.GetWindowRect(), (RECT{120, 90, 430, 310}));
+  // A handler that moves the window elsewhere wins.
+  w.snapX = 0;
+  w.MoveWindow(500, 90, -1, -1, true, false);
+  EXPECT_EQ(w.GetWindowRect(), (RECT{0, 90, 310, 310}));
+  // A move the window system makes on its own is announced too, and may be corrected.
+  w.changing.clear();
+  w.GetHWND()->move(60, 70);
+  ASSERT_FALSE(w.changing.empty());
+  EXPECT_EQ(w.changing[0], (RECT{60, 70, 370, 290}));
+  EXPECT_EQ(w.GetWindowRect().left, 0);
+  w.DestroyWindow();
+}
+
+TEST_F(WindowFrameTest, CentringNearTheScreensEdgeKeepsTheWindowInItsWorkArea) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  const QRect work = screen->availableGeometry();
+  RoundWindow owner;
+  ASSERT_TRUE(owner.Open(200, 100));
+  owner.MoveWindow(work.right() - 120, work.bottom() - 40, 200, 100);
+  RoundWindow popup;
+  ASSERT_TRUE(popup.Create(owner.GetHWND(), L"popup", WS_POPUP, 0, 0, 0, 300, 200));
+  popup.CenterWindow();
+  EXPECT_TRUE(work.contains(popup.GetHWND()->geometry())) << work.right() << "," << work.bottom();
+  EXPECT_EQ(popup.GetHWND()->geometry().bottomRight(), work.bottomRight());
+  popup.DestroyWindow();
+  owner.DestroyWindow();
+}
+
+}  // namespace
