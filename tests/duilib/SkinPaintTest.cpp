@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestWindow.h"
 #include "duilib/UIButton.h"
@@ -175,30 +176,39 @@ TEST_F(SkinPaint, ScrollBarPartsUseTheirImageForTheState) {
   w.Close();
 }
 
-TEST_F(SkinPaint, MaskColourIsDrawnTransparent) {
+TEST_F(SkinPaint, ImagesComeOutAsTheSkinDescribesThem) {
   QImage img(8, 8, QImage::Format_RGB32);
   img.fill(QColor(255, 0, 255));
   for (int x = 0; x < 8; ++x) img.setPixelColor(x, 0, Qt::blue);
   ASSERT_TRUE(img.save(_dir.path() + "/QvAudio/magenta.png"));
-  duitest::TestWindow w(
-      WindowXml(40, 40,
-                L"<VerticalLayout bkcolor=\"#FF00FF00\"><Control "
-                L"bkimage=\"file='magenta.png' mask='#FFFF00FF'\"/></VerticalLayout>"));
-  const QImage shot = Shot(w, 40, 40);
-  EXPECT_EQ(shot.pixelColor(20, 30), QColor(Qt::green));
-  EXPECT_EQ(shot.pixelColor(20, 1), QColor(Qt::blue));
-  w.Close();
-}
-
-TEST_F(SkinPaint, SelectedOptionDrawsItsForeImageOverTheSelectedImage) {
-  duitest::TestWindow w(
-      WindowXml(40, 40,
-                L"<VerticalLayout><Option name=\"o\" selected=\"true\" selectedimage=\"red.png\" "
-                L"foreimage=\"file='blue.png' dest='10,10,20,20'\"/></VerticalLayout>"));
-  const QImage shot = Shot(w, 40, 40);
-  EXPECT_EQ(shot.pixelColor(3, 3), QColor(Qt::red));
-  EXPECT_EQ(shot.pixelColor(15, 15), QColor(Qt::blue));
-  w.Close();
+  struct Pixel {
+    int x;
+    int y;
+    QColor color;
+  };
+  struct Case {
+    const char* what;
+    const wchar_t* xml;
+    std::vector<Pixel> pixels;
+  };
+  const Case cases[] = {
+      {"the mask colour is transparent",
+       L"<VerticalLayout bkcolor=\"#FF00FF00\"><Control "
+       L"bkimage=\"file='magenta.png' mask='#FFFF00FF'\"/></VerticalLayout>",
+       {{20, 30, Qt::green}, {20, 1, Qt::blue}}},
+      {"a selected option's fore image goes over its selected image",
+       L"<VerticalLayout><Option selected=\"true\" selectedimage=\"red.png\" "
+       L"foreimage=\"file='blue.png' dest='10,10,20,20'\"/></VerticalLayout>",
+       {{3, 3, Qt::red}, {15, 15, Qt::blue}}},
+  };
+  for (const Case& c : cases) {
+    duitest::TestWindow w(WindowXml(40, 40, c.xml));
+    const QImage shot = Shot(w, 40, 40);
+    for (const Pixel& p : c.pixels) {
+      EXPECT_EQ(shot.pixelColor(p.x, p.y), p.color) << c.what << " at " << p.x << "," << p.y;
+    }
+    w.Close();
+  }
 }
 
 TEST_F(SkinPaint, ButtonBkColor2DrawsAGradient) {
