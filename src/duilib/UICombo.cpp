@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "duilib/UIListRow.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
 #include "duilib/UIScrollBar.h"
@@ -203,11 +204,9 @@ bool CComboUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!pControl || !CContainerUI::AddAt(pControl, iIndex)) return false;
-  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface(L"ListItem"))) {
-    item->SetOwner(this);
-  }
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   Reindex(iIndex);
+  AdoptListRow(this, pControl, iIndex);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "duilib/UIListHeader.h"
+#include "duilib/UIListRow.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIScrollBar.h"
 
@@ -64,15 +65,9 @@ bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
     return m_pHeader->Add(pControl);
   }
   if (!m_pList->AddAt(pControl, iIndex)) return false;
-  auto* item = static_cast<IListItemUI*>(pControl->GetInterface(L"ListItem"));
-  if (item) item->SetOwner(this);
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   Reindex(iIndex);
-  if (item && item->IsSelected() && m_iCurSel != iIndex) {
-    // Selected before it had an owner (a skin's "selected"): the list follows the row, quietly.
-    item->Select(false, false);
-    SelectItem(iIndex, false, false);
-  }
+  AdoptListRow(this, pControl, iIndex);
   return true;
 }
 

@@ -65,6 +65,17 @@ IListOwnerUI* ListOwnerOf(CControlUI* pOwner) {
   return pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface(L"IListOwner")) : nullptr;
 }
 
+void AdoptListRow(CControlUI* pOwner, CControlUI* pRow, int index) {
+  auto* item = static_cast<IListItemUI*>(pRow->GetInterface(L"ListItem"));
+  if (!item) return;
+  item->SetOwner(pOwner);
+  IListOwnerUI* owner = ListOwnerOf(pOwner);
+  if (owner && item->IsSelected() && owner->GetCurSel() != index) {
+    item->Select(false, false);
+    owner->SelectItem(index, false, false);
+  }
+}
+
 bool SelectListRow(CControlUI& row, IListOwnerUI* owner, int index, bool& selected, bool bSelect,
                    bool bTriggerEvent) {
   if (!row.IsEnabled()) return false;

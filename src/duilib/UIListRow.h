@@ -9,6 +9,9 @@ namespace DuiLib {
 
 // The row logic behind CListRowUI, kept out of the template.
 IListOwnerUI* ListOwnerOf(CControlUI* pOwner);
+// Gives a row just added at `index` its owner; a row the skin selected before it had one
+// becomes the owner's selection, quietly.
+void AdoptListRow(CControlUI* pOwner, CControlUI* pRow, int index);
 bool SelectListRow(CControlUI& row, IListOwnerUI* owner, int index, bool& selected, bool bSelect,
                    bool bTriggerEvent);
 bool HandleListRowEvent(CControlUI& row, IListOwnerUI* owner, UINT& buttonState, TEventUI& event,

@@ -13,6 +13,7 @@
 
 #include "TestWindow.h"
 #include "duilib/UIButton.h"
+#include "duilib/UICombo.h"
 #include "duilib/UIList.h"
 #include "duilib/UIListHeader.h"
 #include "duilib/UIScrollBar.h"
@@ -266,6 +267,15 @@ TEST_F(SkinPaint, ARowSelectedInTheSkinIsTheListsSelectionWithoutANotification) 
   EXPECT_TRUE(list->SelectItem(2));
   EXPECT_FALSE(r1->IsSelected());
   w.Close();
+
+  duitest::TestWindow c(WindowXml(
+      100, 100,
+      L"<VerticalLayout><Combo name=\"combo\" height=\"24\"><ListLabelElement text=\"a\"/>"
+      L"<ListLabelElement text=\"b\"/><ListLabelElement text=\"c\" selected=\"true\"/>"
+      L"</Combo></VerticalLayout>"));
+  ASSERT_TRUE(c.Open(100, 100));
+  EXPECT_EQ(c.Find<CComboUI>(L"combo")->GetCurSel(), 2);
+  c.Close();
 }
 
 TEST(SkinPackage, ZipNamesAreFoundWhateverTheirCase) {
