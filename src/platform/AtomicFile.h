@@ -10,5 +10,8 @@ namespace platform {
 // file or the new one, never a half file. An existing file keeps its permission bits. False
 // when anything failed; the old file is then untouched.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the permission bits the file gets, whatever the old file had (0600 for a
+// file that holds secrets).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
 }  // namespace platform
