@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 class QObject;
@@ -41,12 +42,17 @@ class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
   };
 
   bool Enqueue(Queued&& item);
+  void PostWake();
   void Deliver(const Queued& item);
 
   MsgWindow* _window;
   std::mutex _lock;
-  std::deque<Queued> _queue;
+  std::list<Queued> _queue;
+  // Guards the receiver, which Close deletes, against posts in flight; taken after _lock.
+  std::shared_mutex _receiverLock;
   QObject* _receiver = nullptr;
-  bool _wakePending = false;
   bool _open = false;
+  // UI thread only: what the current round took from the queue, and whether it posted a wake.
+  std::list<Queued> _batch;
+  bool _selfWakePosted = false;
 };
