@@ -81,13 +81,15 @@ std::wstring& ReplaceAllW(std::wstring& text, const std::wstring& from, const st
   return ReplaceEvery(text, from, to);
 }
 
-int SplitStringA(const std::string& text, std::vector<std::string>& out,
-                 const std::string& separator) {
+namespace {
+
+template <class Text>
+int SplitText(const Text& text, std::vector<Text>& out, const Text& separator) {
   if (text.empty() || separator.empty()) return 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t p = text.find(separator, pos);
-    if (p == std::string::npos) {
+    if (p == Text::npos) {
       out.push_back(text.substr(pos));
       break;
     }
@@ -95,6 +97,18 @@ int SplitStringA(const std::string& text, std::vector<std::string>& out,
     pos = p + separator.size();
   }
   return 0;
+}
+
+}  // namespace
+
+int SplitStringA(const std::string& text, std::vector<std::string>& out,
+                 const std::string& separator) {
+  return SplitText(text, out, separator);
+}
+
+int SplitStringW(const std::wstring& text, std::vector<std::wstring>& out,
+                 const std::wstring& separator) {
+  return SplitText(text, out, separator);
 }
 
 std::string FormatTime64(int64_t seconds, const std::string& format) {
@@ -142,6 +156,8 @@ std::wstring NewGuidStringW() {
                 b[13], b[14], b[15]);
   return text;
 }
+
+std::string NewGuidStringA() { return WideToUtf8(NewGuidStringW()); }
 
 std::string GetFileNameUtf8(const std::string& path) {
   if (path.empty()) return {};

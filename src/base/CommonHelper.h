@@ -19,6 +19,8 @@ std::wstring& ReplaceAllW(std::wstring& text, const std::wstring& from, const st
 // Appends the pieces between separators; a trailing separator adds no empty last piece.
 int SplitStringA(const std::string& text, std::vector<std::string>& out,
                  const std::string& separator);
+int SplitStringW(const std::wstring& text, std::vector<std::wstring>& out,
+                 const std::wstring& separator);
 
 // Local time of the seconds since 1970. The format (default "%04d-%02d-%02d %02d:%02d:%02d")
 // receives year, month, day, hour, minute and second; at most 255 characters come back.
@@ -30,6 +32,7 @@ void FormatToBufferW100(wchar_t* buffer, const wchar_t* format, ...);
 
 // A new random GUID in registry form: braces, upper-case digits, 38 characters.
 std::wstring NewGuidStringW();
+std::string NewGuidStringA();
 
 // The last component of a UTF-8 path, and its extension with the dot (".mp3"); empty when
 // there is none.

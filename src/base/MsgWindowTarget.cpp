@@ -7,9 +7,28 @@
 #include <QEvent>
 #include <QObject>
 
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 namespace {
+
+// Qt's posted-event queue is locked inside QtCore, where the thread sanitizer cannot see it, so
+// it takes posts from several threads, and the delivery of an event made on another thread,
+// for races. Its builds pass both through a lock of ours that it does see.
+class PostedEventsGuard {
+ public:
+#if defined(__SANITIZE_THREAD__)
+  PostedEventsGuard() : _lock(Lock()) {}
+
+ private:
+  static std::mutex& Lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  std::lock_guard<std::mutex> _lock;
+#endif
+};
 
 // Bounds one drain so a flood of posts cannot starve timers and input of the same loop.
 constexpr int kMessagesPerWake = 256;
@@ -25,6 +44,7 @@ class Receiver : public QObject {
 
  protected:
   void customEvent(QEvent* event) override {
+    { [[maybe_unused]] PostedEventsGuard guard; }
     if (event->type() != WakeEventType()) return;
     if (auto target = _target.lock()) target->Drain();
   }
@@ -43,8 +63,11 @@ MsgWindowTarget::~MsgWindowTarget() {
 }
 
 void MsgWindowTarget::Open() {
+  {
+    std::lock_guard<std::shared_mutex> receiverLock(_receiverLock);
+    if (_receiver == nullptr) _receiver = new Receiver(weak_from_this());
+  }
   std::lock_guard<std::mutex> lock(_lock);
-  if (_receiver == nullptr) _receiver = new Receiver(weak_from_this());
   _open = true;
 }
 
@@ -65,65 +88,71 @@ std::size_t MsgWindowTarget::Cost(const Queued& item) { return sizeof(Queued) + 
 
 bool MsgWindowTarget::Enqueue(Queued&& item) {
   const std::size_t cost = Cost(item);
+  // The node is made before the lock and only linked under it: a poster preempted inside the
+  // lock (in the allocator, say) would stall the UI thread and every other poster.
+  std::list<Queued> node;
+  node.push_back(std::move(item));
   uint64_t refusedRun = 0;
   bool accepted = false;
   std::size_t waiting = 0;
   {
     std::lock_guard<std::mutex> lock(_lock);
     if (!_open) return false;
-    waiting = _queuedBytes;
-    if (_queuedBytes + cost > kMaxQueuedBytes) {
+    waiting = _queuedBytes + _batchBytes.load(std::memory_order_relaxed);
+    if (waiting + cost > kMaxQueuedBytes) {
       refusedRun = ++_refusedRun;
     } else {
       refusedRun = std::exchange(_refusedRun, 0);
       accepted = true;
       _queuedBytes += cost;
-      _queue.push_back(std::move(item));
-      if (!_wakePending) {
-        _wakePending = true;
-        // Posted under the lock: Close cannot delete the receiver in between.
-        QCoreApplication::postEvent(_receiver, new QEvent(WakeEventType()));
-      }
+      _queue.splice(_queue.end(), node);
     }
   }
   // Once when the run of refusals starts and once when it ends, so a flood cannot flood the log.
-  if (!accepted && refusedRun == 1) {
-    LOG_WARN(L"message window full (%zu bytes waiting); posts are refused until it catches up",
-             waiting);
+  if (!accepted) {
+    if (refusedRun == 1) {
+      LOG_WARN(L"message window full (%zu bytes waiting); posts are refused until it catches up",
+               waiting);
+    }
+    return false;
   }
-  if (accepted && refusedRun > 0) {
+  if (refusedRun > 0) {
     LOG_WARN(L"message window takes posts again; %llu were refused while it was full",
              static_cast<unsigned long long>(refusedRun));
   }
-  return accepted;
+  // Every post wakes the loop itself, as Qt's own queued calls do. A single poster charged
+  // with the wake-up for everyone would, when preempted on a busy machine, leave the whole
+  // queue waiting for its next time slice while the UI thread sleeps. Outside the queue lock,
+  // so the woken UI thread does not find it held.
+  PostWake();
+  return true;
+}
+
+void MsgWindowTarget::PostWake() {
+  std::shared_lock<std::shared_mutex> receiverLock(_receiverLock);
+  if (_receiver == nullptr) return;
+  [[maybe_unused]] PostedEventsGuard guard;
+  QCoreApplication::postEvent(_receiver, new QEvent(WakeEventType()));
 }
 
 void MsgWindowTarget::Drain() {
+  _selfWakePosted = false;
   {
     std::lock_guard<std::mutex> lock(_lock);
-    _wakePending = false;
+    if (!_open) return;
+    _batch.splice(_batch.end(), _queue);
+    _batchBytes.fetch_add(std::exchange(_queuedBytes, 0), std::memory_order_relaxed);
   }
-  for (int handled = 0;; ++handled) {
-    Queued item;
-    {
-      std::lock_guard<std::mutex> lock(_lock);
-      if (!_open || _queue.empty()) return;
-      if (handled == kMessagesPerWake) {
-        if (!_wakePending) {
-          _wakePending = true;
-          QCoreApplication::postEvent(_receiver, new QEvent(WakeEventType()));
-        }
-        return;
-      }
-      item = std::move(_queue.front());
-      _queue.pop_front();
-      _queuedBytes -= Cost(item);
-      // A handler may run a nested loop (a modal window); that loop must go on receiving the
-      // rest, so a wake stays posted while anything waits.
-      if (!_queue.empty() && !_wakePending) {
-        _wakePending = true;
-        QCoreApplication::postEvent(_receiver, new QEvent(WakeEventType()));
-      }
+  for (int handled = 0; handled < kMessagesPerWake && !_batch.empty(); ++handled) {
+    const Queued item = std::move(_batch.front());
+    _batch.pop_front();
+    _batchBytes.fetch_sub(Cost(item), std::memory_order_relaxed);
+    // A handler may run a nested loop (a modal window), which goes on with this batch. Qt
+    // lets such a loop sleep through wakes posted before the current round of events, so one
+    // posted now keeps the rest coming.
+    if (!_batch.empty() && !_selfWakePosted) {
+      _selfWakePosted = true;
+      PostWake();
     }
     Deliver(item);
   }
@@ -142,17 +171,19 @@ void MsgWindowTarget::Deliver(const Queued& item) {
 }
 
 void MsgWindowTarget::Close() {
-  std::deque<Queued> rest;
+  std::list<Queued> rest;
   QObject* receiver = nullptr;
   {
     std::lock_guard<std::mutex> lock(_lock);
+    std::lock_guard<std::shared_mutex> receiverLock(_receiverLock);
     if (!_open && _receiver == nullptr) return;
     _open = false;
-    rest.swap(_queue);
-    _queuedBytes = 0;
+    rest.splice(rest.end(), _batch);
+    rest.splice(rest.end(), _queue);
     receiver = _receiver;
     _receiver = nullptr;
-    _wakePending = false;
+    _queuedBytes = 0;
+    _batchBytes.store(0, std::memory_order_relaxed);
   }
   delete receiver;
   for (const Queued& item : rest) Deliver(item);

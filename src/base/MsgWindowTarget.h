@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 
 class QObject;
@@ -47,15 +49,23 @@ class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
 
   static std::size_t Cost(const Queued& item);
   bool Enqueue(Queued&& item);
+  void PostWake();
   void Deliver(const Queued& item);
 
   MsgWindow* _window;
   std::mutex _lock;
-  std::deque<Queued> _queue;
+  std::list<Queued> _queue;
+  // Guards the receiver, which Close deletes, against posts in flight; taken after _lock.
+  std::shared_mutex _receiverLock;
   QObject* _receiver = nullptr;
-  bool _wakePending = false;
   bool _open = false;
+  // UI thread only: what the current round took from the queue, and whether it posted a wake.
+  std::list<Queued> _batch;
+  bool _selfWakePosted = false;
+  // Guarded by _lock: what waits in the queue. The batch's share is atomic because the UI
+  // thread counts it down while posters read it under _lock.
   std::size_t _queuedBytes = 0;
+  std::atomic<std::size_t> _batchBytes{0};
   // Refused since the last refusal was logged; the first of a run is logged at once.
   uint64_t _refusedRun = 0;
 };

@@ -66,12 +66,8 @@ MsgMgr::MsgMgr(MsgWindow& window, TaskMgr& taskMgr) : _window(window), _taskMgr(
 bool MsgMgr::Init() {
   if (_isInit) return _initResult;
   _wndClassName = GetChannel(L"") + L"AudioMsgWnd";
-  MsgWindow::Handle handle;
-  _window.Create(_wndClassName, handle);
-  {
-    std::lock_guard<std::mutex> lock(_msgMutex);
-    _handle = handle;
-  }
+  _window.Create(_wndClassName, _handle);
+  _target = _handle.get();
   RegisterHandlers();
   _isInit = true;
   _initResult = true;
@@ -101,37 +97,33 @@ void MsgMgr::RegisterHandlers() {
 
 int32_t MsgMgr::StoreMsg(const std::shared_ptr<BaseMsg>& msg) {
   const int32_t key = SequenceCounter.fetch_add(1);
+  // The entry is allocated before the lock and freed after it: a worker preempted while it
+  // holds the lock stalls every other worker and the UI thread.
+  std::map<int32_t, std::shared_ptr<BaseMsg>> entry;
+  entry.emplace(key, msg);
+  auto node = entry.extract(entry.begin());
   std::lock_guard<std::mutex> lock(_msgMutex);
-  _msgMap[key] = msg;
+  _msgMap.insert(std::move(node));
   return key;
 }
 
 void MsgMgr::PostMsg(uint32_t msgId, const std::shared_ptr<BaseMsg>& msg) {
   const int32_t key = StoreMsg(msg);
-  MsgWindow::Handle handle;
-  {
-    std::lock_guard<std::mutex> lock(_msgMutex);
-    handle = _handle;
-  }
-  if (handle) handle->Post(msgId, static_cast<uintptr_t>(key), 0);
+  if (MsgWindowTarget* target = _target) target->Post(msgId, static_cast<uintptr_t>(key), 0);
 }
 
 std::shared_ptr<BaseMsg> MsgMgr::TakeMsg(int32_t key) {
-  std::lock_guard<std::mutex> lock(_msgMutex);
-  const auto it = _msgMap.find(key);
-  if (it == _msgMap.end()) return nullptr;
-  std::shared_ptr<BaseMsg> msg = std::move(it->second);
-  _msgMap.erase(it);
-  return msg;
+  decltype(_msgMap)::node_type node;
+  {
+    std::lock_guard<std::mutex> lock(_msgMutex);
+    node = _msgMap.extract(key);
+  }
+  return node ? std::move(node.mapped()) : nullptr;
 }
 
 bool MsgMgr::PostParamMsg(uint32_t msgId, uintptr_t value) {
-  MsgWindow::Handle handle;
-  {
-    std::lock_guard<std::mutex> lock(_msgMutex);
-    handle = _handle;
-  }
-  return handle && handle->Post(msgId, value, 0);
+  MsgWindowTarget* target = _target;
+  return target != nullptr && target->Post(msgId, value, 0);
 }
 
 void MsgMgr::PostTaskRunEnded(int32_t taskId) {
@@ -144,7 +136,7 @@ std::size_t MsgMgr::PendingCount() {
 }
 
 void MsgMgr::SetResultHandler(uint32_t msgId, ResultHandler handler) {
-  _resultHandlers[msgId] = std::move(handler);
+  _resultHandlers[msgId] = std::make_shared<const ResultHandler>(std::move(handler));
 }
 
 void MsgMgr::SetParamHandler(uint32_t msgId, ParamHandler handler) {
@@ -155,9 +147,9 @@ void MsgMgr::SetCopyDataHandler(CopyDataHandler handler) { _copyDataHandler = st
 
 void MsgMgr::SetQuit() { _isQuit = true; }
 
-MsgMgr::ResultHandler MsgMgr::FindResultHandler(uint32_t msgId) {
+std::shared_ptr<const MsgMgr::ResultHandler> MsgMgr::FindResultHandler(uint32_t msgId) {
   const auto it = _resultHandlers.find(msgId);
-  return it == _resultHandlers.end() ? ResultHandler() : it->second;
+  return it == _resultHandlers.end() ? nullptr : it->second;
 }
 
 MsgMgr::ParamHandler MsgMgr::FindParamHandler(uint32_t msgId) {
@@ -182,8 +174,8 @@ void MsgMgr::OnResultMsg(uint32_t msgId, uintptr_t wParam) {
     LOG_INFO(L"HANDLE_MSG_TEMPLATE.isTaskFinish is true");
     _taskMgr.RemoveTask(baseMsg->taskId);
   }
-  // Copied: a receiver may rebind receivers while it runs.
-  if (const ResultHandler handler = FindResultHandler(msgId)) handler(baseMsg);
+  const auto handler = FindResultHandler(msgId);
+  if (handler && *handler) (*handler)(baseMsg);
   if (entry->logged) LOG_INFO(L"end %ls.", entry->handler);
 }
 

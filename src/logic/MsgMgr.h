@@ -4,6 +4,7 @@
 #include "logic/BaseMsg.h"
 #include "logic/MsgIds.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,7 +75,7 @@ class MsgMgr {
   void OnMsgTaskRunEnded(uintptr_t wParam);
 
  private:
-  ResultHandler FindResultHandler(uint32_t msgId);
+  std::shared_ptr<const ResultHandler> FindResultHandler(uint32_t msgId);
   ParamHandler FindParamHandler(uint32_t msgId);
 
   MsgWindow& _window;
@@ -83,11 +84,15 @@ class MsgMgr {
   bool _initResult = false;
   bool _isQuit = false;
   std::wstring _wndClassName;
+  // Set once by Init and kept for the life of the process; workers read the plain pointer
+  // without a lock.
   MsgWindow::Handle _handle;
+  std::atomic<MsgWindowTarget*> _target{nullptr};
   std::map<int32_t, std::shared_ptr<BaseMsg>> _msgMap;
   std::mutex _msgMutex;
   // Written on the UI thread before messages flow, read there only.
-  std::map<uint32_t, ResultHandler> _resultHandlers;
+  // Shared so a receiver that rebinds receivers while it runs does not destroy itself.
+  std::map<uint32_t, std::shared_ptr<const ResultHandler>> _resultHandlers;
   std::map<uint32_t, ParamHandler> _paramHandlers;
   CopyDataHandler _copyDataHandler;
 };

@@ -110,16 +110,18 @@ bool FileWriteLock::Read(std::string& bytes) const {
   }
 }
 
-bool FileWriteLock::Replace(std::string_view bytes) {
+bool FileWriteLock::Replace(std::string_view bytes, int mode) {
   if (_fd < 0 || _replaced) return false;
   RemoveDeadTemporaries(_path);
   std::string temporary = _path + std::string(kTemporaryInfix) + std::string(kRandomChars, 'X');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
   struct stat old {};
-  const mode_t mode = !_created && ::fstat(_fd, &old) == 0 ? (old.st_mode & 07777) : 0644;
-  bool ok = LockFd(fd, LOCK_EX | LOCK_NB) && ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes) &&
-            ::fsync(fd) == 0;
+  if (mode < 0) mode = !_created && ::fstat(_fd, &old) == 0 ? (old.st_mode & 07777) : 0644;
+  // mkostemp creates the file with mode 0600, so the bytes are never readable by others
+  // before the requested bits are set.
+  bool ok = LockFd(fd, LOCK_EX | LOCK_NB) && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 &&
+            WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
   ok = ok && ::rename(temporary.c_str(), _path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   // Closed only now: the lock on the temporary file must last until the rename. The data is
@@ -132,6 +134,11 @@ bool FileWriteLock::Replace(std::string_view bytes) {
 bool WriteFileAtomically(const std::string& path, std::string_view bytes) {
   FileWriteLock lock(path);
   return lock.Locked() && lock.Replace(bytes);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+  FileWriteLock lock(path);
+  return lock.Locked() && lock.Replace(bytes, static_cast<int>(mode & 07777));
 }
 
 }  // namespace platform

@@ -25,8 +25,9 @@ class FileWriteLock {
   // failure or a crash leaves either the old file or the new one, never a half file. First
   // removes the temporary files that dead writers left. An existing file keeps its permission
   // bits. False when anything failed; the old file is then untouched. Once per lock: after it
-  // the lock no longer sits on the file the path names.
-  bool Replace(std::string_view bytes);
+  // the lock no longer sits on the file the path names. A mode of 0 or more sets the new
+  // file's permission bits instead.
+  bool Replace(std::string_view bytes, int mode = -1);
 
  private:
   std::string _path;
@@ -40,6 +41,9 @@ bool WriteAllBytes(int fd, std::string_view bytes);
 
 // Replaces the file at `path` (UTF-8) with `bytes` under the file's write lock (see above).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The same with the permission bits the file gets, whatever the old file had (0600 for a
+// file that holds secrets).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
 // The name pattern of a writer's temporary file: the target's name and this infix, then six
 // random characters. A writer holds a lock on its temporary file until it is renamed, so a

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -70,6 +71,40 @@ TEST(CommonHelper, SplitStringATable) {
     expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
     EXPECT_EQ(out, expected) << c.text;
   }
+}
+
+TEST(CommonHelper, SplitStringWTable) {
+  const struct {
+    std::wstring text;
+    std::wstring separator;
+    std::vector<std::wstring> pieces;
+  } cases[] = {
+      {L"a,,b,", L",", {L"a", L"", L"b"}},
+      {L"\u654f\u611f\r\n\u8bcd", L"\r\n", {L"\u654f\u611f", L"\u8bcd"}},
+      {L"a", L",", {L"a"}},
+      {L"", L",", {}},
+      {L"a,b", L"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::wstring> out{L"before"};
+    EXPECT_EQ(SplitStringW(c.text, out, c.separator), 0);
+    std::vector<std::wstring> expected{L"before"};
+    expected.insert(expected.end(), c.pieces.begin(), c.pieces.end());
+    EXPECT_EQ(out, expected);
+  }
+}
+
+TEST(CommonHelper, NewGuidStringAIsTheBracedRegistryForm) {
+  const std::string guid = NewGuidStringA();
+  ASSERT_EQ(guid.size(), 38u);
+  EXPECT_EQ(guid.front(), '{');
+  EXPECT_EQ(guid.back(), '}');
+  for (std::size_t i = 1; i < 37; ++i) {
+    const bool hyphen = i == 9 || i == 14 || i == 19 || i == 24;
+    const char c = guid[i];
+    EXPECT_TRUE(hyphen ? c == '-' : (std::isdigit(c) || (c >= 'A' && c <= 'F'))) << guid;
+  }
+  EXPECT_NE(NewGuidStringA(), guid);
 }
 
 TEST(CommonHelper, FormatTime64InLocalTime) {

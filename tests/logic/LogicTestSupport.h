@@ -70,7 +70,7 @@ class RuntimeFixture : public ::testing::Test {
     // the end of a run without polling.
     _window.RegisterHandler(MSG_TASK_RUN_ENDED, [this](uint32_t, uintptr_t wParam, intptr_t) {
       _messages.OnMsgTaskRunEnded(wParam);
-      if (++_runsEnded >= _runsWanted) Done();
+      if (++_runsEnded >= _runsWanted && _waitingRuns) Done();
     });
   }
   void TearDown() override {
@@ -105,7 +105,9 @@ class RuntimeFixture : public ::testing::Test {
     _done = false;
     _runsWanted += count;
     if (_runsEnded >= _runsWanted) return true;
+    _waitingRuns = true;
     const bool ok = RunLoop();
+    _waitingRuns = false;
     _done = false;
     return ok;
   }
@@ -128,6 +130,7 @@ class RuntimeFixture : public ::testing::Test {
   bool _done = false;
   int _runsEnded = 0;
   int _runsWanted = 0;
+  bool _waitingRuns = false;
 };
 
 }  // namespace logic_test
