@@ -2,6 +2,7 @@
 
 #include "base/FormatUtil.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <algorithm>
 #include <limits>
@@ -108,6 +109,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  ApplyExtraTrust(handle);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   if (timeoutSeconds <= 0 && stallSeconds > 0) {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -64,7 +64,8 @@ void AppendUrlQuery(std::string& url,
 std::vector<std::string> SplitLines(const std::string& text);
 
 // Settings every transfer of the program gets: peer and host name verification on (the
-// default, set anyway so no earlier option can have turned it off), a bound on redirects, and
+// default, set anyway so no earlier option can have turned it off), the extra certificate
+// authorities of the settings and the environment, a bound on redirects, and
 // when no whole-transfer time-out is set, an end to a transfer that stalls for `stallSeconds`.
 void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds);
 

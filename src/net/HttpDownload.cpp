@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -186,6 +187,7 @@ int HttpDownload::DoRequest() {
   } else {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpDownload", L"HttpDownload DoRequest Fail:%d",
               static_cast<int>(code));
+    LogTlsVerificationFailure(_handle.get(), code, L"HttpDownload");
     _lastResult = kHttpOtherError;
   }
   return _lastResult;

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <limits>
 
@@ -102,6 +103,7 @@ int HttpMutilPartRequest::DoRequest() {
   if (code != CURLE_OK) {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpMutilPartRequest",
               L"HttpMutilPartRequest DoRequest Fail:%d", static_cast<int>(code));
+    LogTlsVerificationFailure(_handle.get(), code, L"HttpMutilPartRequest");
   }
   return curl_support::TransferResult(_handle.get(), code, false);
 }

@@ -3,6 +3,7 @@
 #include "base/FormatUtil.h"
 #include "base/Logger.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <limits>
 
@@ -89,6 +90,7 @@ int HttpRequest::DoRequest() {
   if (code != CURLE_OK) {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpRequest", L"HttpRequest DoRequest Fail:%d",
               static_cast<int>(code));
+    LogTlsVerificationFailure(_handle.get(), code, L"HttpRequest");
   }
   return curl_support::TransferResult(_handle.get(), code, true);
 }

@@ -184,7 +184,7 @@ bool LoopbackServer::Start() {
   // A client that leaves while we write must not kill the test program.
   signal(SIGPIPE, SIG_IGN);
   if (_options.tls) {
-    _cert = std::make_unique<SelfSignedCert>();
+    _cert = std::make_unique<SelfSignedCert>(_options.issuer);
     if (!_cert->ServerContext()) return false;
   }
   _listenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);

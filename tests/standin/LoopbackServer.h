@@ -25,7 +25,9 @@ class LoopbackServer {
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
   struct Options {
-    bool tls = false;  // serve https with a self-signed certificate made now
+    bool tls = false;  // serve https with a certificate made now
+    // Signs that certificate instead of itself; must outlive Start.
+    const SelfSignedCert* issuer = nullptr;
   };
 
   explicit LoopbackServer(Handler handler);
