@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
@@ -258,6 +259,10 @@ void LoopbackServer::AcceptLoop() {
     if (n < 0 || (fds[1].revents & POLLIN)) return;
     int fd = accept4(_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // An answer goes out as a head and a body write; with Nagle the body waits for the
+    // client's delayed acknowledgement, 40 ms per request on a kept-alive connection.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::lock_guard lock(_mutex);
     _connections.emplace_back(&LoopbackServer::Serve, this, fd, _connections.size());
   }
