@@ -117,4 +117,34 @@ void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds) {
   }
 }
 
+void ResendGuard::Attach(CURL* handle, const std::string* responseHeaders, bool refuseResend) {
+  _headers = responseHeaders;
+  _refuseResend = refuseResend;
+  curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &ResendGuard::OnBeforeSend);
+  curl_easy_setopt(handle, CURLOPT_PREREQDATA, this);
+  Begin();
+}
+
+void ResendGuard::Begin() {
+  _sends = 0;
+  _refused = false;
+  _headersAtLastSend = _headers ? _headers->size() : 0;
+}
+
+CURLcode ResendGuard::Judge(CURLcode code) const {
+  return _refused && code == CURLE_ABORTED_BY_CALLBACK ? CURLE_GOT_NOTHING : code;
+}
+
+int ResendGuard::OnBeforeSend(void* self, char*, char*, int, int) {
+  auto* guard = static_cast<ResendGuard*>(self);
+  const std::size_t received = guard->_headers ? guard->_headers->size() : 0;
+  const bool answered = received != guard->_headersAtLastSend;
+  if (guard->_sends++ > 0 && !answered && guard->_refuseResend) {
+    guard->_refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  guard->_headersAtLastSend = received;
+  return CURL_PREREQFUNC_OK;
+}
+
 }  // namespace curl_support

@@ -6,7 +6,6 @@
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
-#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
@@ -27,10 +26,11 @@ struct BioFree {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
-// The extra authorities of one combination of sources, as the files were when it was read.
+// What one combination of sources makes the handshakes trust: the system bundle followed by
+// the extra certificates, and the certificate folders to search.
 struct TrustSet {
-  std::vector<std::unique_ptr<X509, X509Free>> certs;
-  std::vector<std::string> folders;
+  std::string pem;
+  std::string folders;
 };
 
 std::string FileStamp(const std::string& path) {
@@ -45,36 +45,49 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Parsed sources by file name and stamp. A handle is given a pointer into the cache for its
-// handshakes, so sets stay until the process ends; a changed file only adds one.
+std::string ReadWholeFile(const std::string& path) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new_file(path.c_str(), "rb"));
+  std::string text;
+  char block[16384];
+  int n = 0;
+  while (bio && (n = BIO_read(bio.get(), block, sizeof block)) > 0) text.append(block, n);
+  ERR_clear_error();
+  return text;
+}
+
+// Parsed sources by file name and stamp. A handle is given a pointer into the cache, so sets
+// stay until the process ends; a changed file only adds one.
 class TrustCache {
  public:
-  const TrustSet* Find(const std::string& bundle, const std::string& certFile,
+  const TrustSet* Find(const std::string& systemFile, const std::string& systemFolder,
+                       const std::string& bundle, const std::string& certFile,
                        const std::string& certDir) {
     std::string key = bundle + '\n' + FileStamp(bundle) + '\n' + certFile + '\n' +
-                      FileStamp(certFile) + '\n' + certDir;
+                      FileStamp(certFile) + '\n' + certDir + '\n' + FileStamp(systemFile);
     std::lock_guard<std::mutex> guard(_lock);
     auto found = _sets.find(key);
     if (found != _sets.end()) return found->second;
-    auto set = std::make_unique<TrustSet>();
-    if (!bundle.empty()) LoadPem(bundle, L"ca_bundle", *set);
-    if (!certFile.empty()) LoadPem(certFile, L"SSL_CERT_FILE", *set);
+    std::string extra;
+    if (!bundle.empty()) extra += ReadPem(bundle, L"ca_bundle");
+    if (!certFile.empty()) extra += ReadPem(certFile, L"SSL_CERT_FILE");
+    std::string folders;
     std::size_t start = 0;
-    while (start <= certDir.size() && !certDir.empty()) {
+    while (start < certDir.size()) {
       std::size_t end = certDir.find(':', start);
       if (end == std::string::npos) end = certDir.size();
       std::string folder = certDir.substr(start, end - start);
-      if (!folder.empty()) {
-        if (IsFolder(folder)) {
-          set->folders.push_back(folder);
-        } else {
-          LogOnce(folder, L"SSL_CERT_DIR");
-        }
+      if (IsFolder(folder)) {
+        folders += ':' + folder;
+      } else if (!folder.empty()) {
+        LogOnce(folder, L"SSL_CERT_DIR");
       }
       start = end + 1;
     }
     const TrustSet* result = nullptr;
-    if (!set->certs.empty() || !set->folders.empty()) {
+    if (!extra.empty() || !folders.empty()) {
+      auto set = std::make_unique<TrustSet>();
+      if (!extra.empty()) set->pem = ReadWholeFile(systemFile) + "\n" + extra;
+      if (!folders.empty()) set->folders = systemFolder + folders;
       _kept.push_back(std::move(set));
       result = _kept.back().get();
     }
@@ -83,18 +96,27 @@ class TrustCache {
   }
 
  private:
-  void LoadPem(const std::string& path, const wchar_t* source, TrustSet& set) {
-    std::unique_ptr<BIO, BioFree> bio(BIO_new_file(path.c_str(), "r"));
-    std::size_t before = set.certs.size();
-    while (bio) {
-      X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+  // The certificates of the file written out again, so nothing else in it reaches the
+  // handshake; empty (and logged once) when there are none.
+  std::string ReadPem(const std::string& path, const wchar_t* source) {
+    std::unique_ptr<BIO, BioFree> in(BIO_new_file(path.c_str(), "r"));
+    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
+    int count = 0;
+    while (in && out) {
+      std::unique_ptr<X509, X509Free> cert(PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr));
       if (!cert) break;
-      set.certs.emplace_back(cert);
+      if (PEM_write_bio_X509(out.get(), cert.get()) == 1) ++count;
     }
-    // The end of the file also leaves an error on the queue; it must not reach a later
-    // handshake's error report.
+    // The end of the file leaves an error on the queue; it must not reach a later handshake's
+    // error report.
     ERR_clear_error();
-    if (set.certs.size() == before) LogOnce(path, source);
+    if (count == 0) {
+      LogOnce(path, source);
+      return {};
+    }
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(out.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
   }
 
   void LogOnce(const std::string& path, const wchar_t* source) {
@@ -116,16 +138,6 @@ TrustCache& Cache() {
   return *cache;
 }
 
-CURLcode AddExtraTrust(CURL*, void* sslContext, void* data) {
-  const auto* set = static_cast<const TrustSet*>(data);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-  if (!store || !set) return CURLE_OK;
-  for (const auto& cert : set->certs) X509_STORE_add_cert(store, cert.get());
-  for (const auto& folder : set->folders) X509_STORE_load_path(store, folder.c_str());
-  ERR_clear_error();
-  return CURLE_OK;
-}
-
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -134,14 +146,22 @@ std::string Environment(const char* name) {
 }  // namespace
 
 void ApplyExtraTrust(CURL* handle) {
-  const std::string bundle = GetCaBundleSetting();
+  const char* systemFile = nullptr;
+  const char* systemFolder = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_CAINFO, &systemFile);
+  curl_easy_getinfo(handle, CURLINFO_CAPATH, &systemFolder);
   const TrustSet* set =
-      Cache().Find(bundle, Environment("SSL_CERT_FILE"), Environment("SSL_CERT_DIR"));
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, set ? &AddExtraTrust : nullptr);
-  curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<TrustSet*>(set));
-  // The authorities are added to the store of one handshake; a store kept for later transfers
-  // would go on trusting them after the setting is gone.
-  if (set) curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+      Cache().Find(systemFile ? systemFile : "", systemFolder ? systemFolder : "",
+                   GetCaBundleSetting(), Environment("SSL_CERT_FILE"), Environment("SSL_CERT_DIR"));
+  if (!set) return;
+  // Given as the handle's certificate authorities (not added to a handshake's store behind
+  // libcurl's back) so that libcurl reuses a connection or resumes a TLS session only under
+  // the same trust: one made while the setting named a bundle is not used once it is gone.
+  if (!set->pem.empty()) {
+    curl_blob blob{const_cast<char*>(set->pem.data()), set->pem.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (!set->folders.empty()) curl_easy_setopt(handle, CURLOPT_CAPATH, set->folders.c_str());
 }
 
 bool IsTlsVerificationFailure(CURLcode code) {

@@ -9,7 +9,7 @@
 // SSL_CERT_FILE and SSL_CERT_DIR, which Debian's libcurl would otherwise ignore. Verification
 // itself always stays on.
 
-// Hooks the extra authorities into the handle's next TLS handshakes; nothing when none is set.
+// Gives the handle the system store plus the extra authorities; nothing when none is set.
 // A bundle that is missing or unreadable is logged once per file and the system store alone
 // is used.
 void ApplyExtraTrust(CURL* handle);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <stdlib.h>
+
+#include <cstdio>
 
 #include "net/HttpDownload.h"
 #include "net/HttpGlobal.h"
@@ -48,6 +52,17 @@ class ScopedEnv {
   bool _had = false;
 };
 
+// The name OpenSSL looks a certificate up by in a certificate folder ("<subject hash>.0").
+std::string HashedName(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  char name[32] = "";
+  if (cert) std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert));
+  X509_free(cert);
+  BIO_free(bio);
+  return name;
+}
+
 // A server whose certificate a company authority made in the test signed, and a second
 // authority that signed nothing of it.
 class TlsTrustTest : public net_test::HttpTest {
@@ -58,6 +73,7 @@ class TlsTrustTest : public net_test::HttpTest {
     _folder.Write("company.pem", _authority.CertificatePem());
     _folder.Write("other.pem", _other.CertificatePem());
     _folder.Write("garbage.pem", "-----BEGIN CERTIFICATE-----\nnot base64\n");
+    _folder.Write("hashed/" + HashedName(_authority.CertificatePem()), _authority.CertificatePem());
     service_test::WriteSettings({});
   }
   void TearDown() override { service_test::WriteSettings({}); }
@@ -94,6 +110,8 @@ TEST_F(TlsTrustTest, ExtraAuthoritiesComeFromTheSettingOrTheEnvironment) {
       {"missing bundle", _folder.Utf8("missing.pem"), "", "", kHttpOtherError},
       {"bundle without certificates", _folder.Utf8("garbage.pem"), "", "", kHttpOtherError},
       {"a folder that holds no hashed names", "", "", _folder.str(), kHttpOtherError},
+      {"SSL_CERT_DIR holds the authority", "", "", "/nowhere:" + _folder.Utf8("hashed"), 200},
+      {"trust ends with the setting", "", "", "", kHttpOtherError},
   };
   for (const auto& c : cases) {
     service_test::WriteSettings({{"ca_bundle", c.bundle}});
