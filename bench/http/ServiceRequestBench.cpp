@@ -1,6 +1,8 @@
 // 1,000 signed service requests to the loopback TLS server through the service API, beside a
 // plain loop of libcurl calls that sends the same multipart form over one reused handle, in the
 // same run against the same server. Prints both rates and ours / plain (goal: at least 0.9).
+// The two run in alternating blocks of 100, so a busy machine slows both alike, and both keep
+// their connection from one iteration to the next.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int kRequests = 1000;
+constexpr int kBlock = 100;
 const ServiceFields kFields{{"page", "1"}, {"size", "20"}, {"type", "voice"}};
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -77,28 +80,40 @@ void BM_SignedRequestsAgainstPlainCurl(benchmark::State& state) {
   service_test::WriteSettings({{"ca_bundle", folder.Utf8("ca.pem")}});
   const std::string url = server.BaseUrl() + "/api/list";
 
+  // One untimed request each first: the first TLS connection of a handle loads the certificate
+  // store, once per process for ours, and that is not the rate of requests.
+  CurlEasyPtr handle(curl_easy_init());
+  Json::Value warmReply;
+  if (RequestServerApi(service_test::kChannel, "", service_test::kProduct, "",
+                       service_test::kDevice, url, kFields, warmReply, 30) != kServiceOk ||
+      !PlainRequest(handle.get(), url, authority.CertificatePem())) {
+    state.SkipWithError("the first requests failed");
+    return;
+  }
+
   double ourTime = 0, plainTime = 0;
   for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRequests; ++i) {
-      Json::Value reply;
-      if (RequestServerApi(service_test::kChannel, "", service_test::kProduct, "",
-                           service_test::kDevice, url, kFields, reply, 30) != kServiceOk) {
-        state.SkipWithError("a service request failed");
-        return;
+    for (int block = 0; block < kRequests / kBlock; ++block) {
+      auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) {
+        Json::Value reply;
+        if (RequestServerApi(service_test::kChannel, "", service_test::kProduct, "",
+                             service_test::kDevice, url, kFields, reply, 30) != kServiceOk) {
+          state.SkipWithError("a service request failed");
+          return;
+        }
       }
-    }
-    ourTime += Seconds(start);
+      ourTime += Seconds(start);
 
-    start = std::chrono::steady_clock::now();
-    CurlEasyPtr handle(curl_easy_init());
-    for (int i = 0; i < kRequests; ++i) {
-      if (!PlainRequest(handle.get(), url, authority.CertificatePem())) {
-        state.SkipWithError("a plain request failed");
-        return;
+      start = std::chrono::steady_clock::now();
+      for (int i = 0; i < kBlock; ++i) {
+        if (!PlainRequest(handle.get(), url, authority.CertificatePem())) {
+          state.SkipWithError("a plain request failed");
+          return;
+        }
       }
+      plainTime += Seconds(start);
     }
-    plainTime += Seconds(start);
   }
   const double n = static_cast<double>(state.iterations()) * kRequests;
   state.counters["ours_req_per_s"] = n / ourTime;
@@ -108,7 +123,7 @@ void BM_SignedRequestsAgainstPlainCurl(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SignedRequestsAgainstPlainCurl)
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

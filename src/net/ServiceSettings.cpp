@@ -1,5 +1,7 @@
 #include "net/ServiceSettings.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 
 #include "BuildConfig.h"
@@ -52,8 +54,25 @@ std::string GetCaBundleSetting() {
     path = appData + L"/" + platform::Utf8ToWideString(QV_BRAND_KEY_A) +
            L"Vuzad/Config/QvAudioUrl.ini";
   }
-  return platform::WideToUtf8String(
-      platform::GetPrivateProfileString(kUrlIniSection, kKeyCaBundle, L"", kIniBufferChars, path));
+  // Asked before every transfer: the file is parsed again only when it changed.
+  const std::string narrow = platform::WideToUtf8String(path);
+  struct stat st {};
+  std::string stamp = stat(narrow.c_str(), &st) != 0
+                          ? std::string("-")
+                          : std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) + ":" +
+                                std::to_string(st.st_mtim.tv_sec) + "." +
+                                std::to_string(st.st_mtim.tv_nsec);
+  static std::mutex cacheLock;
+  static std::string cachedKey;
+  static std::string cachedValue;
+  std::lock_guard<std::mutex> lock(cacheLock);
+  std::string key = narrow + '\n' + stamp;
+  if (key != cachedKey) {
+    cachedValue = platform::WideToUtf8String(platform::GetPrivateProfileString(
+        kUrlIniSection, kKeyCaBundle, L"", kIniBufferChars, path));
+    cachedKey = std::move(key);
+  }
+  return cachedValue;
 }
 
 std::wstring ReadUrlIniValue(const std::string& product, const std::wstring& key,

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
@@ -26,12 +27,42 @@ struct BioFree {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
-// What one combination of sources makes the handshakes trust: the system bundle followed by
-// the extra certificates, and the certificate folders to search.
+// What one combination of sources makes the handshakes trust: a file of the system bundle
+// followed by the extra certificates, and the certificate folders to search.
 struct TrustSet {
-  std::string pem;
+  std::string file;
   std::string folders;
 };
+
+// A folder only this user can enter, for the combined bundles; removed at exit.
+std::string PrivateFolder() {
+  static const std::string folder = [] {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(runtime && *runtime ? runtime
+                                      : temp && *temp     ? temp
+                                                          : "/tmp") +
+                          "/qv-trust-XXXXXX";
+    if (!mkdtemp(pattern.data())) return std::string();
+    std::atexit([] { std::filesystem::remove_all(PrivateFolder()); });
+    return pattern;
+  }();
+  return folder;
+}
+
+// libcurl copies a blob of certificates into every request it compares for reuse (a quarter
+// of a megabyte each time); a file name is compared instead, and its store is cached.
+std::string WriteBundle(const std::string& pem, int number) {
+  const std::string folder = PrivateFolder();
+  if (folder.empty()) return {};
+  const std::string path = folder + "/bundle-" + std::to_string(number) + ".pem";
+  std::unique_ptr<BIO, BioFree> out(BIO_new_file(path.c_str(), "wb"));
+  const bool written = out && BIO_write(out.get(), pem.data(), static_cast<int>(pem.size())) ==
+                                  static_cast<int>(pem.size());
+  out.reset();
+  ERR_clear_error();
+  return written ? path : std::string();
+}
 
 std::string FileStamp(const std::string& path) {
   struct stat st {};
@@ -86,7 +117,11 @@ class TrustCache {
     const TrustSet* result = nullptr;
     if (!extra.empty() || !folders.empty()) {
       auto set = std::make_unique<TrustSet>();
-      if (!extra.empty()) set->pem = ReadWholeFile(systemFile) + "\n" + extra;
+      if (!extra.empty()) {
+        set->file =
+            WriteBundle(ReadWholeFile(systemFile) + "\n" + extra, static_cast<int>(_kept.size()));
+        if (set->file.empty()) LogOnce(bundle + certFile, L"a combined bundle of");
+      }
       if (!folders.empty()) set->folders = systemFolder + folders;
       _kept.push_back(std::move(set));
       result = _kept.back().get();
@@ -157,10 +192,7 @@ void ApplyExtraTrust(CURL* handle) {
   // Given as the handle's certificate authorities (not added to a handshake's store behind
   // libcurl's back) so that libcurl reuses a connection or resumes a TLS session only under
   // the same trust: one made while the setting named a bundle is not used once it is gone.
-  if (!set->pem.empty()) {
-    curl_blob blob{const_cast<char*>(set->pem.data()), set->pem.size(), CURL_BLOB_NOCOPY};
-    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
-  }
+  if (!set->file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, set->file.c_str());
   if (!set->folders.empty()) curl_easy_setopt(handle, CURLOPT_CAPATH, set->folders.c_str());
 }
 
