@@ -105,7 +105,9 @@ TEST_F(ConnectionReuseTest, ConnectionTheServerClosedIsReplacedWithoutAFailedReq
       ASSERT_NE(server, nullptr);
       for (int i = 1; i <= 30; ++i) {
         EXPECT_TRUE(kind.send(server->BaseUrl())) << "request " << i;
-        if (i % 10 == 0) ASSERT_TRUE(server->WaitForClosedConnections(i / 10, 10s));
+        if (i % 10 == 0) {
+          ASSERT_TRUE(server->WaitForClosedConnections(i / 10, 10s));
+        }
       }
       EXPECT_EQ(server->RequestCount(), 30u) << "no request was sent twice";
       EXPECT_EQ(server->ConnectionCount(), 3u);
