@@ -37,7 +37,10 @@ std::string ReadResumeRecord(const std::string& tempPath) {
 }
 
 bool WriteResumeRecord(const std::string& tempPath, const std::string& validator) {
-  if (validator.empty() || validator.size() > kMaxValidator) return false;
+  if (validator.empty() || validator.size() > kMaxValidator) {
+    RemoveResumeRecord(tempPath);  // an older record must not vouch for the new bytes
+    return false;
+  }
   // A record cut short by a crash no longer matches, which only costs a fresh start.
   int fd = open(RecordPath(tempPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;

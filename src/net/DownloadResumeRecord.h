@@ -14,5 +14,6 @@ std::string PickResumeValidator(const std::string& etag, const std::string& last
 
 // Empty when there is no record.
 std::string ReadResumeRecord(const std::string& tempPath);
+// False, with no record left, for an empty validator or one longer than any header value.
 bool WriteResumeRecord(const std::string& tempPath, const std::string& validator);
 void RemoveResumeRecord(const std::string& tempPath);

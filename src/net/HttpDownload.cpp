@@ -215,7 +215,7 @@ bool HttpDownload::OpenTempFile() {
       _resumeOffset = 0;
     }
     // Written before any byte, so a run killed mid-transfer leaves a leftover with its record.
-    if (!WriteResumeRecord(_tempPath, _validator)) RemoveResumeRecord(_tempPath);
+    WriteResumeRecord(_tempPath, _validator);
     _written = _resumeOffset;
     return true;
   }

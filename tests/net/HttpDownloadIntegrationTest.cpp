@@ -79,6 +79,7 @@ TEST_F(HttpDownloadTest, CompleteTransferReportsProgressAndLeavesOnlyTheTarget) 
   EXPECT_TRUE(sent[1].Headers("Range").empty());
   EXPECT_EQ(sent[0].Header("User-Agent"), kDefaultUserAgent);
   EXPECT_EQ(sent[1].Header("User-Agent"), kDefaultUserAgent);
+  EXPECT_EQ(server.ConnectionCount(), 1u) << "the transfer goes over the probe's connection";
 }
 
 TEST_F(HttpDownloadTest, UnknownLengthSetsNoLimitAndReportsNoProgress) {
