@@ -35,25 +35,32 @@ struct TrustSet {
 };
 
 // A folder only this user can enter, for the combined bundles; removed at exit.
-std::string PrivateFolder() {
-  static const std::string folder = [] {
+const std::string& PrivateFolder() {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors
+  // of objects made before it was registered.
+  static const std::string* folder = [] {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* temp = std::getenv("TMPDIR");
     std::string pattern = std::string(runtime && *runtime ? runtime
                                       : temp && *temp     ? temp
                                                           : "/tmp") +
                           "/qv-trust-XXXXXX";
-    if (!mkdtemp(pattern.data())) return std::string();
-    std::atexit([] { std::filesystem::remove_all(PrivateFolder()); });
-    return pattern;
+    auto* made = new std::string(mkdtemp(pattern.data()) ? pattern : std::string());
+    if (!made->empty()) {
+      std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(PrivateFolder(), ignored);
+      });
+    }
+    return made;
   }();
-  return folder;
+  return *folder;
 }
 
 // libcurl copies a blob of certificates into every request it compares for reuse (a quarter
 // of a megabyte each time); a file name is compared instead, and its store is cached.
 std::string WriteBundle(const std::string& pem, int number) {
-  const std::string folder = PrivateFolder();
+  const std::string& folder = PrivateFolder();
   if (folder.empty()) return {};
   const std::string path = folder + "/bundle-" + std::to_string(number) + ".pem";
   std::unique_ptr<BIO, BioFree> out(BIO_new_file(path.c_str(), "wb"));
