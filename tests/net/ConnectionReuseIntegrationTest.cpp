@@ -25,12 +25,14 @@ using standin::SelfSignedCert;
 constexpr char kServiceReply[] = R"({"code":1,"msg":"ok","data":{}})";
 
 // One request of each kind the client sends to its services; true when it got its answer.
+// Time-outs are generous: a first TLS connection under the thread sanitizer on a busy machine
+// takes seconds, and the cases are about connections, not time-outs.
 using Send = std::function<bool(const std::string& base)>;
 
 bool StatisticsPost(const std::string& base) {
   HttpRequest request;
   if (!request.Init()) return false;
-  request.timeout = request.connectTimeout = 3;
+  request.timeout = request.connectTimeout = 60;
   request.AddPostField("event", "start_up");
   std::string response;
   return request.Post(base + "/action/collect", response) == 200;
@@ -38,6 +40,7 @@ bool StatisticsPost(const std::string& base) {
 
 bool PlainGet(const std::string& base) {
   HttpRequest request;
+  request.timeout = request.connectTimeout = 60;
   std::string response;
   return request.Init() && request.Get(base + "/config", response) == 200;
 }
@@ -45,7 +48,7 @@ bool PlainGet(const std::string& base) {
 bool SignedRequest(const std::string& base) {
   Json::Value reply;
   return RequestServerApi("web01", "token", service_test::kProduct, "7", service_test::kDevice,
-                          base + "/api/list", {{"page", "1"}}, reply, 10) == kServiceOk;
+                          base + "/api/list", {{"page", "1"}}, reply, 60) == kServiceOk;
 }
 
 const struct {
@@ -153,7 +156,16 @@ TEST_F(ConnectionReuseTest, ThreadsKeepTheirOwnConnectionsAndShareTlsSessions) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) {
+      // A thread's first TLS connection loads the certificate store, which a loaded machine
+      // (or the thread sanitizer) can stretch past the statistics post's 3 s: a patient first
+      // request opens the connection the others then use.
+      {
+        HttpRequest first;
+        std::string response;
+        first.timeout = first.connectTimeout = 120;
+        answered += first.Init() && first.Get(server->BaseUrl() + "/warm", response) == 200;
+      }
+      for (int i = 1; i < kEach; ++i) {
         answered += kKinds[(t + i) % 3].send(server->BaseUrl()) ? 1 : 0;
       }
     });
