@@ -2,6 +2,7 @@
 
 #include "base/FormatUtil.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <algorithm>
 #include <limits>
@@ -108,11 +109,42 @@ std::vector<std::string> SplitLines(const std::string& text) {
 void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  ApplyExtraTrust(handle);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
   if (timeoutSeconds <= 0 && stallSeconds > 0) {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
   }
+}
+
+void ResendGuard::Attach(CURL* handle, const std::string* responseHeaders, bool refuseResend) {
+  _headers = responseHeaders;
+  _refuseResend = refuseResend;
+  curl_easy_setopt(handle, CURLOPT_PREREQFUNCTION, &ResendGuard::OnBeforeSend);
+  curl_easy_setopt(handle, CURLOPT_PREREQDATA, this);
+  Begin();
+}
+
+void ResendGuard::Begin() {
+  _sends = 0;
+  _refused = false;
+  _headersAtLastSend = _headers ? _headers->size() : 0;
+}
+
+CURLcode ResendGuard::Judge(CURLcode code) const {
+  return _refused && code == CURLE_ABORTED_BY_CALLBACK ? CURLE_GOT_NOTHING : code;
+}
+
+int ResendGuard::OnBeforeSend(void* self, char*, char*, int, int) {
+  auto* guard = static_cast<ResendGuard*>(self);
+  const std::size_t received = guard->_headers ? guard->_headers->size() : 0;
+  const bool answered = received != guard->_headersAtLastSend;
+  if (guard->_sends++ > 0 && !answered && guard->_refuseResend) {
+    guard->_refused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  guard->_headersAtLastSend = received;
+  return CURL_PREREQFUNC_OK;
 }
 
 }  // namespace curl_support

@@ -37,12 +37,36 @@ void ApplyKeepAlive(CURL* handle);
 // The upload speed in bytes per second, capped to what a 32-bit progress receiver can hold.
 int32_t UploadSpeed(CURL* handle);
 
+// Stops libcurl from sending a POST a second time. When a kept-alive connection dies without any
+// answer, libcurl sends the request again on a fresh connection; the server may already have
+// acted on it (a sent code, a paid job). A connection found dead before sending is still
+// replaced, and a redirect or an authentication round, which follow an answer, go ahead.
+class ResendGuard {
+ public:
+  // `responseHeaders` collects every header line the transfer receives.
+  void Attach(CURL* handle, const std::string* responseHeaders, bool refuseResend);
+  // Before each perform.
+  void Begin();
+  // The transfer's code as if the refused second sending had been an empty reply.
+  CURLcode Judge(CURLcode code) const;
+
+ private:
+  static int OnBeforeSend(void* self, char*, char*, int, int);
+
+  const std::string* _headers = nullptr;
+  std::size_t _headersAtLastSend = 0;
+  int _sends = 0;
+  bool _refuseResend = false;
+  bool _refused = false;
+};
+
 // Performs the prepared transfer, again while mayRetry allows it and attempts remain.
 template <typename MayRetry>
-CURLcode PerformWithRetries(CURL* handle, int attempts, MayRetry mayRetry) {
+CURLcode PerformWithRetries(CURL* handle, int attempts, MayRetry mayRetry, ResendGuard& guard) {
   CURLcode code = CURLE_OK;
   for (int attempt = 1;; ++attempt) {
-    code = curl_easy_perform(handle);
+    guard.Begin();
+    code = guard.Judge(curl_easy_perform(handle));
     if (attempt >= attempts || !mayRetry(code)) return code;
   }
 }
@@ -64,7 +88,8 @@ void AppendUrlQuery(std::string& url,
 std::vector<std::string> SplitLines(const std::string& text);
 
 // Settings every transfer of the program gets: peer and host name verification on (the
-// default, set anyway so no earlier option can have turned it off), a bound on redirects, and
+// default, set anyway so no earlier option can have turned it off), the extra certificate
+// authorities of the settings and the environment, a bound on redirects, and
 // when no whole-transfer time-out is set, an end to a transfer that stalls for `stallSeconds`.
 void ApplySafetyOptions(CURL* handle, long timeoutSeconds, long stallSeconds);
 

@@ -50,11 +50,26 @@ struct DataPostMgr::State {
   std::deque<std::shared_ptr<DataPostInfo>> queue;
   std::shared_ptr<DataPostAppInfo> app;
   bool stopRequested = false;
+  // The thread waits for events with none queued; set and cleared under `lock`, so whoever
+  // sees it set holds the lock while the thread sits in its wait.
+  bool idle = false;
+  std::condition_variable idleChanged;
   platform::ManualResetEvent exited;
 
   std::shared_ptr<DataPostInfo> Pop() {
     std::unique_lock<std::mutex> guard(lock);
-    wake.wait_for(guard, kIdleWait, [this] { return stopRequested || !queue.empty(); });
+    wake.wait_for(guard, kIdleWait, [this] {
+      const bool ready = stopRequested || !queue.empty();
+      if (idle != !ready) {
+        idle = !ready;
+        idleChanged.notify_all();
+      }
+      return ready;
+    });
+    if (idle) {
+      idle = false;
+      idleChanged.notify_all();
+    }
     if (stopRequested || queue.empty()) return nullptr;
     auto info = std::move(queue.front());
     queue.pop_front();
@@ -172,6 +187,11 @@ std::vector<std::shared_ptr<DataPostInfo>> DataPostMgr::QueuedEvents() const {
 }
 
 bool DataPostMgr::IsStarted() const { return _started; }
+
+bool DataPostMgr::WaitUntilIdle(std::chrono::milliseconds bound) const {
+  std::unique_lock<std::mutex> guard(_state->lock);
+  return _state->idleChanged.wait_for(guard, bound, [this] { return _state->idle; });
+}
 
 bool DataPostStart(std::shared_ptr<DataPostAppInfo> info) {
   if (!info || info->device_number.empty() || info->version.empty() || info->product.empty()) {

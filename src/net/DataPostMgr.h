@@ -68,6 +68,8 @@ class DataPostMgr {
   // The events waiting, oldest first.
   std::vector<std::shared_ptr<DataPostInfo>> QueuedEvents() const;
   bool IsStarted() const;
+  // Waits (bounded) until the posting thread waits for events with none queued.
+  bool WaitUntilIdle(std::chrono::milliseconds bound) const;
 
   // One post takes at most three connection attempts of 3 s each, plus the answer's 3 s.
   std::chrono::milliseconds stopBound{12000};

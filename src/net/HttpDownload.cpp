@@ -1,7 +1,9 @@
 #include "net/HttpDownload.h"
 
 #include "base/Logger.h"
+#include "net/DownloadResumeRecord.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -18,9 +20,26 @@ namespace {
 // Temporary names tried after the first one while other downloads of the same target hold them.
 constexpr int kMaxTempNames = 16;
 
+bool HeaderIs(const char* data, size_t size, const char* name, std::string& value) {
+  const size_t length = strlen(name);
+  if (size <= length || strncasecmp(data, name, length) != 0 || data[length] != ':') return false;
+  size_t start = length + 1;
+  size_t end = size;
+  while (start < end && (data[start] == ' ' || data[start] == '\t')) ++start;
+  while (end > start && (data[end - 1] == '\r' || data[end - 1] == '\n' || data[end - 1] == ' ')) {
+    --end;
+  }
+  value.assign(data + start, end - start);
+  return true;
+}
+
+bool IsStatusLine(const char* data, size_t size) {
+  return size >= 5 && strncmp(data, "HTTP/", 5) == 0;
+}
+
 }  // namespace
 
-HttpDownload::HttpDownload() : _handle(curl_easy_init()) {}
+HttpDownload::HttpDownload() = default;
 
 HttpDownload::~HttpDownload() {
   if (_tempFd >= 0) close(_tempFd);
@@ -28,7 +47,7 @@ HttpDownload::~HttpDownload() {
 
 bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string& url,
                                 const std::string& targetPath, void* user) {
-  _lastReported = 0;
+  _lastReported = -1;
   _url = url;
   _targetPath = targetPath;
   _callback = callback;
@@ -36,18 +55,26 @@ bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string
   Report(kDownloadStart, 0, 0);
 
   QueryContentLength();
+  // Taken after the probe gave its handle back, so the transfer goes over the probe's
+  // connection.
+  _handle = AcquireCurlHandle();
   if (!_handle || !OpenTempFile()) {
+    _handle.reset();
     Report(kDownloadFailed, 0, 0);
     return false;
   }
   SetOptions();
   int result = DoRequest();
-  // A ranged request is complete with 206 from the offset asked for; OnWriteData has already
-  // started again from byte 0 when the server sent the whole file instead.
-  bool complete = result == 200 || (result == 206 && _resumeOffset > 0 && RangeReachesEnd());
+  _handle.reset();
   if (result == 200 && _resumeOffset > 0) {
     // A 200 without any body bytes: the file is empty, whatever the leftover held.
-    complete = ftruncate(_tempFd, 0) == 0;
+    if (ftruncate(_tempFd, 0) != 0) result = kHttpOtherError;
+    _resumeOffset = _written = 0;
+  }
+  const bool complete = IsComplete(result);
+  if (complete && _bodyIsFile && _written != _lastReported && ProgressTotal() > 0) {
+    // The last block may have arrived after libcurl's last progress call.
+    Report(kDownloadProgress, static_cast<double>(ProgressTotal()), static_cast<double>(_written));
   }
   if (!CloseTempFile(complete)) {
     Report(kDownloadFailed, 0, 0);
@@ -55,6 +82,32 @@ bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string
   }
   Report(kDownloadComplete, 0, 0);
   return true;
+}
+
+bool HttpDownload::IsComplete(int result) const {
+  // A ranged request is complete with 206 from the offset asked for; OnWriteData has already
+  // started again from byte 0 when the server sent the whole file instead.
+  if (result == 206) return _resumeOffset > 0 && RangeReachesEnd();
+  if (result != 200) return false;
+  // A connection that closes early ends a close-delimited body without any error, and a GET
+  // may send less than the file the probe measured: only the count tells.
+  const int64_t announced = AnnouncedFileSize();
+  if (announced >= 0) return _written == announced;
+  if (_expectedLength > 0) return _written == _expectedLength;
+  return true;  // neither the reply nor the probe told a size: a chunked body ends by itself
+}
+
+int64_t HttpDownload::AnnouncedFileSize() const {
+  if (_contentRangeStart >= 0) return _contentRangeTotal;
+  // The length of a compressed body is that of its encoded bytes, not of the file.
+  if (_encodedOrChunked) return -1;
+  return _contentLength;
+}
+
+int64_t HttpDownload::ProgressTotal() const {
+  const int64_t announced = AnnouncedFileSize();
+  if (announced > 0) return announced;
+  return _expectedLength > 0 ? _expectedLength : 0;
 }
 
 bool HttpDownload::RangeReachesEnd() const {
@@ -72,9 +125,17 @@ void HttpDownload::Report(int state, double total, double now) {
 }
 
 void HttpDownload::QueryContentLength() {
-  CurlEasyPtr probe(curl_easy_init());
+  _expectedLength = 0;
+  _probeEtag.clear();
+  _probeLastModified.clear();
+  CurlHandlePtr probe = AcquireCurlHandle();
   if (!probe) return;
   CURL* h = probe.get();
+  _headers.reset();
+  curl_support::AppendHeader(_headers, std::string("User-Agent:") + kDefaultUserAgent);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, _headers.get());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpDownload::ProbeHeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_URL, _url.c_str());
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -96,6 +157,27 @@ void HttpDownload::QueryContentLength() {
   curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   _expectedLength = status == 200 ? length : 0;
+  if (status != 200) {
+    _probeEtag.clear();
+    _probeLastModified.clear();
+  }
+}
+
+size_t HttpDownload::ProbeHeaderCallback(char* data, size_t size, size_t count, void* self) {
+  static_cast<HttpDownload*>(self)->OnProbeHeaderLine(data, size * count);
+  return size * count;
+}
+
+void HttpDownload::OnProbeHeaderLine(const char* data, size_t size) {
+  std::string value;
+  if (IsStatusLine(data, size)) {
+    _probeEtag.clear();  // of a redirect, not of the file
+    _probeLastModified.clear();
+  } else if (HeaderIs(data, size, "ETag", value)) {
+    _probeEtag = value;
+  } else if (HeaderIs(data, size, "Last-Modified", value)) {
+    _probeLastModified = value;
+  }
 }
 
 bool HttpDownload::OpenTempFile() {
@@ -123,11 +205,17 @@ bool HttpDownload::OpenTempFile() {
     }
     _tempFd = fd;
     _resumeOffset = opened.st_size;
-    // A leftover as large as the remote file (or larger) cannot be continued: start again.
-    if (_expectedLength > 0 && _resumeOffset >= _expectedLength) {
+    _validator = PickResumeValidator(_probeEtag, _probeLastModified);
+    // A leftover continues only a file the server still gives the same validator; one as
+    // large as the remote file (or larger) cannot be continued either: start again.
+    const bool sameFile = !_validator.empty() && ReadResumeRecord(_tempPath) == _validator;
+    if (_resumeOffset > 0 &&
+        (!sameFile || (_expectedLength > 0 && _resumeOffset >= _expectedLength))) {
       if (ftruncate(fd, 0) != 0) return false;
       _resumeOffset = 0;
     }
+    // Written before any byte, so a run killed mid-transfer leaves a leftover with its record.
+    WriteResumeRecord(_tempPath, _validator);
     _written = _resumeOffset;
     return true;
   }
@@ -138,6 +226,7 @@ bool HttpDownload::CloseTempFile(bool complete) {
   // Renamed or deleted while still locked, so no other download can adopt the file meanwhile.
   bool moved = complete && rename(_tempPath.c_str(), _targetPath.c_str()) == 0;
   if (!moved) unlink(_tempPath.c_str());
+  RemoveResumeRecord(_tempPath);
   close(_tempFd);
   _tempFd = -1;
   return moved;
@@ -148,6 +237,9 @@ void HttpDownload::SetOptions() {
   // An empty "Expect" stops libcurl from sending the header at all.
   _headers.reset();
   curl_support::AppendHeader(_headers, "Expect:");
+  curl_support::AppendHeader(_headers, std::string("User-Agent:") + kDefaultUserAgent);
+  // The server sends the whole file instead of the range when its validator changed.
+  if (_resumeOffset > 0) curl_support::AppendHeader(_headers, "If-Range: " + _validator);
   curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_URL, _url.c_str());
@@ -173,8 +265,9 @@ void HttpDownload::SetOptions() {
 }
 
 int HttpDownload::DoRequest() {
-  _bodyStarted = false;
-  _contentRangeStart = _contentRangeEnd = _contentRangeTotal = -1;
+  _bodyStarted = _bodyIsFile = false;
+  _contentRangeStart = _contentRangeEnd = _contentRangeTotal = _contentLength = -1;
+  _encodedOrChunked = false;
   CURLcode code = _cancel ? CURLE_ABORTED_BY_CALLBACK : curl_easy_perform(_handle.get());
   _lastCurlCode = code;
   if (code == CURLE_OK) {
@@ -186,6 +279,7 @@ int HttpDownload::DoRequest() {
   } else {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpDownload", L"HttpDownload DoRequest Fail:%d",
               static_cast<int>(code));
+    LogTlsVerificationFailure(_handle.get(), code, L"HttpDownload");
     _lastResult = kHttpOtherError;
   }
   return _lastResult;
@@ -200,6 +294,7 @@ size_t HttpDownload::OnWriteData(const char* data, size_t size) {
     _bodyStarted = true;
     long status = 0;
     curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    _bodyIsFile = status == 200 || status == 206;
     if (_resumeOffset > 0 && status == 200) {
       // The server ignored the range and sends the whole file.
       if (ftruncate(_tempFd, 0) != 0) return 0;
@@ -229,9 +324,19 @@ size_t HttpDownload::HeaderCallback(char* data, size_t size, size_t count, void*
 void HttpDownload::OnHeaderLine(const char* data, size_t size) {
   _responseHeaders.append(data, size);
   static const char kRange[] = "Content-Range:";
-  if (size >= 5 && strncmp(data, "HTTP/", 5) == 0) {
+  std::string value;
+  if (IsStatusLine(data, size)) {
     // A new response (after a redirect or a 100).
-    _contentRangeStart = _contentRangeEnd = _contentRangeTotal = -1;
+    _contentRangeStart = _contentRangeEnd = _contentRangeTotal = _contentLength = -1;
+    _encodedOrChunked = false;
+  } else if (HeaderIs(data, size, "Content-Length", value)) {
+    char* end = nullptr;
+    const long long length = std::strtoll(value.c_str(), &end, 10);
+    if (end != value.c_str() && *end == '\0' && length >= 0) _contentLength = length;
+  } else if (HeaderIs(data, size, "Content-Encoding", value)) {
+    if (strcasecmp(value.c_str(), "identity") != 0) _encodedOrChunked = true;
+  } else if (HeaderIs(data, size, "Transfer-Encoding", value)) {
+    _encodedOrChunked = true;
   } else if (size > sizeof kRange - 1 && strncasecmp(data, kRange, sizeof kRange - 1) == 0) {
     std::string value(data + sizeof kRange - 1, size - (sizeof kRange - 1));
     std::size_t at = value.find("bytes ");
@@ -252,12 +357,11 @@ int HttpDownload::ProbeProgressCallback(void* self, curl_off_t, curl_off_t, curl
   return static_cast<HttpDownload*>(self)->_cancel ? 1 : 0;
 }
 
-int HttpDownload::ProgressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
-                                   curl_off_t) {
+int HttpDownload::ProgressCallback(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* download = static_cast<HttpDownload*>(self);
   if (download->_cancel) return 1;
   try {
-    download->OnProgress(static_cast<double>(dltotal), static_cast<double>(dlnow));
+    download->OnProgress();
   } catch (...) {
     // The caller's callback threw; its progress display is its own business, the transfer goes on.
     LogFormat(g_pLogger, __LINE__, 5, L"HttpDownload", L"HttpDownload::ProgressCallback Crashed!");
@@ -265,9 +369,12 @@ int HttpDownload::ProgressCallback(void* self, curl_off_t dltotal, curl_off_t dl
   return 0;
 }
 
-void HttpDownload::OnProgress(double total, double now) {
-  if (!_callback || total <= 0 || now == _lastReported) return;
-  _lastReported = now;
-  double offset = static_cast<double>(_resumeOffset);
-  Report(kDownloadProgress, total + offset, now + offset);
+void HttpDownload::OnProgress() {
+  // libcurl's own counts take in the bodies of redirects and count a compressed body's encoded
+  // bytes against its decoded length; the file's bytes are counted here instead.
+  if (!_callback || !_bodyIsFile || _written == _lastReported) return;
+  const int64_t total = ProgressTotal();
+  if (total <= 0) return;
+  _lastReported = _written;
+  Report(kDownloadProgress, static_cast<double>(total), static_cast<double>(_written));
 }

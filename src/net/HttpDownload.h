@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/CurlHandleCache.h"
 #include "net/CurlHandles.h"
 
 // Download states reported to the caller.
@@ -19,7 +20,10 @@ typedef void (*HttpDownloadCallback)(int state, double total, double now, void* 
 
 // Fetches one URL into one file on the caller's thread. Bytes go to a temporary file beside the
 // target (the target's name followed by "_tmp"), which a later download continues from where
-// it stopped; only a complete transfer replaces the target, by rename. One object per download.
+// it stopped when the remote file is still the same one; only a complete transfer replaces the
+// target, by rename. Complete means as many bytes as the reply announced, or where it announced
+// none (a compressed or chunked reply), as many as the size probe found. Progress counts the
+// bytes of the file, never those of redirect or error replies. One object per download.
 class HttpDownload {
  public:
   HttpDownload();
@@ -46,6 +50,7 @@ class HttpDownload {
 
  private:
   void QueryContentLength();
+  void OnProbeHeaderLine(const char* data, size_t size);
   bool OpenTempFile();
   void SetOptions();
   int DoRequest();
@@ -54,9 +59,15 @@ class HttpDownload {
   // Whether a 206 answer ended the file: its slice runs to the last byte and the temporary
   // file now holds every byte.
   bool RangeReachesEnd() const;
+  bool IsComplete(int result) const;
+  // The size of the whole file by the reply in progress: the Content-Range total of a 206, the
+  // length of a plain 200; -1 when it tells none (chunked, compressed, or close-delimited).
+  int64_t AnnouncedFileSize() const;
+  // What progress counts against: the announced size, else the probe's; 0 when unknown.
+  int64_t ProgressTotal() const;
   size_t OnWriteData(const char* data, size_t size);
   void OnHeaderLine(const char* data, size_t size);
-  void OnProgress(double total, double now);
+  void OnProgress();
   void Report(int state, double total, double now);
 
   static size_t WriteCallback(char* data, size_t size, size_t count, void* self);
@@ -65,8 +76,9 @@ class HttpDownload {
                               curl_off_t ulnow);
   static int ProbeProgressCallback(void* self, curl_off_t dltotal, curl_off_t dlnow,
                                    curl_off_t ultotal, curl_off_t ulnow);
+  static size_t ProbeHeaderCallback(char* data, size_t size, size_t count, void* self);
 
-  CurlEasyPtr _handle;
+  CurlHandlePtr _handle;
   CurlSlistPtr _headers;
   std::string _url;
   std::string _targetPath;
@@ -80,10 +92,18 @@ class HttpDownload {
   int64_t _contentRangeStart = -1;
   int64_t _contentRangeEnd = -1;
   int64_t _contentRangeTotal = -1;
+  // Of the reply in progress.
+  int64_t _contentLength = -1;
+  bool _encodedOrChunked = false;
+  // The probe's validator of the remote file (see DownloadResumeRecord.h); empty when none.
+  std::string _probeEtag;
+  std::string _probeLastModified;
+  std::string _validator;
   bool _bodyStarted = false;
+  bool _bodyIsFile = false;  // the body in progress is the file's, not an error page's
   HttpDownloadCallback _callback = nullptr;
   void* _user = nullptr;
-  double _lastReported = 0;
+  int64_t _lastReported = -1;
   std::atomic<bool> _cancel{false};
   int _lastCurlCode = 0;
   int _lastResult = 0;

@@ -1,5 +1,7 @@
 #include "net/HttpGlobal.h"
 
+#include "net/CurlHandleCache.h"
+
 #include <curl/curl.h>
 #include <openssl/crypto.h>
 
@@ -46,6 +48,7 @@ void HttpGlobalCleanup() {
   CRYPTO_set_id_callback(nullptr);
   CRYPTO_set_locking_callback(nullptr);
   g_sslLocks.clear();
+  DropThreadCurlHandles();
   curl_global_cleanup();
   g_httpInitialised = false;
 }

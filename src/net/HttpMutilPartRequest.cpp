@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <limits>
 
@@ -14,7 +15,7 @@ HttpMutilPartRequest::~HttpMutilPartRequest() {
 }
 
 bool HttpMutilPartRequest::Init() {
-  _handle.reset(curl_easy_init());
+  _handle = AcquireCurlHandle();
   if (!_handle) return false;
   _form.reset(curl_mime_init(_handle.get()));
   AddHeader("User-Agent", kDefaultUserAgent);
@@ -78,6 +79,7 @@ void HttpMutilPartRequest::SetRequestOptions() {
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   }
   if (keepAlive) curl_support::ApplyKeepAlive(h);
+  _resendGuard.Attach(h, &responseHeaders, method == "post");
 }
 
 int HttpMutilPartRequest::OnTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t ultotal,
@@ -98,10 +100,12 @@ bool HttpMutilPartRequest::MayRetry(CURLcode code) const {
 int HttpMutilPartRequest::DoRequest() {
   responseBody.clear();
   const CURLcode code = curl_support::PerformWithRetries(
-      _handle.get(), retryCount, [this](CURLcode failure) { return MayRetry(failure); });
+      _handle.get(), retryCount, [this](CURLcode failure) { return MayRetry(failure); },
+      _resendGuard);
   if (code != CURLE_OK) {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpMutilPartRequest",
               L"HttpMutilPartRequest DoRequest Fail:%d", static_cast<int>(code));
+    LogTlsVerificationFailure(_handle.get(), code, L"HttpMutilPartRequest");
   }
   return curl_support::TransferResult(_handle.get(), code, false);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/CurlHandleCache.h"
 #include "net/CurlHandles.h"
 #include "net/HttpRequest.h"
 
@@ -50,7 +51,8 @@ class HttpMutilPartRequest {
   bool MayRetry(CURLcode code) const;
   curl_mimepart* AddPart();
 
-  CurlEasyPtr _handle;
+  CurlHandlePtr _handle;
+  curl_support::ResendGuard _resendGuard;
   CurlMimePtr _form;
   CurlSlistPtr _headers;
   std::vector<std::pair<std::string, std::string>> _urlParams;

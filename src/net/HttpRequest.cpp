@@ -3,6 +3,7 @@
 #include "base/FormatUtil.h"
 #include "base/Logger.h"
 #include "net/HttpGlobal.h"
+#include "net/TlsTrust.h"
 
 #include <limits>
 
@@ -10,7 +11,7 @@ HttpRequest::HttpRequest() = default;
 HttpRequest::~HttpRequest() = default;
 
 bool HttpRequest::Init() {
-  _handle.reset(curl_easy_init());
+  _handle = AcquireCurlHandle();
   if (!_handle) return false;
   AddHeader("User-Agent", kDefaultUserAgent);
   return true;
@@ -66,6 +67,7 @@ void HttpRequest::SetRequestOptions() {
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   }
   if (keepAlive) curl_support::ApplyKeepAlive(h);
+  _resendGuard.Attach(h, &responseHeaders, method == "post");
 }
 
 int HttpRequest::OnTransferInfo(void* self, curl_off_t, curl_off_t, curl_off_t ultotal,
@@ -85,10 +87,12 @@ bool HttpRequest::MayRetry(CURLcode code) const {
 int HttpRequest::DoRequest() {
   responseBody.clear();
   const CURLcode code = curl_support::PerformWithRetries(
-      _handle.get(), retryCount, [this](CURLcode failure) { return MayRetry(failure); });
+      _handle.get(), retryCount, [this](CURLcode failure) { return MayRetry(failure); },
+      _resendGuard);
   if (code != CURLE_OK) {
     LogFormat(g_pLogger, __LINE__, 2, L"HttpRequest", L"HttpRequest DoRequest Fail:%d",
               static_cast<int>(code));
+    LogTlsVerificationFailure(_handle.get(), code, L"HttpRequest");
   }
   return curl_support::TransferResult(_handle.get(), code, true);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/CurlHandleCache.h"
 #include "net/CurlHandles.h"
 
 // Upload progress: bytes sent, bytes to send, current upload speed in bytes per second, the
@@ -54,7 +55,8 @@ class HttpRequest {
                             curl_off_t ulnow);
   bool MayRetry(CURLcode code) const;
 
-  CurlEasyPtr _handle;
+  CurlHandlePtr _handle;
+  curl_support::ResendGuard _resendGuard;
   CurlSlistPtr _headers;
   std::vector<std::pair<std::string, std::string>> _urlParams;
 };

@@ -1,14 +1,17 @@
 #include "net/ServiceSettings.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 
+#include "BuildConfig.h"
 #include "base/FileUtil.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 #include "platform/XdgFolders.h"
 
 const char* const kDefaultApiDomain = "https://api.vuzad.com/";
-const char* const kDefaultStorageDomain = "http://upload.qiniup.com";
+const char* const kDefaultStorageDomain = "https://upload.qiniup.com";
 const char* const kDefaultOcrDomain = "https://aip.baidubce.com";
 const char* const kDefaultSpeechDomain = "https://nls-gateway.cn-shanghai.aliyuncs.com";
 const char* const kDefaultSsmlDomain = "https://eastasia.tts.speech.microsoft.com";
@@ -20,22 +23,56 @@ namespace {
 
 constexpr std::size_t kIniBufferChars = 260;
 
+std::mutex g_pathLock;
+std::wstring g_rememberedPath;
+
 }  // namespace
 
 std::wstring GetUrlIniPath(const std::string& product) {
   // A failed computation is not remembered, so it is tried again by the next caller.
-  static std::mutex retryLock;
-  std::lock_guard<std::mutex> lock(retryLock);
-  static std::wstring remembered;
-  if (!remembered.empty()) return remembered;
+  std::lock_guard<std::mutex> lock(g_pathLock);
+  if (!g_rememberedPath.empty()) return g_rememberedPath;
   const std::wstring appData = platform::GetAppDataFolder();
   if (appData.empty()) return {};
   std::wstring folder = appData + L"/" + platform::Utf8ToWideString(product) + L"Vuzad";
   CreateDirectoryRecursive(folder);
   folder += L"/Config/";
   CreateDirectoryRecursive(folder);
-  remembered = folder + L"QvAudioUrl.ini";
-  return remembered;
+  g_rememberedPath = folder + L"QvAudioUrl.ini";
+  return g_rememberedPath;
+}
+
+std::string GetCaBundleSetting() {
+  std::wstring path;
+  {
+    std::lock_guard<std::mutex> lock(g_pathLock);
+    path = g_rememberedPath;
+  }
+  if (path.empty()) {
+    const std::wstring appData = platform::GetAppDataFolder();
+    if (appData.empty()) return {};
+    path = appData + L"/" + platform::Utf8ToWideString(QV_BRAND_KEY_A) +
+           L"Vuzad/Config/QvAudioUrl.ini";
+  }
+  // Asked before every transfer: the file is parsed again only when it changed.
+  const std::string narrow = platform::WideToUtf8String(path);
+  struct stat st {};
+  std::string stamp = stat(narrow.c_str(), &st) != 0
+                          ? std::string("-")
+                          : std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) + ":" +
+                                std::to_string(st.st_mtim.tv_sec) + "." +
+                                std::to_string(st.st_mtim.tv_nsec);
+  static std::mutex cacheLock;
+  static std::string cachedKey;
+  static std::string cachedValue;
+  std::lock_guard<std::mutex> lock(cacheLock);
+  std::string key = narrow + '\n' + stamp;
+  if (key != cachedKey) {
+    cachedValue = platform::WideToUtf8String(platform::GetPrivateProfileString(
+        kUrlIniSection, kKeyCaBundle, L"", kIniBufferChars, path));
+    cachedKey = std::move(key);
+  }
+  return cachedValue;
 }
 
 std::wstring ReadUrlIniValue(const std::string& product, const std::wstring& key,

@@ -16,6 +16,8 @@ inline constexpr wchar_t kKeySsmlDomain[] = L"ssml_domain";
 inline constexpr wchar_t kKeySignSalt[] = L"sign_salt";
 inline constexpr wchar_t kKeyClientApiKey[] = L"client_apikey";
 inline constexpr wchar_t kKeyTtsAppKey[] = L"tts_appkey";
+// A PEM file of certificate authorities every https transfer trusts besides the system store.
+inline constexpr wchar_t kKeyCaBundle[] = L"ca_bundle";
 
 // The built-in values, used while the file holds none.
 extern const char* const kDefaultApiDomain;
@@ -40,6 +42,10 @@ std::wstring ReadUrlIniValue(const std::string& product, const std::wstring& key
 // The setting as UTF-8, or the built-in value when the setting is empty.
 std::string GetServiceSetting(const std::string& product, const std::wstring& key,
                               const char* builtIn);
+
+// The "ca_bundle" setting, empty when unset. Read for every transfer, also before any service
+// call fixed the file's path, so it neither fixes the path nor creates folders.
+std::string GetCaBundleSetting();
 
 // The service root: api_domain, or the built-in root when empty.
 std::string GetApiDomain(const std::string& product);

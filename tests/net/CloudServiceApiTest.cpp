@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "net/ServiceSettings.h"
+
 namespace {
 
 TEST(CloudServiceLimits, UploadTimeOutIsTenSecondsPerWholeMiB) {
@@ -25,6 +29,14 @@ TEST(CloudServiceLimits, OnlyLowerCaseWavSelectsPcm) {
   EXPECT_STREQ(SsmlOutputFormat("wav"), "riff-24khz-16bit-mono-pcm");
   for (const char* format : {"WAV", "mp3", "", "wav "}) {
     EXPECT_STREQ(SsmlOutputFormat(format), "audio-16khz-32kbitrate-mono-mp3") << format;
+  }
+}
+
+TEST(CloudServiceLimits, EveryBuiltInHostIsHttps) {
+  // An upload token, the user's files and the service's keys never travel in clear.
+  for (const char* host : {kDefaultApiDomain, kDefaultStorageDomain, kDefaultOcrDomain,
+                           kDefaultSpeechDomain, kDefaultSsmlDomain}) {
+    EXPECT_EQ(std::string(host).rfind("https://", 0), 0u) << host;
   }
 }
 

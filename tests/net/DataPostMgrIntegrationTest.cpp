@@ -124,18 +124,34 @@ TEST_F(DataPostTest, FailedPostsAreDroppedNotRetried) {
 }
 
 TEST_F(DataPostTest, StopReturnsWithTheServiceDown) {
-  service_test::WriteSettings(
-      {{"api_domain", "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/"}});
+  // The service this reporter posts to goes down: its own port now refuses connections, so an
+  // event that still reached it would show in its calls.
+  const std::string root = _service.Root();
+  _service.Stop();
+  service_test::WriteSettings({{"api_domain", root}});
   for (const char* name : {"a", "b", "c"}) _reporter.PushData(Event(name));
+  _reporter.stopBound = 30s;
   ASSERT_TRUE(_reporter.Start(AppInfo()));
+  const auto started = std::chrono::steady_clock::now();
   _reporter.Stop();
+  // Refused connections fail at once: the stop waits for one post at most, never for the
+  // bound it would give up at.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_FALSE(_reporter.IsStarted());
   EXPECT_TRUE(_service.Calls().empty());
 }
 
 TEST_F(DataPostTest, StopOfAnIdleReporterDoesNotWaitForTheIdleTimer) {
   ASSERT_TRUE(_reporter.Start(AppInfo()));
+  _reporter.PushData(Event("e"));
+  ASSERT_TRUE(_service.WaitForCalls(kCollect, 1, 10s));
+  // After its one post the thread waits for the next event, up to its 5 s idle timer.
+  ASSERT_TRUE(_reporter.WaitUntilIdle(10s));
+  _reporter.stopBound = 30s;
+  const auto started = std::chrono::steady_clock::now();
   _reporter.Stop();
+  // A stop that only the idle timer ended would take 5 s; generous slack below that.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
   EXPECT_FALSE(_reporter.IsStarted());
   _reporter.Stop();  // a second stop returns at once
 }

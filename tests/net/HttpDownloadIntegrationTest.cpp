@@ -24,9 +24,24 @@ using standin::RecordedRequest;
 using standin::Reply;
 
 constexpr std::uint64_t kSize = 300000;
+constexpr char kTag[] = "\"v1\"";
 
 Reply Honouring(Reply reply) {
   reply.honourRange = true;
+  return reply;
+}
+
+Reply Chunked(Reply reply) {
+  reply.chunked = true;
+  return reply;
+}
+
+// The remote file's validator, unless the script gave the reply its own.
+Reply Tagged(Reply reply) {
+  for (const auto& header : reply.headers) {
+    if (header.first == "ETag") return reply;
+  }
+  reply.headers.emplace_back("ETag", kTag);
   return reply;
 }
 
@@ -62,6 +77,9 @@ TEST_F(HttpDownloadTest, CompleteTransferReportsProgressAndLeavesOnlyTheTarget) 
   EXPECT_EQ(sent[1].method, "GET");
   EXPECT_TRUE(sent[1].Headers("Expect").empty());
   EXPECT_TRUE(sent[1].Headers("Range").empty());
+  EXPECT_EQ(sent[0].Header("User-Agent"), kDefaultUserAgent);
+  EXPECT_EQ(sent[1].Header("User-Agent"), kDefaultUserAgent);
+  EXPECT_EQ(server.ConnectionCount(), 1u) << "the transfer goes over the probe's connection";
 }
 
 TEST_F(HttpDownloadTest, UnknownLengthSetsNoLimitAndReportsNoProgress) {
@@ -89,6 +107,7 @@ struct DownloadCase {
   int result;
   std::string expectedRange;  // Range header of the GET; empty: none
   bool https = false;
+  std::string leftoverRecord = kTag;  // the validator kept beside the leftover; empty: none
 };
 
 Reply ForGet(const RecordedRequest& r, Reply head, Reply get) {
@@ -161,6 +180,41 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
        PatternBytes(0, 1000), false, 206, "bytes=1000-"},
       {"leftover larger than the remote file",
        [](auto&) { return Honouring(Reply::Pattern(kSize)); }, junk, true, 200, ""},
+      {"close-delimited body shorter than the probe's size",
+       [](auto& r) {
+         auto get = Reply::Pattern(kSize / 2);
+         get.closeDelimited = true;
+         return ForGet(r, Reply::Pattern(kSize), get);
+       },
+       {},
+       false,
+       200,
+       ""},
+      {"chunked body shorter than the probe's size",
+       [](auto& r) { return ForGet(r, Reply::Pattern(kSize), Chunked(Reply::Pattern(kSize / 2))); },
+       {},
+       false,
+       200,
+       ""},
+      {"chunked body of the probe's size",
+       [](auto&) { return Chunked(Reply::Pattern(kSize)); },
+       {},
+       true,
+       200,
+       ""},
+      {"resume: leftover of another version of the file",
+       [](auto&) { return Honouring(Reply::Pattern(kSize)); }, PatternBytes(0, 1000), true, 200, "",
+       false, "\"v0\""},
+      {"resume: leftover without a record of its version",
+       [](auto&) { return Honouring(Reply::Pattern(kSize)); }, PatternBytes(0, 1000), true, 200, "",
+       false, ""},
+      {"resume: the file changed between the probe and the transfer",
+       [](auto& r) {
+         auto get = Honouring(Reply::Pattern(kSize));
+         get.headers = {{"ETag", "\"v2\""}};
+         return ForGet(r, Reply::Pattern(kSize), get);
+       },
+       std::string(1000, 'x'), true, 200, "bytes=1000-"},
       {"leftover of unknown remote length: 416",
        [](auto& r) {
          auto head = Reply::Pattern(kSize);
@@ -175,10 +229,15 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
     auto target = folder.path() / "file.bin";
     WriteBytes(target, "old");
     if (c.leftover) WriteBytes(target.string() + "_tmp", *c.leftover);
+    if (c.leftover && !c.leftoverRecord.empty()) {
+      WriteBytes(target.string() + "_tmp.validator", c.leftoverRecord);
+    }
     std::unique_ptr<LoopbackServer> server;
     std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
-      server = std::make_unique<LoopbackServer>(c.handler, LoopbackServer::Options{c.https});
+      server = std::make_unique<LoopbackServer>(
+          [&c](const RecordedRequest& r) { return Tagged(c.handler(r)); },
+          LoopbackServer::Options{c.https});
       ASSERT_TRUE(server->Start());
       url = server->BaseUrl();
     }
@@ -202,6 +261,7 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
     EXPECT_EQ(states.back(), c.succeeds ? kDownloadComplete : kDownloadFailed);
     if (server && server->RequestCount() >= 2) {
       EXPECT_EQ(server->Requests()[1].Header("Range"), c.expectedRange);
+      EXPECT_EQ(server->Requests()[1].Header("If-Range"), c.expectedRange.empty() ? "" : kTag);
     }
   }
 }

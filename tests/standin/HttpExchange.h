@@ -45,10 +45,15 @@ struct Reply {
   bool chunked = false;
   bool closeDelimited = false;                   // neither length nor chunks: the close ends it
   std::optional<std::uint64_t> announcedLength;  // Content-Length sent instead of the true one
-  bool honourRange = false;            // answer "Range: bytes=a-" with 206 or 416 (GET and HEAD)
+  // Answer "Range: bytes=a-" with 206 or 416 (GET and HEAD), unless an If-Range matches
+  // neither the ETag nor the Last-Modified among `headers`.
+  bool honourRange = false;
   std::chrono::milliseconds delay{0};  // wait before the status line
   // Close after this many bytes of the whole answer (status line and headers included).
   std::optional<std::uint64_t> cutAfter;
+  // Close the connection after this complete answer, as a server ends an idle kept-alive
+  // connection: without a "Connection: close" warning.
+  bool closeAfterReply = false;
   // Stop after this many body bytes and hold the connection until the client leaves.
   std::optional<std::uint64_t> holdAfterBody;
 

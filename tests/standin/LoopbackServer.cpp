@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
@@ -171,6 +172,20 @@ bool ParseRange(const std::string& value, std::uint64_t& first, std::uint64_t& l
   return last >= first;
 }
 
+// If-Range holds: absent, or equal to the reply's ETag or Last-Modified (the file asked for is
+// still the one served).
+bool IfRangeHolds(const RecordedRequest& request, const Reply& reply) {
+  const std::string condition = request.Header("If-Range");
+  if (condition.empty()) return true;
+  for (const auto& [name, value] : reply.headers) {
+    if ((strcasecmp(name.c_str(), "ETag") == 0 || strcasecmp(name.c_str(), "Last-Modified") == 0) &&
+        value == condition) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 LoopbackServer::LoopbackServer(Handler handler) : LoopbackServer(std::move(handler), Options()) {}
@@ -184,7 +199,7 @@ bool LoopbackServer::Start() {
   // A client that leaves while we write must not kill the test program.
   signal(SIGPIPE, SIG_IGN);
   if (_options.tls) {
-    _cert = std::make_unique<SelfSignedCert>();
+    _cert = std::make_unique<SelfSignedCert>(_options.issuer);
     if (!_cert->ServerContext()) return false;
   }
   _listenFd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -245,6 +260,11 @@ std::size_t LoopbackServer::ConnectionCount() const {
   return _connections.size();
 }
 
+bool LoopbackServer::WaitForClosedConnections(std::size_t count, std::chrono::milliseconds bound) {
+  std::unique_lock lock(_mutex);
+  return _recorded.wait_for(lock, bound, [&] { return _closedConnections >= count; });
+}
+
 bool LoopbackServer::WaitForRequests(std::size_t count, std::chrono::milliseconds bound) {
   std::unique_lock lock(_mutex);
   return _recorded.wait_for(lock, bound, [&] { return _requests.size() >= count; });
@@ -258,12 +278,25 @@ void LoopbackServer::AcceptLoop() {
     if (n < 0 || (fds[1].revents & POLLIN)) return;
     int fd = accept4(_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) continue;
+    // An answer goes out as a head and a body write; with Nagle the body waits for the
+    // client's delayed acknowledgement, 40 ms per request on a kept-alive connection.
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::lock_guard lock(_mutex);
     _connections.emplace_back(&LoopbackServer::Serve, this, fd, _connections.size());
   }
 }
 
 void LoopbackServer::Serve(int fd, std::size_t connection) {
+  ServeUntilClosed(fd, connection);
+  {
+    std::lock_guard lock(_mutex);
+    ++_closedConnections;
+  }
+  _recorded.notify_all();
+}
+
+void LoopbackServer::ServeUntilClosed(int fd, std::size_t connection) {
   SocketStream stream(fd, _stopFd);
   if (_options.tls && !stream.AcceptTls(_cert->ServerContext())) return;
   RequestReader reader(stream);
@@ -283,7 +316,7 @@ void LoopbackServer::Serve(int fd, std::size_t connection) {
     }
     _recorded.notify_all();
     Reply reply = _handler(request);
-    if (!Answer(stream, request, reply)) return;
+    if (!Answer(stream, request, reply) || reply.closeAfterReply) return;
     if (strcasecmp(request.Header("Connection").c_str(), "close") == 0) return;
   }
 }
@@ -303,7 +336,8 @@ bool LoopbackServer::Answer(SocketStream& stream, const RecordedRequest& request
   int status = reply.status;
   std::string head;
   std::uint64_t first, last;
-  if (reply.honourRange && status == 200 && ParseRange(request.Header("Range"), first, last)) {
+  if (reply.honourRange && status == 200 && ParseRange(request.Header("Range"), first, last) &&
+      IfRangeHolds(request, reply)) {
     if (first >= size) {
       status = 416;
       length = 0;

@@ -25,7 +25,9 @@ class LoopbackServer {
   using Handler = std::function<Reply(const RecordedRequest&)>;
 
   struct Options {
-    bool tls = false;  // serve https with a self-signed certificate made now
+    bool tls = false;  // serve https with a certificate made now
+    // Signs that certificate instead of itself; must outlive Start.
+    const SelfSignedCert* issuer = nullptr;
   };
 
   explicit LoopbackServer(Handler handler);
@@ -50,10 +52,14 @@ class LoopbackServer {
   std::size_t ConnectionCount() const;
   // Waits (bounded) until at least `count` requests have been recorded.
   bool WaitForRequests(std::size_t count, std::chrono::milliseconds bound);
+  // Waits (bounded) until the server has closed at least `count` connections (the socket is
+  // closed by then, so the client can see it).
+  bool WaitForClosedConnections(std::size_t count, std::chrono::milliseconds bound);
 
  private:
   void AcceptLoop();
   void Serve(int fd, std::size_t connection);
+  void ServeUntilClosed(int fd, std::size_t connection);
   // False when the connection has to end after this answer.
   bool Answer(SocketStream& stream, const RecordedRequest& request, const Reply& reply);
 
@@ -69,6 +75,7 @@ class LoopbackServer {
   std::condition_variable _recorded;
   std::vector<RecordedRequest> _requests;
   std::vector<std::thread> _connections;
+  std::size_t _closedConnections = 0;
 };
 
 // A loopback port with nothing listening on it: connecting there is refused.
