@@ -1,0 +1,14 @@
+#include "tts/SelectNumberReadWnd.h"
+
+CSelectNumberReadWnd::CSelectNumberReadWnd(DuiLib::HWND parent, DuiLib::CControlUI* owner)
+    : CSelectDropDownWnd(parent, owner,
+                         {L"SelectNumberReadWndClass", L"数字读法",
+                          L"SelectNumberReadWnd/SelectNumberReadWnd.xml", 3}) {}
+
+CSelectNumberReadWnd* CSelectNumberReadWnd::Show(DuiLib::HWND parent, DuiLib::CControlUI* owner,
+                                                 int x, int y) {
+  auto* wnd = new CSelectNumberReadWnd(parent, owner);
+  if (wnd->Open(x, y)) return wnd;
+  delete wnd;
+  return nullptr;
+}
