@@ -122,4 +122,3 @@ void BM_EscapeAndConvert_DoubleQuoted(benchmark::State& state) { Convert(state, 
 BENCHMARK(BM_QtXmlEscape)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EscapeAndConvert_SingleQuoted)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EscapeAndConvert_DoubleQuoted)->Unit(benchmark::kMicrosecond);
-

@@ -107,8 +107,7 @@ MarkupEdit ApplyCaretRule(std::u16string_view text, long selStart, long selEnd) 
   return edit;
 }
 
-MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd,
-                         bool isBackspace) {
+MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, bool isBackspace) {
   const long length = Length(text);
   MarkupTagSpan tag;
   if (selStart == selEnd) {

@@ -58,8 +58,8 @@ bool CMarkupEditorHooks::RemoveNestedTags(CRichEditUI* edit) {
   edit->GetSel(start, end);
   edit->SetText(cleaned.c_str(), false);
   // The caret stays where the user left it, moved back by what went before it.
-  const long removed = static_cast<long>(platform::Utf16Length(text) -
-                                         platform::Utf16Length(cleaned));
+  const long removed =
+      static_cast<long>(platform::Utf16Length(text) - platform::Utf16Length(cleaned));
   const long caret = std::max(0L, end - removed);
   edit->SetSel(caret, caret);
   return true;

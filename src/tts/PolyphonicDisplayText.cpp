@@ -12,9 +12,27 @@ bool IsCopiedAsIs(wchar_t c) {
     return true;
   }
   switch (c) {
-    case 0x21: case 0x22: case 0x27: case 0x28: case 0x29: case 0x2C: case 0x2D: case 0x2E:
-    case 0x2F: case 0x3A: case 0x3F: case 0x5C: case 0x60: case 0x7E: case 0x201C:
-    case 0x3001: case 0x3002: case 0xFF01: case 0xFF0C: case 0xFF1B: case 0xFF1F:
+    case 0x21:
+    case 0x22:
+    case 0x27:
+    case 0x28:
+    case 0x29:
+    case 0x2C:
+    case 0x2D:
+    case 0x2E:
+    case 0x2F:
+    case 0x3A:
+    case 0x3F:
+    case 0x5C:
+    case 0x60:
+    case 0x7E:
+    case 0x201C:
+    case 0x3001:
+    case 0x3002:
+    case 0xFF01:
+    case 0xFF0C:
+    case 0xFF1B:
+    case 0xFF1F:
       return true;
     default:
       return false;
@@ -24,8 +42,8 @@ bool IsCopiedAsIs(wchar_t c) {
 // A reading that can stand in a link header: no markup or header separators in it.
 bool IsHeaderSafe(const std::wstring& reading) {
   for (wchar_t c : reading) {
-    if (c == L'{' || c == L'}' || c == L'<' || c == L'>' || c == L',' || c == L'[' ||
-        c == L'\r' || c == L'\n') {
+    if (c == L'{' || c == L'}' || c == L'<' || c == L'>' || c == L',' || c == L'[' || c == L'\r' ||
+        c == L'\n') {
       return false;
     }
   }
@@ -77,8 +95,8 @@ std::wstring BuildPolyphonicDisplayText(const std::wstring& text,
     std::wstring reading;
     ReadingTagAfter(text, i, tag, reading);
     ++links;
-    out += L"{a " + std::wstring(1, c) + std::to_wstring(links) + L"," + reading + L"," +
-           readings + L"}{f 1}{c #ff2e2e}" + std::wstring(1, c) + tag + L"{/f}{/c}{/a}";
+    out += L"{a " + std::wstring(1, c) + std::to_wstring(links) + L"," + reading + L"," + readings +
+           L"}{f 1}{c #ff2e2e}" + std::wstring(1, c) + tag + L"{/f}{/c}{/a}";
     i += 1 + tag.size();
   }
   out += run;

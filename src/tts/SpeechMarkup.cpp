@@ -66,8 +66,7 @@ bool BuildReplacement(std::wstring_view tag, bool single, const ISsmlCatalog& ca
     // '&' or a quote would otherwise break the attribute or the whole request.
     std::wstring address = platform::Utf8ToWideString(path);
     EscapeXmlText(address);
-    out = single ? L"<audio src='" + address + L"'/>"
-                 : L"<soundEvent src=\"" + address + L"\"/>";
+    out = single ? L"<audio src='" + address + L"'/>" : L"<soundEvent src=\"" + address + L"\"/>";
     return true;
   }
   struct SayAs {

@@ -4,7 +4,6 @@
 #include "ui/CustomCtrlBuildCallback.h"
 
 void RegisterTtsControls() {
-  CustomCtrlBuildCallback::SetCreator(L"TextToAudioEditUI", []() -> DuiLib::CControlUI* {
-    return new CTextToAudioEditUI;
-  });
+  CustomCtrlBuildCallback::SetCreator(
+      L"TextToAudioEditUI", []() -> DuiLib::CControlUI* { return new CTextToAudioEditUI; });
 }

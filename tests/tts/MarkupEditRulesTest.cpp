@@ -21,9 +21,9 @@ TEST(MarkupTagLocators, PositionsAtTheEdges) {
   };
   const Case cases[] = {
       // At 0 a search "before pos" has nothing to look at: it must not wrap to the end.
-      {0, false, false, false}, {1, false, false, false}, {2, false, true, false},
-      {3, true, false, false},  {5, true, false, false},  {6, false, false, true},
-      {7, false, false, false}, {8, false, false, false}, {9, false, false, false},
+      {0, false, false, false},  {1, false, false, false}, {2, false, true, false},
+      {3, true, false, false},   {5, true, false, false},  {6, false, false, true},
+      {7, false, false, false},  {8, false, false, false}, {9, false, false, false},
       {-1, false, false, false},
   };
   for (const Case& c : cases) {
@@ -100,9 +100,9 @@ TEST(MarkupCaretRule, CaretLeavesTagsSelectionsGrow) {
   };
   // a0 b1 [2 c3 d4 ]5 e6 f7
   const Case cases[] = {
-      {3, 3, true, 6, 6},  {5, 5, true, 6, 6},  {2, 2, false, 2, 2}, {6, 6, false, 6, 6},
-      {3, 7, true, 2, 7},  {0, 4, true, 0, 6},  {3, 4, true, 2, 6},  {0, 8, false, 0, 8},
-      {0, 0, false, 0, 0},
+      {3, 3, true, 6, 6},  {5, 5, true, 6, 6},  {2, 2, false, 2, 2},
+      {6, 6, false, 6, 6}, {3, 7, true, 2, 7},  {0, 4, true, 0, 6},
+      {3, 4, true, 2, 6},  {0, 8, false, 0, 8}, {0, 0, false, 0, 0},
   };
   for (const Case& c : cases) {
     const MarkupEdit edit = ApplyCaretRule(u"ab[cd]ef", c.start, c.end);

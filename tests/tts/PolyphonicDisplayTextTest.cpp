@@ -33,9 +33,10 @@ TEST(PolyphonicDisplayText, LinksRunsAndExistingReadings) {
 
 TEST(PolyphonicDisplayText, UserTextThatLooksLikeMarkupComesBackAsTyped) {
   const std::wstring hostile[] = {
-      L"{a 重}",          L"{f 1}粗{/f}{n}",   L"{a 未闭合 重",   L"}}{{",
-      L"重[=a}b]后",      L"重[=toolongreading]", L"<b>重</b>",   L"𠀀重𠀀\r行\n",
-      L"{c #ff0000}",     L"",                 L"重[=",           L"[=zhong4]",
+      L"{a 重}",    L"{f 1}粗{/f}{n}", L"{a 未闭合 重",
+      L"}}{{",      L"重[=a}b]后",     L"重[=toolongreading]",
+      L"<b>重</b>", L"𠀀重𠀀\r行\n",   L"{c #ff0000}",
+      L"",          L"重[=",           L"[=zhong4]",
   };
   for (const std::wstring& text : hostile) {
     const std::wstring display = BuildPolyphonicDisplayText(text, &Readings);
@@ -43,8 +44,7 @@ TEST(PolyphonicDisplayText, UserTextThatLooksLikeMarkupComesBackAsTyped) {
     for (auto& c : expected) {
       if (c == L'\n') c = L'\r';
     }
-    EXPECT_EQ(PolyphonicDisplayTextToPlain(display), expected)
-        << platform::WideToUtf8String(text);
+    EXPECT_EQ(PolyphonicDisplayTextToPlain(display), expected) << platform::WideToUtf8String(text);
   }
 }
 

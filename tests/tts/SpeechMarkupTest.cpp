@@ -61,8 +61,7 @@ TEST(SpeechMarkupConvert, EveryTagInBothDialects) {
       {L"[audio=8]", L"<audio src='https://cdn.example/fx/rain.mp3'/>",
        L"<soundEvent src=\"https://cdn.example/fx/rain.mp3\"/>"},
       // The catalogue's address is escaped for the attribute in both dialects.
-      {L"[audio=7]",
-       L"<audio src='https://cdn.example/fx/bell.mp3?sign=a&amp;t=&apos;1&apos;'/>",
+      {L"[audio=7]", L"<audio src='https://cdn.example/fx/bell.mp3?sign=a&amp;t=&apos;1&apos;'/>",
        L"<soundEvent src=\"https://cdn.example/fx/bell.mp3?sign=a&amp;t=&apos;1&apos;\"/>"},
       {L"[audio=404]", L"[audio=404]", L"[audio=404]"},
       {L"[number=123]", L"<say-as interpret-as='number_digit'>123</say-as>",
@@ -173,9 +172,9 @@ TEST(SpeechMarkupPairs, SameAsTheLiteralPairingOnRandomBrackets) {
 TEST(SpeechMarkupConvert, HostileTextStaysWellFormedAndEnds) {
   std::mt19937 rng(7);
   const std::vector<std::wstring> pieces = {
-      L"[",      L"]",       L"[=",     L"[break=", L"[audio=7", L"[audio=", L"[number=",
-      L"[tel=",  L"[value=", L"&",      L"<",       L">",        L"'",       L"\"",
-      L"字",     L"𠀀",      L"1",      L"a",       L"{f 1}",    L"&lt;",    L"\r"};
+      L"[",     L"]",       L"[=", L"[break=", L"[audio=7", L"[audio=", L"[number=",
+      L"[tel=", L"[value=", L"&",  L"<",       L">",        L"'",       L"\"",
+      L"字",    L"𠀀",      L"1",  L"a",       L"{f 1}",    L"&lt;",    L"\r"};
   for (int round = 0; round < 500; ++round) {
     std::wstring text;
     for (int i = 0; i < 30; ++i) text += pieces[rng() % pieces.size()];
@@ -237,8 +236,12 @@ TEST(SpeechMarkupNested, InnerTagsGoOuterStays) {
     const wchar_t* expected;
   };
   const Case cases[] = {
-      {L"[a[b]c]", L"[ac]"},       {L"[a[b]c[d]e]", L"[ae]"}, {L"[[[a]]]", L"[]"},
-      {L"[x][y]", L"[x][y]"},      {L"[", L"["},              {L"a]b[c", L"a]b[c"},
+      {L"[a[b]c]", L"[ac]"},
+      {L"[a[b]c[d]e]", L"[ae]"},
+      {L"[[[a]]]", L"[]"},
+      {L"[x][y]", L"[x][y]"},
+      {L"[", L"["},
+      {L"a]b[c", L"a]b[c"},
       {L"x[a[b]c]y[d]", L"x[ac]y[d]"},
   };
   for (const Case& c : cases) {
@@ -260,8 +263,8 @@ TEST(SpeechMarkupNumber, WhatTheNumberPickerAccepts) {
     const wchar_t* text;
     bool ok;
   };
-  const Case cases[] = {{L"123", true},  {L"+1", true},   {L"-1.5", true}, {L"+", true},
-                        {L"1.2.3", false}, {L".5", false}, {L"5.", false}, {L"1-2", false},
+  const Case cases[] = {{L"123", true},    {L"+1", true},    {L"-1.5", true}, {L"+", true},
+                        {L"1.2.3", false}, {L".5", false},   {L"5.", false},  {L"1-2", false},
                         {L"", false},      {L"１２", false}, {L"12a", false}, {L"-.5", true}};
   for (const Case& c : cases) {
     EXPECT_EQ(IsMarkupNumber(c.text), c.ok) << platform::WideToUtf8String(c.text);
