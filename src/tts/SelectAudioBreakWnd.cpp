@@ -7,8 +7,5 @@ CSelectAudioBreakWnd::CSelectAudioBreakWnd(DuiLib::HWND parent, DuiLib::CControl
 
 CSelectAudioBreakWnd* CSelectAudioBreakWnd::Show(DuiLib::HWND parent, DuiLib::CControlUI* owner,
                                                  int x, int y) {
-  auto* wnd = new CSelectAudioBreakWnd(parent, owner);
-  if (wnd->Open(x, y)) return wnd;
-  delete wnd;
-  return nullptr;
+  return MakeOpen<CSelectAudioBreakWnd>(parent, owner, x, y);
 }

@@ -11,5 +11,6 @@ class CSelectAudioBreakWnd : public CSelectDropDownWnd {
   static constexpr int kOffsetAbove = 234;
 
  private:
+  friend class CSelectDropDownWnd;
   CSelectAudioBreakWnd(DuiLib::HWND parent, DuiLib::CControlUI* owner);
 };

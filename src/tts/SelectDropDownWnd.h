@@ -34,6 +34,14 @@ class CSelectDropDownWnd : public BaseWnd {
   // Shows the picker at (x, y) in screen coordinates. On failure the owner still gets its one
   // (empty) "my_select" and false comes back; the caller then deletes the object.
   bool Open(int x, int y);
+  // Makes and opens a picker of the derived kind; null (the object gone) when it failed.
+  template <class Picker>
+  static Picker* MakeOpen(DuiLib::HWND parent, DuiLib::CControlUI* owner, int x, int y) {
+    auto* wnd = new Picker(parent, owner);
+    if (wnd->Open(x, y)) return wnd;
+    delete wnd;
+    return nullptr;
+  }
   void InitWindow() override;
   void OnFinalMessage(DuiLib::HWND hWnd) override;
 

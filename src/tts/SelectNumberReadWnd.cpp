@@ -7,8 +7,5 @@ CSelectNumberReadWnd::CSelectNumberReadWnd(DuiLib::HWND parent, DuiLib::CControl
 
 CSelectNumberReadWnd* CSelectNumberReadWnd::Show(DuiLib::HWND parent, DuiLib::CControlUI* owner,
                                                  int x, int y) {
-  auto* wnd = new CSelectNumberReadWnd(parent, owner);
-  if (wnd->Open(x, y)) return wnd;
-  delete wnd;
-  return nullptr;
+  return MakeOpen<CSelectNumberReadWnd>(parent, owner, x, y);
 }

@@ -11,5 +11,6 @@ class CSelectNumberReadWnd : public CSelectDropDownWnd {
   static constexpr int kOffsetAbove = 102;
 
  private:
+  friend class CSelectDropDownWnd;
   CSelectNumberReadWnd(DuiLib::HWND parent, DuiLib::CControlUI* owner);
 };

@@ -29,11 +29,17 @@ TEST(MarkupTagLocators, PositionsAtTheEdges) {
   for (const Case& c : cases) {
     MarkupTagSpan tag;
     EXPECT_EQ(FindTagAround(text, c.pos, tag), c.around) << c.pos;
-    if (c.around) EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    if (c.around) {
+      EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    }
     EXPECT_EQ(FindTagStartingAt(text, c.pos, tag), c.starting) << c.pos;
-    if (c.starting) EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    if (c.starting) {
+      EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    }
     EXPECT_EQ(FindTagEndingBefore(text, c.pos, tag), c.ending) << c.pos;
-    if (c.ending) EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    if (c.ending) {
+      EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    }
   }
   MarkupTagSpan tag;
   EXPECT_FALSE(FindTagStartingAt(u"[]", 0, tag));

@@ -13,8 +13,13 @@
 #include "duilib/TestWindow.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIContainer.h"
+#include "tts/MarkupEditorHooks.h"
 #include "tts/SelectAudioBreakWnd.h"
 #include "tts/SelectNumberReadWnd.h"
+#include "tts/SpeechMarkup.h"
+#include "tts/TextToAudioEditUI.h"
+#include "tts/TtsControls.h"
+#include "ui/CustomCtrlBuildCallback.h"
 
 using namespace DuiLib;
 
@@ -183,6 +188,82 @@ TEST_F(DropDownTest, AnOwnerThatGoesFirstIsNotCalled) {
   picker->SendMessage(WM_KILLFOCUS, 0, 0);
   ASSERT_TRUE(Closed());
   EXPECT_TRUE(answers.empty());
+}
+
+// The editor's side of an insertion: remember the selection, open the picker, and on its one
+// "my_select" insert the tag or give the selection back.
+TEST(DropDownInsertion, PausesAndNumberReadingsGoInAtTheRememberedSelection) {
+  UseSkins(QString(QV_SKIN_DIR).toStdWString().c_str());
+  RegisterTtsControls();
+  duitest::TestWindow w(
+      LR"(<Window size="400,300">
+  <VerticalLayout inset="10,10,10,10">
+    <TextToAudioEditUI name="richedit_content" height="200"/>
+    <Button name="btn_insert_pause" height="32"/>
+    <Button name="btn_read_number" height="32"/>
+  </VerticalLayout>
+</Window>)",
+      CustomCtrlBuildCallback::Instance());
+  ASSERT_TRUE(w.Open(400, 300));
+  auto* edit = w.Find<CTextToAudioEditUI>(L"richedit_content");
+  CMarkupEditorHooks::Install(edit);
+  long start = -1;
+  long end = -1;
+  for (const wchar_t* name : {L"btn_insert_pause", L"btn_read_number"}) {
+    CControlUI* button = w.Find<CControlUI>(name);
+    const bool pause = std::wstring(name) == L"btn_insert_pause";
+    button->OnNotify += [&, button, pause](void* p) {
+      if (static_cast<TNotifyUI*>(p)->sType != L"my_select") return true;
+      const std::wstring value = button->GetUserData();
+      if (value.empty()) {
+        edit->SetSel(start, end);
+        return true;
+      }
+      const std::wstring selected =
+          edit->GetText().substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+      const std::wstring tag = pause ? MakeBreakTag(value) : MakeNumberReadingTag(value, selected);
+      CMarkupEditorHooks::InsertTag(edit, start, end, tag.c_str());
+      return true;
+    };
+  }
+  auto pick = [&](auto* picker, const wchar_t* choice) {
+    ASSERT_TRUE(picker);
+    HWND hwnd = picker->GetHWND();
+    picker->GetPaintManager().UpdateLayout();
+    if (choice) {
+      duitest::ClickControl(hwnd, picker->GetPaintManager().FindControl(choice));
+    } else {
+      picker->SendMessage(WM_KILLFOCUS, 0, 0);
+    }
+    ASSERT_TRUE(duitest::RunUntil([hwnd]() { return !IsWindow(hwnd); }));
+  };
+  edit->SetText(L"价格是123元");
+  start = 3;
+  end = 6;
+  pick(CSelectNumberReadWnd::Show(w.GetHWND(), w.Find<CControlUI>(L"btn_read_number"), 0, 0),
+       L"btn_2");
+  EXPECT_EQ(edit->GetText(), L"价格是[value=123]元");
+  long s = 0;
+  long e = 0;
+  edit->GetSel(s, e);
+  EXPECT_EQ(s, 14);
+  start = end = 14;
+  pick(CSelectAudioBreakWnd::Show(w.GetHWND(), w.Find<CControlUI>(L"btn_insert_pause"), 0, 0),
+       L"btn_3");
+  EXPECT_EQ(edit->GetText(), L"价格是[value=123][break=500]元");
+  // Nothing chosen: the text stays and the selection comes back.
+  start = 0;
+  end = 2;
+  pick(CSelectAudioBreakWnd::Show(w.GetHWND(), w.Find<CControlUI>(L"btn_insert_pause"), 0, 0),
+       nullptr);
+  EXPECT_EQ(edit->GetText(), L"价格是[value=123][break=500]元");
+  edit->GetSel(s, e);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(e, 2);
+  // One undo takes the last insertion back whole.
+  edit->Undo();
+  EXPECT_EQ(edit->GetText(), L"价格是[value=123]元");
+  w.DestroyWindow();
 }
 
 }  // namespace
