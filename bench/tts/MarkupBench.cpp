@@ -6,17 +6,16 @@
 // them out as fresh mappings; on a virtual machine whose page faults are slow that cost can
 // dwarf the work itself. QV_BENCH_STEADY_HEAP=1 keeps such buffers on the heap (for both
 // sides of the comparison), which shows the cost of the code rather than of the machine.
+#include "tts/SpeechMarkup.h"
+
 #include <QString>
 
 #include <benchmark/benchmark.h>
-
 #include <malloc.h>
 
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
-
-#include "tts/SpeechMarkup.h"
 
 namespace {
 

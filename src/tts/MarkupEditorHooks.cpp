@@ -5,6 +5,8 @@
 #include "tts/SpeechMarkup.h"
 #include "tts/TextToAudioEditUI.h"
 
+#include <algorithm>
+
 using namespace DuiLib;
 
 namespace {

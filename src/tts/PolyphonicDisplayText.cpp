@@ -1,8 +1,8 @@
 #include "tts/PolyphonicDisplayText.h"
 
-#include <string_view>
-
 #include "duilib/UIRichText.h"
+
+#include <string_view>
 
 namespace {
 

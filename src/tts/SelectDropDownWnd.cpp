@@ -1,10 +1,10 @@
 #include "tts/SelectDropDownWnd.h"
 
-#include <QWidget>
-
 #include "base/Logger.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIControl.h"
+
+#include <QWidget>
 
 using namespace DuiLib;
 

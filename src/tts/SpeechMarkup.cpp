@@ -1,10 +1,10 @@
 #include "tts/SpeechMarkup.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include "base/FormatUtil.h"
 #include "platform/Unicode.h"
+
+#include <algorithm>
+#include <string_view>
 
 namespace {
 

@@ -1,5 +1,8 @@
 #include "tts/TextToAudioEditUI.h"
 
+#include "duilib/UIManager.h"
+#include "duilib/UIWindowHost.h"
+
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -8,9 +11,6 @@
 #include <QTextEdit>
 
 #include <cwchar>
-
-#include "duilib/UIManager.h"
-#include "duilib/UIWindowHost.h"
 
 using namespace DuiLib;
 

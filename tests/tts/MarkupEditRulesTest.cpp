@@ -1,8 +1,7 @@
+#include "platform/Unicode.h"
 #include "tts/MarkupEditRules.h"
 
 #include <gtest/gtest.h>
-
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,14 +1,5 @@
 // Shows a markup editor with the pause or number-reading picker open above its buttons; with
 // --screenshot FILE it saves the screen once both are drawn. For reviewers, not a test.
-#include <QApplication>
-#include <QScreen>
-#include <QTimer>
-#include <QWidget>
-
-#include <clocale>
-#include <cstdio>
-#include <string>
-
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
 #include "duilib/WindowWnd.h"
@@ -18,6 +9,15 @@
 #include "tts/TextToAudioEditUI.h"
 #include "tts/TtsControls.h"
 #include "ui/CustomCtrlBuildCallback.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
 
 namespace {
 

@@ -1,10 +1,9 @@
-#include "tts/PolyphonicDisplayText.h"
-
-#include <gtest/gtest.h>
-
 #include "duilib/UIRichText.h"
 #include "platform/Unicode.h"
+#include "tts/PolyphonicDisplayText.h"
 #include "tts/TtsMessageTexts.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

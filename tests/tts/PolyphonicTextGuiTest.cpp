@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "duilib/TestWindow.h"
 #include "duilib/UIText.h"
 #include "tts/PolyphonicDisplayText.h"
+
+#include <gtest/gtest.h>
 
 using namespace DuiLib;
 

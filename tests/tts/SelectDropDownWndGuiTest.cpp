@@ -1,3 +1,14 @@
+#include "duilib/TestWindow.h"
+#include "duilib/UIButton.h"
+#include "duilib/UIContainer.h"
+#include "tts/MarkupEditorHooks.h"
+#include "tts/SelectAudioBreakWnd.h"
+#include "tts/SelectNumberReadWnd.h"
+#include "tts/SpeechMarkup.h"
+#include "tts/TextToAudioEditUI.h"
+#include "tts/TtsControls.h"
+#include "ui/CustomCtrlBuildCallback.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,17 +20,6 @@
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "duilib/TestWindow.h"
-#include "duilib/UIButton.h"
-#include "duilib/UIContainer.h"
-#include "tts/MarkupEditorHooks.h"
-#include "tts/SelectAudioBreakWnd.h"
-#include "tts/SelectNumberReadWnd.h"
-#include "tts/SpeechMarkup.h"
-#include "tts/TextToAudioEditUI.h"
-#include "tts/TtsControls.h"
-#include "ui/CustomCtrlBuildCallback.h"
 
 using namespace DuiLib;
 

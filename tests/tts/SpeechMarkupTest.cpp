@@ -1,3 +1,4 @@
+#include "platform/Unicode.h"
 #include "tts/SpeechMarkup.h"
 
 #include <QString>
@@ -7,8 +8,6 @@
 
 #include <map>
 #include <random>
-
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,4 +1,10 @@
+#include "duilib/TestWindow.h"
+#include "platform/Unicode.h"
+#include "tts/MarkupEditorHooks.h"
+#include "tts/SpeechMarkup.h"
 #include "tts/TextToAudioEditUI.h"
+#include "tts/TtsControls.h"
+#include "ui/CustomCtrlBuildCallback.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,13 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-
-#include "duilib/TestWindow.h"
-#include "platform/Unicode.h"
-#include "tts/MarkupEditorHooks.h"
-#include "tts/SpeechMarkup.h"
-#include "tts/TtsControls.h"
-#include "ui/CustomCtrlBuildCallback.h"
 
 using namespace DuiLib;
 
