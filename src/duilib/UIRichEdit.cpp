@@ -15,10 +15,19 @@
 
 #include "duilib/UIEdit.h"
 #include "duilib/UIManager.h"
+#include "platform/Unicode.h"
 
 namespace DuiLib {
 
 namespace {
+
+// The start of the text that fits in `units`: a character outside the BMP is never cut in
+// half, which would leave a lone surrogate in the text.
+QString FitUnits(const QString& text, int units) {
+  if (text.size() <= units) return text;
+  return QString::fromStdWString(
+      std::wstring(platform::Utf16Prefix(text.toStdWString(), static_cast<size_t>(units))));
+}
 
 // "\r\n" and "\r" become the editor's "\n".
 QString ToEditor(LPCTSTR text) {
@@ -108,7 +117,7 @@ class CNativeRichEdit : public QTextEdit {
       return;
     }
     QInputMethodEvent cut(e->preeditString(), e->attributes());
-    cut.setCommitString(e->commitString().left(room), e->replacementStart(),
+    cut.setCommitString(FitUnits(e->commitString(), room), e->replacementStart(),
                         e->replacementLength());
     QTextEdit::inputMethodEvent(&cut);
   }
@@ -119,7 +128,7 @@ class CNativeRichEdit : public QTextEdit {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!_owner->m_bMultiLine) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    insertPlainText(text.left(Room()));
+    insertPlainText(FitUnits(text, Room()));
   }
 
   void focusInEvent(QFocusEvent* e) override {

@@ -4,7 +4,7 @@
 
 namespace {
 
-using Creator = DuiLib::CControlUI* (*)();
+using Creator = CustomCtrlBuildCallback::Creator;
 
 struct CustomClass {
   const wchar_t* name;
@@ -12,7 +12,7 @@ struct CustomClass {
   Creator create;
 };
 
-constexpr CustomClass kClasses[] = {
+CustomClass kClasses[] = {
     {L"CefBrowserCtrl", nullptr},     {L"RkList", nullptr},
     {L"TextToAudioEditUI", nullptr},  {L"TextToAudioPage", nullptr},
     {L"AudioToTextPage", nullptr},    {L"VideoToAudioPage", nullptr},
@@ -23,9 +23,9 @@ constexpr CustomClass kClasses[] = {
     {L"VlcMediaPlayerCtrl", nullptr},
 };
 
-const CustomClass* Find(const wchar_t* name) {
+CustomClass* Find(const wchar_t* name) {
   if (!name) return nullptr;
-  for (const CustomClass& c : kClasses) {
+  for (CustomClass& c : kClasses) {
     if (std::wcscmp(c.name, name) == 0) return &c;
   }
   return nullptr;
@@ -45,4 +45,11 @@ DuiLib::CControlUI* CustomCtrlBuildCallback::CreateControl(DuiLib::LPCTSTR pstrC
 
 bool CustomCtrlBuildCallback::IsCustomClass(DuiLib::LPCTSTR pstrClass) {
   return Find(pstrClass) != nullptr;
+}
+
+bool CustomCtrlBuildCallback::SetCreator(DuiLib::LPCTSTR pstrClass, Creator create) {
+  CustomClass* c = Find(pstrClass);
+  if (!c) return false;
+  c->create = create;
+  return true;
 }

@@ -10,4 +10,8 @@ class CustomCtrlBuildCallback : public DuiLib::IDialogBuilderCallback {
   DuiLib::CControlUI* CreateControl(DuiLib::LPCTSTR pstrClass) override;
   // Whether the name is one of the program's classes (compared exactly, case-sensitive).
   static bool IsCustomClass(DuiLib::LPCTSTR pstrClass);
+  // Areas above this one bring their controls' creators; only the program's class names
+  // take one. False for any other name.
+  using Creator = DuiLib::CControlUI* (*)();
+  static bool SetCreator(DuiLib::LPCTSTR pstrClass, Creator create);
 };

@@ -1,0 +1,169 @@
+#include "tts/MarkupEditRules.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr char16_t kOpen = u'[';
+constexpr char16_t kClose = u']';
+
+// Searches that treat "no position" as "not found" instead of as the whole text: rfind with
+// pos - 1 at pos 0 would otherwise wrap to npos and search everything.
+long LastAtOrBefore(std::u16string_view text, char16_t ch, long pos) {
+  if (pos < 0 || text.empty()) return -1;
+  const std::size_t at = text.rfind(ch, static_cast<std::size_t>(pos));
+  return at == std::u16string_view::npos ? -1 : static_cast<long>(at);
+}
+
+long FirstAtOrAfter(std::u16string_view text, char16_t ch, long pos) {
+  if (pos < 0 || static_cast<std::size_t>(pos) >= text.size()) return -1;
+  const std::size_t at = text.find(ch, static_cast<std::size_t>(pos));
+  return at == std::u16string_view::npos ? -1 : static_cast<long>(at);
+}
+
+long Length(std::u16string_view text) { return static_cast<long>(text.size()); }
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Units of the character that ends just before pos (a surrogate pair is one character).
+long UnitsBefore(std::u16string_view text, long pos) {
+  if (pos >= 2 && IsLow(text[pos - 1]) && IsHigh(text[pos - 2])) return 2;
+  return pos >= 1 ? 1 : 0;
+}
+
+long UnitsAt(std::u16string_view text, long pos) {
+  if (pos + 1 < Length(text) && IsHigh(text[pos]) && IsLow(text[pos + 1])) return 2;
+  return pos < Length(text) ? 1 : 0;
+}
+
+bool IsReadingAt(std::u16string_view text, long pos, MarkupTagSpan& tag) {
+  return FindTagStartingAt(text, pos, tag) && text[pos + 1] == u'=';
+}
+
+// Removes [from, to] (both ends included) and puts the caret at `caret`.
+MarkupEdit Remove(std::u16string_view text, long from, long to, long caret) {
+  MarkupEdit edit;
+  edit.handled = true;
+  edit.textChanged = true;
+  edit.text.reserve(text.size());
+  edit.text.append(text.substr(0, from));
+  edit.text.append(text.substr(to + 1));
+  edit.selStart = edit.selEnd = caret;
+  return edit;
+}
+
+}  // namespace
+
+bool FindTagAround(std::u16string_view text, long pos, MarkupTagSpan& tag) {
+  if (pos < 0 || pos >= Length(text)) return false;
+  const long open = LastAtOrBefore(text, kOpen, pos - 1);
+  if (open < 0) return false;
+  if (LastAtOrBefore(text, kClose, pos - 1) > open) return false;
+  const long close = FirstAtOrAfter(text, kClose, pos);
+  if (close < 0) return false;
+  const long nextOpen = FirstAtOrAfter(text, kOpen, pos);
+  if (nextOpen >= 0 && nextOpen < close) return false;
+  tag = {open, close};
+  return true;
+}
+
+bool FindTagStartingAt(std::u16string_view text, long pos, MarkupTagSpan& tag) {
+  if (pos < 0 || pos > Length(text) - 3 || text[pos] != kOpen) return false;
+  const long close = FirstAtOrAfter(text, kClose, pos + 2);
+  if (close < 0) return false;
+  tag = {pos, close};
+  return true;
+}
+
+bool FindTagEndingBefore(std::u16string_view text, long pos, MarkupTagSpan& tag) {
+  if (pos < 1 || pos > Length(text) || text[pos - 1] != kClose) return false;
+  const long open = LastAtOrBefore(text, kOpen, pos - 3);
+  if (open < 0) return false;
+  tag = {open, pos - 1};
+  return true;
+}
+
+MarkupEdit ApplyCaretRule(std::u16string_view text, long selStart, long selEnd) {
+  MarkupEdit edit;
+  edit.selStart = selStart;
+  edit.selEnd = selEnd;
+  MarkupTagSpan startTag;
+  MarkupTagSpan endTag;
+  if (selStart == selEnd) {
+    if (!FindTagAround(text, selStart, startTag)) return edit;
+    edit.selStart = edit.selEnd = startTag.close + 1;
+    edit.handled = true;
+    return edit;
+  }
+  const bool startInTag = FindTagAround(text, selStart, startTag);
+  if (startInTag) edit.selStart = startTag.open;
+  if ((!startInTag || selEnd > startTag.close) && FindTagAround(text, selEnd, endTag)) {
+    edit.selEnd = endTag.close + 1;
+  } else if (startInTag && startTag.close >= selEnd) {
+    edit.selEnd = startTag.close + 1;
+  }
+  edit.handled = edit.selStart != selStart || edit.selEnd != selEnd;
+  return edit;
+}
+
+MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, bool isBackspace) {
+  const long length = Length(text);
+  MarkupTagSpan tag;
+  if (selStart == selEnd) {
+    const long pos = selStart;
+    if (isBackspace && pos > 0 && pos <= length) {
+      if (FindTagEndingBefore(text, pos, tag)) return Remove(text, tag.open, tag.close, tag.open);
+      if (FindTagAround(text, pos, tag)) return Remove(text, tag.open, tag.close, tag.open);
+      if (IsReadingAt(text, pos, tag)) {
+        const long from = pos - UnitsBefore(text, pos);
+        return Remove(text, from, tag.close, from);
+      }
+    } else if (!isBackspace && pos >= 0 && pos < length) {
+      if (FindTagStartingAt(text, pos, tag)) return Remove(text, tag.open, tag.close, pos);
+      if (pos > 0 && FindTagAround(text, pos, tag)) {
+        return Remove(text, tag.open, tag.close, tag.open);
+      }
+      if (IsReadingAt(text, pos + UnitsAt(text, pos), tag)) {
+        return Remove(text, pos, tag.close, pos);
+      }
+    }
+    return {};
+  }
+  const long start = std::min(selStart, selEnd);
+  const long end = std::max(selStart, selEnd);
+  if (isBackspace ? end <= 0 : start >= length) return {};
+  long from = start;
+  long last = end - 1;
+  bool moved = false;
+  MarkupTagSpan startTag;
+  const bool startInTag = FindTagAround(text, start, startTag);
+  if (startInTag) {
+    from = startTag.open;
+    moved = true;
+  }
+  if ((!startInTag || end > startTag.close) && FindTagAround(text, end, tag)) {
+    last = tag.close;
+    moved = true;
+  } else if (startInTag && startTag.close >= end) {
+    last = startTag.close;
+  }
+  if (!moved) return {};
+  return Remove(text, from, std::min(last, length - 1), from);
+}
+
+MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
+                           std::u16string_view tag) {
+  const long length = Length(text);
+  const long start = std::clamp(std::min(selStart, selEnd), 0L, length);
+  const long end = std::clamp(std::max(selStart, selEnd), 0L, length);
+  MarkupEdit edit;
+  edit.handled = true;
+  edit.textChanged = true;
+  edit.text.reserve(text.size() + tag.size());
+  edit.text.append(text.substr(0, start));
+  edit.text.append(tag);
+  edit.text.append(text.substr(end));
+  edit.selStart = edit.selEnd = start + static_cast<long>(tag.size());
+  return edit;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "duilib/UIDefs.h"
+#include "tts/MarkupEditRules.h"
+
+namespace DuiLib {
+class CRichEditUI;
+}
+class CTextToAudioEditUI;
+
+// The markup rules wired to an editor, the same for every text-to-speech editor: the tag
+// delimiters cannot be typed, Backspace and Delete remove whole tags, the caret stays out of
+// tags, nested tags are taken apart after each change, and tags are inserted as one step.
+// Every text replacement stays one undoable step.
+class CMarkupEditorHooks {
+ public:
+  // The swallowed delimiters and the erase-key filter (its user pointer is the editor).
+  static void Install(CTextToAudioEditUI* edit);
+  // A `_msgFilter` for owners that keep their own user pointer: takes the editor as param.
+  static DuiLib::LRESULT KeyFilter(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                                   bool* bHandled, void* param);
+  // Backspace or Delete at the editor's selection; true when the rule took the key.
+  static bool HandleEraseKey(DuiLib::CRichEditUI* edit, bool isBackspace);
+  // The "my_caret_pos_change" handler; true when the caret or selection moved.
+  static bool ApplyCaretRule(DuiLib::CRichEditUI* edit);
+  // The "textchanged" handler; true when nested tags were removed. The replacement joins the
+  // user's own step and sends no change note, so it cannot start another clean-up.
+  static bool RemoveNestedTags(DuiLib::CRichEditUI* edit);
+  // The selection [start, end) replaced by the tag, the caret after it; an empty editor takes
+  // the tag at 0.
+  static void InsertTag(DuiLib::CRichEditUI* edit, long start, long end, const wchar_t* tag);
+  // The text and selection of a rule applied to the editor.
+  static void Apply(DuiLib::CRichEditUI* edit, const MarkupEdit& change);
+};

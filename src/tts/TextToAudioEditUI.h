@@ -1,0 +1,47 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "duilib/UIRichEdit.h"
+
+class QEvent;
+class QKeyEvent;
+class QObject;
+class CTextToAudioEditEvents;
+
+// The rich edit of the text-to-speech editors. Between the user's input and the native editor
+// it drops the key codes of `_swallowKeys`, lets the owner's `_msgFilter` take a message
+// over, and after every message that can move the caret (button releases, double clicks, the
+// key-up of a navigation key) sends "my_caret_pos_change", so the owner can keep the caret
+// out of a markup tag. Programmatic caret moves send nothing.
+class CTextToAudioEditUI : public DuiLib::CRichEditUI {
+ public:
+  using MsgFilter = DuiLib::LRESULT (*)(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                        DuiLib::LPARAM lParam, bool* bHandled, void* param);
+
+  CTextToAudioEditUI();
+  ~CTextToAudioEditUI() override;
+
+  DuiLib::LPCTSTR GetClass() const override;
+  DuiLib::LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
+  void DoInit() override;
+
+  virtual bool IsCaretChangeMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                    DuiLib::LPARAM lParam) const;
+
+  // Filled by the owner right after the skin is built.
+  std::map<DuiLib::DWORD, bool> _swallowKeys;
+  MsgFilter _msgFilter = nullptr;
+  void* _msgFilterParam = nullptr;
+
+ private:
+  friend class CTextToAudioEditEvents;
+  bool IsSwallowed(DuiLib::DWORD code) const;
+  bool SwallowsKey(const QKeyEvent& key) const;
+  // True when the owner's filter took the message.
+  bool RunFilter(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
+  void NotifyCaretChange();
+
+  std::unique_ptr<CTextToAudioEditEvents> _events;
+};

@@ -1,0 +1,135 @@
+#include "platform/Unicode.h"
+#include "tts/MarkupEditRules.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Show(std::u16string_view text) {
+  return platform::WideToUtf8String(platform::Utf16ToWide(text));
+}
+
+TEST(MarkupTagLocators, PositionsAtTheEdges) {
+  // a0 b1 [2 c3 d4 ]5 e6 f7
+  const std::u16string text = u"ab[cd]ef";
+  struct Case {
+    long pos;
+    bool around;
+    bool starting;
+    bool ending;
+  };
+  const Case cases[] = {
+      // At 0 a search "before pos" has nothing to look at: it must not wrap to the end.
+      {0, false, false, false},  {1, false, false, false}, {2, false, true, false},
+      {3, true, false, false},   {5, true, false, false},  {6, false, false, true},
+      {7, false, false, false},  {8, false, false, false}, {9, false, false, false},
+      {-1, false, false, false},
+  };
+  for (const Case& c : cases) {
+    MarkupTagSpan tag;
+    EXPECT_EQ(FindTagAround(text, c.pos, tag), c.around) << c.pos;
+    if (c.around) {
+      EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    }
+    EXPECT_EQ(FindTagStartingAt(text, c.pos, tag), c.starting) << c.pos;
+    if (c.starting) {
+      EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    }
+    EXPECT_EQ(FindTagEndingBefore(text, c.pos, tag), c.ending) << c.pos;
+    if (c.ending) {
+      EXPECT_TRUE(tag.open == 2 && tag.close == 5) << c.pos;
+    }
+  }
+  MarkupTagSpan tag;
+  EXPECT_FALSE(FindTagStartingAt(u"[]", 0, tag));
+  EXPECT_TRUE(FindTagStartingAt(u"[x]", 0, tag));
+  EXPECT_FALSE(FindTagEndingBefore(u"[]", 2, tag));
+  EXPECT_TRUE(FindTagEndingBefore(u"[x]", 3, tag));
+  EXPECT_FALSE(FindTagAround(u"a]b[c", 2, tag));
+  EXPECT_FALSE(FindTagAround(u"[a]b]", 4, tag));
+  EXPECT_FALSE(FindTagAround(u"", 0, tag));
+}
+
+struct EraseCase {
+  const char16_t* text;
+  long start;
+  long end;
+  bool backspace;
+  bool handled;
+  const char16_t* result;
+  long caret;
+};
+
+TEST(MarkupEraseKeys, BackspaceDeleteAndSelections) {
+  // "ab[break=5]cd": a0 b1 [2 ... ]10 c11 d12
+  const EraseCase cases[] = {
+      // Backspace: after a tag, inside a tag, before a reading.
+      {u"ab[break=5]c", 11, 11, true, true, u"abc", 2},
+      {u"ab[break=5]c", 5, 5, true, true, u"abc", 2},
+      {u"重[=zhong4]x", 1, 1, true, true, u"x", 0},
+      {u"𠀀[=a1]x", 2, 2, true, true, u"x", 0},
+      {u"abc", 2, 2, true, false, u"", 0},
+      {u"[x]", 0, 0, true, false, u"", 0},
+      // Delete: at a tag, inside a tag, on the character that carries a reading.
+      {u"ab[break=5]c", 2, 2, false, true, u"abc", 2},
+      {u"ab[break=5]c", 5, 5, false, true, u"abc", 2},
+      {u"重[=zhong4]x", 0, 0, false, true, u"x", 0},
+      {u"𠀀[=a1]x", 0, 0, false, true, u"x", 0},
+      {u"abc", 1, 1, false, false, u"", 0},
+      {u"ab[x]", 5, 5, false, false, u"", 0},
+      // Selections that cut a tag take it whole.
+      {u"ab[break=5]cd", 4, 12, true, true, u"abd", 2},
+      {u"ab[break=5]cd", 0, 5, false, true, u"cd", 0},
+      {u"ab[break=5]cd", 3, 5, true, true, u"abcd", 2},
+      {u"[a]x[b]", 1, 5, false, true, u"", 0},
+      {u"ab[break=5]cd", 11, 13, true, false, u"", 0},
+      {u"ab[break=5]cd", 0, 2, true, false, u"", 0},
+  };
+  for (const EraseCase& c : cases) {
+    const MarkupEdit edit = ApplyEraseKey(c.text, c.start, c.end, c.backspace);
+    EXPECT_EQ(edit.handled, c.handled) << Show(c.text) << " " << c.start << "-" << c.end;
+    if (!c.handled) continue;
+    EXPECT_EQ(Show(edit.text), Show(c.result)) << Show(c.text) << " " << c.start;
+    EXPECT_EQ(edit.selStart, c.caret) << Show(c.text) << " " << c.start;
+    EXPECT_EQ(edit.selEnd, c.caret);
+  }
+}
+
+TEST(MarkupCaretRule, CaretLeavesTagsSelectionsGrow) {
+  struct Case {
+    long start;
+    long end;
+    bool handled;
+    long newStart;
+    long newEnd;
+  };
+  // a0 b1 [2 c3 d4 ]5 e6 f7
+  const Case cases[] = {
+      {3, 3, true, 6, 6},  {5, 5, true, 6, 6},  {2, 2, false, 2, 2},
+      {6, 6, false, 6, 6}, {3, 7, true, 2, 7},  {0, 4, true, 0, 6},
+      {3, 4, true, 2, 6},  {0, 8, false, 0, 8}, {0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const MarkupEdit edit = ApplyCaretRule(u"ab[cd]ef", c.start, c.end);
+    EXPECT_EQ(edit.handled, c.handled) << c.start << "-" << c.end;
+    EXPECT_EQ(edit.selStart, c.newStart) << c.start << "-" << c.end;
+    EXPECT_EQ(edit.selEnd, c.newEnd) << c.start << "-" << c.end;
+  }
+  // Two tags: the start's tag and the end's tag both come whole.
+  const MarkupEdit both = ApplyCaretRule(u"[ab]x[cd]", 1, 7);
+  EXPECT_EQ(both.selStart, 0);
+  EXPECT_EQ(both.selEnd, 9);
+}
+
+TEST(MarkupInsert, ReplacesTheSelectionCaretAfterTheTag) {
+  MarkupEdit edit = InsertMarkupTag(u"abc", 1, 2, u"[break=5]");
+  EXPECT_EQ(Show(edit.text), "a[break=5]c");
+  EXPECT_EQ(edit.selStart, 10);
+  edit = InsertMarkupTag(u"", -1, -1, u"[break=5]");
+  EXPECT_EQ(Show(edit.text), "[break=5]");
+  edit = InsertMarkupTag(u"𠀀", 2, 2, u"[audio=7]");
+  EXPECT_EQ(Show(edit.text), "𠀀[audio=7]");
+  EXPECT_EQ(edit.selEnd, 11);
+}
+
+}  // namespace

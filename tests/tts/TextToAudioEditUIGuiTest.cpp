@@ -1,0 +1,307 @@
+#include "duilib/TestWindow.h"
+#include "platform/Unicode.h"
+#include "tts/MarkupEditorHooks.h"
+#include "tts/SpeechMarkup.h"
+#include "tts/TextToAudioEditUI.h"
+#include "tts/TtsControls.h"
+#include "ui/CustomCtrlBuildCallback.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace DuiLib;
+
+namespace {
+
+const wchar_t* kXml =
+    LR"(<Window size="420,300">
+  <VerticalLayout inset="10,10,10,10">
+    <TextToAudioEditUI name="richedit_content" height="200"/>
+  </VerticalLayout>
+</Window>)";
+
+class MarkupEditTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { RegisterTtsControls(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(w.Open(420, 300));
+    edit = w.Find<CTextToAudioEditUI>(L"richedit_content");
+    ASSERT_TRUE(edit && edit->GetTextEdit());
+  }
+  void TearDown() override { w.DestroyWindow(); }
+
+  // The owner's side, as both editors wire it.
+  void InstallRules() {
+    CMarkupEditorHooks::Install(edit);
+    edit->OnNotify += [this](void* p) {
+      auto* msg = static_cast<TNotifyUI*>(p);
+      if (msg->sType == L"my_caret_pos_change") CMarkupEditorHooks::ApplyCaretRule(edit);
+      if (msg->sType == DUI_MSGTYPE_TEXTCHANGED) CMarkupEditorHooks::RemoveNestedTags(edit);
+      return true;
+    };
+  }
+
+  QTextEdit* Native() const { return edit->GetTextEdit(); }
+
+  void Key(QEvent::Type type, int key, const QString& text = {}, bool repeat = false) {
+    QKeyEvent e(type, key, Qt::NoModifier, text, repeat);
+    QApplication::sendEvent(Native(), &e);
+  }
+  void Press(int key, const QString& text = {}) {
+    Key(QEvent::KeyPress, key, text);
+    Key(QEvent::KeyRelease, key, text);
+  }
+  void Type(const QString& text) {
+    for (QChar ch : text) Press(ch.toUpper().unicode(), QString(ch));
+  }
+  void Commit(const QString& text) {
+    QInputMethodEvent e(QString(), {});
+    e.setCommitString(text);
+    QApplication::sendEvent(Native(), &e);
+  }
+  void Mouse(QEvent::Type type, long pos) {
+    QTextCursor c(Native()->document());
+    c.setPosition(static_cast<int>(pos));
+    const QPointF at = Native()->cursorRect(c).center();
+    QMouseEvent e(type, at, Native()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(Native()->viewport(), &e);
+  }
+  void ClickAt(long pos) {
+    Mouse(QEvent::MouseButtonPress, pos);
+    Mouse(QEvent::MouseButtonRelease, pos);
+  }
+  int Notes(const wchar_t* type) const {
+    int n = 0;
+    for (const auto& note : w.notes) n += note.type == type ? 1 : 0;
+    return n;
+  }
+  std::pair<long, long> Sel() const {
+    long s = 0, e = 0;
+    edit->GetSel(s, e);
+    return {s, e};
+  }
+
+  duitest::TestWindow w{kXml, CustomCtrlBuildCallback::Instance()};
+  CTextToAudioEditUI* edit = nullptr;
+};
+
+TEST_F(MarkupEditTest, TheSkinClassMakesTheControl) {
+  EXPECT_STREQ(edit->GetClass(), L"TextToAudioEditUI");
+  EXPECT_TRUE(edit->GetInterface(L"RichEdit"));
+  EXPECT_TRUE(edit->_swallowKeys.empty());
+  EXPECT_EQ(edit->_msgFilter, nullptr);
+}
+
+TEST_F(MarkupEditTest, SwallowedDelimitersInsertNothingAndSendNothing) {
+  InstallRules();
+  edit->SetSel(-1, -1);
+  Type(QStringLiteral("a[b]c<d>e"));
+  EXPECT_EQ(edit->GetText(), L"abcde");
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 0);
+  EXPECT_EQ(Notes(L"textchanged"), 5);
+  // An input method's string loses them too; the rest arrives.
+  Commit(QStringLiteral("你[好]<>"));
+  EXPECT_EQ(edit->GetText(), L"abcde你好");
+  // Pasted text is not filtered here: markup arrives by paste on purpose.
+  QApplication::clipboard()->setText(QStringLiteral("[break=500]"));
+  Native()->paste();
+  EXPECT_EQ(edit->GetText(), L"abcde你好[break=500]");
+}
+
+TEST_F(MarkupEditTest, CaretNotesComeOnlyFromTheUsersMoves) {
+  edit->SetText(L"abcdef");
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 0);
+  Mouse(QEvent::MouseButtonPress, 2);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 0);
+  Mouse(QEvent::MouseButtonRelease, 2);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 1);
+  EXPECT_EQ(Sel().first, 2);
+  Mouse(QEvent::MouseButtonDblClick, 2);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 2);
+  // An arrow key moves on key-down and notes on key-up; a held key notes once, at the end.
+  edit->SetSel(0, 0);
+  Key(QEvent::KeyPress, Qt::Key_Right);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 2);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, true);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, true);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 2);
+  Key(QEvent::KeyRelease, Qt::Key_Right);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 3);
+  EXPECT_EQ(Sel().first, 2);
+  // Typing and programmatic moves send none.
+  Type(QStringLiteral("x"));
+  edit->SetSel(1, 1);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 3);
+}
+
+LRESULT TakeEveryKeyDown(UINT msg, WPARAM, LPARAM, bool* handled, void* param) {
+  if (msg == WM_KEYDOWN) {
+    *handled = true;
+    ++*static_cast<int*>(param);
+  }
+  return 0;
+}
+
+TEST_F(MarkupEditTest, AFilterThatTakesAKeyStopsTheEditAndTheNote) {
+  int taken = 0;
+  edit->_msgFilter = &TakeEveryKeyDown;
+  edit->_msgFilterParam = &taken;
+  edit->SetText(L"abc");
+  edit->SetSel(3, 3);
+  Key(QEvent::KeyPress, Qt::Key_Backspace);
+  Key(QEvent::KeyPress, Qt::Key_Left);
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(edit->GetText(), L"abc");
+  EXPECT_EQ(Sel().first, 3);
+  EXPECT_EQ(Notes(L"textchanged"), 0);
+}
+
+TEST_F(MarkupEditTest, BackspaceAndDeleteTakeWholeTagsAndUndoBringsThemBack) {
+  InstallRules();
+  edit->SetText(L"ab[break=500]c重[=zhong4]要");
+  // Backspace just after a tag.
+  edit->SetSel(13, 13);
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(edit->GetText(), L"abc重[=zhong4]要");
+  EXPECT_EQ(Sel(), std::make_pair(2L, 2L));
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 0);
+  // Delete on the character that carries a reading takes the reading with it.
+  edit->SetSel(3, 3);
+  Press(Qt::Key_Delete);
+  EXPECT_EQ(edit->GetText(), L"abc要");
+  edit->Undo();
+  EXPECT_EQ(edit->GetText(), L"abc重[=zhong4]要");
+  edit->Undo();
+  EXPECT_EQ(edit->GetText(), L"ab[break=500]c重[=zhong4]要");
+  // Away from tags the keys stay the editor's own.
+  edit->SetSel(1, 1);
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(edit->GetText(), L"b[break=500]c重[=zhong4]要");
+  // A selection that starts inside a tag removes that whole tag.
+  edit->SetSel(4, 12);
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(edit->GetText(), L"bc重[=zhong4]要");
+}
+
+TEST_F(MarkupEditTest, CaretRuleKeepsTheCaretOutOfTags) {
+  InstallRules();
+  edit->SetText(L"ab[break=500]cd");
+  ClickAt(5);
+  EXPECT_EQ(Sel(), std::make_pair(13L, 13L));
+  edit->SetSel(0, 0);
+  for (int i = 0; i < 3; ++i) Press(Qt::Key_Right);
+  EXPECT_EQ(Sel(), std::make_pair(13L, 13L));
+}
+
+TEST_F(MarkupEditTest, NestedTagsFromAPasteComeApartInOneUndoStep) {
+  InstallRules();
+  edit->SetText(L"x");
+  edit->SetSel(1, 1);
+  QApplication::clipboard()->setText(QStringLiteral("[a[break=5]c]"));
+  Native()->paste();
+  EXPECT_EQ(edit->GetText(), L"x[ac]");
+  // The clean-up is no step of its own: undo never shows the nested tags again.
+  edit->Undo();
+  EXPECT_EQ(edit->GetText().find(L"[a[break"), std::wstring::npos);
+  edit->Redo();
+  EXPECT_EQ(edit->GetText(), L"x[ac]");
+}
+
+TEST_F(MarkupEditTest, LimitsCountUtf16AndNeverSplitACharacter) {
+  InstallRules();
+  edit->SetLimitText(4);
+  edit->SetText(L"ab");
+  edit->SetSel(-1, -1);
+  // One unit of room left: a character outside the BMP needs two and does not go in half.
+  edit->SetText(L"abc");
+  edit->SetSel(-1, -1);
+  QApplication::clipboard()->setText(QString::fromStdWString(L"𠀀x"));
+  Native()->paste();
+  EXPECT_EQ(edit->GetText(), L"abc");
+  Commit(QString::fromStdWString(L"𠀀"));
+  EXPECT_EQ(edit->GetText(), L"abc");
+  Type(QStringLiteral("yz"));
+  EXPECT_EQ(edit->GetText(), L"abcy");
+  // A tag cut by the limit arrives cut, and stays plain text the request speaks as written.
+  edit->SetText(L"");
+  QApplication::clipboard()->setText(QStringLiteral("[break=500]"));
+  Native()->paste();
+  EXPECT_EQ(edit->GetText(), L"[bre");
+  EXPECT_EQ(GetMarkupPlainText(edit->GetText()), L"[bre");
+  // Set-text is not limited.
+  edit->SetText(L"abcdefgh");
+  EXPECT_EQ(edit->GetTextLength(), 8);
+}
+
+TEST_F(MarkupEditTest, LongCjkTextWithSurrogatesKeepsPositionsInUnits) {
+  InstallRules();
+  std::wstring text;
+  for (int i = 0; i < 1000; ++i) text += i % 7 == 0 ? L"𠀀" : L"中";
+  text += L"[break=500]";
+  for (int i = 0; i < 1000; ++i) text += L"文";
+  edit->SetText(text.c_str());
+  const long units = static_cast<long>(platform::Utf16Length(text));
+  EXPECT_EQ(edit->GetTextLength(), units);
+  const long tagEnd = static_cast<long>(platform::Utf16Length(text.substr(0, 1000))) + 11;
+  edit->SetSel(tagEnd, tagEnd);
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(edit->GetTextLength(), units - 11);
+  EXPECT_EQ(edit->GetText().find(L"[break"), std::wstring::npos);
+}
+
+TEST_F(MarkupEditTest, RandomKeysNeverBreakTheTextOrTheRequest) {
+  InstallRules();
+  edit->SetLimitText(300);
+  std::mt19937 rng(126);
+  const QString pieces[] = {QStringLiteral("[break=5]"), QStringLiteral("重[=zhong4]"),
+                            QStringLiteral("[a[b]c]"), QStringLiteral("&<'\""),
+                            QString::fromStdWString(L"𠀀")};
+  for (int step = 0; step < 600; ++step) {
+    switch (rng() % 7) {
+      case 0:
+        Press(Qt::Key_Backspace);
+        break;
+      case 1:
+        Press(Qt::Key_Delete);
+        break;
+      case 2:
+        Press(rng() % 2 ? Qt::Key_Left : Qt::Key_Right);
+        break;
+      case 3:
+        QApplication::clipboard()->setText(pieces[rng() % 5]);
+        Native()->paste();
+        break;
+      case 4: {
+        const long len = edit->GetTextLength();
+        const long a = len ? static_cast<long>(rng() % (len + 1)) : 0;
+        const long b = len ? static_cast<long>(rng() % (len + 1)) : 0;
+        edit->SetSel(std::min(a, b), std::max(a, b));
+        Press(rng() % 2 ? Qt::Key_Backspace : Qt::Key_Delete);
+        break;
+      }
+      case 5:
+        ClickAt(edit->GetTextLength() ? static_cast<long>(rng() % edit->GetTextLength()) : 0);
+        break;
+      default:
+        Type(QStringLiteral("x["));
+        break;
+    }
+    const std::wstring now = edit->GetText();
+    for (wchar_t c : now) ASSERT_FALSE(c >= 0xD800 && c <= 0xDFFF) << step;
+    ASSERT_EQ(RemoveNestedMarkup(now), now) << step;
+  }
+}
+
+}  // namespace
