@@ -4,15 +4,15 @@
 
 namespace {
 
-using Creator = DuiLib::CControlUI* (*)();
+using Creator = CustomCtrlBuildCallback::Creator;
 
 struct CustomClass {
   const wchar_t* name;
-  // Null until the control's own code exists; the builder then skips the element.
+  // Null until the control's area registers it; the builder then skips the element.
   Creator create;
 };
 
-constexpr CustomClass kClasses[] = {
+CustomClass kClasses[] = {
     {L"CefBrowserCtrl", nullptr},     {L"RkList", nullptr},
     {L"TextToAudioEditUI", nullptr},  {L"TextToAudioPage", nullptr},
     {L"AudioToTextPage", nullptr},    {L"VideoToAudioPage", nullptr},
@@ -20,12 +20,12 @@ constexpr CustomClass kClasses[] = {
     {L"ImageOcrTextPage", nullptr},   {L"ImageTranslatePage", nullptr},
     {L"TextTranslatePage", nullptr},  {L"DocTranslatetPage", nullptr},
     {L"VideoDubbingPage", nullptr},   {L"UIMusicWav", nullptr},
-    {L"VlcMediaPlayerCtrl", nullptr},
+    {L"VlcMediaPlayerCtrl", nullptr}, {L"TimeAxisUI", nullptr},
 };
 
-const CustomClass* Find(const wchar_t* name) {
+CustomClass* Find(const wchar_t* name) {
   if (!name) return nullptr;
-  for (const CustomClass& c : kClasses) {
+  for (CustomClass& c : kClasses) {
     if (std::wcscmp(c.name, name) == 0) return &c;
   }
   return nullptr;
@@ -41,6 +41,13 @@ CustomCtrlBuildCallback* CustomCtrlBuildCallback::Instance() {
 DuiLib::CControlUI* CustomCtrlBuildCallback::CreateControl(DuiLib::LPCTSTR pstrClass) {
   const CustomClass* c = Find(pstrClass);
   return c && c->create ? c->create() : nullptr;
+}
+
+bool CustomCtrlBuildCallback::SetCreator(DuiLib::LPCTSTR pstrClass, Creator create) {
+  CustomClass* c = Find(pstrClass);
+  if (!c) return false;
+  c->create = create;
+  return true;
 }
 
 bool CustomCtrlBuildCallback::IsCustomClass(DuiLib::LPCTSTR pstrClass) {

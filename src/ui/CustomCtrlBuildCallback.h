@@ -10,4 +10,8 @@ class CustomCtrlBuildCallback : public DuiLib::IDialogBuilderCallback {
   DuiLib::CControlUI* CreateControl(DuiLib::LPCTSTR pstrClass) override;
   // Whether the name is one of the program's classes (compared exactly, case-sensitive).
   static bool IsCustomClass(DuiLib::LPCTSTR pstrClass);
+  // Controls of the areas above this one register here at start-up, since this area cannot
+  // include them. Only the program's class names are accepted; false for any other.
+  using Creator = DuiLib::CControlUI* (*)();
+  static bool SetCreator(DuiLib::LPCTSTR pstrClass, Creator create);
 };
