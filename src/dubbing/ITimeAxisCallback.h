@@ -10,8 +10,8 @@ struct ITimeAxisCallback {
     (void)ctx1, (void)ctx2, (void)ctxN;
     return -1;
   }
-  virtual int OnElementAdded(int kind, const std::string& id, std::string& ctx1,
-                             std::string& ctx2, int ctxN) {
+  virtual int OnElementAdded(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
+                             int ctxN) {
     (void)kind, (void)id, (void)ctx1, (void)ctx2, (void)ctxN;
     return -1;
   }

@@ -25,7 +25,8 @@ void CTimeAxisDefaultPrompts::ShowMenu(DuiLib::CControlUI* owner,
                                        const std::vector<MenuItem>& items, int height,
                                        DuiLib::POINT ptScreen) {
   // The menu window reports the chosen row; each row's tag carries the item id.
-  std::wstring xml = L"<Window size=\"96," + std::to_wstring(height) + L"\"><List name=\"menulist\">";
+  std::wstring xml =
+      L"<Window size=\"96," + std::to_wstring(height) + L"\"><List name=\"menulist\">";
   for (const MenuItem& item : items) {
     std::wstring text;
     for (wchar_t c : item.text) {

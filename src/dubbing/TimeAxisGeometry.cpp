@@ -1,6 +1,10 @@
 #include "dubbing/TimeAxisGeometry.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "dubbing/TimeAxisMath.h"
 
@@ -95,6 +99,33 @@ Times ReleaseTimes(const Times& before, const Span& pressed, const Span& release
     }
   }
   return t;
+}
+
+std::vector<size_t> VisibleSpans(const std::vector<Span>& spans, int64_t inset) {
+  std::vector<size_t> visible;
+  std::set<std::pair<int64_t, int64_t>> seen;
+  std::map<int64_t, int64_t> covered;  // disjoint, left -> right
+  for (size_t i = spans.size(); i-- > 0;) {
+    const Span& s = spans[i];
+    if (!seen.emplace(s.left, s.right).second) continue;
+    auto at = covered.upper_bound(s.left);
+    if (at != covered.begin() && std::prev(at)->second >= s.right) continue;
+    visible.push_back(i);
+    int64_t left = s.left + inset;
+    int64_t right = s.right - inset;
+    if (left >= right) continue;
+    // Merge with every covered piece it touches.
+    at = covered.upper_bound(left);
+    if (at != covered.begin() && std::prev(at)->second >= left) --at;
+    while (at != covered.end() && at->first <= right) {
+      left = std::min(left, at->first);
+      right = std::max(right, at->second);
+      at = covered.erase(at);
+    }
+    covered.emplace(left, right);
+  }
+  std::reverse(visible.begin(), visible.end());
+  return visible;
 }
 
 }  // namespace timeaxis

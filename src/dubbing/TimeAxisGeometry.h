@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // Where an element of the time axis is drawn and how a drag changes it. Pixels here are
 // relative to the track's left edge unless a name says otherwise.
@@ -49,5 +51,10 @@ DragStep DragElement(const Span& span, int64_t dx, DragMode mode, const Span& tr
 // length; a resized edge takes its time from the pixels. Times stay within 0 and the duration.
 Times ReleaseTimes(const Times& before, const Span& pressed, const Span& released, bool move,
                    int level, int64_t trackWidth, int64_t durationMs);
+
+// Of spans drawn in order (later ones on top), those that still show: a span with the same
+// one drawn later, or lying inside what later spans cover with their ends pulled in by inset
+// (their rounded corners let what is below show through), is skipped. Indices in draw order.
+std::vector<size_t> VisibleSpans(const std::vector<Span>& spans, int64_t inset);
 
 }  // namespace timeaxis

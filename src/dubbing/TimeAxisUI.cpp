@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "dubbing/TimeAxisDefaultPrompts.h"
+#include "dubbing/TimeAxisElementUI.h"
 #include "dubbing/TimeAxisMath.h"
+#include "dubbing/TimeAxisTrackUI.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
 #include "platform/Unicode.h"
@@ -34,7 +36,7 @@ CControlUI* MakeBlock(int height) {
 }
 
 CHorizontalLayoutUI* MakeTrack() {
-  auto* t = new CHorizontalLayoutUI;
+  auto* t = new CTimeAxisTrackUI;
   t->SetFixedHeight(kTrackHeight);
   t->SetBkColor(kTrackColor);
   t->SetPadding({kOriginX, 0, 0, 0});
@@ -80,7 +82,8 @@ CTimeAxisUI::~CTimeAxisUI() {
 }
 
 void CTimeAxisUI::RegisterSkinClass() {
-  CustomCtrlBuildCallback::SetCreator(L"TimeAxisUI", []() -> CControlUI* { return new CTimeAxisUI; });
+  CustomCtrlBuildCallback::SetCreator(L"TimeAxisUI",
+                                      []() -> CControlUI* { return new CTimeAxisUI; });
 }
 
 LPCTSTR CTimeAxisUI::GetClass() const { return L"TimeAxisUI"; }
@@ -287,10 +290,10 @@ std::string CTimeAxisUI::AddAudioElement(const std::wstring& filePath, const std
                                 sentencesText);
 }
 
-bool CTimeAxisUI::UpdateAudioElement(const std::wstring& filePath,
-                                     const std::string& sentencesText, const std::string& id,
-                                     const std::wstring& text, int begin, int end, int source,
-                                     int channels, const std::string& clipJson) {
+bool CTimeAxisUI::UpdateAudioElement(const std::wstring& filePath, const std::string& sentencesText,
+                                     const std::string& id, const std::wstring& text, int begin,
+                                     int end, int source, int channels,
+                                     const std::string& clipJson) {
   return _model.UpdateAudioElement(filePath, sentencesText, id, text, begin, end, source, channels,
                                    clipJson);
 }
@@ -374,7 +377,7 @@ std::string CTimeAxisUI::SelectedId(int kind) const {
 COptionUI* CTimeAxisUI::CreateElementControl(int kind, const std::string& id) {
   std::wstring text;
   _model.GetSpan(kind, id, &text, nullptr, nullptr);
-  auto* c = new COptionUI;
+  auto* c = new CTimeAxisElementUI;
   c->SetText(text.c_str());
   c->SetToolTip(text.c_str());
   c->SetFloat(true);

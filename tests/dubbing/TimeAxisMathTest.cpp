@@ -10,10 +10,9 @@ TEST(TimeAxisMath, MsPerTickByLevel) {
   const struct {
     int level;
     int ms;
-  } cases[] = {{0, 3600000}, {1, 3600000}, {2, 1800000}, {3, 600000}, {4, 300000},
-               {5, 180000},  {6, 60000},   {7, 30000},   {8, 10000},  {9, 5000},
-               {10, 3000},   {11, 1000},   {12, 500},    {13, 200},   {14, 100},
-               {15, 3600000}, {-3, 3600000}};
+  } cases[] = {{0, 3600000}, {1, 3600000}, {2, 1800000}, {3, 600000},   {4, 300000},  {5, 180000},
+               {6, 60000},   {7, 30000},   {8, 10000},   {9, 5000},     {10, 3000},   {11, 1000},
+               {12, 500},    {13, 200},    {14, 100},    {15, 3600000}, {-3, 3600000}};
   for (const auto& c : cases) EXPECT_EQ(GetMsPerTick(c.level), c.ms) << c.level;
 }
 
@@ -147,11 +146,9 @@ TEST(TimeAxisMath, ScrollTargetKeepsThePoint5PxInside) {
     int64_t view;
     std::optional<int64_t> target;
   } cases[] = {
-      {100, 0, 800, std::nullopt},
-      {100, 200, 800, 102},  // left of the view
-      {900, 0, 800, 112},    // right of it
-      {793, 0, 800, std::nullopt},
-      {794, 0, 800, 6},
+      {100, 0, 800, std::nullopt}, {100, 200, 800, 102},  // left of the view
+      {900, 0, 800, 112},                                 // right of it
+      {793, 0, 800, std::nullopt}, {794, 0, 800, 6},
   };
   for (const auto& c : cases) EXPECT_EQ(ScrollTarget(c.x, c.offset, c.view), c.target) << c.x;
 }

@@ -51,7 +51,8 @@ TEST(TimeAxisModelIds, AreBracedUpperCaseGuids) {
   TimeAxisModel model;
   const std::string a = model.AddMufflingElement(L"消声片段", 0, 5000);
   const std::string b = model.AddMufflingElement(L"消声片段", 0, 5000);
-  const std::regex guid(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})");
+  const std::regex guid(
+      R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\})");
   EXPECT_TRUE(std::regex_match(a, guid)) << a;
   EXPECT_NE(a, b);
 }
@@ -65,8 +66,8 @@ TEST_F(TimeAxisModelTest, EmptyTextAddsNothing) {
 }
 
 TEST_F(TimeAxisModelTest, AddingFillsTheRecords) {
-  const std::string a = model.AddAudioElement(L"/tmp/a.mp3", "{\"x\":1}", L"你好", 1000, 4000, 1,
-                                              2, "[{\"text\":\"你好\"}]");
+  const std::string a = model.AddAudioElement(L"/tmp/a.mp3", "{\"x\":1}", L"你好", 1000, 4000, 1, 2,
+                                              "[{\"text\":\"你好\"}]");
   auto clip = model.GetAudioElement(a);
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->_kind, kAudioElement);
@@ -98,14 +99,17 @@ TEST_F(TimeAxisModelTest, RemovalsReachTheViewInTheOwnersOrder) {
   } cases[] = {
       {"a clip, then each of its subtitles in id order",
        [](TimeAxisModel& m) { m.RemoveAudioElement("A"); },
-       {"removed 0 A", "removed 2 C", "removed 2 D"}, 2},
+       {"removed 0 A", "removed 2 C", "removed 2 D"},
+       2},
       {"clearing audio removes every clip's subtitles first, lone ones stay",
        [](TimeAxisModel& m) { m.ClearAudioElements(); },
-       {"removed 2 C", "removed 2 D", "removed 2 E", "cleared 0"}, 1},
-      {"a subtitle alone", [](TimeAxisModel& m) { m.RemoveSubtitleElement("D"); },
-       {"removed 2 D"}, 3},
-      {"clearing subtitles", [](TimeAxisModel& m) { m.ClearSubtitleElements(); },
-       {"cleared 2"}, 0},
+       {"removed 2 C", "removed 2 D", "removed 2 E", "cleared 0"},
+       1},
+      {"a subtitle alone",
+       [](TimeAxisModel& m) { m.RemoveSubtitleElement("D"); },
+       {"removed 2 D"},
+       3},
+      {"clearing subtitles", [](TimeAxisModel& m) { m.ClearSubtitleElements(); }, {"cleared 2"}, 0},
       {"unknown ids do nothing",
        [](TimeAxisModel& m) {
          m.RemoveAudioElement("Z");
@@ -113,17 +117,18 @@ TEST_F(TimeAxisModelTest, RemovalsReachTheViewInTheOwnersOrder) {
          m.RemoveMufflingElement("Z");
          m.RemoveLinkedSubtitles("");
        },
-       {}, 4},
+       {},
+       4},
   };
   for (const auto& c : cases) {
     RecordingSink s;
     TimeAxisModel m(&s, Letters());
-    m.AddAudioElement(L"a", "", L"clip A", 0, 1000, 0, 1, "");       // A
-    m.AddAudioElement(L"b", "", L"clip B", 2000, 3000, 0, 1, "");    // B
-    m.AddSubtitleElement(L"a1", "A", 0, 400);                        // C
-    m.AddSubtitleElement(L"a2", "A", 400, 900);                      // D
-    m.AddSubtitleElement(L"b1", "B", 0, 500);                        // E
-    m.AddSubtitleElement(L"lone", "", 5000, 6000);                   // F
+    m.AddAudioElement(L"a", "", L"clip A", 0, 1000, 0, 1, "");     // A
+    m.AddAudioElement(L"b", "", L"clip B", 2000, 3000, 0, 1, "");  // B
+    m.AddSubtitleElement(L"a1", "A", 0, 400);                      // C
+    m.AddSubtitleElement(L"a2", "A", 400, 900);                    // D
+    m.AddSubtitleElement(L"b1", "B", 0, 500);                      // E
+    m.AddSubtitleElement(L"lone", "", 5000, 6000);                 // F
     s.log.clear();
     c.act(m);
     EXPECT_EQ(s.log, c.log) << c.what;

@@ -27,8 +27,7 @@ class RecordingCallback : public ITimeAxisCallback {
   int OnElementAdded(int kind, const std::string& id, std::string&, std::string&, int) override {
     return Log("added", kind, id);
   }
-  int OnElementRemoved(int kind, const std::string& id, std::string&, std::string&,
-                       int) override {
+  int OnElementRemoved(int kind, const std::string& id, std::string&, std::string&, int) override {
     return Log("removed", kind, id);
   }
   int OnElementsCleared(int kind, std::string&, std::string&, int) override {
@@ -40,8 +39,7 @@ class RecordingCallback : public ITimeAxisCallback {
     if (onSelect) onSelect(kind, id, selected);
     return 0;
   }
-  int OnElementChanged(int kind, const std::string& id, std::string&, std::string&,
-                       int) override {
+  int OnElementChanged(int kind, const std::string& id, std::string&, std::string&, int) override {
     return Log("changed", kind, id);
   }
   int OnZoomChanged(std::string&, std::string&, int) override {

@@ -61,7 +61,8 @@ class TimeAxisUITest : public ::testing::Test {
     Release(Wnd(), x, y);
   }
 
-  duitest::TestWindow win{LR"(<Window size="1000,200"><HorizontalLayout name="hor_timeaxis"/></Window>)"};
+  duitest::TestWindow win{
+      LR"(<Window size="1000,200"><HorizontalLayout name="hor_timeaxis"/></Window>)"};
   CTimeAxisUI* axis = nullptr;
   RecordingCallback calls;
   ScriptedPrompts prompts;
@@ -275,8 +276,7 @@ TEST_F(TimeAxisUITest, AnElementsMenuCanRemoveTheElementItBelongsTo) {
   EXPECT_TRUE(prompts.asked.empty());
 
   win.pm.SendNotify(menu.owner, L"clickmenuitem", 1);
-  EXPECT_EQ(calls.Take(),
-            (Log{"removed 0 " + a, "removed 2 " + s, "select 0 " + a + " 1"}))
+  EXPECT_EQ(calls.Take(), (Log{"removed 0 " + a, "removed 2 " + s, "select 0 " + a + " 1"}))
       << "the removed element reports the state it had";
   EXPECT_EQ(prompts.asked.back(), L"提示|确定要删除选中的音频吗？删除后将无法恢复");
   EXPECT_TRUE(duitest::RunUntil([] { return true; }));
@@ -298,9 +298,9 @@ TEST_F(TimeAxisUITest, OtherElementMenus) {
   win.pm.SendNotify(prompts.menus[1].owner, L"clickmenuitem", 1);
   EXPECT_FALSE(axis->GetMufflingElement(m));
   EXPECT_FALSE(axis->GetSubtitleElement(s));
-  EXPECT_EQ(prompts.asked, (std::vector<std::wstring>{
-                               L"提示|确定要删除消声吗？删除后将无法恢复",
-                               L"提示|确定要清空所有字幕吗？清空后将无法恢复"}));
+  EXPECT_EQ(prompts.asked,
+            (std::vector<std::wstring>{L"提示|确定要删除消声吗？删除后将无法恢复",
+                                       L"提示|确定要清空所有字幕吗？清空后将无法恢复"}));
 }
 
 TEST_F(TimeAxisUITest, AnOwnerRemovingTheElementFromItsSelectHandlerIsSafe) {
@@ -466,8 +466,9 @@ TEST_F(TimeAxisUITest, SkinsBuildTheAxisByItsClassName) {
   CTimeAxisUI::RegisterSkinClass();
   CDialogBuilder builder;
   CPaintManagerUI pm;
-  CControlUI* root = builder.Create(LR"(<Window><VerticalLayout><TimeAxisUI name="axis"/></VerticalLayout></Window>)",
-                                    nullptr, CustomCtrlBuildCallback::Instance(), &pm);
+  CControlUI* root = builder.Create(
+      LR"(<Window><VerticalLayout><TimeAxisUI name="axis"/></VerticalLayout></Window>)", nullptr,
+      CustomCtrlBuildCallback::Instance(), &pm);
   ASSERT_TRUE(root);
   pm.AttachDialog(root);
   CControlUI* found = pm.FindControl(L"axis");
