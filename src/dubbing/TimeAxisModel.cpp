@@ -132,50 +132,28 @@ std::shared_ptr<MufflingElementData> TimeAxisModel::GetMufflingElement(
 }
 
 bool TimeAxisModel::Contains(int kind, const std::string& id) const {
-  switch (kind) {
-    case kAudioElement:
-      return _audio.count(id) != 0;
-    case kMufflingElement:
-      return _muffling.count(id) != 0;
-    case kSubtitleElement:
-      return _subtitles.count(id) != 0;
-    default:
-      return false;
-  }
+  return VisitMap(
+      kind, [&](const auto& map) { return map.count(id) != 0; }, false);
 }
 
 size_t TimeAxisModel::Count(int kind) const {
-  switch (kind) {
-    case kAudioElement:
-      return _audio.size();
-    case kMufflingElement:
-      return _muffling.size();
-    case kSubtitleElement:
-      return _subtitles.size();
-    default:
-      return 0;
-  }
+  return VisitMap(
+      kind, [](const auto& map) { return map.size(); }, size_t{0});
 }
 
 bool TimeAxisModel::GetSpan(int kind, const std::string& id, std::wstring* text, int* begin,
                             int* end) const {
-  auto fill = [&](const auto& rec) {
-    if (!rec) return false;
-    if (text) *text = rec->_text;
-    if (begin) *begin = rec->_begin;
-    if (end) *end = rec->_end;
-    return true;
-  };
-  switch (kind) {
-    case kAudioElement:
-      return fill(GetAudioElement(id));
-    case kMufflingElement:
-      return fill(GetMufflingElement(id));
-    case kSubtitleElement:
-      return fill(GetSubtitleElement(id));
-    default:
-      return false;
-  }
+  return VisitMap(
+      kind,
+      [&](const auto& map) {
+        auto rec = Lookup(map, id);
+        if (!rec) return false;
+        if (text) *text = rec->_text;
+        if (begin) *begin = rec->_begin;
+        if (end) *end = rec->_end;
+        return true;
+      },
+      false);
 }
 
 bool TimeAxisModel::SetAudioSentences(const std::string& id, const std::string& sentencesText) {
@@ -202,22 +180,16 @@ bool TimeAxisModel::SetSubtitleText(const std::string& id, const std::wstring& t
 }
 
 bool TimeAxisModel::SetTimes(int kind, const std::string& id, int begin, int end) {
-  auto apply = [&](const auto& rec) {
-    if (!rec) return false;
-    rec->_begin = begin;
-    rec->_end = end;
-    return true;
-  };
-  switch (kind) {
-    case kAudioElement:
-      return apply(GetAudioElement(id));
-    case kMufflingElement:
-      return apply(GetMufflingElement(id));
-    case kSubtitleElement:
-      return apply(GetSubtitleElement(id));
-    default:
-      return false;
-  }
+  return VisitMap(
+      kind,
+      [&](const auto& map) {
+        auto rec = Lookup(map, id);
+        if (!rec) return false;
+        rec->_begin = begin;
+        rec->_end = end;
+        return true;
+      },
+      false);
 }
 
 bool TimeAxisModel::MoveLinkedSubtitles(const std::string& audioId) {

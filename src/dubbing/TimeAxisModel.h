@@ -70,6 +70,20 @@ class TimeAxisModel {
 
  private:
   std::string NewId();
+  // Calls f with the map of the kind; otherwise for an unknown kind.
+  template <class F, class R>
+  R VisitMap(int kind, F&& f, R otherwise) const {
+    switch (kind) {
+      case kAudioElement:
+        return f(_audio);
+      case kMufflingElement:
+        return f(_muffling);
+      case kSubtitleElement:
+        return f(_subtitles);
+      default:
+        return otherwise;
+    }
+  }
 
   ITimeAxisModelSink* _sink;
   IdMaker _makeId;
