@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "dubbing/TimeAxisDefaultPrompts.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisTestSupport.h"
 #include "duilib/UIDlgBuilder.h"
+#include "duilib/UIList.h"
+#include "duilib/UIWindowHost.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
 using namespace DuiLib;
@@ -486,4 +489,48 @@ TEST_F(TimeAxisUITest, PaintsTheRulerAndTheElements) {
   EXPECT_EQ(shot.pixel(X(1000) + 90 * 2, 22), QColor(0xA2, 0xA2, 0xA3).rgb()) << "a major tick";
   EXPECT_EQ(shot.pixel(X(500), 52), QColor(0xE5, 0xF2, 0xFF).rgb()) << "the track";
   EXPECT_NE(shot.pixel(X(3500), 45), QColor(0xE5, 0xF2, 0xFF).rgb()) << "the selected clip";
+}
+
+namespace {
+
+// Scripted questions, the real menu window.
+class RealMenuPrompts : public ScriptedPrompts {
+ public:
+  void ShowMenu(CControlUI* owner, const std::vector<MenuItem>& items, int height,
+                POINT pt) override {
+    CTimeAxisDefaultPrompts::Instance().ShowMenu(owner, items, height, pt);
+  }
+};
+
+QWidget* OpenPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowType() == Qt::Popup) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(TimeAxisUITest, TheMenuWindowBringsTheChosenItemsIdBack) {
+  RealMenuPrompts real;
+  axis->SetPrompts(&real);
+  axis->AddSubtitleElement(L"字幕", "", 5000, 6000);
+  Layout();
+  calls.Take();
+  RightPress(Wnd(), 500, 20);
+  ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() != nullptr; }));
+  QWidget* popup = OpenPopup();
+  EXPECT_EQ(popup->size(), QSize(96, 66));
+  CPaintManagerUI* pm = UIWindowHost::From(popup)->PaintManager();
+  pm->UpdateLayout();
+  auto* list = static_cast<CListUI*>(pm->FindControl(L"menulist"));
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->GetCount(), 2);
+  EXPECT_EQ(list->GetItemAt(1)->GetText(), L"清空字幕");
+  duitest::ClickControl(popup, list->GetItemAt(1));
+  ASSERT_TRUE(duitest::RunUntil([&] { return !calls.log.empty(); }));
+  EXPECT_EQ(calls.Take(), Log{"cleared 2 "});
+  EXPECT_EQ(real.asked, std::vector<std::wstring>{L"提示|确定要清空全部字幕吗？清空后将无法恢复"});
+  EXPECT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
+  axis->SetPrompts(&prompts);
 }
