@@ -394,20 +394,10 @@ COptionUI* CTimeAxisUI::CreateElementControl(int kind, const std::string& id) {
   c->SetAttribute(L"hotimage", selected);
   c->SetAttribute(L"selectedimage", selected);
   c->SetUserData(platform::Utf8ToWideString(id).c_str());
-  switch (kind) {
-    case kAudioElement:
-      c->OnEvent += MakeDelegate(this, &CTimeAxisUI::OnAudioElementEvent);
-      c->OnNotify += MakeDelegate(this, &CTimeAxisUI::OnAudioElementNotify);
-      break;
-    case kMufflingElement:
-      c->OnEvent += MakeDelegate(this, &CTimeAxisUI::OnMufflingElementEvent);
-      c->OnNotify += MakeDelegate(this, &CTimeAxisUI::OnMufflingElementNotify);
-      break;
-    default:
-      c->OnEvent += MakeDelegate(this, &CTimeAxisUI::OnSubtitleElementEvent);
-      c->OnNotify += MakeDelegate(this, &CTimeAxisUI::OnSubtitleElementNotify);
-      break;
-  }
+  // The control is bound here: an event's sender is not always the control it is sent to
+  // (a focus change names the control that gains the focus).
+  c->OnEvent += [this, kind, c](void* param) { return OnElementEvent(kind, c, param); };
+  c->OnNotify += [this, kind, c](void* param) { return OnElementNotify(kind, c, param); };
   _tracks[kind]->Add(c);
   _controls[kind][id] = c;
   PlaceElementControl(kind, c);
@@ -496,10 +486,8 @@ void CTimeAxisUI::OnModelCleared(int kind) {
 // ---------------------------------------------------------------------------------------------
 // Elements: mouse, keys and menus
 
-bool CTimeAxisUI::OnElementEvent(int kind, void* param) {
+bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
   auto* event = static_cast<TEventUI*>(param);
-  auto* ctrl = static_cast<COptionUI*>(event->pSender);
-  if (!ctrl) return true;
   switch (event->Type) {
     case UIEVENT_BUTTONDOWN:
     case UIEVENT_DBLCLICK:
@@ -706,10 +694,8 @@ void CTimeAxisUI::RunAxisMenuCommand(int item) {
   }
 }
 
-bool CTimeAxisUI::OnElementNotify(int kind, void* param) {
+bool CTimeAxisUI::OnElementNotify(int kind, COptionUI* ctrl, void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
-  auto* ctrl = static_cast<COptionUI*>(msg->pSender);
-  if (!ctrl) return true;
   const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
   if (msg->sType == DUI_MSGTYPE_SELECTCHANGED) {
     if (_callback) {

@@ -97,14 +97,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
 
   bool OnAxisNotify(void* param);
   bool OnPlayHeadEvent(void* param);
-  bool OnAudioElementEvent(void* param) { return OnElementEvent(kAudioElement, param); }
-  bool OnMufflingElementEvent(void* param) { return OnElementEvent(kMufflingElement, param); }
-  bool OnSubtitleElementEvent(void* param) { return OnElementEvent(kSubtitleElement, param); }
-  bool OnAudioElementNotify(void* param) { return OnElementNotify(kAudioElement, param); }
-  bool OnMufflingElementNotify(void* param) { return OnElementNotify(kMufflingElement, param); }
-  bool OnSubtitleElementNotify(void* param) { return OnElementNotify(kSubtitleElement, param); }
-  bool OnElementEvent(int kind, void* param);
-  bool OnElementNotify(int kind, void* param);
+  bool OnElementEvent(int kind, DuiLib::COptionUI* ctrl, void* param);
+  bool OnElementNotify(int kind, DuiLib::COptionUI* ctrl, void* param);
 
   void OnAxisButtonDown(const DuiLib::TEventUI& event);
   void OnAxisWheel(const DuiLib::TEventUI& event);
