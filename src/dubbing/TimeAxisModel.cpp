@@ -19,21 +19,31 @@ std::string TimeAxisModel::NewId() {
   }
 }
 
+namespace {
+
+void FillAudio(AudioElementData& rec, const std::wstring& filePath, const std::string& clipJson,
+               const std::wstring& text, int begin, int end, int source, int channels,
+               const std::string& sentencesText) {
+  rec._text = text;
+  rec._begin = begin;
+  rec._end = end;
+  rec._source = source;
+  rec._filePath = filePath;
+  rec._channels = channels;
+  rec._clipJson = clipJson;
+  rec._hasSentences = !sentencesText.empty();
+  rec._sentencesText = sentencesText;
+}
+
+}  // namespace
+
 std::string TimeAxisModel::AddAudioElement(const std::wstring& filePath,
                                            const std::string& clipJson, const std::wstring& text,
                                            int begin, int end, int source, int channels,
                                            const std::string& sentencesText) {
   if (text.empty()) return {};
   auto rec = std::make_shared<AudioElementData>();
-  rec->_text = text;
-  rec->_begin = begin;
-  rec->_end = end;
-  rec->_source = source;
-  rec->_filePath = filePath;
-  rec->_channels = channels;
-  rec->_clipJson = clipJson;
-  rec->_hasSentences = !sentencesText.empty();
-  rec->_sentencesText = sentencesText;
+  FillAudio(*rec, filePath, clipJson, text, begin, end, source, channels, sentencesText);
   const std::string id = NewId();
   _audio.emplace(id, std::move(rec));
   if (_sink) _sink->OnModelAdded(kAudioElement, id);
@@ -52,15 +62,7 @@ bool TimeAxisModel::UpdateAudioElement(const std::wstring& filePath,
   // beside the new clip's and still move and vanish with it.
   RemoveLinkedSubtitles(id);
   if (!GetAudioElement(id)) return false;
-  rec->_text = text;
-  rec->_begin = begin;
-  rec->_end = end;
-  rec->_source = source;
-  rec->_filePath = filePath;
-  rec->_channels = channels;
-  rec->_clipJson = clipJson;
-  rec->_hasSentences = !sentencesText.empty();
-  rec->_sentencesText = sentencesText;
+  FillAudio(*rec, filePath, clipJson, text, begin, end, source, channels, sentencesText);
   rec->_subtitleIds.clear();
   if (_sink) _sink->OnModelUpdated(kAudioElement, id);
   return true;
