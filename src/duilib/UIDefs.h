@@ -211,6 +211,12 @@ enum : UINT {
   VK_DELETE = 0x2E,
 };
 
+// Key state bits of mouse messages (TEventUI::wKeyState).
+enum : WORD {
+  MK_SHIFT = 0x0004,
+  MK_CONTROL = 0x0008,
+};
+
 // Control event types (TEventUI::Type); the numbers are the ones the controls switch on.
 enum EVENTTYPE_UI {
   UIEVENT__FIRST = 1,

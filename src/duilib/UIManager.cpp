@@ -629,6 +629,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       event.pSender = c;
       event.ptMouse = pt;
       event.wParam = MAKELPARAM(delta < 0 ? 1 : 0, 0);
+      event.wKeyState = LOWORD(wParam);
       c->Event(event);
       return true;
     }

@@ -261,7 +261,11 @@ void UIWindowHost::mouseMoveEvent(QMouseEvent* e) {
 void UIWindowHost::wheelEvent(QWheelEvent* e) {
   const int delta = e->angleDelta().y();
   if (delta == 0) return;
-  Send(WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16,
+  // The low word carries the key state, as WM_MOUSEWHEEL's does: Ctrl + wheel zooms.
+  WPARAM keys = 0;
+  if (e->modifiers() & Qt::ControlModifier) keys |= MK_CONTROL;
+  if (e->modifiers() & Qt::ShiftModifier) keys |= MK_SHIFT;
+  Send(WM_MOUSEWHEEL, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | keys,
        PointParam(e->position()));
 }
 

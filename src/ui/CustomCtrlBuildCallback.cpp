@@ -8,7 +8,7 @@ using Creator = CustomCtrlBuildCallback::Creator;
 
 struct CustomClass {
   const wchar_t* name;
-  // Null until the control's own code exists; the builder then skips the element.
+  // Null until the control's area registers it; the builder then skips the element.
   Creator create;
 };
 
@@ -20,7 +20,7 @@ CustomClass kClasses[] = {
     {L"ImageOcrTextPage", nullptr},   {L"ImageTranslatePage", nullptr},
     {L"TextTranslatePage", nullptr},  {L"DocTranslatetPage", nullptr},
     {L"VideoDubbingPage", nullptr},   {L"UIMusicWav", nullptr},
-    {L"VlcMediaPlayerCtrl", nullptr},
+    {L"VlcMediaPlayerCtrl", nullptr}, {L"TimeAxisUI", nullptr},
 };
 
 CustomClass* Find(const wchar_t* name) {
@@ -43,13 +43,13 @@ DuiLib::CControlUI* CustomCtrlBuildCallback::CreateControl(DuiLib::LPCTSTR pstrC
   return c && c->create ? c->create() : nullptr;
 }
 
-bool CustomCtrlBuildCallback::IsCustomClass(DuiLib::LPCTSTR pstrClass) {
-  return Find(pstrClass) != nullptr;
-}
-
 bool CustomCtrlBuildCallback::SetCreator(DuiLib::LPCTSTR pstrClass, Creator create) {
   CustomClass* c = Find(pstrClass);
   if (!c) return false;
   c->create = create;
   return true;
+}
+
+bool CustomCtrlBuildCallback::IsCustomClass(DuiLib::LPCTSTR pstrClass) {
+  return Find(pstrClass) != nullptr;
 }

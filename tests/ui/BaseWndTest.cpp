@@ -9,7 +9,9 @@
 
 #include <cwctype>
 #include <fstream>
+#include <memory>
 
+#include "duilib/UIControl.h"
 #include "ui/BasePopWnd.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/UIMgr.h"
@@ -83,14 +85,14 @@ TEST(BaseWndMinMax, MaximisedRectIsTheWorkAreaOfItsOwnMonitor) {
 TEST(CustomCtrlBuildCallback, KnowsItsClassesExactly) {
   auto* cb = CustomCtrlBuildCallback::Instance();
   EXPECT_EQ(cb, CustomCtrlBuildCallback::Instance());
-  const std::wstring classes[] = {L"CefBrowserCtrl",    L"RkList",
-                                  L"TextToAudioEditUI", L"TextToAudioPage",
-                                  L"AudioToTextPage",   L"VideoToAudioPage",
-                                  L"VideoToTextPage",   L"TaskCenterPage",
-                                  L"ImageOcrTextPage",  L"ImageTranslatePage",
-                                  L"TextTranslatePage", L"DocTranslatetPage",
-                                  L"VideoDubbingPage",  L"UIMusicWav",
-                                  L"VlcMediaPlayerCtrl"};
+  const std::wstring classes[] = {L"CefBrowserCtrl",     L"RkList",
+                                  L"TextToAudioEditUI",  L"TextToAudioPage",
+                                  L"AudioToTextPage",    L"VideoToAudioPage",
+                                  L"VideoToTextPage",    L"TaskCenterPage",
+                                  L"ImageOcrTextPage",   L"ImageTranslatePage",
+                                  L"TextTranslatePage",  L"DocTranslatetPage",
+                                  L"VideoDubbingPage",   L"UIMusicWav",
+                                  L"VlcMediaPlayerCtrl", L"TimeAxisUI"};
   for (const std::wstring& name : classes) {
     EXPECT_TRUE(CustomCtrlBuildCallback::IsCustomClass(name.c_str())) << name;
     // Only the exact spelling counts: the same name in other letter cases is not ours.
@@ -280,3 +282,15 @@ TEST_F(WindowTest, ClassAndTitlePassThroughTheBrandHook) {
 }
 
 }  // namespace
+
+TEST(CustomCtrlBuildCallback, AreasAboveRegisterOnlyTheProgramsClasses) {
+  auto* cb = CustomCtrlBuildCallback::Instance();
+  auto make = []() -> DuiLib::CControlUI* { return new DuiLib::CControlUI; };
+  EXPECT_FALSE(CustomCtrlBuildCallback::SetCreator(L"Button", make));
+  EXPECT_FALSE(CustomCtrlBuildCallback::IsCustomClass(L"Button"));
+  ASSERT_TRUE(CustomCtrlBuildCallback::SetCreator(L"UIMusicWav", make));
+  std::unique_ptr<DuiLib::CControlUI> made(cb->CreateControl(L"UIMusicWav"));
+  EXPECT_NE(made, nullptr);
+  EXPECT_TRUE(CustomCtrlBuildCallback::SetCreator(L"UIMusicWav", nullptr));
+  EXPECT_EQ(cb->CreateControl(L"UIMusicWav"), nullptr);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "dubbing/ITimeAxisPrompts.h"
+
+// Prompts for an axis whose owner gave none: a Qt question box and the DuiLib menu window.
+class CTimeAxisDefaultPrompts : public ITimeAxisPrompts {
+ public:
+  static CTimeAxisDefaultPrompts& Instance();
+  int Ask(const std::wstring& title, const std::wstring& text) override;
+  void ShowMenu(DuiLib::CControlUI* owner, const std::vector<MenuItem>& items, int height,
+                DuiLib::POINT ptScreen) override;
+};

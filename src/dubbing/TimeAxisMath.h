@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The time axis's arithmetic: zoom levels, milliseconds <-> pixels, the ruler's ticks and labels,
+// widths after a zoom and scrolling. No widgets: the control asks these and draws.
+namespace timeaxis {
+
+inline constexpr int kOriginX = 7;  // x of time 0; the tracks keep the same left margin
+inline constexpr int kTickPx = 90;
+inline constexpr int kMinorPx = 9;
+inline constexpr int kMinorPerMajor = 10;
+inline constexpr int kRulerHeight = 40;
+inline constexpr int kBaseLineY = 30;
+inline constexpr int kMajorTickTop = 20;
+inline constexpr int kMinorTickTop = 25;
+inline constexpr int kLabelHeight = 20;
+inline constexpr int kLabelWidth = 80;
+inline constexpr int kTrackHeight = 24;
+inline constexpr int kTrackGap = 4;
+inline constexpr int kAxisHeight = 120;
+inline constexpr int kHandleWidth = 15;
+inline constexpr int kHandleHeight = 17;
+inline constexpr int kLineLeft = 6;
+inline constexpr int kLineRight = 9;
+inline constexpr int kWidthExtra = 12;
+inline constexpr int kMinLevel = 1;
+inline constexpr int kMaxLevel = 14;
+inline constexpr int kDefaultLevel = 11;
+
+// Milliseconds per major tick (90 px); any level outside 1 to 14 counts as level 1.
+int GetMsPerTick(int level);
+// Both truncate toward zero; 64-bit so a long video at a fine level cannot overflow.
+int64_t TimeToPx(int64_t ms, int level);
+int64_t PixelToTime(int64_t px, int level);
+
+enum class LabelAlign { Left, Center, Right };
+
+struct RulerTick {
+  int x = 0;  // relative to the control's left edge
+  bool major = false;
+  bool labelled = false;
+  std::wstring label;
+  int boxLeft = 0;
+  int boxRight = 0;
+  LabelAlign align = LabelAlign::Center;
+};
+
+// The whole major ticks that fit a control of this width.
+int RulerMajorCount(int controlWidth);
+// One label's text; the format follows the span of the whole ruler, so every label matches.
+std::wstring FormatRulerLabel(int64_t ms, int64_t spanMs);
+// The ticks whose line or label box meets [clipLeft, clipRight) (control coordinates), in
+// order; a full ruler is RulerTicks(w, level, INT_MIN, INT_MAX).
+std::vector<RulerTick> RulerTicks(int controlWidth, int level, int clipLeft, int clipRight);
+
+struct ZoomWidths {
+  int64_t control = 0;  // the axis's fixed width (at least the parent's)
+  int64_t track = 0;    // as wide as the duration, at least 1
+};
+ZoomWidths ComputeZoomWidths(int64_t durationMs, int level, int parentWidth);
+
+// The view offset that shows content x 5 px inside the view, or nothing when it is visible.
+std::optional<int64_t> ScrollTarget(int64_t contentX, int64_t offset, int64_t viewWidth);
+
+// A press on the axis at px from the time origin: left of it seeks to 0, beyond the end is
+// ignored.
+std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int level, int64_t durationMs);
+// The play head dragged to px from the origin, held within the video.
+int64_t DragToTime(int64_t pxFromOrigin, int level, int64_t durationMs);
+// Ctrl + wheel: one level coarser (up) or finer (down); 0 when that leaves 1 to 14.
+int WheelLevel(int level, bool wheelUp);
+bool IsValidLevel(int level);
+
+}  // namespace timeaxis

@@ -1,0 +1,169 @@
+#include "dubbing/TimeAxisMath.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace timeaxis;
+
+TEST(TimeAxisMath, MsPerTickByLevel) {
+  const struct {
+    int level;
+    int ms;
+  } cases[] = {{0, 3600000}, {1, 3600000}, {2, 1800000}, {3, 600000},   {4, 300000},  {5, 180000},
+               {6, 60000},   {7, 30000},   {8, 10000},   {9, 5000},     {10, 3000},   {11, 1000},
+               {12, 500},    {13, 200},    {14, 100},    {15, 3600000}, {-3, 3600000}};
+  for (const auto& c : cases) EXPECT_EQ(GetMsPerTick(c.level), c.ms) << c.level;
+}
+
+TEST(TimeAxisMath, TimeAndPixelsTruncateTowardZero) {
+  const struct {
+    int64_t ms;
+    int level;
+    int64_t px;
+    int64_t back;  // PixelToTime(px)
+  } cases[] = {
+      {1234, 11, 111, 1233},
+      {100, 1, 0, 0},
+      {600000, 1, 15, 600000},
+      {999, 11, 89, 988},
+      {-500, 11, -45, -500},
+      // Three hours at the finest level: past 32 bits in the product, not in the result.
+      {10800000, 14, 9720000, 10800000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimeToPx(c.ms, c.level), c.px) << c.ms;
+    EXPECT_EQ(PixelToTime(c.px, c.level), c.back) << c.ms;
+  }
+}
+
+namespace {
+
+std::vector<RulerTick> Labels(int width, int level) {
+  std::vector<RulerTick> out;
+  for (RulerTick& t : RulerTicks(width, level, INT_MIN, INT_MAX)) {
+    if (t.labelled) out.push_back(std::move(t));
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TimeAxisMath, RulerLabelsFollowTheSpan) {
+  const struct {
+    const char* what;
+    int64_t duration;
+    int level;
+    int parentWidth;
+    size_t labels;
+    const wchar_t* first;
+    const wchar_t* second;
+    const wchar_t* last;
+  } cases[] = {
+      {"3 minutes at level 11", 180000, 11, 800, 181, L"00:00", L"00:01", L"03:00"},
+      {"45 s in a narrow parent", 45000, 11, 4000, 46, L"0s", L"1s", L"45s"},
+      {"45 s in a wide parent", 45000, 11, 5000, 56, L"0s", L"1s", L"55s"},
+      {"3 hours at level 1", 10800000, 1, 200, 4, L"00:00:00", L"01:00:00", L"03:00:00"},
+      {"level 12 labels every 2nd tick", 10000, 12, 100, 11, L"0s", L"1s", L"10s"},
+      {"level 13 labels every 5th tick", 10000, 13, 100, 11, L"0s", L"1s", L"10s"},
+      {"level 14 labels every 10th tick", 10000, 14, 100, 11, L"0s", L"1s", L"10s"},
+  };
+  for (const auto& c : cases) {
+    const ZoomWidths w = ComputeZoomWidths(c.duration, c.level, c.parentWidth);
+    const auto labels = Labels(static_cast<int>(w.control), c.level);
+    ASSERT_EQ(labels.size(), c.labels) << c.what;
+    EXPECT_EQ(labels.front().label, c.first) << c.what;
+    EXPECT_EQ(labels[1].label, c.second) << c.what;
+    EXPECT_EQ(labels.back().label, c.last) << c.what;
+    EXPECT_EQ(labels.front().align, LabelAlign::Left) << c.what;
+    EXPECT_EQ(labels.front().boxLeft, kOriginX) << c.what;
+    EXPECT_EQ(labels.back().align, LabelAlign::Right) << c.what;
+    EXPECT_EQ(labels.back().boxRight, labels.back().x) << c.what;
+    EXPECT_EQ(labels[1].align, LabelAlign::Center) << c.what;
+    EXPECT_EQ(labels[1].boxRight - labels[1].boxLeft, kLabelWidth) << c.what;
+  }
+  // Level 14: one major tick is 100 ms, so labels stand 900 px apart.
+  const auto fine = Labels(static_cast<int>(ComputeZoomWidths(10000, 14, 0).control), 14);
+  EXPECT_EQ(fine[1].x - fine[0].x, 10 * kTickPx);
+}
+
+TEST(TimeAxisMath, RulerTicksAreMinorAndMajorAtTheirSpacing) {
+  const auto ticks = RulerTicks(7 + 2 * 90 + 5, 11, INT_MIN, INT_MAX);
+  ASSERT_EQ(ticks.size(), 21u);
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_EQ(ticks[i].x, kOriginX + 9 * static_cast<int>(i));
+    EXPECT_EQ(ticks[i].major, i % 10 == 0);
+  }
+  // Narrower than one tick: the first and the last label are the same one.
+  EXPECT_EQ(RulerTicks(50, 11, INT_MIN, INT_MAX).size(), 1u);
+}
+
+TEST(TimeAxisMath, ClippedRulerHoldsExactlyWhatMeetsTheClip) {
+  const int width = static_cast<int>(ComputeZoomWidths(1800000, 14, 0).control);
+  const auto all = RulerTicks(width, 14, INT_MIN, INT_MAX);
+  const struct {
+    int left;
+    int right;
+  } clips[] = {{0, 1280}, {800000, 801280}, {width - 500, width + 100}, {-50, 3}, {5000, 5001}};
+  for (const auto& c : clips) {
+    const auto part = RulerTicks(width, 14, c.left, c.right);
+    size_t expected = 0;
+    for (const RulerTick& t : all) {
+      const bool line = t.x >= c.left && t.x < c.right;
+      const bool box = t.labelled && t.boxRight > c.left && t.boxLeft < c.right;
+      if (line || box) ++expected;
+    }
+    EXPECT_EQ(part.size(), expected) << c.left;
+    EXPECT_LT(part.size(), 200u) << c.left;
+  }
+}
+
+TEST(TimeAxisMath, ZoomWidths) {
+  const struct {
+    int64_t duration;
+    int level;
+    int parent;
+    int64_t control;
+    int64_t track;
+  } cases[] = {
+      {180000, 11, 800, 180 * 90 + 12, 16200},
+      {45500, 11, 800, 46 * 90 + 12, 4095},  // a remainder adds one tick
+      {5000, 11, 1000, 1000, 450},           // shorter than the view: the parent's width
+      {1, 1, 0, 102, 1},                     // the track is never narrower than 1 px
+      {10800000, 14, 1280, 108000 * 90 + 12, 9720000},
+  };
+  for (const auto& c : cases) {
+    const ZoomWidths w = ComputeZoomWidths(c.duration, c.level, c.parent);
+    EXPECT_EQ(w.control, c.control) << c.duration;
+    EXPECT_EQ(w.track, c.track) << c.duration;
+  }
+}
+
+TEST(TimeAxisMath, ScrollTargetKeepsThePoint5PxInside) {
+  const struct {
+    int64_t x;
+    int64_t offset;
+    int64_t view;
+    std::optional<int64_t> target;
+  } cases[] = {
+      {100, 0, 800, std::nullopt}, {100, 200, 800, 102},  // left of the view
+      {900, 0, 800, 112},                                 // right of it
+      {793, 0, 800, std::nullopt}, {794, 0, 800, 6},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScrollTarget(c.x, c.offset, c.view), c.target) << c.x;
+}
+
+TEST(TimeAxisMath, ClickDragAndWheel) {
+  EXPECT_EQ(ClickToTime(-5, 11, 180000), 0);
+  EXPECT_EQ(ClickToTime(90, 11, 180000), 1000);
+  EXPECT_EQ(ClickToTime(16200, 11, 180000), 180000);
+  EXPECT_EQ(ClickToTime(16201, 11, 180000), std::nullopt);
+  EXPECT_EQ(DragToTime(-40, 11, 180000), 0);
+  EXPECT_EQ(DragToTime(99999, 11, 180000), 180000);
+  EXPECT_EQ(DragToTime(10, 11, 0), 0);
+  EXPECT_EQ(WheelLevel(11, true), 10);
+  EXPECT_EQ(WheelLevel(11, false), 12);
+  EXPECT_EQ(WheelLevel(1, true), 0);
+  EXPECT_EQ(WheelLevel(14, false), 0);
+  EXPECT_EQ(WheelLevel(0, false), 1);
+}
