@@ -36,6 +36,12 @@ bool FileExists(const std::wstring& path) {
   return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool FileHasBytes(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         info.st_size > 0;
+}
+
 bool IsTransientStatus(int status) {
   return status == 40000005 || status == 50000000 || status == 50000001;
 }
@@ -335,7 +341,7 @@ class AsyncSynthesisJob {
       HttpDownload download;
       downloaded = download.DownloadFile(nullptr, _audioAddress,
                                          platform::WideToUtf8String(_target.writeTo), nullptr) &&
-                   FileExists(_target.writeTo);
+                   FileHasBytes(_target.writeTo);
     } else {
       MEDIA_LOG(2, L"AliTextToAudio: refused audio address %hs", _audioAddress.c_str());
     }
