@@ -416,6 +416,28 @@ TEST_F(TextToSpeechTest, ACancelEndsTheJobWithoutAudio) {
   }
 }
 
+TEST_F(TextToSpeechTest, ACancelDuringTheMusicUploadStopsBeforeTheSynthesis) {
+  for (const int anchorType : {kAsync, kSsml}) {
+    FFMpegFuncTask* running = nullptr;
+    Json::Value key;
+    key["token"] = standin::kTestUploadToken;
+    key["file_url"] = cloud.FileUrlPrefix();
+    key["file_save_path"] = standin::kTestSaveFolder;
+    maker.Handle("voice/getkey", [&](const standin::ServiceCall&) {
+      running->quitRequested = true;
+      return standin::FakeMakerService::SuccessReply(key);
+    });
+    Json::Value params = Request(anchorType, "取消");
+    params["bg_music_file_path"] = testmedia::Media().mp3;
+    const Outcome outcome =
+        Run(26, params, [&](FFMpegFuncTask& task, TaskContext&) { running = &task; });
+    EXPECT_EQ(outcome.Final().msg, "任务被取消!") << anchorType;
+    ExpectNothingLeft("music upload");
+  }
+  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+  EXPECT_TRUE(cloud.Requests("/cognitiveservices/v1").empty());
+}
+
 TEST_F(TextToSpeechTest, AnExistingOutputIsReusedWithItsSentences) {
   std::filesystem::copy_file(testmedia::Media().mp3, Output());
   std::ofstream(Output() + ".sentence") << R"([{"text":"旧"}])";
