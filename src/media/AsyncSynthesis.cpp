@@ -18,7 +18,6 @@
 #include "net/ServerApiEndpoints.h"
 #include "platform/Unicode.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 
 namespace {
@@ -30,17 +29,6 @@ constexpr int kRetryMs = 500;
 constexpr int kTokenRetryMs = 100;
 
 std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool FileHasBytes(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         info.st_size > 0;
-}
 
 bool IsTransientStatus(int status) {
   return status == 40000005 || status == 50000000 || status == 50000001;
@@ -124,7 +112,7 @@ std::map<std::string, std::string> MakeSynthesisFields(const Json::Value& params
 bool PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
                        const std::wstring& output, const std::wstring& music, std::string& url) {
   cause.clear();
-  if (!FileExists(music)) {
+  if (!IsFileWithBytes(music)) {
     cause = L"背景音乐文件不存在!";
     return false;
   }
@@ -138,7 +126,7 @@ bool PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask
                               L"-vn", FFmpegPathArg(converted)},
                              true, folder);
   std::wstring upload = music;
-  if (ran && FileExists(converted)) {
+  if (ran && IsFileWithBytes(converted, 1)) {
     upload = converted;
   } else if (IsJobStopped(task, context)) {
     cause = L"任务被取消!";
@@ -341,7 +329,7 @@ class AsyncSynthesisJob {
       HttpDownload download;
       downloaded = download.DownloadFile(nullptr, _audioAddress,
                                          platform::WideToUtf8String(_target.writeTo), nullptr) &&
-                   FileHasBytes(_target.writeTo);
+                   IsFileWithBytes(_target.writeTo, 1);
     } else {
       MEDIA_LOG(2, L"AliTextToAudio: refused audio address %hs", _audioAddress.c_str());
     }

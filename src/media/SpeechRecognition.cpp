@@ -15,24 +15,17 @@
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
 
-#include <sys/stat.h>
-
 const char* const kDefaultAsrAppKeyChinese = "QvAsrAppKeyZh016";
 const char* const kDefaultAsrAppKeyEnglish = "QvAsrAppKeyEn016";
 
 namespace {
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool Recognize(TaskContext* context, FFMpegFuncTask& task,
                const std::shared_ptr<FFMpegFuncMsg>& msg, std::wstring& errorText) {
   const Json::Value& params = task._params;
   const bool video = task._funcType == FFMPEG_FUNC_VIDEO_TO_TEXT;
   const std::wstring input = platform::Utf8ToWideString(JsonGetString(params, "input", ""));
-  if (input.empty() || !FileExists(input)) {
+  if (input.empty() || !IsFileWithBytes(input)) {
     errorText = L"输入文件不存在!";
     MEDIA_LOG(2, L"VideoToText.输入文件不存在!");
     return false;
@@ -60,7 +53,7 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
                                    {L"-y", L"-i", FFmpegPathArg(input), L"-ar", L"16000", L"-ac",
                                     L"1", L"-vn", FFmpegPathArg(audio)},
                                    true, folder);
-  if (!extracted || !FileExists(audio)) {
+  if (!extracted || !IsFileWithBytes(audio, 1)) {
     if (!video) DeleteTmpFolderBeside(output, task);
     errorText = L"音频转换失败!";
     MEDIA_LOG(2, L"VideoToText.音频转换失败!");

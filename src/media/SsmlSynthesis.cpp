@@ -9,15 +9,7 @@
 #include "net/CloudServiceApi.h"
 #include "platform/Unicode.h"
 
-#include <sys/stat.h>
-
 namespace {
-
-bool FileHasBytes(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         info.st_size > 0;
-}
 
 bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
                 const SynthesisTarget& target) {
@@ -45,7 +37,7 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
   std::string message;
   const std::string format = JsonGetString(task._params, "format", "");
   if (MicrosoftTextConvertAudio(SPEECH_IDENTITY(task), ssml, format, target.writeTo, message) &&
-      FileHasBytes(target.writeTo)) {
+      IsFileWithBytes(target.writeTo, 1)) {
     return true;
   }
   errorText = L"提交文本转语音!";
