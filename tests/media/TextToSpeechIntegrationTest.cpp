@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using speech_test::FolderEntries;
@@ -319,27 +321,39 @@ TEST_F(TextToSpeechTest, AFailedJobIsReportedWithTheServicesStatus) {
 
 TEST_F(TextToSpeechTest, TokenRejectionsFetchANewTokenAndTransientStatesRetry) {
   cloud.SetNextJobPlan(AudioPlan());
-  int queries = 0;
-  // The first query finds the token rejected, the next one a passing failure.
+  // The first query finds the token rejected; the query with the second token finds a passing
+  // failure, which clears during the wait that follows it.
   cloud.Override("/rest/v1/tts/async",
                  Reply::Status(200, R"({"error_code":40000001,"error_message":"expired"})"));
+  std::atomic<int> tokens{0};
   maker.Handle("voice/get-token", [&](const standin::ServiceCall&) {
-    ++queries;
-    if (queries == 2) {
+    if (++tokens == 2) {
       cloud.Override("/rest/v1/tts/async",
                      Reply::Status(200, R"({"error_code":50000000,"error_message":"busy"})"));
-    }
-    if (queries == 2) {
-      clock.onSleep = [&](std::size_t, TaskContext*) { cloud.ClearOverride("/rest/v1/tts/async"); };
     }
     Json::Value data;
     data["Id"] = standin::kTestSpeechToken;
     return standin::FakeMakerService::SuccessReply(data);
   });
+  clock.onSleep = [&](std::size_t count, TaskContext*) {
+    if (count == 1) cloud.ClearOverride("/rest/v1/tts/async");
+  };
   const Outcome outcome = Run(26, Request(kAsync, "x"));
   ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
-  EXPECT_EQ(queries, 2);
-  EXPECT_EQ(clock.sleeps.front(), 500);
+  EXPECT_EQ(tokens.load(), 2);
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{500, 500, 500}));
+}
+
+TEST_F(TextToSpeechTest, WithoutThePlugInTheMusicIsUploadedAsItIs) {
+  cloud.SetNextJobPlan(AudioPlan());
+  Json::Value params = Request(kAsync, "x");
+  params.removeMember("ffmpegpath");
+  params["bg_music_file_path"] = testmedia::Media().m4a;
+  ASSERT_TRUE(Run(26, params).Final().isSuccess);
+  const std::string original = ReadBytes(testmedia::Media().m4a);
+  const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(original);
+  EXPECT_EQ(cloud.StoredObject(key), original);
+  EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_music"), cloud.FileUrlPrefix() + key);
 }
 
 TEST_F(TextToSpeechTest, FiftyOneTokenFailuresEndTheJob) {
