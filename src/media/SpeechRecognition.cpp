@@ -15,6 +15,8 @@
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
 
+#include <sys/stat.h>
+
 const char* const kDefaultAsrAppKeyChinese = "QvAsrAppKeyZh016";
 const char* const kDefaultAsrAppKeyEnglish = "QvAsrAppKeyEn016";
 
@@ -34,6 +36,12 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   if (output.empty()) {
     errorText = L"输出文件路径不能为空!";
     MEDIA_LOG(2, L"VideoToText.输出文件路径为空!");
+    return false;
+  }
+  struct stat info {};
+  if (::stat(platform::WideToUtf8String(output).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    errorText = L"输出文件路径无效!";
+    MEDIA_LOG(2, L"VideoToText.输出文件路径无效!");
     return false;
   }
   PrepareOutputFile(output);

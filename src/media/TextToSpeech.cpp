@@ -10,6 +10,7 @@
 #include "media/MediaInfoWork.h"
 #include "media/MediaLog.h"
 #include "media/SpeechClock.h"
+#include "media/SpeechJob.h"
 #include "media/SpeechRecognition.h"
 #include "media/SsmlSynthesis.h"
 #include "media/SsmlText.h"
@@ -61,8 +62,17 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     output.clear();
     return false;
   }
+  if (FileExists(output) && !IsFileWithBytes(output)) {
+    // A folder (or device) under the output's name would take the audio only after the
+    // service had been paid for it, and then refuse it.
+    errorText = L"输出文件路径无效!";
+    MEDIA_LOG(2, L"TextToAudio.输出文件路径无效！");
+    output.clear();
+    return false;
+  }
   std::string text = UnifyLineEnds(input);
-  if (FileExists(output)) {
+  // An empty file is what an interrupted earlier run may leave; it is made again.
+  if (IsFileWithBytes(output, 1)) {
     if (JsonGetBool("needsentences", params, false)) {
       std::string sentences;
       ReadFileToString(sentences, output + L".sentence");

@@ -138,6 +138,8 @@ TEST_F(SpeechRecognitionTest, FailuresLeaveNoFileUnderTheOutputsName) {
   } cases[] = {
       {"no input", [](Json::Value& p) { p["input"] = "/no/such.mp3"; }, "输入文件不存在!"},
       {"no output", [](Json::Value& p) { p["output"] = ""; }, "输出文件路径不能为空!"},
+      {"output is a folder", [this](Json::Value& p) { p["output"] = out.str(); },
+       "输出文件路径无效!"},
       {"not media", [&](Json::Value& p) { p["input"] = notMedia; }, "音频转换失败!"},
       {"recogniser down",
        [&](Json::Value&) { cloud.Override("/stream/v1/FlashRecognizer", Reply::Status(503)); },
@@ -192,7 +194,7 @@ TEST_F(SpeechRecognitionTest, FailuresLeaveNoFileUnderTheOutputsName) {
     // removed it and leaves nothing of its own.
     const std::string name = c.name;
     const auto left = FolderEntries(out.path());
-    if (name == "no input" || name == "no output") {
+    if (name == "no input" || name == "no output" || name == "output is a folder") {
       EXPECT_EQ(ReadBytes(output), "an older export") << c.name;
     } else {
       EXPECT_EQ(left, std::vector<std::string>()) << c.name;

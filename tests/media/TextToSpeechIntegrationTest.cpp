@@ -468,6 +468,15 @@ TEST_F(TextToSpeechTest, AnExistingOutputIsReusedWithItsSentences) {
   std::filesystem::remove(Output() + ".sentence");
   outcome = Run(25, params);
   EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), "");
+  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+
+  // An empty file is no earlier result: the text is synthesized again.
+  std::ofstream(Output(), std::ios::trunc).flush();
+  cloud.SetNextJobPlan(AudioPlan());
+  outcome = Run(25, params);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  EXPECT_EQ(maker.Calls("voice/synthetic").size(), 1u);
+  EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
 }
 
 TEST_F(TextToSpeechTest, BadRequestsAreRefusedBeforeAnyService) {
@@ -480,6 +489,8 @@ TEST_F(TextToSpeechTest, BadRequestsAreRefusedBeforeAnyService) {
       {"input not text", [](Json::Value& p) { p["input"] = Json::Value(Json::objectValue); },
        "输入内容为空!"},
       {"empty output", [](Json::Value& p) { p["output"] = ""; }, "输出文件路径不能为空!"},
+      {"output is a folder", [this](Json::Value& p) { p["output"] = out.str(); },
+       "输出文件路径无效!"},
       {"music is the output",
        [this](Json::Value& p) {
          std::filesystem::copy_file(testmedia::Media().mp3, Output());
