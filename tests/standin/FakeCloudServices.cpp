@@ -3,6 +3,8 @@
 #include "standin/FakeMakerService.h"
 #include "standin/FormParsers.h"
 
+#include <pugixml.hpp>
+
 namespace standin {
 
 namespace {
@@ -25,6 +27,27 @@ Json::Value DefaultRecognizerAnswer() {
   answer["flash_result"]["duration"] = 1200;
   answer["flash_result"]["sentences"].append(sentence);
   return answer;
+}
+
+std::size_t CodePoints(const std::string& utf8) {
+  std::size_t count = 0;
+  for (const char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// Code points of every text node below the node, as the speech service counts what it speaks.
+std::size_t SpokenCharacters(const pugi::xml_node& node) {
+  std::size_t count = 0;
+  for (const pugi::xml_node& child : node.children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+      count += CodePoints(child.value());
+    } else {
+      count += SpokenCharacters(child);
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -62,10 +85,13 @@ void FakeCloudServices::ServeTokensFrom(FakeMakerService& maker) {
   Json::Value ssml;
   ssml["token"] = kTestSsmlToken;
   maker.Succeed("voice/microsoft-token", ssml);
-  maker.Handle("voice/synthetic", [this](const ServiceCall&) {
+  maker.Handle("voice/synthetic", [this](const ServiceCall& call) {
     JobPlan plan;
     {
       std::lock_guard<std::mutex> lock(_mutex);
+      if (_textLimit > 0 && CodePoints(call.Field("text")) > _textLimit) {
+        return FakeMakerService::FailureReply(0, kTextTooLongMessage);
+      }
       plan = _nextPlan;
     }
     const auto [taskId, requestId] = StartJob(plan);
@@ -110,6 +136,16 @@ void FakeCloudServices::SetRecognizerAnswer(Json::Value answer) {
 void FakeCloudServices::SetSsmlAudio(std::string audio) {
   std::lock_guard<std::mutex> lock(_mutex);
   _ssmlAudio = std::move(audio);
+}
+
+std::string FakeCloudServices::LastSsml() const {
+  std::lock_guard<std::mutex> lock(_mutex);
+  return _lastSsml;
+}
+
+void FakeCloudServices::SetTextLimit(std::size_t characters) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _textLimit = characters;
 }
 
 void FakeCloudServices::SetNextJobPlan(JobPlan plan) {
@@ -267,11 +303,13 @@ Reply FakeCloudServices::QueryJob(const RecordedRequest& request) {
     answer["data"]["audio_address"] = Json::Value();
   } else if (job.plan.fails) {
     answer["error_code"] = job.plan.failCode;
-    answer["error_message"] = "TASK_FAILED";
+    answer["error_message"] = job.plan.failMessage;
   } else {
     answer["error_code"] = kSpeechOk;
     answer["error_message"] = "SUCCESS";
-    answer["data"]["audio_address"] = BaseUrl() + "/audio/" + taskId + ".mp3";
+    answer["data"]["audio_address"] = job.plan.audioAddress.empty()
+                                          ? BaseUrl() + "/audio/" + taskId + ".mp3"
+                                          : job.plan.audioAddress;
     answer["data"]["sentences"] = job.plan.sentences;
   }
   return JsonReply(answer);
@@ -279,7 +317,15 @@ Reply FakeCloudServices::QueryJob(const RecordedRequest& request) {
 
 Reply FakeCloudServices::Synthesize(const RecordedRequest& request) {
   if (request.Header("Authorization") != kTestSsmlToken) return Reply::Status(401);
+  pugi::xml_document document;
+  if (!document.load_buffer(request.body.data(), request.body.size())) {
+    return Reply::Status(400, "invalid SSML");
+  }
   std::lock_guard<std::mutex> lock(_mutex);
+  if (_textLimit > 0 && SpokenCharacters(document) > _textLimit) {
+    return Reply::Status(400, "text too long");
+  }
+  _lastSsml = request.body;
   Reply reply = Reply::Status(200, _ssmlAudio);
   reply.headers.emplace_back("Content-Type", "audio/x-wav");
   return reply;

@@ -31,7 +31,9 @@ inline constexpr char kTestSaveFolder[] = "user/7/";
 //   GET  /rest/v1/tts/async               state of an asynchronous synthesis job
 //   POST /cognitiveservices/v1            SSML synthesis (audio body)
 //   GET  /files/<key>, /audio/<task>.mp3  stored uploads and finished job audio
-// A wrong token is refused in each service's own way.
+// A wrong token is refused in each service's own way. The SSML service parses the document it
+// receives and refuses one that is not XML with 400; both synthesis services refuse a text
+// longer than the limit.
 class FakeCloudServices {
  public:
   // How an asynchronous synthesis job ends: after `runningPolls` answers of "RUNNING", done
@@ -40,7 +42,10 @@ class FakeCloudServices {
     int runningPolls = 2;
     bool fails = false;
     int failCode = 41020001;
+    std::string failMessage = "TASK_FAILED";
     std::string audio = "ID3 fake mp3 audio";
+    // Reported instead of the job's own "/audio/<task>.mp3" address when not empty.
+    std::string audioAddress;
     Json::Value sentences = Json::Value(Json::arrayValue);
   };
 
@@ -75,6 +80,14 @@ class FakeCloudServices {
 
   // SSML synthesis: the audio of the next answers (empty: a 200 without a body).
   void SetSsmlAudio(std::string audio);
+  // The last document the SSML service received and accepted as XML.
+  std::string LastSsml() const;
+
+  // Longest text both synthesis services take, in characters (code points) of the SSML text
+  // content or of the submitted "text" field; 0 for no limit. "voice/synthetic" answers a longer
+  // text with code 0 and kTextTooLongMessage, the SSML service with 400.
+  void SetTextLimit(std::size_t characters);
+  static constexpr char kTextTooLongMessage[] = "文本长度超过限制";
 
   // Asynchronous synthesis.
   void SetNextJobPlan(JobPlan plan);
@@ -111,6 +124,8 @@ class FakeCloudServices {
   std::string _lastOcrImage;
   Json::Value _recognizerAnswer;
   std::string _ssmlAudio = "RIFF fake wave audio";
+  std::string _lastSsml;
+  std::size_t _textLimit = 0;
   JobPlan _nextPlan;
   std::map<std::string, Job> _jobs;
   int _jobSerial = 0;

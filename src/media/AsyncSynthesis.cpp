@@ -1,0 +1,369 @@
+#include "media/AsyncSynthesis.h"
+
+#include "Task/FFMpegFuncHelpers.h"
+#include "Task/FFMpegFuncMsg.h"
+#include "base/FFmpegPlugin.h"
+#include "base/FileUtil.h"
+#include "base/FormatUtil.h"
+#include "base/JsonHelper.h"
+#include "media/FFmpegArgs.h"
+#include "media/FFmpegPaths.h"
+#include "media/FFmpegRunner.h"
+#include "media/MediaLog.h"
+#include "media/SpeechClock.h"
+#include "media/SsmlText.h"
+#include "net/CloudServiceApi.h"
+#include "net/DataPostEvents.h"
+#include "net/HttpDownload.h"
+#include "net/ServerApiEndpoints.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStatusOk = 20000000;
+constexpr int kStatusTokenRejected = 40000001;
+constexpr int kMaxTokenFailures = 50;
+constexpr int kRetryMs = 500;
+constexpr int kTokenRetryMs = 100;
+
+std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
+
+bool IsTransientStatus(int status) {
+  return status == 40000005 || status == 50000000 || status == 50000001;
+}
+
+// The finished audio comes from an address in the service's answer: only over TLS, except from
+// this machine (the loopback stand-ins of the tests and of the local service program).
+bool IsAcceptableAudioAddress(const std::string& url) {
+  if (url.rfind("https://", 0) == 0) return true;
+  for (const char* local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
+                            "http://localhost/", "http://[::1]:", "http://[::1]/"}) {
+    if (url.rfind(local, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The submission's failure as the user should read it: the service's own words when it gave
+// any, else what kind of failure it was.
+std::wstring SubmissionFailureText(int errorCode, const std::string& serviceMsg) {
+  if (!serviceMsg.empty()) return Wide(serviceMsg);
+  if (errorCode == 0x2000000) return L"网络连接失败，提交文字转语音请求失败!";
+  if (errorCode == 0x1000003) return L"服务器返回的数据有误，提交文字转语音请求失败!";
+  return L"提交文字转语音请求失败!";
+}
+
+int ErrorCodeOf(int serviceResult) {
+  switch (serviceResult) {
+    case kServiceOk:
+      return 0;
+    case kServiceNotJson:
+      return 0x1000003;
+    case kServiceCodeNotOne:
+      return -1;
+    default:
+      return 0x2000000;
+  }
+}
+
+}  // namespace
+
+TtsPollPlan MakeTtsPollPlan(int64_t characters) {
+  TtsPollPlan plan;
+  const int64_t estimate = std::max<int64_t>(characters * 50, 30000);
+  plan.estimateMs = static_cast<int>(std::min<int64_t>(estimate, INT32_MAX / 10));
+  plan.timeoutMs = int64_t{10} * plan.estimateMs;
+  plan.periodMs = characters > 1000 ? 4000 : characters > 200 ? 2000 : characters > 50 ? 1000 : 500;
+  return plan;
+}
+
+int TtsPollProgress(int64_t elapsedSeconds, int estimateMs) {
+  const int64_t percent =
+      std::clamp<int64_t>(elapsedSeconds * 100000 / std::max(estimateMs, 1), 0, 100);
+  return static_cast<int>(20 + static_cast<double>(percent) * 0.6);
+}
+
+std::string CleanSentenceText(std::string text) {
+  RemoveMarkupTags(text);
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  XmlUnescape(text);
+  return text;
+}
+
+std::wstring LocalMusicPath(const Json::Value& params) {
+  return Wide(JsonGetString(params, "bg_music_file_path", ""));
+}
+
+std::map<std::string, std::string> MakeSynthesisFields(const Json::Value& params) {
+  std::map<std::string, std::string> fields;
+  fields["text"] = UnifyLineEnds(JsonGetString(params, "input", "")) +
+                   XmlEscapeText(JsonGetString(params, "textWaterMark", ""));
+  for (const char* key : {"format", "voice", "device", "volume", "speech_rate", "pitch_rate"}) {
+    fields[key] = JsonGetString(params, key, "");
+  }
+  fields["flag"] = "1";
+  for (const char* key : {"bg_music_voice", "text_delay", "bg_delay", "bg_music"}) {
+    if (params.isObject() && params.isMember(key)) fields[key] = JsonGetString(params, key, "");
+  }
+  return fields;
+}
+
+bool PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
+                       const std::wstring& output, const std::wstring& music, std::string& url) {
+  cause.clear();
+  if (!IsFileWithBytes(music)) {
+    cause = L"背景音乐文件不存在!";
+    return false;
+  }
+  std::wstring converted;
+  MakeTmpFileBeside(L".mp3", converted, output, task);
+  std::wstring folder;
+  GetDirOfPath(folder, music);
+  std::wstring runnerText;
+  const bool ran = RunFFmpeg(context, runnerText, task,
+                             {L"-y", L"-i", FFmpegPathArg(music), L"-ar", L"16000", L"-ac", L"1",
+                              L"-vn", FFmpegPathArg(converted)},
+                             true, folder);
+  std::wstring upload = music;
+  if (ran && IsFileWithBytes(converted, 1)) {
+    upload = converted;
+  } else if (IsJobStopped(task, context)) {
+    cause = L"任务被取消!";
+  } else if (IsFFmpegPlugInInstalledIn(task._ffmpegPath)) {
+    // FFmpeg reads every audio format the service takes: a file it refuses would only fail
+    // at the service, after the upload and the submission.
+    cause = L"背景音乐不是有效的音频文件!";
+  }
+  bool uploaded = false;
+  if (cause.empty()) {
+    std::string message;
+    uploaded = UploadFileToStorage(SPEECH_IDENTITY(task), upload, url, message) && !url.empty();
+    if (!uploaded) MEDIA_LOG(2, L"PrepareBgMusicUrl: %hs", message.c_str());
+  }
+  DeleteTmpFolderBeside(output, task);
+  return uploaded;
+}
+
+namespace {
+
+// One synthesis job from submission to download.
+class AsyncSynthesisJob {
+ public:
+  AsyncSynthesisJob(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
+                    const std::shared_ptr<FFMpegFuncMsg>& msg, const SynthesisTarget& target,
+                    ISpeechClock& clock)
+      : _context(context),
+        _errorText(errorText),
+        _task(task),
+        _msg(msg),
+        _target(target),
+        _clock(clock) {}
+
+  bool Run() {
+    const Json::Value& params = _task._params;
+    _needSentences = JsonGetBool("needsentences", params, false);
+    auto fields = MakeSynthesisFields(params);
+    const std::wstring music = LocalMusicPath(params);
+    if (fields.count("bg_music") == 0 && !music.empty()) {
+      std::string url;
+      std::wstring cause;
+      if (!PrepareBgMusicUrl(_context, cause, _task, _target.output, music, url)) {
+        _errorText = cause.empty() ? L"上传背景音乐失败!" : cause;
+        MEDIA_LOG(2, L"AliTextToAudio.上传背景音乐失败！%ls", cause.c_str());
+        return false;
+      }
+      fields["bg_music"] = url;
+    }
+    if (!IsWellFormedXml("<speak>" + fields["text"] + "</speak>")) {
+      _errorText = L"文本内容格式错误，无法转换!";
+      MEDIA_LOG(2, L"AliTextToAudio.文本内容格式错误！");
+      return false;
+    }
+    if (Stopped()) return false;
+    if (!Submit(fields)) return false;
+    _task._progressOffset = 20;
+    _task.PostProgress(20);
+    const int64_t characters =
+        static_cast<int64_t>(Utf16LengthOfUtf8(UnifyLineEnds(JsonGetString(params, "input", ""))));
+    _plan = MakeTtsPollPlan(characters);
+    Poll();
+    if (!_audioAddress.empty()) return Download();
+    if (_lastStatus != kStatusOk) {
+      std::string report = _taskId + "," + _requestId + "," + std::to_string(_lastStatus);
+      if (!_statusText.empty()) report += "," + _statusText;
+      ReportFailEvent("tts_fail", report);
+    }
+    return false;
+  }
+
+ private:
+  bool Stopped() {
+    if (!IsJobStopped(_task, _context)) return false;
+    _errorText = L"任务被取消!";
+    MEDIA_LOG(2, L"AliTextToAudio.任务被取消！");
+    return true;
+  }
+
+  bool Submit(const std::map<std::string, std::string>& fields) {
+    Json::Value reply;
+    const int result = VoiceSynthetic(SPEECH_IDENTITY(_task), fields, reply);
+    _msg->errorCode = ErrorCodeOf(result);
+    const std::string serviceMsg = JsonGetString(reply, "msg", "");
+    if (_msg->errorCode != 0) {
+      _errorText = SubmissionFailureText(_msg->errorCode, serviceMsg);
+      MEDIA_LOG(2, L"AliTextToAudio.提交文字转语音请求失败！");
+      return false;
+    }
+    _errorText = Wide(serviceMsg);
+    const Json::Value data = reply.isObject() ? reply.get("data", Json::Value()) : Json::Value();
+    _taskId = JsonGetString(data, "task_id", "");
+    _requestId = JsonGetString(data, "request_id", "");
+    if (!data.isObject() || _taskId.empty()) {
+      // A success answer without its job cannot be followed; its "msg" would only say success.
+      _errorText = L"解析提交文字转语音响应数据失败!";
+      MEDIA_LOG(2, L"AliTextToAudio.解析提交文字转语音响应数据失败！");
+      return false;
+    }
+    return true;
+  }
+
+  void Poll() {
+    const int64_t start = _clock.NowSeconds();
+    std::string token;
+    int tokenFailures = 0;
+    while (true) {
+      if (Stopped()) return;
+      if ((_clock.NowSeconds() - start) * 1000 >= _plan.timeoutMs) {
+        _errorText = L"转换超时!";
+        MEDIA_LOG(2, L"AliTextToAudio.转换超时！");
+        return;
+      }
+      if (tokenFailures > kMaxTokenFailures) {
+        _errorText = L"获取token失败!";
+        MEDIA_LOG(2, L"AliTextToAudio.获取token失败！");
+        return;
+      }
+      if (token.empty()) {
+        Json::Value reply;
+        if (VoiceGetToken(SPEECH_IDENTITY(_task), reply) != kServiceOk) {
+          ++tokenFailures;
+          _clock.Sleep(kRetryMs, _context);
+          continue;
+        }
+        const Json::Value data =
+            reply.isObject() ? reply.get("data", Json::Value()) : Json::Value();
+        token = JsonGetString(data, "Id", "");
+        if (token.empty()) {
+          ++tokenFailures;
+          _clock.Sleep(kTokenRetryMs, _context);
+          continue;
+        }
+      }
+      tokenFailures = 0;
+      Json::Value reply;
+      if (!AliYunQueryTtsTask(_taskId, _requestId, token, reply, _task._channel)) {
+        _clock.Sleep(kRetryMs, _context);
+        continue;
+      }
+      _lastStatus = JsonGetInt(reply, "error_code", 0);
+      _statusText = JsonGetString(reply, "error_message", "");
+      if (_lastStatus == kStatusTokenRejected) {
+        token.clear();
+        continue;
+      }
+      if (IsTransientStatus(_lastStatus)) {
+        _clock.Sleep(kRetryMs, _context);
+        continue;
+      }
+      if (_lastStatus != kStatusOk) {
+        MEDIA_LOG(2, L"AliTextToAudio.查询转换任务出错，errorcdoe=%d！", _lastStatus);
+        // The job's own failure, not the submission's answer (which said the job was accepted).
+        _errorText = _statusText.empty() ? L"文字转语音失败(" + std::to_wstring(_lastStatus) + L")!"
+                                         : L"文字转语音失败: " + Wide(_statusText);
+        return;
+      }
+      const Json::Value data = reply.isObject() ? reply.get("data", Json::Value()) : Json::Value();
+      if (_statusText == "SUCCESS") {
+        if (!data.isObject()) {
+          _clock.Sleep(_plan.periodMs, _context);
+          continue;
+        }
+        _audioAddress = JsonGetString(data, "audio_address", "");
+        if (!_audioAddress.empty()) {
+          _sentences = data.get("sentences", Json::Value());
+          return;
+        }
+      }
+      _clock.Sleep(_plan.periodMs, _context);
+      _task.PostProgress(TtsPollProgress(_clock.NowSeconds() - start, _plan.estimateMs));
+    }
+  }
+
+  // The side file goes next to the audio only once the audio is there, so a failed download
+  // leaves no sentences that belong to no audio.
+  bool WriteSentences() {
+    if (!_needSentences || !_sentences.isArray() || _sentences.empty()) return true;
+    Json::Value cleaned(Json::arrayValue);
+    for (const Json::Value& element : _sentences) {
+      if (!element.isObject()) continue;
+      Json::Value copy = element;
+      copy["text"] = CleanSentenceText(JsonGetString(element, "text", ""));
+      cleaned.append(copy);
+    }
+    const std::string text = JsonToString(cleaned);
+    if (!WriteStringToFile(_target.output + L".sentence", text)) {
+      _errorText = L"保存句子时间文件失败!";
+      MEDIA_LOG(2, L"AliTextToAudio.保存句子时间文件失败！");
+      return false;
+    }
+    _msg->result["sentencestext"] = text;
+    return true;
+  }
+
+  bool Download() {
+    _task._progressOffset = 80;
+    _task.PostProgress(80);
+    bool downloaded = false;
+    if (IsAcceptableAudioAddress(_audioAddress)) {
+      HttpDownload download;
+      downloaded = download.DownloadFile(nullptr, _audioAddress,
+                                         platform::WideToUtf8String(_target.writeTo), nullptr) &&
+                   IsFileWithBytes(_target.writeTo, 1);
+    } else {
+      MEDIA_LOG(2, L"AliTextToAudio: refused audio address %hs", _audioAddress.c_str());
+    }
+    if (!downloaded) {
+      _errorText = L"下载音频文件失败!";
+      MEDIA_LOG(2, L"AliTextToAudio.下载音频文件失败！");
+      return false;
+    }
+    return WriteSentences();
+  }
+
+  TaskContext* _context;
+  std::wstring& _errorText;
+  FFMpegFuncTask& _task;
+  std::shared_ptr<FFMpegFuncMsg> _msg;
+  const SynthesisTarget& _target;
+  ISpeechClock& _clock;
+  bool _needSentences = false;
+  std::string _taskId;
+  std::string _requestId;
+  TtsPollPlan _plan;
+  int _lastStatus = kStatusOk;
+  std::string _statusText;
+  std::string _audioAddress;
+  Json::Value _sentences;
+};
+
+}  // namespace
+
+bool AliTextToAudio(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
+                    const std::shared_ptr<FFMpegFuncMsg>& msg, const SynthesisTarget& target,
+                    ISpeechClock& clock) {
+  MEDIA_LOG(4, L"begin AliTextToAudio.");
+  const bool ok = AsyncSynthesisJob(context, errorText, task, msg, target, clock).Run();
+  MEDIA_LOG(4, L"end AliTextToAudio.");
+  return ok;
+}

@@ -1,0 +1,132 @@
+#include "media/SpeechRecognition.h"
+
+#include "Task/FFMpegFuncHelpers.h"
+#include "Task/FFMpegFuncMsg.h"
+#include "Task/FFMpegFuncTask.h"
+#include "base/FileUtil.h"
+#include "base/JsonHelper.h"
+#include "media/FFmpegArgs.h"
+#include "media/FFmpegPaths.h"
+#include "media/FFmpegRunner.h"
+#include "media/MediaLog.h"
+#include "media/RecognitionDocument.h"
+#include "media/SpeechJob.h"
+#include "net/CloudServiceApi.h"
+#include "net/ServiceSettings.h"
+#include "platform/Unicode.h"
+
+#include <sys/stat.h>
+
+const char* const kDefaultAsrAppKeyChinese = "QvAsrAppKeyZh016";
+const char* const kDefaultAsrAppKeyEnglish = "QvAsrAppKeyEn016";
+
+namespace {
+
+bool Recognize(TaskContext* context, FFMpegFuncTask& task,
+               const std::shared_ptr<FFMpegFuncMsg>& msg, std::wstring& errorText) {
+  const Json::Value& params = task._params;
+  const bool video = task._funcType == FFMPEG_FUNC_VIDEO_TO_TEXT;
+  const std::wstring input = platform::Utf8ToWideString(JsonGetString(params, "input", ""));
+  if (input.empty() || !IsFileWithBytes(input)) {
+    errorText = L"输入文件不存在!";
+    MEDIA_LOG(2, L"VideoToText.输入文件不存在!");
+    return false;
+  }
+  const std::wstring output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
+  if (output.empty()) {
+    errorText = L"输出文件路径不能为空!";
+    MEDIA_LOG(2, L"VideoToText.输出文件路径为空!");
+    return false;
+  }
+  struct stat info {};
+  if (::stat(platform::WideToUtf8String(output).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    errorText = L"输出文件路径无效!";
+    MEDIA_LOG(2, L"VideoToText.输出文件路径无效!");
+    return false;
+  }
+  PrepareOutputFile(output);
+  task._progressOffset = 10;
+  task._progressScale = 40;
+
+  std::wstring audio;
+  if (video) {
+    MakeStoreTempFile(L".mp3", audio);
+  } else {
+    MakeTmpFileBeside(L".mp3", audio, output, task);
+  }
+  std::wstring folder;
+  GetDirOfPath(folder, input);
+  std::wstring runnerText;
+  const bool extracted = RunFFmpeg(context, runnerText, task,
+                                   {L"-y", L"-i", FFmpegPathArg(input), L"-ar", L"16000", L"-ac",
+                                    L"1", L"-vn", FFmpegPathArg(audio)},
+                                   true, folder);
+  if (!extracted || !IsFileWithBytes(audio, 1)) {
+    if (!video) DeleteTmpFolderBeside(output, task);
+    errorText = L"音频转换失败!";
+    MEDIA_LOG(2, L"VideoToText.音频转换失败!");
+    return false;
+  }
+
+  const std::string noiseThreshold = JsonGetString(params, "noisethreshold", "");
+  const std::string appKey = RecognizerAppKey(task._channel, JsonGetString(params, "lan", "zh"));
+  Json::Value reply;
+  const bool recognized = AliYunAudioRecognizer(SPEECH_IDENTITY(task), appKey, audio,
+                                                task._mediaDuration, reply, noiseThreshold);
+  if (!video) DeleteTmpFolderBeside(output, task);
+  if (!recognized) {
+    errorText = L"音频识别文字失败!";
+    MEDIA_LOG(2, L"VideoToText.音频识别文字失败!");
+    return false;
+  }
+  const Json::Value flash =
+      reply.isObject() ? reply.get("flash_result", Json::Value()) : Json::Value();
+  if (!flash.isObject()) {
+    errorText = L"音频识别文字失败!";
+    MEDIA_LOG(2, L"VideoToText.音频识别文字失败!数据错误1");
+    return false;
+  }
+  const Json::Value sentences = flash.get("sentences", Json::Value());
+  if (!sentences.isArray()) {
+    errorText = L"音频识别文字失败!";
+    MEDIA_LOG(2, L"VideoToText.音频识别文字失败!数据错误2");
+    return false;
+  }
+
+  const int outputFormat = JsonGetInt(params, "outputformat", 1);
+  const RecognitionDocument document = BuildRecognitionDocument(sentences, outputFormat);
+  if (outputFormat != 0 && !document.sentences.empty()) {
+    OutputStaging staging(output);
+    if (!WriteStringToFile(staging.Path(), document.text) || !staging.Commit()) {
+      errorText = L"保存识别结果失败!";
+      MEDIA_LOG(2, L"VideoToText.保存识别结果失败!");
+      return false;
+    }
+  }
+  msg->result["text"] = JsonToString(document.sentences);
+  msg->result["wordcount"] = outputFormat != 0 ? document.wordCount : 0;
+  msg->result["file"] = platform::WideToUtf8String(input);
+  if (outputFormat != 0) {
+    msg->result["midfile"] = platform::WideToUtf8String(video ? audio : input);
+  }
+  msg->result["fileduration"] = JsonGetInt64(params, "fileduration", 0);
+  return true;
+}
+
+}  // namespace
+
+std::string RecognizerAppKey(const std::string& product, const std::string& language) {
+  return language == "eng"
+             ? GetServiceSetting(product, kKeyAsrAppKeyEnglish, kDefaultAsrAppKeyEnglish)
+             : GetServiceSetting(product, kKeyAsrAppKeyChinese, kDefaultAsrAppKeyChinese);
+}
+
+bool VideoToText(TaskContext* context, FFMpegFuncTask& task,
+                 const std::shared_ptr<FFMpegFuncMsg>& msg) {
+  MEDIA_LOG(4, L"begin VideoToText.");
+  std::wstring errorText;
+  const bool ok = Recognize(context, task, msg, errorText);
+  msg->msg = platform::WideToUtf8String(errorText);
+  MEDIA_LOG(4, L"end VideoToText.");
+  return ok;
+}

@@ -1,0 +1,134 @@
+#include "media/TextToSpeech.h"
+
+#include "Task/FFMpegFuncMsg.h"
+#include "Task/FFMpegFuncTask.h"
+#include "base/FileUtil.h"
+#include "base/FormatUtil.h"
+#include "base/JsonHelper.h"
+#include "media/AsyncSynthesis.h"
+#include "media/FFmpegPaths.h"
+#include "media/MediaInfoWork.h"
+#include "media/MediaLog.h"
+#include "media/SpeechClock.h"
+#include "media/SpeechJob.h"
+#include "media/SpeechRecognition.h"
+#include "media/SsmlSynthesis.h"
+#include "media/SsmlText.h"
+#include "platform/Unicode.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool FileExists(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0;
+}
+
+void RemovePath(const std::wstring& path) { ::unlink(platform::WideToUtf8String(path).c_str()); }
+
+// Steps 3 to 10 of the job; false with errorText set on failure. outputRead tells the caller
+// whether an output path was taken from the parameters.
+bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
+                    const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock,
+                    std::wstring& errorText, std::wstring& output) {
+  const Json::Value& params = task._params;
+  const int wordsCount = JsonGetInt(params, "wordscount", 0);
+  if (IsJobStopped(task, context)) {
+    errorText = L"任务被取消!";
+    MEDIA_LOG(2, L"TextToAudio.任务被取消！");
+    return false;
+  }
+  task._progressOffset = 0;
+  task.PostProgress(0);
+  const std::string input = JsonGetString(params, "input", "");
+  if (input.empty()) {
+    errorText = L"输入内容为空!";
+    MEDIA_LOG(2, L"TextToAudio.输入内容为空！");
+    return false;
+  }
+  output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
+  if (output.empty()) {
+    errorText = L"输出文件路径不能为空!";
+    MEDIA_LOG(2, L"TextToAudio.输出文件路径为空！");
+    return false;
+  }
+  const std::wstring music = LocalMusicPath(params);
+  if (!music.empty() && IsSameFile(music, output)) {
+    // Preparing the output would delete the music before it is read.
+    errorText = L"输出文件不能与背景音乐文件相同!";
+    MEDIA_LOG(2, L"TextToAudio.输出文件与背景音乐相同！");
+    output.clear();
+    return false;
+  }
+  if (FileExists(output) && !IsFileWithBytes(output)) {
+    // A folder (or device) under the output's name would take the audio only after the
+    // service had been paid for it, and then refuse it.
+    errorText = L"输出文件路径无效!";
+    MEDIA_LOG(2, L"TextToAudio.输出文件路径无效！");
+    output.clear();
+    return false;
+  }
+  std::string text = UnifyLineEnds(input);
+  // An empty file is what an interrupted earlier run may leave; it is made again.
+  if (IsFileWithBytes(output, 1)) {
+    if (JsonGetBool("needsentences", params, false)) {
+      std::string sentences;
+      ReadFileToString(sentences, output + L".sentence");
+      msg->result["sentencestext"] = sentences;
+    }
+  } else {
+    PrepareOutputFile(output);
+    const int anchorType = JsonGetInt(params, "anchorType", 0);
+    msg->result["anchorType"] = anchorType;
+    OutputStaging staging(output);
+    const SynthesisTarget target{output, staging.Path()};
+    const bool synthesized = anchorType == 1
+                                 ? MicrosoftTextToAudio(context, errorText, task, msg, target)
+                                 : AliTextToAudio(context, errorText, task, msg, target, clock);
+    if (!synthesized) return false;
+    if (!staging.Commit()) {
+      errorText = L"保存音频文件失败!";
+      MEDIA_LOG(2, L"TextToAudio.保存音频文件失败！");
+      return false;
+    }
+  }
+  RemoveMarkupTags(text);
+  XmlUnescape(text);
+  msg->result["wordscount"] = wordsCount;
+  msg->result["text"] = text;
+  msg->result["file"] = platform::WideToUtf8String(output);
+  GetMediaInfo(context, output, task, true, msg);
+  return true;
+}
+
+}  // namespace
+
+bool TextToAudio(TaskContext* context, FFMpegFuncTask& task,
+                 const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock) {
+  MEDIA_LOG(4, L"begin TextToAudio.");
+  std::wstring errorText;
+  std::wstring output;
+  const bool ok = RunTextToAudio(context, task, msg, clock, errorText, output);
+  msg->msg = platform::WideToUtf8String(errorText);
+  if (!ok && !output.empty() && FileExists(output)) RemovePath(output);
+  MEDIA_LOG(4, L"end TextToAudio.");
+  return ok;
+}
+
+void RegisterSpeechWorkFunctions(ISpeechClock* clock) {
+  ISpeechClock* const used = clock != nullptr ? clock : &SystemSpeechClock();
+  const auto synthesis = [used](FFMpegFuncTask& task, TaskContext* context,
+                                const std::shared_ptr<FFMpegFuncMsg>& msg) {
+    return TextToAudio(context, task, msg, *used);
+  };
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_TEXT_TO_AUDIO_TRY, synthesis);
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_TEXT_TO_AUDIO, synthesis);
+  const auto recognition = [](FFMpegFuncTask& task, TaskContext* context,
+                              const std::shared_ptr<FFMpegFuncMsg>& msg) {
+    return VideoToText(context, task, msg);
+  };
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_VIDEO_TO_TEXT, recognition);
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_AUDIO_TO_TEXT, recognition);
+}

@@ -1,0 +1,513 @@
+#include "media/SpeechTestSupport.h"
+#include "net/DataPostMgr.h"
+#include "standin/FakeServiceSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+using speech_test::FolderEntries;
+using speech_test::Outcome;
+using speech_test::ReadBytes;
+using standin::FakeCloudServices;
+using standin::Reply;
+
+constexpr int kAsync = 0;
+constexpr int kSsml = 1;
+
+class TextToSpeechTest : public speech_test::SpeechServiceTest {
+ protected:
+  Json::Value Request(int anchorType, const std::string& input) const {
+    Json::Value params = Params();
+    params["input"] = input;
+    params["output"] = out.Utf8("语音 'a'.mp3");
+    params["anchorType"] = anchorType;
+    params["voice"] = "xiaoyun";
+    params["format"] = "mp3";
+    params["volume"] = 5;
+    params["speech_rate"] = 10;
+    params["pitch_rate"] = 5;
+    params["bg_music_voice"] = 5;
+    params["text_delay"] = 0;
+    params["wordscount"] = 12;
+    return params;
+  }
+
+  // A finished job whose audio is a real MP3.
+  FakeCloudServices::JobPlan AudioPlan() const {
+    FakeCloudServices::JobPlan plan;
+    plan.audio = ReadBytes(testmedia::Media().mp3);
+    return plan;
+  }
+
+  std::string Output() const { return out.Utf8("语音 'a'.mp3"); }
+
+  // A failed job leaves nothing in the output folder: no audio, no hidden staging file, no
+  // side file, no temporary folder.
+  void ExpectNothingLeft(const std::string& name) const {
+    EXPECT_EQ(FolderEntries(out.path()), std::vector<std::string>()) << name;
+  }
+
+  static std::pair<std::string, std::string> LastFailEvent() {
+    const auto queued = DataPostMgr::Instance().QueuedEvents();
+    if (queued.empty()) return {};
+    return {queued.back()->event, queued.back()->extras["errorMsg"].asString()};
+  }
+};
+
+TEST_F(TextToSpeechTest, AsynchronousSynthesisDownloadsRealAudioWithItsSentences) {
+  FakeCloudServices::JobPlan plan = AudioPlan();
+  Json::Value sentence;
+  sentence["text"] = "<s>你好</s>\nR&amp;D";
+  sentence["begin_time"] = 0;
+  sentence["end_time"] = 800;
+  plan.sentences.append(sentence);
+  plan.sentences.append(Json::Value("not an object"));
+  cloud.SetNextJobPlan(plan);
+  Json::Value params = Request(kAsync, "你好\r\n<break time=\"1s\"/>R&amp;D &amp;lt;");
+  params["needsentences"] = true;
+  params["textWaterMark"] = "[Tom & Jerry]";
+  params["device"] = "pc";
+
+  const Outcome outcome = Run(26, params);
+  ASSERT_EQ(outcome.Finals(), 1);
+  const FFMpegFuncMsg& msg = outcome.Final();
+  ASSERT_TRUE(msg.isSuccess) << msg.msg;
+  EXPECT_EQ(msg.errorCode, 0);
+  EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
+  EXPECT_EQ(msg.result["file"].asString(), Output());
+  EXPECT_EQ(msg.result["text"].asString(), "你好\nR&D &lt;");
+  EXPECT_EQ(msg.result["wordscount"].asInt(), 12);
+  EXPECT_EQ(msg.result["anchorType"].asInt(), 0);
+  EXPECT_EQ(msg.result["fileType"].asInt(), 1);
+  EXPECT_GT(msg.result["duration"].asInt(), 900);
+  const std::string sentences = R"([{"begin_time":0,"end_time":800,"text":"你好R&D"}])";
+  EXPECT_EQ(msg.result["sentencestext"].asString(), sentences);
+  EXPECT_EQ(ReadBytes(Output() + ".sentence"), sentences);
+
+  const auto calls = maker.Calls("voice/synthetic");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Field("text"), "你好\n<break time=\"1s\"/>R&amp;D &amp;lt;[Tom &amp; Jerry]");
+  EXPECT_EQ(calls[0].Field("flag"), "1");
+  EXPECT_EQ(calls[0].Field("device"), "pc");
+  EXPECT_FALSE(calls[0].HasField("bg_music"));
+  // Two passes still running, then the audio: a short text is polled every 500 ms.
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{500, 500}));
+  // Progress counts whole seconds of polling against the 30 s estimate: 0 s, then 1 s (3 %).
+  EXPECT_EQ(outcome.Progress(), (std::vector<int>{0, 20, 20, 21, 80}));
+  EXPECT_EQ(FolderEntries(out.path()),
+            (std::vector<std::string>{"语音 'a'.mp3", "语音 'a'.mp3.sentence"}));
+}
+
+TEST_F(TextToSpeechTest, SsmlSynthesisWritesTheServicesAudio) {
+  cloud.SetSsmlAudio(ReadBytes(testmedia::Media().wav));
+  Json::Value params = Request(kSsml, "第一句&lt;1&gt;\r\n第二句");
+  params["output"] = out.Utf8("a.wav");
+  params["format"] = "wav";
+  params["voice"] = "zh-CN-Xiao'xiao";
+  params["voicestyle"] = "cheerful";
+  params["bg_music"] = "https://cdn.example/m.mp3?a=1&b=2";
+  params["bg_music_voice"] = 7;
+  params["text_delay"] = 8;
+  params["textWaterMark"] = "<水印>";
+
+  const Outcome outcome = Run(25, params);
+  const FFMpegFuncMsg& msg = outcome.Final();
+  ASSERT_TRUE(msg.isSuccess) << msg.msg;
+  EXPECT_EQ(ReadBytes(out.Utf8("a.wav")), ReadBytes(testmedia::Media().wav));
+  EXPECT_EQ(msg.result["anchorType"].asInt(), 1);
+  // The plain text is the user's, without the watermark the service speaks.
+  EXPECT_EQ(msg.result["text"].asString(), "第一句<1>\n第二句");
+  EXPECT_EQ(msg.result["fileType"].asInt(), 1);
+  EXPECT_FALSE(msg.result.isMember("sentencestext"));
+  EXPECT_EQ(cloud.LastSsml(),
+            "<speak version='1.0' xml:lang='zh-CN' xmlns='http://www.w3.org/2001/10/synthesis' "
+            "xmlns:mstts='https://www.w3.org/2001/mstts'>"
+            "<mstts:backgroundaudio src='https://cdn.example/m.mp3?a=1&amp;b=2' volume='0.7'/>"
+            "<voice name='zh-CN-Xiao&apos;xiao'>"
+            "<mstts:silence  type='Leading-exact' value='5s'/>"
+            "<prosody volume='+0.00%' rate='+0.00%' pitch='+0.00%'>"
+            "<mstts:express-as style='cheerful' >第一句&lt;1&gt;\n第二句&lt;水印&gt;"
+            "</mstts:express-as></prosody></voice></speak>");
+  const auto posts = cloud.Requests("/cognitiveservices/v1");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].Header("X-Microsoft-OutputFormat"), "riff-24khz-16bit-mono-pcm");
+  EXPECT_EQ(FolderEntries(out.path()), std::vector<std::string>{"a.wav"});
+}
+
+TEST_F(TextToSpeechTest, LocalBackgroundMusicIsReEncodedAndUploadedForBothDialects) {
+  for (const int anchorType : {kAsync, kSsml}) {
+    cloud.SetNextJobPlan(AudioPlan());
+    cloud.SetSsmlAudio(ReadBytes(testmedia::Media().mp3));
+    Json::Value params = Request(anchorType, "背景音乐");
+    params["bg_music_file_path"] = testmedia::Media().m4a;
+    params["bg_delay"] = 1;
+    const std::size_t uploadsBefore = cloud.Requests("/").size();
+
+    const Outcome outcome = Run(26, params);
+    const FFMpegFuncMsg& msg = outcome.Final();
+    ASSERT_TRUE(msg.isSuccess) << anchorType << msg.msg;
+    const auto uploads = cloud.Requests("/");
+    ASSERT_EQ(uploads.size(), uploadsBefore + 1) << anchorType;
+    const auto parts = standin::SplitMultipart(uploads.back());
+    ASSERT_FALSE(parts.empty());
+    const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(parts[0].data);
+    const std::string url = cloud.FileUrlPrefix() + key;
+    // The upload is FFmpeg's MP3, not the AAC file itself.
+    EXPECT_EQ(parts[0].data.substr(0, 3), "ID3") << anchorType;
+    EXPECT_EQ(cloud.StoredObject(key), parts[0].data);
+    if (anchorType == kAsync) {
+      EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_music"), url);
+      EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_delay"), "1");
+    } else {
+      EXPECT_NE(cloud.LastSsml().find("<mstts:backgroundaudio src='" + url + "' volume='0.5'/>"),
+                std::string::npos)
+          << cloud.LastSsml();
+    }
+    // The job's temporary folder went with the upload.
+    EXPECT_EQ(FolderEntries(out.path()), std::vector<std::string>{"语音 'a'.mp3"});
+    std::filesystem::remove(Output());
+  }
+}
+
+TEST_F(TextToSpeechTest, WithBothMusicKeysTheAsynchronousDialectSendsTheAddress) {
+  cloud.SetNextJobPlan(AudioPlan());
+  Json::Value params = Request(kAsync, "x");
+  params["bg_music"] = "https://cdn.example/catalogue.mp3";
+  params["bg_music_file_path"] = testmedia::Media().m4a;
+  ASSERT_TRUE(Run(26, params).Final().isSuccess);
+  EXPECT_TRUE(cloud.Requests("/").empty());
+  EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_music"),
+            "https://cdn.example/catalogue.mp3");
+}
+
+TEST_F(TextToSpeechTest, LongTextsArePolledSlowlyAndCountedInUtf16) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "长文本😀";  // 300 × 4 UTF-16 units, 900 code points
+  FakeCloudServices::JobPlan plan = AudioPlan();
+  plan.runningPolls = 3;
+  cloud.SetNextJobPlan(plan);
+  const Outcome asyncOutcome = Run(26, Request(kAsync, text));
+  ASSERT_TRUE(asyncOutcome.Final().isSuccess) << asyncOutcome.Final().msg;
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{4000, 4000, 4000}));
+  EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
+  std::filesystem::remove(Output());
+
+  cloud.SetSsmlAudio(ReadBytes(testmedia::Media().mp3));
+  const Outcome ssmlOutcome = Run(26, Request(kSsml, text));
+  ASSERT_TRUE(ssmlOutcome.Final().isSuccess) << ssmlOutcome.Final().msg;
+  EXPECT_NE(cloud.LastSsml().find(text), std::string::npos);
+}
+
+TEST_F(TextToSpeechTest, ATextLongerThanTheServiceTakesNamesTheRefusal) {
+  cloud.SetTextLimit(100);
+  const std::string text(101, 'a');
+  const Outcome asyncOutcome = Run(26, Request(kAsync, text));
+  EXPECT_FALSE(asyncOutcome.Final().isSuccess);
+  EXPECT_EQ(asyncOutcome.Final().msg, FakeCloudServices::kTextTooLongMessage);
+  EXPECT_EQ(asyncOutcome.Final().errorCode, -1);
+  ExpectNothingLeft("async");
+
+  const Outcome ssmlOutcome = Run(26, Request(kSsml, text));
+  EXPECT_FALSE(ssmlOutcome.Final().isSuccess);
+  EXPECT_EQ(ssmlOutcome.Final().msg, "提交文本转语音!");
+  ExpectNothingLeft("ssml");
+}
+
+TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
+  const std::string notAudio = testmedia::WriteFile("not-audio.mp3", "this is no audio at all");
+  const struct {
+    const char* name;
+    std::function<void(Json::Value&)> arrange;
+    std::string msg;
+    int errorCode = 0;
+  } cases[] = {
+      {"music missing", [&](Json::Value& p) { p["bg_music_file_path"] = "/no/such/music.mp3"; },
+       "背景音乐文件不存在!"},
+      {"music not audio", [&](Json::Value& p) { p["bg_music_file_path"] = notAudio; },
+       "背景音乐不是有效的音频文件!"},
+      {"music upload refused",
+       [&](Json::Value& p) {
+         p["bg_music_file_path"] = testmedia::Media().mp3;
+         cloud.Override("/", Reply::Status(500, "{}"));
+       },
+       "上传背景音乐失败!"},
+      {"text not XML", [&](Json::Value& p) { p["input"] = "1 < 2 & 3"; },
+       "文本内容格式错误，无法转换!"},
+      {"submission HTTP failure",
+       [&](Json::Value&) { maker.Answer("voice/synthetic", Reply::Status(502, "bad gateway")); },
+       "网络连接失败，提交文字转语音请求失败!", 0x2000000},
+      {"submission not JSON",
+       [&](Json::Value&) { maker.Answer("voice/synthetic", Reply::Status(200, "{\"code\":1,")); },
+       "服务器返回的数据有误，提交文字转语音请求失败!", 0x1000003},
+      {"submission refused", [&](Json::Value&) { maker.Fail("voice/synthetic", 0, "余额不足"); },
+       "余额不足", -1},
+      {"submission without its job",
+       [&](Json::Value&) { maker.Succeed("voice/synthetic", Json::Value("text")); },
+       "解析提交文字转语音响应数据失败!"},
+      {"token refused", [&](Json::Value&) { maker.Fail("voice/get-token", 0, "no"); },
+       "获取token失败!"},
+      {"token not JSON",
+       [&](Json::Value&) { maker.Answer("voice/get-token", Reply::Status(200, "[1,")); },
+       "获取token失败!"},
+      {"token without Id",
+       [&](Json::Value&) { maker.Succeed("voice/get-token", Json::Value(Json::arrayValue)); },
+       "获取token失败!"},
+      {"job state not JSON",
+       [&](Json::Value&) { cloud.Override("/rest/v1/tts/async", Reply::Status(200, "{")); },
+       "转换超时!"},
+      {"job never finishes",
+       [&](Json::Value&) {
+         FakeCloudServices::JobPlan plan;
+         plan.runningPolls = 1 << 30;
+         cloud.SetNextJobPlan(plan);
+       },
+       "转换超时!"},
+      {"job fails",
+       [&](Json::Value&) {
+         FakeCloudServices::JobPlan plan;
+         plan.fails = true;
+         plan.failMessage = "TEXT_CONTAINS_UNSUPPORTED_CHARACTERS";
+         cloud.SetNextJobPlan(plan);
+       },
+       "文字转语音失败: TEXT_CONTAINS_UNSUPPORTED_CHARACTERS"},
+      {"audio missing",
+       [&](Json::Value&) {
+         FakeCloudServices::JobPlan plan;
+         plan.audio.clear();
+         cloud.SetNextJobPlan(plan);
+       },
+       "下载音频文件失败!"},
+      {"audio address in clear",
+       [&](Json::Value&) {
+         FakeCloudServices::JobPlan plan;
+         plan.audioAddress = "http://audio.example/a.mp3";
+         cloud.SetNextJobPlan(plan);
+       },
+       "下载音频文件失败!"},
+  };
+  for (const auto& c : cases) {
+    cloud.ServeTokensFrom(maker);
+    cloud.ClearOverride("/");
+    cloud.ClearOverride("/rest/v1/tts/async");
+    cloud.SetNextJobPlan(AudioPlan());
+    Json::Value params = Request(kAsync, "失败的步骤");
+    params["needsentences"] = true;
+    c.arrange(params);
+    const Outcome outcome = Run(26, params);
+    ASSERT_EQ(outcome.Finals(), 1) << c.name;
+    EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
+    EXPECT_EQ(outcome.Final().msg, c.msg) << c.name;
+    EXPECT_EQ(outcome.Final().errorCode, c.errorCode) << c.name;
+    ExpectNothingLeft(c.name);
+  }
+}
+
+TEST_F(TextToSpeechTest, AFailedJobIsReportedWithTheServicesStatus) {
+  FakeCloudServices::JobPlan plan;
+  plan.fails = true;
+  plan.failCode = 41020001;
+  plan.failMessage = "TASK_FAILED";
+  cloud.SetNextJobPlan(plan);
+  ASSERT_FALSE(Run(26, Request(kAsync, "x")).Final().isSuccess);
+  const auto [event, text] = LastFailEvent();
+  EXPECT_EQ(event, "tts_fail");
+  EXPECT_EQ(text.rfind("task-", 0), 0u) << text;
+  EXPECT_NE(text.find(",request-"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.find(",41020001")), ",41020001,TASK_FAILED");
+}
+
+TEST_F(TextToSpeechTest, TokenRejectionsFetchANewTokenAndTransientStatesRetry) {
+  cloud.SetNextJobPlan(AudioPlan());
+  // The first query finds the token rejected; the query with the second token finds a passing
+  // failure, which clears during the wait that follows it.
+  cloud.Override("/rest/v1/tts/async",
+                 Reply::Status(200, R"({"error_code":40000001,"error_message":"expired"})"));
+  std::atomic<int> tokens{0};
+  maker.Handle("voice/get-token", [&](const standin::ServiceCall&) {
+    if (++tokens == 2) {
+      cloud.Override("/rest/v1/tts/async",
+                     Reply::Status(200, R"({"error_code":50000000,"error_message":"busy"})"));
+    }
+    Json::Value data;
+    data["Id"] = standin::kTestSpeechToken;
+    return standin::FakeMakerService::SuccessReply(data);
+  });
+  clock.onSleep = [&](std::size_t count, TaskContext*) {
+    if (count == 1) cloud.ClearOverride("/rest/v1/tts/async");
+  };
+  const Outcome outcome = Run(26, Request(kAsync, "x"));
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  EXPECT_EQ(tokens.load(), 2);
+  EXPECT_EQ(clock.sleeps, (std::vector<int>{500, 500, 500}));
+}
+
+TEST_F(TextToSpeechTest, WithoutThePlugInTheMusicIsUploadedAsItIs) {
+  cloud.SetNextJobPlan(AudioPlan());
+  Json::Value params = Request(kAsync, "x");
+  params.removeMember("ffmpegpath");
+  params["bg_music_file_path"] = testmedia::Media().m4a;
+  ASSERT_TRUE(Run(26, params).Final().isSuccess);
+  const std::string original = ReadBytes(testmedia::Media().m4a);
+  const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(original);
+  EXPECT_EQ(cloud.StoredObject(key), original);
+  EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_music"), cloud.FileUrlPrefix() + key);
+}
+
+TEST_F(TextToSpeechTest, FiftyOneTokenFailuresEndTheJob) {
+  maker.Fail("voice/get-token", 0, "no");
+  const Outcome outcome = Run(26, Request(kAsync, "x"));
+  EXPECT_EQ(outcome.Final().msg, "获取token失败!");
+  EXPECT_EQ(maker.Calls("voice/get-token").size(), 51u);
+  EXPECT_EQ(clock.sleeps.size(), 51u);
+}
+
+TEST_F(TextToSpeechTest, EachFailingStepOfTheSsmlRoadEndsWithItsCause) {
+  const struct {
+    const char* name;
+    std::function<void(Json::Value&)> arrange;
+    std::string msg;
+  } cases[] = {
+      {"token refused", [&](Json::Value&) { maker.Fail("voice/microsoft-token", 0, "no"); },
+       "提交文本转语音!"},
+      {"service error",
+       [&](Json::Value&) { cloud.Override("/cognitiveservices/v1", Reply::Status(500, "x")); },
+       "提交文本转语音!"},
+      {"no audio in the answer", [&](Json::Value&) { cloud.SetSsmlAudio(""); }, "提交文本转语音!"},
+      {"connection dropped",
+       [&](Json::Value&) { cloud.Override("/cognitiveservices/v1", Reply::Close()); },
+       "提交文本转语音!"},
+      {"text not XML", [&](Json::Value& p) { p["input"] = "<b>unclosed & raw"; },
+       "文本内容格式错误，无法转换!"},
+      {"music not audio",
+       [&](Json::Value& p) {
+         p["bg_music_file_path"] = testmedia::WriteFile("fake.wav", "RIFF....WAVEjunk");
+       },
+       "背景音乐不是有效的音频文件!"},
+  };
+  for (const auto& c : cases) {
+    cloud.ServeTokensFrom(maker);
+    cloud.ClearOverride("/cognitiveservices/v1");
+    cloud.SetSsmlAudio(ReadBytes(testmedia::Media().mp3));
+    Json::Value params = Request(kSsml, "SSML 失败");
+    c.arrange(params);
+    const std::size_t postsBefore = cloud.Requests("/cognitiveservices/v1").size();
+    const Outcome outcome = Run(26, params);
+    EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
+    EXPECT_EQ(outcome.Final().msg, c.msg) << c.name;
+    EXPECT_EQ(outcome.Final().errorCode, 0) << c.name;
+    ExpectNothingLeft(c.name);
+    if (c.msg != "提交文本转语音!") {
+      EXPECT_EQ(cloud.Requests("/cognitiveservices/v1").size(), postsBefore) << c.name;
+    }
+  }
+}
+
+TEST_F(TextToSpeechTest, ACancelEndsTheJobWithoutAudio) {
+  // While polling: the worker's cancel event is set during the second wait.
+  FakeCloudServices::JobPlan plan = AudioPlan();
+  plan.runningPolls = 10;
+  cloud.SetNextJobPlan(plan);
+  clock.onSleep = [](std::size_t count, TaskContext* context) {
+    if (count == 2) context->cancelEvent->Set();
+  };
+  Outcome outcome = Run(26, Request(kAsync, "取消"));
+  EXPECT_EQ(outcome.Final().msg, "任务被取消!");
+  EXPECT_FALSE(outcome.Final().isSuccess);
+  ExpectNothingLeft("polling");
+  clock.onSleep = nullptr;
+
+  // Before the start: an existing output stays and no progress goes out.
+  std::ofstream(Output()) << "earlier audio";
+  for (const int anchorType : {kAsync, kSsml}) {
+    outcome = Run(26, Request(anchorType, "取消"),
+                  [](FFMpegFuncTask& task, TaskContext&) { task.quitRequested = true; });
+    EXPECT_EQ(outcome.Final().msg, "任务被取消!");
+    EXPECT_TRUE(outcome.Progress().empty());
+    EXPECT_EQ(ReadBytes(Output()), "earlier audio");
+  }
+}
+
+TEST_F(TextToSpeechTest, ACancelDuringTheMusicUploadStopsBeforeTheSynthesis) {
+  for (const int anchorType : {kAsync, kSsml}) {
+    FFMpegFuncTask* running = nullptr;
+    Json::Value key;
+    key["token"] = standin::kTestUploadToken;
+    key["file_url"] = cloud.FileUrlPrefix();
+    key["file_save_path"] = standin::kTestSaveFolder;
+    maker.Handle("voice/getkey", [&](const standin::ServiceCall&) {
+      running->quitRequested = true;
+      return standin::FakeMakerService::SuccessReply(key);
+    });
+    Json::Value params = Request(anchorType, "取消");
+    params["bg_music_file_path"] = testmedia::Media().mp3;
+    const Outcome outcome =
+        Run(26, params, [&](FFMpegFuncTask& task, TaskContext&) { running = &task; });
+    EXPECT_EQ(outcome.Final().msg, "任务被取消!") << anchorType;
+    ExpectNothingLeft("music upload");
+  }
+  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+  EXPECT_TRUE(cloud.Requests("/cognitiveservices/v1").empty());
+}
+
+TEST_F(TextToSpeechTest, AnExistingOutputIsReusedWithItsSentences) {
+  std::filesystem::copy_file(testmedia::Media().mp3, Output());
+  std::ofstream(Output() + ".sentence") << R"([{"text":"旧"}])";
+  Json::Value params = Request(kAsync, "旧&amp;");
+  params["needsentences"] = true;
+  Outcome outcome = Run(25, params);
+  ASSERT_TRUE(outcome.Final().isSuccess);
+  EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), R"([{"text":"旧"}])");
+  EXPECT_EQ(outcome.Final().result["text"].asString(), "旧&");
+  EXPECT_FALSE(outcome.Final().result.isMember("anchorType"));
+  EXPECT_EQ(outcome.Final().result["fileType"].asInt(), 1);
+  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+
+  std::filesystem::remove(Output() + ".sentence");
+  outcome = Run(25, params);
+  EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), "");
+  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+
+  // An empty file is no earlier result: the text is synthesized again.
+  std::ofstream(Output(), std::ios::trunc).flush();
+  cloud.SetNextJobPlan(AudioPlan());
+  outcome = Run(25, params);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  EXPECT_EQ(maker.Calls("voice/synthetic").size(), 1u);
+  EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
+}
+
+TEST_F(TextToSpeechTest, BadRequestsAreRefusedBeforeAnyService) {
+  const struct {
+    const char* name;
+    std::function<void(Json::Value&)> change;
+    std::string msg;
+  } cases[] = {
+      {"empty input", [](Json::Value& p) { p["input"] = ""; }, "输入内容为空!"},
+      {"input not text", [](Json::Value& p) { p["input"] = Json::Value(Json::objectValue); },
+       "输入内容为空!"},
+      {"empty output", [](Json::Value& p) { p["output"] = ""; }, "输出文件路径不能为空!"},
+      {"output is a folder", [this](Json::Value& p) { p["output"] = out.str(); },
+       "输出文件路径无效!"},
+      {"music is the output",
+       [this](Json::Value& p) {
+         std::filesystem::copy_file(testmedia::Media().mp3, Output());
+         p["bg_music_file_path"] = Output();
+       },
+       "输出文件不能与背景音乐文件相同!"},
+  };
+  for (const auto& c : cases) {
+    Json::Value params = Request(kAsync, "文本");
+    c.change(params);
+    const Outcome outcome = Run(26, params);
+    EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
+    EXPECT_EQ(outcome.Final().msg, c.msg) << c.name;
+  }
+  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+  // The music the user chose is still there.
+  EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
+}
+
+}  // namespace
