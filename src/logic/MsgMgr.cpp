@@ -90,8 +90,8 @@ void MsgMgr::RegisterHandlers() {
       OnResultMsg(message, wParam);
     });
   }
-  _window.RegisterHandler(MSG_TASK_RUN_ENDED, [this](uint32_t, uintptr_t wParam, intptr_t) {
-    OnMsgTaskRunEnded(wParam);
+  _window.RegisterHandler(MSG_TASK_RUN_ENDED, [this](uint32_t, uintptr_t wParam, intptr_t lParam) {
+    OnMsgTaskRunEnded(wParam, lParam);
   });
 }
 
@@ -126,8 +126,11 @@ bool MsgMgr::PostParamMsg(uint32_t msgId, uintptr_t value) {
   return target != nullptr && target->Post(msgId, value, 0);
 }
 
-void MsgMgr::PostTaskRunEnded(int32_t taskId) {
-  PostParamMsg(MSG_TASK_RUN_ENDED, static_cast<uintptr_t>(static_cast<uint32_t>(taskId)));
+void MsgMgr::PostTaskRunEnded(int32_t taskId, bool threw) {
+  if (MsgWindowTarget* target = _target) {
+    target->Post(MSG_TASK_RUN_ENDED, static_cast<uintptr_t>(static_cast<uint32_t>(taskId)),
+                 threw ? 1 : 0);
+  }
 }
 
 std::size_t MsgMgr::PendingCount() {
@@ -201,6 +204,14 @@ void MsgMgr::OnParamMsg(uint32_t msgId, uintptr_t wParam) {
   LOG_INFO(L"end %ls.", name);
 }
 
-void MsgMgr::OnMsgTaskRunEnded(uintptr_t wParam) {
-  _taskMgr.OnTaskRunEnded(static_cast<int32_t>(static_cast<uint32_t>(wParam)));
+void MsgMgr::OnMsgTaskRunEnded(uintptr_t wParam, intptr_t lParam) {
+  const auto taskId = static_cast<int32_t>(static_cast<uint32_t>(wParam));
+  if (lParam != 0) {
+    // The window hands over a task's messages in the order it posted them, so a final message
+    // it posted before throwing has already been handled and dropped the task: the caller
+    // then has its one answer and must not get a second.
+    const TaskFailureMsg failure = _taskMgr.FailureOfUnfinishedTask(taskId);
+    if (failure.msg) OnResultMsg(failure.msgId, static_cast<uintptr_t>(StoreMsg(failure.msg)));
+  }
+  _taskMgr.OnTaskRunEnded(taskId);
 }

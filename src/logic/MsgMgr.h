@@ -43,8 +43,8 @@ class MsgMgr {
   std::shared_ptr<BaseMsg> TakeMsg(int32_t key);
   // UI thread; true when the message will be handled.
   bool PostParamMsg(uint32_t msgId, uintptr_t value);
-  // Any thread: the task's Run has returned.
-  void PostTaskRunEnded(int32_t taskId);
+  // Any thread: the task's Run has returned, or ended by throwing.
+  void PostTaskRunEnded(int32_t taskId, bool threw);
 
   // The receivers the logic layer binds. A result receiver gets the record of its id, which it
   // converts to the concrete message of that id (BindResult does it).
@@ -72,7 +72,7 @@ class MsgMgr {
   void OnMsgCopyData(uintptr_t wParam, intptr_t lParam);
   void OnMsgActivateMainWnd(uintptr_t wParam);
   void OnParamMsg(uint32_t msgId, uintptr_t wParam);
-  void OnMsgTaskRunEnded(uintptr_t wParam);
+  void OnMsgTaskRunEnded(uintptr_t wParam, intptr_t lParam);
 
  private:
   std::shared_ptr<const ResultHandler> FindResultHandler(uint32_t msgId);

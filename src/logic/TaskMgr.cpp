@@ -61,8 +61,8 @@ int32_t TaskMgr::StartTask(const std::wstring& name, const std::shared_ptr<BaseA
   // The pool task shares ownership of the task: a worker still inside Run when the tables are
   // cleared at exit must not be left with a freed task.
   auto poolTask = CreateBaseTask(task.get(), name, [task, messages](TaskContext* context) {
-    if (RunTask(context) != 0) PostFailure(*messages, *task);
-    messages->PostTaskRunEnded(task->taskId);
+    const bool threw = RunTask(context) != 0;
+    messages->PostTaskRunEnded(task->taskId, threw);
   });
   task->taskId = poolTask->GetSerial();
   InsertTask(task->taskId, task);
@@ -70,7 +70,7 @@ int32_t TaskMgr::StartTask(const std::wstring& name, const std::shared_ptr<BaseA
     // No worker took it, so it will never run: its caller still gets a final answer.
     LOG_ERROR(L"task %ls (%d) could not be handed to a worker", name.c_str(), task->taskId);
     PostFailure(*messages, *task);
-    messages->PostTaskRunEnded(task->taskId);
+    messages->PostTaskRunEnded(task->taskId, false);
   }
   return task->taskId;
 }
@@ -136,18 +136,28 @@ int TaskMgr::RunTask(TaskContext* context) {
   return result;
 }
 
-void TaskMgr::PostFailure(MsgMgr& messages, BaseAsyncTask& task) {
+TaskFailureMsg TaskMgr::MakeFailure(BaseAsyncTask& task) {
   TaskFailureMsg failure;
   try {
     failure = task.MakeFailureMsg();
   } catch (...) {
     LOG_ERROR(L"task %d could not make its failure message", task.taskId);
-    return;
+    return {};
   }
-  if (!failure.msg) return;
+  if (!failure.msg) return {};
   failure.msg->taskId = task.taskId;
   failure.msg->isResult = true;
   failure.msg->isTaskFinish = true;
   failure.msg->isSuccess = false;
-  messages.PostMsg(failure.msgId, failure.msg);
+  return failure;
+}
+
+void TaskMgr::PostFailure(MsgMgr& messages, BaseAsyncTask& task) {
+  TaskFailureMsg failure = MakeFailure(task);
+  if (failure.msg) messages.PostMsg(failure.msgId, failure.msg);
+}
+
+TaskFailureMsg TaskMgr::FailureOfUnfinishedTask(int32_t taskId) {
+  const auto it = _tasks.find(taskId);
+  return it == _tasks.end() ? TaskFailureMsg() : MakeFailure(*it->second);
 }

@@ -41,6 +41,9 @@ class TaskMgr {
   // UI thread, after a task's Run has returned: a task still recorded then never had a final
   // message handled (it posted none), so it is dropped here rather than kept until exit.
   void OnTaskRunEnded(int32_t taskId);
+  // UI thread, after a task's Run threw: its failed final message while the task is still
+  // recorded (no final message of its own was handled), else none.
+  TaskFailureMsg FailureOfUnfinishedTask(int32_t taskId);
 
   // The pool's callback: runs the task found through the context's owner. 0, or -1 when Run
   // threw (the exception is logged and stops here).
@@ -58,6 +61,7 @@ class TaskMgr {
   MsgMgr& Messages();
   // Marks the task family's failure message as a failed final result and posts it.
   static void PostFailure(MsgMgr& messages, BaseAsyncTask& task);
+  static TaskFailureMsg MakeFailure(BaseAsyncTask& task);
 
   CParallelThreadMgr _threadMgr;
   bool _isInit = false;

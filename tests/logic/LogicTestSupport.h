@@ -68,10 +68,11 @@ class RuntimeFixture : public ::testing::Test {
     ASSERT_TRUE(_messages.Init());
     // Counts the run-ended notices on their way to the task manager, so a test can wait for
     // the end of a run without polling.
-    _window.RegisterHandler(MSG_TASK_RUN_ENDED, [this](uint32_t, uintptr_t wParam, intptr_t) {
-      _messages.OnMsgTaskRunEnded(wParam);
-      if (++_runsEnded >= _runsWanted && _waitingRuns) Done();
-    });
+    _window.RegisterHandler(MSG_TASK_RUN_ENDED,
+                            [this](uint32_t, uintptr_t wParam, intptr_t lParam) {
+                              _messages.OnMsgTaskRunEnded(wParam, lParam);
+                              if (++_runsEnded >= _runsWanted && _waitingRuns) Done();
+                            });
   }
   void TearDown() override {
     _tasks.UnInit();

@@ -185,6 +185,12 @@ TEST_F(TaskMgrRuntime, EveryWayARunEndsRemovesTheTask) {
        },
        1, false},
       {"throws something else", [](ScriptedTask&) { throw 42; }, 1, false},
+      {"throws after its final",
+       [](ScriptedTask& t) {
+         t.Post(true, 1);
+         throw std::runtime_error("closing failed");
+       },
+       1, true},
   };
   _tasks.Init(4);
   for (const EndCase& c : cases) {
