@@ -25,12 +25,12 @@ int main(int argc, char** argv) {
   DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
   DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
   duitest::TestWindow wnd(
-      LR"(<Window size="1000,150">
+      LR"(<Window size="1000,160">
   <VerticalLayout bkcolor="#FFFFFFFF" inset="12,14,12,14">
-    <HorizontalLayout name="hor_timeaxis" height="120"/>
+    <HorizontalLayout name="hor_timeaxis" height="132" hscrollbar="true"/>
   </VerticalLayout>
 </Window>)");
-  if (!wnd.Open(1000, 150)) {
+  if (!wnd.Open(1000, 160)) {
     std::fprintf(stderr, "the window could not be built\n");
     return 1;
   }
