@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/TestWindow.h"
 
@@ -19,6 +20,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
     if (std::string(argv[i]) == "--zoom") level = std::atoi(argv[i + 1]);
+  }
+  // The axis ignores a level outside its range and would show a 10-px stub: say so instead.
+  if (!timeaxis::IsValidLevel(level)) {
+    std::fprintf(stderr, "--zoom takes a level from %d to %d\n", timeaxis::kMinLevel,
+                 timeaxis::kMaxLevel);
+    return 2;
   }
   DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
   DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
