@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/TestWindow.h"
 
@@ -20,17 +21,23 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
     if (std::string(argv[i]) == "--zoom") level = std::atoi(argv[i + 1]);
   }
+  // The axis ignores a level outside its range and would show a 10-px stub: say so instead.
+  if (!timeaxis::IsValidLevel(level)) {
+    std::fprintf(stderr, "--zoom takes a level from %d to %d\n", timeaxis::kMinLevel,
+                 timeaxis::kMaxLevel);
+    return 2;
+  }
   DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
   DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
   DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
   DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
   duitest::TestWindow wnd(
-      LR"(<Window size="1000,150">
+      LR"(<Window size="1000,160">
   <VerticalLayout bkcolor="#FFFFFFFF" inset="12,14,12,14">
-    <HorizontalLayout name="hor_timeaxis" height="120"/>
+    <HorizontalLayout name="hor_timeaxis" height="132" hscrollbar="true"/>
   </VerticalLayout>
 </Window>)");
-  if (!wnd.Open(1000, 150)) {
+  if (!wnd.Open(1000, 160)) {
     std::fprintf(stderr, "the window could not be built\n");
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "dubbing/TimeAxisTestSupport.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIList.h"
+#include "duilib/UIScrollBar.h"
 #include "duilib/UIWindowHost.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
@@ -533,4 +534,42 @@ TEST_F(TimeAxisUITest, TheMenuWindowBringsTheChosenItemsIdBack) {
   EXPECT_EQ(real.asked, std::vector<std::wstring>{L"提示|确定要清空全部字幕吗？清空后将无法恢复"});
   EXPECT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
   axis->SetPrompts(&prompts);
+}
+
+TEST_F(TimeAxisUITest, TheHostScrollsSidewaysWithItsBar) {
+  CHorizontalLayoutUI* host = win.Find<CHorizontalLayoutUI>(L"hor_timeaxis");
+  host->SetAttribute(L"hscrollbar", L"true");
+  Layout();
+  const std::string late = Clip(60000, 62000);
+  calls.Take();
+  Layout();
+  ASSERT_NE(host->GetHorizontalScrollBar(), nullptr);
+  EXPECT_TRUE(host->GetHorizontalScrollBar()->IsVisible());
+  EXPECT_EQ(host->GetScrollRange().cx, axis->GetFixedWidth() - 1000);
+
+  // As a user drags the bar's thumb to the right.
+  const RECT thumb = host->GetHorizontalScrollBar()->GetThumbRect();
+  const int thumbY = (thumb.top + thumb.bottom) / 2;
+  Press(Wnd(), thumb.left + 2, thumbY);
+  MoveTo(Wnd(), thumb.left + 202, thumbY);
+  Release(Wnd(), thumb.left + 202, thumbY);
+  Layout();
+  EXPECT_GT(host->GetScrollPos().cx, 0) << "the thumb drags the axis sideways";
+
+  host->SetScrollPos({5000, 0});
+  Layout();
+  EXPECT_EQ(host->GetScrollPos().cx, 5000);
+  EXPECT_EQ(Rect(kAudioElement, late).left, X(60000) - 5000) << "drawn where the user sees it";
+  Click(X(61000) - 5000, kAudioY);
+  EXPECT_EQ(calls.Take(), (Log{"select 0 " + late + " 1", "changed 0 " + late}));
+  EXPECT_EQ(axis->GetAudioElement(late)->_begin, 60000)
+      << "a click on a scrolled axis moves nothing";
+  Click(X(58000) - 5000, 20);
+  EXPECT_EQ(axis->GetPlayPos(), 58000) << "the ruler reads the scrolled time";
+
+  axis->SetPlayPos(120000, false);
+  Layout();
+  const long x = axis->GetPlayHeadLine()->GetPos().left;
+  EXPECT_GE(x, 0) << "a play position out of view scrolls the axis to it";
+  EXPECT_LT(x, 1000);
 }

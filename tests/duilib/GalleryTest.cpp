@@ -42,6 +42,13 @@ TEST(Gallery, BuildsEveryControlAndLaysThemOut) {
   // The left column is 320 wide after the 16 px inset.
   EXPECT_EQ(w.pm.FindControl(L"ver_left")->GetPos().left, 16);
   EXPECT_EQ(w.pm.FindControl(L"ver_left")->GetPos().Width(), 320);
+  // The option row lines up with the button row above it: a ragged column shows at once.
+  EXPECT_EQ(w.pm.FindControl(L"opt_min")->GetPos().right,
+            w.pm.FindControl(L"btn_ok")->GetPos().right);
+  EXPECT_EQ(w.pm.FindControl(L"opt_exit")->GetPos().left,
+            w.pm.FindControl(L"btn_cancel")->GetPos().left);
+  EXPECT_EQ(w.pm.FindControl(L"checkbox")->GetPos().left,
+            w.pm.FindControl(L"btn_disabled")->GetPos().left);
   EXPECT_EQ(static_cast<CListUI*>(w.pm.FindControl(L"list_file"))->GetCount(), 5);
   EXPECT_EQ(w.pm.FindControl(L"ver_extra")->GetPos().Width(), 264);
   EXPECT_EQ(static_cast<CComboUI*>(w.pm.FindControl(L"combo_src_lan"))->GetText(), L"中文（简体）");

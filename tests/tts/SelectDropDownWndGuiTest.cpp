@@ -1,6 +1,8 @@
 #include "duilib/TestWindow.h"
 #include "duilib/UIButton.h"
+#include "duilib/UIComposition.h"
 #include "duilib/UIContainer.h"
+#include "duilib/UIWindowHost.h"
 #include "tts/MarkupEditorHooks.h"
 #include "tts/SelectAudioBreakWnd.h"
 #include "tts/SelectNumberReadWnd.h"
@@ -10,6 +12,7 @@
 #include "ui/CustomCtrlBuildCallback.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -99,6 +102,32 @@ TEST_F(DropDownTest, AClickHandsBackThatButtonsValueOnce) {
     EXPECT_EQ(answers, std::vector<std::wstring>{c.value});
     EXPECT_EQ(button->GetUserData(), c.value);
   }
+}
+
+TEST_F(DropDownTest, BothPickersGetTheCornersTheirSkinsGive) {
+  for (const bool compositor : {false, true}) {
+    OverrideCompositionEnabled(compositor ? 1 : 0);
+    for (int kind = 0; kind < 2; ++kind) {
+      CSelectDropDownWnd* picker =
+          kind == 0 ? static_cast<CSelectDropDownWnd*>(Open<CSelectAudioBreakWnd>())
+                    : Open<CSelectNumberReadWnd>();
+      ASSERT_TRUE(picker);
+      auto* host = UIWindowHost::From(hwnd);
+      ASSERT_TRUE(host);
+      EXPECT_EQ(host->RoundCorner(), QSize(8, 8)) << kind;
+      if (compositor) {
+        const QImage shot = hwnd->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_LT(qAlpha(shot.pixel(0, 0)), 255) << kind;
+        EXPECT_EQ(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 2)), 255) << kind;
+      } else {
+        EXPECT_FALSE(hwnd->mask().contains(QPoint(0, 0))) << kind;
+        EXPECT_TRUE(hwnd->mask().contains(hwnd->rect().center())) << kind;
+      }
+      picker->SendMessage(WM_KILLFOCUS, 0, 0);
+      ASSERT_TRUE(Closed());
+    }
+  }
+  OverrideCompositionEnabled(-1);
 }
 
 TEST_F(DropDownTest, EveryWayOfLeavingHandsBackOneEmptyValue) {
