@@ -30,10 +30,20 @@ std::string Deflated(const std::string& bytes) {
   return out;
 }
 
-// The file's size probe answers plainly; the transfer is scripted per case.
+constexpr char kTag[] = "\"v1\"";
+constexpr std::size_t kLeftover = kSize / 4;
+
+Reply Tagged(Reply reply, const char* tag = kTag) {
+  reply.headers.emplace_back("ETag", tag);
+  return reply;
+}
+
+// The file's size probe answers plainly; the transfer is scripted per case. A case with a
+// leftover starts from an interrupted earlier run of the same remote file.
 struct ProgressCase {
   const char* name;
   std::function<Reply(const RecordedRequest&)> get;
+  bool leftover = false;
 };
 
 class HttpDownloadProgressTest : public net_test::HttpTest {};
@@ -65,14 +75,34 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
          reply.body = std::string(kSize * 2, 'r');
          return reply;
        }},
+      // Counts go on from the leftover's size, never back to the start.
+      {"resumed from the leftover",
+       [](const RecordedRequest&) {
+         auto reply = Tagged(Reply::Pattern(kSize));
+         reply.honourRange = true;
+         return reply;
+       },
+       true},
+      // The server sends the whole file again: counts start over before the first report.
+      {"resumed, but the file changed since the probe",
+       [](const RecordedRequest&) {
+         auto reply = Tagged(Reply::Pattern(kSize), "\"v2\"");
+         reply.honourRange = true;
+         return reply;
+       },
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server([&](const RecordedRequest& r) {
-      return r.method == "HEAD" ? Reply::Pattern(kSize) : c.get(r);
+      return r.method == "HEAD" ? Tagged(Reply::Pattern(kSize)) : c.get(r);
     });
     ASSERT_TRUE(server.Start());
     TempFolder folder;
+    if (c.leftover) {
+      net_test::WriteBytes(folder.path() / "f_tmp", PatternBytes(0, kLeftover));
+      net_test::WriteBytes(folder.path() / "f_tmp.validator", kTag);
+    }
     StateRecorder recorder;
     HttpDownload download;
     ASSERT_TRUE(download.DownloadFile(&StateRecorder::Callback, server.BaseUrl() + "/start",
@@ -91,6 +121,11 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
     }
     EXPECT_GT(reports, 0);
     EXPECT_EQ(previous, kSize) << "progress ends at the file's size";
+    if (c.leftover) {
+      const auto requests = server.Requests();
+      ASSERT_EQ(requests.size(), 2u);
+      EXPECT_EQ(requests[1].Header("Range"), "bytes=" + std::to_string(kLeftover) + "-");
+    }
   }
 }
 

@@ -281,6 +281,8 @@ TEST_F(ServedSocket, AConnectionFromAnotherUserIsRefused) {
   const auto got = inbox.WaitFor(1);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].id, 0x1500u);
+  std::lock_guard<std::mutex> guard(lock);
+  EXPECT_EQ(reasons, std::vector<std::string>{"a connection from another user"});
 }
 
 }  // namespace
