@@ -36,8 +36,6 @@ void FillGroup(const Json::Value& json, CatalogueItemGroup& group) {
   group.id = CatalogueText(json, "id");
   group.title = Wide(json, "title");
 }
-std::list<std::string>& Ids(AnchorGroup& group) { return group.anchorIds; }
-std::list<std::string>& Ids(CatalogueItemGroup& group) { return group.itemIds; }
 
 void FillItem(const Json::Value& json, AnchorInfo& info) {
   info.code = CatalogueText(json, "code");
@@ -105,7 +103,7 @@ int32_t ParseCatalogue(const Json::Value& reply, Msg& msg, const wchar_t* name) 
     }
     auto group = std::make_shared<Group>();
     FillGroup(groupJson, *group);
-    auto& ids = Ids(*group);
+    auto& ids = GroupItemIds(*group);
     for (const Json::Value& itemJson : children) {
       std::string id = CatalogueText(itemJson, "id");
       if (id.empty()) ++itemsWithoutId;

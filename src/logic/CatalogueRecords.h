@@ -56,6 +56,8 @@ struct CatalogueItemGroup {
   std::list<std::string> itemIds;
 };
 struct BgMusicInfoGroup : CatalogueItemGroup {};
+inline std::list<std::string>& GroupItemIds(AnchorGroup& group) { return group.anchorIds; }
+inline std::list<std::string>& GroupItemIds(CatalogueItemGroup& group) { return group.itemIds; }
 struct AudioEffectInfoGroup : CatalogueItemGroup {};
 struct TextTemplateGroup : CatalogueItemGroup {};
 

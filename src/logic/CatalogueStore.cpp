@@ -30,9 +30,6 @@ std::shared_ptr<Record> FindById(const std::vector<std::shared_ptr<Record>>& rec
   return nullptr;
 }
 
-std::list<std::string>& Ids(AnchorGroup& group) { return group.anchorIds; }
-std::list<std::string>& Ids(CatalogueItemGroup& group) { return group.itemIds; }
-
 template <class Msg, class Lookup>
 void Store(const std::shared_ptr<Msg>& msg,
            std::vector<std::shared_ptr<typename Msg::InfoType>>& infos,
@@ -51,7 +48,7 @@ void Store(const std::shared_ptr<Msg>& msg,
   std::size_t dropped = 0;
   for (const std::string& id : storedRecent) {
     if (found(id)) {
-      Ids(*recent).push_back(id);
+      GroupItemIds(*recent).push_back(id);
     } else {
       ++dropped;
     }
@@ -64,7 +61,7 @@ template <class Group>
 void AddRecent(const std::shared_ptr<Group>& group, const std::string& id,
                const std::function<void(const std::list<std::string>&)>& write) {
   if (!group) return;
-  auto& ids = Ids(*group);
+  auto& ids = GroupItemIds(*group);
   const auto old = std::find(ids.begin(), ids.end(), id);
   if (old != ids.end()) ids.erase(old);
   ids.push_front(id);
