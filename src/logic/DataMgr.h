@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/ApplicationData.h"
+#include "logic/CatalogueStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,9 @@ class DataMgr {
   bool FindSensitiveWords(const std::wstring& text, std::map<int32_t, int32_t>& stretches) const;
   const std::vector<std::wstring>& GetSensitiveWords() const { return _sensitiveWords; }
 
+  // The service catalogues with their recently used groups; UI thread only.
+  CatalogueStore& GetCatalogueStore() { return _catalogues; }
+
  private:
   std::string ReadDeviceId();
   std::string ReadInvitationCode();
@@ -66,4 +70,5 @@ class DataMgr {
   // The same words as UTF-16, the form the positions are counted in.
   std::vector<std::u16string> _sensitiveWords16;
   DataMgrSources _sources;
+  CatalogueStore _catalogues;
 };

@@ -1,0 +1,185 @@
+#include "logic/CatalogueStore.h"
+
+#include "base/AppPaths.h"
+#include "base/CommonHelper.h"
+#include "base/Logger.h"
+#include "platform/IniFile.h"
+#include "platform/Unicode.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr wchar_t kSection[] = L"param";
+constexpr wchar_t kKeyAnchor[] = L"recentuseanchor";
+constexpr wchar_t kKeyBgMusic[] = L"recentusebgmusic";
+constexpr wchar_t kKeyAudioEffect[] = L"recentuseaudioeffect";
+constexpr wchar_t kKeyTextTemplate[] = L"recentusetexttemplate";
+// The buffer the stored lists are read with: 50 GUID-sized ids fit with room to spare.
+constexpr std::size_t kRecentBufferChars = 3000;
+constexpr std::size_t kRecentLimit = 50;
+constexpr wchar_t kRecentTitle[] = L"最近使用";
+
+template <class Record>
+std::shared_ptr<Record> FindById(const std::vector<std::shared_ptr<Record>>& records,
+                                 const std::string& id) {
+  for (const auto& record : records) {
+    if (record->id == id) return record;
+  }
+  return nullptr;
+}
+
+template <class Msg, class Lookup>
+void Store(const std::shared_ptr<Msg>& msg,
+           std::vector<std::shared_ptr<typename Msg::InfoType>>& infos,
+           std::vector<std::shared_ptr<typename Msg::GroupType>>& groups,
+           const std::vector<std::string>& storedRecent, Lookup found, const wchar_t* name) {
+  if (!msg || !msg->isSuccess) {
+    LOG_WARN(L"%ls not stored: the fetch failed (%d); the previous catalogue stays", name,
+             msg ? msg->errorCode : -1);
+    return;
+  }
+  infos = msg->infos;
+  groups = msg->groups;
+  auto recent = std::make_shared<typename Msg::GroupType>();
+  recent->id = GetRecentUseGroupId();
+  recent->title = kRecentTitle;
+  std::size_t dropped = 0;
+  for (const std::string& id : storedRecent) {
+    if (found(id)) {
+      GroupItemIds(*recent).push_back(id);
+    } else {
+      ++dropped;
+    }
+  }
+  if (dropped) LOG_INFO(L"%ls: %zu recently used id(s) no longer offered", name, dropped);
+  groups.push_back(std::move(recent));
+}
+
+template <class Group>
+void AddRecent(const std::shared_ptr<Group>& group, const std::string& id,
+               const std::function<void(const std::list<std::string>&)>& write) {
+  if (!group) return;
+  auto& ids = GroupItemIds(*group);
+  const auto old = std::find(ids.begin(), ids.end(), id);
+  if (old != ids.end()) ids.erase(old);
+  ids.push_front(id);
+  if (ids.size() > kRecentLimit) ids.pop_back();
+  write(ids);
+}
+
+}  // namespace
+
+const char* GetRecentUseGroupId() { return "{418E4257-7FE6-4893-8F67-107A838E71D0}"; }
+const char* GetBgMusicFixedGroupIdA() { return "{B02CFA7D-5DED-4C37-A8B3-F644E86AB569}"; }
+const char* GetBgMusicFixedGroupIdB() { return "{662DB1B9-931A-41C7-AFA6-2A2AAEF5A0B4}"; }
+
+CatalogueStore::CatalogueStore(std::wstring settingsPath)
+    : _settingsPath(std::move(settingsPath)) {}
+
+std::wstring CatalogueStore::SettingsPath() const {
+  return _settingsPath.empty() ? GetConfigDir() + L"QvAudioIniConfig.ini" : _settingsPath;
+}
+
+std::vector<std::string> CatalogueStore::ReadRecent(const wchar_t* key) const {
+  const std::wstring value =
+      platform::GetPrivateProfileString(kSection, key, L"", kRecentBufferChars, SettingsPath());
+  std::vector<std::string> ids;
+  SplitStringA(platform::WideToUtf8String(value), ids, ",");
+  return ids;
+}
+
+void CatalogueStore::WriteRecent(const wchar_t* key, const std::list<std::string>& ids) const {
+  std::wstring joined;
+  for (const std::string& id : ids) {
+    if (!joined.empty()) joined += L',';
+    joined += platform::Utf8ToWideString(id);
+  }
+  if (!platform::WritePrivateProfileString(kSection, key, joined, SettingsPath())) {
+    LOG_ERROR(L"recently used list %ls not saved to %ls", key, SettingsPath().c_str());
+  }
+}
+
+void CatalogueStore::SetAnchorList(const std::shared_ptr<GetAnchorInfoMsg>& msg) {
+  Store(
+      msg, _anchorInfos, _anchorGroups, ReadRecent(kKeyAnchor),
+      [this](const std::string& id) { return GetAnchorInfo(id) != nullptr; }, L"voice list");
+}
+void CatalogueStore::SetBgMusicList(const std::shared_ptr<GetBgMusicInfoMsg>& msg) {
+  Store(
+      msg, _bgMusicInfos, _bgMusicGroups, ReadRecent(kKeyBgMusic),
+      [this](const std::string& id) { return GetBgMusicInfo(id) != nullptr; },
+      L"background music list");
+}
+void CatalogueStore::SetAudioEffectList(const std::shared_ptr<GetAudioEffectInfoMsg>& msg) {
+  Store(
+      msg, _audioEffectInfos, _audioEffectGroups, ReadRecent(kKeyAudioEffect),
+      [this](const std::string& id) { return GetAudioEffectInfo(id) != nullptr; },
+      L"sound effect list");
+}
+void CatalogueStore::SetTextTemplateList(const std::shared_ptr<GetTextTemplateInfoMsg>& msg) {
+  Store(
+      msg, _textTemplateInfos, _textTemplateGroups, ReadRecent(kKeyTextTemplate),
+      [this](const std::string& id) { return GetTextTemplateInfo(id) != nullptr; },
+      L"text template list");
+}
+
+std::shared_ptr<AnchorInfo> CatalogueStore::GetAnchorInfo(const std::string& id) const {
+  return FindById(_anchorInfos, id.substr(0, id.find('_')));
+}
+std::shared_ptr<AnchorGroup> CatalogueStore::GetAnchorGroup(const std::string& id) const {
+  return FindById(_anchorGroups, id);
+}
+std::shared_ptr<AnchorStyleInfo> CatalogueStore::GetAnchorStyleInfo(
+    const std::string& anchorId, const std::string& styleId) const {
+  const auto anchor = FindById(_anchorInfos, anchorId);
+  return anchor ? FindById(anchor->styles, styleId) : nullptr;
+}
+std::string CatalogueStore::GetAnchorStyleEmotionCode(const std::string& anchorId,
+                                                      const std::string& styleId) const {
+  const auto style = GetAnchorStyleInfo(anchorId, styleId);
+  return style ? style->emotionCode : std::string();
+}
+std::wstring CatalogueStore::GetAnchorStyleEmotion(const std::string& anchorId,
+                                                   const std::string& styleId) const {
+  const auto style = GetAnchorStyleInfo(anchorId, styleId);
+  return style ? style->emotion : std::wstring();
+}
+std::shared_ptr<BgMusicInfo> CatalogueStore::GetBgMusicInfo(const std::string& id) const {
+  return FindById(_bgMusicInfos, id);
+}
+std::shared_ptr<BgMusicInfoGroup> CatalogueStore::GetBgMusicGroup(const std::string& id) const {
+  return FindById(_bgMusicGroups, id);
+}
+std::shared_ptr<AudioEffectInfo> CatalogueStore::GetAudioEffectInfo(const std::string& id) const {
+  return FindById(_audioEffectInfos, id);
+}
+std::shared_ptr<AudioEffectInfoGroup> CatalogueStore::GetAudioEffectGroup(
+    const std::string& id) const {
+  return FindById(_audioEffectGroups, id);
+}
+std::shared_ptr<TextTemplateInfo> CatalogueStore::GetTextTemplateInfo(const std::string& id) const {
+  return FindById(_textTemplateInfos, id);
+}
+std::shared_ptr<TextTemplateGroup> CatalogueStore::GetTextTemplateGroup(
+    const std::wstring& id) const {
+  return FindById(_textTemplateGroups, platform::WideToUtf8String(id));
+}
+
+void CatalogueStore::AddRecentUseAnchor(const std::string& id) {
+  AddRecent(GetAnchorGroup(GetRecentUseGroupId()), id,
+            [this](const auto& ids) { WriteRecent(kKeyAnchor, ids); });
+}
+void CatalogueStore::AddRecentUseBgMusic(const std::string& id) {
+  AddRecent(GetBgMusicGroup(GetRecentUseGroupId()), id,
+            [this](const auto& ids) { WriteRecent(kKeyBgMusic, ids); });
+}
+void CatalogueStore::AddRecentUseAudioEffect(const std::string& id) {
+  AddRecent(GetAudioEffectGroup(GetRecentUseGroupId()), id,
+            [this](const auto& ids) { WriteRecent(kKeyAudioEffect, ids); });
+}
+void CatalogueStore::AddRecentUseTextTemplate(const std::string& id) {
+  AddRecent(GetTextTemplateGroup(platform::Utf8ToWideString(GetRecentUseGroupId())), id,
+            [this](const auto& ids) { WriteRecent(kKeyTextTemplate, ids); });
+}

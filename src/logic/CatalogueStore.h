@@ -1,0 +1,75 @@
+#pragma once
+
+#include "logic/CatalogueRecords.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// The four catalogues for the rest of the run, each with a last group "最近使用" rebuilt from
+// the settings file at every store. UI thread only.
+class CatalogueStore {
+ public:
+  // `settingsPath` is "QvAudioIniConfig.ini"; empty means the one in the per-user Config folder.
+  explicit CatalogueStore(std::wstring settingsPath = {});
+
+  // A message that reports failure changes nothing.
+  void SetAnchorList(const std::shared_ptr<GetAnchorInfoMsg>& msg);
+  void SetBgMusicList(const std::shared_ptr<GetBgMusicInfoMsg>& msg);
+  void SetAudioEffectList(const std::shared_ptr<GetAudioEffectInfoMsg>& msg);
+  void SetTextTemplateList(const std::shared_ptr<GetTextTemplateInfoMsg>& msg);
+
+  const std::vector<std::shared_ptr<AnchorInfo>>& GetAnchorInfos() const { return _anchorInfos; }
+  const std::vector<std::shared_ptr<AnchorGroup>>& GetAnchorGroups() const { return _anchorGroups; }
+  const std::vector<std::shared_ptr<BgMusicInfoGroup>>& GetBgMusicGroups() const {
+    return _bgMusicGroups;
+  }
+  const std::vector<std::shared_ptr<AudioEffectInfoGroup>>& GetAudioEffectGroups() const {
+    return _audioEffectGroups;
+  }
+  const std::vector<std::shared_ptr<TextTemplateGroup>>& GetTextTemplateGroups() const {
+    return _textTemplateGroups;
+  }
+
+  // A voice id may carry a "_" suffix (abc_2 finds abc).
+  std::shared_ptr<AnchorInfo> GetAnchorInfo(const std::string& id) const;
+  std::shared_ptr<AnchorGroup> GetAnchorGroup(const std::string& id) const;
+  // The voice id is compared whole here, without the suffix rule.
+  std::shared_ptr<AnchorStyleInfo> GetAnchorStyleInfo(const std::string& anchorId,
+                                                      const std::string& styleId) const;
+  std::string GetAnchorStyleEmotionCode(const std::string& anchorId,
+                                        const std::string& styleId) const;
+  std::wstring GetAnchorStyleEmotion(const std::string& anchorId, const std::string& styleId) const;
+  std::shared_ptr<BgMusicInfo> GetBgMusicInfo(const std::string& id) const;
+  std::shared_ptr<BgMusicInfoGroup> GetBgMusicGroup(const std::string& id) const;
+  std::shared_ptr<AudioEffectInfo> GetAudioEffectInfo(const std::string& id) const;
+  std::shared_ptr<AudioEffectInfoGroup> GetAudioEffectGroup(const std::string& id) const;
+  std::shared_ptr<TextTemplateInfo> GetTextTemplateInfo(const std::string& id) const;
+  std::shared_ptr<TextTemplateGroup> GetTextTemplateGroup(const std::wstring& id) const;
+
+  // Moves the id to the front of the catalogue's recent group and writes the group back; does
+  // nothing before the catalogue arrived.
+  void AddRecentUseAnchor(const std::string& id);
+  void AddRecentUseBgMusic(const std::string& id);
+  void AddRecentUseAudioEffect(const std::string& id);
+  void AddRecentUseTextTemplate(const std::string& id);
+
+ private:
+  std::wstring SettingsPath() const;
+  std::vector<std::string> ReadRecent(const wchar_t* key) const;
+  void WriteRecent(const wchar_t* key, const std::list<std::string>& ids) const;
+
+  std::wstring _settingsPath;
+  std::vector<std::shared_ptr<TextTemplateInfo>> _textTemplateInfos;
+  std::vector<std::shared_ptr<TextTemplateGroup>> _textTemplateGroups;
+  std::vector<std::shared_ptr<AnchorInfo>> _anchorInfos;
+  std::vector<std::shared_ptr<AnchorGroup>> _anchorGroups;
+  std::vector<std::shared_ptr<BgMusicInfo>> _bgMusicInfos;
+  std::vector<std::shared_ptr<BgMusicInfoGroup>> _bgMusicGroups;
+  std::vector<std::shared_ptr<AudioEffectInfo>> _audioEffectInfos;
+  std::vector<std::shared_ptr<AudioEffectInfoGroup>> _audioEffectGroups;
+};
+
+const char* GetRecentUseGroupId();
+const char* GetBgMusicFixedGroupIdA();
+const char* GetBgMusicFixedGroupIdB();
