@@ -218,3 +218,45 @@ TEST(VlcMediaPlayer, HiddenControlHidesTheVideoAndAZeroSizeKeepsItsPlace) {
   w.player->SetVisible(true);
   EXPECT_EQ(w.player->GetCurSel(), 1);
 }
+
+TEST(VlcMediaPlayer, CaptionIsPaintedOverTheVideo) {
+  ASSERT_NE(Vlc(), nullptr);
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open(320, 240));
+  // The page positions captions in a display twice the picture's size.
+  ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 640, 480));
+  w.player->SetTextFont(L"Noto Sans CJK SC", 40, 0xFFFFFF, 255, false);
+  const QSize measured = w.player->MeasureText(L"中文字幕");
+  EXPECT_GT(measured.width(), 100);
+  const std::string id = w.player->AddClipText({40, 380, 600, 460}, L"中文字幕");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }));
+  libvlc_media_player_set_pause(w.player->_player, 1);
+
+  auto whiteIn = [](const QImage& shot, const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QRgb c = shot.pixel(x, y);
+        if (qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220) ++n;
+      }
+    }
+    return n;
+  };
+  QImage shot = w.Grab();
+  if (const QByteArray path = qgetenv("QV_PLAYER_SHOT"); !path.isEmpty()) shot.save(path);
+  const QRect captionBox(20, 190, 280, 40);
+  EXPECT_GT(whiteIn(shot, captionBox), 30);
+  EXPECT_EQ(whiteIn(shot, QRect(0, 0, 320, 180)), 0);
+  EXPECT_TRUE(IsRed(shot.pixel(10, 10)));
+
+  // The same settings again draw nothing new; removing the last caption clears it.
+  const int draws = w.player->ClipOverlay().DrawCount();
+  w.player->SetTextFont(L"Noto Sans CJK SC", 40, 0xFFFFFF, 255, true);
+  EXPECT_EQ(w.player->ClipOverlay().DrawCount(), draws);
+  EXPECT_TRUE(w.player->RemoveClipElement(id));
+  EXPECT_EQ(w.player->GetClipElementText(id), L"");
+  shot = w.Grab();
+  EXPECT_EQ(whiteIn(shot, captionBox), 0);
+}
