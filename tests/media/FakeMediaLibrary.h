@@ -1,11 +1,11 @@
 #pragma once
 
+#include "media/IAudioPlaybackCallback.h"
+#include "mediafile/IJdMedia.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "media/IAudioPlaybackCallback.h"
-#include "mediafile/IJdMedia.h"
 
 // A scriptable stand-in for the media-file library: positions are set by the test, calls and
 // releases are counted. Bind() puts it into the player's library binding.

@@ -1,0 +1,67 @@
+#include "imaging/GdiText.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+PrivateFontCollection::~PrivateFontCollection() {
+  for (const int id : _ids) QFontDatabase::removeApplicationFont(id);
+}
+
+bool PrivateFontCollection::AddFontFile(const std::wstring& path) {
+  const int id = QFontDatabase::addApplicationFont(QString::fromStdWString(path));
+  if (id < 0) return false;
+  const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  if (families.isEmpty()) {
+    QFontDatabase::removeApplicationFont(id);
+    return false;
+  }
+  _ids.push_back(id);
+  _families.append(families);
+  return true;
+}
+
+std::wstring PrivateFontCollection::FirstFamily() const {
+  return _families.isEmpty() ? std::wstring() : _families.front().toStdWString();
+}
+
+QFont MakePixelFont(const PrivateFontCollection* privateFonts, const std::wstring& family,
+                    int pixelSize) {
+  QFont font;
+  if (privateFonts != nullptr && privateFonts->GetFamilyCount() > 0) {
+    font.setFamily(QString::fromStdWString(privateFonts->FirstFamily()));
+  } else if (QFontDatabase::hasFamily(QString::fromStdWString(family))) {
+    font.setFamily(QString::fromStdWString(family));
+  } else {
+    font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setStyleHint(QFont::SansSerif);
+    font.setFamily(QStringLiteral("sans-serif"));
+  }
+  font.setPixelSize(pixelSize > 0 ? pixelSize : 1);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  return font;
+}
+
+QSize MeasureString(const std::wstring& text, const QFont& font) {
+  const QFontMetricsF metrics(font);
+  const QRectF box = metrics.boundingRect(QRectF(), Qt::TextSingleLine | Qt::AlignCenter,
+                                          QString::fromStdWString(text));
+  return {static_cast<int>(std::trunc(box.width())), static_cast<int>(std::trunc(box.height()))};
+}
+
+void DrawString(QImage& target, const std::wstring& text, const QFont& font, const QRect& box,
+                uint32_t argb) {
+  if (target.isNull() || box.isEmpty()) return;
+  QPainter painter(&target);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setFont(font);
+  painter.setPen(QColor::fromRgba(argb));
+  const QFontMetrics metrics(font);
+  const QString shown =
+      metrics.elidedText(QString::fromStdWString(text), Qt::ElideRight, box.width());
+  painter.drawText(box, Qt::TextSingleLine | Qt::AlignCenter, shown);
+}

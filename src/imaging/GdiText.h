@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+
+// GDI+ text drawing as the program uses it: fonts from a file for this program only, and one
+// line of text measured and drawn in pixels (no wrapping, an ellipsis when it does not fit,
+// centred in its box). Needs the GUI application object.
+
+// Fonts added from files; they are registered for this process only and removed with the
+// collection.
+class PrivateFontCollection {
+ public:
+  PrivateFontCollection() = default;
+  ~PrivateFontCollection();
+  PrivateFontCollection(const PrivateFontCollection&) = delete;
+  PrivateFontCollection& operator=(const PrivateFontCollection&) = delete;
+
+  // False, the collection unchanged, for a file that is not a font.
+  bool AddFontFile(const std::wstring& path);
+  int GetFamilyCount() const { return static_cast<int>(_families.size()); }
+  std::wstring FirstFamily() const;
+
+ private:
+  QList<int> _ids;
+  QStringList _families;
+};
+
+// The first family of the private collection when it has one; else the named family when it
+// is installed; else the generic sans-serif family.
+QFont MakePixelFont(const PrivateFontCollection* privateFonts, const std::wstring& family,
+                    int pixelSize);
+
+// The size of the text on one line, each side truncated to whole pixels.
+QSize MeasureString(const std::wstring& text, const QFont& font);
+
+// Draws the text anti-aliased into the box with the colour's own alpha (0xAARRGGBB).
+void DrawString(QImage& target, const std::wstring& text, const QFont& font, const QRect& box,
+                uint32_t argb);

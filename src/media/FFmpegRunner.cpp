@@ -1,0 +1,68 @@
+#include "media/FFmpegRunner.h"
+
+#include "Task/FFMpegFuncTask.h"
+#include "base/AppPaths.h"
+#include "media/FFmpegArgs.h"
+#include "media/FFmpegOutput.h"
+#include "media/FFmpegProcess.h"
+#include "media/MediaLog.h"
+#include "platform/IniFile.h"
+
+bool IsProgressParsedType(int funcType) {
+  switch (funcType) {
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 10:
+    case 11:
+    case 12:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 21:
+    case 22:
+    case 23:
+    case 25:
+    case 26:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ParseFFmpegProgress(FFMpegFuncTask& task, const std::string& line) {
+  ParseFFmpegProgressLine(task, line, task._clock,
+                          [&task](int value) { task.PostProgress(value); });
+}
+
+bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
+               const std::vector<std::wstring>& args, bool parseProgress,
+               const std::wstring& workingFolder) {
+  const std::wstring configDir = GetConfigDir();
+  if (!configDir.empty() && platform::GetPrivateProfileInt(L"Param", L"logffmpegparam", 0,
+                                                           configDir + L"config.ini") != 0) {
+    MEDIA_LOG(4, L"%ls", JoinArgsForLog(args).c_str());
+  }
+  task._lastPercent = 0;
+  task._lastProgressTime = 0;
+
+  FFmpegRunOptions options;
+  options.exe = task._ffmpegExe;
+  options.args = args;
+  options.workingFolder = workingFolder;
+  options.cancelEvent = context != nullptr ? context->cancelEvent : nullptr;
+  options.isQuit = [&task] { return task.IsQuit(); };
+  options.anyExitCodeSucceeds = task._funcType == 8;
+  FFmpegLineCutter cutter;
+  const bool parsed = parseProgress && IsProgressParsedType(task._funcType);
+  if (parsed) {
+    options.onOutput = [&](std::string_view chunk) {
+      cutter.Feed(chunk, [&task](const std::string& line) { ParseFFmpegProgress(task, line); });
+    };
+  }
+  return RunFFmpegProcess(options, errorText);
+}

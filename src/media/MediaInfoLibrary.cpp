@@ -1,0 +1,139 @@
+#include "media/MediaInfoLibrary.h"
+
+#include "media/MediaLog.h"
+#include "platform/ProgramPath.h"
+#include "platform/Unicode.h"
+
+#include <dlfcn.h>
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+constexpr int kInfoText = 1;
+constexpr int kInfoName = 0;
+
+// The library turns wide paths into bytes with the C locale's character set; under the plain
+// "C" locale any path outside ASCII fails to open.
+void UseUtf8CharacterSet() {
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::vector<std::string> DefaultCandidates() {
+  std::vector<std::string> candidates;
+  const std::string program = platform::WideToUtf8String(platform::GetProgramPath());
+  const std::size_t slash = program.rfind('/');
+  if (slash != std::string::npos) {
+    candidates.push_back(program.substr(0, slash + 1) + "data/libmediainfo.so.0");
+  }
+  candidates.emplace_back("libmediainfo.so.0");
+  return candidates;
+}
+
+}  // namespace
+
+const std::vector<const char*>& MediaInfoLibrary::EntryPointNames() {
+  static const std::vector<const char*> names = {"MediaInfo_New",
+                                                 "MediaInfoList_New",
+                                                 "MediaInfo_Delete",
+                                                 "MediaInfoList_Delete",
+                                                 "MediaInfo_Open",
+                                                 "MediaInfoList_Open",
+                                                 "MediaInfo_Open_Buffer_Init",
+                                                 "MediaInfo_Open_Buffer_Continue",
+                                                 "MediaInfo_Open_Buffer_Continue_GoTo_Get",
+                                                 "MediaInfo_Open_Buffer_Finalize",
+                                                 "MediaInfo_Open_NextPacket",
+                                                 "MediaInfo_Close",
+                                                 "MediaInfoList_Close",
+                                                 "MediaInfo_Inform",
+                                                 "MediaInfoList_Inform",
+                                                 "MediaInfo_GetI",
+                                                 "MediaInfoList_GetI",
+                                                 "MediaInfo_Get",
+                                                 "MediaInfoList_Get",
+                                                 "MediaInfo_Output_Buffer_Get",
+                                                 "MediaInfo_Output_Buffer_GetI",
+                                                 "MediaInfo_Option",
+                                                 "MediaInfoList_Option",
+                                                 "MediaInfo_State_Get",
+                                                 "MediaInfoList_State_Get",
+                                                 "MediaInfo_Count_Get",
+                                                 "MediaInfoList_Count_Get",
+                                                 "MediaInfoList_Count_Get_Files"};
+  return names;
+}
+
+MediaInfoLibrary& MediaInfoLibrary::Instance() {
+  // A function-local static: two workers asking first at the same moment load it once.
+  static MediaInfoLibrary library(DefaultCandidates());
+  return library;
+}
+
+MediaInfoLibrary::MediaInfoLibrary(const std::vector<std::string>& candidates) {
+  UseUtf8CharacterSet();
+  for (const std::string& candidate : candidates) {
+    if (LoadFrom(candidate)) return;
+  }
+  MEDIA_LOG(2, L"MediaInfo library not loaded");
+}
+
+bool MediaInfoLibrary::LoadFrom(const std::string& candidate) {
+  void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return false;
+  for (const char* name : EntryPointNames()) {
+    if (::dlsym(module, name) == nullptr) {
+      MEDIA_LOG(2, L"MediaInfo library %s lacks %s", candidate.c_str(), name);
+      ::dlclose(module);
+      return false;
+    }
+  }
+  _new = reinterpret_cast<NewFn>(::dlsym(module, "MediaInfo_New"));
+  _delete = reinterpret_cast<DeleteFn>(::dlsym(module, "MediaInfo_Delete"));
+  _open = reinterpret_cast<OpenFn>(::dlsym(module, "MediaInfo_Open"));
+  _close = reinterpret_cast<CloseFn>(::dlsym(module, "MediaInfo_Close"));
+  _get = reinterpret_cast<GetFn>(::dlsym(module, "MediaInfo_Get"));
+  _module = module;
+  _loaded = true;
+  return true;
+}
+
+void* MediaInfoLibrary::New() const { return _loaded ? _new() : nullptr; }
+
+void MediaInfoLibrary::Delete(void* handle) const {
+  if (_loaded && handle != nullptr) _delete(handle);
+}
+
+std::size_t MediaInfoLibrary::Open(void* handle, const std::wstring& path) const {
+  if (!_loaded || handle == nullptr) return 0;
+  return _open(handle, path.c_str());
+}
+
+void MediaInfoLibrary::Close(void* handle) const {
+  if (_loaded && handle != nullptr) _close(handle);
+}
+
+std::wstring MediaInfoLibrary::Get(void* handle, StreamKind kind, const wchar_t* parameter) const {
+  if (!_loaded || handle == nullptr) return {};
+  const wchar_t* value = _get(handle, kind, 0, parameter, kInfoText, kInfoName);
+  return value != nullptr ? std::wstring(value) : std::wstring();
+}
+
+MediaInfoFile::MediaInfoFile(const MediaInfoLibrary& library, const std::wstring& path)
+    : _library(library), _handle(library.New()) {
+  _opened = _library.Open(_handle, path) != 0;
+}
+
+MediaInfoFile::~MediaInfoFile() {
+  if (_handle == nullptr) return;
+  _library.Close(_handle);
+  _library.Delete(_handle);
+}
+
+std::string MediaInfoFile::Get(MediaInfoLibrary::StreamKind kind, const wchar_t* parameter) const {
+  return platform::WideToUtf8String(_library.Get(_handle, kind, parameter));
+}

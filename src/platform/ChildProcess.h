@@ -1,0 +1,66 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// How a child is started: an explicit program and an argv list, never a shell.
+struct ChildProcessOptions {
+  std::string program;            // UTF-8 path, started as given (no search of PATH)
+  std::vector<std::string> args;  // argv[1...]
+  std::string workingFolder;      // the child's current folder; empty keeps the parent's
+  bool captureOutput = true;      // standard output and error into one pipe the parent reads
+  bool inputPipe = false;         // standard input from a pipe the parent writes, else /dev/null
+};
+
+// One child process with its output pipe. Every descriptor the parent keeps is close-on-exec and
+// the child gets only 0, 1 and 2, so several children started at once never hold each other's
+// pipe ends open. The destructor kills and reaps a child that is still running.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  // 0 when the child runs, else the errno of the step that failed (pipe, /dev/null, working
+  // folder, exec).
+  int Start(const ChildProcessOptions& options);
+
+  enum ReadResult { kData, kEndOfOutput, kTimedOut, kError };
+  // Waits at most timeout for output; kData fills count (> 0).
+  ReadResult Read(char* buffer, std::size_t size, std::size_t& count,
+                  std::chrono::milliseconds timeout);
+
+  bool WriteInput(std::string_view bytes);
+  void CloseInput();
+
+  // SIGKILL; the child is reaped by the next wait.
+  void Kill();
+  // True when the child has ended (now or within the time).
+  bool WaitForExit(std::chrono::milliseconds timeout);
+  bool HasExited() const { return _exited; }
+  // The exit code of a child that called exit; -1 when a signal ended it.
+  int ExitCode() const { return _exitCode; }
+  int TermSignal() const { return _termSignal; }
+  pid_t Pid() const { return _pid; }
+
+ private:
+  bool Reap(bool block);
+  void CloseAll();
+
+  pid_t _pid = -1;
+  int _outputRead = -1;
+  int _inputWrite = -1;
+  int _pidFd = -1;
+  bool _exited = false;
+  int _exitCode = -1;
+  int _termSignal = 0;
+};
+
+}  // namespace platform
