@@ -143,7 +143,8 @@ TEST(VlcMediaPlayer, DestroyedWhilePlayingHearsNothingMore) {
     ASSERT_TRUE(w.Open());
     ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
     ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
-    ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesDecoded() > 2 * round; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return w.player->GetFramesDecoded() > static_cast<uint64_t>(2 * round); }));
     Owner* owner = &w.owner;
     const std::size_t heard = owner->events.size();
     // The window and its control go while libvlc is decoding; what libvlc had posted must not
