@@ -46,6 +46,15 @@ libvlc_instance_t* Vlc() {
   }();
   (void)started;
   RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 30000);
+  // Releasing the last reference at exit unloads libvlc's plug-ins, whose own lasting
+  // allocations the leak checker then finds with no reference left; one reference kept here
+  // keeps them reachable.
+  static libvlc_instance_t* const kept = [] {
+    libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
+    if (instance != nullptr) libvlc_retain(instance);
+    return instance;
+  }();
+  (void)kept;
   return VlcInstanceHolder::Instance().Get();
 }
 
