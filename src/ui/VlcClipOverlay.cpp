@@ -221,8 +221,13 @@ void VlcClipOverlay::Draw(int width, int height) {
     const QColor colour((element->colour >> 16) & 0xFF, (element->colour >> 8) & 0xFF,
                         element->colour & 0xFF, std::clamp(element->alpha, 0, 255));
     painter.setPen(colour);
-    const QString text =
-        QFontMetrics(font).elidedText(ToQString(element->text), Qt::ElideRight, box.width());
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, text);
+    // The box is the fitted width cut to whole pixels: a text that fits within rounding is
+    // drawn whole, only a longer one ends in an ellipsis.
+    const QFontMetricsF metrics(font);
+    QString text = ToQString(element->text);
+    if (metrics.horizontalAdvance(text) > box.width() + 1.0) {
+      text = metrics.elidedText(text, Qt::ElideRight, box.width());
+    }
+    painter.drawText(QRectF(box).adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
   }
 }
