@@ -4,16 +4,10 @@
 #include "base/FormatUtil.h"
 #include "platform/Unicode.h"
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QPainter>
-
 #include <cmath>
 #include <filesystem>
 
 namespace {
-
-QString ToQString(const std::wstring& text) { return QString::fromStdWString(text); }
 
 bool IsExistingFile(const std::wstring& path) {
   std::error_code error;
@@ -28,36 +22,13 @@ double Scale(int area, int display) {
 
 }  // namespace
 
-VlcClipOverlay::~VlcClipOverlay() { DropPrivateFonts(); }
-
-void VlcClipOverlay::DropPrivateFonts() {
-  for (int id : _privateFontIds) QFontDatabase::removeApplicationFont(id);
-  _privateFontIds.clear();
-  _privateFamilies.clear();
-  _hasPrivateFonts = false;
-}
-
 QFont VlcClipOverlay::MakeFont(const std::wstring& name, int pixelSize) const {
-  QFont font;
-  if (_hasPrivateFonts) {
-    // A file that did not load leaves an empty collection: the family then matches nothing.
-    font.setFamily(_privateFamilies.isEmpty() ? QStringLiteral("\x01") : _privateFamilies.front());
-  } else if (!name.empty() && QFontDatabase::hasFamily(ToQString(name))) {
-    font.setFamily(ToQString(name));
-  } else {
-    font.setStyleHint(QFont::SansSerif);
-    font.setFamily(QStringLiteral("sans-serif"));
-  }
-  if (pixelSize > 0) font.setPixelSize(pixelSize);
-  return font;
+  return MakePixelFont(_privateFonts.get(), name, pixelSize);
 }
 
 QSize VlcClipOverlay::MeasureText(const std::wstring& text) const {
-  if (_fontSize <= 0) return {0, 0};
-  if (_hasPrivateFonts && _privateFamilies.isEmpty()) return {0, 0};
-  const QFontMetricsF metrics(MakeFont(_fontName, _fontSize));
-  return {static_cast<int>(metrics.horizontalAdvance(ToQString(text))),
-          static_cast<int>(metrics.height())};
+  if (_fontSize <= 0 || FontUnusable()) return {0, 0};
+  return MeasureString(text, MakeFont(_fontName, _fontSize));
 }
 
 DuiLib::RECT VlcClipOverlay::VideoRectToClip(const DuiLib::RECT& rc) const {
@@ -74,17 +45,14 @@ DuiLib::RECT VlcClipOverlay::VideoRectToClip(const DuiLib::RECT& rc) const {
 }
 
 bool VlcClipOverlay::FitClipTextFont(SlectAreaInfo& element) {
-  const QString text = ToQString(element.text);
-  auto widthAt = [&](int size) -> int {
-    if (size <= 0 || (_hasPrivateFonts && _privateFamilies.isEmpty())) return 0;
-    return static_cast<int>(QFontMetricsF(MakeFont(element.font, size)).horizontalAdvance(text));
+  auto sizeAt = [&](int size) -> QSize {
+    if (size <= 0 || FontUnusable()) return {0, 0};
+    return MeasureString(element.text, MakeFont(element.font, size));
   };
-  int naturalHeight = 0;
-  if (element.fontSize > 0 && !(_hasPrivateFonts && _privateFamilies.isEmpty())) {
-    naturalHeight =
-        static_cast<int>(QFontMetricsF(MakeFont(element.font, element.fontSize)).height());
-  }
-  const int naturalWidth = widthAt(element.fontSize);
+  auto widthAt = [&](int size) { return sizeAt(size).width(); };
+  const QSize natural = sizeAt(element.fontSize);
+  const int naturalWidth = natural.width();
+  const int naturalHeight = natural.height();
   const int target = static_cast<int>(
       std::trunc(std::trunc(Scale(_areaWidth, _displayWidth) * naturalWidth) / 1000));
   int n = static_cast<int>(
@@ -156,14 +124,10 @@ bool VlcClipOverlay::SetTextFont(const std::wstring& font, int size, int colour,
     return false;
   }
   if (font != _fontName) {
-    DropPrivateFonts();
+    _privateFonts.reset();
     if (IsExistingFile(font)) {
-      _hasPrivateFonts = true;
-      const int id = QFontDatabase::addApplicationFont(ToQString(font));
-      if (id >= 0) {
-        _privateFontIds.push_back(id);
-        _privateFamilies = QFontDatabase::applicationFontFamilies(id);
-      }
+      _privateFonts = std::make_unique<PrivateFontCollection>();
+      _privateFonts->AddFontFile(font);
     }
   }
   _fontSize = size;
@@ -205,29 +169,16 @@ void VlcClipOverlay::Draw(int width, int height) {
   }
   _picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
   _picture.fill(Qt::transparent);
-  QPainter painter(&_picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
   // Newest first, so older captions end up over newer ones.
   for (const auto& element : _elements) {
-    if (element->displayFontSize <= 0) continue;
-    if (_hasPrivateFonts && _privateFamilies.isEmpty()) continue;
+    if (element->displayFontSize <= 0 || FontUnusable()) continue;
     const DuiLib::RECT& r = element->rect;
     const QRect box(static_cast<int>(r.left / 1000), static_cast<int>(r.top / 1000),
                     static_cast<int>(r.right / 1000 - r.left / 1000),
                     static_cast<int>(r.bottom / 1000 - r.top / 1000));
-    const QFont font = MakeFont(element->font, element->displayFontSize);
-    painter.setFont(font);
-    const QColor colour((element->colour >> 16) & 0xFF, (element->colour >> 8) & 0xFF,
-                        element->colour & 0xFF, std::clamp(element->alpha, 0, 255));
-    painter.setPen(colour);
-    // The box is the fitted width cut to whole pixels: a text that fits within rounding is
-    // drawn whole, only a longer one ends in an ellipsis.
-    const QFontMetricsF metrics(font);
-    QString text = ToQString(element->text);
-    if (metrics.horizontalAdvance(text) > box.width() + 1.0) {
-      text = metrics.elidedText(text, Qt::ElideRight, box.width());
-    }
-    painter.drawText(QRectF(box).adjusted(-1, 0, 1, 0), Qt::AlignCenter | Qt::TextSingleLine, text);
+    const uint32_t argb = (static_cast<uint32_t>(std::clamp(element->alpha, 0, 255)) << 24) |
+                          (static_cast<uint32_t>(element->colour) & 0xFFFFFF);
+    DrawString(_picture, element->text, MakeFont(element->font, element->displayFontSize), box,
+               argb);
   }
 }

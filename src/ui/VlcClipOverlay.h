@@ -1,11 +1,11 @@
 #pragma once
 
 #include "duilib/UIDefs.h"
+#include "imaging/GdiText.h"
 
 #include <QFont>
 #include <QImage>
 #include <QSize>
-#include <QStringList>
 
 #include <cstdint>
 #include <list>
@@ -35,7 +35,7 @@ struct SlectAreaInfo {
 class VlcClipOverlay {
  public:
   VlcClipOverlay() = default;
-  ~VlcClipOverlay();
+  ~VlcClipOverlay() = default;
   VlcClipOverlay(const VlcClipOverlay&) = delete;
   VlcClipOverlay& operator=(const VlcClipOverlay&) = delete;
 
@@ -73,18 +73,17 @@ class VlcClipOverlay {
 
  private:
   QFont MakeFont(const std::wstring& name, int pixelSize) const;
+  // A font file that did not load leaves an empty collection: nothing is measured or drawn.
+  bool FontUnusable() const { return _privateFonts && _privateFonts->GetFamilyCount() == 0; }
   std::shared_ptr<SlectAreaInfo> Find(const std::string& id) const;
-  void DropPrivateFonts();
 
   std::list<std::shared_ptr<SlectAreaInfo>> _elements;
   int _areaWidth = 0;
   int _areaHeight = 0;
   int _displayWidth = 0;
   int _displayHeight = 0;
-  // Fonts added from the caption font's file, for this program only.
-  QList<int> _privateFontIds;
-  QStringList _privateFamilies;
-  bool _hasPrivateFonts = false;
+  // The caption font's file, registered for this program only.
+  std::unique_ptr<PrivateFontCollection> _privateFonts;
   QImage _picture;
   int _drawCount = 0;
 };
