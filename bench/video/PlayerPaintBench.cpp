@@ -85,9 +85,16 @@ void BM_Play1080pInTheControl(benchmark::State& state) {
     state.counters["decoded"] = decoded;
     state.counters["painted"] = painted;
     state.counters["dropped"] = decoded - painted;
+    // Pictures skipped once the first one was on screen (the start competes with libvlc's
+    // decoder threads starting up).
+    state.counters["dropped_after_first"] =
+        (decoded - static_cast<double>(player->GetFirstPaintedSerial())) - (painted - 1);
     state.counters["paint_p50_ms"] = Percentile(paints, 0.50);
     state.counters["paint_p99_ms"] = Percentile(paints, 0.99);
     state.counters["paint_max_ms"] = Percentile(paints, 1.0);
+    if (!paints.empty()) {
+      state.counters["first_paint_ms"] = paints.front();
+    }
     player->Close();
   }
 }

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QWidget>
 
 #include <vlc/vlc.h>
 
@@ -168,7 +169,15 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
-  if (_videoShown == 1 && (_mediaKind == 1 || _mediaKind == 3)) Invalidate();
+  if (_videoShown != 1 || !(_mediaKind == 1 || _mediaKind == 3) || !IsVisible()) return;
+  // Painted at once rather than at the next update request: one turn of the loop less
+  // between libvlc showing a picture and the screen, so a busy loop skips fewer of them.
+  DuiLib::HWND window = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
+  if (window != nullptr && window->isVisible() && !_videoRect.IsEmpty()) {
+    window->repaint(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
+  } else {
+    Invalidate();
+  }
 }
 
 void VlcMediaPlayer::ReleasePlayer() {
@@ -342,13 +351,22 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   VlcVideoSink::Frame frame;
   if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
     const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
-    if (picture.width() == area.width() && picture.height() == area.height()) {
-      hDC->drawImage(area.topLeft(), picture);
+    // Decoders hand over pictures with a few rows of padding below the video (1090 rows for
+    // 1080p); those rows are not part of the picture, and leaving them out keeps a picture of
+    // the area's own size a plain copy instead of a scaled draw.
+    QRect source(0, 0, frame.width, frame.height);
+    if (_videoWidth > 0 && _videoHeight > 0 && _videoWidth <= frame.width &&
+        _videoHeight <= frame.height) {
+      source.setSize(QSize(_videoWidth, _videoHeight));
+    }
+    if (source.size() == area.size()) {
+      hDC->drawImage(area.topLeft(), picture, source);
     } else {
-      hDC->drawImage(area, picture);
+      hDC->drawImage(area, picture, source);
     }
     _sink->ReleaseFrame();
     if (frame.serial != _lastPaintedSerial) {
+      if (_framesPainted == 0) _firstPaintedSerial = frame.serial;
       _lastPaintedSerial = frame.serial;
       ++_framesPainted;
       newPicture = true;

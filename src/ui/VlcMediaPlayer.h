@@ -62,6 +62,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // is on, the time each paint of a picture took.
   uint64_t GetFramesDecoded() const;
   uint64_t GetFramesPainted() const { return _framesPainted; }
+  // How many pictures libvlc had shown when the first one was painted.
+  uint64_t GetFirstPaintedSerial() const { return _firstPaintedSerial; }
   void RecordPaintTimes(bool on) { _recordPaintTimes = on; }
   std::vector<double> TakePaintTimesMs();
   const VlcClipOverlay& ClipOverlay() const { return _clip; }
@@ -103,6 +105,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
 
   uint64_t _framesPainted = 0;
   uint64_t _lastPaintedSerial = 0;
+  uint64_t _firstPaintedSerial = 0;
   bool _recordPaintTimes = false;
   std::vector<double> _paintTimesMs;
 };
