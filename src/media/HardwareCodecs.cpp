@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -36,7 +37,24 @@ const std::vector<CodecRow>& Table() {
   return rows;
 }
 
+std::mutex g_probeLock;
+std::function<std::vector<unsigned>()> g_probe;
+
 }  // namespace
+
+std::vector<unsigned> MachineGpuVendors() {
+  std::function<std::vector<unsigned>()> probe;
+  {
+    std::lock_guard<std::mutex> guard(g_probeLock);
+    probe = g_probe;
+  }
+  return probe ? probe() : ProbeGpuVendors();
+}
+
+void SetGpuVendorProbe(std::function<std::vector<unsigned>()> probe) {
+  std::lock_guard<std::mutex> guard(g_probeLock);
+  g_probe = std::move(probe);
+}
 
 std::vector<unsigned> ProbeGpuVendors(const std::string& drmFolder) {
   std::vector<unsigned> vendors;

@@ -70,7 +70,7 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
     DubbingCodecs codecs;
     if (IsHardwareCodingEnabled(GetConfigDir().empty() ? L"" : GetConfigDir() + L"config.ini",
                                 task._channel)) {
-      codecs = ChooseHardwareCodecs(p.videoFormat, ProbeGpuVendors());
+      codecs = ChooseHardwareCodecs(p.videoFormat, MachineGpuVendors());
     }
     const DubbingEnv env{IsFile, AudioChannels};
     OutputStaging staging(p.output);

@@ -86,7 +86,11 @@ bool IsExistingFile(const std::wstring& path) {
 
 VlcMediaPlayer::VlcMediaPlayer() = default;
 
-VlcMediaPlayer::~VlcMediaPlayer() { Close(); }
+VlcMediaPlayer::~VlcMediaPlayer() {
+  // As Close, without asking the window for a repaint: it may be going away first.
+  ReleasePlayer();
+  _clip.Clear();
+}
 
 DuiLib::LPVOID VlcMediaPlayer::GetInterface(DuiLib::LPCTSTR pstrName) {
   if (pstrName != nullptr && std::wcscmp(pstrName, L"VlcMediaPlayerCtrl") == 0) return this;

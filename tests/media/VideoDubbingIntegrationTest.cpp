@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncTask.h"
 #include "base/JsonHelper.h"
 #include "media/DubbingCommand.h"
+#include "media/HardwareCodecs.h"
 #include "media/MediaInfoWork.h"
 #include "mediafile/TestMedia.h"
 #include "platform/ChildProcess.h"
@@ -85,10 +86,10 @@ struct Outcome {
   int progress = 0;
 };
 
-Outcome RunExport(Json::Value params, const PlugIn& plugIn) {
+Outcome RunExport(Json::Value params, const PlugIn& plugIn, const char* channel = "test") {
   RegisterMediaWorkFunctions();
   params["ffmpegpath"] = plugIn.Path();
-  params["channel"] = "test";
+  params["channel"] = channel;
   Outcome outcome;
   FFMpegFuncTask task(FFMPEG_FUNC_VIDEO_DUBBING, "9", "", JsonToString(params),
                       [&](const std::shared_ptr<FFMpegFuncMsg>& m) {
@@ -313,4 +314,20 @@ TEST(VideoDubbingExport, EmptyOverlappingAndLateClipsAndAnInvertedRange) {
   outcome = RunExport(params, plugIn);
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_LT(BandLevel(project.output, 2.2, 0.6, 3000), -60);
+}
+
+TEST(VideoDubbingExport, AFailedHardwareRunIsDoneAgainInSoftware) {
+  PlugIn plugIn;
+  Project project;
+  // An NVIDIA adapter without its driver (as on this machine): the CUDA decoder cannot start.
+  SetGpuVendorProbe([] { return std::vector<unsigned>{kVendorNvidia}; });
+  Json::Value params = project.Params();
+  params["input"]["video"]["videoformat"] = "AVC";
+  params["input"]["video"]["vbitrate"] = "800000";
+  // Without "hwaccel" in the settings the default brand key turns hardware codecs on.
+  const Outcome outcome = RunExport(params, plugIn, "qvdx");
+  SetGpuVendorProbe({});
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  EXPECT_EQ(outcome.result["width"].asInt(), 320);
+  EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45);
 }
