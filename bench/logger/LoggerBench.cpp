@@ -43,6 +43,7 @@ void BM_LoggerEightThreads(benchmark::State& state) {
     uint64_t dropped = 0;
     std::vector<int64_t> costs(kTotal);
     double allOnDiskMs = 0;
+    double callersMs = 0;
     {
       Logger logger;
       logger.SetLogFile(folder.wstr() + L"/QvAudio.log");
@@ -61,6 +62,7 @@ void BM_LoggerEightThreads(benchmark::State& state) {
         });
       }
       for (std::thread& thread : threads) thread.join();
+      callersMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       logger.WaitUntilWritten(600000);
       allOnDiskMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
       dropped = logger.DroppedCount();
@@ -74,6 +76,7 @@ void BM_LoggerEightThreads(benchmark::State& state) {
     state.counters["caller_median_ns"] = static_cast<double>(median);
     state.counters["caller_p99_ns"] = static_cast<double>(p99);
     state.counters["all_on_disk_ms"] = allOnDiskMs;
+    state.counters["callers_done_ms"] = callersMs;
     state.counters["entries_in_files"] = static_cast<double>(inFiles);
     state.counters["dropped_by_queue_bound"] = static_cast<double>(dropped);
     // The queue keeps at most 1001 entries and sacrifices the oldest under a flood; every

@@ -1,8 +1,21 @@
 #include "base/LogEntryQueue.h"
 
-void LogEntryQueue::Push(std::string_view bytes, int dateKey) {
-  _bytes.append(bytes);
-  _marks.push_back({_bytes.size(), dateKey});
+#include <utility>
+
+bool LogEntryQueue::Push(const LogRecord& record, std::wstring_view source,
+                         std::wstring_view text) noexcept {
+  const std::size_t begin = _chars.size();
+  try {
+    if (_entries.size() == _entries.capacity()) _entries.reserve(_entries.capacity() * 2 + 64);
+    _chars.append(source);
+    _chars.append(text);
+  } catch (...) {
+    // A half-appended entry would be written as part of the next one.
+    _chars.resize(begin);
+    return false;
+  }
+  _entries.push_back({record, begin, static_cast<uint32_t>(source.size()), _chars.size()});
+  return true;
 }
 
 void LogEntryQueue::DropOldest() {
@@ -14,36 +27,45 @@ void LogEntryQueue::DropOldest() {
 }
 
 void LogEntryQueue::Compact() {
-  const std::size_t offset = Begin(_first);
-  _bytes.erase(0, offset);
-  _marks.erase(_marks.begin(), _marks.begin() + static_cast<std::ptrdiff_t>(_first));
-  for (Mark& mark : _marks) mark.end -= offset;
+  if (empty()) return Clear();
+  const std::size_t offset = _entries[_first].begin;
+  _chars.erase(0, offset);
+  _entries.erase(_entries.begin(), _entries.begin() + static_cast<std::ptrdiff_t>(_first));
+  for (Entry& entry : _entries) {
+    entry.begin -= offset;
+    entry.end -= offset;
+  }
   _first = 0;
 }
 
 void LogEntryQueue::Clear() {
-  _bytes.clear();
-  _marks.clear();
+  _chars.clear();
+  _entries.clear();
   _first = 0;
 }
 
 void LogEntryQueue::Swap(LogEntryQueue& other) {
-  _bytes.swap(other._bytes);
-  _marks.swap(other._marks);
+  _chars.swap(other._chars);
+  _entries.swap(other._entries);
   std::swap(_first, other._first);
 }
 
 void LogEntryQueue::Prepend(const LogEntryQueue& source, std::size_t from) {
   LogEntryQueue joined;
   for (std::size_t i = from; i < source.size(); ++i) {
-    joined.Push(source.Range(i, i + 1), source.DateKeyAt(i));
+    joined.Push(source.RecordAt(i), source.SourceAt(i), source.TextAt(i));
   }
-  for (std::size_t i = 0; i < size(); ++i) joined.Push(Range(i, i + 1), DateKeyAt(i));
+  for (std::size_t i = 0; i < size(); ++i) joined.Push(RecordAt(i), SourceAt(i), TextAt(i));
   Swap(joined);
 }
 
-std::string_view LogEntryQueue::Range(std::size_t first, std::size_t last) const {
-  if (first >= last) return {};
-  const std::size_t begin = Begin(_first + first);
-  return std::string_view(_bytes).substr(begin, _marks[_first + last - 1].end - begin);
+std::wstring_view LogEntryQueue::SourceAt(std::size_t i) const {
+  const Entry& entry = _entries[_first + i];
+  return std::wstring_view(_chars).substr(entry.begin, entry.sourceLength);
+}
+
+std::wstring_view LogEntryQueue::TextAt(std::size_t i) const {
+  const Entry& entry = _entries[_first + i];
+  const std::size_t textBegin = entry.begin + entry.sourceLength;
+  return std::wstring_view(_chars).substr(textBegin, entry.end - textBegin);
 }

@@ -1,40 +1,53 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The logger's queue of finished entries, oldest first. The entries share one byte buffer, so
-// queuing one costs a copy and, once the buffer has grown, no allocation; the writer swaps the
-// whole queue out and hands the buffer back empty with its capacity.
+// What a caller hands over for one entry; the writer turns it into the header and the text.
+struct LogRecord {
+  int dateKey = 0;    // year * 10000 + month * 100 + day, local
+  int timeOfDay = 0;  // seconds since local midnight
+  int level = 0;
+  int threadId = 0;
+  int line = 0;
+  bool cut = false;  // the text was longer than the cap and ends where it was cut
+};
+
+// The logger's queue of entries, oldest first. Entries keep the caller's wide text as it is
+// (one copy into a shared buffer that, once grown, needs no allocation); the writer swaps the
+// whole queue out, formats it, and hands the buffer back empty with its capacity.
 class LogEntryQueue {
  public:
-  std::size_t size() const { return _marks.size() - _first; }
+  std::size_t size() const { return _entries.size() - _first; }
   bool empty() const { return size() == 0; }
 
-  void Push(std::string_view bytes, int dateKey);
+  // False, with the queue as it was, when memory for the entry cannot be had.
+  bool Push(const LogRecord& record, std::wstring_view source, std::wstring_view text) noexcept;
   void DropOldest();
   void Clear();
   void Swap(LogEntryQueue& other);
   // Puts the entries of `source` from `from` on in front of this queue's.
   void Prepend(const LogEntryQueue& source, std::size_t from);
 
-  // Entry i counts from the oldest; [first, last) of consecutive entries is one byte range.
-  std::string_view Range(std::size_t first, std::size_t last) const;
-  int DateKeyAt(std::size_t i) const { return _marks[_first + i].dateKey; }
+  // Entry i counts from the oldest.
+  const LogRecord& RecordAt(std::size_t i) const { return _entries[_first + i].record; }
+  int DateKeyAt(std::size_t i) const { return RecordAt(i).dateKey; }
+  std::wstring_view SourceAt(std::size_t i) const;
+  std::wstring_view TextAt(std::size_t i) const;
 
  private:
-  struct Mark {
+  struct Entry {
+    LogRecord record;
+    std::size_t begin;
+    uint32_t sourceLength;
     std::size_t end;
-    int dateKey;
   };
-  std::size_t Begin(std::size_t absolute) const {
-    return absolute == 0 ? 0 : _marks[absolute - 1].end;
-  }
   void Compact();
 
-  std::string _bytes;
-  std::vector<Mark> _marks;
+  std::wstring _chars;
+  std::vector<Entry> _entries;
   std::size_t _first = 0;
 };

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/LogEntryFormatter.h"
 #include "base/LogEntryQueue.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
@@ -23,30 +24,14 @@ namespace {
 
 // Under a flood the oldest entries are sacrificed rather than memory or the caller's time.
 constexpr std::size_t kQueueBound = 1000;
-constexpr int kFlushEvery = 100;
 constexpr int kRotateCheckEvery = 1000;
+// What the writer holds before it writes, however long the entries; a chunk that stays in the
+// core's cache between formatting and writing is written fastest.
+constexpr std::size_t kWriteChunkBytes = 128 << 10;
 constexpr auto kOpenRetry = std::chrono::milliseconds(100);
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
-constexpr std::size_t kMaxFormattedChars = 1 << 20;
 
 int DateKey(const LogTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
-
-const wchar_t* LevelWord(int level) {
-  switch (level) {
-    case 1:
-      return L"DEAD";
-    case 2:
-      return L"ERROR";
-    case 3:
-      return L"WARN";
-    case 4:
-      return L"INFO";
-    case 5:
-      return L"DEBUG";
-    default:
-      return L"UNKOWN";
-  }
-}
 
 // glibc's localtime_r takes a process-wide lock; callers on many threads would queue on it, so
 // each thread converts once per second.
@@ -69,29 +54,9 @@ int CurrentThreadId() {
   return id;
 }
 
-// printf's "%0*d" without the cost of a format pass on every entry.
-void AppendNumber(std::wstring& out, long long value, int width) {
-  wchar_t digits[24];
-  int count = 0;
-  const bool negative = value < 0;
-  unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value)
-                                     : static_cast<unsigned long long>(value);
-  do {
-    digits[count++] = static_cast<wchar_t>(L'0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) out += L'-';
-  for (int i = count + (negative ? 1 : 0); i < width; ++i) out += L'0';
-  while (count > 0) out += digits[--count];
-}
-
 std::wstring DateText(int dateKey) {
-  std::wstring text;
-  AppendNumber(text, dateKey / 10000, 4);
-  text += L'-';
-  AppendNumber(text, dateKey / 100 % 100, 2);
-  text += L'-';
-  AppendNumber(text, dateKey % 100, 2);
+  wchar_t text[32];
+  std::swprintf(text, 32, L"%04d-%02d-%02d", dateKey / 10000, dateKey / 100 % 100, dateKey % 100);
   return text;
 }
 
@@ -105,22 +70,44 @@ const wchar_t* SourceName(const wchar_t* sourceFile) {
   return name;
 }
 
-bool FormatText(const wchar_t* format, va_list args, std::wstring& out) {
+std::vector<wchar_t>& FormatBuffer() {
   thread_local std::vector<wchar_t> buffer(1024);
-  while (buffer.size() <= kMaxFormattedChars) {
+  return buffer;
+}
+
+// One huge message must not keep megabytes per thread for the life of the thread.
+void ReleaseFormatBuffer() {
+  std::vector<wchar_t>& buffer = FormatBuffer();
+  if (buffer.size() > 65536) std::vector<wchar_t>(1024).swap(buffer);
+}
+
+// The text of a formatted entry, in a buffer of the calling thread; a text longer than the cap
+// is cut to it. False when the format cannot be applied to its arguments.
+bool FormatText(const wchar_t* format, va_list args, std::wstring_view& text, bool& cut) {
+  std::vector<wchar_t>& buffer = FormatBuffer();
+  for (;;) {
+    const std::size_t capacity = buffer.size();
+    const bool atCap = capacity > Logger::kMaxTextChars;
+    if (atCap) buffer[capacity - 2] = L'\0';
     va_list copy;
     va_copy(copy, args);
-    const int written = std::vswprintf(buffer.data(), buffer.size(), format, copy);
+    const int written = std::vswprintf(buffer.data(), capacity, format, copy);
     va_end(copy);
     if (written >= 0) {
-      out.assign(buffer.data(), static_cast<std::size_t>(written));
+      text = std::wstring_view(buffer.data(), static_cast<std::size_t>(written));
+      cut = false;
       return true;
     }
-    // glibc answers -1 both for "too small" and for a bad conversion; the cap ends the latter.
-    buffer.resize(buffer.size() * 2);
+    // glibc answers -1 both for "too small" and for a bad conversion. Too small fills the
+    // buffer to its last unit before it gives up: at the cap that is the cut text.
+    if (atCap) {
+      if (buffer[capacity - 2] == L'\0') return false;
+      text = std::wstring_view(buffer.data(), Logger::kMaxTextChars);
+      cut = true;
+      return true;
+    }
+    buffer.resize(std::min(capacity * 2, Logger::kMaxTextChars + 1));
   }
-  buffer.resize(1024);
-  return false;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -171,7 +158,7 @@ class QueueMutex {
   pthread_mutex_t _mutex;
 };
 
-struct Logger::Impl {
+struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   // Guarded by lock.
   QueueMutex lock;
   std::condition_variable_any wake;
@@ -201,7 +188,10 @@ struct Logger::Impl {
   std::wstring filePath;
   int counter = 0;
   LogEntryQueue batch;
+  LogEntryFormatter out;
 
+  bool Queue(int level, const wchar_t* sourceFile, int line, std::wstring_view text,
+             bool cut) noexcept;
   void Run();
   LogTime Now() const { return clock ? clock() : SystemLocalTime(); }
   void Limits(uint32_t& folderLimit, uint32_t& fileSizeLimit);
@@ -209,7 +199,7 @@ struct Logger::Impl {
   void CloseFile();
   void CleanUpFolder(const std::wstring& folder, const std::wstring& base);
   void CheckRotate();
-  void WriteRange(std::size_t first, std::size_t last);
+  void WriteOut();
   std::size_t WriteBatch();
   void DropOldestOverBound();
 };
@@ -279,10 +269,10 @@ void Logger::Impl::CleanUpFolder(const std::wstring& dir, const std::wstring& ba
   for (const fs::path& file : files) fs::remove(file, error);
 }
 
-void Logger::Impl::WriteRange(std::size_t first, std::size_t last) {
-  const std::string_view bytes = batch.Range(first, last);
+void Logger::Impl::WriteOut() {
   // Write errors lose the entries; nothing else could be done with them.
-  if (fd >= 0 && !bytes.empty()) WriteAll(fd, bytes.data(), bytes.size());
+  if (fd >= 0 && out.byteCount() > 0) WriteAll(fd, out.data(), out.byteCount());
+  out.Clear();
 }
 
 void Logger::Impl::CheckRotate() {
@@ -311,32 +301,30 @@ void Logger::Impl::CheckRotate() {
   Open(fileFolder, fileBase, today);
 }
 
-// Entries go out in runs of at most 100 (the flush interval); returns how many were written.
+// A batch goes to the file in chunks, so a flood costs a call per chunk rather than one per
+// entry. Returns how many entries were written.
 std::size_t Logger::Impl::WriteBatch() {
-  std::size_t pending = 0;
   const std::size_t count = batch.size();
   for (std::size_t i = 0; i < count; ++i) {
     // Checked on every entry so that lines after midnight reach the new day's file, which
     // the crash reporter collects by today's date.
     if (batch.DateKeyAt(i) > fileDateKey) {
-      WriteRange(pending, i);
-      pending = i;
+      WriteOut();
       CloseFile();
       CleanUpFolder(fileFolder, fileBase);
       Open(fileFolder, fileBase, batch.DateKeyAt(i));
     }
     if (fd < 0) return i;
+    out.Append(batch.RecordAt(i), batch.SourceAt(i), batch.TextAt(i));
+    if (out.byteCount() >= kWriteChunkBytes) WriteOut();
     ++counter;
-    if (counter % kFlushEvery == 0) {
-      WriteRange(pending, i + 1);
-      pending = i + 1;
-    }
     if (counter >= kRotateCheckEvery) {
+      WriteOut();
       CheckRotate();
       counter = 0;
     }
   }
-  WriteRange(pending, count);
+  WriteOut();
   return count;
 }
 
@@ -396,66 +384,60 @@ Logger::Logger() : _impl(std::make_shared<Impl>()) { _impl->owner = this; }
 
 Logger::~Logger() { Shutdown(); }
 
-bool Logger::Write(int level, const wchar_t* sourceFile, int line, const std::wstring& text) {
-  Impl& d = *_impl;
-  const LogTime t = d.Now();
-  thread_local std::wstring entry;
-  thread_local std::string bytes;
-  entry.clear();
-  AppendNumber(entry, t.year, 4);
-  entry += L'-';
-  AppendNumber(entry, t.month, 2);
-  entry += L'-';
-  AppendNumber(entry, t.day, 2);
-  entry += L' ';
-  AppendNumber(entry, t.hour, 2);
-  entry += L':';
-  AppendNumber(entry, t.minute, 2);
-  entry += L':';
-  AppendNumber(entry, t.second, 2);
-  entry += L" | ";
-  entry += LevelWord(level);
-  entry += L" | ThreadID:";
-  AppendNumber(entry, CurrentThreadId(), 0);
-  entry += L" | File: ";
-  entry += SourceName(sourceFile);
-  entry += L" | Line:";
-  AppendNumber(entry, line, 0);
-  entry += L':';
-  entry += text;
-  entry += L"\r\n";
-  bytes = platform::WideToUtf16LeBytes(entry);
-
-  std::unique_lock<QueueMutex> guard(d.lock);
-  if (d.stopping || !d.enabled) return false;
-  if (!d.started) {
-    try {
-      d.writer = std::thread([self = _impl] { self->Run(); });
-    } catch (const std::system_error&) {
-      return false;
+// The caller's share of an entry: the time, a copy of its text and one short hold of the lock.
+// The header and the conversion to UTF-16 are the writer's work.
+bool Logger::Impl::Queue(int level, const wchar_t* sourceFile, int line, std::wstring_view text,
+                         bool cut) noexcept {
+  try {
+    const LogTime t = Now();
+    const LogRecord record{
+        DateKey(t), t.hour * 3600 + t.minute * 60 + t.second, level, CurrentThreadId(), line, cut};
+    const std::wstring_view source = SourceName(sourceFile);
+    std::unique_lock<QueueMutex> guard(lock);
+    if (stopping || !enabled) return false;
+    if (!started) {
+      writer = std::thread([self = shared_from_this()] { self->Run(); });
+      started = true;
     }
-    d.started = true;
+    if (queue.size() > kQueueBound) {
+      queue.DropOldest();
+      ++dropped;
+      ++doneCount;
+    }
+    // The writer only sleeps on an empty queue, so only the first entry of a burst wakes it.
+    const bool wasEmpty = queue.empty();
+    if (!queue.Push(record, source, text)) return false;
+    ++queuedCount;
+    guard.unlock();
+    if (wasEmpty) wake.notify_one();
+    return true;
+  } catch (...) {
+    // No thread for the writer, or a clock that failed: the entry is lost, the caller goes on.
+    return false;
   }
-  ++d.queuedCount;
-  if (d.queue.size() > kQueueBound) {
-    d.queue.DropOldest();
-    ++d.dropped;
-    ++d.doneCount;
-  }
-  // The writer only sleeps on an empty queue, so only the first entry of a burst wakes it.
-  const bool wasEmpty = d.queue.empty();
-  d.queue.Push(bytes, DateKey(t));
-  guard.unlock();
-  if (wasEmpty) d.wake.notify_one();
-  return true;
+}
+
+bool Logger::Write(int level, const wchar_t* sourceFile, int line, const std::wstring& text) {
+  const bool cut = text.size() > kMaxTextChars;
+  return _impl->Queue(level, sourceFile, line,
+                      std::wstring_view(text).substr(0, cut ? kMaxTextChars : text.size()), cut);
 }
 
 bool Logger::WriteFormatV(int level, const wchar_t* sourceFile, int line, const wchar_t* format,
                           va_list args) {
   if (level < 1 || level > maxLevel.load() || format == nullptr) return false;
-  std::wstring text;
-  if (!FormatText(format, args, text)) return false;
-  return Write(level, sourceFile, line, text);
+  std::wstring_view text;
+  bool cut = false;
+  bool queued = false;
+  try {
+    if (FormatText(format, args, text, cut)) {
+      queued = _impl->Queue(level, sourceFile, line, text, cut);
+    }
+    ReleaseFormatBuffer();
+  } catch (const std::bad_alloc&) {
+    // The entry is lost rather than thrown at the caller.
+  }
+  return queued;
 }
 
 bool Logger::SetLogFile(const std::wstring& fullPath) {

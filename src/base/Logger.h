@@ -50,6 +50,11 @@ class Logger {
   // Entries sacrificed to the queue bound since construction.
   uint64_t DroppedCount() const;
 
+  // A message longer than this is cut to it and ends with kCutMark, so one entry can neither
+  // exhaust memory nor carry a file far past its size limit.
+  static constexpr std::size_t kMaxTextChars = 1 << 20;
+  static constexpr const wchar_t* kCutMark = L" [... cut: longer than 1048576 characters]";
+
   std::atomic<int> maxLevel = 5;
   std::atomic<uint32_t> folderLimit = 0x1F400000;
   std::atomic<uint32_t> fileSizeLimit = 0xA00000;

@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
+
 MsgWindow::~MsgWindow() { Destroy(); }
 
 MsgWindow* MsgWindow::Instance() {
@@ -29,7 +31,7 @@ void MsgWindow::Create(const std::wstring& className, Handle& window) {
   auto target = std::make_shared<MsgWindowTarget>(this);
   target->Open();
   std::weak_ptr<MsgWindowTarget> weak = target;
-  const bool served = _server.Start(className, [weak](platform::LocalMessage&& message) {
+  auto deliver = [weak](platform::LocalMessage&& message) {
     auto to = weak.lock();
     if (!to) return;
     if (message.id == kCopyData) {
@@ -38,7 +40,21 @@ void MsgWindow::Create(const std::wstring& className, Handle& window) {
       to->Post(message.id, static_cast<uintptr_t>(message.wParam),
                static_cast<intptr_t>(message.lParam));
     }
-  });
+  };
+  // Called on the server's thread only. At most one line a second: refusals come in floods.
+  auto refused = [name = className, last = std::chrono::steady_clock::time_point(),
+                  quiet = uint64_t{0}](const std::string& reason) mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last < std::chrono::seconds(1)) {
+      ++quiet;
+      return;
+    }
+    LOG_WARN(L"message window %ls refused %hs (and %llu more since the last report)", name.c_str(),
+             reason.c_str(), static_cast<unsigned long long>(quiet));
+    last = now;
+    quiet = 0;
+  };
+  const bool served = _server.Start(className, deliver, refused);
   if (!served) {
     LOG_ERROR(L"message window %ls cannot be reached by other processes", className.c_str());
   }

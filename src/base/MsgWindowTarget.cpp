@@ -1,10 +1,13 @@
 #include "base/MsgWindowTarget.h"
 
+#include "base/Logger.h"
 #include "base/MsgWindow.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+
+#include <utility>
 
 namespace {
 
@@ -58,16 +61,41 @@ bool MsgWindowTarget::PostCopyData(uintptr_t action, std::string bytes) {
   return Enqueue({MsgWindow::kCopyData, action, 0, true, std::move(bytes)});
 }
 
+std::size_t MsgWindowTarget::Cost(const Queued& item) { return sizeof(Queued) + item.bytes.size(); }
+
 bool MsgWindowTarget::Enqueue(Queued&& item) {
-  std::lock_guard<std::mutex> lock(_lock);
-  if (!_open) return false;
-  _queue.push_back(std::move(item));
-  if (!_wakePending) {
-    _wakePending = true;
-    // Posted under the lock: Close cannot delete the receiver in between.
-    QCoreApplication::postEvent(_receiver, new QEvent(WakeEventType()));
+  const std::size_t cost = Cost(item);
+  uint64_t refusedRun = 0;
+  bool accepted = false;
+  std::size_t waiting = 0;
+  {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (!_open) return false;
+    waiting = _queuedBytes;
+    if (_queuedBytes + cost > kMaxQueuedBytes) {
+      refusedRun = ++_refusedRun;
+    } else {
+      refusedRun = std::exchange(_refusedRun, 0);
+      accepted = true;
+      _queuedBytes += cost;
+      _queue.push_back(std::move(item));
+      if (!_wakePending) {
+        _wakePending = true;
+        // Posted under the lock: Close cannot delete the receiver in between.
+        QCoreApplication::postEvent(_receiver, new QEvent(WakeEventType()));
+      }
+    }
   }
-  return true;
+  // Once when the run of refusals starts and once when it ends, so a flood cannot flood the log.
+  if (!accepted && refusedRun == 1) {
+    LOG_WARN(L"message window full (%zu bytes waiting); posts are refused until it catches up",
+             waiting);
+  }
+  if (accepted && refusedRun > 0) {
+    LOG_WARN(L"message window takes posts again; %llu were refused while it was full",
+             static_cast<unsigned long long>(refusedRun));
+  }
+  return accepted;
 }
 
 void MsgWindowTarget::Drain() {
@@ -89,6 +117,7 @@ void MsgWindowTarget::Drain() {
       }
       item = std::move(_queue.front());
       _queue.pop_front();
+      _queuedBytes -= Cost(item);
       // A handler may run a nested loop (a modal window); that loop must go on receiving the
       // rest, so a wake stays posted while anything waits.
       if (!_queue.empty() && !_wakePending) {
@@ -120,6 +149,7 @@ void MsgWindowTarget::Close() {
     if (!_open && _receiver == nullptr) return;
     _open = false;
     rest.swap(_queue);
+    _queuedBytes = 0;
     receiver = _receiver;
     _receiver = nullptr;
     _wakePending = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +16,10 @@ class MsgWindow;
 // be handled; after the window is destroyed every post answers false.
 class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
  public:
+  // Bytes that may wait for the UI thread (text bytes plus a record's own size); a post beyond
+  // it is refused and logged, so a flood from another process cannot take the memory.
+  static constexpr std::size_t kMaxQueuedBytes = 64u << 20;
+
   explicit MsgWindowTarget(MsgWindow* window);
   ~MsgWindowTarget();
   MsgWindowTarget(const MsgWindowTarget&) = delete;
@@ -40,6 +45,7 @@ class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
     std::string bytes;
   };
 
+  static std::size_t Cost(const Queued& item);
   bool Enqueue(Queued&& item);
   void Deliver(const Queued& item);
 
@@ -49,4 +55,7 @@ class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
   QObject* _receiver = nullptr;
   bool _wakePending = false;
   bool _open = false;
+  std::size_t _queuedBytes = 0;
+  // Refused since the last refusal was logged; the first of a run is logged at once.
+  uint64_t _refusedRun = 0;
 };

@@ -128,7 +128,10 @@ void CButtonUI::PaintBkColor(HDC hDC) {
     color = m_dwHotBkColor;
   }
   if (color == 0) return;
-  if (m_cxyBorderRound.cx > 0 || m_cxyBorderRound.cy > 0) {
+  if (color == m_dwBackColor) {
+    // The resting look may be a gradient ("bkcolor2").
+    CLabelUI::PaintBkColor(hDC);
+  } else if (m_cxyBorderRound.cx > 0 || m_cxyBorderRound.cy > 0) {
     CRenderEngine::FillRoundRect(hDC, m_rcItem, m_cxyBorderRound.cx, m_cxyBorderRound.cy, color);
   } else {
     CRenderEngine::DrawColor(hDC, m_rcItem, color);

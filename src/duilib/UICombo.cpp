@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "duilib/UIListRow.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
 #include "duilib/UIScrollBar.h"
@@ -203,11 +204,9 @@ bool CComboUI::Add(CControlUI* pControl) { return AddAt(pControl, GetCount()); }
 
 bool CComboUI::AddAt(CControlUI* pControl, int iIndex) {
   if (!pControl || !CContainerUI::AddAt(pControl, iIndex)) return false;
-  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface(L"ListItem"))) {
-    item->SetOwner(this);
-  }
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   Reindex(iIndex);
+  AdoptListRow(this, pControl, iIndex);
   return true;
 }
 
@@ -382,7 +381,7 @@ void CComboUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"disabledimage") {
     m_sDisabledImage = pstrValue;
   } else if (name == L"selectedid") {
-    SelectItem(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)), false, false);
+    SelectItem(ParseInt(pstrValue), false, false);
   } else {
     CContainerUI::SetAttribute(pstrName, pstrValue);
   }

@@ -24,6 +24,8 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return r;
 }
 
+long LineSizeOf(const CScrollBarUI* bar) { return bar ? bar->GetLineSize() : 8; }
+
 CControlUI* FindByName(CControlUI* pThis, LPVOID pData) {
   return pThis->GetName() == static_cast<const wchar_t*>(pData) ? pThis : nullptr;
 }
@@ -39,6 +41,7 @@ CContainerUI::~CContainerUI() {
     for (CControlUI* c : items) delete c;
   }
   delete m_pVerticalScrollBar;
+  delete m_pHorizontalScrollBar;
 }
 
 LPCTSTR CContainerUI::GetClass() const { return L"ContainerUI"; }
@@ -115,6 +118,7 @@ void CContainerUI::RemoveAll() {
     }
   }
   if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetScrollPos(0);
+  if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->SetScrollPos(0);
   NeedUpdate();
 }
 
@@ -125,6 +129,16 @@ void CContainerUI::SetInset(RECT rcInset) {
 
 void CContainerUI::SetChildPadding(int iPadding) {
   m_iChildPadding = iPadding;
+  NeedUpdate();
+}
+
+void CContainerUI::SetChildAlign(UINT uAlign) {
+  m_uChildAlign = uAlign;
+  NeedUpdate();
+}
+
+void CContainerUI::SetChildVAlign(UINT uAlign) {
+  m_uChildVAlign = uAlign;
   NeedUpdate();
 }
 
@@ -146,6 +160,7 @@ void CContainerUI::SetEnabled(bool bEnable) {
 
 void CContainerUI::SetMouseEnabled(bool bEnable) {
   if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetMouseEnabled(bEnable);
+  if (m_pHorizontalScrollBar) m_pHorizontalScrollBar->SetMouseEnabled(bEnable);
   CControlUI::SetMouseEnabled(bEnable);
 }
 
@@ -156,15 +171,20 @@ void CContainerUI::DoEvent(TEventUI& event) {
     }
     return;
   }
-  if (event.Type == UIEVENT_SCROLLWHEEL && m_pVerticalScrollBar &&
-      m_pVerticalScrollBar->IsVisible() && m_pVerticalScrollBar->IsEnabled()) {
-    // SB_LINEUP is 0, SB_LINEDOWN 1 in the low word.
-    if (LOWORD(event.wParam) == 0) {
-      LineUp();
-    } else {
-      LineDown();
+  if (event.Type == UIEVENT_SCROLLWHEEL) {
+    // SB_LINEUP is 0, SB_LINEDOWN 1 in the low word; with no vertical bar the wheel scrolls a
+    // horizontal one.
+    const bool back = LOWORD(event.wParam) == 0;
+    if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible() &&
+        m_pVerticalScrollBar->IsEnabled()) {
+      back ? LineUp() : LineDown();
+      return;
     }
-    return;
+    if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible() &&
+        m_pHorizontalScrollBar->IsEnabled()) {
+      back ? LineLeft() : LineRight();
+      return;
+    }
   }
   CControlUI::DoEvent(event);
 }
@@ -178,12 +198,28 @@ RECT CContainerUI::ContentRect() const {
   if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
     rc.right -= m_pVerticalScrollBar->GetFixedWidth();
   }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    rc.bottom -= m_pHorizontalScrollBar->GetFixedHeight();
+  }
   return rc;
+}
+
+SIZE CContainerUI::ScrollOffset() const {
+  SIZE sz;
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
+    sz.cy = m_pVerticalScrollBar->GetScrollPos();
+  }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    sz.cx = m_pHorizontalScrollBar->GetScrollPos();
+  }
+  return sz;
 }
 
 void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
   if (m_items.empty()) return;
+  // A plain container stacks its children at the content corner, each as large as the content
+  // within its own bounds; padding is a layout's business.
   const RECT content = ContentRect();
   for (int i = 0; i < GetCount(); ++i) {
     CControlUI* c = m_items[i];
@@ -192,10 +228,11 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
       SetFloatPos(i);
       continue;
     }
-    const RECT pad = c->GetPadding();
-    c->SetPos({content.left + pad.left, content.top + pad.top, content.right - pad.right,
-               content.bottom - pad.bottom},
-              false);
+    const long cx = std::clamp<long>(content.Width(), c->GetMinWidth(),
+                                     std::max(c->GetMaxWidth(), c->GetMinWidth()));
+    const long cy = std::clamp<long>(content.Height(), c->GetMinHeight(),
+                                     std::max(c->GetMaxHeight(), c->GetMinHeight()));
+    c->SetPos({content.left, content.top, content.left + cx, content.top + cy}, false);
   }
 }
 
@@ -203,9 +240,14 @@ void CContainerUI::SetFloatPos(int iIndex) {
   CControlUI* c = GetItemAt(iIndex);
   if (!c || !c->IsVisible() || !c->IsFloat()) return;
   const SIZE xy = c->GetFixedXY();
-  RECT rc{m_rcItem.left + xy.cx, m_rcItem.top + xy.cy, 0, 0};
-  rc.right = rc.left + c->GetFixedWidth();
-  rc.bottom = rc.top + c->GetFixedHeight();
+  const TPercentInfo pct = c->GetFloatPercent();
+  const double width = static_cast<double>(m_rcItem.Width());
+  const double height = static_cast<double>(m_rcItem.Height());
+  RECT rc;
+  rc.left = m_rcItem.left + static_cast<long>(width * pct.left) + xy.cx;
+  rc.top = m_rcItem.top + static_cast<long>(height * pct.top) + xy.cy;
+  rc.right = m_rcItem.left + static_cast<long>(width * pct.right) + xy.cx + c->GetFixedWidth();
+  rc.bottom = m_rcItem.top + static_cast<long>(height * pct.bottom) + xy.cy + c->GetFixedHeight();
   c->SetPos(rc, false);
 }
 
@@ -213,28 +255,27 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
   if (!Intersects(rcPaint, m_rcItem)) return true;
   CControlUI::DoPaint(hDC, rcPaint, pStopControl);
   if (!m_items.empty()) {
-    const RECT content = ContentRect();
-    const RECT clip = Intersect(rcPaint, Intersect(m_rcItem, content));
-    hDC->save();
-    hDC->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::IntersectClip);
+    // Children in the flow clip to the content; floats only to the container's whole
+    // rectangle, so a badge may sit on the inset.
+    const RECT content = Intersect(rcPaint, Intersect(m_rcItem, ContentRect()));
+    const RECT whole = Intersect(rcPaint, m_rcItem);
     for (CControlUI* c : m_items) {
-      if (c == pStopControl) {
-        hDC->restore();
-        return false;
-      }
+      if (c == pStopControl) return false;
       if (!c->IsVisible()) continue;
-      const RECT& pos = c->GetPos();
-      if (!Intersects(clip, pos) && !c->IsFloat()) continue;
-      if (c->IsFloat() && !Intersects(Intersect(rcPaint, m_rcItem), pos)) continue;
-      if (!c->Paint(hDC, c->IsFloat() ? Intersect(rcPaint, m_rcItem) : clip, pStopControl)) {
-        hDC->restore();
-        return false;
-      }
+      const RECT& clip = c->IsFloat() ? whole : content;
+      if (!Intersects(clip, c->GetPos())) continue;
+      hDC->save();
+      hDC->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::IntersectClip);
+      const bool go_on = c->Paint(hDC, clip, pStopControl);
+      hDC->restore();
+      if (!go_on) return false;
     }
-    hDC->restore();
   }
   if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
     m_pVerticalScrollBar->Paint(hDC, rcPaint, pStopControl);
+  }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    m_pHorizontalScrollBar->Paint(hDC, rcPaint, pStopControl);
   }
   return true;
 }
@@ -246,21 +287,60 @@ void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"mousechild") {
     SetMouseChildEnabled(ParseBool(pstrValue));
   } else if (name == L"vscrollbar") {
-    EnableScrollBar(ParseBool(pstrValue), false);
+    EnableScrollBar(ParseBool(pstrValue), GetHorizontalScrollBar() != nullptr);
+  } else if (name == L"hscrollbar") {
+    EnableScrollBar(GetVerticalScrollBar() != nullptr, ParseBool(pstrValue));
   } else if (name == L"childpadding") {
-    SetChildPadding(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetChildPadding(ParseInt(pstrValue));
+  } else if (name == L"childalign") {
+    const std::wstring value = pstrValue;
+    SetChildAlign(value == L"center" ? DT_CENTER : value == L"right" ? DT_RIGHT : DT_LEFT);
+  } else if (name == L"childvalign") {
+    const std::wstring value = pstrValue;
+    SetChildVAlign(value == L"vcenter" || value == L"center" ? DT_VCENTER
+                   : value == L"bottom"                      ? DT_BOTTOM
+                                                             : DT_TOP);
   } else if (name == L"vscrollbarstyle") {
-    EnableScrollBar(true, false);
-    m_pVerticalScrollBar->ApplyAttributeList(pstrValue);
+    SetScrollBarStyle(true, pstrValue);
+  } else if (name == L"hscrollbarstyle") {
+    SetScrollBarStyle(false, pstrValue);
   } else {
     CControlUI::SetAttribute(pstrName, pstrValue);
   }
 }
 
 void CContainerUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  const bool newManager = pManager != m_pManager;
   for (CControlUI* c : m_items) c->SetManager(pManager, this, bInit);
-  if (m_pVerticalScrollBar) m_pVerticalScrollBar->SetManager(pManager, this, bInit);
   CControlUI::SetManager(pManager, pParent, bInit);
+  // The skin's default bar styles become known with the window's manager.
+  for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
+    if (!bar) continue;
+    bar->SetManager(pManager, nullptr, false);
+    if (newManager) ApplyScrollBarStyle(bar);
+  }
+}
+
+void CContainerUI::ApplyScrollBarStyle(CScrollBarUI* pBar) {
+  const bool vertical = pBar == m_pVerticalScrollBar;
+  if (m_pManager) {
+    const CDuiString defaults =
+        m_pManager->GetDefaultAttributeList(vertical ? L"VScrollBar" : L"HScrollBar");
+    if (!defaults.IsEmpty()) pBar->ApplyAttributeList(defaults);
+  }
+  pBar->ApplyAttributeList(vertical ? m_sVScrollBarStyle : m_sHScrollBarStyle);
+}
+
+void CContainerUI::SetScrollBarStyle(bool bVertical, LPCTSTR pstrValue) {
+  (bVertical ? m_sVScrollBarStyle : m_sHScrollBarStyle) = pstrValue;
+  // A list keeps its bars on its body: ask through the virtual getters, never the members.
+  if (bVertical) {
+    EnableScrollBar(true, GetHorizontalScrollBar() != nullptr);
+    if (GetVerticalScrollBar()) GetVerticalScrollBar()->ApplyAttributeList(pstrValue);
+  } else {
+    EnableScrollBar(GetVerticalScrollBar() != nullptr, true);
+    if (GetHorizontalScrollBar()) GetHorizontalScrollBar()->ApplyAttributeList(pstrValue);
+  }
 }
 
 CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags) {
@@ -272,8 +352,9 @@ CControlUI* CContainerUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT u
     if (!m_bMouseChildEnabled) {
       return m_bMouseEnabled ? Proc(this, pData) : nullptr;
     }
-    if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
-      if (CControlUI* r = m_pVerticalScrollBar->FindControl(Proc, pData, uFlags)) return r;
+    for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
+      if (!bar || !bar->IsVisible()) continue;
+      if (CControlUI* r = bar->FindControl(Proc, pData, uFlags)) return r;
     }
   }
   if ((uFlags & UIFIND_ME_FIRST) != 0) {
@@ -312,32 +393,37 @@ CControlUI* CContainerUI::FindSubControl(LPCTSTR pstrSubControlName) {
   return nullptr;
 }
 
-SIZE CContainerUI::GetScrollPos() const {
-  SIZE sz;
-  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
-    sz.cy = m_pVerticalScrollBar->GetScrollPos();
-  }
-  return sz;
-}
+SIZE CContainerUI::GetScrollPos() const { return ScrollOffset(); }
 
 SIZE CContainerUI::GetScrollRange() const {
   SIZE sz;
   if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
     sz.cy = m_pVerticalScrollBar->GetScrollRange();
   }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    sz.cx = m_pHorizontalScrollBar->GetScrollRange();
+  }
   return sz;
 }
 
 void CContainerUI::SetScrollPos(SIZE szPos) {
-  if (!m_pVerticalScrollBar || !m_pVerticalScrollBar->IsVisible()) return;
-  const int old = m_pVerticalScrollBar->GetScrollPos();
-  m_pVerticalScrollBar->SetScrollPos(szPos.cy);
-  const int dy = m_pVerticalScrollBar->GetScrollPos() - old;
-  if (dy == 0) return;
+  const SIZE old = ScrollOffset();
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
+    m_pVerticalScrollBar->SetScrollPos(szPos.cy);
+  }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    m_pHorizontalScrollBar->SetScrollPos(szPos.cx);
+  }
+  const SIZE now = ScrollOffset();
+  const long dx = now.cx - old.cx;
+  const long dy = now.cy - old.cy;
+  if (dx == 0 && dy == 0) return;
   // Moving every child by the difference keeps scrolling cheap for long lists.
   for (CControlUI* c : m_items) {
     if (!c->IsVisible() || c->IsFloat()) continue;
     RECT rc = c->GetPos();
+    rc.left -= dx;
+    rc.right -= dx;
     rc.top -= dy;
     rc.bottom -= dy;
     c->SetPos(rc, false);
@@ -345,17 +431,16 @@ void CContainerUI::SetScrollPos(SIZE szPos) {
   Invalidate();
 }
 
-void CContainerUI::LineUp() {
+void CContainerUI::ScrollBy(long dx, long dy) {
   SIZE sz = GetScrollPos();
-  sz.cy -= m_pVerticalScrollBar ? m_pVerticalScrollBar->GetLineSize() : 8;
+  sz.cx += dx;
+  sz.cy += dy;
   SetScrollPos(sz);
 }
 
-void CContainerUI::LineDown() {
-  SIZE sz = GetScrollPos();
-  sz.cy += m_pVerticalScrollBar ? m_pVerticalScrollBar->GetLineSize() : 8;
-  SetScrollPos(sz);
-}
+void CContainerUI::LineUp() { ScrollBy(0, -LineSizeOf(m_pVerticalScrollBar)); }
+
+void CContainerUI::LineDown() { ScrollBy(0, LineSizeOf(m_pVerticalScrollBar)); }
 
 void CContainerUI::PageUp() {
   SIZE sz = GetScrollPos();
@@ -371,39 +456,66 @@ void CContainerUI::PageDown() {
 
 void CContainerUI::HomeUp() { SetScrollPos({0, 0}); }
 
-void CContainerUI::EndDown() { SetScrollPos({0, GetScrollRange().cy}); }
+void CContainerUI::EndDown() { SetScrollPos({GetScrollPos().cx, GetScrollRange().cy}); }
 
-void CContainerUI::EnableScrollBar(bool bEnableVertical, bool) {
-  if (bEnableVertical && !m_pVerticalScrollBar) {
-    m_pVerticalScrollBar = new CScrollBarUI;
-    m_pVerticalScrollBar->SetOwner(this);
-    m_pVerticalScrollBar->SetManager(m_pManager, nullptr, false);
-    m_pVerticalScrollBar->SetVisible(false);
-  } else if (!bEnableVertical && m_pVerticalScrollBar) {
-    delete m_pVerticalScrollBar;
-    m_pVerticalScrollBar = nullptr;
-  }
+void CContainerUI::LineLeft() { ScrollBy(-LineSizeOf(m_pHorizontalScrollBar), 0); }
+
+void CContainerUI::LineRight() { ScrollBy(LineSizeOf(m_pHorizontalScrollBar), 0); }
+
+void CContainerUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
+  auto update = [this](CScrollBarUI*& bar, bool enable, bool horizontal) {
+    if (enable && !bar) {
+      bar = new CScrollBarUI;
+      bar->SetHorizontal(horizontal);
+      bar->SetOwner(this);
+      bar->SetManager(m_pManager, nullptr, false);
+      bar->SetVisible(false);
+      ApplyScrollBarStyle(bar);
+    } else if (!enable && bar) {
+      delete bar;
+      bar = nullptr;
+    }
+  };
+  update(m_pVerticalScrollBar, bEnableVertical, false);
+  update(m_pHorizontalScrollBar, bEnableHorizontal, true);
   NeedUpdate();
 }
 
-void CContainerUI::ProcessScrollBar(RECT rc, int, int cyRequired) {
-  if (!m_pVerticalScrollBar) return;
-  const int view = rc.Height();
-  if (cyRequired > view) {
-    const int range = cyRequired - view;
-    const bool wasVisible = m_pVerticalScrollBar->IsVisible();
-    m_pVerticalScrollBar->SetVisible(true);
-    m_pVerticalScrollBar->SetScrollRange(range);
-    const int width = m_pVerticalScrollBar->GetFixedWidth();
-    m_pVerticalScrollBar->SetPos({rc.right, rc.top, rc.right + width, rc.bottom}, false);
-    if (!wasVisible) {
-      // The bar took width from the content: lay the children out again.
-      SetPos(m_rcItem, false);
+void CContainerUI::ProcessScrollBar(RECT rc, int cxRequired, int cyRequired) {
+  bool relayout = false;
+  // Shows or hides one bar; a change of visibility changes the content area.
+  auto show = [&relayout](CScrollBarUI* bar, bool needed, int range) {
+    if (needed) {
+      relayout |= !bar->IsVisible();
+      bar->SetVisible(true);
+      bar->SetScrollRange(range);
+    } else if (bar->IsVisible()) {
+      bar->SetScrollPos(0);
+      bar->SetVisible(false);
+      relayout = true;
     }
-  } else if (m_pVerticalScrollBar->IsVisible()) {
-    m_pVerticalScrollBar->SetScrollPos(0);
-    m_pVerticalScrollBar->SetVisible(false);
+  };
+  if (m_pVerticalScrollBar) {
+    show(m_pVerticalScrollBar, cyRequired > rc.Height(), cyRequired - rc.Height());
+  }
+  if (m_pHorizontalScrollBar) {
+    show(m_pHorizontalScrollBar, cxRequired > rc.Width(), cxRequired - rc.Width());
+  }
+  // Showing one bar can call for the other; two rounds settle every case, and the bound
+  // keeps content that fits only without a bar from toggling it for ever.
+  if (relayout && m_nScrollRelayouts < 2) {
+    ++m_nScrollRelayouts;
     SetPos(m_rcItem, false);
+    --m_nScrollRelayouts;
+    return;
+  }
+  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
+    const long width = m_pVerticalScrollBar->GetFixedWidth();
+    m_pVerticalScrollBar->SetPos({rc.right, rc.top, rc.right + width, rc.bottom}, false);
+  }
+  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
+    const long height = m_pHorizontalScrollBar->GetFixedHeight();
+    m_pHorizontalScrollBar->SetPos({rc.left, rc.bottom, rc.right, rc.bottom + height}, false);
   }
 }
 

@@ -8,8 +8,9 @@ namespace DuiLib {
 
 class CScrollBarUI;
 
-// A control holding child controls; children share its rectangle minus the inset. Subclasses
-// lay them out; the vertical scroll bar appears when the content is taller than the view.
+// A control holding child controls; each child fills its rectangle minus the inset, within the
+// child's min and max sizes. Subclasses lay them out; a scroll bar appears when the content is
+// taller ("vscrollbar") or wider ("hscrollbar") than the view.
 class CContainerUI : public CControlUI {
  public:
   CContainerUI();
@@ -33,6 +34,12 @@ class CContainerUI : public CControlUI {
   void SetInset(RECT rcInset);
   int GetChildPadding() const { return m_iChildPadding; }
   void SetChildPadding(int iPadding);
+  // Where a layout puts its children when they leave room: DT_LEFT/DT_CENTER/DT_RIGHT
+  // ("childalign") and DT_TOP/DT_VCENTER/DT_BOTTOM ("childvalign").
+  UINT GetChildAlign() const { return m_uChildAlign; }
+  void SetChildAlign(UINT uAlign);
+  UINT GetChildVAlign() const { return m_uChildVAlign; }
+  void SetChildVAlign(UINT uAlign);
   bool IsMouseChildEnabled() const { return m_bMouseChildEnabled; }
   void SetMouseChildEnabled(bool bEnable = true) { m_bMouseChildEnabled = bEnable; }
   void SetAutoDestroy(bool bAuto) { m_bAutoDestroy = bAuto; }
@@ -53,30 +60,57 @@ class CContainerUI : public CControlUI {
 
   SIZE GetScrollPos() const;
   SIZE GetScrollRange() const;
-  void SetScrollPos(SIZE szPos);
+  virtual void SetScrollPos(SIZE szPos);
   void LineUp();
   void LineDown();
   void PageUp();
   void PageDown();
   void HomeUp();
   void EndDown();
+  void LineLeft();
+  void LineRight();
   virtual void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false);
-  CScrollBarUI* GetVerticalScrollBar() const { return m_pVerticalScrollBar; }
+  virtual CScrollBarUI* GetVerticalScrollBar() const { return m_pVerticalScrollBar; }
+  virtual CScrollBarUI* GetHorizontalScrollBar() const { return m_pHorizontalScrollBar; }
+  // The least width the content scrolls over, whatever the children ask (a list's body is as
+  // wide as its header).
+  void SetMinContentWidth(long cx) { m_cxMinContent = cx; }
 
  protected:
-  // Places a float child by its fixed XY and size inside this container.
+  // Places a float child by its fixed XY and size (and its float percentages) in this
+  // container's whole rectangle; the inset does not apply to floats.
   void SetFloatPos(int iIndex);
-  // Shows or hides the scroll bar for content cyRequired high and places it inside rc.
+  // Shows or hides the scroll bars for content cxRequired wide and cyRequired high and places
+  // them beside rc (the content area).
   void ProcessScrollBar(RECT rc, int cxRequired, int cyRequired);
-  // The content area: position minus inset and a visible scroll bar.
+  // The content area: position minus inset and the visible scroll bars.
   RECT ContentRect() const;
+  // The offset of the content that the scroll bars make.
+  SIZE ScrollOffset() const;
+  // Lays the children out in one row (or column): fixed sizes first, the rest shared by the
+  // others, the last sharer taking whatever the others left; then the scroll bars.
+  void LayoutLine(bool bHorizontal);
 
   std::vector<CControlUI*> m_items;
   RECT m_rcInset;
   int m_iChildPadding = 0;
+  UINT m_uChildAlign = DT_LEFT;
+  UINT m_uChildVAlign = DT_TOP;
+  long m_cxMinContent = 0;
   bool m_bAutoDestroy = true;
   bool m_bMouseChildEnabled = true;
   CScrollBarUI* m_pVerticalScrollBar = nullptr;
+  CScrollBarUI* m_pHorizontalScrollBar = nullptr;
+
+ private:
+  // The skin's default bar style ("VScrollBar"/"HScrollBar"), then the container's own.
+  void ApplyScrollBarStyle(CScrollBarUI* pBar);
+  void SetScrollBarStyle(bool bVertical, LPCTSTR pstrValue);
+  void ScrollBy(long dx, long dy);
+
+  CDuiString m_sVScrollBarStyle;
+  CDuiString m_sHScrollBarStyle;
+  int m_nScrollRelayouts = 0;
 };
 
 }  // namespace DuiLib

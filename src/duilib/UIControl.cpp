@@ -1,7 +1,14 @@
 #include "duilib/UIControl.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "base/Logger.h"
 
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
@@ -9,6 +16,10 @@
 namespace DuiLib {
 
 namespace {
+
+constexpr long kMaxCoordinate = 1000000;
+
+long Bounded(long v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate); }
 
 const wchar_t* SkipBlanks(const wchar_t* p) {
   while (*p == L' ' || *p == L'\t' || *p == L',') ++p;
@@ -20,10 +31,42 @@ long NextLong(const wchar_t*& p) {
   wchar_t* end = nullptr;
   const long v = std::wcstol(p, &end, 10);
   p = end ? end : p;
-  return v;
+  return Bounded(v);
+}
+
+double BoundedFraction(double v) { return std::isfinite(v) ? std::clamp(v, -100.0, 100.0) : 0.0; }
+
+TPercentInfo ParsePercent(const wchar_t* p) {
+  double v[4] = {0, 0, 0, 0};
+  for (double& d : v) {
+    p = SkipBlanks(p);
+    wchar_t* end = nullptr;
+    d = BoundedFraction(std::wcstod(p, &end));
+    p = end ? end : p;
+  }
+  return {v[0], v[1], v[2], v[3]};
 }
 
 }  // namespace
+
+int ParseInt(LPCTSTR value) {
+  const wchar_t* p = value ? value : L"";
+  return static_cast<int>(NextLong(p));
+}
+
+void LogUnknownAttribute(LPCTSTR controlClass, LPCTSTR name) {
+  static std::mutex mutex;
+  static std::set<std::wstring> seen;
+  std::wstring key = std::wstring(controlClass ? controlClass : L"") + L"\n" + (name ? name : L"");
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    // A hostile skin may invent names without end: forget rather than grow.
+    if (seen.size() >= 4096) seen.clear();
+    if (!seen.insert(std::move(key)).second) return;
+  }
+  LOG_DEBUG(L"DuiLib: %ls has no attribute \"%ls\"", controlClass ? controlClass : L"",
+            name ? name : L"");
+}
 
 RECT ParseRect(LPCTSTR value) {
   RECT rc;
@@ -189,6 +232,11 @@ void CControlUI::SetFloat(bool bFloat) {
   NeedParentUpdate();
 }
 
+void CControlUI::SetFloatPercent(TPercentInfo piFloatPercent) {
+  m_piFloatPercent = piFloatPercent;
+  NeedParentUpdate();
+}
+
 void CControlUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   const bool wasVisible = IsVisible();
@@ -295,23 +343,23 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"bordercolor") {
     SetBorderColor(ParseColor(pstrValue));
   } else if (name == L"bordersize") {
-    SetBorderSize(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetBorderSize(ParseInt(pstrValue));
   } else if (name == L"borderround") {
     SetBorderRound(ParseSize(pstrValue));
   } else if (name == L"bkimage") {
     SetBkImage(pstrValue);
   } else if (name == L"width") {
-    SetFixedWidth(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetFixedWidth(ParseInt(pstrValue));
   } else if (name == L"height") {
-    SetFixedHeight(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetFixedHeight(ParseInt(pstrValue));
   } else if (name == L"minwidth") {
-    SetMinWidth(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetMinWidth(ParseInt(pstrValue));
   } else if (name == L"minheight") {
-    SetMinHeight(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetMinHeight(ParseInt(pstrValue));
   } else if (name == L"maxwidth") {
-    SetMaxWidth(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetMaxWidth(ParseInt(pstrValue));
   } else if (name == L"maxheight") {
-    SetMaxHeight(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetMaxHeight(ParseInt(pstrValue));
   } else if (name == L"name") {
     SetName(pstrValue);
   } else if (name == L"text") {
@@ -329,7 +377,14 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"visible") {
     SetVisible(ParseBool(pstrValue));
   } else if (name == L"float") {
-    SetFloat(ParseBool(pstrValue));
+    if (std::wcschr(pstrValue, L',') == nullptr) {
+      SetFloat(ParseBool(pstrValue));
+    } else {
+      SetFloatPercent(ParsePercent(pstrValue));
+      SetFloat(true);
+    }
+  } else {
+    LogUnknownAttribute(GetClass(), pstrName);
   }
 }
 

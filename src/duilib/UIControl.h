@@ -10,6 +10,15 @@ namespace DuiLib {
 class CPaintManagerUI;
 class CControlUI;
 
+// Where a float child sits as fractions of its parent's size ("float='0.5,0.5,0.5,0.5'"):
+// its "pos" is then an offset from those points instead of from the parent's corner.
+struct TPercentInfo {
+  double left = 0;
+  double top = 0;
+  double right = 0;
+  double bottom = 0;
+};
+
 using FINDCONTROLPROC = CControlUI* (*)(CControlUI*, LPVOID);
 
 // The base of every windowless control: a rectangle in its window's client area, painted by
@@ -73,6 +82,8 @@ class CControlUI {
   // A float child is placed by its own "pos" relative to the parent instead of by the layout.
   virtual bool IsFloat() const { return m_bFloat; }
   virtual void SetFloat(bool bFloat = true);
+  TPercentInfo GetFloatPercent() const { return m_piFloatPercent; }
+  void SetFloatPercent(TPercentInfo piFloatPercent);
 
   virtual CDuiString GetToolTip() const { return m_sToolTip; }
   virtual void SetToolTip(LPCTSTR pstrText) { m_sToolTip = pstrText; }
@@ -158,12 +169,18 @@ class CControlUI {
   SIZE m_cxyBorderRound;
   CDuiString m_sBkImage;
   RECT m_rcPaint;
+  TPercentInfo m_piFloatPercent;
 };
 
-// Attribute value helpers shared by the controls.
+// Attribute value helpers shared by the controls. Numbers are bounded so that no skin value
+// can overflow the layout arithmetic.
+int ParseInt(LPCTSTR value);
 RECT ParseRect(LPCTSTR value);
 SIZE ParseSize(LPCTSTR value);
 bool ParseBool(LPCTSTR value);
+// A skin author's typo should be visible: the first use of each unknown attribute per control
+// class is logged at debug level.
+void LogUnknownAttribute(LPCTSTR controlClass, LPCTSTR name);
 // "#AARRGGBB", "#RRGGBB" (opaque) or "0x..."; returns 0 for an unreadable value.
 DWORD ParseColor(LPCTSTR value);
 

@@ -171,6 +171,12 @@ void CEditUI::SetEnabled(bool bEnable) {
   SyncNative();
 }
 
+SIZE CEditUI::EstimateSize(SIZE szAvailable) {
+  SIZE sz = CControlUI::EstimateSize(szAvailable);
+  if (sz.cy == 0) sz.cy = LineHeight(6);
+  return sz;
+}
+
 void CEditUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_SETFOCUS) {
     if (m_native && m_native->edit && !m_native->edit->hasFocus()) {

@@ -42,6 +42,7 @@ class CEditUI : public CLabelUI {
   void SetInternVisible(bool bVisible = true) override;
   void SetEnabled(bool bEnable = true) override;
   void DoEvent(TEventUI& event) override;
+  SIZE EstimateSize(SIZE szAvailable) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
 

@@ -72,22 +72,39 @@ SIZE CLabelUI::GetTextSize() {
                                     m_bShowHtml, m_bShowHtml);
 }
 
+int CLabelUI::LineHeight(int margin) const {
+  const SIZE line = CRenderEngine::GetTextSize(m_pManager, L"", m_iFont, DT_SINGLELINE, 0, false);
+  return static_cast<int>(line.cy) + margin;
+}
+
 SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
+  SIZE sz = CControlUI::EstimateSize(szAvailable);
   if (m_bAutoCalcWidth && m_cxyFixed.cx == 0) {
-    const SIZE sz = CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont, DT_SINGLELINE,
-                                               0, m_bShowHtml, m_bShowHtml);
-    return {sz.cx + m_rcTextPadding.left + m_rcTextPadding.right, m_cxyFixed.cy};
+    const SIZE text = CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont,
+                                                 DT_SINGLELINE, 0, m_bShowHtml, m_bShowHtml);
+    sz.cx = text.cx + m_rcTextPadding.left + m_rcTextPadding.right;
   }
-  return CControlUI::EstimateSize(szAvailable);
+  if (sz.cy == 0) sz.cy = LineHeight(4);
+  return sz;
 }
 
 void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
   const std::wstring value = pstrValue;
   if (name == L"align") {
-    m_uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
-    if (value.find(L"center") != std::wstring::npos) m_uTextStyle |= DT_CENTER;
-    if (value.find(L"right") != std::wstring::npos) m_uTextStyle |= DT_RIGHT;
+    // Each word changes only its own axis: "bottom" keeps a centred text centred.
+    const auto has = [&value](const wchar_t* word) {
+      for (size_t at = value.find(word); at != std::wstring::npos; at = value.find(word, at + 1)) {
+        if (at == 0 || value[at - 1] != L'v') return true;
+      }
+      return false;
+    };
+    if (has(L"left")) m_uTextStyle &= ~(DT_CENTER | DT_RIGHT);
+    if (has(L"center")) m_uTextStyle = (m_uTextStyle & ~DT_RIGHT) | DT_CENTER;
+    if (has(L"right")) m_uTextStyle = (m_uTextStyle & ~DT_CENTER) | DT_RIGHT;
+    if (has(L"top")) m_uTextStyle &= ~(DT_VCENTER | DT_BOTTOM);
+    if (has(L"vcenter")) m_uTextStyle = (m_uTextStyle & ~DT_BOTTOM) | DT_VCENTER;
+    if (has(L"bottom")) m_uTextStyle = (m_uTextStyle & ~DT_VCENTER) | DT_BOTTOM;
     Invalidate();
   } else if (name == L"valign") {
     m_uTextStyle &= ~(DT_TOP | DT_VCENTER | DT_BOTTOM);
@@ -110,7 +127,7 @@ void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
       m_uTextStyle = (m_uTextStyle & ~DT_WORDBREAK) | DT_SINGLELINE;
     }
   } else if (name == L"font") {
-    SetFont(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetFont(ParseInt(pstrValue));
   } else if (name == L"textcolor") {
     SetTextColor(ParseColor(pstrValue));
   } else if (name == L"xmltextcolor") {

@@ -32,6 +32,8 @@ class CLabelUI : public CControlUI {
   // Width and height of the text laid out in the label's current width.
   SIZE GetTextSize();
 
+  // Without a fixed height a text control is one line of its font tall plus a small margin;
+  // without a fixed width it shares the rest (or fits its text with "autocalcwidth").
   SIZE EstimateSize(SIZE szAvailable) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
@@ -39,6 +41,8 @@ class CLabelUI : public CControlUI {
  protected:
   // The colour in effect: a colour name of the table wins over a literal colour.
   DWORD ResolveColor(const CDuiString& name, DWORD literal) const;
+  // The height of one line of the control's font plus `margin`.
+  int LineHeight(int margin) const;
 
   DWORD m_dwTextColor = 0;
   DWORD m_dwDisabledTextColor = 0;

@@ -1,14 +1,34 @@
 #include "duilib/UIList.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "duilib/UIListHeader.h"
+#include "duilib/UIListRow.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIScrollBar.h"
 
 namespace DuiLib {
 
-CListUI::CListUI() : m_pList(new CVerticalLayoutUI), m_pHeader(new CListHeaderUI) {
+namespace {
+
+// The rows' layout; the header follows it sideways whoever scrolls it (bar, wheel, keys).
+class CListBodyUI : public CVerticalLayoutUI {
+ public:
+  explicit CListBodyUI(CListUI* pOwner) : m_pOwner(pOwner) {}
+  void SetScrollPos(SIZE szPos) override {
+    const long before = GetScrollPos().cx;
+    CVerticalLayoutUI::SetScrollPos(szPos);
+    if (GetScrollPos().cx != before) m_pOwner->OnBodyScrolled();
+  }
+
+ private:
+  CListUI* m_pOwner;
+};
+
+}  // namespace
+
+CListUI::CListUI() : m_pList(new CListBodyUI(this)), m_pHeader(new CListHeaderUI) {
   CVerticalLayoutUI::AddAt(m_pHeader, 0);
   CVerticalLayoutUI::AddAt(m_pList, 1);
   m_pHeader->SetVisible(false);
@@ -45,11 +65,9 @@ bool CListUI::AddAt(CControlUI* pControl, int iIndex) {
     return m_pHeader->Add(pControl);
   }
   if (!m_pList->AddAt(pControl, iIndex)) return false;
-  if (auto* item = static_cast<IListItemUI*>(pControl->GetInterface(L"ListItem"))) {
-    item->SetOwner(this);
-  }
   if (m_iCurSel >= iIndex) ++m_iCurSel;
   Reindex(iIndex);
+  AdoptListRow(this, pControl, iIndex);
   return true;
 }
 
@@ -160,21 +178,51 @@ void CListUI::EnableScrollBar(bool bEnableVertical, bool bEnableHorizontal) {
 }
 
 CScrollBarUI* CListUI::GetVerticalScrollBar() const { return m_pList->GetVerticalScrollBar(); }
+CScrollBarUI* CListUI::GetHorizontalScrollBar() const { return m_pList->GetHorizontalScrollBar(); }
 SIZE CListUI::GetScrollPos() const { return m_pList->GetScrollPos(); }
 SIZE CListUI::GetScrollRange() const { return m_pList->GetScrollRange(); }
 void CListUI::SetScrollPos(SIZE szPos) { m_pList->SetScrollPos(szPos); }
+
+void CListUI::PlaceHeader() {
+  const CScrollBarUI* hbar = m_pList->GetHorizontalScrollBar();
+  if (m_pHeader->IsVisible() && hbar) {
+    RECT header = m_pHeader->GetPos();
+    const long width = header.Width();
+    header.left = ContentRect().left + m_pHeader->GetPadding().left -
+                  (hbar->IsVisible() ? hbar->GetScrollPos() : 0);
+    header.right = header.left + (hbar->IsVisible() ? std::max(m_cxHeader, width) : width);
+    m_pHeader->SetPos(header, false);
+    Invalidate();
+  }
+  // Columns follow the header items so text rows draw their cells under the titles.
+  m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
+  for (int i = 0; i < m_ListInfo.nColumns; ++i) {
+    m_ListInfo.rcColumn[i] = m_pHeader->GetItemAt(i)->GetPos();
+  }
+}
 void CListUI::PageUp() { m_pList->PageUp(); }
 void CListUI::PageDown() { m_pList->PageDown(); }
 void CListUI::HomeUp() { m_pList->HomeUp(); }
 void CListUI::EndDown() { m_pList->EndDown(); }
 
 void CListUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
-  // Columns follow the header items so text rows draw their cells under the titles.
-  m_ListInfo.nColumns = std::min(m_pHeader->GetCount(), 32);
-  for (int i = 0; i < m_ListInfo.nColumns; ++i) {
-    m_ListInfo.rcColumn[i] = m_pHeader->GetItemAt(i)->GetPos();
+  // Rows scroll sideways over the header's whole width, and the header with them.
+  long headerWidth = 0;
+  if (m_pHeader->IsVisible()) {
+    int columns = 0;
+    for (int i = 0; i < m_pHeader->GetCount(); ++i) {
+      CControlUI* item = m_pHeader->GetItemAt(i);
+      if (!item->IsVisible() || item->IsFloat()) continue;
+      const RECT pad = item->GetPadding();
+      headerWidth += item->EstimateSize({rc.Width(), rc.Height()}).cx + pad.left + pad.right;
+      ++columns;
+    }
+    if (columns > 1) headerWidth += (columns - 1) * m_pHeader->GetChildPadding();
   }
+  m_cxHeader = headerWidth;
+  m_pList->SetMinContentWidth(headerWidth);
+  CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
+  PlaceHeader();
 }
 
 void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
@@ -182,9 +230,8 @@ void CListUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (SetListInfoAttribute(m_ListInfo, pstrName, pstrValue)) return;
   if (name == L"header") {
     m_pHeader->SetVisible(std::wcscmp(pstrValue, L"hidden") != 0);
-  } else if (name == L"vscrollbar") {
-    EnableScrollBar(ParseBool(pstrValue));
-  } else if (name == L"inset" || name == L"childpadding") {
+  } else if (name == L"inset" || name == L"childpadding" || name == L"vscrollbar" ||
+             name == L"hscrollbar" || name == L"vscrollbarstyle" || name == L"hscrollbarstyle") {
     m_pList->SetAttribute(pstrName, pstrValue);
   } else {
     CVerticalLayoutUI::SetAttribute(pstrName, pstrValue);

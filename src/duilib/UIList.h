@@ -32,13 +32,17 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
   void DoEvent(TEventUI& event) override;
   void EnsureVisible(int iIndex);
+  // Called by the body when its rows scrolled.
+  void OnBodyScrolled() { PlaceHeader(); }
   void Scroll(int dx, int dy);
 
   void EnableScrollBar(bool bEnableVertical = true, bool bEnableHorizontal = false) override;
-  CScrollBarUI* GetVerticalScrollBar() const;
+  // The bars belong to the body of rows, so that the header stays put.
+  CScrollBarUI* GetVerticalScrollBar() const override;
+  CScrollBarUI* GetHorizontalScrollBar() const override;
   SIZE GetScrollPos() const;
   SIZE GetScrollRange() const;
-  void SetScrollPos(SIZE szPos);
+  void SetScrollPos(SIZE szPos) override;
   void PageUp();
   void PageDown();
   void HomeUp();
@@ -49,6 +53,9 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
 
  protected:
   void Reindex(int from);
+  // Puts the header over the body's columns, scrolled sideways with the body.
+  void PlaceHeader();
+  long m_cxHeader = 0;
   CVerticalLayoutUI* m_pList;
   CListHeaderUI* m_pHeader;
   int m_iCurSel = -1;

@@ -44,7 +44,7 @@ void CListLabelElementUI::SetFont(int index) {
 
 void CListLabelElementUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (std::wcscmp(pstrName, L"font") == 0) {
-    SetFont(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetFont(ParseInt(pstrValue));
   } else {
     CListElementUI::SetAttribute(pstrName, pstrValue);
   }

@@ -18,7 +18,7 @@ LPVOID CListHeaderUI::GetInterface(LPCTSTR pstrName) {
 SIZE CListHeaderUI::EstimateSize(SIZE) { return {0, m_cxyFixed.cy}; }
 
 CListHeaderItemUI::CListHeaderItemUI() {
-  m_uTextStyle = DT_VCENTER | DT_SINGLELINE | DT_LEFT;
+  m_uTextStyle = DT_VCENTER | DT_SINGLELINE | DT_CENTER;
   m_rcTextPadding = {8, 0, 8, 0};
 }
 

@@ -13,7 +13,7 @@ namespace DuiLib {
 bool SetListInfoAttribute(TListInfoUI& info, LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
   if (name == L"itemfont") {
-    info.nFont = static_cast<int>(std::wcstol(pstrValue, nullptr, 10));
+    info.nFont = ParseInt(pstrValue);
   } else if (name == L"itemalign") {
     info.uTextStyle &= ~(DT_LEFT | DT_CENTER | DT_RIGHT);
     if (std::wcsstr(pstrValue, L"center")) info.uTextStyle |= DT_CENTER;
@@ -63,6 +63,17 @@ void PaintListRowBk(HDC hDC, const RECT& rcItem, const TListInfoUI& info, DWORD 
 
 IListOwnerUI* ListOwnerOf(CControlUI* pOwner) {
   return pOwner ? static_cast<IListOwnerUI*>(pOwner->GetInterface(L"IListOwner")) : nullptr;
+}
+
+void AdoptListRow(CControlUI* pOwner, CControlUI* pRow, int index) {
+  auto* item = static_cast<IListItemUI*>(pRow->GetInterface(L"ListItem"));
+  if (!item) return;
+  item->SetOwner(pOwner);
+  IListOwnerUI* owner = ListOwnerOf(pOwner);
+  if (owner && item->IsSelected() && owner->GetCurSel() != index) {
+    item->Select(false, false);
+    owner->SelectItem(index, false, false);
+  }
 }
 
 bool SelectListRow(CControlUI& row, IListOwnerUI* owner, int index, bool& selected, bool bSelect,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cwchar>
+
 #include "duilib/UIControl.h"
 #include "duilib/UIListItem.h"
 
@@ -7,6 +9,9 @@ namespace DuiLib {
 
 // The row logic behind CListRowUI, kept out of the template.
 IListOwnerUI* ListOwnerOf(CControlUI* pOwner);
+// Gives a row just added at `index` its owner; a row the skin selected before it had one
+// becomes the owner's selection, quietly.
+void AdoptListRow(CControlUI* pOwner, CControlUI* pRow, int index);
 bool SelectListRow(CControlUI& row, IListOwnerUI* owner, int index, bool& selected, bool bSelect,
                    bool bTriggerEvent);
 bool HandleListRowEvent(CControlUI& row, IListOwnerUI* owner, UINT& buttonState, TEventUI& event,
@@ -25,6 +30,15 @@ class CListRowUI : public Base, public IListItemUI {
   bool IsSelected() const override { return m_bSelected; }
   bool Select(bool bSelect = true, bool bTriggerEvent = true) override {
     return SelectListRow(*this, m_pOwner, m_iIndex, m_bSelected, bSelect, bTriggerEvent);
+  }
+
+  void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override {
+    // A row selected in the skin becomes its list's selection once it is added.
+    if (std::wcscmp(pstrName, L"selected") == 0) {
+      Select(ParseBool(pstrValue), false);
+    } else {
+      Base::SetAttribute(pstrName, pstrValue);
+    }
   }
 
   void PaintBkColor(HDC hDC) override {

@@ -101,7 +101,9 @@ void COptionUI::PaintStatusImage(HDC hDC) {
                                   : m_sSelectedImage;
     if (!image.IsEmpty()) {
       DrawImage(hDC, image);
-      if (!m_sSelectedForeImage.IsEmpty()) DrawImage(hDC, m_sSelectedForeImage);
+      // The fore image (an icon, a tick) still goes over the selected background.
+      const CDuiString& fore = m_sSelectedForeImage.IsEmpty() ? m_sForeImage : m_sSelectedForeImage;
+      if (!fore.IsEmpty()) DrawImage(hDC, fore);
       return;
     }
   }

@@ -66,11 +66,11 @@ void CProgressUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"hor") {
     SetHorizontal(ParseBool(pstrValue));
   } else if (name == L"min") {
-    SetMinValue(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetMinValue(ParseInt(pstrValue));
   } else if (name == L"max") {
-    SetMaxValue(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetMaxValue(ParseInt(pstrValue));
   } else if (name == L"value") {
-    SetValue(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetValue(ParseInt(pstrValue));
   } else {
     CLabelUI::SetAttribute(pstrName, pstrValue);
   }

@@ -2,12 +2,16 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
@@ -57,6 +61,8 @@ struct Fragment {
   int x = 0;
   int width = 0;
   int line = 0;
+  CDuiString image;  // an inline image's description instead of text
+  int height = 0;    // the image's
 };
 
 struct Line {
@@ -64,7 +70,32 @@ struct Line {
   int descent = 0;
   int width = 0;
   int top = 0;
+  int minHeight = 0;
+  int height = 0;
 };
+
+// The description and size an inline image is drawn with; false when it cannot be loaded.
+bool InlineImage(CPaintManagerUI* pm, const TRichRun& run, CDuiString& description, QSize& size) {
+  TDrawInfo info;
+  if (!pm || !ParseDrawInfo(run.image, info)) return false;
+  const QPixmap* pix = pm->GetImage(info.sFile);
+  if (!pix || pix->isNull()) return false;
+  if (info.bHasSource) {
+    size = QSize(info.rcSource.Width(), info.rcSource.Height());
+    description = run.image;
+    return size.width() > 0 && size.height() > 0;
+  }
+  const int part = pix->width() / run.imageCount;
+  size = QSize(part, pix->height());
+  description = run.image;
+  if (run.imageCount > 1) {
+    const int left = part * run.imageIndex;
+    description = L"file='" + std::wstring(info.sFile) + L"' source='" + std::to_wstring(left) +
+                  L",0," + std::to_wstring(left + part) + L"," + std::to_wstring(pix->height()) +
+                  L"'";
+  }
+  return part > 0;
+}
 
 struct Layout {
   std::vector<Fragment> fragments;
@@ -114,6 +145,31 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
       }
       if ((uStyle & DT_SINGLELINE) == 0) newLine();
     }
+    if (run.space > 0) {
+      if (wrap && x > 0 && x + run.space > width) newLine();
+      x += run.space;
+      out.lines.back().width = x;
+    }
+    out.lines.back().minHeight = std::max(out.lines.back().minHeight, run.minLineHeight);
+    if (!run.image.IsEmpty()) {
+      CDuiString description;
+      QSize size;
+      if (!InlineImage(pm, run, description, size)) continue;
+      if (wrap && x > 0 && x + size.width() > width) newLine();
+      Line& line = out.lines.back();
+      line.ascent = std::max(line.ascent, size.height());
+      Fragment f;
+      f.image = description;
+      f.height = size.height();
+      f.link = run.link;
+      f.x = x;
+      f.width = size.width();
+      f.line = static_cast<int>(out.lines.size()) - 1;
+      out.fragments.push_back(std::move(f));
+      x += size.width();
+      line.width = x;
+      continue;
+    }
     QFont font = FontOf(pm, run.font >= 0 ? run.font : iFont);
     if (run.bold) font.setBold(true);
     if (run.italic) font.setItalic(true);
@@ -129,7 +185,8 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
       if (c == L' ' || IsBreakableWide(c)) {
         if (!word.empty()) place(ToQString(word), font, fm, run);
         word.clear();
-        place(QString(QChar(c)), font, fm, run);
+        // wchar_t holds whole code points: one past the 16-bit range needs two QChars.
+        place(ToQString(std::wstring(1, c)), font, fm, run);
       } else {
         word += c;
       }
@@ -144,11 +201,31 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
   int y = 0;
   for (Line& line : out.lines) {
     line.top = y;
-    y += line.ascent + line.descent;
+    line.height = std::max(line.ascent + line.descent, line.minHeight);
+    y += line.height;
     out.width = std::max(out.width, line.width);
   }
   out.height = y;
   return out;
+}
+
+// The image with every pixel of the mask's colour (alpha ignored) made transparent. Kept per
+// image and colour; a replaced image has a new cache key, so a stale copy is never drawn.
+const QPixmap& MaskedPixmap(const QPixmap& pix, DWORD mask) {
+  static std::map<std::pair<qint64, DWORD>, QPixmap> cache;
+  const auto key = std::make_pair(pix.cacheKey(), mask & 0x00FFFFFFu);
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= 64) cache.clear();
+  QImage image = pix.toImage().convertToFormat(QImage::Format_ARGB32);
+  const QRgb target = mask & 0x00FFFFFFu;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if ((line[x] & 0x00FFFFFFu) == target) line[x] = 0;
+    }
+  }
+  return cache.emplace(key, QPixmap::fromImage(std::move(image))).first->second;
 }
 
 }  // namespace
@@ -183,13 +260,17 @@ bool ParseDrawInfo(const CDuiString& description, TDrawInfo& info) {
     } else if (key == L"corner") {
       info.rcCorner = ParseRect(value.c_str());
     } else if (key == L"fade") {
-      info.uFade = static_cast<BYTE>(std::clamp(std::stoi(value.empty() ? L"255" : value), 0, 255));
+      info.uFade =
+          static_cast<BYTE>(std::clamp(value.empty() ? 255 : ParseInt(value.c_str()), 0, 255));
     } else if (key == L"hole") {
       info.bHole = value == L"true";
     } else if (key == L"xtiled") {
       info.bTiledX = value == L"true";
     } else if (key == L"ytiled") {
       info.bTiledY = value == L"true";
+    } else if (key == L"mask") {
+      info.dwMask = ParseColor(value.c_str());
+      info.bHasMask = true;
     }
     i = end + 1;
   }
@@ -262,6 +343,7 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
   if (!pManager || !ParseDrawInfo(description, info)) return false;
   const QPixmap* pix = pManager->GetImage(info.sFile);
   if (!pix || pix->isNull()) return false;
+  if (info.bHasMask) pix = &MaskedPixmap(*pix, info.dwMask);
 
   QRect source = pix->rect();
   if (info.bHasSource) source = ToQRect(info.rcSource).intersected(pix->rect());
@@ -373,13 +455,20 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT&
     // A line wider than the box keeps its start: cut at one edge only.
     left = std::max<int>(left, rc.left);
     const int x = left + f.x;
-    const int baseline = top + line.top + line.ascent;
+    // A line made taller by {y N} keeps its text at the bottom.
+    const int baseline = top + line.top + line.height - line.descent;
+    if (!f.image.IsEmpty()) {
+      const RECT ir{x, baseline - f.height, x + f.width, baseline};
+      DrawImageString(hDC, pManager, ir, ir, f.image);
+      if (pLinks && f.link >= 0) pLinks->push_back({ir, rich.links[f.link], f.link});
+      continue;
+    }
     DWORD color = f.color ? f.color : (f.link >= 0 ? linkColor : dwTextColor);
     hDC->setFont(f.font);
     hDC->setPen(ToQColor(color));
     hDC->drawText(x, baseline, f.text);
     if (pLinks && f.link >= 0) {
-      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.ascent + line.descent};
+      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.height};
       pLinks->push_back({lr, rich.links[f.link], f.link});
     }
   }

@@ -10,7 +10,8 @@ namespace DuiLib {
 class CPaintManagerUI;
 
 // An image description: "file='a.png' source='l,t,r,b' dest='l,t,r,b' corner='l,t,r,b'
-// fade='255' hole='false' xtiled='false' ytiled='false'", or a bare path.
+// fade='255' hole='false' xtiled='false' ytiled='false' mask='#FFFF00FF'", or a bare path.
+// The mask colour's pixels are drawn transparent.
 struct TDrawInfo {
   CDuiString sFile;
   RECT rcSource;  // empty: the whole image
@@ -22,6 +23,8 @@ struct TDrawInfo {
   bool bTiledY = false;
   bool bHasSource = false;
   bool bHasDest = false;
+  DWORD dwMask = 0;
+  bool bHasMask = false;
 };
 
 bool ParseDrawInfo(const CDuiString& description, TDrawInfo& info);

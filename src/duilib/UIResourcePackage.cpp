@@ -94,10 +94,15 @@ bool CResourcePackage::Read(const std::wstring& path, std::string& bytes) const 
   if (!_base.empty()) name = _base + "/" + name;
   if (!_folder.empty()) return ReadDiskFile(_folder + "/" + name, bytes);
   if (!_zip) return false;
+  // Skins name their files in whatever case the author typed ("common.bmp" for "Common.bmp"):
+  // the exact name first, then any case.
+  zip_int64_t index = zip_name_locate(_zip->archive, name.c_str(), 0);
+  if (index < 0) index = zip_name_locate(_zip->archive, name.c_str(), ZIP_FL_NOCASE);
+  if (index < 0) return false;
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat(_zip->archive, name.c_str(), 0, &st) != 0) return false;
-  zip_file_t* file = zip_fopen(_zip->archive, name.c_str(), 0);
+  if (zip_stat_index(_zip->archive, static_cast<zip_uint64_t>(index), 0, &st) != 0) return false;
+  zip_file_t* file = zip_fopen_index(_zip->archive, static_cast<zip_uint64_t>(index), 0);
   if (!file) return false;
   bytes.resize(static_cast<size_t>(st.size));
   const zip_int64_t n = zip_fread(file, bytes.data(), st.size);

@@ -323,7 +323,7 @@ void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (name == L"readonly") {
     SetReadOnly(ParseBool(pstrValue));
   } else if (name == L"maxchar") {
-    SetLimitText(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetLimitText(ParseInt(pstrValue));
   } else if (name == L"multiline") {
     SetMultiLine(ParseBool(pstrValue));
   } else if (name == L"wantreturn") {

@@ -66,6 +66,8 @@ class CRichEditUI : public CLabelUI {
   void SetInternVisible(bool bVisible = true) override;
   void SetEnabled(bool bEnable = true) override;
   void DoEvent(TEventUI& event) override;
+  // A text box has no natural height: without a fixed one it shares the rest.
+  SIZE EstimateSize(SIZE szAvailable) override { return CControlUI::EstimateSize(szAvailable); }
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
 

@@ -1,6 +1,8 @@
 #include "duilib/UIRichText.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <cwctype>
 
 #include "duilib/UIControl.h"
 
@@ -15,7 +17,29 @@ struct State {
   int italic = 0;
   int underline = 0;
   int link = -1;
+  int minLineHeight = 0;
 };
+
+constexpr int kMaxSpace = 10000;
+
+// "name.png", "name.png 4 2" (a strip of 4, the third) or a full image description.
+void ReadInlineImage(const std::wstring& arg, TRichRun& run) {
+  if (arg.find(L'=') != std::wstring::npos) {
+    run.image = arg;
+    return;
+  }
+  const size_t blank = arg.find(L' ');
+  run.image = arg.substr(0, blank);
+  if (blank == std::wstring::npos) return;
+  const wchar_t* p = arg.c_str() + blank;
+  wchar_t* end = nullptr;
+  const long count = std::wcstol(p, &end, 10);
+  const long index = end ? std::wcstol(end, nullptr, 10) : 0;
+  if (count > 1 && count <= 1000) {
+    run.imageCount = static_cast<int>(count);
+    run.imageIndex = static_cast<int>(std::clamp<long>(index, 0, count - 1));
+  }
+}
 
 bool IsOpener(wchar_t c, bool html) { return c == L'{' || (html && c == L'<'); }
 
@@ -44,9 +68,10 @@ TRichText ParseRichText(const CDuiString& input, bool html) {
   const std::wstring& s = input;
   std::wstring pending;
   bool pendingNewline = false;
+  bool paragraphBreak = false;  // a break that only counts when something follows
+  int pendingSpace = 0;
 
-  auto flush = [&]() {
-    if (pending.empty() && !pendingNewline) return;
+  auto makeRun = [&]() {
     TRichRun run;
     run.text = pending;
     run.font = st.fonts.empty() ? -1 : st.fonts.back();
@@ -55,10 +80,18 @@ TRichText ParseRichText(const CDuiString& input, bool html) {
     run.italic = st.italic > 0;
     run.underline = st.underline > 0;
     run.link = st.link;
-    run.newline = pendingNewline;
-    out.runs.push_back(std::move(run));
+    run.newline = pendingNewline || paragraphBreak;
+    run.space = pendingSpace;
+    run.minLineHeight = st.minLineHeight;
     pending.clear();
     pendingNewline = false;
+    paragraphBreak = false;
+    pendingSpace = 0;
+    return run;
+  };
+  auto flush = [&]() {
+    if (pending.empty() && !pendingNewline && pendingSpace == 0) return;
+    out.runs.push_back(makeRun());
   };
 
   size_t i = 0;
@@ -93,8 +126,7 @@ TRichText ParseRichText(const CDuiString& input, bool html) {
     bool known = true;
     if (tag == L"f") {
       flush();
-      st.fonts.push_back(arg.empty() ? -1
-                                     : static_cast<int>(std::wcstol(arg.c_str(), nullptr, 10)));
+      st.fonts.push_back(arg.empty() ? -1 : ParseInt(arg.c_str()));
     } else if (tag == L"/f") {
       flush();
       if (!st.fonts.empty()) st.fonts.pop_back();
@@ -106,6 +138,17 @@ TRichText ParseRichText(const CDuiString& input, bool html) {
     } else if (tag == L"/c") {
       flush();
       if (!st.colors.empty()) st.colors.pop_back();
+    } else if (tag == L"i" && !arg.empty()) {
+      flush();
+      TRichRun run = makeRun();
+      ReadInlineImage(arg, run);
+      out.runs.push_back(std::move(run));
+    } else if (tag == L"x") {
+      flush();
+      pendingSpace = std::clamp(ParseInt(arg.c_str()), 0, kMaxSpace);
+    } else if (tag == L"y") {
+      flush();
+      st.minLineHeight = std::clamp(ParseInt(arg.c_str()), 0, kMaxSpace);
     } else if (tag == L"b" || tag == L"i" || tag == L"u") {
       flush();
       (tag == L"b" ? st.bold : tag == L"i" ? st.italic : st.underline)++;
@@ -120,9 +163,16 @@ TRichText ParseRichText(const CDuiString& input, bool html) {
     } else if (tag == L"/a") {
       flush();
       st.link = -1;
-    } else if (tag == L"n" || tag == L"p") {
+    } else if (tag == L"n") {
       flush();
       pendingNewline = true;
+    } else if (tag == L"p" || tag == L"/p") {
+      // A paragraph starts and ends on a line of its own; no empty line at the very start.
+      if (!pending.empty() || pendingSpace > 0) flush();
+      if (!out.runs.empty() || pendingNewline) paragraphBreak = true;
+    } else if (!tag.empty() && tag.size() <= 2 && std::iswalpha(tag.back()) &&
+               (tag.size() == 1 || tag[0] == L'/')) {
+      // An unknown one-letter tag (a newer library's markup) must never show as text.
     } else {
       known = false;
     }

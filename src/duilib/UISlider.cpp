@@ -114,7 +114,7 @@ void CSliderUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"thumbcolor") {
     m_dwThumbColor = ParseColor(pstrValue);
   } else if (name == L"step") {
-    SetChangeStep(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+    SetChangeStep(ParseInt(pstrValue));
   } else {
     CProgressUI::SetAttribute(pstrName, pstrValue);
   }

@@ -84,7 +84,7 @@ void CTabLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
 
 void CTabLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (std::wcscmp(pstrName, L"selectedid") == 0) {
-    SelectItem(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)), false);
+    SelectItem(ParseInt(pstrValue), false);
     return;
   }
   CContainerUI::SetAttribute(pstrName, pstrValue);

@@ -1,5 +1,6 @@
 #include "duilib/UIText.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -8,6 +9,18 @@
 namespace DuiLib {
 
 CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
+
+SIZE CTextUI::EstimateSize(SIZE szAvailable) {
+  SIZE sz = CControlUI::EstimateSize(szAvailable);
+  if (sz.cy != 0) return sz;
+  const long width =
+      (sz.cx > 0 ? sz.cx : szAvailable.cx) - m_rcTextPadding.left - m_rcTextPadding.right;
+  const SIZE text =
+      CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont, m_uTextStyle,
+                                 static_cast<int>(std::max(width, 1L)), true, m_bShowHtml);
+  sz.cy = std::max<long>(text.cy, LineHeight(0)) + m_rcTextPadding.top + m_rcTextPadding.bottom;
+  return sz;
+}
 
 LPCTSTR CTextUI::GetClass() const { return L"TextUI"; }
 

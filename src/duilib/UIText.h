@@ -24,6 +24,8 @@ class CTextUI : public CLabelUI {
   void SetUseMaxLink(bool bUseMaxLink, int nMaxLink);
 
   void DoEvent(TEventUI& event) override;
+  // Without a fixed height: the height of the whole text wrapped in the available width.
+  SIZE EstimateSize(SIZE szAvailable) override;
   void PaintText(HDC hDC) override;
 
  private:

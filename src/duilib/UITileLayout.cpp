@@ -88,7 +88,7 @@ void CTileLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (name == L"itemsize") {
     SetItemSize(ParseSize(pstrValue));
   } else if (name == L"columns") {
-    SetColumns(static_cast<int>(std::wcstol(pstrValue ? pstrValue : L"", nullptr, 10)));
+    SetColumns(ParseInt(pstrValue));
   } else {
     CContainerUI::SetAttribute(pstrName, pstrValue);
   }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "mediafile/GstRuntime.h"
+#include "mediafile/MediaProbe.h"
 #include "mediafile/MediaUnits.h"
 
 namespace {
@@ -55,38 +56,70 @@ CJdMediaPlayer::~CJdMediaPlayer() {
     gst_object_unref(_pipeline);
   }
   if (_bus) gst_object_unref(_bus);
+  if (_sink) {
+    gst_element_set_state(_sink, GST_STATE_NULL);
+    gst_object_unref(_sink);
+  }
 }
 
 void CJdMediaPlayer::Release() { delete this; }
 
 int CJdMediaPlayer::BuildGraph(const std::wstring& path) {
   if (!qvmedia::EnsureGstreamer()) return kGraphFailed;
-  _pipeline = gst_element_factory_make("playbin", nullptr);
-  if (!_pipeline) return kGraphFailed;
-  gst_object_ref_sink(_pipeline);
-  _bus = gst_element_get_bus(_pipeline);
-  gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
-
-  const char* sinkDescription = std::getenv(kAudioSinkVariable);
-  if (sinkDescription && *sinkDescription) {
-    GstElement* sink = gst_parse_bin_from_description(sinkDescription, TRUE, nullptr);
-    if (!sink) return kGraphFailed;
-    g_object_set(_pipeline, "audio-sink", sink, nullptr);
-  }
-
   const std::string utf8 = qvmedia::PathToUtf8(path.c_str());
   gchar* uri = utf8.empty() ? nullptr : gst_filename_to_uri(utf8.c_str(), nullptr);
   if (!uri) return kCannotRender;
-  g_object_set(_pipeline, "uri", uri, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+  _uri = uri;
   g_free(uri);
 
-  const int prerolled = WaitForPreroll();
-  if (prerolled != 0) return prerolled;
+  const qvmedia::ProbeResult probe = qvmedia::ProbeAudio(utf8);
+  switch (probe.outcome) {
+    case qvmedia::ProbeResult::kAudio:
+      break;
+    case qvmedia::ProbeResult::kNoAudio:
+      return kNoAudio;
+    case qvmedia::ProbeResult::kCannotRender:
+      return kCannotRender;
+    default:
+      return kGraphFailed;
+  }
+  _probedDuration = probe.durationMs;
+  return OpenOutput();
+}
 
-  gint audioStreams = 0;
-  g_object_get(_pipeline, "n-audio", &audioStreams, nullptr);
-  if (audioStreams <= 0) return kNoAudio;
+// An output that cannot be opened means no audio can be played, whatever the file holds; the
+// opened sink is what the playbin plays into later.
+int CJdMediaPlayer::OpenOutput() {
+  const char* sinkDescription = std::getenv(kAudioSinkVariable);
+  if (sinkDescription && *sinkDescription) {
+    _sink = gst_parse_bin_from_description(sinkDescription, TRUE, nullptr);
+  } else {
+    _sink = gst_element_factory_make("autoaudiosink", nullptr);
+  }
+  if (!_sink) return kGraphFailed;
+  gst_object_ref_sink(_sink);
+  if (gst_element_set_state(_sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return kNoAudio;
   return 0;
+}
+
+// A pipeline that fails to build now counts as a failure while playing: the position reads as
+// the stop position and the preview ends.
+bool CJdMediaPlayer::EnsurePipeline() {
+  if (_pipeline) return !_failed;
+  if (_failed || !_sink) return false;
+  _pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!_pipeline) {
+    _failed = true;
+    return false;
+  }
+  gst_object_ref_sink(_pipeline);
+  _bus = gst_element_get_bus(_pipeline);
+  gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
+  g_object_set(_pipeline, "audio-sink", _sink, "uri", _uri.c_str(), "flags",
+               kPlayFlagAudio | kPlayFlagSoftVolume, "volume", qvmedia::LevelToAmplitude(_level),
+               nullptr);
+  if (WaitForPreroll() != 0) _failed = true;
+  return !_failed;
 }
 
 int CJdMediaPlayer::WaitForPreroll() {
@@ -156,7 +189,7 @@ bool CJdMediaPlayer::SendSeek(double rate, GstSeekType startType, int32_t startM
 }
 
 int CJdMediaPlayer::Play() {
-  if (_pipeline) gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+  if (EnsurePipeline()) gst_element_set_state(_pipeline, GST_STATE_PLAYING);
   return 0;
 }
 
@@ -172,7 +205,7 @@ int CJdMediaPlayer::Stop() {
 }
 
 int CJdMediaPlayer::SetPlayRange(int32_t start, int32_t stop) {
-  if (!_pipeline || start < 0 || stop < start) return -1;
+  if (start < 0 || stop < start || !EnsurePipeline()) return -1;
   int32_t duration = 0;
   if (QueryDurationMs(&duration)) {
     if (start > duration) return -1;
@@ -185,7 +218,7 @@ int CJdMediaPlayer::SetPlayRange(int32_t start, int32_t stop) {
 }
 
 int CJdMediaPlayer::SetStopPosition(int32_t stop) {
-  if (!_pipeline || stop < 0) return -1;
+  if (stop < 0 || !EnsurePipeline()) return -1;
   int32_t duration = 0;
   if (QueryDurationMs(&duration) && stop > duration) stop = duration;
   PollBus();
@@ -201,10 +234,18 @@ int CJdMediaPlayer::SetStopPosition(int32_t stop) {
 }
 
 int CJdMediaPlayer::GetPositions(int32_t* current, int32_t* stop) {
-  if (!_pipeline) return -1;
+  // Headers that do not tell the length leave it to the playbin.
+  if (!_pipeline && !_stopSet && _probedDuration < 0) EnsurePipeline();
+  int32_t stopMs = _stopSet ? _stop : _probedDuration;
+  if (!_pipeline) {
+    // Not played yet (at the start), or the playbin could not be built (over).
+    if (stopMs < 0) return -1;
+    if (current) *current = _failed ? stopMs : 0;
+    if (stop) *stop = stopMs;
+    return 0;
+  }
   PollBus();
-  int32_t stopMs = _stop;
-  if (!_stopSet && !QueryDurationMs(&stopMs)) return -1;
+  if (!_stopSet && !QueryDurationMs(&stopMs) && stopMs < 0) return -1;
   int32_t currentMs = (_ended || _failed) ? stopMs : CurrentMs();
   if (currentMs > stopMs) currentMs = stopMs;
   if (currentMs < 0) currentMs = 0;
@@ -214,7 +255,7 @@ int CJdMediaPlayer::GetPositions(int32_t* current, int32_t* stop) {
 }
 
 int CJdMediaPlayer::Seek(int32_t position) {
-  if (!_pipeline || position < 0) return -1;
+  if (position < 0 || !EnsurePipeline()) return -1;
   int32_t duration = 0;
   if (QueryDurationMs(&duration) && position > duration) return -1;
   if (_stopSet && position > _stop) return -1;
@@ -222,20 +263,16 @@ int CJdMediaPlayer::Seek(int32_t position) {
 }
 
 int CJdMediaPlayer::SetVolume(int volume) {
-  if (!_pipeline) return -1;
   _level = qvmedia::VolumeToLevel(volume);
-  g_object_set(_pipeline, "volume", qvmedia::LevelToAmplitude(_level), nullptr);
+  if (_pipeline) g_object_set(_pipeline, "volume", qvmedia::LevelToAmplitude(_level), nullptr);
   return 0;
 }
 
-int CJdMediaPlayer::GetVolume() {
-  if (!_pipeline) return 100;
-  return qvmedia::LevelToVolume(_level);
-}
+int CJdMediaPlayer::GetVolume() { return qvmedia::LevelToVolume(_level); }
 
 int CJdMediaPlayer::SetRate(double rate) {
   // Zero, negative (reverse) and non-finite rates are refused, as the Windows graph refuses them.
-  if (!_pipeline || !(rate > 0.0) || !std::isfinite(rate)) return -1;
+  if (!(rate > 0.0) || !std::isfinite(rate) || !EnsurePipeline()) return -1;
   int32_t current = 0;
   if (GetPositions(&current, nullptr) != 0) current = _lastPosition;
   const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
@@ -244,6 +281,6 @@ int CJdMediaPlayer::SetRate(double rate) {
   return 0;
 }
 
-double CJdMediaPlayer::GetRate() { return _pipeline ? _rate : 1.0; }
+double CJdMediaPlayer::GetRate() { return _rate; }
 
 int CJdMediaPlayer::Reserved(uint32_t) { return 0; }

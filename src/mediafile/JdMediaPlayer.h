@@ -8,8 +8,10 @@
 #include "mediafile/IJdMedia.h"
 
 // Audio-only playback of one media file through a GStreamer playbin with its video and text
-// branches switched off. Used on one thread; GStreamer's own threads never call back into it:
-// ends and failures are picked up from the bus whenever the caller asks for positions.
+// branches switched off. Opening reads only the headers (most files are opened for their
+// duration and never played) and readies the output; the playbin is built on first use.
+// Used on one thread; GStreamer's own threads never call back into it: ends and failures are
+// picked up from the bus whenever the caller asks for positions.
 class CJdMediaPlayer final : public IJdMediaPlayback {
  public:
   // BuildGraph results.
@@ -21,8 +23,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   CJdMediaPlayer(const CJdMediaPlayer&) = delete;
   CJdMediaPlayer& operator=(const CJdMediaPlayer&) = delete;
 
-  // Builds the pipeline and waits (bounded) until it has prerolled, so the duration is known
-  // when this returns 0.
+  // Reads the file's headers and opens the output, so the duration is known and the file is
+  // known to be playable when this returns 0.
   int BuildGraph(const std::wstring& path);
 
   void Release() override;
@@ -42,6 +44,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
  private:
   ~CJdMediaPlayer() override;
 
+  int OpenOutput();
+  bool EnsurePipeline();
   int WaitForPreroll();
   void PollBus();
   bool QueryDurationMs(int32_t* ms) const;
@@ -49,6 +53,10 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   bool SendSeek(double rate, GstSeekType startType, int32_t startMs, GstSeekType stopType,
                 int32_t stopMs);
 
+  std::string _uri;
+  // The output, opened (READY) when the file was opened; handed to the playbin.
+  GstElement* _sink = nullptr;
+  int32_t _probedDuration = -1;
   GstElement* _pipeline = nullptr;
   GstBus* _bus = nullptr;
   long _level = 0;

@@ -1,9 +1,7 @@
 #include <gst/gst.h>
 
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 
 #include "mediafile/GstRuntime.h"
 #include "mediafile/IJdMedia.h"
@@ -11,32 +9,22 @@
 
 namespace {
 
-// The filter folder of the plug-in folder: the modules in it extend what can be decoded.
-constexpr const char* kFilterFolderName = "LAVFilters/";
-constexpr const char* kFilterModuleSuffix = ".so";
+GST_DEBUG_CATEGORY_STATIC(qvmedia_debug);
 
-void RegisterFilterModules(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator entries(fs::path(folder), error);
-  if (error) return;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    if (!name.ends_with(kFilterModuleSuffix) || entry.is_directory(error)) continue;
-    // A module GStreamer refuses (not a plug-in, wrong version) is simply without effect.
-    if (GstPlugin* plugin = gst_plugin_load_file((folder + name).c_str(), nullptr)) {
-      gst_object_unref(plugin);
-    }
-  }
-}
+// The plug-in folder the program passed; kept for diagnosis only.
+std::string g_pluginFolder;
 
 }  // namespace
 
+// The plug-in folder is a download. Loading a module from it would run its code unchecked (a
+// library's constructors run on load), so nothing there is loaded: GStreamer's installed
+// plug-ins do all decoding. The folder is kept and logged so a maintainer sees what was passed.
 extern "C" int jd_media_global_init(const wchar_t* folder) {
-  if (!qvmedia::EnsureGstreamer() || !folder) return 0;
-  const std::string base = qvmedia::PathToUtf8(folder);
-  if (base.empty()) return 0;
-  RegisterFilterModules(base + kFilterFolderName);
+  if (!qvmedia::EnsureGstreamer()) return 0;
+  if (!qvmedia_debug) GST_DEBUG_CATEGORY_INIT(qvmedia_debug, "qvmedia", 0, "QvMedia library");
+  g_pluginFolder = qvmedia::PathToUtf8(folder);
+  GST_CAT_INFO(qvmedia_debug, "plug-in folder \"%s\" kept; no module is loaded from it",
+               g_pluginFolder.c_str());
   return 0;
 }
 

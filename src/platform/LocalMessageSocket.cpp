@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -62,26 +63,6 @@ bool WriteAll(int fd, const char* data, std::size_t size,
   return true;
 }
 
-// 1: got everything, 0: clean end before the first byte, -1: error, time-out or short read.
-int ReadAll(int fd, char* data, std::size_t size, std::chrono::steady_clock::time_point deadline) {
-  std::size_t done = 0;
-  while (done < size) {
-    pollfd p{fd, POLLIN, 0};
-    const int ms = RemainingMs(deadline);
-    const int rc = ::poll(&p, 1, ms);
-    if (rc < 0 && errno == EINTR) continue;
-    if (rc <= 0) return -1;
-    const ssize_t n = ::recv(fd, data + done, size - done, MSG_DONTWAIT);
-    if (n == 0) return done == 0 ? 0 : -1;
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return 1;
-}
-
 }  // namespace
 
 std::string LocalMessageSocketPath(const std::wstring& className) {
@@ -112,12 +93,14 @@ bool PostLocalMessage(const std::wstring& className, const LocalMessage& message
 
 LocalMessageServer::~LocalMessageServer() { Stop(); }
 
-bool LocalMessageServer::Start(const std::wstring& className, Callback callback) {
+bool LocalMessageServer::Start(const std::wstring& className, Callback callback,
+                               RefusedCallback refused) {
   Stop();
   _path = LocalMessageSocketPath(className);
   sockaddr_un addr{};
   if (!MakeAddress(_path, addr)) return false;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking, so one round takes every waiting connection and then returns to the others.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   auto* sa = reinterpret_cast<const sockaddr*>(&addr);
   if (::bind(fd, sa, sizeof(addr)) != 0) {
@@ -136,7 +119,9 @@ bool LocalMessageServer::Start(const std::wstring& className, Callback callback)
   }
   ::chmod(_path.c_str(), 0600);
   struct stat st {};
-  if (::listen(fd, 64) != 0 || ::stat(_path.c_str(), &st) != 0) {
+  // Room for a crowd of connections to wait for their turn: a sender whose connection finds
+  // the queue full gives up at once.
+  if (::listen(fd, SOMAXCONN) != 0 || ::stat(_path.c_str(), &st) != 0) {
     ::close(fd);
     ::unlink(_path.c_str());
     return false;
@@ -152,6 +137,7 @@ bool LocalMessageServer::Start(const std::wstring& className, Callback callback)
   _wakeRead = wake[0];
   _wakeWrite = wake[1];
   _callback = std::move(callback);
+  _refused = std::move(refused);
   _thread = std::thread([this] { Serve(); });
   return true;
 }
@@ -176,40 +162,139 @@ void LocalMessageServer::Stop() {
 }
 
 void LocalMessageServer::Serve() {
+  std::vector<pollfd> fds;
+  std::vector<std::size_t> finished;
   for (;;) {
-    pollfd fds[2] = {{_wakeRead, POLLIN, 0}, {_listenFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    const Clock::time_point now = Clock::now();
+    for (std::size_t i = _connections.size(); i-- > 0;) {
+      if (_connections[i].deadline > now) continue;
+      const bool midRecord = _connections[i].inBody || !_connections[i].header.empty();
+      Close(i, midRecord ? "a record that took longer than a second"
+                         : "a connection that sent nothing for a second");
+    }
+    int waitMs = -1;
+    for (const Connection& connection : _connections) {
+      const int left = std::max(1, RemainingMs(connection.deadline));
+      if (waitMs < 0 || left < waitMs) waitMs = left;
+    }
+    // Out of file descriptors, the waiting connection stays readable: leave it a moment
+    // instead of spinning on it.
+    const bool accepting = _acceptPausedUntil <= now;
+    if (!accepting) {
+      const int left = std::max(1, RemainingMs(_acceptPausedUntil));
+      if (waitMs < 0 || left < waitMs) waitMs = left;
+    }
+    fds.assign(
+        {{_wakeRead, POLLIN, 0}, {_listenFd, static_cast<short>(accepting ? POLLIN : 0), 0}});
+    for (const Connection& connection : _connections) fds.push_back({connection.fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), waitMs) < 0) {
       if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) break;
+    // In the order they connected, so one sender's posts arrive in the order it made them.
+    finished.clear();
+    for (std::size_t i = 0; i < _connections.size(); ++i) {
+      if (fds[i + 2].revents != 0 && !ReadFrom(_connections[i])) finished.push_back(i);
+    }
+    for (std::size_t i = finished.size(); i-- > 0;) Close(finished[i], nullptr);
+    if ((fds[1].revents & POLLIN) != 0) Accept();
+  }
+  while (!_connections.empty()) Close(_connections.size() - 1, nullptr);
+}
+
+void LocalMessageServer::Accept() {
+  // Everything waiting, so a crowd of connections is taken in one round.
+  for (;;) {
+    const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE) {
+        _acceptPausedUntil = Clock::now() + std::chrono::milliseconds(100);
+        Refuse("a connection: no file descriptor left");
+      }
       return;
     }
-    if (fds[0].revents != 0) return;
-    if ((fds[1].revents & POLLIN) == 0) continue;
-    const int conn = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) continue;
     ucred cred{};
     socklen_t len = sizeof(cred);
-    if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid()) {
-      ReadConnection(conn);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+      ::close(fd);
+      Refuse("a connection from another user");
+      continue;
     }
-    ::close(conn);
+    if (_connections.size() >= kMaxConnections) {
+      std::size_t oldest = 0;
+      for (std::size_t i = 1; i < _connections.size(); ++i) {
+        if (_connections[i].deadline < _connections[oldest].deadline) oldest = i;
+      }
+      Close(oldest, "too many connections at once");
+    }
+    Connection connection;
+    connection.fd = fd;
+    connection.deadline = Clock::now() + std::chrono::milliseconds(kIoTimeoutMs);
+    _connections.push_back(std::move(connection));
   }
 }
 
-void LocalMessageServer::ReadConnection(int fd) {
-  // A sender writes its records at once; one that stalls is dropped after the time-out so it
-  // cannot hold up the next sender.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kIoTimeoutMs);
-  for (;;) {
-    WireHeader header{};
-    if (ReadAll(fd, reinterpret_cast<char*>(&header), sizeof(header), deadline) != 1) return;
-    if (header.magic != kLocalMessageMagic || header.length > kMaxLocalMessageBytes) return;
-    LocalMessage message{header.id, header.wParam, header.lParam, {}};
-    message.bytes.resize(header.length);
-    if (header.length > 0 && ReadAll(fd, message.bytes.data(), header.length, deadline) != 1) {
-      return;
+bool LocalMessageServer::ReadFrom(Connection& connection) {
+  // At most this much per turn, so one fast sender of large records does not starve the rest.
+  std::size_t turn = 1u << 20;
+  while (turn > 0) {
+    std::string& target = connection.inBody ? connection.body : connection.header;
+    const std::size_t wanted = connection.inBody ? connection.bodyLength : sizeof(WireHeader);
+    char buffer[16384];
+    const std::size_t ask = std::min({wanted - target.size(), sizeof(buffer), turn});
+    ssize_t n = 0;
+    if (ask > 0) {
+      n = ::recv(connection.fd, buffer, ask, MSG_DONTWAIT);
+      if (n == 0) return false;
+      if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+      target.append(buffer, static_cast<std::size_t>(n));
+      turn -= static_cast<std::size_t>(n);
     }
+    if (target.size() < wanted) continue;
+    if (!connection.inBody) {
+      WireHeader header{};
+      std::memcpy(&header, connection.header.data(), sizeof(header));
+      if (header.magic != kLocalMessageMagic || header.length > kMaxLocalMessageBytes) {
+        Refuse("a record that is not one of ours");
+        return false;
+      }
+      if (_buffered + header.length > kMaxBufferedBytes) {
+        Refuse("more unfinished record bytes than the server holds");
+        return false;
+      }
+      // Counted as announced, so senders that trickle cannot run up more than the bound.
+      _buffered += header.length;
+      connection.inBody = true;
+      connection.bodyLength = header.length;
+      connection.body.reserve(header.length);
+      continue;
+    }
+    WireHeader header{};
+    std::memcpy(&header, connection.header.data(), sizeof(header));
+    LocalMessage message{header.id, header.wParam, header.lParam, std::move(connection.body)};
+    _buffered -= connection.bodyLength;
+    connection.header.clear();
+    connection.body = std::string();
+    connection.bodyLength = 0;
+    connection.inBody = false;
+    // A sender writes each record at once; the next one gets its own second.
+    connection.deadline = Clock::now() + std::chrono::milliseconds(kIoTimeoutMs);
     _callback(std::move(message));
   }
+  return true;
+}
+
+void LocalMessageServer::Close(std::size_t index, const char* reason) {
+  Connection& connection = _connections[index];
+  ::close(connection.fd);
+  if (connection.inBody) _buffered -= connection.bodyLength;
+  _connections.erase(_connections.begin() + static_cast<std::ptrdiff_t>(index));
+  if (reason) Refuse(reason);
+}
+
+void LocalMessageServer::Refuse(const char* reason) {
+  if (_refused) _refused(reason);
 }
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -30,10 +32,20 @@ std::string LocalMessageSocketPath(const std::wstring& className);
 bool PostLocalMessage(const std::wstring& className, const LocalMessage& message);
 
 // Serves a class name: accepts connections of the same user only (SO_PEERCRED) and hands each
-// complete record to the callback on the server's own thread.
+// complete record to the callback on the server's own thread. Connections are served side by
+// side, each with its own buffer and a second to finish each record, so one that is idle or
+// slow holds up no other.
 class LocalMessageServer {
  public:
   using Callback = std::function<void(LocalMessage&& message)>;
+  // Told why a connection was refused or cut off (another user, a bad or oversized record, too
+  // many connections, too slow); the text names no content.
+  using RefusedCallback = std::function<void(const std::string& reason)>;
+
+  // Connections served at once; beyond it the oldest is dropped for the newcomer.
+  static constexpr std::size_t kMaxConnections = 256;
+  // Bytes of unfinished records (as their headers announce them) for all connections together.
+  static constexpr std::size_t kMaxBufferedBytes = 64u << 20;
 
   LocalMessageServer() = default;
   ~LocalMessageServer();
@@ -42,21 +54,40 @@ class LocalMessageServer {
 
   // False when the name is served by a living process or no socket can be made. A socket file
   // left behind by a dead process is replaced.
-  bool Start(const std::wstring& className, Callback callback);
+  bool Start(const std::wstring& className, Callback callback, RefusedCallback refused = {});
   void Stop();
   bool IsRunning() const { return _thread.joinable(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  struct Connection {
+    int fd = -1;
+    std::string header;
+    std::string body;
+    std::size_t bodyLength = 0;
+    bool inBody = false;
+    Clock::time_point deadline;
+  };
+
   void Serve();
-  void ReadConnection(int fd);
+  void Accept();
+  // False when the connection is finished (closed by the peer, refused or broken).
+  bool ReadFrom(Connection& connection);
+  void Close(std::size_t index, const char* reason);
+  void Refuse(const char* reason);
 
   Callback _callback;
+  RefusedCallback _refused;
   std::string _path;
   int _listenFd = -1;
   int _wakeRead = -1;
   int _wakeWrite = -1;
   uint64_t _inode = 0;
   std::thread _thread;
+  // The server thread's own.
+  std::vector<Connection> _connections;
+  std::size_t _buffered = 0;
+  Clock::time_point _acceptPausedUntil;
 };
 
 }  // namespace platform

@@ -6,40 +6,55 @@
 
 namespace {
 
-std::string Joined(const LogEntryQueue& queue) { return std::string(queue.Range(0, queue.size())); }
+// Source and text of every entry, oldest first, as "source:text;".
+std::wstring Joined(const LogEntryQueue& queue) {
+  std::wstring joined;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    joined += std::wstring(queue.SourceAt(i)) + L":" + std::wstring(queue.TextAt(i)) + L";";
+  }
+  return joined;
+}
+
+LogRecord RecordOfDay(int dateKey) {
+  LogRecord record;
+  record.dateKey = dateKey;
+  return record;
+}
 
 TEST(LogEntryQueueTest, DroppingKeepsTheNewestEntriesAcrossCompaction) {
   struct Case {
     int pushed;
     int dropped;
   };
-  // 200 of 300 dropped compacts the buffer; 10 of 300 does not.
-  const Case cases[] = {{300, 10}, {300, 200}, {300, 300}, {5, 0}};
+  // 200 of 300 dropped compacts the buffer; 10 of 300 does not; the 65th of 65 compacts an
+  // empty queue.
+  const Case cases[] = {{300, 10}, {300, 200}, {300, 300}, {5, 0}, {65, 65}, {66, 65}};
   for (const Case& c : cases) {
     LogEntryQueue queue;
-    std::string expected;
+    std::wstring expected;
     for (int i = 0; i < c.pushed; ++i) {
-      const std::string entry = "<" + std::to_string(i) + ">";
-      queue.Push(entry, i);
-      if (i >= c.dropped) expected += entry;
+      const std::wstring source = L"s" + std::to_wstring(i % 7);
+      const std::wstring text = L"<" + std::to_wstring(i) + L">";
+      ASSERT_TRUE(queue.Push(RecordOfDay(i), source, text));
+      if (i >= c.dropped) expected += source + L":" + text + L";";
     }
     for (int i = 0; i < c.dropped; ++i) queue.DropOldest();
     ASSERT_EQ(queue.size(), static_cast<std::size_t>(c.pushed - c.dropped));
     EXPECT_EQ(Joined(queue), expected);
     if (!queue.empty()) {
       EXPECT_EQ(queue.DateKeyAt(0), c.dropped);
-      EXPECT_EQ(queue.Range(0, 1), "<" + std::to_string(c.dropped) + ">");
+      EXPECT_EQ(queue.TextAt(0), L"<" + std::to_wstring(c.dropped) + L">");
     }
   }
 }
 
 TEST(LogEntryQueueTest, UnwrittenEntriesGoBackInFrontOfNewerOnes) {
   LogEntryQueue batch;
-  for (const char* entry : {"a", "b", "c"}) batch.Push(entry, 1);
+  for (const wchar_t* text : {L"a", L"b", L"c"}) batch.Push(RecordOfDay(1), L"f", text);
   LogEntryQueue queue;
-  queue.Push("d", 2);
+  queue.Push(RecordOfDay(2), L"g", L"d");
   queue.Prepend(batch, 1);
-  EXPECT_EQ(Joined(queue), "bcd");
+  EXPECT_EQ(Joined(queue), L"f:b;f:c;g:d;");
   EXPECT_EQ(queue.DateKeyAt(2), 2);
 }
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,39 @@
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
+
+// Allocation failure on demand, for the calling thread only: the countdown reaches zero at the
+// allocation that fails. Delete is replaced too, so sanitizers see one allocator.
+namespace {
+thread_local long g_allocationsBeforeFailure = -1;
+}
+
+void* operator new(std::size_t size) {
+  if (g_allocationsBeforeFailure == 0) {
+    g_allocationsBeforeFailure = -1;
+    throw std::bad_alloc();
+  }
+  if (g_allocationsBeforeFailure > 0) --g_allocationsBeforeFailure;
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return ::operator new(size, tag);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace fs = std::filesystem;
 using testing_support::ReadBytes;
@@ -52,6 +87,11 @@ class LoggerTest : public ::testing::Test {
   void SetUp() override {
     logger.SetClock(clock.Function());
     ASSERT_TRUE(logger.SetLogFile(folder.wstr() + L"/QvAudio.log"));
+  }
+  // A second logger of its own in `own`, dated by the test's clock.
+  void Configure(Logger& log, const TempFolder& own, const std::wstring& name = L"/QvAudio.log") {
+    log.SetClock(clock.Function());
+    log.SetLogFile(own.wstr() + name);
   }
   fs::path DayFile(int day) const {
     return folder.path() / ("QvAudio2026-03-0" + std::to_string(day) + ".log");
@@ -102,8 +142,7 @@ TEST_F(LoggerTest, LevelsOutsideOneToMaximumAreDropped) {
   for (const Case& c : cases) {
     TempFolder own;
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/L.log");
+    Configure(log, own, L"/L.log");
     log.maxLevel = c.maxLevel;
     EXPECT_EQ(LogFormat(&log, 1, c.level, L"f.cpp", L"formatted"), c.written) << c.level;
     EXPECT_EQ(LogText(c.level, &log, L"f.cpp", L"text", 1), c.written) << c.level;
@@ -228,8 +267,7 @@ TEST_F(LoggerTest, RotationTakesTheFirstFreeNumber) {
     TempFolder own;
     for (const std::string& name : c.existing) WriteBytes(own.path() / name, "old");
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    Configure(log, own);
     log.fileSizeLimit = 1000;
     // The size is looked at on the 1000th entry only, so the 1001st starts the new file.
     for (int i = 0; i < 1001; ++i) log.Write(4, L"f.cpp", i, L"line");
@@ -238,6 +276,104 @@ TEST_F(LoggerTest, RotationTakesTheFirstFreeNumber) {
     EXPECT_EQ(CountOccurrences(rotated, L"line\r\n"), 1000) << c.expected;
     EXPECT_EQ(CountOccurrences(ReadLogText(own.path() / "QvAudio2026-03-05.log"), L"line\r\n"), 1);
     for (const std::string& name : c.existing) EXPECT_EQ(ReadBytes(own.path() / name), "old");
+  }
+}
+
+TEST_F(LoggerTest, AFileReachingExactlyTheSizeLimitIsMovedAside) {
+  const std::wstring entry = L"2026-03-05 07:08:09 | INFO | ThreadID:" + std::to_wstring(gettid()) +
+                             L" | File: f.cpp | Line:7:line\r\n";
+  // The byte-order mark and the 1000 entries the size is looked at after.
+  const uint32_t sizeAtCheck = 2 + 1000 * 2 * static_cast<uint32_t>(entry.size());
+  struct Case {
+    uint32_t limit;
+    bool rotated;
+  };
+  const Case cases[] = {{sizeAtCheck - 1, true}, {sizeAtCheck, true}, {sizeAtCheck + 1, false}};
+  for (const Case& c : cases) {
+    TempFolder own;
+    Logger log;
+    Configure(log, own);
+    log.fileSizeLimit = c.limit;
+    for (int i = 0; i < 1001; ++i) log.Write(4, L"f.cpp", 7, L"line");
+    log.Shutdown();
+    const fs::path rotated = own.path() / "QvAudio2026-03-05(1).log";
+    const fs::path current = own.path() / "QvAudio2026-03-05.log";
+    EXPECT_EQ(fs::exists(rotated), c.rotated) << c.limit;
+    if (c.rotated) {
+      EXPECT_EQ(fs::file_size(rotated), sizeAtCheck) << c.limit;
+      EXPECT_EQ(CountOccurrences(ReadLogText(current), L"line\r\n"), 1) << c.limit;
+    } else {
+      EXPECT_EQ(CountOccurrences(ReadLogText(current), L"line\r\n"), 1001) << c.limit;
+    }
+  }
+}
+
+TEST_F(LoggerTest, AMessageOverTheCapIsCutAndMarkedOnBothPaths) {
+  const std::size_t cap = Logger::kMaxTextChars;
+  struct Case {
+    std::size_t length;
+    bool formatted;
+  };
+  const Case cases[] = {{cap, false},    {cap, true},       {cap + 1, false},
+                        {cap + 1, true}, {10 * cap, false}, {10 * cap, true}};
+  for (const Case& c : cases) {
+    TempFolder own;
+    Logger log;
+    Configure(log, own);
+    const std::wstring message(c.length, L'a');
+    if (c.formatted) {
+      EXPECT_TRUE(LogFormat(&log, 1, 4, L"f.cpp", L"<%ls>", message.c_str()));
+    } else {
+      EXPECT_TRUE(log.Write(4, L"f.cpp", 1, L"<" + message + L">"));
+    }
+    log.Write(4, L"f.cpp", 2, L"next");
+    log.Shutdown();
+    const std::wstring text = ReadLogText(own.path() / "QvAudio2026-03-05.log");
+    const std::size_t start = text.find(L"Line:1:<");
+    ASSERT_NE(start, std::wstring::npos) << c.length << " formatted " << c.formatted;
+    const std::size_t end = text.find(L"\r\n", start);
+    const std::wstring body = text.substr(start + 7, end - start - 7);
+    if (c.length + 2 <= cap) {
+      EXPECT_EQ(body, L"<" + message + L">");
+    } else {
+      EXPECT_EQ(body, L"<" + std::wstring(cap - 1, L'a') + Logger::kCutMark)
+          << c.length << " formatted " << c.formatted;
+    }
+    EXPECT_NE(text.find(L"Line:2:next\r\n"), std::wstring::npos);
+  }
+}
+
+// Every allocation the caller's side of an entry makes fails in turn: the call returns false
+// instead of throwing, only that entry is lost, and the entries around it stay intact.
+TEST_F(LoggerTest, AnAllocationFailureLosesOnlyThatEntry) {
+  int lost = 0;
+  int written = 0;
+  for (long failAt = 0; failAt < 64; ++failAt) {
+    // Each message is longer than any before it, so every buffer on the way has to grow.
+    const std::wstring message = L"message " + std::to_wstring(failAt) + L";" +
+                                 std::wstring(static_cast<std::size_t>(failAt) * 512, L'x');
+    g_allocationsBeforeFailure = failAt;
+    bool queued = false;
+    EXPECT_NO_THROW(queued = logger.Write(4, L"f.cpp", 1, message)) << failAt;
+    const bool failed = g_allocationsBeforeFailure == -1;
+    g_allocationsBeforeFailure = -1;
+    EXPECT_EQ(queued, !failed) << failAt;
+    queued ? ++written : ++lost;
+    const std::wstring formatted = L"formatted " + std::to_wstring(failAt) + L";" +
+                                   std::wstring(static_cast<std::size_t>(failAt) * 512, L'y');
+    g_allocationsBeforeFailure = failAt;
+    EXPECT_NO_THROW(queued = LogFormat(&logger, 1, 4, L"f.cpp", L"%ls", formatted.c_str()));
+    g_allocationsBeforeFailure = -1;
+    queued ? ++written : ++lost;
+    logger.Write(4, L"f.cpp", 2, L"marker " + std::to_wstring(failAt));
+  }
+  logger.Shutdown();
+  EXPECT_GT(lost, 0);
+  const std::wstring text = ReadLogText(DayFile(5));
+  EXPECT_EQ(CountOccurrences(text, L"\r\n"), written + 64);
+  for (long failAt = 0; failAt < 64; ++failAt) {
+    EXPECT_NE(text.find(L"| Line:2:marker " + std::to_wstring(failAt) + L"\r\n"),
+              std::wstring::npos);
   }
 }
 
@@ -254,8 +390,7 @@ TEST_F(LoggerTest, CleanUpDeletesEveryLogFileOnlyAboveTheFolderLimit) {
     WriteBytes(own.path() / "Other2026-03-01.log", std::string(5000, 'c'));
     WriteBytes(own.path() / "QvAudio.txt", std::string(5000, 'd'));
     Logger log;
-    log.SetClock(clock.Function());
-    log.SetLogFile(own.wstr() + L"/QvAudio.log");
+    Configure(log, own);
     log.folderLimit = 1000;
     log.Write(4, L"f.cpp", 1, L"x");
     log.Shutdown();

@@ -153,6 +153,30 @@ TEST_F(MsgWindowTest, AcceptedPostsAreHandledAtDestroyAndLaterPostsRefused) {
   EXPECT_EQ(seen.size(), 3u);
 }
 
+// Other processes can post faster than the UI thread handles: what waits is bounded, the rest
+// refused, and the window takes posts again once it has caught up.
+TEST_F(MsgWindowTest, AFloodOfTextMessagesIsBoundedAndTheWindowRecovers) {
+  constexpr std::size_t kMessageBytes = 1u << 20;
+  constexpr std::size_t kRoom = MsgWindowTarget::kMaxQueuedBytes / kMessageBytes;
+  std::size_t handled = 0;
+  std::size_t accepted = 0;
+  _window.RegisterHandler(MsgWindow::kCopyData, [&](uint32_t, uintptr_t, intptr_t) {
+    if (++handled == accepted) QCoreApplication::quit();
+  });
+  bool refused = false;
+  for (std::size_t i = 0; i < kRoom + 8 && !refused; ++i) {
+    refused = !_handle->PostCopyData(3, std::string(kMessageBytes, 'x'));
+    if (!refused) ++accepted;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_LE(accepted, kRoom);
+  EXPECT_GE(accepted, kRoom - 1);
+  EXPECT_FALSE(_handle->PostCopyData(3, std::string(kMessageBytes, 'y')));
+  ASSERT_TRUE(RunLoop());
+  EXPECT_EQ(handled, accepted);
+  EXPECT_TRUE(_handle->PostCopyData(3, std::string(kMessageBytes, 'z')));
+}
+
 TEST_F(MsgWindowTest, CopyDataKeepsTheExactBytes) {
   const std::string json("{\"url\":\"a\0b\"}", 13);
   std::string got;

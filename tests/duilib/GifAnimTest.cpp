@@ -75,6 +75,11 @@ TEST_F(GifAnimTest, PlaysEveryFrameInTurnAndLoops) {
 }
 
 TEST_F(GifAnimTest, StopGoesBackToTheFirstFrameAndPlayResumes) {
+  // Slow frames: with 20 ms ones a loaded machine moved on to frame 2 before the checks ran.
+  QFile slow(path);
+  ASSERT_TRUE(slow.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  slow.write(MakeGif({0, 1, 0}, 50));
+  slow.close();
   duitest::TestWindow w(Xml(L"autoplay=\"false\""));
   ASSERT_TRUE(w.Open(100, 100));
   auto* gif = w.Find<CGifAnimUI>(L"gif_dealing");

@@ -50,6 +50,43 @@ TEST(RichText, ParsesTagsClosersAndLiterals) {
   }
 }
 
+TEST(RichText, ReadsSpacingParagraphsAndImagesAndDropsUnknownLetters) {
+  const Case cases[] = {
+      // A paragraph sits on lines of its own, with no empty line at the very start.
+      {L"{p}one{/p}{p}two{/p}tail",
+       false,
+       {L"one|-1|00000000|-1", L"two|-1|00000000|-1|n", L"tail|-1|00000000|-1|n"}},
+      {L"{s}sel{/s}{r}x{/r}", false, {L"selx|-1|00000000|-1"}},
+      // A paragraph's end breaks the line only when something follows.
+      {L"{p}end{/p}", false, {L"end|-1|00000000|-1"}},
+      // Only letters count as tags: a format placeholder stays text.
+      {L"{0} and {zz}", false, {L"{0} and {zz}|-1|00000000|-1"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Flatten(ParseRichText(c.markup, c.html)), c.runs) << c.markup;
+  }
+
+  const TRichText t =
+      ParseRichText(L"a{x 12}b{y 30}c{i icon.png 4 2}{i}it{/i}{i file='k.png'}", false);
+  ASSERT_EQ(t.runs.size(), 6u);
+  EXPECT_EQ(t.runs[1].text, L"b");
+  EXPECT_EQ(t.runs[1].space, 12);
+  EXPECT_EQ(t.runs[1].minLineHeight, 0);
+  EXPECT_EQ(t.runs[2].minLineHeight, 30);
+  EXPECT_EQ(t.runs[3].image, L"icon.png");
+  EXPECT_EQ(t.runs[3].imageCount, 4);
+  EXPECT_EQ(t.runs[3].imageIndex, 2);
+  EXPECT_TRUE(t.runs[3].text.empty());
+  // "{i}" without a name is still italic.
+  EXPECT_EQ(t.runs[4].text, L"it");
+  EXPECT_TRUE(t.runs[4].italic);
+  EXPECT_EQ(t.runs[5].image, L"file='k.png'");
+  // Hostile numbers are bounded.
+  const TRichText big = ParseRichText(L"{x 99999999999}a{i p.png -5 99}", false);
+  EXPECT_LE(big.runs[0].space, 10000);
+  EXPECT_EQ(big.runs[1].imageCount, 1);
+}
+
 TEST(RichText, LinksNameTheirTargetOrTheirText) {
   const TRichText t = ParseRichText(L"see {a https://x.test}site{/a} or {a}帮助{/a}", false);
   ASSERT_EQ(t.links.size(), 2u);

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -300,6 +301,29 @@ TEST_F(QvMediaTest, GlobalInitToleratesOddFilterFolders) {
   EXPECT_EQ(jd_media_global_init(nullptr), 0);
   // Playback still works afterwards.
   EXPECT_EQ(OpenPlayback(media.wav).result, 0);
+}
+
+// The plug-in folder is a download: a module in it must never be loaded into the process, not
+// even as a decoder, since loading alone runs its code.
+TEST_F(QvMediaTest, NothingInTheDownloadedFilterFolderIsLoaded) {
+  namespace fs = std::filesystem;
+  testing_support::TempFolder plugin;
+  fs::create_directories(plugin.path() / "LAVFilters");
+  for (const char* name : {"LAVAudio.so", "LAVSplitter.so", "LAVAudio.ax"}) {
+    fs::copy_file(QV_LOAD_MARKER_MODULE, plugin.path() / "LAVFilters" / name);
+  }
+  const fs::path marker = plugin.path() / "loaded";
+  testing_support::ScopedEnv env("QV_LOAD_MARKER", marker.c_str());
+
+  EXPECT_EQ(jd_media_global_init((plugin.wstr() + L"/").c_str()), 0);
+  EXPECT_FALSE(fs::exists(marker)) << "a module of the downloaded folder ran";
+  EXPECT_EQ(OpenPlayback(media.wav).result, 0);
+
+  // The module does leave its trace when something loads it.
+  void* loaded = dlopen((plugin.path() / "LAVFilters" / "LAVAudio.so").c_str(), RTLD_NOW);
+  ASSERT_NE(loaded, nullptr) << dlerror();
+  EXPECT_TRUE(fs::exists(marker));
+  dlclose(loaded);
 }
 
 }  // namespace

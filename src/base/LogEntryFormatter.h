@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/LogEntryQueue.h"
+
+// Turns queued entries into the bytes of the log file (UTF-16LE): the header
+// "%04d-%02d-%02d %02d:%02d:%02d | %s | ThreadID:%d | File: %s | Line:%d:", the text, the cut
+// mark when the text was cut, and "\r\n". Entries collect in one buffer, written in one call.
+class LogEntryFormatter {
+ public:
+  void Append(const LogRecord& record, std::wstring_view source, std::wstring_view text);
+  const char* data() const { return reinterpret_cast<const char*>(_units.data()); }
+  std::size_t byteCount() const { return _size * sizeof(char16_t); }
+  void Clear() { _size = 0; }
+
+  static const wchar_t* LevelWord(int level);
+
+ private:
+  char16_t* Reserve(std::size_t units);
+
+  std::vector<char16_t> _units;
+  std::size_t _size = 0;
+  // "YYYY-MM-DD hh:mm:ss" of the last entry's second.
+  char16_t _stamp[19] = {};
+  int _stampDate = -1;
+  int _stampTime = -1;
+};
