@@ -41,6 +41,7 @@ VlcInstanceHolder::~VlcInstanceHolder() {
       _thread.join();
     } else {
       LOG_ERROR(L"libvlc creation still running at exit; left behind");
+      _abandoned.store(true);
       _thread.detach();
       return;
     }
@@ -61,7 +62,10 @@ int InitVlcInstance(VlcInstanceHolder* holder) {
   args.insert(args.end(), holder->_extraArgs.begin(), holder->_extraArgs.end());
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  holder->_instance.store(libvlc_new(static_cast<int>(argv.size()), argv.data()));
+  libvlc_instance_t* instance = libvlc_new(static_cast<int>(argv.size()), argv.data());
+  // The logger may be gone with the process by now; the instance is left to the exit.
+  if (holder->_abandoned.load()) return 0;
+  holder->_instance.store(instance);
   const auto seconds =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
           .count();

@@ -33,6 +33,8 @@ class VlcInstanceHolder {
   friend int InitVlcInstance(VlcInstanceHolder* holder);
 
   std::atomic<libvlc_instance_t*> _instance{nullptr};
+  // Set when the process ends before the creation did: the thread then leaves everything be.
+  std::atomic<bool> _abandoned{false};
   std::thread _thread;
   std::future<void> _done;
 };

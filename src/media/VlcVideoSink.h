@@ -49,8 +49,9 @@ class VlcVideoSink {
   // Pictures libvlc handed over for display since the last Attach.
   uint64_t FramesDecoded() const;
 
- private:
   struct Shared;
+
+ private:
   struct Buffer {
     std::shared_ptr<std::vector<unsigned char>> bytes;
     bool held = false;  // between libvlc's lock and unlock

@@ -45,7 +45,8 @@ libvlc_instance_t* Vlc() {
     return holder.StartInitThread();
   }();
   (void)started;
-  RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 30000);
+  // Loading the plug-ins takes long in the sanitizer builds.
+  RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 150000);
   // Releasing the last reference at exit unloads libvlc's plug-ins, whose own lasting
   // allocations the leak checker then finds with no reference left; one reference kept here
   // keeps them reachable.
