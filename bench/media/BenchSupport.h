@@ -1,10 +1,20 @@
 #pragma once
 
+#include "platform/Unicode.h"
+
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace media_bench {
 
@@ -52,6 +62,43 @@ void CompareInRounds(benchmark::State& state, int rounds, const char* referenceN
   state.counters["ratio_of_best"] = *std::min_element(oursMs.begin(), oursMs.end()) /
                                     *std::min_element(referenceMs.begin(), referenceMs.end());
   state.counters["failures"] = failures;
+}
+
+// The system's FFmpeg with the same argv as a plain child: output read and dropped, no parsing;
+// an empty working folder keeps the program's.
+inline bool PlainChild(const std::vector<std::wstring>& args,
+                       const std::string& workingFolder = {}) {
+  std::vector<std::string> all = {"/usr/bin/ffmpeg"};
+  for (const std::wstring& arg : args) all.push_back(platform::WideToUtf8String(arg));
+  all.emplace_back("-hide_banner");
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (error != 0) {
+    ::close(pipeFds[0]);
+    return false;
+  }
+  char buffer[1024];
+  while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace media_bench

@@ -6,15 +6,8 @@
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 // One transcode of a 30-second clip (video and audio) through RunFFmpeg, with progress parsing
 // as a page's job has it, against the same argv started as a plain child whose output is read
@@ -42,39 +35,6 @@ std::string Input() {
 std::vector<std::wstring> Args(const std::string& input, const std::string& output) {
   return {L"-y",   L"-i",  platform::Utf8ToWideString(input), L"-c:v", L"mpeg4", L"-q:v", L"5",
           L"-c:a", L"aac", platform::Utf8ToWideString(output)};
-}
-
-bool PlainChild(const std::vector<std::wstring>& args) {
-  std::vector<std::string> all = {"/usr/bin/ffmpeg"};
-  for (const std::wstring& arg : args) all.push_back(platform::WideToUtf8String(arg));
-  all.emplace_back("-hide_banner");
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  if (error != 0) {
-    ::close(pipeFds[0]);
-    return false;
-  }
-  char buffer[1024];
-  while (::read(pipeFds[0], buffer, sizeof buffer) > 0) {
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_TranscodeThroughRunFFmpegVsPlainChild(benchmark::State& state) {

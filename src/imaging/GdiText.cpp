@@ -60,8 +60,12 @@ void DrawString(QImage& target, const std::wstring& text, const QFont& font, con
   painter.setRenderHint(QPainter::Antialiasing, true);
   painter.setFont(font);
   painter.setPen(QColor::fromRgba(argb));
-  const QFontMetrics metrics(font);
-  const QString shown =
-      metrics.elidedText(QString::fromStdWString(text), Qt::ElideRight, box.width());
-  painter.drawText(box, Qt::TextSingleLine | Qt::AlignCenter, shown);
+  // Boxes are often the measured width cut to whole pixels: a text that fits within that
+  // rounding is drawn whole, only a longer one ends in an ellipsis.
+  const QFontMetricsF metrics(font);
+  QString shown = QString::fromStdWString(text);
+  if (metrics.horizontalAdvance(shown) > box.width() + 1.0) {
+    shown = metrics.elidedText(shown, Qt::ElideRight, box.width());
+  }
+  painter.drawText(QRectF(box).adjusted(-1, 0, 1, 0), Qt::TextSingleLine | Qt::AlignCenter, shown);
 }

@@ -10,6 +10,7 @@
 #include "media/MediaInfoReader.h"
 #include "media/MediaLog.h"
 #include "media/TextToSpeech.h"
+#include "media/VideoDubbingWork.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -87,4 +88,5 @@ void RegisterMediaWorkFunctions() {
                             msg);
       });
   RegisterSpeechWorkFunctions();
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_VIDEO_DUBBING, VideoDubbing);
 }

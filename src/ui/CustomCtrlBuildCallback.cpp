@@ -1,5 +1,7 @@
 #include "ui/CustomCtrlBuildCallback.h"
 
+#include "ui/VlcMediaPlayer.h"
+
 #include <cwchar>
 
 namespace {
@@ -13,14 +15,22 @@ struct CustomClass {
 };
 
 CustomClass kClasses[] = {
-    {L"CefBrowserCtrl", nullptr},     {L"RkList", nullptr},
-    {L"TextToAudioEditUI", nullptr},  {L"TextToAudioPage", nullptr},
-    {L"AudioToTextPage", nullptr},    {L"VideoToAudioPage", nullptr},
-    {L"VideoToTextPage", nullptr},    {L"TaskCenterPage", nullptr},
-    {L"ImageOcrTextPage", nullptr},   {L"ImageTranslatePage", nullptr},
-    {L"TextTranslatePage", nullptr},  {L"DocTranslatetPage", nullptr},
-    {L"VideoDubbingPage", nullptr},   {L"UIMusicWav", nullptr},
-    {L"VlcMediaPlayerCtrl", nullptr}, {L"TimeAxisUI", nullptr},
+    {L"CefBrowserCtrl", nullptr},
+    {L"RkList", nullptr},
+    {L"TextToAudioEditUI", nullptr},
+    {L"TextToAudioPage", nullptr},
+    {L"AudioToTextPage", nullptr},
+    {L"VideoToAudioPage", nullptr},
+    {L"VideoToTextPage", nullptr},
+    {L"TaskCenterPage", nullptr},
+    {L"ImageOcrTextPage", nullptr},
+    {L"ImageTranslatePage", nullptr},
+    {L"TextTranslatePage", nullptr},
+    {L"DocTranslatetPage", nullptr},
+    {L"VideoDubbingPage", nullptr},
+    {L"UIMusicWav", nullptr},
+    {L"VlcMediaPlayerCtrl", []() -> DuiLib::CControlUI* { return new VlcMediaPlayer(); }},
+    {L"TimeAxisUI", nullptr},
 };
 
 CustomClass* Find(const wchar_t* name) {

@@ -1,0 +1,257 @@
+#include "media/DubbingCommand.h"
+
+#include "base/JsonHelper.h"
+#include "media/FFmpegArgs.h"
+#include "platform/Unicode.h"
+
+#include <cwchar>
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
+
+std::wstring Format(const wchar_t* format, double value) {
+  wchar_t text[64];
+  std::swprintf(text, 64, format, value);
+  return text;
+}
+
+std::wstring Delays(int64_t ms, int channels) {
+  // Without a channel count one value would delay only the first channel, or none at all.
+  if (channels < 1) return std::to_wstring(ms) + L":all=1";
+  std::wstring text;
+  for (int i = 0; i < channels; ++i) {
+    if (i > 0) text += L'|';
+    text += std::to_wstring(ms);
+  }
+  return text;
+}
+
+void AppendChain(std::wstring& graph, const std::wstring& chain) {
+  if (!graph.empty()) graph += L';';
+  graph += chain;
+}
+
+const Json::Value& Member(const Json::Value& object, const char* key) {
+  if (!object.isObject()) return Json::Value::nullSingleton();
+  const Json::Value* member = object.find(key, key + std::char_traits<char>::length(key));
+  return member != nullptr ? *member : Json::Value::nullSingleton();
+}
+
+}  // namespace
+
+std::string ReadDubbingProject(const Json::Value& params, DubbingProject& p) {
+  p = DubbingProject{};
+  p.fileDuration = JsonGetInt64(params, "fileduration", 0);
+  const Json::Value& input = Member(params, "input");
+  if (input.isNull()) return "缺少输入参数!";
+  const Json::Value& video = Member(input, "video");
+  if (video.isNull()) return "缺少输入视频参数!";
+  p.haveAudio = JsonGetBool("haveaudio", video, false);
+  p.videoPath = Wide(JsonGetString(video, "videopath", ""));
+  p.videoVolume = JsonGetInt(video, "vol", 100);
+  p.videoFormat = JsonGetString(video, "videoformat", "");
+  p.videoBitrate = Wide(JsonGetString(video, "vbitrate", ""));
+  const Json::Value& muffling = Member(input, "muffling");
+  if (muffling.isArray()) {
+    for (const Json::Value& range : muffling) {
+      p.muffling.push_back({JsonGetInt64(range, "begin", 0), JsonGetInt64(range, "end", 0)});
+    }
+  }
+  const Json::Value& audio = Member(input, "audio");
+  if (audio.isArray()) {
+    for (const Json::Value& clip : audio) {
+      p.clips.push_back({Wide(JsonGetString(clip, "audiopath", "")),
+                         static_cast<int32_t>(JsonGetInt64(clip, "begin", 0)),
+                         JsonGetInt(clip, "channel", 1), JsonGetInt(clip, "vol", 100)});
+    }
+  }
+  p.output = Wide(JsonGetString(params, "output", ""));
+  p.rootDir = Wide(JsonGetString(params, "rootdir", ""));
+  p.subtitleFile = Wide(JsonGetString(params, "subtitlefile", ""));
+  p.size = Wide(JsonGetString(params, "size", ""));
+  p.musicPath = Wide(JsonGetString(params, "bg_music_file_path", ""));
+  p.musicVolume = JsonGetInt(params, "bg_music_voice", 10);
+  // The editor sends the delay as typed text; the integer getter reads its leading digits.
+  p.musicDelay = JsonGetInt(params, "bgm_play_delay", 0);
+  p.addWatermark = JsonGetBool("addwatermark", params, false);
+  const Json::Value& watermark = Member(params, "watermark");
+  if (watermark.isObject()) {
+    p.hasWatermark = true;
+    p.watermarkPath = Wide(JsonGetString(watermark, "watermarkpath", ""));
+    p.watermarkX = static_cast<int>(JsonGetInt64(watermark, "x", 0));
+    p.watermarkY = static_cast<int>(JsonGetInt64(watermark, "y", 0));
+  }
+  return {};
+}
+
+std::wstring ResolveDubbingPath(const DubbingProject& project, const std::wstring& path) {
+  if (path.empty() || path[0] == L'/' || project.rootDir.empty()) return FFmpegPathArg(path);
+  std::wstring root = project.rootDir;
+  if (root.back() != L'/') root += L'/';
+  return FFmpegPathArg(root + path);
+}
+
+DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs& codecs,
+                                   const std::wstring& outputArg, const DubbingEnv& env) {
+  DubbingCommand cmd;
+  std::vector<std::wstring>& args = cmd.args;
+  std::wstring& graph = cmd.graph;
+  const std::wstring duration = Format(L"%.2f", static_cast<double>(p.fileDuration) / 1000.0);
+
+  args.push_back(L"-y");
+  if (!codecs.decoder.empty()) args.insert(args.end(), {L"-c:v", codecs.decoder});
+  args.insert(args.end(), {L"-i", FFmpegPathArg(p.videoPath)});
+
+  // Source audio.
+  std::wstring source = L"[0:a]";
+  std::vector<const DubbingRange*> ranges;
+  for (const DubbingRange& range : p.muffling) {
+    if (range.begin <= range.end) {
+      ranges.push_back(&range);
+    } else {
+      cmd.skipped.push_back(L"muted range ending before it begins");
+    }
+  }
+  if (!p.haveAudio) {
+    AppendChain(graph, L"aevalsrc=0:duration=" + duration + L",volume=1[src]");
+    source = L"[src]";
+  } else if (!ranges.empty()) {
+    std::wstring chain = L"[0:a]";
+    if (p.videoVolume != 100) chain += Format(L"volume=%.1f,", p.videoVolume / 100.0);
+    chain += L"volume=enable='";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (i > 0) chain += L'+';
+      chain += Format(L"between(t,%.2f,", ranges[i]->begin / 1000.0) +
+               Format(L"%.2f)", ranges[i]->end / 1000.0);
+    }
+    chain += L"':volume=0[src]";
+    AppendChain(graph, chain);
+    source = L"[src]";
+  } else if (p.videoVolume != 100) {
+    AppendChain(graph, L"[0:a]" + Format(L"volume=%.1f", p.videoVolume / 100.0) + L"[src]");
+    source = L"[src]";
+  }
+
+  // Background music, looped without end; the mix ends with the source.
+  int next = 1;
+  int watermarkIndex = 1;
+  std::wstring music;
+  if (!p.musicPath.empty() && env.fileExists(p.musicPath)) {
+    args.insert(args.end(), {L"-stream_loop", L"-1", L"-i", FFmpegPathArg(p.musicPath)});
+    next = 2;
+    watermarkIndex = 2;
+    std::wstring chain = L"[1]" + Format(L"volume=%.1f", p.musicVolume / 100.0);
+    if (p.musicDelay > 0) {
+      chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000, env.audioChannels(p.musicPath));
+    }
+    AppendChain(graph, chain + L"[bg]");
+    music = L"[bg]";
+  }
+
+  bool overlay = p.addWatermark;
+  if (p.hasWatermark && !p.watermarkPath.empty() && env.fileExists(p.watermarkPath)) {
+    args.insert(args.end(), {L"-i", FFmpegPathArg(p.watermarkPath)});
+    ++next;
+  } else {
+    overlay = false;
+  }
+
+  std::vector<std::wstring> clipLabels;
+  for (std::size_t i = 0; i < p.clips.size(); ++i) {
+    const DubbingClip& clip = p.clips[i];
+    // A clip that starts after the video's end would only be cut away by the mix.
+    if (p.fileDuration > 0 && clip.begin >= p.fileDuration) {
+      cmd.skipped.push_back(L"clip past the video's end: " + clip.path);
+      continue;
+    }
+    args.insert(args.end(), {L"-i", ResolveDubbingPath(p, clip.path)});
+    const std::wstring label = L"[a" + std::to_wstring(clipLabels.size() + 1) + L"]";
+    std::wstring chain =
+        L"[" + std::to_wstring(next) + L"]adelay=" + Delays(clip.begin, clip.channels);
+    if (clip.volume != 100) chain += Format(L",volume=%.1f", clip.volume / 100.0);
+    AppendChain(graph, chain + label);
+    clipLabels.push_back(label);
+    ++next;
+  }
+
+  std::wstring mixOut = source;
+  if (!music.empty() || !clipLabels.empty()) {
+    const int inputs = static_cast<int>(clipLabels.size()) + 1 + (music.empty() ? 0 : 1);
+    std::wstring chain = source + music;
+    for (const std::wstring& label : clipLabels) chain += label;
+    chain += L"amix=inputs=" + std::to_wstring(inputs) + L":duration=first:dropout_transition=" +
+             duration + L",volume=" + std::to_wstring(inputs) + L",dynaudnorm=f=200:g=15[mixout]";
+    AppendChain(graph, chain);
+    mixOut = L"[mixout]";
+  } else if (mixOut == L"[0:a]") {
+    mixOut = L"0:a";
+  }
+
+  // Picture: scale, subtitles, watermark.
+  std::vector<std::wstring> parts;
+  const std::size_t x = p.size.find(L'x');
+  if (x != std::wstring::npos) {
+    const int w = static_cast<int>(std::wcstol(p.size.c_str(), nullptr, 10));
+    const int h = static_cast<int>(std::wcstol(p.size.c_str() + x + 1, nullptr, 10));
+    if (w > 0 && h > 0) {
+      parts.push_back(L"scale=" + std::to_wstring(w) + L"x" + std::to_wstring(h) +
+                      Format(L",setdar=%.4f", static_cast<double>(w) / h));
+    }
+  }
+  if (!p.subtitleFile.empty()) {
+    // The name reaches libass through the graph's own syntax: escaped, it stays one value.
+    std::wstring subtitle = p.subtitleFile;
+    if (subtitle[0] != L'/' && !p.rootDir.empty()) subtitle = ResolveDubbingPath(p, subtitle);
+    parts.push_back(L"ass=" + EscapeFilterValue(subtitle));
+  }
+  std::wstring videoOut;
+  if (!parts.empty() || overlay) {
+    std::wstring chain = L"[0:v]";
+    for (std::size_t i = 0; i < parts.size(); ++i) chain += (i > 0 ? L"," : L"") + parts[i];
+    if (overlay) {
+      if (!parts.empty()) chain += L"[temp],[temp]";
+      chain += L"[" + std::to_wstring(watermarkIndex) + L"]overlay=";
+      chain += p.watermarkX >= 0 ? L"x=" + std::to_wstring(p.watermarkX)
+                                 : L"x=main_w-overlay_w-" + std::to_wstring(-p.watermarkX);
+      chain += L":";
+      chain += p.watermarkY >= 0 ? L"y=" + std::to_wstring(p.watermarkY)
+                                 : L"y=main_h-overlay_h-" + std::to_wstring(-p.watermarkY);
+    }
+    AppendChain(graph, chain + L"[videoout]");
+    videoOut = L"[videoout]";
+  }
+
+  if (!graph.empty()) args.insert(args.end(), {L"-filter_complex", graph});
+  args.insert(args.end(), {L"-map", videoOut.empty() ? L"0:v" : videoOut, L"-map", mixOut});
+  if (!codecs.encoder.empty()) {
+    args.insert(args.end(), {L"-c:v", codecs.encoder});
+    if (!p.videoBitrate.empty()) args.insert(args.end(), {L"-b:v", p.videoBitrate});
+  }
+  args.push_back(outputArg);
+  return cmd;
+}
+
+std::wstring EscapeAssText(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const wchar_t ch = text[i];
+    if (ch == L'{' || ch == L'}') {
+      out += L'\\';
+      out += ch;
+    } else if (ch == L'\\') {
+      // libass has no escape for the backslash itself; a word joiner after it keeps it from
+      // pairing with the next character and shows nothing.
+      out += L"\\\u2060";
+    } else if (ch == L'\r') {
+      if (i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+      out += L"\\N";
+    } else if (ch == L'\n') {
+      out += L"\\N";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,75 @@
+#include "media/VlcInstanceHolder.h"
+
+#include "base/Logger.h"
+#include "platform/Unicode.h"
+
+#include <vlc/vlc.h>
+
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+std::mutex g_createLock;
+
+}  // namespace
+
+VlcInstanceHolder& VlcInstanceHolder::Instance() {
+  static VlcInstanceHolder holder;
+  return holder;
+}
+
+bool VlcInstanceHolder::StartInitThread() {
+  if (_thread.joinable()) return false;
+  std::packaged_task<void()> work([this] { InitVlcInstance(this); });
+  _done = work.get_future();
+  try {
+    _thread = std::thread(std::move(work));
+  } catch (const std::system_error&) {
+    _done = {};
+    InitVlcInstance(this);
+  }
+  return true;
+}
+
+VlcInstanceHolder::~VlcInstanceHolder() {
+  if (_thread.joinable()) {
+    // A thread cannot be killed here: one that is still loading plug-ins after the wait is
+    // left to end on its own, and the instance it makes is never released.
+    if (_done.valid() &&
+        _done.wait_for(std::chrono::milliseconds(5000)) == std::future_status::ready) {
+      _thread.join();
+    } else {
+      LOG_ERROR(L"libvlc creation still running at exit; left behind");
+      _abandoned.store(true);
+      _thread.detach();
+      return;
+    }
+  }
+  if (libvlc_instance_t* instance = _instance.exchange(nullptr)) libvlc_release(instance);
+  _pluginPath.clear();
+}
+
+int InitVlcInstance(VlcInstanceHolder* holder) {
+  if (holder == nullptr) return 0;
+  std::lock_guard<std::mutex> guard(g_createLock);
+  if (holder->_instance.load() != nullptr) return 0;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> args = {"--ignore-config", "--no-sub-autodetect-file"};
+  if (!holder->_pluginPath.empty()) {
+    args.push_back("--plugin-path=" + platform::WideToUtf8String(holder->_pluginPath));
+  }
+  args.insert(args.end(), holder->_extraArgs.begin(), holder->_extraArgs.end());
+  std::vector<const char*> argv;
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  libvlc_instance_t* instance = libvlc_new(static_cast<int>(argv.size()), argv.data());
+  // The logger may be gone with the process by now; the instance is left to the exit.
+  if (holder->_abandoned.load()) return 0;
+  holder->_instance.store(instance);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+          .count();
+  LOG_DEBUG(L"libvlc_new耗时:%lld秒", static_cast<long long>(seconds));
+  if (holder->_instance.load() == nullptr) LOG_ERROR(L"libvlc_new failed");
+  return 0;
+}

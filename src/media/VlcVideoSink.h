@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+struct libvlc_media_player_t;
+struct libvlc_event_t;
+
+// One libvlc player's pictures, decoded into memory as 32-bit RGB (0xffRRGGBB), and its
+// playback events, handed to the thread that made the sink (the UI thread). libvlc calls in
+// on its own threads; those calls only fill buffers and post, never touch a control.
+//
+// Events of one type that come while an earlier one is still waiting are merged into it, so
+// a burst of time changes arrives as one. A new picture is announced the same way.
+class VlcVideoSink {
+ public:
+  using EventHandler = std::function<void(int type)>;
+  using FrameHandler = std::function<void()>;
+
+  VlcVideoSink(EventHandler onEvent, FrameHandler onFrame);
+  // Stop the player (libvlc_media_player_stop joins its threads) before the sink goes.
+  ~VlcVideoSink();
+  VlcVideoSink(const VlcVideoSink&) = delete;
+  VlcVideoSink& operator=(const VlcVideoSink&) = delete;
+
+  // Renders the player's video here and forwards these libvlc event types.
+  void Attach(libvlc_media_player_t* player, const std::vector<int>& eventTypes);
+  // Nothing reaches the handlers after this, not even what was already posted.
+  void Close();
+
+  // The newest picture, held for painting until ReleaseFrame; false when none came yet.
+  struct Frame {
+    const unsigned char* bits = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    uint64_t serial = 0;
+    // Keeps the pixels alive should libvlc change the format while they are painted.
+    std::shared_ptr<const std::vector<unsigned char>> keep;
+  };
+  bool AcquireFrame(Frame& frame);
+  void ReleaseFrame();
+  // Pictures libvlc handed over for display since the last Attach.
+  uint64_t FramesDecoded() const;
+
+  struct Shared;
+
+ private:
+  struct Buffer {
+    std::shared_ptr<std::vector<unsigned char>> bytes;
+    bool held = false;  // between libvlc's lock and unlock
+  };
+
+  static void OnVlcEvent(const libvlc_event_t* event, void* user);
+  static unsigned OnFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                           unsigned* pitches, unsigned* lines);
+  static void OnCleanup(void* opaque);
+  static void* OnLock(void* opaque, void** planes);
+  static void OnUnlock(void* opaque, void* picture, void* const* planes);
+  static void OnDisplay(void* opaque, void* picture);
+
+  void Post(int key);
+
+  std::shared_ptr<Shared> _shared;
+  libvlc_media_player_t* _player = nullptr;
+  std::vector<int> _eventTypes;
+
+  mutable std::mutex _frameLock;
+  std::vector<Buffer> _buffers;
+  int _width = 0;
+  int _height = 0;
+  int _stride = 0;
+  int _ready = -1;
+  int _painting = -1;
+  uint64_t _decoded = 0;
+};

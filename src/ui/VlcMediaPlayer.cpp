@@ -1,0 +1,442 @@
+#include "ui/VlcMediaPlayer.h"
+
+#include "base/FormatUtil.h"
+#include "base/Logger.h"
+#include "duilib/UIButton.h"
+#include "duilib/UIHorizontalLayout.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIVerticalLayout.h"
+#include "media/VlcInstanceHolder.h"
+#include "media/VlcMediaKind.h"
+#include "media/VlcVideoSink.h"
+#include "platform/Unicode.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <vlc/vlc.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+namespace {
+
+constexpr DuiLib::UINT kEventTimerBase = 1000000;
+// libvlc's event types the owner hears of: playing, paused, time changed, end reached and
+// stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
+const std::vector<int> kForwardedEvents = {
+    libvlc_MediaPlayerPlaying,    libvlc_MediaPlayerPaused,  libvlc_MediaPlayerTimeChanged,
+    libvlc_MediaPlayerEndReached, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEncounteredError};
+// Parsing runs on libvlc's thread; the UI waits at most this long for it.
+constexpr int kParseTimeoutMs = 5000;
+
+struct ParseWait {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool done = false;
+};
+
+void OnParsed(const libvlc_event_t* /*event*/, void* user) {
+  auto* wait = static_cast<ParseWait*>(user);
+  std::lock_guard<std::mutex> guard(wait->lock);
+  wait->done = true;
+  wait->changed.notify_all();
+}
+
+// Reads the media's tracks; false when libvlc cannot read the file or finds nothing in it.
+bool ParseMedia(libvlc_media_t* media, int& width, int& height) {
+  ParseWait wait;
+  libvlc_event_manager_t* events = libvlc_media_event_manager(media);
+  libvlc_event_attach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
+  bool started =
+      libvlc_media_parse_with_options(media, libvlc_media_parse_local, kParseTimeoutMs) == 0;
+  if (started) {
+    std::unique_lock<std::mutex> guard(wait.lock);
+    wait.changed.wait_for(guard, std::chrono::milliseconds(kParseTimeoutMs + 1000),
+                          [&] { return wait.done; });
+  }
+  // Detaching takes libvlc's event lock: OnParsed is not running once this returns.
+  libvlc_event_detach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
+  if (!started || libvlc_media_get_parsed_status(media) != libvlc_media_parsed_status_done) {
+    return false;
+  }
+  libvlc_media_track_t** tracks = nullptr;
+  const unsigned count = libvlc_media_tracks_get(media, &tracks);
+  for (unsigned i = 0; i < count; ++i) {
+    if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video != nullptr) {
+      width = static_cast<int>(tracks[i]->video->i_width);
+      height = static_cast<int>(tracks[i]->video->i_height);
+      break;
+    }
+  }
+  libvlc_media_tracks_release(tracks, count);
+  return count > 0;
+}
+
+bool IsExistingFile(const std::wstring& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(platform::WideToUtf8String(path), error);
+}
+
+}  // namespace
+
+VlcMediaPlayer::VlcMediaPlayer() = default;
+
+VlcMediaPlayer::~VlcMediaPlayer() {
+  // As Close, without asking the window for a repaint: it may be going away first.
+  ReleasePlayer();
+  _clip.Clear();
+}
+
+DuiLib::LPVOID VlcMediaPlayer::GetInterface(DuiLib::LPCTSTR pstrName) {
+  if (pstrName != nullptr && std::wcscmp(pstrName, L"VlcMediaPlayerCtrl") == 0) return this;
+  return CTabLayoutUI::GetInterface(pstrName);
+}
+
+void VlcMediaPlayer::SetAttribute(DuiLib::LPCTSTR pstrName, DuiLib::LPCTSTR pstrValue) {
+  if (std::wcscmp(pstrName, L"playmode") == 0) {
+    _playMode = static_cast<int>(std::wcstol(pstrValue, nullptr, 10));
+  }
+  CTabLayoutUI::SetAttribute(pstrName, pstrValue);
+}
+
+void VlcMediaPlayer::SetVisible(bool bVisible) {
+  CTabLayoutUI::SetVisible(bVisible);
+  ShowVideoWindow(_videoShown);
+}
+
+void VlcMediaPlayer::SetInternVisible(bool bVisible) {
+  CTabLayoutUI::SetInternVisible(bVisible);
+  ShowVideoWindow(_videoShown);
+}
+
+void VlcMediaPlayer::SetPos(DuiLib::RECT rc, bool bNeedInvalidate) {
+  CTabLayoutUI::SetPos(rc, bNeedInvalidate);
+  if (rc.Width() != 0 && rc.Height() != 0) RepositionVideoWindow(rc);
+}
+
+void VlcMediaPlayer::Init() {
+  Add(new DuiLib::CControlUI());
+  Add(new DuiLib::CControlUI());
+  auto* music = new DuiLib::CVerticalLayoutUI();
+  music->Add(new DuiLib::CControlUI());
+  auto* row = new DuiLib::CHorizontalLayoutUI();
+  row->SetFixedHeight(105);
+  row->Add(new DuiLib::CControlUI());
+  auto* picture = new DuiLib::CButtonUI();
+  picture->SetFixedWidth(106);
+  picture->SetEnabled(false);
+  picture->SetBkImage(
+      L"file='MainWnd/ToolBoxPage/image/bk_music_animate.png' source='0,0,80,80' "
+      L"dest='13,11,93,91'");
+  picture->SetNormalImage(L"MainWnd/ToolBoxPage/image/bk_play_music.png");
+  row->Add(picture);
+  row->Add(new DuiLib::CControlUI());
+  music->Add(row);
+  music->Add(new DuiLib::CControlUI());
+  Add(music);
+  _initialised = true;
+  OnNotify += DuiLib::MakeDelegate(this, &VlcMediaPlayer::OnOwnNotify);
+  ShowVideoWindow(0);
+}
+
+bool VlcMediaPlayer::OnOwnNotify(void* param) {
+  auto* msg = static_cast<DuiLib::TNotifyUI*>(param);
+  if (msg->pSender == this && msg->sType == L"my_vlcmediaplayer_event_notify" &&
+      _eventCallback != nullptr) {
+    _eventCallback(static_cast<int>(msg->wParam), _eventUser);
+  }
+  return true;
+}
+
+void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam >= kEventTimerBase) {
+    if (m_pManager) m_pManager->KillTimer(this, static_cast<DuiLib::UINT>(event.wParam));
+    if (_eventCallback != nullptr) {
+      _eventCallback(static_cast<int>(event.wParam - kEventTimerBase), _eventUser);
+    }
+  }
+  CTabLayoutUI::DoEvent(event);
+}
+
+void VlcMediaPlayer::OnSinkEvent(int type) {
+  // The timer merges a further event of the type while one is still waiting.
+  if (m_pManager) {
+    m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
+  } else if (_eventCallback != nullptr) {
+    _eventCallback(type, _eventUser);
+  }
+}
+
+void VlcMediaPlayer::OnSinkFrame() {
+  if (_videoShown != 1 || !(_mediaKind == 1 || _mediaKind == 3) || !IsVisible()) return;
+  // Painted at once rather than at the next update request: one turn of the loop less
+  // between libvlc showing a picture and the screen, so a busy loop skips fewer of them.
+  DuiLib::HWND window = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
+  if (window != nullptr && window->isVisible() && !_videoRect.IsEmpty()) {
+    window->repaint(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
+  } else {
+    Invalidate();
+  }
+}
+
+void VlcMediaPlayer::ReleasePlayer() {
+  if (_player == nullptr) return;
+  // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
+  libvlc_media_player_stop(_player);
+  _sink.reset();
+  libvlc_media_player_release(_player);
+  _player = nullptr;
+}
+
+bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
+                          int displayWidth, int displayHeight) {
+  libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
+  if (instance == nullptr) return false;
+  _videoWidth = videoWidth;
+  _videoHeight = videoHeight;
+  _displayWidth = displayWidth;
+  _displayHeight = displayHeight;
+  _mediaKind = 1;
+  if (path.empty() || !IsExistingFile(path)) return false;
+  _mediaKind = 0;
+  _mediaPath.clear();
+  ReleasePlayer();
+
+  libvlc_media_t* media = libvlc_media_new_path(instance, platform::WideToUtf8String(path).c_str());
+  if (media == nullptr) return false;
+  _mediaKind = GetMediaKindByExt(path);
+  if ((_mediaKind == 1 || _mediaKind == 3) && (_videoWidth < 1 || _videoHeight < 1)) {
+    int width = 0;
+    int height = 0;
+    if (!ParseMedia(media, width, height)) {
+      LOG_ERROR(L"libvlc cannot read %ls", path.c_str());
+      libvlc_media_release(media);
+      _mediaKind = 0;
+      return false;
+    }
+    _videoWidth = width;
+    _videoHeight = height;
+  }
+  _player = libvlc_media_player_new_from_media(media);
+  if (_player == nullptr) {
+    libvlc_media_release(media);
+    _mediaKind = 0;
+    return false;
+  }
+  _muted = false;
+  if (_displayWidth < 1) _displayWidth = _videoWidth;
+  if (_videoWidth < 1) _videoWidth = _displayWidth;
+  if (_displayHeight < 1) _displayHeight = _videoHeight;
+  if (_videoHeight < 1) _videoHeight = _displayHeight;
+  _clip.SetDisplaySize(_displayWidth, _displayHeight);
+  _videoWnd = true;
+
+  _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
+                                         [this] { OnSinkFrame(); });
+  _sink->Attach(_player, kForwardedEvents);
+  libvlc_video_set_mouse_input(_player, 0);
+  libvlc_video_set_key_input(_player, 0);
+  if (_initialised) {
+    _videoShown = 1;
+    ShowVideoWindow(1);
+  }
+  _mediaPath = path;
+  libvlc_media_release(media);
+  return true;
+}
+
+bool VlcMediaPlayer::Stop() {
+  _mediaKind = 0;
+  _mediaPath.clear();
+  ReleasePlayer();
+  Invalidate();
+  return true;
+}
+
+void VlcMediaPlayer::Close() {
+  Stop();
+  _clip.Clear();
+  _videoWnd = false;
+}
+
+int64_t VlcMediaPlayer::GetLength() const {
+  return _player != nullptr ? libvlc_media_player_get_length(_player) : -1;
+}
+
+bool VlcMediaPlayer::SetTime(int64_t ms) {
+  if (_player == nullptr || _mediaKind == 3) return false;
+  libvlc_media_player_set_time(_player, ms);
+  return true;
+}
+
+bool VlcMediaPlayer::SetVolume(int volume) {
+  if (_player == nullptr || static_cast<unsigned>(volume) > 500 || _mediaKind == 3) return false;
+  _volume = volume;
+  if (_muted) return true;
+  return libvlc_audio_set_volume(_player, volume) == 0;
+}
+
+bool VlcMediaPlayer::SetMute(bool mute) {
+  if (mute) {
+    if (_muted) return true;
+    const int current = _player != nullptr ? libvlc_audio_get_volume(_player) : 0;
+    // Before the audio output exists libvlc answers -1: the volume set last stays the one
+    // to come back to.
+    if (current >= 0) _volume = current;
+    _muted = true;
+    if (_player == nullptr || _mediaKind == 3) return true;
+    return libvlc_audio_set_volume(_player, 0) == 0;
+  }
+  if (!_muted) return true;
+  _muted = false;
+  SetVolume(_volume);
+  return true;
+}
+
+DuiLib::LRESULT VlcMediaPlayer::OnParentWndMsg(DuiLib::HWND /*hwnd*/, DuiLib::UINT msg,
+                                               DuiLib::WPARAM /*wParam*/,
+                                               DuiLib::LPARAM /*lParam*/) {
+  // The video is painted inside the control, so it moves with the window by itself; only the
+  // area needs refreshing.
+  if (msg == DuiLib::WM_WINDOWPOSCHANGING || msg == DuiLib::WM_WINDOWPOSCHANGED ||
+      msg == DuiLib::WM_MOUSEMOVE) {
+    RepositionVideoWindow(GetPos());
+  }
+  return 0;
+}
+
+void VlcMediaPlayer::ShowVideoWindow(int show) {
+  if (!_initialised || (show != 0 && show != 1)) return;
+  _videoShown = show;
+  int page = _mediaKind == 2 ? 2 : 0;
+  if (show == 1 && IsVisible() && (_mediaKind == 1 || _mediaKind == 3)) page = 1;
+  if (GetCount() > page) SelectItem(page);
+  RepositionVideoWindow(GetPos());
+  Invalidate();
+}
+
+DuiLib::RECT VlcMediaPlayer::TargetRect(const DuiLib::RECT& rc) const {
+  if (_playMode != 1) return rc;
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  CalcCenteredFitRect(_displayWidth, _displayHeight, rc.Width(), rc.Height(), left, top, right,
+                      bottom);
+  return {rc.left + left, rc.top + top, rc.left + right, rc.top + bottom};
+}
+
+void VlcMediaPlayer::RepositionVideoWindow(const DuiLib::RECT& rc) {
+  if (!_videoWnd) return;
+  const DuiLib::RECT target = TargetRect(rc);
+  const long oldWidth = _videoRect.Width();
+  const long oldHeight = _videoRect.Height();
+  _videoRect = target;
+  _clip.SetVideoArea(target.Width(), target.Height());
+  if (_clip.Empty()) return;
+  if (oldWidth >= 1 && target.Width() >= 1) {
+    _clip.ScaleElements(oldWidth, target.Width());
+  }
+  if (oldWidth != target.Width() || oldHeight != target.Height()) DrawClipWnd();
+}
+
+bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
+                             DuiLib::CControlUI* pStopControl) {
+  if (!CTabLayoutUI::DoPaint(hDC, rcPaint, pStopControl)) return false;
+  if (_videoShown != 1 || !IsVisible() || !(_mediaKind == 1 || _mediaKind == 3)) return true;
+  const auto start = std::chrono::steady_clock::now();
+  const QRect area(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
+  bool newPicture = false;
+  VlcVideoSink::Frame frame;
+  if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
+    const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
+    // Decoders hand over pictures with a few rows of padding below the video (1090 rows for
+    // 1080p); those rows are not part of the picture, and leaving them out keeps a picture of
+    // the area's own size a plain copy instead of a scaled draw.
+    QRect source(0, 0, frame.width, frame.height);
+    if (_videoWidth > 0 && _videoHeight > 0 && _videoWidth <= frame.width &&
+        _videoHeight <= frame.height) {
+      source.setSize(QSize(_videoWidth, _videoHeight));
+    }
+    if (source.size() == area.size()) {
+      hDC->drawImage(area.topLeft(), picture, source);
+    } else {
+      hDC->drawImage(area, picture, source);
+    }
+    _sink->ReleaseFrame();
+    if (frame.serial != _lastPaintedSerial) {
+      if (_framesPainted == 0) _firstPaintedSerial = frame.serial;
+      _lastPaintedSerial = frame.serial;
+      ++_framesPainted;
+      newPicture = true;
+    }
+  }
+  const QImage& captions = _clip.Picture();
+  if (!_clip.Empty() && !captions.isNull()) hDC->drawImage(area.topLeft(), captions);
+  if (newPicture && _recordPaintTimes) {
+    _paintTimesMs.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  return true;
+}
+
+uint64_t VlcMediaPlayer::GetFramesDecoded() const { return _sink ? _sink->FramesDecoded() : 0; }
+
+std::vector<double> VlcMediaPlayer::TakePaintTimesMs() {
+  std::vector<double> out;
+  out.swap(_paintTimesMs);
+  return out;
+}
+
+QSize VlcMediaPlayer::MeasureText(const std::wstring& text) const {
+  return _clip.MeasureText(text);
+}
+
+std::string VlcMediaPlayer::AddClipText(const DuiLib::RECT& rc, const std::wstring& text) {
+  if (!_videoWnd) return {};
+  std::string id = _clip.AddClipText(rc, text);
+  ShowVideoWindow(_videoShown);
+  DrawClipWnd();
+  return id;
+}
+
+bool VlcMediaPlayer::SetClipElementText(const std::string& id, const std::wstring& text) {
+  return _videoWnd && _clip.SetClipElementText(id, text);
+}
+
+void VlcMediaPlayer::SetTextFont(const std::wstring& font, int size, int colour, int alpha,
+                                 bool redraw) {
+  if (_clip.SetTextFont(font, size, colour, alpha) && redraw && !_clip.Empty()) DrawClipWnd();
+}
+
+bool VlcMediaPlayer::SetClipElementRect(const std::string& id, const DuiLib::RECT& rc) {
+  return _videoWnd && _clip.SetClipElementRect(id, rc);
+}
+
+bool VlcMediaPlayer::RemoveClipElement(const std::string& id) {
+  if (!_videoWnd || !_clip.RemoveClipElement(id)) return false;
+  if (!_clip.Empty()) {
+    DrawClipWnd();
+  } else {
+    Invalidate();
+  }
+  return true;
+}
+
+std::wstring VlcMediaPlayer::GetClipElementText(const std::string& id) const {
+  return _clip.GetClipElementText(id);
+}
+
+void VlcMediaPlayer::DrawClipWnd() {
+  if (!_videoWnd || _clip.Empty() || !IsVisible() || GetWidth() <= 0 || GetHeight() <= 0) {
+    return;
+  }
+  _clip.Draw(_videoRect.Width(), _videoRect.Height());
+  Invalidate();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "duilib/UITabLayout.h"
+#include "ui/VlcClipOverlay.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct libvlc_media_player_t;
+class VlcVideoSink;
+
+// The preview of video, audio and still pictures on the tool pages and the dubbing page, by the
+// skin class "VlcMediaPlayerCtrl". libvlc decodes the video into memory and the control paints
+// the pictures itself, with the captions over them; tab page 1 is the area under the video,
+// page 2 the music picture shown while audio plays, page 0 nothing.
+//
+// The owner starts, pauses and asks the time on _player with libvlc directly (null-tested).
+// libvlc's events reach _eventCallback on the UI thread as control timers 1000000 + type.
+class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
+ public:
+  using EventCallback = void (*)(int eventType, void* user);
+  using ClipChangedCallback = void (*)(void* user);
+
+  VlcMediaPlayer();
+  ~VlcMediaPlayer() override;
+
+  DuiLib::LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
+  void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;
+  void SetVisible(bool bVisible = true) override;
+  void SetInternVisible(bool bVisible = true) override;
+  void Init() override;
+  void DoEvent(DuiLib::TEventUI& event) override;
+  void SetAttribute(DuiLib::LPCTSTR pstrName, DuiLib::LPCTSTR pstrValue) override;
+  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
+               DuiLib::CControlUI* pStopControl) override;
+
+  // Opens a file, not started yet; sizes of 0 or less count as not given.
+  bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
+            int displayHeight);
+  bool Stop();
+  void Close();
+  int64_t GetLength() const;
+  bool SetTime(int64_t ms);
+  bool SetVolume(int volume);
+  bool SetMute(bool mute);
+  DuiLib::LRESULT OnParentWndMsg(DuiLib::HWND hwnd, DuiLib::UINT msg, DuiLib::WPARAM wParam,
+                                 DuiLib::LPARAM lParam);
+
+  // Captions over the video, positioned in display pixels.
+  QSize MeasureText(const std::wstring& text) const;
+  std::string AddClipText(const DuiLib::RECT& rc, const std::wstring& text);
+  bool SetClipElementText(const std::string& id, const std::wstring& text);
+  void SetTextFont(const std::wstring& font, int size, int colour, int alpha, bool redraw);
+  bool SetClipElementRect(const std::string& id, const DuiLib::RECT& rc);
+  bool RemoveClipElement(const std::string& id);
+  std::wstring GetClipElementText(const std::string& id) const;
+  void DrawClipWnd();
+
+  // What the painting did: pictures libvlc decoded, new pictures painted, and, while recording
+  // is on, the time each paint of a picture took.
+  uint64_t GetFramesDecoded() const;
+  uint64_t GetFramesPainted() const { return _framesPainted; }
+  // How many pictures libvlc had shown when the first one was painted.
+  uint64_t GetFirstPaintedSerial() const { return _firstPaintedSerial; }
+  void RecordPaintTimes(bool on) { _recordPaintTimes = on; }
+  std::vector<double> TakePaintTimesMs();
+  const VlcClipOverlay& ClipOverlay() const { return _clip; }
+  int MediaKind() const { return _mediaKind; }
+  // The rectangle the video is painted in, in the window's coordinates.
+  DuiLib::RECT VideoRect() const { return _videoRect; }
+
+  libvlc_media_player_t* _player = nullptr;
+  EventCallback _eventCallback = nullptr;
+  void* _eventUser = nullptr;
+  ClipChangedCallback _clipChangedCallback = nullptr;
+  void* _clipChangedUser = nullptr;
+
+ private:
+  void ShowVideoWindow(int show);
+  void RepositionVideoWindow(const DuiLib::RECT& rc);
+  DuiLib::RECT TargetRect(const DuiLib::RECT& rc) const;
+  void OnSinkEvent(int type);
+  void OnSinkFrame();
+  bool OnOwnNotify(void* param);
+  void ReleasePlayer();
+
+  bool _initialised = false;
+  // Made by the first Open: what the pop-up video window was, the area the video is shown in.
+  bool _videoWnd = false;
+  std::unique_ptr<VlcVideoSink> _sink;
+  VlcClipOverlay _clip;
+  int _videoShown = 0;
+  int _displayWidth = 0;
+  int _displayHeight = 0;
+  int _videoWidth = 0;
+  int _videoHeight = 0;
+  std::wstring _mediaPath;
+  int _mediaKind = 0;
+  int _playMode = 0;
+  int _volume = 100;
+  bool _muted = false;
+  DuiLib::RECT _videoRect;
+
+  uint64_t _framesPainted = 0;
+  uint64_t _lastPaintedSerial = 0;
+  uint64_t _firstPaintedSerial = 0;
+  bool _recordPaintTimes = false;
+  std::vector<double> _paintTimesMs;
+};

@@ -1,0 +1,334 @@
+#include "media/VideoDubbingWork.h"
+
+#include "Task/FFMpegFuncTask.h"
+#include "base/JsonHelper.h"
+#include "media/DubbingCommand.h"
+#include "media/HardwareCodecs.h"
+#include "media/MediaInfoWork.h"
+#include "mediafile/TestMedia.h"
+#include "platform/ChildProcess.h"
+#include "platform/Unicode.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace {
+
+using testing_support::TempFolder;
+
+// FFmpeg's whole output (it reports on standard error).
+std::string FfmpegOutput(const std::vector<std::string>& args) {
+  platform::ChildProcess child;
+  platform::ChildProcessOptions options;
+  options.program = "/usr/bin/ffmpeg";
+  options.args = {"-hide_banner", "-nostdin"};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  if (child.Start(options) != 0) return {};
+  std::string out;
+  char buffer[4096];
+  std::size_t count = 0;
+  while (child.Read(buffer, sizeof buffer, count, std::chrono::seconds(60)) ==
+         platform::ChildProcess::kData) {
+    out.append(buffer, count);
+  }
+  child.WaitForExit(std::chrono::seconds(10));
+  return out;
+}
+
+// Mean level in dB of one frequency band of the file's audio over a stretch of time.
+double BandLevel(const std::string& file, double from, double length, int hz) {
+  const std::string band = "bandpass=f=" + std::to_string(hz) + ":width_type=h:width=60";
+  const std::string out =
+      FfmpegOutput({"-ss", std::to_string(from), "-t", std::to_string(length), "-i", file, "-vn",
+                    "-af", band + "," + band + "," + band + ",volumedetect", "-f", "null", "-"});
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("mean_volume: (-?[0-9.]+|-inf) dB"))) return 1000;
+  return m[1] == "-inf" ? -200.0 : std::atof(m[1].str().c_str());
+}
+
+// The grey levels of the frame shown at a time.
+std::string GreyFrame(const std::string& file, double at, int width, int height) {
+  TempFolder folder;
+  const std::string raw = folder.Utf8("frame.gray");
+  testmedia::RunFfmpeg({"-y", "-ss", std::to_string(at), "-i", file, "-frames:v", "1", "-s",
+                        std::to_string(width) + "x" + std::to_string(height), "-f", "rawvideo",
+                        "-pix_fmt", "gray", raw});
+  std::ifstream in(raw, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int BrightIn(const std::string& grey, int width, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y * width + x);
+      if (i < grey.size() && static_cast<unsigned char>(grey[i]) > 200) ++n;
+    }
+  }
+  return n;
+}
+
+struct PlugIn {
+  TempFolder folder;
+  PlugIn() { std::filesystem::create_symlink("/usr/bin/ffmpeg", folder.path() / "ffmpeg"); }
+  std::string Path() const { return folder.str() + "/"; }
+};
+
+struct Outcome {
+  bool ok = false;
+  std::string msg;
+  Json::Value result;
+  int progress = 0;
+};
+
+Outcome RunExport(Json::Value params, const PlugIn& plugIn, const char* channel = "test") {
+  RegisterMediaWorkFunctions();
+  params["ffmpegpath"] = plugIn.Path();
+  params["channel"] = channel;
+  Outcome outcome;
+  FFMpegFuncTask task(FFMPEG_FUNC_VIDEO_DUBBING, "9", "", JsonToString(params),
+                      [&](const std::shared_ptr<FFMpegFuncMsg>& m) {
+                        if (m->isTaskFinish) {
+                          outcome.ok = m->isSuccess;
+                          outcome.msg = m->msg;
+                          outcome.result = m->result;
+                        } else {
+                          outcome.progress = std::max(outcome.progress, m->progress);
+                        }
+                      });
+  TaskContext context;
+  task.Run(&context);
+  return outcome;
+}
+
+std::string Ass(const std::vector<std::tuple<std::string, std::string, std::wstring>>& lines) {
+  std::string text =
+      "[Script Info]\nScriptType: v4.00+\nPlayResX: 320\nPlayResY: 240\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+      "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+      "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+      "Style: Default,Noto Sans CJK SC,32,&H00FFFFFF,&H00FFFFFF,&H00000000,&H00000000,0,0,0,0,"
+      "100,100,0,0,1,0,0,2,10,10,10,1\n\n[Events]\n"
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+  for (const auto& [from, to, words] : lines) {
+    text += "Dialogue: 0," + from + "," + to + ",Default,,0,0,0,," +
+            platform::WideToUtf8String(EscapeAssText(words)) + "\n";
+  }
+  return text;
+}
+
+// An 8 s black video with a 1 kHz tone, a mono and a stereo clip, 2 s of music and subtitles,
+// the clip and the subtitles inside the root folder as the editor leaves them.
+struct Project {
+  TempFolder folder;
+  std::string video, clip1, clip2, music, root, output;
+  Project() {
+    root = folder.Utf8("root") + "/";
+    std::filesystem::create_directories(root);
+    video = folder.Utf8("源 video.mp4");
+    clip1 = root + "clip1.wav";
+    clip2 = folder.Utf8("clip2.wav");
+    music = folder.Utf8("music.wav");
+    output = folder.Utf8("输出 out/配音.mp4");
+    testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                          "color=c=black:size=320x240:rate=25:duration=8", "-f", "lavfi", "-i",
+                          "sine=frequency=1000:duration=8:sample_rate=44100", "-c:v", "mpeg4",
+                          "-c:a", "aac", "-shortest", video});
+    testmedia::RunFfmpeg(
+        {"-y", "-f", "lavfi", "-i", "sine=frequency=3000:duration=1", "-ac", "1", clip1});
+    testmedia::RunFfmpeg(
+        {"-y", "-f", "lavfi", "-i", "sine=frequency=2000:duration=1", "-ac", "2", clip2});
+    testmedia::RunFfmpeg(
+        {"-y", "-f", "lavfi", "-i", "sine=frequency=500:duration=2", "-ac", "2", music});
+    std::ofstream(root + "sub.ass") << Ass(
+        {{"0:00:01.00", "0:00:07.00", L"中文字幕"}, {"0:00:07.20", "0:00:07.90", L"{\\b1}"}});
+  }
+  Json::Value Params() const {
+    Json::Value p;
+    p["fileduration"] = 8000;
+    p["rootdir"] = root;
+    p["subtitlefile"] = "sub.ass";
+    p["output"] = output;
+    p["bg_music_file_path"] = music;
+    p["bg_music_voice"] = 60;
+    p["bgm_play_delay"] = "0";
+    Json::Value& v = p["input"]["video"];
+    v["videopath"] = video;
+    v["haveaudio"] = true;
+    v["vol"] = 100;
+    v["videoformat"] = "MPEG-4 Visual";
+    Json::Value c1;
+    c1["audiopath"] = "clip1.wav";  // relative to rootdir
+    c1["begin"] = 2000;
+    c1["channel"] = 1;
+    Json::Value c2;
+    c2["audiopath"] = clip2;
+    c2["begin"] = 5000;
+    c2["channel"] = 2;
+    p["input"]["audio"].append(c1);
+    p["input"]["audio"].append(c2);
+    Json::Value muted;
+    muted["begin"] = 3500;
+    muted["end"] = 4500;
+    p["input"]["muffling"].append(muted);
+    return p;
+  }
+};
+
+}  // namespace
+
+TEST(VideoDubbingExport, ClipsMutedRangeLoopedMusicAndChineseSubtitles) {
+  PlugIn plugIn;
+  Project project;
+  const Outcome outcome = RunExport(project.Params(), plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  EXPECT_EQ(outcome.msg, "");
+  // Progress comes at most once a clock second, so a quick run may report none.
+  EXPECT_LE(outcome.progress, 100);
+  ASSERT_TRUE(std::filesystem::exists(project.output));
+  EXPECT_EQ(outcome.result["file"].asString(), project.output);
+  EXPECT_EQ(outcome.result["width"].asInt(), 320);
+
+  const std::string& out = project.output;
+  constexpr double kPresent = -45;
+  constexpr double kAbsent = -60;
+  // The source tone plays, except inside the muted range.
+  EXPECT_GT(BandLevel(out, 0.5, 1.0, 1000), kPresent);
+  EXPECT_LT(BandLevel(out, 3.7, 0.6, 1000), kAbsent);
+  EXPECT_GT(BandLevel(out, 4.8, 0.2, 1000), kPresent);
+  // Each clip at its place and nowhere else.
+  EXPECT_LT(BandLevel(out, 0.5, 1.0, 3000), kAbsent);
+  EXPECT_GT(BandLevel(out, 2.2, 0.6, 3000), kPresent);
+  EXPECT_LT(BandLevel(out, 3.3, 0.5, 3000), kAbsent);
+  EXPECT_GT(BandLevel(out, 5.2, 0.6, 2000), kPresent);
+  EXPECT_LT(BandLevel(out, 0.5, 1.0, 2000), kAbsent);
+  // Music shorter than the video loops to its end.
+  EXPECT_GT(BandLevel(out, 0.5, 1.0, 500), kPresent);
+  EXPECT_GT(BandLevel(out, 6.5, 1.0, 500), kPresent);
+
+  // The subtitle's pixels in the bottom band while it is shown, none above it or before.
+  const std::string shown = GreyFrame(out, 4.0, 320, 240);
+  ASSERT_EQ(shown.size(), 320u * 240u);
+  EXPECT_GT(BrightIn(shown, 320, 180, 240), 200);
+  EXPECT_EQ(BrightIn(shown, 320, 0, 150), 0);
+  EXPECT_EQ(BrightIn(GreyFrame(out, 0.5, 320, 240), 320, 0, 240), 0);
+  // Override characters typed as text show as text instead of vanishing into a tag.
+  EXPECT_GT(BrightIn(GreyFrame(out, 7.5, 320, 240), 320, 180, 240), 50);
+  // Nothing left beside the output but the output itself.
+  std::vector<std::string> names;
+  for (const auto& e :
+       std::filesystem::directory_iterator(std::filesystem::path(out).parent_path())) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"配音.mp4"});
+}
+
+TEST(VideoDubbingExport, VideoWithoutAudioGetsASilentTrack) {
+  PlugIn plugIn;
+  Project project;
+  const std::string silent = project.folder.Utf8("silent.mp4");
+  testmedia::RunFfmpeg({"-y", "-i", project.video, "-an", "-c:v", "copy", silent});
+  Json::Value params = project.Params();
+  params["input"]["video"]["videopath"] = silent;
+  params["input"]["video"]["haveaudio"] = false;
+  params["input"].removeMember("muffling");
+  params.removeMember("bg_music_file_path");
+  const Outcome outcome = RunExport(params, plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  EXPECT_LT(BandLevel(project.output, 0.5, 1.0, 1000), -60);
+  EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45);
+}
+
+TEST(VideoDubbingExport, BadInputEndsWithItsTextAndNoFileUnderTheName) {
+  PlugIn plugIn;
+  Project project;
+  struct Case {
+    const char* name;
+    std::function<void(Json::Value&)> change;
+    const char* msg;
+  };
+  const Case cases[] = {
+      {"no input", [](Json::Value& p) { p.removeMember("input"); }, "缺少输入参数!"},
+      {"no video", [](Json::Value& p) { p["input"].removeMember("video"); }, "缺少输入视频参数!"},
+      {"missing video", [](Json::Value& p) { p["input"]["video"]["videopath"] = "/no/such.mp4"; },
+       "视频不存在!"},
+      {"no output", [](Json::Value& p) { p["output"] = ""; }, "输出文件路径不能为空!"},
+      {"output over the source", [&](Json::Value& p) { p["output"] = project.video; },
+       "输出文件不能与输入文件相同!"},
+      {"unsafe bit rate", [](Json::Value& p) { p["input"]["video"]["vbitrate"] = "1 -f null"; },
+       "参数 vbitrate 的值无效!"},
+      {"clip file missing",
+       [](Json::Value& p) { p["input"]["audio"][0]["audiopath"] = "gone.wav"; }, "视频处理失败!"},
+      {"says it has audio but has none",
+       [&](Json::Value& p) {
+         const std::string silent = project.folder.Utf8("noaudio.mp4");
+         testmedia::RunFfmpeg({"-y", "-i", project.video, "-an", "-c:v", "copy", silent});
+         p["input"]["video"]["videopath"] = silent;
+       },
+       "视频处理失败!"},
+  };
+  for (const Case& c : cases) {
+    // An old file under the output's name goes before the run, whatever its outcome.
+    std::filesystem::create_directories(std::filesystem::path(project.output).parent_path());
+    std::ofstream(project.output) << "old";
+    Json::Value params = project.Params();
+    c.change(params);
+    const Outcome outcome = RunExport(params, plugIn);
+    EXPECT_FALSE(outcome.ok) << c.name;
+    EXPECT_EQ(outcome.msg, c.msg) << c.name;
+    if (std::string(c.msg) == "视频处理失败!") {
+      EXPECT_FALSE(std::filesystem::exists(project.output)) << c.name;
+      for (const auto& e : std::filesystem::directory_iterator(
+               std::filesystem::path(project.output).parent_path())) {
+        ADD_FAILURE() << c.name << " left " << e.path();
+      }
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(project.video));
+}
+
+TEST(VideoDubbingExport, EmptyOverlappingAndLateClipsAndAnInvertedRange) {
+  PlugIn plugIn;
+  Project project;
+  Json::Value params = project.Params();
+  // Overlapping clips mix; one past the end is left out; an inverted range mutes nothing.
+  params["input"]["audio"][1]["begin"] = 2300;
+  Json::Value late;
+  late["audiopath"] = project.clip2;
+  late["begin"] = 9000;
+  params["input"]["audio"].append(late);
+  params["input"]["muffling"][0]["begin"] = 4500;
+  params["input"]["muffling"][0]["end"] = 3500;
+  Outcome outcome = RunExport(params, plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  EXPECT_GT(BandLevel(project.output, 2.4, 0.5, 3000), -45);
+  EXPECT_GT(BandLevel(project.output, 2.4, 0.5, 2000), -45);
+  EXPECT_GT(BandLevel(project.output, 3.7, 0.6, 1000), -45);
+
+  params = project.Params();
+  params["input"]["audio"] = Json::Value(Json::arrayValue);
+  outcome = RunExport(params, plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  EXPECT_LT(BandLevel(project.output, 2.2, 0.6, 3000), -60);
+}
+
+TEST(VideoDubbingExport, AFailedHardwareRunIsDoneAgainInSoftware) {
+  PlugIn plugIn;
+  Project project;
+  // An NVIDIA adapter without its driver (as on this machine): the CUDA decoder cannot start.
+  SetGpuVendorProbe([] { return std::vector<unsigned>{kVendorNvidia}; });
+  Json::Value params = project.Params();
+  params["input"]["video"]["videoformat"] = "AVC";
+  params["input"]["video"]["vbitrate"] = "800000";
+  // Without "hwaccel" in the settings the default brand key turns hardware codecs on.
+  const Outcome outcome = RunExport(params, plugIn, "qvdx");
+  SetGpuVendorProbe({});
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  EXPECT_EQ(outcome.result["width"].asInt(), 320);
+  EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45);
+}

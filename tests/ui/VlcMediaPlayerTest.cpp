@@ -1,0 +1,273 @@
+#include "ui/VlcMediaPlayer.h"
+
+#include "duilib/TestWindow.h"
+#include "media/VlcInstanceHolder.h"
+#include "mediafile/TestMedia.h"
+#include "platform/Unicode.h"
+#include "ui/CustomCtrlBuildCallback.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QThread>
+
+#include <vlc/vlc.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using duitest::RunUntil;
+using duitest::TestWindow;
+
+// A 2 s red picture with a tone, made once.
+const std::string& RedVideo() {
+  static const std::string path = [] {
+    const std::string out = testmedia::Media().folder + "red320.mp4";
+    testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", "color=c=red:size=320x240:rate=25:duration=2",
+                          "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "mpeg4",
+                          "-c:a", "aac", "-shortest", out});
+    return out;
+  }();
+  return path;
+}
+
+std::wstring Wide(const std::string& s) { return platform::Utf8ToWideString(s); }
+
+libvlc_instance_t* Vlc() {
+  static const bool started = [] {
+    VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
+    holder._extraArgs = {"--aout=adummy", "--quiet"};
+    return holder.StartInitThread();
+  }();
+  (void)started;
+  // Loading the plug-ins takes long in the sanitizer builds.
+  RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 150000);
+  // Releasing the last reference at exit unloads libvlc's plug-ins, whose own lasting
+  // allocations the leak checker then finds with no reference left; one reference kept here
+  // keeps them reachable.
+  static libvlc_instance_t* const kept = [] {
+    libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
+    if (instance != nullptr) libvlc_retain(instance);
+    return instance;
+  }();
+  (void)kept;
+  return VlcInstanceHolder::Instance().Get();
+}
+
+// What the owner hears, and on which thread.
+struct Owner {
+  std::vector<int> events;
+  bool offThread = false;
+  static void OnEvent(int type, void* user) {
+    auto* self = static_cast<Owner*>(user);
+    if (QThread::currentThread() != qApp->thread()) self->offThread = true;
+    self->events.push_back(type);
+  }
+  bool Heard(int type) const {
+    return std::find(events.begin(), events.end(), type) != events.end();
+  }
+};
+
+class PlayerWindow {
+ public:
+  explicit PlayerWindow(const wchar_t* playMode = L"0")
+      : window(std::make_unique<TestWindow>(
+            std::wstring(L"<VerticalLayout><VlcMediaPlayerCtrl name=\"player\" playmode=\"") +
+                playMode + L"\"/></VerticalLayout>",
+            CustomCtrlBuildCallback::Instance())) {}
+  bool Open(int cx = 320, int cy = 240) {
+    if (!window->Open(cx, cy)) return false;
+    player = window->Find<VlcMediaPlayer>(L"player");
+    if (player == nullptr) return false;
+    player->_eventCallback = &Owner::OnEvent;
+    player->_eventUser = &owner;
+    return true;
+  }
+  QImage Grab() { return window->GetHWND()->grab().toImage(); }
+
+  std::unique_ptr<TestWindow> window;
+  VlcMediaPlayer* player = nullptr;
+  Owner owner;
+};
+
+bool IsRed(QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; }
+
+}  // namespace
+
+TEST(VlcMediaPlayer, SkinClassMakesTheControlWithItsPages) {
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open());
+  ASSERT_NE(w.player, nullptr);
+  EXPECT_EQ(w.player->GetInterface(L"VlcMediaPlayerCtrl"), w.player);
+  EXPECT_EQ(w.player->GetCount(), 3);
+  EXPECT_EQ(w.player->GetCurSel(), 0);
+  EXPECT_EQ(w.player->GetLength(), -1);
+  EXPECT_FALSE(w.player->SetTime(10));
+  EXPECT_FALSE(w.player->SetVolume(100));
+  EXPECT_TRUE(w.player->SetMute(true));
+  // No video area before the first Open: captions have nowhere to go.
+  EXPECT_EQ(w.player->AddClipText({0, 0, 100, 20}, L"x"), "");
+}
+
+TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
+  ASSERT_NE(Vlc(), nullptr);
+  ASSERT_FALSE(RedVideo().empty());
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open());
+  ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 0, 0, 0, 0));
+  EXPECT_EQ(w.player->MediaKind(), 1);
+  EXPECT_EQ(w.player->GetCurSel(), 1);
+  ASSERT_NE(w.player->_player, nullptr);
+
+  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPlaying); }));
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }));
+  const QImage shot = w.Grab();
+  EXPECT_TRUE(IsRed(shot.pixel(160, 120))) << std::hex << shot.pixel(160, 120);
+  EXPECT_GT(w.player->GetLength(), 1500);
+
+  libvlc_media_player_set_pause(w.player->_player, 1);
+  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }));
+  EXPECT_FALSE(libvlc_media_player_is_playing(w.player->_player));
+
+  w.owner.events.clear();
+  ASSERT_TRUE(w.player->SetTime(1500));
+  libvlc_media_player_set_pause(w.player->_player, 0);
+  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerEndReached); }));
+  EXPECT_TRUE(w.owner.Heard(libvlc_MediaPlayerPlaying));
+  // Time changes come merged while one waits, never after the end.
+  EXPECT_EQ(w.owner.events.back(), libvlc_MediaPlayerEndReached);
+  EXPECT_FALSE(w.owner.offThread);
+  EXPECT_GE(w.player->GetFramesDecoded(), w.player->GetFramesPainted());
+}
+
+TEST(VlcMediaPlayer, DestroyedWhilePlayingHearsNothingMore) {
+  ASSERT_NE(Vlc(), nullptr);
+  for (int round = 0; round < 3; ++round) {
+    PlayerWindow w;
+    ASSERT_TRUE(w.Open());
+    ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
+    ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+    ASSERT_TRUE(
+        RunUntil([&] { return w.player->GetFramesDecoded() > static_cast<uint64_t>(2 * round); }));
+    Owner* owner = &w.owner;
+    const std::size_t heard = owner->events.size();
+    // The window and its control go while libvlc is decoding; what libvlc had posted must not
+    // reach either.
+    w.window->Close();
+    w.window.reset();
+    // libvlc's threads were joined with the player: whatever they posted is queued by now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner->events.size(), heard);
+  }
+}
+
+TEST(VlcMediaPlayer, RefusesWhatItCannotOpen) {
+  ASSERT_NE(Vlc(), nullptr);
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open());
+  EXPECT_FALSE(w.player->Open(L"", 0, 0, 0, 0));
+  EXPECT_FALSE(w.player->Open(L"/nonexistent/a.mp4", 0, 0, 0, 0));
+  const std::string junk = testmedia::WriteFile("junk.mp4", std::string(4096, 'z'));
+  EXPECT_FALSE(w.player->Open(Wide(junk), 0, 0, 0, 0));
+  EXPECT_EQ(w.player->_player, nullptr);
+  EXPECT_EQ(w.player->MediaKind(), 0);
+  // With sizes given nothing is parsed: the failure comes as an event once it plays.
+  ASSERT_TRUE(w.player->Open(Wide(junk), 320, 240, 320, 240));
+  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  ASSERT_TRUE(RunUntil([&] {
+    return w.owner.Heard(libvlc_MediaPlayerEncounteredError) ||
+           w.owner.Heard(libvlc_MediaPlayerEndReached);
+  }));
+  EXPECT_EQ(w.player->GetFramesPainted(), 0u);
+}
+
+TEST(VlcMediaPlayer, VolumeAndMuteKeepTheVolumeToComeBackTo) {
+  ASSERT_NE(Vlc(), nullptr);
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open());
+  ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
+  EXPECT_FALSE(w.player->SetVolume(501));
+  EXPECT_FALSE(w.player->SetVolume(-1));
+  EXPECT_TRUE(w.player->SetMute(true));
+  EXPECT_TRUE(w.player->SetMute(true));
+  EXPECT_TRUE(w.player->SetVolume(300));
+  EXPECT_TRUE(w.player->SetMute(false));
+  // A still picture has neither time nor volume.
+  const std::string still = testmedia::Media().still;
+  const std::string jpg = testmedia::Media().folder + "still.jpg";
+  testmedia::RunFfmpeg({"-y", "-i", still, jpg});
+  ASSERT_TRUE(w.player->Open(Wide(jpg), 0, 0, 0, 0));
+  EXPECT_EQ(w.player->MediaKind(), 3);
+  EXPECT_FALSE(w.player->SetTime(0));
+  EXPECT_FALSE(w.player->SetVolume(50));
+  // Audio shows the music picture.
+  ASSERT_TRUE(w.player->Open(Wide(testmedia::Media().wav), 0, 0, 0, 0));
+  EXPECT_EQ(w.player->MediaKind(), 2);
+  EXPECT_EQ(w.player->GetCurSel(), 2);
+}
+
+TEST(VlcMediaPlayer, HiddenControlHidesTheVideoAndAZeroSizeKeepsItsPlace) {
+  ASSERT_NE(Vlc(), nullptr);
+  PlayerWindow w(L"1");
+  ASSERT_TRUE(w.Open(640, 480));
+  ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 0, 0, 0, 0));
+  // Play mode 1 fits the picture, never enlarging it.
+  const DuiLib::RECT fitted = w.player->VideoRect();
+  EXPECT_EQ(fitted.Width(), 320);
+  EXPECT_EQ(fitted.left, 160);
+  w.player->SetPos({0, 0, 0, 0});
+  EXPECT_EQ(w.player->VideoRect(), fitted);
+  w.player->SetVisible(false);
+  EXPECT_EQ(w.player->GetCurSel(), 0);
+  w.player->SetVisible(true);
+  EXPECT_EQ(w.player->GetCurSel(), 1);
+}
+
+TEST(VlcMediaPlayer, CaptionIsPaintedOverTheVideo) {
+  ASSERT_NE(Vlc(), nullptr);
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open(320, 240));
+  // The page positions captions in a display twice the picture's size.
+  ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 640, 480));
+  w.player->SetTextFont(L"Noto Sans CJK SC", 40, 0xFFFFFF, 255, false);
+  const QSize measured = w.player->MeasureText(L"中文字幕");
+  EXPECT_GT(measured.width(), 100);
+  const std::string id = w.player->AddClipText({40, 380, 600, 460}, L"中文字幕");
+  ASSERT_FALSE(id.empty());
+  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }));
+  libvlc_media_player_set_pause(w.player->_player, 1);
+
+  auto whiteIn = [](const QImage& shot, const QRect& box) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+      for (int x = box.left(); x <= box.right(); ++x) {
+        const QRgb c = shot.pixel(x, y);
+        if (qRed(c) > 220 && qGreen(c) > 220 && qBlue(c) > 220) ++n;
+      }
+    }
+    return n;
+  };
+  QImage shot = w.Grab();
+  if (const QByteArray path = qgetenv("QV_PLAYER_SHOT"); !path.isEmpty()) shot.save(path);
+  const QRect captionBox(20, 190, 280, 40);
+  EXPECT_GT(whiteIn(shot, captionBox), 30);
+  EXPECT_EQ(whiteIn(shot, QRect(0, 0, 320, 180)), 0);
+  EXPECT_TRUE(IsRed(shot.pixel(10, 10)));
+
+  // The same settings again draw nothing new; removing the last caption clears it.
+  const int draws = w.player->ClipOverlay().DrawCount();
+  w.player->SetTextFont(L"Noto Sans CJK SC", 40, 0xFFFFFF, 255, true);
+  EXPECT_EQ(w.player->ClipOverlay().DrawCount(), draws);
+  EXPECT_TRUE(w.player->RemoveClipElement(id));
+  EXPECT_EQ(w.player->GetClipElementText(id), L"");
+  shot = w.Grab();
+  EXPECT_EQ(whiteIn(shot, captionBox), 0);
+}
