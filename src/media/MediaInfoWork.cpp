@@ -9,6 +9,7 @@
 #include "media/FFmpegRunner.h"
 #include "media/MediaInfoReader.h"
 #include "media/MediaLog.h"
+#include "media/ProcessingWorkFunctions.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -85,4 +86,5 @@ void RegisterMediaWorkFunctions() {
         return GetMediaInfo(context, input, task, JsonGetBool("getcover", task._params, false),
                             msg);
       });
+  RegisterProcessingWorkFunctions();
 }

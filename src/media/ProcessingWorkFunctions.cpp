@@ -1,0 +1,13 @@
+#include "media/ProcessingWorkFunctions.h"
+
+#include "Task/FFMpegFuncTask.h"
+#include "media/ProcessMediaWork.h"
+#include "media/ScreenshotWork.h"
+
+void RegisterProcessingWorkFunctions() {
+  for (const int type : {3, 4, 5, 6, 7, 10, 11, 12, 13, 14, 15, 16, 19}) {
+    FFMpegFuncTask::SetWorkFunction(type, ProcessMedia);
+  }
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_SCREENSHOT, VideoScreenshot);
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_STACK_VIDEO, StackVideos);
+}
