@@ -189,10 +189,14 @@ bool BuildFFmpegOptions(std::vector<std::wstring>& options, FFMpegFuncTask& task
   }
 
   // A stacking graph has no place for overlays, so their pictures are not made inputs either.
+  // The pictures go in front of every other option: an option before "-i" would be read as
+  // one of that input's.
   if (stack.empty() && !marks.overlayChain.empty()) {
-    if (marks.animated) options.insert(options.end(), {L"-ignore_loop", L"0"});
-    options.insert(options.end(), marks.overlayInputs.begin(), marks.overlayInputs.end());
-    if (marks.animated) options.push_back(L"-shortest");
+    std::vector<std::wstring> pictures;
+    if (marks.animated) pictures.insert(pictures.end(), {L"-ignore_loop", L"0"});
+    pictures.insert(pictures.end(), marks.overlayInputs.begin(), marks.overlayInputs.end());
+    if (marks.animated) pictures.push_back(L"-shortest");
+    options.insert(options.begin(), pictures.begin(), pictures.end());
   }
 
   // The stacking graph's one output is the picture; the sound of the first input keeps its own

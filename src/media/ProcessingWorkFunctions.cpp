@@ -1,6 +1,7 @@
 #include "media/ProcessingWorkFunctions.h"
 
 #include "Task/FFMpegFuncTask.h"
+#include "media/MergeVideosWork.h"
 #include "media/ProcessMediaWork.h"
 #include "media/ScreenshotWork.h"
 
@@ -10,4 +11,5 @@ void RegisterProcessingWorkFunctions() {
   }
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_SCREENSHOT, VideoScreenshot);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_STACK_VIDEO, StackVideos);
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_MERGE_VIDEO, MergeVideos);
 }
