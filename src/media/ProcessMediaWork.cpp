@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegFuncTask.h"
+#include "Task/FFMpegParamCheck.h"
 #include "base/JsonHelper.h"
 #include "imaging/ImageUtil.h"
 #include "media/FFmpegArgs.h"
@@ -38,29 +39,37 @@ bool Finish(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failur
   return ok;
 }
 
-// The stored picture size of a video's first stream; false when it cannot be read.
-bool StoredVideoSize(const std::wstring& path, int& width, int& height) {
+struct VideoShape {
+  int width = 0;
+  int height = 0;
+  std::string frameRate;
+};
+
+// The stored picture size and rate of a video's first stream; false when they cannot be read.
+bool ReadVideoShape(const std::wstring& path, VideoShape& shape) {
   const MediaInfoLibrary& library = MediaInfoLibrary::Instance();
   if (!library.IsLoaded()) return false;
   MediaInfoFile file(library, path);
   if (!file.IsOpen()) return false;
-  width = std::atoi(file.Get(MediaInfoLibrary::kVideo, L"Width").c_str());
-  height = std::atoi(file.Get(MediaInfoLibrary::kVideo, L"Height").c_str());
-  return width > 0 && height > 0;
+  shape.width = std::atoi(file.Get(MediaInfoLibrary::kVideo, L"Width").c_str());
+  shape.height = std::atoi(file.Get(MediaInfoLibrary::kVideo, L"Height").c_str());
+  shape.frameRate = file.Get(MediaInfoLibrary::kVideo, L"FrameRate");
+  return shape.width > 0 && shape.height > 0;
 }
 
 // FFmpeg's stacking filters need equal heights side by side and equal widths one above the
 // other, and otherwise fail without saying why to the user.
-std::string CheckStackSizes(const std::vector<std::wstring>& inputs, bool sideBySide) {
+std::string CheckStackSizes(const std::vector<std::wstring>& inputs, bool sideBySide,
+                            std::string& firstRate) {
   int first = -1;
   for (const std::wstring& input : inputs) {
-    int width = 0;
-    int height = 0;
-    if (!StoredVideoSize(input, width, height)) {
+    VideoShape shape;
+    if (!ReadVideoShape(input, shape)) {
       MEDIA_LOG(2, L"no picture size for %ls", input.c_str());
       return "输入文件不是视频!";
     }
-    const int side = sideBySide ? height : width;
+    if (first < 0) firstRate = shape.frameRate;
+    const int side = sideBySide ? shape.height : shape.width;
     if (first < 0) first = side;
     if (side != first)
       return sideBySide ? "左右拼接的视频高度必须相同!" : "上下拼接的视频宽度必须相同!";
@@ -140,7 +149,8 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
     inputs.push_back(path);
   }
   const bool sideBySide = JsonGetInt(task._params, "mergedirection", 0) == 0;
-  if (std::string refused = CheckStackSizes(inputs, sideBySide); !refused.empty()) {
+  std::string firstRate;
+  if (std::string refused = CheckStackSizes(inputs, sideBySide, firstRate); !refused.empty()) {
     return Finish(msg, refused, false);
   }
 
@@ -150,6 +160,11 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   if (!BuildFFmpegOptions(options, task, cut, false, false, failure, context)) {
     DeleteTmpFolderBeside(output, task);
     return Finish(msg, failure, false);
+  }
+  // Pictures of different rates meet in the stacking filter at every rate's instants; without
+  // one output rate FFmpeg writes a frame for each of them, thousands a second.
+  if (JsonGetString(task._params, "fps", "").empty() && IsSafeOptionValue(firstRate)) {
+    options.insert(options.end(), {L"-r", platform::Utf8ToWideString(firstRate)});
   }
   PrepareOutputFile(output);
   bool ok = false;

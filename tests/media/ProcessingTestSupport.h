@@ -78,15 +78,16 @@ struct Probe {
   int width = 0;
   int height = 0;
   int sampleRate = 0;
+  int videoFrames = 0;
 };
 
 inline Probe ProbeFile(const std::string& path) {
   Json::Value root;
-  ParseJson(
-      Capture("/usr/bin/ffprobe",
-              {"-v", "error", "-show_entries",
-               "stream=codec_type,width,height,sample_rate:format=duration", "-of", "json", path}),
-      root);
+  ParseJson(Capture("/usr/bin/ffprobe",
+                    {"-v", "error", "-show_entries",
+                     "stream=codec_type,width,height,sample_rate,nb_frames:format=duration", "-of",
+                     "json", path}),
+            root);
   Probe probe;
   probe.duration = std::atof(JsonGetString(root["format"], "duration", "0").c_str());
   for (const Json::Value& stream : root["streams"]) {
@@ -95,6 +96,7 @@ inline Probe ProbeFile(const std::string& path) {
       ++probe.videoStreams;
       probe.width = JsonGetInt(stream, "width", 0);
       probe.height = JsonGetInt(stream, "height", 0);
+      probe.videoFrames = std::atoi(JsonGetString(stream, "nb_frames", "0").c_str());
     } else if (kind == "audio") {
       ++probe.audioStreams;
       probe.sampleRate = std::atoi(JsonGetString(stream, "sample_rate", "0").c_str());

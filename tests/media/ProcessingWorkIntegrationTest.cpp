@@ -263,6 +263,9 @@ TEST_F(ProcessingWork, StackingSideBySideAndItsSizeRule) {
   Probe probe = ProbeFile(Out("stack.mp4"));
   EXPECT_EQ(probe.width, 320);
   EXPECT_EQ(probe.height, 120);
+  // At the first input's 25 frames a second, however the second one's rate differs.
+  EXPECT_NEAR(probe.duration, 2.0, 0.2);
+  EXPECT_NEAR(probe.videoFrames, 50, 3);
   EXPECT_FALSE(outcome.Progress().empty());
 
   params["mergedirection"] = 1;
