@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncTask.h"
 #include "media/CloudTextWork.h"
+#include "media/LongImageWork.h"
 #include "media/MergeVideosWork.h"
 #include "media/ProcessMediaWork.h"
 #include "media/ScreenshotWork.h"
@@ -13,6 +14,7 @@ void RegisterProcessingWorkFunctions() {
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_SCREENSHOT, VideoScreenshot);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_STACK_VIDEO, StackVideos);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_MERGE_VIDEO, MergeVideos);
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_LONG_IMAGE, MakeLongImage);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_IMAGE_OCR, ImageOcrToText);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_TEXT_TRANSLATE, TextTranslate);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_WORD_PARSE, WordParse);
