@@ -5,6 +5,7 @@
 #include "media/LongImageWork.h"
 #include "media/MergeVideosWork.h"
 #include "media/ProcessMediaWork.h"
+#include "media/ScreenRecordWork.h"
 #include "media/ScreenshotWork.h"
 
 void RegisterProcessingWorkFunctions() {
@@ -15,6 +16,7 @@ void RegisterProcessingWorkFunctions() {
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_STACK_VIDEO, StackVideos);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_MERGE_VIDEO, MergeVideos);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_LONG_IMAGE, MakeLongImage);
+  FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_SCREEN_RECORD, RecordScreen);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_IMAGE_OCR, ImageOcrToText);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_TEXT_TRANSLATE, TextTranslate);
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_WORD_PARSE, WordParse);
