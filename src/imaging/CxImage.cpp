@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -94,9 +95,42 @@ bool CxImage::Resample(int newWidth, int newHeight, int mode) {
 
 void CxImage::MixFrom(const CxImage& source, int x, int y) {
   if (_image.isNull() || source._image.isNull()) return;
-  QPainter painter(&_image);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const QImage& from = source._image;
   // From the bottom-left corner to Qt's top-left one.
-  const int top = _image.height() - y - source._image.height();
-  painter.drawImage(x, top, source._image);
+  const int top = _image.height() - y - from.height();
+  const QImage::Format format = _image.format();
+  // Rows copied straight: a long image mixes hundreds of frames into a canvas of hundreds of
+  // megabytes, and a painter would first convert each whole frame into a copy of its own.
+  const bool sameFormat = from.format() == format;
+  const bool opaqueIntoRgb =
+      format == QImage::Format_RGB888 && from.format() == QImage::Format_RGB32;
+  if (!sameFormat && !opaqueIntoRgb) {
+    QPainter painter(&_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(x, top, from);
+    return;
+  }
+  const int fromX = std::max(0, -x);
+  const int toX = std::max(0, x);
+  const int columns = std::min(from.width() - fromX, _image.width() - toX);
+  const int fromY = std::max(0, -top);
+  const int toY = std::max(0, top);
+  const int rows = std::min(from.height() - fromY, _image.height() - toY);
+  if (columns <= 0 || rows <= 0) return;
+  const int depth = _image.depth() / 8;
+  for (int row = 0; row < rows; ++row) {
+    uchar* out = _image.scanLine(toY + row) + static_cast<std::size_t>(toX) * depth;
+    const uchar* in = from.constScanLine(fromY + row);
+    if (sameFormat) {
+      std::memcpy(out, in + static_cast<std::size_t>(fromX) * depth,
+                  static_cast<std::size_t>(columns) * depth);
+      continue;
+    }
+    const QRgb* pixels = reinterpret_cast<const QRgb*>(in) + fromX;
+    for (int column = 0; column < columns; ++column, out += 3) {
+      out[0] = static_cast<uchar>(qRed(pixels[column]));
+      out[1] = static_cast<uchar>(qGreen(pixels[column]));
+      out[2] = static_cast<uchar>(qBlue(pixels[column]));
+    }
+  }
 }

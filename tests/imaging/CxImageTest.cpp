@@ -95,6 +95,16 @@ TEST(CxImage, MixCountsOffsetsFromTheBottomLeftAndDropsWhatFallsOutside) {
   EXPECT_FALSE(isWhite(2, 0));
   EXPECT_FALSE(isWhite(0, 0));
   EXPECT_FALSE(isWhite(2, 2));
+
+  // A coloured tile hanging over the left and bottom edges: channels kept, the rest dropped.
+  QImage red(2, 2, QImage::Format_RGB888);
+  red.fill(QColor(200, 10, 30));
+  ASSERT_TRUE(red.save(QString::fromStdString(folder.Utf8("r.png")), "png"));
+  ASSERT_TRUE(tile.Load(folder.Wide("r.png")));
+  canvas.MixFrom(tile, -1, -1);
+  EXPECT_EQ(out.pixelColor(0, 3), QColor(200, 10, 30));
+  EXPECT_EQ(out.pixelColor(1, 3), QColor(Qt::white));
+  EXPECT_EQ(out.pixelColor(0, 2), QColor(Qt::white));
 }
 
 TEST(CxImage, SaveWritesJpegOrPngAndNeverAHalfFile) {
