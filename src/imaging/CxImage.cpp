@@ -86,10 +86,39 @@ bool CxImage::Save(const std::wstring& path, int format) const {
 
 bool CxImage::Resample(int newWidth, int newHeight, int mode) {
   if (_image.isNull() || newWidth <= 0 || newHeight <= 0) return false;
+  if (mode == 1 && ShrinkInPlace(newWidth, newHeight)) return true;
   QImage scaled = _image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio,
                                 mode == 1 ? Qt::FastTransformation : Qt::SmoothTransformation);
   if (scaled.isNull()) return false;
   _image = std::move(scaled);
+  return true;
+}
+
+bool CxImage::ShrinkInPlace(int newWidth, int newHeight) {
+  const int width = _image.width();
+  const int height = _image.height();
+  const int bytes = _image.depth() / 8;
+  if (newWidth > width || newHeight > height || (bytes != 3 && bytes != 4)) return false;
+  // Each target row starts before the source row it is sampled from and each target pixel
+  // before its source pixel, so the shrunk picture can be written over the old one from the
+  // top: a cover of a long image then needs no second buffer beside a canvas of hundreds of
+  // megabytes.
+  const qsizetype newLine = (static_cast<qsizetype>(newWidth) * bytes + 3) & ~qsizetype{3};
+  uchar* base = _image.bits();
+  const qsizetype oldLine = _image.bytesPerLine();
+  for (int row = 0; row < newHeight; ++row) {
+    const uchar* in = base + static_cast<int64_t>(row) * height / newHeight * oldLine;
+    uchar* out = base + row * newLine;
+    for (int column = 0; column < newWidth; ++column) {
+      const int from = static_cast<int>(static_cast<int64_t>(column) * width / newWidth);
+      std::memmove(out + column * bytes, in + static_cast<qsizetype>(from) * bytes, bytes);
+    }
+  }
+  // The old picture keeps owning the memory; the shrunk one is a view that releases it.
+  auto* owner = new QImage(std::move(_image));
+  _image = QImage(
+      owner->bits(), newWidth, newHeight, newLine, owner->format(),
+      [](void* info) { delete static_cast<QImage*>(info); }, owner);
   return true;
 }
 
