@@ -5,32 +5,21 @@
 #include "base/JsonHelper.h"
 #include "media/FFmpegArgs.h"
 #include "media/WatermarkOptions.h"
+#include "media/WorkParams.h"
 #include "platform/Unicode.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 
 namespace {
 
-std::wstring Text(const Json::Value& params, const char* key) {
-  return platform::Utf8ToWideString(JsonGetString(params, key, ""));
-}
-
 // The option texts take an integer as its decimal text; a number with a fraction counts as
 // missing, as the page never sends one.
 std::wstring OptionText(const Json::Value& params, const char* key) {
   if (params.isObject() && params[key].type() == Json::realValue) return {};
-  return Text(params, key);
+  return ParamText(params, key);
 }
 
 int Low32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}
 
 void AddTo(std::wstring& chain, const std::wstring& element) {
   if (element.empty()) return;
@@ -80,8 +69,8 @@ std::wstring ScaleFilter(const std::string& size) {
 void AddVideoFilters(FFMpegFuncTask& task, bool dropVideo, std::wstring& video, std::wstring& audio,
                      std::vector<std::wstring>& options) {
   const Json::Value& params = task._params;
-  const std::wstring subtitles = Text(params, "subtitlefile");
-  if (FileExists(subtitles)) {
+  const std::wstring subtitles = ParamText(params, "subtitlefile");
+  if (RegularFileExists(subtitles)) {
     AddTo(video, L"ass=filename=" + EscapeFilterValue(FFmpegPathArg(subtitles)));
   }
   if (!dropVideo) AddTo(video, ScaleFilter(JsonGetString(params, "size", "")));
@@ -178,7 +167,8 @@ bool BuildFFmpegOptions(std::vector<std::wstring>& options, FFMpegFuncTask& task
   AddVideoFilters(task, dropVideo, video, audio, options);
 
   WatermarkParts marks;
-  if (!BuildWatermarkOptions(task, Text(params, "output"), marks, failure, context)) return false;
+  if (!BuildWatermarkOptions(task, ParamText(params, "output"), marks, failure, context))
+    return false;
   AddTo(video, marks.textChain);
 
   std::wstring stack;

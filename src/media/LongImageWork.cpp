@@ -5,20 +5,13 @@
 #include "imaging/CxImage.h"
 #include "media/FFmpegPaths.h"
 #include "media/MediaLog.h"
+#include "media/WorkParams.h"
 #include "platform/Unicode.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cwctype>
 
 namespace {
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}
 
 bool IsPng(const std::wstring& path) {
   const std::size_t dot = path.rfind(L'.');
@@ -76,7 +69,7 @@ bool MakeLongImage(FFMpegFuncTask& task, TaskContext* context,
     const Json::Value& element = inputs[i];
     const std::wstring path =
         element.isString() ? platform::Utf8ToWideString(element.asString()) : std::wstring();
-    if (!FileExists(path)) return Finish(msg, "输入图片文件不存在!", false);
+    if (!RegularFileExists(path)) return Finish(msg, "输入图片文件不存在!", false);
     CxImage image;
     if (!image.Load(path)) return Finish(msg, "输入图片文件加载失败!", false);
     int64_t h = image.GetHeight();

@@ -10,25 +10,14 @@
 #include "media/FFmpegRunner.h"
 #include "media/MediaInfoWork.h"
 #include "media/MediaLog.h"
+#include "media/WorkParams.h"
 #include "platform/Unicode.h"
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 
 namespace {
 
 constexpr char kMergeFailed[] = "合并视频失败!";
-
-std::wstring Text(const Json::Value& params, const char* key) {
-  return platform::Utf8ToWideString(JsonGetString(params, key, ""));
-}
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}
 
 bool Finish(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
   if (!failure.empty()) MEDIA_LOG(2, L"MergeVideos: %hs", failure.c_str());
@@ -80,7 +69,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   if (!inputs.isArray() || inputs.size() < 2) {
     return Finish(msg, "input应该是大于1个的数组!", false);
   }
-  const std::wstring output = Text(params, "output");
+  const std::wstring output = ParamText(params, "output");
   if (output.empty()) return Finish(msg, "输出文件路径不能为空!", false);
   const std::string size = JsonGetString(params, "size", "");
   if (size.empty()) return Finish(msg, "请设置输出视频分辨率!", false);
@@ -90,7 +79,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   if (targetWidth < 1 || targetHeight < 1) return Finish(msg, "设置的输出视频分辨率不正确!", false);
   // Every input is checked before any work starts.
   for (const Json::Value& input : inputs) {
-    if (!FileExists(Text(input, "file"))) return Finish(msg, "输入文件不存在!", false);
+    if (!RegularFileExists(ParamText(input, "file"))) return Finish(msg, "输入文件不存在!", false);
   }
 
   PrepareOutputFile(output);
@@ -105,7 +94,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
 
   std::string list;
   for (const Json::Value& input : inputs) {
-    const std::wstring file = Text(input, "file");
+    const std::wstring file = ParamText(input, "file");
     const int width = static_cast<int>(JsonGetInt64(input, "width", 0));
     const int height = static_cast<int>(JsonGetInt64(input, "height", 0));
     std::wstring part;
@@ -121,7 +110,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     std::wstring folder;
     GetDirOfPath(folder, FFmpegPathArg(file));
     std::wstring errorText;
-    if (!RunFFmpeg(context, errorText, task, args, true, folder) || !FileExists(part)) {
+    if (!RunFFmpeg(context, errorText, task, args, true, folder) || !RegularFileExists(part)) {
       return Finish(msg, kMergeFailed, false);
     }
     if (!list.empty()) list += "\n";
@@ -141,7 +130,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   if (!RunFFmpeg(context, errorText, task,
                  {L"-y", L"-f", L"concat", L"-safe", L"0", L"-i", listFile, L"-c", L"copy", joined},
                  true) ||
-      !FileExists(joined)) {
+      !RegularFileExists(joined)) {
     return Finish(msg, kMergeFailed, false);
   }
   task._progressOffset += task._progressScale;
@@ -149,7 +138,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
 
   std::vector<std::wstring> args = {L"-y", L"-i", joined};
   // An empty volume would take the next argument as its value; it leaves the volume alone.
-  const std::wstring vol = Text(params, "vol");
+  const std::wstring vol = ParamText(params, "vol");
   if (!vol.empty()) args.insert(args.end(), {L"-vol", vol});
   const double vspeed = JsonGetDouble(-1.0, params, "vspeed");
   if (vspeed > 0) {

@@ -12,21 +12,10 @@
 #include "media/MediaInfoLibrary.h"
 #include "media/MediaInfoWork.h"
 #include "media/MediaLog.h"
+#include "media/WorkParams.h"
 #include "platform/Unicode.h"
 
-#include <sys/stat.h>
-
 namespace {
-
-std::wstring Text(const Json::Value& params, const char* key) {
-  return platform::Utf8ToWideString(JsonGetString(params, key, ""));
-}
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}
 
 std::wstring FolderOf(const std::wstring& path) {
   std::wstring folder;
@@ -82,9 +71,9 @@ std::string CheckStackSizes(const std::vector<std::wstring>& inputs, bool sideBy
 bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
                   const std::shared_ptr<FFMpegFuncMsg>& msg) {
   MEDIA_LOG(4, L"begin ProcessMedia.");
-  const std::wstring input = Text(task._params, "input");
-  if (!FileExists(input)) return Finish(msg, "输入文件不存在!", false);
-  const std::wstring output = Text(task._params, "output");
+  const std::wstring input = ParamText(task._params, "input");
+  if (!RegularFileExists(input)) return Finish(msg, "输入文件不存在!", false);
+  const std::wstring output = ParamText(task._params, "output");
   if (output.empty()) return Finish(msg, "输出文件路径不能为空!", false);
 
   const int type = task._funcType;
@@ -138,14 +127,14 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   const Json::Value& list =
       task._params.isObject() ? task._params["input"] : Json::Value::nullSingleton();
   if (!list.isArray() || list.size() < 2) return Finish(msg, "input应该是大于1个的数组!", false);
-  const std::wstring output = Text(task._params, "output");
+  const std::wstring output = ParamText(task._params, "output");
   if (output.empty()) return Finish(msg, "输出文件路径不能为空!", false);
   std::vector<std::wstring> inputs;
   for (const Json::Value& element : list) {
     // A number or an object is no path.
     const std::wstring path =
         element.isString() ? platform::Utf8ToWideString(element.asString()) : std::wstring();
-    if (!FileExists(path)) return Finish(msg, "输入文件不存在!", false);
+    if (!RegularFileExists(path)) return Finish(msg, "输入文件不存在!", false);
     inputs.push_back(path);
   }
   const bool sideBySide = JsonGetInt(task._params, "mergedirection", 0) == 0;

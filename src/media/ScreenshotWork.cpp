@@ -10,21 +10,10 @@
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
 #include "media/MediaLog.h"
+#include "media/WorkParams.h"
 #include "platform/Unicode.h"
 
-#include <sys/stat.h>
-
 namespace {
-
-std::wstring Text(const Json::Value& params, const char* key) {
-  return platform::Utf8ToWideString(JsonGetString(params, key, ""));
-}
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}
 
 int Low32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
@@ -76,13 +65,13 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
   MEDIA_LOG(4, L"begin VideoScreenshot.");
   const Json::Value& params = task._params;
   ShotOptions shot;
-  shot.input = Text(params, "input");
+  shot.input = ParamText(params, "input");
   std::string failure;
   bool ok = false;
-  const std::wstring output = Text(params, "output");
+  const std::wstring output = ParamText(params, "output");
   const int64_t interval = JsonGetInt64(params, "interval", 0);
   const int count = JsonGetInt(params, "count", 1);
-  if (!FileExists(shot.input)) {
+  if (!RegularFileExists(shot.input)) {
     failure = "输入文件不存在!";
   } else if (output.empty()) {
     failure = "输出文件路径不能为空!";
@@ -90,7 +79,7 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
     failure = "count大于1时interval必须大于1!";
   } else {
     const int64_t begin = JsonGetInt64(params, "beginpos", 0);
-    shot.size = Text(params, "size");
+    shot.size = ParamText(params, "size");
     const int x = Low32(JsonGetInt64(params, "x", -1));
     const int y = Low32(JsonGetInt64(params, "y", -1));
     const int width = Low32(JsonGetInt64(params, "width", -1));
@@ -109,7 +98,7 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
       }
     } else {
       CreateDirectoryRecursive(output);
-      std::wstring ext = Text(params, "icodec");
+      std::wstring ext = ParamText(params, "icodec");
       if (ext.empty()) ext = L"jpg";
       Json::Value files(Json::arrayValue);
       for (int i = 0; i < count; ++i) {

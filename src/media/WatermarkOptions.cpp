@@ -8,9 +8,8 @@
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
 #include "media/MediaLog.h"
+#include "media/WorkParams.h"
 #include "platform/Unicode.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -22,12 +21,6 @@ namespace {
 constexpr wchar_t kDefaultFontFamily[] = L"Noto Sans CJK SC";
 
 std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}
 
 const Json::Value& Member(const Json::Value& object, const char* key) {
   if (!object.isObject()) return Json::Value::nullSingleton();
@@ -98,7 +91,7 @@ bool ResizeGif(FFMpegFuncTask& task, TaskContext* context, const std::wstring& o
                              {L"-y", L"-i", FFmpegPathArg(picture), L"-s",
                               std::to_wstring(width) + L"x" + std::to_wstring(height), resized},
                              false);
-  if (!ran || !FileExists(resized)) return false;
+  if (!ran || !RegularFileExists(resized)) return false;
   picture = resized;
   return true;
 }
@@ -111,7 +104,7 @@ bool AddImages(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts&
     const Json::Value& item = images[e];
     std::wstring picture = Wide(JsonGetString(item, "watermarkimage", ""));
     if (picture.empty()) break;
-    if (!FileExists(picture)) {
+    if (!RegularFileExists(picture)) {
       failure = "水印图片不存在!";
       MEDIA_LOG(2, L"watermark picture missing: %ls", picture.c_str());
       return false;
