@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -85,6 +86,7 @@ bool CxImage::Save(const std::wstring& path, int format) const {
 
 bool CxImage::Resample(int newWidth, int newHeight, int mode) {
   if (_image.isNull() || newWidth <= 0 || newHeight <= 0) return false;
+  if (mode == 1 && ShrinkInPlace(newWidth, newHeight)) return true;
   QImage scaled = _image.scaled(newWidth, newHeight, Qt::IgnoreAspectRatio,
                                 mode == 1 ? Qt::FastTransformation : Qt::SmoothTransformation);
   if (scaled.isNull()) return false;
@@ -92,11 +94,72 @@ bool CxImage::Resample(int newWidth, int newHeight, int mode) {
   return true;
 }
 
+bool CxImage::ShrinkInPlace(int newWidth, int newHeight) {
+  const int width = _image.width();
+  const int height = _image.height();
+  const int bytes = _image.depth() / 8;
+  if (newWidth > width || newHeight > height || (bytes != 3 && bytes != 4)) return false;
+  // Each target row starts before the source row it is sampled from and each target pixel
+  // before its source pixel, so the shrunk picture can be written over the old one from the
+  // top: a cover of a long image then needs no second buffer beside a canvas of hundreds of
+  // megabytes.
+  const qsizetype newLine = (static_cast<qsizetype>(newWidth) * bytes + 3) & ~qsizetype{3};
+  uchar* base = _image.bits();
+  const qsizetype oldLine = _image.bytesPerLine();
+  for (int row = 0; row < newHeight; ++row) {
+    const uchar* in = base + static_cast<int64_t>(row) * height / newHeight * oldLine;
+    uchar* out = base + row * newLine;
+    for (int column = 0; column < newWidth; ++column) {
+      const int from = static_cast<int>(static_cast<int64_t>(column) * width / newWidth);
+      std::memmove(out + column * bytes, in + static_cast<qsizetype>(from) * bytes, bytes);
+    }
+  }
+  // The old picture keeps owning the memory; the shrunk one is a view that releases it.
+  auto* owner = new QImage(std::move(_image));
+  _image = QImage(
+      owner->bits(), newWidth, newHeight, newLine, owner->format(),
+      [](void* info) { delete static_cast<QImage*>(info); }, owner);
+  return true;
+}
+
 void CxImage::MixFrom(const CxImage& source, int x, int y) {
   if (_image.isNull() || source._image.isNull()) return;
-  QPainter painter(&_image);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  const QImage& from = source._image;
   // From the bottom-left corner to Qt's top-left one.
-  const int top = _image.height() - y - source._image.height();
-  painter.drawImage(x, top, source._image);
+  const int top = _image.height() - y - from.height();
+  const QImage::Format format = _image.format();
+  // Rows copied straight: a long image mixes hundreds of frames into a canvas of hundreds of
+  // megabytes, and a painter would first convert each whole frame into a copy of its own.
+  const bool sameFormat = from.format() == format;
+  const bool opaqueIntoRgb =
+      format == QImage::Format_RGB888 && from.format() == QImage::Format_RGB32;
+  if (!sameFormat && !opaqueIntoRgb) {
+    QPainter painter(&_image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(x, top, from);
+    return;
+  }
+  const int fromX = std::max(0, -x);
+  const int toX = std::max(0, x);
+  const int columns = std::min(from.width() - fromX, _image.width() - toX);
+  const int fromY = std::max(0, -top);
+  const int toY = std::max(0, top);
+  const int rows = std::min(from.height() - fromY, _image.height() - toY);
+  if (columns <= 0 || rows <= 0) return;
+  const int depth = _image.depth() / 8;
+  for (int row = 0; row < rows; ++row) {
+    uchar* out = _image.scanLine(toY + row) + static_cast<std::size_t>(toX) * depth;
+    const uchar* in = from.constScanLine(fromY + row);
+    if (sameFormat) {
+      std::memcpy(out, in + static_cast<std::size_t>(fromX) * depth,
+                  static_cast<std::size_t>(columns) * depth);
+      continue;
+    }
+    const QRgb* pixels = reinterpret_cast<const QRgb*>(in) + fromX;
+    for (int column = 0; column < columns; ++column, out += 3) {
+      out[0] = static_cast<uchar>(qRed(pixels[column]));
+      out[1] = static_cast<uchar>(qGreen(pixels[column]));
+      out[2] = static_cast<uchar>(qBlue(pixels[column]));
+    }
+  }
 }

@@ -45,6 +45,9 @@ class CxImage {
   const QImage& Image() const { return _image; }
 
  private:
+  // Nearest-pixel shrinking written over the picture's own memory; false when it cannot be.
+  bool ShrinkInPlace(int newWidth, int newHeight);
+
   QImage _image;
   int _type = CXIMAGE_FORMAT_UNKNOWN;
   int _bpp = 0;

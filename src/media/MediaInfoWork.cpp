@@ -11,6 +11,7 @@
 #include "media/MediaLog.h"
 #include "media/TextToSpeech.h"
 #include "media/VideoDubbingWork.h"
+#include "media/ProcessingWorkFunctions.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -89,4 +90,5 @@ void RegisterMediaWorkFunctions() {
       });
   RegisterSpeechWorkFunctions();
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_VIDEO_DUBBING, VideoDubbing);
+  RegisterProcessingWorkFunctions();
 }

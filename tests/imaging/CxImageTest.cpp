@@ -95,6 +95,40 @@ TEST(CxImage, MixCountsOffsetsFromTheBottomLeftAndDropsWhatFallsOutside) {
   EXPECT_FALSE(isWhite(2, 0));
   EXPECT_FALSE(isWhite(0, 0));
   EXPECT_FALSE(isWhite(2, 2));
+
+  // A coloured tile hanging over the left and bottom edges: channels kept, the rest dropped.
+  QImage red(2, 2, QImage::Format_RGB888);
+  red.fill(QColor(200, 10, 30));
+  ASSERT_TRUE(red.save(QString::fromStdString(folder.Utf8("r.png")), "png"));
+  ASSERT_TRUE(tile.Load(folder.Wide("r.png")));
+  canvas.MixFrom(tile, -1, -1);
+  EXPECT_EQ(out.pixelColor(0, 3), QColor(200, 10, 30));
+  EXPECT_EQ(out.pixelColor(1, 3), QColor(Qt::white));
+  EXPECT_EQ(out.pixelColor(0, 2), QColor(Qt::white));
+}
+
+// Shrinking samples the nearest pixel of each target pixel, rows and columns alike, at both
+// depths, and the picture stays usable afterwards.
+TEST(CxImage, ShrinkingTakesTheNearestPixels) {
+  for (const int bpp : {24, 32}) {
+    CxImage image;
+    ASSERT_TRUE(image.Create(4, 4, bpp));
+    QImage& pixels = const_cast<QImage&>(image.Image());
+    for (int y = 0; y < 4; ++y) {
+      for (int x = 0; x < 4; ++x) pixels.setPixelColor(x, y, QColor(x * 60, y * 60, 7));
+    }
+    ASSERT_TRUE(image.Resample(2, 2, 1));
+    ASSERT_EQ(image.GetWidth(), 2);
+    ASSERT_EQ(image.GetHeight(), 2);
+    EXPECT_EQ(image.Image().pixelColor(0, 0), QColor(0, 0, 7)) << bpp;
+    EXPECT_EQ(image.Image().pixelColor(1, 0), QColor(120, 0, 7)) << bpp;
+    EXPECT_EQ(image.Image().pixelColor(0, 1), QColor(0, 120, 7)) << bpp;
+    EXPECT_EQ(image.Image().pixelColor(1, 1), QColor(120, 120, 7)) << bpp;
+    ASSERT_TRUE(image.Resample(1, 1, 1));
+    EXPECT_EQ(image.Image().pixelColor(0, 0), QColor(0, 0, 7)) << bpp;
+    ASSERT_TRUE(image.Resample(3, 2, 1));  // growing takes the copying road
+    EXPECT_EQ(image.GetWidth(), 3);
+  }
 }
 
 TEST(CxImage, SaveWritesJpegOrPngAndNeverAHalfFile) {

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+// Small readers the processing work functions share.
+
+// A text member of the parameters as wide text; empty when missing or unreadable.
+std::wstring ParamText(const Json::Value& params, const char* key);
+
+// True for an existing regular file (a folder of that name is no input).
+bool RegularFileExists(const std::wstring& path);
