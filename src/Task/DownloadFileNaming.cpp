@@ -3,6 +3,8 @@
 #include "base/AppPaths.h"
 #include "platform/Unicode.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -101,4 +103,9 @@ bool IsFetchableUrl(const std::string& url) {
   std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return scheme == "http" || scheme == "https";
+}
+
+bool RegularFileExists(const std::wstring& path) {
+  struct stat info {};
+  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }

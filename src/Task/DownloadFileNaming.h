@@ -19,3 +19,6 @@ std::wstring StoreFolderOfKind(int kind);
 // scheme at all (read as http). file:, ftp: and the like would read local files or reach
 // services the client never talks to.
 bool IsFetchableUrl(const std::string& url);
+
+// Whether a regular file (or a link to one) is at the path.
+bool RegularFileExists(const std::wstring& path);

@@ -29,11 +29,6 @@ constexpr std::chrono::milliseconds kQuitPoll{100};
 // A peer that accepts no connection in this time is not going to.
 constexpr int kConnectTimeoutSeconds = 30;
 
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 // Service addresses may carry signatures in their query; the log keeps what finds the file.
 std::wstring LoggableUrl(const std::string& url) {
   return platform::Utf8ToWideString(url.substr(0, url.find('?')));
@@ -227,7 +222,7 @@ bool DownloadFileTask::DownloadOne(std::wstring& localPath, const DownloadFileTa
     path =
         folder + platform::Utf8ToWideString(GetStringMd5(item.url)) + UrlSegmentExtension(item.url);
   }
-  if (FileExists(path)) {
+  if (RegularFileExists(path)) {
     localPath = path;
     return true;
   }
@@ -245,7 +240,7 @@ bool DownloadFileTask::DownloadOne(std::wstring& localPath, const DownloadFileTa
     std::lock_guard<std::mutex> guard(owner->_workerLock);
     owner->_transfers.erase(&download);
   }
-  if (!ok || !FileExists(path)) {
+  if (!ok || !RegularFileExists(path)) {
     LOG_ERROR(L"DownloadFileTask download failed: %ls (id %hs, result %d)",
               LoggableUrl(item.url).c_str(), item.id.c_str(), download.LastResult());
     return false;

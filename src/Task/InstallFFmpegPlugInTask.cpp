@@ -2,6 +2,7 @@
 
 #include "Task/DownloadQuitWatch.h"
 
+#include "Task/DownloadFileNaming.h"
 #include "base/AppPaths.h"
 #include "base/FFmpegPlugin.h"
 #include "base/FileUtil.h"
@@ -25,11 +26,6 @@ namespace {
 
 // A download server that accepts no connection in this time is not going to.
 constexpr int kConnectTimeoutSeconds = 30;
-
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
@@ -134,7 +130,7 @@ bool InstallFFmpegPlugInTask::DownloadArchive(const std::wstring& archive) {
     ok = download.DownloadFile(&InstallFFmpegPlugInTask::OnProgress, archiveUrl,
                                platform::WideToUtf8String(archive), this);
   }
-  if (!ok || !FileExists(archive)) {
+  if (!ok || !RegularFileExists(archive)) {
     LOG_ERROR(L"InstallFFmpegPlugInTask download of the plug-in failed, result %d",
               download.LastResult());
     return false;
@@ -188,7 +184,7 @@ void InstallFFmpegPlugInTask::Run(TaskContext* context) {
   if (archiveUrl.empty()) archiveUrl = DefaultArchiveUrl();
   const std::wstring archive = pluginDir + L"ffmpeg.zip";
   bool fresh = false;
-  if (!FileExists(archive)) {
+  if (!RegularFileExists(archive)) {
     if (!DownloadArchive(archive)) {
       Post(result);
       return;

@@ -32,11 +32,6 @@ int HexValue(char c) {
   return -1;
 }
 
-bool FileExists(const std::wstring& path) {
-  struct stat info {};
-  return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0;
-}
-
 }  // namespace
 
 std::string UrlDecode(const std::string& text) {
@@ -88,8 +83,8 @@ TaskFailureMsg GetPhoneVerCodeTask::MakeFailureMsg() {
 
 void GetPhoneVerCodeTask::Run(TaskContext*) {
   LOG_INFO(L"start GetPhoneVerCodeTask");
-  auto msg = std::make_shared<GetPhoneVerCodeMsg>();
-  msg->callerTag = _context.callerTag;
+  // The task's fresh message, as a failed run would also post it.
+  auto msg = std::static_pointer_cast<GetPhoneVerCodeMsg>(MakeFailureMsg().msg);
   Json::Value reply;
   const int result = HomeSendCode(IDENTITY, _phone, reply);
   TakeOutcome(result, reply, *msg);
@@ -153,9 +148,8 @@ TaskFailureMsg UserLoginTask::MakeFailureMsg() {
 
 void UserLoginTask::Run(TaskContext*) {
   LOG_INFO(L"start UserLoginTask");
-  auto msg = std::make_shared<UserLoginMsg>();
-  msg->didLogin = _doLogin;
-  msg->callerTag = _context.callerTag;
+  // The task's fresh message, as a failed run would also post it.
+  auto msg = std::static_pointer_cast<UserLoginMsg>(MakeFailureMsg().msg);
   if (!_doLogin) {
     msg->loginToken = _context.loginToken;
     msg->uid = _context.userId;
@@ -261,7 +255,7 @@ bool UserLoginTask::DownloadAvatar(const std::string& address, std::wstring& pat
     path.clear();
     return false;
   }
-  if (!FileExists(path)) path.clear();
+  if (!RegularFileExists(path)) path.clear();
   return true;
 }
 
@@ -275,8 +269,8 @@ TaskFailureMsg UserLogoutTask::MakeFailureMsg() {
 
 void UserLogoutTask::Run(TaskContext*) {
   LOG_INFO(L"start UserLogoutTask");
-  auto msg = std::make_shared<UserLogoutMsg>();
-  msg->callerTag = _context.callerTag;
+  // The task's fresh message, as a failed run would also post it.
+  auto msg = std::static_pointer_cast<UserLogoutMsg>(MakeFailureMsg().msg);
   Json::Value reply;
   const int result = LoginLoginOut(IDENTITY, reply);
   TakeOutcome(result, reply, *msg);
@@ -301,9 +295,8 @@ TaskFailureMsg GetThirdPartLoginInfoTask::MakeFailureMsg() {
 
 void GetThirdPartLoginInfoTask::Run(TaskContext*) {
   LOG_INFO(L"start GetThirdPartLoginInfoTask");
-  auto msg = std::make_shared<GetThirdPartLoginInfoMsg>();
-  msg->loginKind = _loginKind;
-  msg->callerTag = _context.callerTag;
+  // The task's fresh message, as a failed run would also post it.
+  auto msg = std::static_pointer_cast<GetThirdPartLoginInfoMsg>(MakeFailureMsg().msg);
   Json::Value reply;
   const int result = _loginKind == 2 ? PcQQCode(IDENTITY, reply) : PcGetQrCode(IDENTITY, reply);
   TakeOutcome(result, reply, *msg);
@@ -341,10 +334,8 @@ TaskFailureMsg GetThirdPartLoginStatuTask::MakeFailureMsg() {
 
 void GetThirdPartLoginStatuTask::Run(TaskContext*) {
   LOG_INFO(L"start GetThirdPartLoginStatuTask");
-  auto msg = std::make_shared<GetThirdPartLoginStatuMsg>();
-  msg->loginKind = _loginKind;
-  msg->scene = _scene;
-  msg->callerTag = _context.callerTag;
+  // The task's fresh message, as a failed run would also post it.
+  auto msg = std::static_pointer_cast<GetThirdPartLoginStatuMsg>(MakeFailureMsg().msg);
   LOG_INFO(L" begin GetWeChatQrCodeScanStatu._scene=%ls",
            platform::Utf8ToWideString(_scene).c_str());
   Json::Value reply;
@@ -375,8 +366,8 @@ TaskFailureMsg CheckUserStatuTask::MakeFailureMsg() {
 }
 
 void CheckUserStatuTask::Run(TaskContext*) {
-  auto msg = std::make_shared<CheckUserStatuMsg>();
-  msg->callerTag = _context.callerTag;
+  // The task's fresh message, as a failed run would also post it.
+  auto msg = std::static_pointer_cast<CheckUserStatuMsg>(MakeFailureMsg().msg);
   Json::Value reply;
   HomeSingleCheck(IDENTITY, reply);
   msg->statusCode = JsonGetInt(reply, "code", 0);
