@@ -200,6 +200,11 @@ bool FolderExists(const std::wstring& folder) {
   return !folder.empty() && ::stat(WideToUtf8(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool RegularFileExists(const std::wstring& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(WideToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool CreateDirectoryRecursive(const std::wstring& path) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(WideToUtf8(path)), ec);

@@ -29,6 +29,8 @@ bool ReadTextFileAsUtf8(int& encoding, std::string& out, const std::string& path
 int DetectTextEncoding(const std::string& bytes);
 
 bool FolderExists(const std::wstring& folder);
+// Whether a regular file (or a link to one) is at the path; a folder of that name is none.
+bool RegularFileExists(const std::wstring& path);
 // Creates every missing folder along the path; always true.
 bool CreateDirectoryRecursive(const std::wstring& path);
 // Deletes the folder and everything in it; symbolic links are removed, never followed. False,

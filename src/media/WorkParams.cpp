@@ -9,8 +9,3 @@ std::wstring ParamText(const Json::Value& params, const char* key) {
   return platform::Utf8ToWideString(JsonGetString(params, key, ""));
 }
 
-bool RegularFileExists(const std::wstring& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0 &&
-         S_ISREG(info.st_mode);
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FileUtil.h"
+
 #include <json/value.h>
 
 #include <string>
@@ -9,5 +11,3 @@
 // A text member of the parameters as wide text; empty when missing or unreadable.
 std::wstring ParamText(const Json::Value& params, const char* key);
 
-// True for an existing regular file (a folder of that name is no input).
-bool RegularFileExists(const std::wstring& path);
