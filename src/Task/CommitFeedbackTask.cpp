@@ -1,0 +1,27 @@
+#include "Task/CommitFeedbackTask.h"
+
+#include "base/Logger.h"
+#include "net/ServerApiEndpoints.h"
+
+#include <json/value.h>
+
+void CommitFeedbackTask::SetParam(const RequestContext& context, const std::string& content,
+                                  const std::string& contact) {
+  _context = context;
+  _content = content;
+  _contact = contact;
+}
+
+void CommitFeedbackTask::Run(TaskContext*) {
+  LOG_INFO(L"start CommitFeedbackTask");
+  if (!_content.empty() && !_contact.empty()) {
+    // One call only: the request layer already declines to resend a form that may have
+    // reached the service, and a second attempt here would file the feedback twice.
+    Json::Value reply;
+    MineFeedback(_context.loginToken, _context.userId, _context.product, _context.channel,
+                 _context.deviceNumber, _content, _contact, reply);
+  } else {
+    LOG_ERROR(L"CommitFeedbackTask _content or _contact  empty");
+  }
+  LOG_INFO(L"end CommitFeedbackTask");
+}

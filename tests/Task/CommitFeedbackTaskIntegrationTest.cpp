@@ -1,0 +1,75 @@
+#include "Task/CommitFeedbackTask.h"
+
+#include "Task/TaskTestSupport.h"
+#include "net/ServiceTestSupport.h"
+#include "standin/FakeMakerService.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using standin::FakeMakerService;
+using standin::Reply;
+
+class CommitFeedbackTaskTest : public task_test::HttpTaskTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.Start());
+    service_test::WriteSettings({{"api_domain", service.Root()}});
+  }
+  // Runs the task and answers the form of each feedback call it made.
+  std::vector<std::string> Send(const std::string& content, const std::string& contact) {
+    CommitFeedbackTask task;
+    task.SetParam({service_test::kProduct, service_test::kChannel, "tok", "u-1",
+                   service_test::kDevice, "tag"},
+                  content, contact);
+    TaskContext context;
+    task.Run(&context);
+    std::vector<std::string> forms;
+    for (const auto& call : service.Calls("mine/feedback")) {
+      std::string form;
+      for (const auto& part : call.parts) {
+        if (part.name == "content" || part.name == "phone")
+          form += part.name + "=" + part.data + ";";
+      }
+      forms.push_back(form);
+    }
+    return forms;
+  }
+
+  testing_support::LogCapture log;
+  FakeMakerService service;
+};
+
+TEST_F(CommitFeedbackTaskTest, SendsContentAndContactOnceWhateverTheServiceAnswers) {
+  const std::string longText(10000, 'x');
+  struct Case {
+    const char* name;
+    std::optional<Reply> reply;
+    std::string content;
+  } cases[] = {{"success", std::nullopt, "声音太小"},
+               {"service refusal", FakeMakerService::FailureReply(-3, "too often"), "text"},
+               {"network failure", Reply::Close(), "text"},
+               {"10,000 characters", std::nullopt, longText}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.Answer("mine/feedback",
+                   c.reply ? *c.reply : FakeMakerService::SuccessReply(Json::Value()));
+    const auto before = service.Calls("mine/feedback").size();
+    const auto forms = Send(c.content, "13800000000");
+    ASSERT_EQ(forms.size(), before + 1);
+    EXPECT_EQ(forms.back(), "content=" + c.content + ";phone=13800000000;");
+  }
+  EXPECT_EQ(log.Count(L"CommitFeedbackTask _content or _contact  empty"), 0);
+}
+
+TEST_F(CommitFeedbackTaskTest, EmptyContentOrContactMakesNoCall) {
+  EXPECT_TRUE(Send("", "13800000000").empty());
+  EXPECT_TRUE(Send("text", "").empty());
+  EXPECT_EQ(log.Count(L"CommitFeedbackTask _content or _contact  empty"), 2);
+}
+
+}  // namespace
