@@ -61,6 +61,11 @@ int CompareVersions(const std::string& a, const std::string& b) {
 CheckUpdateTask::CheckUpdateTask(Poster poster) : _poster(std::move(poster)) {}
 
 bool CheckUpdateTask::EnsureInstaller(const std::string& url) {
+  // Without the per-user folder the installer would land in the working folder.
+  if (pluginDir.empty()) {
+    LOG_ERROR(L"CheckUpdateTask has no plug-in folder");
+    return false;
+  }
   const std::wstring installer = pluginDir + L"Setup.exe";
   const std::wstring iniPath =
       configIniPath.empty() ? GetAppDataDir() + L"/config.ini" : configIniPath;
