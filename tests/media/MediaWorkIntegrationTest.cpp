@@ -1,5 +1,6 @@
 #include "media/MediaInfoWork.h"
 
+#include "MediaJobSupport.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/JsonHelper.h"
 #include "imaging/CxImage.h"
@@ -16,10 +17,7 @@ namespace {
 using testing_support::TempFolder;
 
 // A plug-in folder holding the system's FFmpeg, as the plug-in install links it.
-struct PlugIn {
-  TempFolder folder;
-  PlugIn() { std::filesystem::create_symlink("/usr/bin/ffmpeg", folder.path() / "ffmpeg"); }
-  std::string Path() const { return folder.str() + "/"; }
+struct PlugIn : media_test::PlugIn {
   std::vector<std::string> CoverFolder() const {
     std::vector<std::string> names;
     std::error_code error;
@@ -30,10 +28,7 @@ struct PlugIn {
   }
 };
 
-struct Outcome {
-  std::vector<std::shared_ptr<FFMpegFuncMsg>> messages;
-  const FFMpegFuncMsg& Final() const { return *messages.back(); }
-};
+using Outcome = media_test::JobMessages;
 
 Outcome RunType1(const Json::Value& params) {
   RegisterMediaWorkFunctions();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MediaJobSupport.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/JsonHelper.h"
 #include "imaging/CxImage.h"
@@ -19,24 +20,9 @@ namespace processing_test {
 
 using testing_support::TempFolder;
 
-// A plug-in folder holding the system's FFmpeg, as the plug-in install links it.
-struct PlugIn {
-  TempFolder folder;
-  PlugIn() { std::filesystem::create_symlink("/usr/bin/ffmpeg", folder.path() / "ffmpeg"); }
-  std::string Path() const { return folder.str() + "/"; }
-};
+using media_test::PlugIn;
 
-struct Outcome {
-  std::vector<std::shared_ptr<FFMpegFuncMsg>> messages;
-  const FFMpegFuncMsg& Final() const { return *messages.back(); }
-  std::vector<int> Progress() const {
-    std::vector<int> values;
-    for (const auto& m : messages) {
-      if (!m->isResult) values.push_back(m->progress);
-    }
-    return values;
-  }
-};
+using Outcome = media_test::JobMessages;
 
 // Runs one job of the type through the task, as the task manager would, with the plug-in.
 inline Outcome RunJob(int type, Json::Value params, const PlugIn& plugIn) {

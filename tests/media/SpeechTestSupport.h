@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MediaJobSupport.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/JsonHelper.h"
@@ -59,22 +60,7 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& folde
   return names;
 }
 
-struct Outcome {
-  std::vector<std::shared_ptr<FFMpegFuncMsg>> messages;
-  const FFMpegFuncMsg& Final() const { return *messages.back(); }
-  std::vector<int> Progress() const {
-    std::vector<int> values;
-    for (const auto& m : messages) {
-      if (!m->isResult) values.push_back(m->progress);
-    }
-    return values;
-  }
-  int Finals() const {
-    int count = 0;
-    for (const auto& m : messages) count += m->isResult ? 1 : 0;
-    return count;
-  }
-};
+using Outcome = media_test::JobMessages;
 
 // The maker's service and the cloud services on loopback, the settings pointed at them, a
 // plug-in folder with the system's FFmpeg, a store and an output folder of the test's own, and

@@ -1,5 +1,6 @@
 #include "media/VideoDubbingWork.h"
 
+#include "MediaJobSupport.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/JsonHelper.h"
 #include "media/DubbingCommand.h"
@@ -73,11 +74,7 @@ int BrightIn(const std::string& grey, int width, int top, int bottom) {
   return n;
 }
 
-struct PlugIn {
-  TempFolder folder;
-  PlugIn() { std::filesystem::create_symlink("/usr/bin/ffmpeg", folder.path() / "ffmpeg"); }
-  std::string Path() const { return folder.str() + "/"; }
-};
+using media_test::PlugIn;
 
 struct Outcome {
   bool ok = false;
