@@ -273,7 +273,7 @@ RequestContext LogicMgr::MakeRequestContext(const std::string& callerTag) const 
 int32_t LogicMgr::Start(const wchar_t* name, const std::shared_ptr<BaseAsyncTask>& task) {
   // After Exit the pool is gone: a late request from a closing window starts nothing.
   if (!_initialised) return 0;
-  return _tasks.StartTask(name, task);
+  return _taskStarter ? _taskStarter(name, task) : _tasks.StartTask(name, task);
 }
 
 namespace {

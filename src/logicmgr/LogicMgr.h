@@ -63,6 +63,9 @@ class LogicMgr {
   };
   static constexpr int kInitStepCount = 10;
   using Step = std::function<bool()>;
+  // Hands a task to the worker pool under its pool task name; the task id, 0 when none ran.
+  using TaskStarter =
+      std::function<int32_t(const std::wstring& name, const std::shared_ptr<BaseAsyncTask>& task)>;
 
   // The statistics reporter as the manager uses it (the process's reporter by default).
   struct Statistics {
@@ -100,6 +103,8 @@ class LogicMgr {
   void SetInitStep(InitStep step, Step body);
   Step GetInitStep(InitStep step) const;
   void SetStatistics(Statistics statistics);
+  // Null restores the task manager's own start.
+  void SetTaskStarter(TaskStarter starter) { _taskStarter = std::move(starter); }
 
   // ---- life cycle
   // Once; a second call answers the first call's result.
@@ -226,6 +231,7 @@ class LogicMgr {
   IUIMgr* _ui = nullptr;
   Step _steps[kInitStepCount];
   Statistics _statistics;
+  TaskStarter _taskStarter;
   bool _handlersRegistered = false;
 
   bool _initialised = false;
