@@ -20,6 +20,9 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
 #include "ui/BaseWnd.h"
+#include "ui/ListMenu.h"
+#include "ui/MenuMainConfig.h"
+#include "ui/MenuTrayWnd.h"
 #include "ui/ShowToastWnd.h"
 #include "ui/UIMgr.h"
 
@@ -123,6 +126,37 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                       Wait(500);
                       Grab("toast_mute", main.GetHWND(), 0);
                       main.CloseToast();
+                    }});
+  const auto shootMenu = [](const QString& name) {
+    Wait(400);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* menu = dynamic_cast<CMenuWnd*>(DuiLib::CWindowWnd::FromHWND(w));
+      if (!menu || !w->isVisible()) continue;
+      Grab(name, menu->GetHWND(), 16);
+      menu->CloseWindow(1);
+      return;
+    }
+    std::fprintf(stderr, "%s: no menu open\n", qPrintable(name));
+    ++g_failures;
+  };
+  scenes.push_back({"menu_settings", [shootMenu](BackdropWnd& main) {
+                      new CMenuMainConfig(main.GetHWND(), 900, 100);
+                      shootMenu("menu_settings");
+                    }});
+  scenes.push_back({"menu_tray", [shootMenu](BackdropWnd& main) {
+                      new CMenuTrayWnd(main.GetHWND(), 900, 100);
+                      shootMenu("menu_tray");
+                    }});
+  scenes.push_back({"menu_list_at_screen_corner", [shootMenu](BackdropWnd& main) {
+                      QScreen* screen = QGuiApplication::primaryScreen();
+                      const QRect area = screen->availableGeometry();
+                      DuiLib::POINT pt{area.right() - 10, area.bottom() - 10};
+                      auto* menu = new CListMenu(main.GetPaintManager().GetRoot());
+                      menu->ShowAt(33 * 3, pt, main.GetHWND());
+                      menu->AddItem(L"复制", 1);
+                      menu->AddItem(L"删除", 2);
+                      menu->AddItem(L"插入停顿", 3);
+                      shootMenu("menu_list_at_screen_corner");
                     }});
   return scenes;
 }
