@@ -5,7 +5,6 @@
 #include "ui/UIMgr.h"
 
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -13,8 +12,8 @@
 
 namespace {
 
-// Until the window manager offers its own toast and message box here, a plain label over the
-// window and the toolkit's message box stand in for them.
+// Until the window manager offers its own toast here, a plain label over the window stands in
+// for it.
 class DefaultPageNotices : public IPageNotices {
  public:
   void ShowToast(BaseWnd* on, const std::wstring& text, int kind) override {
@@ -34,16 +33,6 @@ class DefaultPageNotices : public IPageNotices {
     QTimer::singleShot(3000, label, [alive]() {
       if (alive) alive->deleteLater();
     });
-  }
-  int ShowMsgBox(DuiLib::HWND parent, const std::wstring& title, const std::wstring& text, int icon,
-                 bool showCancel) override {
-    QMessageBox box(icon == 1 ? QMessageBox::Critical : QMessageBox::Question,
-                    QString::fromStdWString(title), QString::fromStdWString(text),
-                    showCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, parent);
-    const int answer = box.exec();
-    if (answer == QMessageBox::Ok) return 0;
-    if (answer == QMessageBox::Cancel) return 1;
-    return -1;
   }
 };
 

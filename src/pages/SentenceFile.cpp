@@ -3,23 +3,12 @@
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "base/TextUtil.h"
+#include "media/RecognitionDocument.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cwctype>
-
-std::string FormatSrtTime(int64_t ms) {
-  if (ms < 0) ms = 0;
-  const int64_t s = ms / 1000;
-  const int64_t hours = s / 3600;
-  const int64_t minutes = (s - hours * 3600) / 60;
-  const int64_t seconds = s % 60;
-  const int64_t millis = ms - s * 1000;
-  char buffer[64];
-  std::snprintf(buffer, sizeof(buffer), "%02lld:%02lld:%02lld,%03lld",
-                static_cast<long long>(hours), static_cast<long long>(minutes),
-                static_cast<long long>(seconds), static_cast<long long>(millis));
-  return buffer;
-}
 
 std::string NormalizeLineBreaks(const std::string& text) {
   std::string out;
@@ -49,8 +38,11 @@ std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
     if (kind == SENTENCE_FILE_SRT) {
       const Json::Value& sentence = sentences[static_cast<Json::ArrayIndex>(item.index)];
       out += std::to_string(position + 1) + "\r\n";
-      out += FormatSrtTime(JsonGetInt64(sentence, "begin_time", 0)) + " --> " +
-             FormatSrtTime(JsonGetInt64(sentence, "end_time", 0));
+      const int64_t begin = JsonGetInt64(sentence, "begin_time", 0);
+      // A block that ends before it begins is no valid subtitle; the recogniser's own file
+      // takes such an end as the begin, and so does the edited one.
+      const int64_t end = std::max(begin, JsonGetInt64(sentence, "end_time", 0));
+      out += FormatSrtTime(begin) + " --> " + FormatSrtTime(end);
       out += "\r\n" + text + "\r\n\r\n";
     } else {
       out += text + "\r\n";

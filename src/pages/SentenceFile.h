@@ -22,13 +22,12 @@ struct SentenceItemText {
   std::string text;
 };
 
-// "hh:mm:ss,mmm"; hours keep every digit past 99, negative times count as 0.
-std::string FormatSrtTime(int64_t ms);
 // Every line break of the text becomes CR LF.
 std::string NormalizeLineBreaks(const std::string& text);
 // The file's bytes: UTF-8 without a byte-order mark. Items whose index is outside the array,
 // or whose text is empty, are left out; in a subtitle file the numbers follow the list
-// position, so a left-out item leaves a gap.
+// position, so a left-out item leaves a gap. Times are "hh:mm:ss,mmm" (FormatSrtTime); an end
+// before the begin is written as the begin.
 std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
                                    const Json::Value& sentences, int kind);
 // ".doc" 2, ".srt" 3, anything else 1; the case of the extension does not matter.

@@ -3,6 +3,7 @@
 #include "duilib/UIManager.h"
 #include "pages/PageNotices.h"
 #include "platform/FileDialogs.h"
+#include "ui/PageShell.h"
 
 #include <QString>
 
@@ -19,7 +20,7 @@ inline void UseSkins() {
   CPaintManagerUI::SetXmlColorPath(L"Color.xml");
 }
 
-// Records toasts and answers message boxes with a fixed choice.
+// Records toasts.
 class RecordingNotices : public IPageNotices {
  public:
   RecordingNotices() { SetPageNotices(this); }
@@ -28,13 +29,30 @@ class RecordingNotices : public IPageNotices {
     toasts.push_back(text);
     kinds.push_back(kind);
   }
-  int ShowMsgBox(DuiLib::HWND, const std::wstring&, const std::wstring& text, int, bool) override {
-    boxes.push_back(text);
-    return answer;
-  }
   std::vector<std::wstring> toasts;
   std::vector<int> kinds;
+};
+
+// Answers message boxes with a fixed choice and records the shell calls.
+class RecordingShell : public IPageShell {
+ public:
+  RecordingShell() { SetPageShell(this); }
+  ~RecordingShell() override { SetPageShell(nullptr); }
+  int ShowMsgBox(DuiLib::HWND, const MsgBoxParam& param) override {
+    boxes.push_back(param.text);
+    return answer;
+  }
+  bool OpenPath(const std::wstring& path) override {
+    opened.push_back(path);
+    return true;
+  }
+  bool ShowInFolder(const std::wstring& path) override {
+    shown.push_back(path);
+    return true;
+  }
   std::vector<std::wstring> boxes;
+  std::vector<std::wstring> opened;
+  std::vector<std::wstring> shown;
   int answer = 0;
 };
 

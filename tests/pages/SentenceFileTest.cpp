@@ -1,6 +1,7 @@
 #include "pages/SentenceFile.h"
 
 #include "base/JsonHelper.h"
+#include "media/RecognitionDocument.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -55,15 +56,15 @@ TEST(SentenceFileTest, FileBytesByKind) {
        {{0, "你好"}},
        SENTENCE_FILE_SRT,
        "1\r\n00:00:01,500 --> 00:00:03,250\r\n你好\r\n\r\n"},
-      {"overlapping and reversed times stay as recognised",
+      {"overlapping times stay, a reversed end becomes the begin",
        {{0, "你好"}, {1, "第二句"}},
        SENTENCE_FILE_SRT,
        "1\r\n00:00:01,500 --> 00:00:03,250\r\n你好\r\n\r\n"
-       "2\r\n00:00:03,000 --> 00:00:02,000\r\n第二句\r\n\r\n"},
+       "2\r\n00:00:03,000 --> 00:00:03,000\r\n第二句\r\n\r\n"},
       {"a cleared sentence leaves a gap in the numbers",
        {{0, ""}, {1, "第二句"}, {3, "晚"}},
        SENTENCE_FILE_SRT,
-       "2\r\n00:00:03,000 --> 00:00:02,000\r\n第二句\r\n\r\n"
+       "2\r\n00:00:03,000 --> 00:00:03,000\r\n第二句\r\n\r\n"
        "3\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
       {"typed line breaks of every kind become CR LF",
        {{0, "a\rb\nc\r\nd"}},
