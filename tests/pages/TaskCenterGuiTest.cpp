@@ -121,7 +121,9 @@ class TaskCenterGuiTest : public ::testing::Test {
     if (editor && IsWindow(editor->GetHWND())) editor->DestroyWindow();
     editor.reset();
     // Lets the workers end before the pages that receive their messages go.
-    duitest::RunUntil([this] { return !center->HasUnfinishedTask(); }, 20000);
+    duitest::RunUntil(
+        [this] { return !center->HasUnfinishedTask() && jobs.Tasks().GetTaskCount() == 0; }, 20000);
+    for (int kind : {1, 2, 3, 5}) jobs.Route(kind, nullptr);
     host.DestroyWindow();
     RegisterSpeechWorkFunctions();
   }
@@ -395,6 +397,58 @@ TEST_F(HeldJobsTest, RefusedStartsAndAFilterThatHidesEverything) {
   ClickIn(L"page_task_center", Sub(center, L"opt_all_type"));
   EXPECT_TRUE(center->FindRow(hidden)->IsVisible());
   EXPECT_TRUE(center->FindRow(refused)->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest) {
+  TempFolder media;
+  const std::string big = media.Utf8("big.mp3");
+  media.Write("big.mp3", "");
+  std::filesystem::resize_file(big, 600LL * 1024 * 1024);
+  media.Write("empty.mp3", "");
+  auto* page = Page<CPageBody>(L"page_audio_to_text");
+  AddFile(page, testmedia::Media().mp3);
+  ASSERT_TRUE(page->AddFiles({Utf8ToWide(big), media.Wide("empty.mp3")}));
+  AddFile(page, testmedia::Media().wav);
+  ASSERT_EQ(page->GetFileRecords().size(), 4u);
+  // The list is what matters here, not the conversions.
+  jobs.refuse = true;
+  int flights = 0;
+  std::wstring image;
+  CPageConvertBase::SetFlyAnimation([&](const std::wstring& picture, CControlUI*) {
+    ++flights;
+    image = picture;
+  });
+
+  int checks = 0;
+  CPageConvertBase::SetPlugInCheck([&] { return ++checks, 1; });
+  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(center->GetModel().GetRows().empty());
+
+  CPageConvertBase::SetPlugInCheck([] { return 0; });
+  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+  CPageConvertBase::SetPlugInCheck({});
+  CPageConvertBase::SetFlyAnimation({});
+  EXPECT_EQ(center->GetModel().GetRows().size(), 2u);
+  EXPECT_EQ(flights, 1);
+  EXPECT_EQ(image, L"Public/icon_text.png");
+  EXPECT_EQ(shell.boxes, std::vector<std::wstring>{L"只能支持大小在512M内、时长在2小时内的音频哦"});
+  // The refused and the empty file stay listed.
+  EXPECT_EQ(page->GetFileRecords().size(), 4u);
+  for (int64_t key : center->GetModel().GetRows()) {
+    const auto task = center->GetModel().GetTask(key);
+    Json::Value params;
+    ASSERT_TRUE(ParseJson(task->_params, params));
+    EXPECT_EQ(params["lan"].asString(), "zh");
+    EXPECT_EQ(params["outputformat"].asInt(), 1);
+    EXPECT_EQ(task->_callerTag, "1");
+    EXPECT_NE(task->_extra.find("fileId"), std::string::npos);
+    EXPECT_EQ(task->_errorText, L"开启任务失败！");
+  }
 }
 
 }  // namespace
