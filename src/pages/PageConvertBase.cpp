@@ -1,12 +1,12 @@
 #include "pages/PageConvertBase.h"
 
 #include "base/Encoding.h"
-#include "base/FFmpegPlugin.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIOption.h"
 #include "net/DataPostEvents.h"
+#include "pages/PagePlugInCheck.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageShell.h"
 
@@ -14,28 +14,14 @@ using namespace DuiLib;
 
 namespace {
 
-CPageConvertBase::PlugInCheck& PlugInCheckHook() {
-  static CPageConvertBase::PlugInCheck check;
-  return check;
-}
-
 CPageConvertBase::FlyAnimation& FlyAnimationHook() {
   static CPageConvertBase::FlyAnimation animation;
   return animation;
 }
 
-int CheckPlugIn() {
-  if (PlugInCheckHook()) return PlugInCheckHook()();
-  if (IsFFmpegPlugInInstalled()) return 0;
-  LOG_WARN(L"the media plug-in is missing and no installer is bound");
-  return 1;
-}
-
 bool Selected(COptionUI* option) { return option && option->IsSelected(); }
 
 }  // namespace
-
-void CPageConvertBase::SetPlugInCheck(PlugInCheck check) { PlugInCheckHook() = std::move(check); }
 
 void CPageConvertBase::SetFlyAnimation(FlyAnimation animation) {
   FlyAnimationHook() = std::move(animation);
@@ -81,7 +67,7 @@ bool CPageConvertBase::OnStart(void* param) {
     GetPageShell().ShowMsgBox(nullptr, box);
     return true;
   }
-  if (CheckPlugIn() != 0) return true;
+  if (CheckPagePlugIn() != 0) return true;
 
   const int outputFormat = ConvertOutputFormat(Selected(_optOutputSrt), Selected(_optOutputWord));
   const bool english = Selected(_optLanEng);

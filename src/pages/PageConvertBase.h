@@ -21,9 +21,6 @@ class CPageConvertBase : public CPageBody {
   void Init() override;
   bool OnStart(void* param) override;
 
-  // 0 when the media plug-in is there (its installation may be offered first).
-  using PlugInCheck = std::function<int()>;
-  static void SetPlugInCheck(PlugInCheck check);
   // The picture that flies from the start button to the task-list node of the main window.
   using FlyAnimation = std::function<void(const std::wstring& image, DuiLib::CControlUI* from)>;
   static void SetFlyAnimation(FlyAnimation animation);

@@ -9,6 +9,7 @@
 #include "duilib/UIOption.h"
 #include "duilib/UITabLayout.h"
 #include "pages/AudioToFileEditWnd.h"
+#include "pages/PagePlugInCheck.h"
 #include "pages/TaskCenterRow.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageShell.h"
@@ -217,6 +218,7 @@ bool CPageTaskCenter::OnItemPlay(void* param) {
 
 bool CPageTaskCenter::OnItemEdit(void* param) {
   if (!IsClick(param)) return true;
+  if (CheckPagePlugIn() != 0) return true;
   std::shared_ptr<ToolTaskInfo> task = _model.GetTask(KeyOfSender(param));
   if (!task || !task->IsFinished() || !_runtime.FileExists(task->_outputPath)) return true;
   const std::wstring file = Utf8ToWide(JsonGetString(task->_result, "file", ""));

@@ -18,6 +18,7 @@
 #include "net/ServiceTestSupport.h"
 #include "pages/AudioToFileEditWnd.h"
 #include "pages/PageConvertBase.h"
+#include "pages/PagePlugInCheck.h"
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
 #include "pages/PagesTestRuntime.h"
@@ -424,14 +425,14 @@ TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest
   });
 
   int checks = 0;
-  CPageConvertBase::SetPlugInCheck([&] { return ++checks, 1; });
+  SetPagePlugInCheck([&] { return ++checks, 1; });
   ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
   EXPECT_EQ(checks, 1);
   EXPECT_TRUE(center->GetModel().GetRows().empty());
 
-  CPageConvertBase::SetPlugInCheck([] { return 0; });
+  SetPagePlugInCheck([] { return 0; });
   ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
-  CPageConvertBase::SetPlugInCheck({});
+  SetPagePlugInCheck({});
   CPageConvertBase::SetFlyAnimation({});
   EXPECT_EQ(center->GetModel().GetRows().size(), 2u);
   EXPECT_EQ(flights, 1);
