@@ -12,6 +12,7 @@
 #include "logic/UserInfoMgr.h"
 #include "platform/Unicode.h"
 #include "tts/SpeechMarkup.h"
+#include "tts/TtsDataSource.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<std::string> SplitVoiceId(const std::string& voiceId) {
 TtsCommonKeys CurrentCommonKeys() {
   TtsCommonKeys keys;
   keys.ffmpegPath = WideToUtf8(GetFFmpegInstallPath());
-  if (const auto data = DataMgr::Instance().GetApplicationData()) {
+  if (const auto data = TtsData().GetApplicationData()) {
     keys.channel = data->channel;
     keys.subChannel = data->subChannel;
     keys.deviceId = data->deviceId;
