@@ -1,14 +1,13 @@
 #include "tts/TextToAudioWnd.h"
 
 #include "Task/FFMpegFuncMsg.h"
-#include "Task/FFMpegFuncTask.h"
 #include "base/Encoding.h"
 #include "base/JsonHelper.h"
 #include "base/ShellDialogs.h"
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
-#include "logic/TaskMgr.h"
+#include "logicmgr/LogicMgr.h"
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "net/DataPostEvents.h"
@@ -35,8 +34,7 @@ CTextToAudioWnd::TaskStarter& Starter() {
 
 int32_t StartTask(int funcType, const std::string& tag2, const std::string& params) {
   if (Starter()) return Starter()(funcType, CTextToAudioWnd::kCallerTag, tag2, params);
-  return FFMpegFuncTask::Start(TaskMgr::Instance(), funcType, CTextToAudioWnd::kCallerTag, tag2,
-                               params);
+  return LogicMgr::Instance().FFMpeg(funcType, params, CTextToAudioWnd::kCallerTag, tag2);
 }
 
 std::string JoinIds(const std::vector<std::string>& ids) {
@@ -54,8 +52,6 @@ CTextToAudioWnd::CTextToAudioWnd() : _controller(*this, kClipTextLimit, {L"ËØïÂê
 }
 
 CTextToAudioWnd::~CTextToAudioWnd() {
-  EditorWindowOpeners& openers = UIMgr::EditorOpeners();
-  if (openers.textToAudioWnd == this) openers.textToAudioWnd = nullptr;
   QvMediaPlayer& player = QvMediaPlayer::Instance();
   if (_isPreviewPlaying || player._callback == this) {
     // No stop note into a window being torn down.
@@ -68,10 +64,13 @@ CTextToAudioWnd::~CTextToAudioWnd() {
 void CTextToAudioWnd::SetTaskStarter(TaskStarter starter) { Starter() = std::move(starter); }
 
 bool CTextToAudioWnd::Open(std::string& clipJson, HWND parent) {
-  if (UIMgr::EditorOpeners().textToAudioWnd) return false;
-  auto wnd = std::make_unique<CTextToAudioWnd>();
+  EditorWindowOpeners& openers = UIMgr::EditorOpeners();
+  if (!openers.textToAudioWnd.expired()) return false;
+  auto wnd = std::make_shared<CTextToAudioWnd>();
   wnd->SetClip(clipJson);
+  openers.textToAudioWnd = wnd;
   wnd->ShowPopupCentered(parent, 1);
+  openers.textToAudioWnd.reset();
   clipJson = wnd->GetResultJson();
   return true;
 }
@@ -90,7 +89,6 @@ void CTextToAudioWnd::SetClip(const std::string& clipJsonText) {
 
 void CTextToAudioWnd::InitWindow() {
   BasePopWnd::InitWindow();
-  UIMgr::EditorOpeners().textToAudioWnd = this;
   _controller.Bind(_pm, kPlaceholder);
   for (const wchar_t* name : {L"btn_try_listen", L"btn_start_convert"}) {
     if (CControlUI* button = _pm.FindControl(name)) {
@@ -162,7 +160,7 @@ void CTextToAudioWnd::OnTryListen() {
     QvMediaPlayer::Instance().Stop();
     return;
   }
-  if (!_controller.CheckAnchorChosen()) return;
+  if (!TtsPlugInReady() || !_controller.CheckAnchorChosen()) return;
   long start = 0;
   long end = 0;
   _controller.GetSel(start, end);
@@ -179,7 +177,7 @@ void CTextToAudioWnd::OnTryListen() {
 }
 
 void CTextToAudioWnd::OnStartConvert() {
-  if (!_controller.CheckAnchorChosen()) return;
+  if (!TtsPlugInReady() || !_controller.CheckAnchorChosen()) return;
   const std::string voiceId = _controller.CurrentAnchor();
   const std::size_t cut = voiceId.find('_');
   ReportSoundEffects("3", cut == std::string::npos ? voiceId : voiceId.substr(cut + 1));

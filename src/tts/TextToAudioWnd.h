@@ -6,6 +6,7 @@
 
 #include <json/value.h>
 
+#include "logic/ITextToAudioWnd.h"
 #include "media/IAudioPlaybackCallback.h"
 #include "tts/TtsEditorController.h"
 #include "ui/BasePopWnd.h"
@@ -20,7 +21,7 @@ struct FFMpegFuncMsg;
 // their results come back through the caller tag "15".
 class CTextToAudioWnd : public BasePopWnd,
                         public IAudioPlaybackCallback,
-                        public IFFMpegResultReceiver,
+                        public ITextToAudioWnd,
                         private ITtsEditorHost {
  public:
   // (function type, first and second caller tag, parameter text) -> task id, negative when the

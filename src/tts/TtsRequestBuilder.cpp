@@ -10,6 +10,7 @@
 #include "logic/CatalogueStore.h"
 #include "logic/DataMgr.h"
 #include "logic/UserInfoMgr.h"
+#include "logicmgr/LogicMgr.h"
 #include "platform/Unicode.h"
 #include "tts/SpeechMarkup.h"
 #include "tts/TtsDataSource.h"
@@ -113,7 +114,7 @@ std::string ConvertEditorTextToSsml(const std::wstring& text, const std::string&
 }
 
 std::wstring TtsTempFilePath(const std::string& key, const std::wstring& extension) {
-  return GetStoreTempDir() + Utf8ToWide(GetStringMd5(key)) + extension;
+  return LogicMgr::GetTempFilePath(extension, key);
 }
 
 TtsPageRequest BuildPageRequest(TtsRequestMode mode, const std::wstring& text,

@@ -6,14 +6,7 @@
 
 #include "duilib/UIDefs.h"
 
-struct FFMpegFuncMsg;
-
-// A window that takes media-job results addressed to it by caller tag (the dubbing pop-up, "15").
-class IFFMpegResultReceiver {
- public:
-  virtual ~IFFMpegResultReceiver() = default;
-  virtual void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) = 0;
-};
+class ITextToAudioWnd;
 
 // The pickers and pop-ups of the text-to-speech editors belong to an area above the window
 // manager, which reaches them through the openers that area registers at start-up. Each follows
@@ -30,5 +23,5 @@ struct EditorWindowOpeners {
   // The login window: (notice, flag, value, parent); true when it was shown.
   std::function<bool(const std::wstring& notice, int flag, int value, DuiLib::HWND parent)> login;
   // The open dubbing pop-up, set while it runs.
-  IFFMpegResultReceiver* textToAudioWnd = nullptr;
+  std::weak_ptr<ITextToAudioWnd> textToAudioWnd;
 };

@@ -32,7 +32,8 @@ class UIMgr {
   bool ShowPolyphonicWnd(std::wstring& text, DuiLib::HWND parent, const std::wstring& display);
   bool ShowSensitiveWordsWnd(std::wstring& text, const std::wstring& marked);
   bool ShowTextToAudioWnd(std::string& clipJson, DuiLib::HWND parent);
-  class IFFMpegResultReceiver* GetTextToAudioWnd() const;
+  // The open dubbing pop-up (the receiver of caller tag "15"), null when none is open.
+  std::shared_ptr<class ITextToAudioWnd> GetTextToAudioWnd() const;
 
   void AddPopWndMgr(BaseWnd* pWnd);
   void RemoveWnd(BaseWnd* pWnd);

@@ -1,3 +1,4 @@
+#include "logic/ITextToAudioWnd.h"
 #include "ui/EditorWindowOpeners.h"
 #include "ui/UIMgr.h"
 
@@ -49,4 +50,6 @@ bool UIMgr::ShowTextToAudioWnd(std::string& clipJson, DuiLib::HWND parent) {
   return false;
 }
 
-IFFMpegResultReceiver* UIMgr::GetTextToAudioWnd() const { return EditorOpeners().textToAudioWnd; }
+std::shared_ptr<ITextToAudioWnd> UIMgr::GetTextToAudioWnd() const {
+  return EditorOpeners().textToAudioWnd.lock();
+}

@@ -77,12 +77,14 @@ class TtsGuiTest : public ::testing::Test {
     data->LoadSensitiveLibrary();
     FillCatalogue(data->GetCatalogueStore());
     SetTtsData(data.get());
+    SetTtsPlugInCheck([] { return true; });
     ASSERT_TRUE(SetStorePath(store.wstr()));
     TtsNotices::SetObserver([this](const TtsNotice& notice) { notices.push_back(notice); });
   }
   void TearDown() override {
     TtsNotices::SetObserver({});
     SetTtsData(nullptr);
+    SetTtsPlugInCheck({});
     CTextToAudioWnd::SetTaskStarter({});
     EditorWindowOpeners& openers = UIMgr::EditorOpeners();
     openers.selectAnchor = nullptr;
@@ -133,7 +135,7 @@ class ModalScript {
 };
 
 inline CTextToAudioWnd* OpenPopup() {
-  return dynamic_cast<CTextToAudioWnd*>(UIMgr::Instance().GetTextToAudioWnd());
+  return dynamic_cast<CTextToAudioWnd*>(UIMgr::Instance().GetTextToAudioWnd().get());
 }
 
 template <class T = DuiLib::CControlUI>
