@@ -166,9 +166,10 @@ void AppMainWndHost::ExitApp() {
   if (busy) {
     wnd->ShowAndActivate();
     const bool goOn = confirmExitWithTasks ? confirmExitWithTasks() : [&wnd] {
-      QMessageBox box(QMessageBox::Question, QString(),
-                      QStringLiteral("当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？"),
-                      QMessageBox::Ok | QMessageBox::Cancel, wnd->GetHWND());
+      QMessageBox box(
+          QMessageBox::Question, QString(),
+          QStringLiteral("当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？"),
+          QMessageBox::Ok | QMessageBox::Cancel, wnd->GetHWND());
       return box.exec() == QMessageBox::Ok;
     }();
     if (!goOn) {

@@ -65,12 +65,14 @@ QvAudioApp::~QvAudioApp() = default;
 bool QvAudioApp::Init() {
   InitAppLogger();
   LOG_INFO(L"-----------------------------QvAudio开始启动-----------------------------");
-  LOG_INFO(L"the embedded browser is not part of this build: web pages and login are not "
-           L"available");
+  LOG_INFO(
+      L"the embedded browser is not part of this build: web pages and login are not "
+      L"available");
   GlobalInitMediaPlayer();
   if (!CanShowWindows()) {
     std::fprintf(stderr, "Vuzad 无法启动：没有可用的显示（DISPLAY 或 WAYLAND_DISPLAY 未设置）。\n");
-    LOG_ERROR(L"-----------------------------QvAudio启动失败 no display-----------------------------");
+    LOG_ERROR(
+        L"-----------------------------QvAudio启动失败 no display-----------------------------");
     return false;
   }
   // Only the program's name: Qt would take our own arguments for its options.
@@ -81,14 +83,16 @@ bool QvAudioApp::Init() {
   QApplication::setApplicationName(QStringLiteral("Vuzad"));
   InstallQtShellServices();
   if (!MsgMgr::Instance().Init()) {
-    LOG_ERROR(L"-----------------------------QvAudio启动失败 MsgMgr::Instance()->Init() "
-              L"Fail-----------------------------");
+    LOG_ERROR(
+        L"-----------------------------QvAudio启动失败 MsgMgr::Instance()->Init() "
+        L"Fail-----------------------------");
     return false;
   }
   const std::wstring folderProblem = CheckUserFolderWritable(GetAppDataDir());
   if (!InitLogic()) {
-    LOG_ERROR(L"-----------------------------QvAudio启动失败 LogicMgr::Instance()->Init() "
-              L"Fail-----------------------------");
+    LOG_ERROR(
+        L"-----------------------------QvAudio启动失败 LogicMgr::Instance()->Init() "
+        L"Fail-----------------------------");
     std::fputs("Vuzad 无法启动：主窗口无法创建（程序旁的皮肤包 Resource 是否完整？）。\n", stderr);
     return false;
   }

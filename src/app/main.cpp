@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "BuildConfig.h"
 #include "app/AppEntry.h"
 #include "app/AppProcess.h"
 #include "app/CrashHandler.h"
@@ -14,7 +15,6 @@
 #include "app/SingleInstance.h"
 #include "base/Logger.h"
 #include "base/SystemInfo.h"
-#include "BuildConfig.h"
 #include "media/VlcInstanceHolder.h"
 #include "net/HttpGlobal.h"
 #include "platform/DebugOutput.h"

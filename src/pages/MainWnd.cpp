@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <ctime>
 #include <sys/stat.h>
+#include <ctime>
 
 #include "base/BrandText.h"
 #include "base/Encoding.h"
@@ -82,10 +82,10 @@ void MainWnd::InitWindow() {
         c->OnEvent += [this](void* p) {
           auto* e = static_cast<TEventUI*>(p);
           if (e->Type == UIEVENT_MOUSEENTER || e->Type == UIEVENT_MOUSELEAVE) {
-            _userArea->OnQrMouse(L"ver_show_qrcode", L"btn_phone_clietn_download",
-                                 e->Type == UIEVENT_MOUSEENTER &&
-                                     e->pSender == Find(L"btn_phone_clietn_download"),
-                                 GetPhoneSetupQrcodePath(_host.GetChannel()));
+            _userArea->OnQrMouse(
+                L"ver_show_qrcode", L"btn_phone_clietn_download",
+                e->Type == UIEVENT_MOUSEENTER && e->pSender == Find(L"btn_phone_clietn_download"),
+                GetPhoneSetupQrcodePath(_host.GetChannel()));
           }
           return true;
         };
@@ -169,7 +169,8 @@ void MainWnd::BuildToolTree() {
     folder->SetAttribute(L"selectedhotimage",
                          L"file='public\\new_icon_down.png' source='0,16,16,32'");
     folder->SetFloat(true);
-    folder->SetPos({164, 14, 180, 30});
+    // A floating control keeps its place relative to its parent through "pos".
+    folder->SetAttribute(L"pos", L"164,14,180,30");
     if (CControlUI* icon = _pm.FindSubControlByName(_group, L"ctl_tool_icon")) {
       icon->SetBkImage(MainWndRules::GroupIcon(false).c_str());
     }
@@ -181,7 +182,8 @@ void MainWnd::BuildToolTree() {
     for (int tool : {6, 7, 8, 9}) {
       CTreeNodeUI* node = BuildToolNode(tool, _group);
       if (!node) continue;
-      if (CControlUI* space = _pm.FindSubControlByName(node, L"ctrl_space")) space->SetVisible(true);
+      if (CControlUI* space = _pm.FindSubControlByName(node, L"ctrl_space"))
+        space->SetVisible(true);
       if (CControlUI* name = _pm.FindSubControlByName(node, L"lbl_tool_name")) {
         name->SetAttribute(L"font", L"0");
       }
@@ -675,14 +677,13 @@ void MainWnd::OnUserLogout() {
   _userArea->ShowLoggedOut();
 }
 
-void MainWnd::ShowClientAdv2(bool show, const std::wstring& imagePath,
-                             const std::wstring& clickUrl, int imageWidth, int imageHeight) {
+void MainWnd::ShowClientAdv2(bool show, const std::wstring& imagePath, const std::wstring& clickUrl,
+                             int imageWidth, int imageHeight) {
   _userArea->ShowSideAdvert(show, imagePath, clickUrl, imageWidth, imageHeight);
 }
 
-void MainWnd::ShowClientAdv3(bool show, const std::string& advertId,
-                             const std::wstring& imagePath, const std::wstring& clickUrl,
-                             int imageWidth, int imageHeight) {
+void MainWnd::ShowClientAdv3(bool show, const std::string& advertId, const std::wstring& imagePath,
+                             const std::wstring& clickUrl, int imageWidth, int imageHeight) {
   if (_userArea->ShowAlertAdvert(show, imagePath, clickUrl, imageWidth, imageHeight)) {
     _host.IncClientAdv3PopCount(advertId);
   }

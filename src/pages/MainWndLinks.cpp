@@ -18,8 +18,9 @@ bool IsSecondBrand(const std::string& channel) { return channel == "tmbr"; }
 }  // namespace
 
 std::wstring GetOfficialUrl(const std::string& channel) {
-  return ReadOr(channel, L"official_url",
-                IsSecondBrand(channel) ? L"https://www.tembra.cn/" : L"https://www.orlunasoft.com/");
+  return ReadOr(
+      channel, L"official_url",
+      IsSecondBrand(channel) ? L"https://www.tembra.cn/" : L"https://www.orlunasoft.com/");
 }
 
 std::wstring GetUseHelpUrl(const std::string& channel) {

@@ -5,8 +5,7 @@
 
 #include "duilib/WindowWnd.h"
 
-std::unique_ptr<MainWndTray> MainWndTray::Create(DuiLib::HWND window,
-                                                 DuiLib::UINT callbackMessage,
+std::unique_ptr<MainWndTray> MainWndTray::Create(DuiLib::HWND window, DuiLib::UINT callbackMessage,
                                                  const std::wstring& tip) {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return nullptr;
   std::unique_ptr<MainWndTray> tray(new MainWndTray(window, callbackMessage));

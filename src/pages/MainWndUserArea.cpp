@@ -41,14 +41,15 @@ void MainWndUserArea::ShowUser(const IMainWndHost::User& user) {
       MainWndRules::UserDisplayName(user.phone, user.wechatName, user.qqName, user.userId);
   button->SetTextPadding({0, 0, 0, 0});
   button->SetFixedWidth(90);
-  const SIZE text = CRenderEngine::GetTextSize(&_pm, name.c_str(), button->GetFont(),
-                                               DT_SINGLELINE, 0, false, false);
+  const SIZE text = CRenderEngine::GetTextSize(&_pm, name.c_str(), button->GetFont(), DT_SINGLELINE,
+                                               0, false, false);
   button->SetFixedWidth(text.cx + 33);
   button->SetNormalImage(L"");
   button->SetTextPadding({33, 0, 0, 0});
   button->SetText(name.c_str());
   button->SetToolTip(name.c_str());
-  std::wstring avatar = FileExists(user.avatarPath) ? FileImage(user.avatarPath, L"0,0,28,28") : L"";
+  std::wstring avatar =
+      FileExists(user.avatarPath) ? FileImage(user.avatarPath, L"0,0,28,28") : L"";
   if (!avatar.empty()) {
     button->SetBkImage(avatar.c_str());
     button->SetForeImage(L"file='MainWnd/mask.png' dest='0,0,28,28'");

@@ -15,16 +15,11 @@ struct ToolPage {
 };
 
 ToolPage kPages[PageRegistry::kToolCount] = {
-    {L"TextToAudioPage", L"智能配音", nullptr},
-    {L"AudioToTextPage", L"录音转文字", nullptr},
-    {L"VideoToAudioPage", L"视频转语音", nullptr},
-    {L"VideoToTextPage", L"视频转文字", nullptr},
-    {L"VideoDubbingPage", L"视频配音", nullptr},
-    {L"TaskCenterPage", L"任务列表", nullptr},
-    {L"ImageOcrTextPage", L"图片文字识别", nullptr},
-    {L"ImageTranslatePage", L"图片翻译", nullptr},
-    {L"TextTranslatePage", L"文字翻译", nullptr},
-    {L"DocTranslatetPage", L"文档翻译", nullptr},
+    {L"TextToAudioPage", L"智能配音", nullptr},      {L"AudioToTextPage", L"录音转文字", nullptr},
+    {L"VideoToAudioPage", L"视频转语音", nullptr},   {L"VideoToTextPage", L"视频转文字", nullptr},
+    {L"VideoDubbingPage", L"视频配音", nullptr},     {L"TaskCenterPage", L"任务列表", nullptr},
+    {L"ImageOcrTextPage", L"图片文字识别", nullptr}, {L"ImageTranslatePage", L"图片翻译", nullptr},
+    {L"TextTranslatePage", L"文字翻译", nullptr},    {L"DocTranslatetPage", L"文档翻译", nullptr},
 };
 
 bool InRange(int tool) { return tool >= 0 && tool < PageRegistry::kToolCount; }
@@ -79,11 +74,14 @@ DuiLib::CControlUI* PageRegistry::CreateMissingPageNotice(int tool) {
   auto* page = new DuiLib::CVerticalLayoutUI();
   page->SetName((std::wstring(L"page_missing_") + std::to_wstring(tool)).c_str());
   page->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+  page->Add(new DuiLib::CControlUI());
   auto* label = new DuiLib::CLabelUI();
   label->SetName(L"lbl_page_missing");
+  label->SetFixedHeight(40);
   label->SetAttribute(L"align", L"center");
   label->SetAttribute(L"xmltextcolor", L"TRANS_COLOR_02");
   label->SetText(MissingPageText(tool).c_str());
   page->Add(label);
+  page->Add(new DuiLib::CControlUI());
   return page;
 }
