@@ -14,15 +14,15 @@ struct MsgBoxParam {
 };
 
 // One file in a tool page's conversion list; shared between the page, its list items and its
-// tasks.
+// tasks. The media fields stay at -1 until the file's media information has arrived.
 struct ToolFileInfo {
-  std::wstring fileId;
-  std::wstring path;
+  std::wstring fileId;  // braced upper-case GUID, also the user data of the file's row
+  std::wstring filePath;
   std::wstring resultPath;
-  int32_t kind = 0;
-  std::wstring extension;  // upper case without the dot, or "未知"
-  uint64_t fileSize = 0;
-  int64_t durationMs = -1;
+  int32_t fileKind = 0;  // 1 video, 2 audio, 3 image, 4 plain text, 5 document
+  std::wstring extName;  // upper case without the dot, or "未知"
+  int64_t fileSize = 0;
+  int64_t duration = -1;  // milliseconds
   int32_t width = -1;
   int32_t height = -1;
   int32_t realWidth = -1;
@@ -31,6 +31,8 @@ struct ToolFileInfo {
   std::string videoFormat;
   std::string audioFormat;
   std::wstring textContent;
+  bool hasKeptResult = false;
+  std::string keptResult;  // JSON text
   // 1 待转换, 2 排队中, 3 转换中, 4 转换失败, 5 转换成功
   int32_t status = 1;
 };

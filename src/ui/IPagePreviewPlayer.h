@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The video player of a page's preview, as the page drives it: the player control's own
+// operations plus the libvlc calls the page makes on its media player.
+class IPagePreviewPlayer {
+ public:
+  virtual ~IPagePreviewPlayer() = default;
+  virtual bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
+                    int displayHeight) = 0;
+  virtual void Close() = 0;
+  // Refused for a still picture.
+  virtual bool SetTime(int64_t ms) = 0;
+  virtual bool SetVolume(int volume) = 0;
+  virtual int64_t GetLength() const = 0;
+  virtual int GetVolume() const = 0;
+  virtual int MediaKind() const = 0;  // 3: a still picture
+  // The calls on the media player; nothing (or -1, false) while there is none.
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual bool IsPlaying() const = 0;
+  virtual int64_t GetTime() const = 0;
+};
