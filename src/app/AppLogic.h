@@ -2,16 +2,20 @@
 
 #include <memory>
 
+class AppMainWndHost;
 class MainWnd;
 
-// The logic layer's start and end as the program drives them: the skin package, the worker
-// pool, the settings, the stored user, the application data, the main window and the
-// statistics reporter.
+// The logic layer's start and end as the program drives them (LogicMgr with this program's
+// window manager), and the main window it makes.
 bool InitLogic();
 void ExitLogic();
-// The main window once made; null before and after.
+// The main window once made; null before.
 std::shared_ptr<MainWnd> AppMainWnd();
-// Registers every page this build has in the page registry.
+void SetAppMainWnd(std::shared_ptr<MainWnd> wnd);
+// Drops the main window object once the loop has ended.
+void ReleaseAppMainWnd();
+AppMainWndHost& AppHost();
+// Makes every control class and work function of the higher areas known.
 void RegisterPages();
 // Ends the process's run without questions: the desktop session is ending or the process was
 // asked to stop. Work in progress is cancelled as at a normal exit.

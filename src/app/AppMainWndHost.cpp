@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -14,11 +13,17 @@
 #include "base/ConfigMgr.h"
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "base/SharedRecords.h"
 #include "logic/DataMgr.h"
 #include "logic/MsgMgr.h"
 #include "logic/UserInfoMgr.h"
+#include "logicmgr/LogicMgr.h"
+#include "logicmgr/LogicMgrUIHelper.h"
+#include "net/DataPostEvents.h"
 #include "pages/MainWnd.h"
 #include "platform/IniFile.h"
+#include "ui/MenuMainConfig.h"
+#include "ui/MenuTrayWnd.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -30,38 +35,24 @@ std::wstring UserConfigIni() {
   return dir.empty() ? dir : dir + L"config.ini";
 }
 
-void Inform(DuiLib::HWND parent, const QString& text) {
-  QMessageBox box(QMessageBox::Information, QStringLiteral("温馨提示"), text, QMessageBox::Ok,
-                  parent);
-  box.exec();
-}
-
-template <class F>
-void PopMenu(DuiLib::HWND owner, DuiLib::POINT at,
-             std::initializer_list<std::pair<int, const char*>> items, F chosen) {
-  QMenu menu(owner);
-  for (const auto& [index, text] : items) {
-    QAction* action = menu.addAction(QString::fromUtf8(text));
-    action->setData(index);
-  }
-  if (QAction* action = menu.exec(QPoint(at.x, at.y))) chosen(action->data().toInt());
+void Inform(DuiLib::HWND parent, const std::wstring& text) {
+  UIMgr::Instance().ShowMsgBoxOn(parent, L"温馨提示", text, 1, 0);
 }
 
 }  // namespace
 
 std::string AppMainWndHost::GetChannel() { return DataMgr::Instance().GetChannel(); }
 
-// The logic layer's requests are not wired in yet: each says so in the log.
-void AppMainWndHost::GetAnchorList() { LOG_INFO(L"GetAnchorList: no logic manager yet"); }
-void AppMainWndHost::GetAudioEffectList() { LOG_INFO(L"GetAudioEffectList: no logic manager yet"); }
-void AppMainWndHost::GetAlertAdv() { LOG_INFO(L"GetAlertAdv: no logic manager yet"); }
-void AppMainWndHost::GetSideAdv() { LOG_INFO(L"GetSideAdv: no logic manager yet"); }
-void AppMainWndHost::CheckUpdate() { LOG_INFO(L"CheckUpdate: no logic manager yet"); }
-void AppMainWndHost::CheckUserStatu() { LOG_INFO(L"CheckUserStatu: no logic manager yet"); }
-void AppMainWndHost::GetLoginUserInfo() { LOG_INFO(L"GetLoginUserInfo: no logic manager yet"); }
-void AppMainWndHost::ReportDeviceActive() { LOG_INFO(L"ReportDeviceActive: no reporter yet"); }
-void AppMainWndHost::ReportAccountActive() { LOG_INFO(L"ReportAccountActive: no reporter yet"); }
-void AppMainWndHost::ReportUseDubButn() { LOG_INFO(L"ReportUseDubButn: no reporter yet"); }
+void AppMainWndHost::GetAnchorList() { LogicMgr::Instance().GetAnchorList(); }
+void AppMainWndHost::GetAudioEffectList() { LogicMgr::Instance().GetAudioEffectList(); }
+void AppMainWndHost::GetAlertAdv() { LogicMgr::Instance().GetAlertAdv(); }
+void AppMainWndHost::GetSideAdv() { LogicMgr::Instance().GetSideAdv(); }
+void AppMainWndHost::CheckUpdate() { LogicMgr::Instance().CheckUpdate(); }
+void AppMainWndHost::CheckUserStatu() { LogicMgr::Instance().CheckUserStatu(); }
+void AppMainWndHost::GetLoginUserInfo() { LogicMgr::Instance().GetLoginUserInfo(""); }
+void AppMainWndHost::ReportDeviceActive() { ::ReportDeviceActive(); }
+void AppMainWndHost::ReportAccountActive() { ::ReportAccountActive(); }
+void AppMainWndHost::ReportUseDubButn() { ::ReportUseDubButn(); }
 
 bool AppMainWndHost::GetUser(User& user) {
   const auto info = UserInfoMgr::Instance().GetUserInfo();
@@ -76,34 +67,26 @@ bool AppMainWndHost::GetUser(User& user) {
 
 void AppMainWndHost::ShowLoginWnd(DuiLib::HWND parent) {
   LOG_INFO(L"login asked for: this build has no login window");
-  Inform(parent, QStringLiteral("此版本暂不支持登录：登录窗口需要内嵌浏览器，本版本尚未提供。"));
+  Inform(parent, L"此版本暂不支持登录：登录需要内嵌浏览器，本版本尚未提供。");
 }
 
 void AppMainWndHost::ShowAboutWnd(int tab) {
   LOG_INFO(L"about window asked for (tab %d): not in this build", tab);
-  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr,
-         QStringLiteral("关于与设置窗口在此版本中尚未提供。"));
+  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr, L"关于与设置窗口在此版本中尚未提供。");
 }
 
 void AppMainWndHost::ShowFeedbackWnd() {
-  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr,
-         QStringLiteral("反馈窗口在此版本中尚未提供。"));
+  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr, L"反馈窗口在此版本中尚未提供。");
 }
 
+// Both menus report the chosen item through the message manager to the logic layer, which
+// hands it back to the main window.
 void AppMainWndHost::ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at) {
-  PopMenu(owner, at, {{0, "设置"}, {2, "使用帮助"}, {3, "关于我们"}}, [](int index) {
-    if (auto wnd = AppMainWnd()) wnd->OnConfigMenuItem(index);
-  });
+  new CMenuMainConfig(owner, at.x, at.y);
 }
 
 void AppMainWndHost::ShowTrayMenu(DuiLib::HWND owner, DuiLib::POINT at) {
-  PopMenu(owner, at, {{0, "打开主界面"}, {1, "关于我们"}, {3, "退出"}}, [this](int index) {
-    auto wnd = AppMainWnd();
-    if (!wnd) return;
-    if (index == 0 || index == 1 || index == 2) wnd->ShowAndActivate();
-    if (index == 1) ShowAboutWnd(2);
-    if (index == 3) ExitApp();
-  });
+  new CMenuTrayWnd(owner, at.x, at.y);
 }
 
 int AppMainWndHost::ShowClientCloseTipWnd() {
@@ -123,16 +106,16 @@ int AppMainWndHost::ShowClientCloseTipWnd() {
 }
 
 int AppMainWndHost::AskDubbingHelp(DuiLib::HWND parent, bool& dontAskAgain) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("温馨提示"),
-                  QStringLiteral("新功能不会用，查看视频教程快速上手哦"), QMessageBox::NoButton,
-                  parent);
-  QPushButton* ok = box.addButton(QStringLiteral("查看教程"), QMessageBox::AcceptRole);
-  box.addButton(QStringLiteral("不需要"), QMessageBox::RejectRole);
-  QCheckBox check(QStringLiteral("不再提示"));
-  box.setCheckBox(&check);
-  box.exec();
-  dontAskAgain = check.isChecked();
-  return box.clickedButton() == ok ? 0 : 1;
+  MsgBoxParam param;
+  param.title = L"温馨提示";
+  // The tag opening the markup is "{f 0}"; the text as first written had "{f 0>" and showed
+  // the markup itself.
+  param.text = L"{f 0}{c #5e5e5e}新功能不会用，查看视频教程快速上手哦{/c}{/f}";
+  param.iconKind = 2;
+  param.okText = L"查看教程";
+  param.cancelText = L"不需要";
+  dontAskAgain = false;
+  return UIMgr::Instance().ShowMsgBoxEx(param, parent, L"不再提示", &dontAskAgain);
 }
 
 void AppMainWndHost::OpenWebAddress(const std::wstring& address) {
@@ -182,8 +165,11 @@ void AppMainWndHost::ExitApp() {
   if (UIMgr::Instance().GetBrowserHostWnds().empty()) wnd->PrepareExit();
 }
 
-void AppMainWndHost::CloseAllPagePlayers() {}
-void AppMainWndHost::SetLogicQuitting() {}
+void AppMainWndHost::CloseAllPagePlayers() {
+  LogicMgr::Instance().GetUIHelper().CloseAllPagePlayers();
+}
+// Windows are being taken down: results that arrive now reach none of them.
+void AppMainWndHost::SetLogicQuitting() { LogicMgr::Instance().GetUIHelper().SetDelivering(false); }
 void AppMainWndHost::SetMsgMgrQuit() { MsgMgr::Instance().SetQuit(); }
 void AppMainWndHost::UnloadMediaLibraryAndExitLogic() { ::UnloadMediaLibraryAndExitLogic(); }
 bool AppMainWndHost::DubbingPageHoldsVideo() { return false; }

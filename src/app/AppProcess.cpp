@@ -19,11 +19,6 @@
 
 extern char** environ;
 
-bool& GetRunSetupAtExitFlag() {
-  static bool flag = false;
-  return flag;
-}
-
 bool UnregisterDownloadedFonts() { return true; }
 
 bool RunDownloadedInstaller() { return RunDownloadedInstaller(GetPluginDir()); }

@@ -5,9 +5,6 @@
 
 // Process-wide helpers of the start-up and the shutdown.
 
-// Set when the update check found and downloaded a newer installer; only ever goes to true.
-bool& GetRunSetupAtExitFlag();
-
 // Downloaded subtitle fonts are registered for this process only (they vanish with it), so
 // there is nothing to take back at start or at exit. Always true.
 bool UnregisterDownloadedFonts();

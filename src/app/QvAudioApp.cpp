@@ -124,5 +124,6 @@ void QvAudioApp::Run() {
   LOG_INFO(L"-----------------------------QvAudio开始运行-----------------------------");
   QApplication::exec();
   SessionSignals::Uninstall();
+  ReleaseAppMainWnd();
   LOG_INFO(L"-----------------------------QvAudio运行结束-----------------------------");
 }

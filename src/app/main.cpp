@@ -13,6 +13,7 @@
 #include "app/CrashHandler.h"
 #include "app/QvAudioApp.h"
 #include "app/SingleInstance.h"
+#include "base/GlobalDefine.h"
 #include "base/Logger.h"
 #include "base/SystemInfo.h"
 #include "media/VlcInstanceHolder.h"

@@ -19,6 +19,8 @@
 #include "duilib/UIRender.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
+#include "logic/IPageBody.h"
+#include "logic/IPageTextToAudio.h"
 #include "pages/MainWndLinks.h"
 #include "pages/MainWndPageCalls.h"
 #include "pages/MainWndTray.h"
@@ -489,33 +491,44 @@ LRESULT MainWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return BaseWnd::HandleMessage(uMsg, wParam, lParam);
 }
 
-void MainWnd::ArmOnce(UINT_PTR id, int delayMs) {
-  bool* armed = id == kUpdateTimer       ? &_updateArmed
-                : id == kUserStatusTimer ? &_userStatusArmed
-                : id == kProfileTimer    ? &_profileArmed
-                                         : nullptr;
-  if (!armed || *armed || _exitPrepared) return;
-  if (SetTimer(id, static_cast<UINT>(delayMs))) *armed = true;
+bool* MainWnd::TimerFlag(int timerId) {
+  switch (timerId) {
+    case kUpdateTimer:
+      return &_updateArmed;
+    case kUserStatusTimer:
+      return &_userStatusArmed;
+    case kProfileTimer:
+      return &_profileArmed;
+    default:
+      return nullptr;
+  }
 }
+
+bool MainWnd::GetTimerFlag(int timerId) const {
+  const bool* flag = const_cast<MainWnd*>(this)->TimerFlag(timerId);
+  return flag && *flag;
+}
+
+void MainWnd::SetTimerFlag(int timerId, bool armed) {
+  if (bool* flag = TimerFlag(timerId)) *flag = armed;
+}
+
+void MainWnd::StartTimer(int timerId, int periodMs) {
+  // Once the exit has begun no background check starts again.
+  if (_exitPrepared) return;
+  SetTimer(static_cast<UINT_PTR>(timerId), static_cast<UINT>(periodMs));
+}
+
+void MainWnd::StopTimer(int timerId) { KillTimer(static_cast<UINT_PTR>(timerId)); }
 
 void MainWnd::KillOnce(UINT_PTR id) {
   KillTimer(id);
-  if (id == kUpdateTimer) _updateArmed = false;
-  if (id == kUserStatusTimer) _userStatusArmed = false;
-  if (id == kProfileTimer) _profileArmed = false;
+  SetTimerFlag(static_cast<int>(id), false);
 }
 
-bool MainWnd::IsTimerArmed(UINT_PTR id) const {
-  if (id == kUpdateTimer) return _updateArmed;
-  if (id == kUserStatusTimer) return _userStatusArmed;
-  if (id == kProfileTimer) return _profileArmed;
-  return false;
+void MainWnd::CloseMainWnd(int result) {
+  if (GetHWND() && !IsClosing()) CloseWindow(static_cast<UINT>(result));
 }
-
-void MainWnd::ArmUpdateTimer() { ArmOnce(kUpdateTimer, kUpdateDelayMs); }
-void MainWnd::ArmUserStatusTimer(int delayMs) { ArmOnce(kUserStatusTimer, delayMs); }
-void MainWnd::KillUserStatusTimer() { KillOnce(kUserStatusTimer); }
-void MainWnd::ArmProfileTimer() { ArmOnce(kProfileTimer, kProfileDelayMs); }
 
 void MainWnd::ArmDailyReport() {
   const int64_t delay = MainWndRules::MsUntilNextDailyReport(std::time(nullptr));
@@ -670,21 +683,31 @@ void MainWnd::OnUserLogin() {
   _userArea->ShowUser(user);
 }
 
-void MainWnd::OnUserLogout() {
+void MainWnd::OnUserLogout(int) {
   for (int item = 0; item < MainWndRules::kToolCount; ++item) {
     MainWndPageCalls::OnUserLogout(GetPageItem(item));
   }
   _userArea->ShowLoggedOut();
 }
 
-void MainWnd::ShowClientAdv2(bool show, const std::wstring& imagePath, const std::wstring& clickUrl,
-                             int imageWidth, int imageHeight) {
-  _userArea->ShowSideAdvert(show, imagePath, clickUrl, imageWidth, imageHeight);
+bool MainWnd::HasClientAdv2Ctrl() const { return Find(L"ver_adv_menu") != nullptr; }
+
+void MainWnd::ShowClientAdv2(bool show, const std::wstring& imagePath, int width, int height, int,
+                             const std::wstring& clickUrl) {
+  _userArea->ShowSideAdvert(show, imagePath, clickUrl, width, height);
 }
 
-void MainWnd::ShowClientAdv3(bool show, const std::string& advertId, const std::wstring& imagePath,
-                             const std::wstring& clickUrl, int imageWidth, int imageHeight) {
-  if (_userArea->ShowAlertAdvert(show, imagePath, clickUrl, imageWidth, imageHeight)) {
-    _host.IncClientAdv3PopCount(advertId);
+void MainWnd::ShowClientAdv3(bool show, const std::string& advId, const std::wstring& imagePath,
+                             const std::wstring& clickUrl, int width, int height, int) {
+  if (_userArea->ShowAlertAdvert(show, imagePath, clickUrl, width, height)) {
+    _host.IncClientAdv3PopCount(advId);
   }
+}
+
+IPageBody* MainWnd::GetPage(int pageKind) {
+  return dynamic_cast<IPageBody*>(GetPageOfTool(pageKind));
+}
+
+IPageTextToAudio* MainWnd::GetPageTextToAudio() {
+  return dynamic_cast<IPageTextToAudio*>(GetPageOfTool(0));
 }

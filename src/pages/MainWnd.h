@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "duilib/UIEvents.h"
+#include "logic/IMainWnd.h"
 #include "pages/IMainWndHost.h"
 #include "pages/MainWndRules.h"
 #include "ui/BaseWnd.h"
@@ -24,7 +25,7 @@ class MainWndUserArea;
 // The client's one top-level window: the tool tree on the left, the ten tool pages in
 // "tab_body", the title bar with the user area and service links, the adverts, the tray icon
 // and the background timers.
-class MainWnd : public BaseWnd, public DuiLib::INotifyUI {
+class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
  public:
   // Timer ids of the background requests.
   static constexpr DuiLib::UINT_PTR kUpdateTimer = 100001;
@@ -33,8 +34,6 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI {
   static constexpr DuiLib::UINT_PTR kProfileTimer = 100004;
   static constexpr DuiLib::UINT kMsgTrayNotify = 2024;
   static constexpr DuiLib::UINT kMsgToolSelected = 2025;
-  static constexpr int kUpdateDelayMs = 1800000;
-  static constexpr int kProfileDelayMs = 1800000;
 
   explicit MainWnd(IMainWndHost& host);
   ~MainWnd() override;
@@ -53,17 +52,20 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI {
   bool GetTaskCenterNodePos(int& x, int& y) const;
   bool GetGoTaskCenterPos(int& x, int& y) const;
   void SetTaskCenterBadge(int count);
-  void ShowAndActivate();
-  void OnConfigMenuItem(int index);
+  void ShowAndActivate() override;
+  void OnConfigMenuItem(int index) override;
   void CreateShadow();
   void ShowGoTaskCenterTip();
 
+  // The logic layer's view of the window.
+  IPageBody* GetPage(int pageKind) override;
+  IPageTextToAudio* GetPageTextToAudio() override;
   // Timers the logic's results arm; each runs once and waits for the next result.
-  void ArmUpdateTimer();
-  void ArmUserStatusTimer(int delayMs);
-  void KillUserStatusTimer();
-  void ArmProfileTimer();
-  bool IsTimerArmed(DuiLib::UINT_PTR id) const;
+  bool GetTimerFlag(int timerId) const override;
+  void SetTimerFlag(int timerId, bool armed) override;
+  void StartTimer(int timerId, int periodMs) override;
+  void StopTimer(int timerId) override;
+  void CloseMainWnd(int result) override;
 
   // The exit in two halves: hide and stop, then close once every browser has gone.
   void PrepareExit();
@@ -75,12 +77,14 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI {
   bool HasTray() const;
 
   // The user area and the adverts.
-  void OnUserLogin();
-  void OnUserLogout();
-  void ShowClientAdv2(bool show, const std::wstring& imagePath, const std::wstring& clickUrl,
-                      int imageWidth, int imageHeight);
-  void ShowClientAdv3(bool show, const std::string& advertId, const std::wstring& imagePath,
-                      const std::wstring& clickUrl, int imageWidth, int imageHeight);
+  void OnUserLogin() override;
+  void OnUserLogout(int reason) override;
+  bool HasClientAdv2Ctrl() const override;
+  void ShowClientAdv2(bool show, const std::wstring& imagePath, int width, int height,
+                      int urlLocation, const std::wstring& clickUrl) override;
+  void ShowClientAdv3(bool show, const std::string& advId, const std::wstring& imagePath,
+                      const std::wstring& clickUrl, int width, int height,
+                      int urlLocation) override;
 
   DuiLib::CTreeViewUI* GetToolTree() const { return _tree; }
   DuiLib::CTreeNodeUI* FindToolNode(int tool) const;
@@ -102,8 +106,8 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI {
   void OfferDubbingHelp();
   void OnTimerFired(DuiLib::UINT_PTR id);
   void ArmDailyReport();
-  void ArmOnce(DuiLib::UINT_PTR id, int delayMs);
   void KillOnce(DuiLib::UINT_PTR id);
+  bool* TimerFlag(int timerId);
   void OpenAddress(const std::wstring& address);
   DuiLib::CControlUI* Find(const wchar_t* name) const;
 

@@ -18,6 +18,5 @@ void PlayPreview(DuiLib::CControlUI* item, bool play);
 void OnUserLogin(DuiLib::CControlUI* item);
 void OnUserLogout(DuiLib::CControlUI* item);
 void OnDropFiles(DuiLib::CControlUI* item, const std::vector<std::wstring>& files);
-void SetOutputPath(DuiLib::CControlUI* item, const std::wstring& path);
 
 }  // namespace MainWndPageCalls
