@@ -88,13 +88,13 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
 
   DuiLib::CTreeViewUI* GetToolTree() const { return _tree; }
   DuiLib::CTreeNodeUI* FindToolNode(int tool) const;
+  DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled) override;
 
  protected:
   void InitWindow() override;
   DuiLib::LRESULT OnClose(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled) override;
   DuiLib::LRESULT OnSysCommand(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
                                bool& handled) override;
-  DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled) override;
   virtual void OnTrayNotify(DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
 
  private:
