@@ -294,9 +294,9 @@ void MainWnd::ApplyNavigationMode(int tool) {
 }
 
 void MainWnd::OfferDubbingHelp() {
-  static bool offered = false;
-  if (offered || _host.GetDubbingHelpDone()) return;
-  offered = true;
+  // Once per run: the process has one main window.
+  if (_dubbingHelpOffered || _host.GetDubbingHelpDone()) return;
+  _dubbingHelpOffered = true;
   bool dontAskAgain = false;
   const int answer = _host.AskDubbingHelp(GetHWND(), dontAskAgain);
   if (dontAskAgain) _host.SetDubbingHelpDone();

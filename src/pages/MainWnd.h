@@ -118,6 +118,7 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   bool _updateArmed = false;
   bool _userStatusArmed = false;
   bool _profileArmed = false;
+  bool _dubbingHelpOffered = false;
   std::unique_ptr<MainWndTray> _tray;
   DuiLib::CTreeViewUI* _tree = nullptr;
   DuiLib::CTreeNodeUI* _root = nullptr;
