@@ -1,5 +1,11 @@
 #include "app/SingleInstance.h"
 
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+
 #include "logic/MsgIds.h"
 #include "platform/LocalMessageSocket.h"
 #include "platform/NamedMutex.h"
@@ -39,9 +45,37 @@ SingleInstance::Outcome SingleInstance::Check(const std::wstring& brandKey, cons
   return _outcome;
 }
 
+bool SingleInstance::HoldsFileEndingWith(pid_t pid, const std::string& suffix) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    char target[PATH_MAX];
+    const std::string link = folder + "/" + entry->d_name;
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
+    if (n <= 0) continue;
+    const std::string path(target, static_cast<std::size_t>(n));
+    if (path.size() >= suffix.size() &&
+        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
 int SingleInstance::KillLeftoverInstances(const std::string& exePath) {
   if (_outcome != Outcome::kMain || exePath.empty()) return 0;
-  return platform::TerminateProcessesOfExecutable(exePath);
+  int killed = 0;
+  for (const pid_t pid : platform::ListProcessesOfExecutable(exePath)) {
+    // A process holding an application lock is a running client of another session (another
+    // runtime folder); ending it would lose its user's work. Only what holds no lock is left over.
+    if (HoldsFileEndingWith(pid, "AudioClient.lock")) continue;
+    if (::kill(pid, SIGKILL) == 0) ++killed;
+  }
+  return killed;
 }
 
 void SingleInstance::Release() { _impl->mutex.Release(); }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -20,9 +22,12 @@ class SingleInstance {
   // The real lock and message post; tests pass their own post.
   Outcome Check(const std::wstring& brandKey, const Post& post = {});
   Outcome GetOutcome() const { return _outcome; }
-  // Ends other processes of this user started from the same program file, unless the mutex
-  // could not be made: then a running main instance cannot be told from a leftover.
+  // Ends other processes of this user started from the same program file that hold no
+  // application lock, unless the mutex could not be made: then a running main instance cannot
+  // be told from a leftover.
   int KillLeftoverInstances(const std::string& exePath);
+  // Whether the process has a file open whose path ends with the suffix.
+  static bool HoldsFileEndingWith(pid_t pid, const std::string& suffix);
   void Release();
 
   // The plain text a second start prints when the first cannot be reached.
