@@ -4,8 +4,11 @@
 
 #include "app/AppMainWndHost.h"
 #include "app/AppUIMgr.h"
+#include "app/QvAudioApp.h"
 #include "base/Logger.h"
 #include "dubbing/TimeAxisUI.h"
+#include "logic/MsgIds.h"
+#include "logic/MsgMgr.h"
 #include "logicmgr/LogicMgr.h"
 #include "media/MediaInfoWork.h"
 #include "pages/MainWnd.h"
@@ -44,7 +47,15 @@ void RegisterPages() {
 bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
-  return LogicMgr::Instance().Init();
+  if (!LogicMgr::Instance().Init()) return false;
+  // The logic's own answer to a second start, with a line in the log (and for the start-up
+  // probe) that says it came.
+  MsgMgr::Instance().SetParamHandler(MSG_ACTIVATE_MAIN_WND, [](uintptr_t) {
+    LOG_INFO(L"a second start asks for the main window");
+    if (auto wnd = AppMainWnd()) wnd->ShowAndActivate();
+    QvAudioApp::Probe("activated");
+  });
+  return true;
 }
 
 void ExitLogic() { LogicMgr::Instance().Exit(); }

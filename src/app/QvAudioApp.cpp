@@ -32,10 +32,7 @@ class FirstPaintProbe : public QObject {
     if (event->type() == QEvent::Paint && !_done) {
       _done = true;
       // After the paint has been handled, so the window really holds its pixels.
-      QTimer::singleShot(0, [] {
-        std::puts("painted");
-        std::fflush(stdout);
-      });
+      QTimer::singleShot(0, [] { QvAudioApp::Probe("painted"); });
     }
     return QObject::eventFilter(watched, event);
   }
@@ -57,6 +54,12 @@ void InitAppLogger() {
 }
 
 void QvAudioApp::SetFirstPaintProbe(bool enabled) { g_probe = enabled; }
+
+void QvAudioApp::Probe(const char* line) {
+  if (!g_probe) return;
+  std::puts(line);
+  std::fflush(stdout);
+}
 
 QvAudioApp::QvAudioApp(int argc, char** argv) : _argc(argc), _argv(argv) {}
 

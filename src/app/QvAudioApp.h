@@ -14,8 +14,11 @@ class QvAudioApp {
   bool Init();
   void Run();
 
-  // Called once the main window has painted for the first time.
+  // With the probe on, the program prints one line on stdout for each moment a test or the
+  // start-up benchmark waits for: "painted" (the main window's first paint), "activated" (a
+  // second start reached this one).
   static void SetFirstPaintProbe(bool enabled);
+  static void Probe(const char* line);
 
  private:
   int _argc;
