@@ -8,6 +8,9 @@
 #include "base/SharedRecords.h"
 #include "ui/BasePopWnd.h"
 
+class CClientCloseTipWnd;
+class CComonProgressWnd;
+class CFeedbackWnd;
 class CPopWndMsgBox;
 
 // The process-wide window manager: the main window (default parent of pop-ups), the open
@@ -16,6 +19,55 @@ class CPopWndMsgBox;
 class UIMgr {
  public:
   static UIMgr& Instance();
+
+  // Prepares the skin engine: the package "Resource" beside the program (base folder
+  // "QvAudio", text and colour tables) and the brand words of the channel in every title and
+  // text. False, with the reason logged, when the package cannot be read: no window can be
+  // built without it.
+  bool Init(void* instance, const std::string& channel);
+
+  // What the main window (built by an area above this one) brings to the start and the exit.
+  struct MainWndHooks {
+    // A main window, made but not created (its class, title and skin set).
+    std::function<std::shared_ptr<BaseWnd>()> make;
+    std::function<void(BaseWnd&)> createShadow;
+    // The task list holds tasks that an exit would end.
+    std::function<bool()> hasUnfinishedTask;
+    std::function<void()> showAndActivate;
+    std::function<void()> prepareExit;
+  };
+  void SetMainWndHooks(MainWndHooks hooks) { _hooks = std::move(hooks); }
+  bool CreateMainWnd();
+  // The exit command: asks first when tasks are unfinished, then closes every pop-up and lets
+  // the main window end the program (after the last browser loop when pop-ups host one).
+  void ExitApp();
+
+  // Pop-ups of the editor and the pages. Their areas install them here; until then an
+  // operation opens nothing, leaves its answers as they are and returns false, as it does while
+  // the same window is open.
+  struct PopupHooks {
+    std::function<void(std::wstring& text, DuiLib::HWND parent, const std::wstring& selected)>
+        polyphonic;
+    std::function<void(std::wstring& text, const std::wstring& marked)> sensitiveWords;
+    std::function<void(std::string& voiceId, int mode, DuiLib::HWND parent)> selectAnchor;
+    std::function<void(std::wstring& musicId, int mode, std::wstring& localPath)> selectBgm;
+    std::function<void(DuiLib::HWND parent, std::wstring& text)> selectTextTemplate;
+    std::function<void(DuiLib::HWND parent, std::string& effectId)> selectAudioEffect;
+    std::function<void(const std::wstring& fileName, const std::wstring& audioPath,
+                       const std::wstring& resultPath, const std::string& sentencesJson)>
+        audioToFileEdit;
+    std::function<void(std::string& clipJson, DuiLib::HWND parent)> textToAudio;
+  };
+  PopupHooks& GetPopupHooks() { return _popupHooks; }
+  bool ShowPolyphonicWnd(std::wstring& text, DuiLib::HWND parent, const std::wstring& selected);
+  bool ShowSensitiveWordsWnd(std::wstring& text, const std::wstring& marked);
+  bool ShowSelectAnchorWnd(std::string& voiceId, int mode, DuiLib::HWND parent);
+  bool ShowSelectBgmWnd(std::wstring& musicId, int mode, std::wstring& localPath);
+  bool ShowSelectTextTemplateWnd(DuiLib::HWND parent, std::wstring& text);
+  bool ShowSelectAudioEffectWnd(DuiLib::HWND parent, std::string& effectId);
+  bool ShowAudioToFileEditWnd(const std::wstring& fileName, const std::wstring& audioPath,
+                              const std::wstring& resultPath, const std::string& sentencesJson);
+  bool ShowTextToAudioWnd(std::string& clipJson, DuiLib::HWND parent);
 
   std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
   // prepareExit is the main window's exit step, run when the last browser host ends during
@@ -61,6 +113,13 @@ class UIMgr {
   // the service's message otherwise.
   static std::wstring GetErrorCodeText(const std::wstring& text, int code);
 
+  // The close prompt over the main window; choice: 1 tray, 2 exit, -1 closed without choice.
+  bool ShowClientCloseTipWnd(int& choice);
+  // The progress window over the main window, modal until its owner closes it.
+  bool ShowComonProgressWnd(const std::wstring& actionText);
+  std::shared_ptr<CComonProgressWnd> GetComonProgressWnd() const { return _progressWnd; }
+  bool ShowFeedbackWnd(DuiLib::HWND parent);
+
   bool _mainWndCreated = false;
   bool _mainWndShown = false;
 
@@ -89,7 +148,17 @@ class UIMgr {
   int RunMsgBox(const MsgBoxRequest& request);
   DuiLib::HWND MainHwnd() const;
 
+  // Runs a pop-up of an area above once at a time; false when it is open or not installed.
+  template <class Hook, class... Args>
+  bool RunPopupHook(const char* name, const Hook& hook, Args&&... args);
+
+  MainWndHooks _hooks;
+  PopupHooks _popupHooks;
+  std::vector<std::string> _openPopups;
   std::vector<CPopWndMsgBox*> _openMsgBoxes;
+  std::shared_ptr<CClientCloseTipWnd> _closeTipWnd;
+  std::shared_ptr<CComonProgressWnd> _progressWnd;
+  std::shared_ptr<CFeedbackWnd> _feedbackWnd;
   std::shared_ptr<BaseWnd> _mainWnd;
   std::function<void()> _prepareExit;
   bool _isExiting = false;
