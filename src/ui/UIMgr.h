@@ -82,6 +82,8 @@ class UIMgr {
 
   bool IsExiting() const { return _isExiting; }
   void SetExiting() { _isExiting = true; }
+  // The flag never goes back in a running program; tests that exit start the next one fresh.
+  void ResetExitingForTests() { _isExiting = false; }
   const std::vector<BaseWnd*>& GetPopWnds() const { return _popWnds; }
   const std::vector<BasePopWnd*>& GetBrowserHostWnds() const { return _browserHostWnds; }
 

@@ -46,6 +46,7 @@ class SharedWndTest : public ::testing::Test {
   void TearDown() override {
     UIMgr::Instance().CloseAllWnd();
     UIMgr::Instance().SetMainWnd(nullptr, nullptr);
+    UIMgr::Instance().ResetExitingForTests();
     main.reset();
     duitest::RunUntil([] { return false; }, 1);
     DuiLib::CPaintManagerUI::Term();
