@@ -33,6 +33,7 @@ class OwnerWnd : public BaseWnd {
 class SharedWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    UIMgr::Instance().ResetExitingForTests();
     DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
     DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
     DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
