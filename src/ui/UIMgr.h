@@ -42,33 +42,6 @@ class UIMgr {
   // the main window end the program (after the last browser loop when pop-ups host one).
   void ExitApp();
 
-  // Pop-ups of the editor and the pages. Their areas install them here; until then an
-  // operation opens nothing, leaves its answers as they are and returns false, as it does while
-  // the same window is open.
-  struct PopupHooks {
-    std::function<void(std::wstring& text, DuiLib::HWND parent, const std::wstring& selected)>
-        polyphonic;
-    std::function<void(std::wstring& text, const std::wstring& marked)> sensitiveWords;
-    std::function<void(std::string& voiceId, int mode, DuiLib::HWND parent)> selectAnchor;
-    std::function<void(std::wstring& musicId, int mode, std::wstring& localPath)> selectBgm;
-    std::function<void(DuiLib::HWND parent, std::wstring& text)> selectTextTemplate;
-    std::function<void(DuiLib::HWND parent, std::string& effectId)> selectAudioEffect;
-    std::function<void(const std::wstring& fileName, const std::wstring& audioPath,
-                       const std::wstring& resultPath, const std::string& sentencesJson)>
-        audioToFileEdit;
-    std::function<void(std::string& clipJson, DuiLib::HWND parent)> textToAudio;
-  };
-  PopupHooks& GetPopupHooks() { return _popupHooks; }
-  bool ShowPolyphonicWnd(std::wstring& text, DuiLib::HWND parent, const std::wstring& selected);
-  bool ShowSensitiveWordsWnd(std::wstring& text, const std::wstring& marked);
-  bool ShowSelectAnchorWnd(std::string& voiceId, int mode, DuiLib::HWND parent);
-  bool ShowSelectBgmWnd(std::wstring& musicId, int mode, std::wstring& localPath);
-  bool ShowSelectTextTemplateWnd(DuiLib::HWND parent, std::wstring& text);
-  bool ShowSelectAudioEffectWnd(DuiLib::HWND parent, std::string& effectId);
-  bool ShowAudioToFileEditWnd(const std::wstring& fileName, const std::wstring& audioPath,
-                              const std::wstring& resultPath, const std::string& sentencesJson);
-  bool ShowTextToAudioWnd(std::string& clipJson, DuiLib::HWND parent);
-
   std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
   // prepareExit is the main window's exit step, run when the last browser host ends during
   // an exit.
@@ -163,13 +136,7 @@ class UIMgr {
   int RunMsgBox(const MsgBoxRequest& request);
   DuiLib::HWND MainHwnd() const;
 
-  // Runs a pop-up of an area above once at a time; false when it is open or not installed.
-  template <class Hook, class... Args>
-  bool RunPopupHook(const char* name, const Hook& hook, Args&&... args);
-
   MainWndHooks _hooks;
-  PopupHooks _popupHooks;
-  std::vector<std::string> _openPopups;
   std::vector<CPopWndMsgBox*> _openMsgBoxes;
   std::shared_ptr<CClientCloseTipWnd> _closeTipWnd;
   std::shared_ptr<CComonProgressWnd> _progressWnd;

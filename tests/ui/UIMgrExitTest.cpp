@@ -90,29 +90,6 @@ TEST_F(ExitTest, AnOpenBrowserHostEndsItsLoopBeforeTheExitFinishes) {
   EXPECT_EQ(exits, 1);
 }
 
-TEST_F(ExitTest, PopupsOfOtherAreasOpenOnceAndAnswerNothingUntilInstalled) {
-  UIMgr& mgr = UIMgr::Instance();
-  std::wstring music = L"bgm-1";
-  std::wstring path;
-  EXPECT_FALSE(mgr.ShowSelectBgmWnd(music, 1, path));
-  EXPECT_EQ(music, L"bgm-1");
-  int runs = 0;
-  mgr.GetPopupHooks().selectBgm = [&](std::wstring& id, int mode, std::wstring& local) {
-    ++runs;
-    EXPECT_EQ(mode, 2);
-    std::wstring again;
-    std::wstring againPath;
-    EXPECT_FALSE(UIMgr::Instance().ShowSelectBgmWnd(again, 1, againPath));
-    id = L"bgm-7";
-    local = L"/music/7.mp3";
-  };
-  EXPECT_TRUE(mgr.ShowSelectBgmWnd(music, 2, path));
-  EXPECT_EQ(runs, 1);
-  EXPECT_EQ(music, L"bgm-7");
-  EXPECT_EQ(path, L"/music/7.mp3");
-  mgr.GetPopupHooks() = {};
-}
-
 TEST(UIMgrInit, AMissingSkinPackageIsReportedAndNoWindowIsBuilt) {
   QTemporaryDir dir;
   CPaintManagerUI::Term();
