@@ -66,11 +66,26 @@ void CPageBody::SelectWorkspace(int index) {
   if (_tabWorkspace != nullptr) _tabWorkspace->SelectItem(index);
 }
 
+const std::wstring& CPageBody::ItemSkinText() {
+  if (_itemSkinText.empty()) {
+    std::string bytes;
+    if (CPaintManagerUI::LoadResourceFile(kItemSkin, bytes)) {
+      std::wstring text = platform::Utf8ToWideString(bytes);
+      const std::size_t open = text.find(L'<');
+      if (open != std::wstring::npos) _itemSkinText = text.substr(open);
+    }
+  }
+  return _itemSkinText;
+}
+
 void CPageBody::AddFileItem(const ToolFileInfoPtr& record) {
   if (_listFile == nullptr || !record) return;
+  // Built from the skin's text read once: a drop of a thousand files would otherwise read the
+  // same skin file a thousand times on the UI thread.
+  const std::wstring& skin = ItemSkinText();
   CDialogBuilder builder;
-  CControlUI* item =
-      builder.Create(kItemSkin, nullptr, CustomCtrlBuildCallback::Instance(), GetManager());
+  CControlUI* item = builder.Create(skin.empty() ? kItemSkin : skin.c_str(), nullptr,
+                                    CustomCtrlBuildCallback::Instance(), GetManager());
   if (item == nullptr) return;
   item->SetUserData(record->fileId.c_str());
   _listFile->Add(item);
