@@ -2,16 +2,16 @@
 // character readings, most of them distinct) escaped and converted to each SSML dialect, beside
 // Qt's XML escape of the same text. Goal: the conversion within 5x the escape.
 //
-// Wide strings are UTF-32 here, so the conversion's buffers are 0.5-0.8 MB and glibc hands
-// them out as fresh mappings; on a virtual machine whose page faults are slow that cost can
-// dwarf the work itself. QV_BENCH_STEADY_HEAP=1 keeps such buffers on the heap (for both
-// sides of the comparison), which shows the cost of the code rather than of the machine.
+// Both sides run under the client's own allocator policy (set by its start-up), as they would
+// in the client. QV_BENCH_DEFAULT_HEAP=1 leaves glibc's defaults, which on a virtual machine
+// with slow page faults shows what the policy saves.
 #include "tts/SpeechMarkup.h"
+
+#include "platform/ProcessHeap.h"
 
 #include <QString>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <cstdlib>
 #include <string>
@@ -19,10 +19,9 @@
 
 namespace {
 
-const bool kSteadyHeap = [] {
-  if (!std::getenv("QV_BENCH_STEADY_HEAP")) return false;
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+const bool kClientHeap = [] {
+  if (std::getenv("QV_BENCH_DEFAULT_HEAP")) return false;
+  platform::ApplyProcessHeapPolicy();
   return true;
 }();
 
@@ -90,7 +89,7 @@ const std::wstring& MarkedUpText() {
 }
 
 void BM_QtXmlEscape(benchmark::State& state) {
-  state.SetLabel(kSteadyHeap ? "steady heap" : "default heap");
+  state.SetLabel(kClientHeap ? "client heap policy" : "glibc default heap");
   const QString text = QString::fromStdWString(MarkedUpText());
   for (auto _ : state) {
     QString escaped = text.toHtmlEscaped();
@@ -100,7 +99,7 @@ void BM_QtXmlEscape(benchmark::State& state) {
 }
 
 void Convert(benchmark::State& state, int anchorType) {
-  state.SetLabel(kSteadyHeap ? "steady heap" : "default heap");
+  state.SetLabel(kClientHeap ? "client heap policy" : "glibc default heap");
   const BenchCatalog catalog;
   const std::wstring& source = MarkedUpText();
   for (auto _ : state) {

@@ -37,6 +37,10 @@ inline constexpr wchar_t WINDOW_PROP_USERDATA[] = L"userdata";
 // Numbers result payloads and browser requests; fetch_add(1) hands out 1, 2, 3, ...
 extern std::atomic<int32_t> SequenceCounter;
 
+// Set on the UI thread when an update's installer is in place; the process start-up code
+// starts that installer when the process exits.
+bool& GetRunSetupAtExitFlag();
+
 // Fonts present on the system, by name; filled by font enumeration and the dubbing page on the
 // UI thread.
 extern std::map<std::wstring, bool> g_installedFontNames;

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <string>
+
 #include "base/Encoding.h"
 #include "platform/DesktopOpener.h"
 
@@ -49,4 +52,31 @@ bool OpenFolderAndSelectFile(const std::wstring& path) {
     utf8 = (base == "/" ? base : base + "/") + utf8;
   }
   return platform::GetDesktopOpener().ShowItemInFolder(utf8);
+}
+
+bool IsWebAddress(const std::string& url) {
+  std::size_t hostStart = 0;
+  const auto hasScheme = [&url, &hostStart](const char* scheme) {
+    const std::size_t n = std::char_traits<char>::length(scheme);
+    if (url.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+    }
+    hostStart = n;
+    return true;
+  };
+  if (!hasScheme("http://") && !hasScheme("https://")) return false;
+  if (hostStart >= url.size() || url[hostStart] == '/') return false;
+  // A blank or a control character would let the browser read the address differently from
+  // this check.
+  for (const char ch : url) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b <= 0x20 || b == 0x7F) return false;
+  }
+  return true;
+}
+
+bool OpenWebAddress(const std::string& url) {
+  if (!IsWebAddress(url)) return false;
+  return platform::GetDesktopOpener().OpenUrl(url);
 }

@@ -22,3 +22,10 @@ bool ShowBrowseFolderDialog(void* owner, std::wstring& folder);
 // Opens the file's folder in the file manager with the file selected; false for an empty or
 // missing path.
 bool OpenFolderAndSelectFile(const std::wstring& path);
+
+// Whether the text is an http or https address with a host, free of blanks and control
+// characters: the only kind of address the client hands to the desktop's default handler.
+bool IsWebAddress(const std::string& url);
+// Opens the address in the default browser; anything but a web address (a local file, a
+// program, another scheme) is refused with false.
+bool OpenWebAddress(const std::string& url);

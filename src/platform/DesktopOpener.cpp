@@ -48,6 +48,10 @@ class SpawningOpener : public IDesktopOpener {
     }).detach();
     return true;
   }
+  bool OpenUrl(const std::string& url) override {
+    std::thread([url] { RunAndWait(OpenUrlCommand(url)); }).detach();
+    return true;
+  }
 };
 
 std::atomic<IDesktopOpener*> g_opener{nullptr};
@@ -77,6 +81,8 @@ std::vector<std::string> ShowItemsCommand(const std::string& path) {
 std::vector<std::string> OpenFolderCommand(const std::string& folder) {
   return {"xdg-open", folder};
 }
+
+std::vector<std::string> OpenUrlCommand(const std::string& url) { return {"xdg-open", url}; }
 
 int RunAndWait(const std::vector<std::string>& argv) {
   if (argv.empty()) return -1;

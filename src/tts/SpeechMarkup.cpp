@@ -4,6 +4,8 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -45,14 +47,18 @@ std::vector<std::size_t> NextClosings(const std::wstring& text) {
   return next;
 }
 
-std::wstring Quote(bool single) { return single ? L"'" : L"\""; }
-
-// The SSML of one tag, or false when the tag stays as written.
-bool BuildReplacement(std::wstring_view tag, bool single, const ISsmlCatalog& catalog,
-                      std::vector<std::string>& effectIds, std::wstring& out) {
-  const std::wstring q = Quote(single);
+// The SSML of one tag appended to `out`, or false (with `out` as it was) when the tag stays as
+// written. Appending in place keeps a long text's thousands of tags from making a string each.
+bool AppendReplacement(std::wstring_view tag, bool single, const ISsmlCatalog& catalog,
+                       std::vector<std::string>& effectIds, std::wstring& out) {
+  const wchar_t q = single ? L'\'' : L'"';
   if (StartsWith(tag, kBreak)) {
-    out = L"<break time=" + q + std::wstring(TagValue(tag, kBreak)) + L"ms" + q + L"/>";
+    out += L"<break time=";
+    out += q;
+    out += TagValue(tag, kBreak);
+    out += L"ms";
+    out += q;
+    out += L"/>";
     return true;
   }
   if (StartsWith(tag, kAudio)) {
@@ -66,21 +72,28 @@ bool BuildReplacement(std::wstring_view tag, bool single, const ISsmlCatalog& ca
     // '&' or a quote would otherwise break the attribute or the whole request.
     std::wstring address = platform::Utf8ToWideString(path);
     EscapeXmlText(address);
-    out = single ? L"<audio src='" + address + L"'/>" : L"<soundEvent src=\"" + address + L"\"/>";
+    out += single ? L"<audio src='" : L"<soundEvent src=\"";
+    out += address;
+    out += single ? L"'/>" : L"\"/>";
     return true;
   }
   struct SayAs {
     std::wstring_view prefix;
-    const wchar_t* single;
-    const wchar_t* dbl;
+    std::wstring_view single;
+    std::wstring_view dbl;
   };
   static constexpr SayAs kSayAs[] = {{kNumber, L"number_digit", L"digits"},
                                      {kValue, L"cardinal", L"cardinal"},
                                      {kTel, L"telephone", L"telephone"}};
   for (const SayAs& s : kSayAs) {
     if (!StartsWith(tag, s.prefix)) continue;
-    out = L"<say-as interpret-as=" + q + (single ? s.single : s.dbl) + q + L">" +
-          std::wstring(TagValue(tag, s.prefix)) + L"</say-as>";
+    out += L"<say-as interpret-as=";
+    out += q;
+    out += single ? s.single : s.dbl;
+    out += q;
+    out += L'>';
+    out += TagValue(tag, s.prefix);
+    out += L"</say-as>";
     return true;
   }
   return false;
@@ -99,20 +112,26 @@ std::size_t CharacterStart(const std::wstring& text, std::size_t last) {
   return last;
 }
 
-bool BuildReading(std::wstring_view ch, std::wstring_view tag, bool single, std::wstring& out) {
+bool AppendReading(std::wstring_view ch, std::wstring_view tag, bool single, std::wstring& out) {
   const std::wstring_view raw = TagValue(tag, kReading);
   // An empty reading has no tone to split off; it is left for the user to see.
   if (raw.empty()) return false;
   // A syllable without a tone comes back with the neutral tone 5, so the last character is
   // always the tone digit the single-quoted dialect splits off.
   const std::wstring reading = PinyinToneMarkToNumber(std::wstring(raw));
-  const std::wstring character(ch);
   if (single) {
-    out = L"<phoneme alphabet='sapi' ph='" + reading.substr(0, reading.size() - 1) + L" " +
-          reading.back() + L"'>" + character + L"</phoneme>";
+    out += L"<phoneme alphabet='sapi' ph='";
+    out.append(reading, 0, reading.size() - 1);
+    out += L' ';
+    out += reading.back();
+    out += L"'>";
   } else {
-    out = L"<phoneme alphabet=\"py\" ph=\"" + reading + L"\">" + character + L"</phoneme>";
+    out += L"<phoneme alphabet=\"py\" ph=\"";
+    out += reading;
+    out += L"\">";
   }
+  out += ch;
+  out += L"</phoneme>";
   return true;
 }
 
@@ -159,24 +178,26 @@ void ConvertMarkupToSsmlForDialect(std::wstring& text, std::vector<std::string>&
   std::wstring out;
   out.reserve(text.size() + text.size() / 2);
   std::size_t copied = 0;
-  std::wstring replacement;
   for (const auto& [open, close] : pairs) {
     if (open < copied) continue;
     const std::wstring_view tag(text.data() + open, close - open + 1);
     std::size_t from = open;
-    bool converted = false;
-    if (StartsWith(tag, kReading)) {
+    const bool reading = StartsWith(tag, kReading);
+    if (reading) {
       if (open == 0) continue;
       from = CharacterStart(text, open - 1);
       if (from < copied) continue;
-      converted = BuildReading(std::wstring_view(text.data() + from, open - from), tag, single,
-                               replacement);
-    } else {
-      converted = BuildReplacement(tag, single, catalog, effectIds, replacement);
     }
-    if (!converted) continue;
+    const std::size_t kept = out.size();
     out.append(text, copied, from - copied);
-    out += replacement;
+    const bool converted =
+        reading
+            ? AppendReading(std::wstring_view(text.data() + from, open - from), tag, single, out)
+            : AppendReplacement(tag, single, catalog, effectIds, out);
+    if (!converted) {
+      out.resize(kept);
+      continue;
+    }
     copied = close + 1;
   }
   out.append(text, copied, std::wstring::npos);
@@ -249,33 +270,56 @@ std::wstring RemoveNestedMarkup(const std::wstring& text) {
   return out;
 }
 
+namespace {
+
+// How many characters escaping adds for each ASCII character.
+constexpr auto kEscapeExtra = [] {
+  std::array<unsigned char, 128> extra{};
+  extra['&'] = 4;
+  extra['"'] = 5;
+  extra['\''] = 5;
+  extra['<'] = 3;
+  extra['>'] = 3;
+  return extra;
+}();
+
+std::size_t EscapeExtra(wchar_t c) {
+  return static_cast<std::uint32_t>(c) < 128 ? kEscapeExtra[static_cast<std::size_t>(c)] : 0;
+}
+
+wchar_t* Put(wchar_t* at, std::wstring_view entity) {
+  return std::copy(entity.begin(), entity.end(), at);
+}
+
+}  // namespace
+
 void EscapeXmlText(std::wstring& text) {
   std::size_t extra = 0;
-  for (wchar_t c : text) {
-    extra += c == L'&' ? 4 : (c == L'"' || c == L'\'') ? 5 : (c == L'<' || c == L'>') ? 3 : 0;
-  }
+  for (wchar_t c : text) extra += EscapeExtra(c);
   if (extra == 0) return;
-  std::wstring out;
-  out.reserve(text.size() + extra);
+  std::wstring out(text.size() + extra, L'\0');
+  wchar_t* at = out.data();
   for (wchar_t c : text) {
+    if (EscapeExtra(c) == 0) {
+      *at++ = c;
+      continue;
+    }
     switch (c) {
       case L'&':
-        out += L"&amp;";
+        at = Put(at, L"&amp;");
         break;
       case L'"':
-        out += L"&quot;";
+        at = Put(at, L"&quot;");
         break;
       case L'\'':
-        out += L"&apos;";
+        at = Put(at, L"&apos;");
         break;
       case L'<':
-        out += L"&lt;";
-        break;
-      case L'>':
-        out += L"&gt;";
+        at = Put(at, L"&lt;");
         break;
       default:
-        out += c;
+        at = Put(at, L"&gt;");
+        break;
     }
   }
   text = std::move(out);

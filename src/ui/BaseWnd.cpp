@@ -8,6 +8,7 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIDlgBuilder.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/ShowToastWnd.h"
 
 using namespace DuiLib;
 
@@ -22,7 +23,45 @@ std::set<const BaseWnd*>& LiveObjects() {
 
 BaseWnd::BaseWnd() { LiveObjects().insert(this); }
 
-BaseWnd::~BaseWnd() { LiveObjects().erase(this); }
+BaseWnd::~BaseWnd() {
+  // A busy toast has no timer: it must not outlive the window it stands over.
+  if (_toast) {
+    CShowToastWnd* toast = _toast;
+    _toast = nullptr;
+    toast->DestroyWindow();
+  }
+  LiveObjects().erase(this);
+}
+
+void BaseWnd::ShowToast(const std::wstring& text, int kind, const std::string& tag, int duration,
+                        int leftInset, bool keepOwnerEnabled) {
+  if (!keepOwnerEnabled) EnableWindow(GetHWND(), false);
+  auto* toast = new CShowToastWnd();
+  toast->Setup(text, tag, duration, leftInset, kind);
+  toast->SetOwnerWnd(this);
+  _toast = CShowToastWnd::Show(GetHWND(), toast);
+}
+
+void BaseWnd::ShowBusyToast(const std::wstring& text, int leftInset) {
+  ShowToast(text, CShowToastWnd::kKindBusy, "", -1, leftInset, false);
+}
+
+void BaseWnd::HideBusyToast() {
+  CloseToast();
+  EnableWindow(GetHWND(), true);
+}
+
+void BaseWnd::ShowMuteToast(int leftInset) {
+  ShowToast(L"您的系统已静音！", CShowToastWnd::kKindMute, "", 3000, leftInset, true);
+}
+
+void BaseWnd::CloseToast() {
+  if (_toast && !_toast->IsClosing()) _toast->CloseWindow(1);
+}
+
+void BaseWnd::OnToastGone(const CShowToastWnd* toast) {
+  if (_toast == toast) _toast = nullptr;
+}
 
 bool BaseWnd::IsLiveObject(const BaseWnd* wnd) { return wnd && LiveObjects().count(wnd) != 0; }
 
@@ -37,9 +76,9 @@ void BaseWnd::AddMessageHook(const void* key, MessageHook hook) {
 }
 
 bool BaseWnd::Create(HWND parent, int x, int y) {
-  CWindowWnd::Create(parent, _title.c_str(), _style, _exStyle, x, y, 0, 0);
   _isCreated = true;
-  return GetHWND() != nullptr;
+  // Nothing after the call: a window that deletes itself is gone when its skin fails.
+  return CWindowWnd::Create(parent, _title.c_str(), _style, _exStyle, x, y, 0, 0) != nullptr;
 }
 
 void BaseWnd::CloseWindow(UINT result) {

@@ -10,6 +10,8 @@
 #include "duilib/WindowWnd.h"
 #include "duilib/WndShadow.h"
 
+class CShowToastWnd;
+
 // The base of every top-level window: a frameless skinned window built from an XML skin of the
 // package, dragged by the skin's caption, sized at its size box, maximised to the work area,
 // with round corners, dropped files and message hooks.
@@ -34,6 +36,22 @@ class BaseWnd : public DuiLib::CWindowWnd {
   void SetClassAndTitle(const std::wstring& className, const std::wstring& title);
   // A null key is ignored; a key already present keeps its first hook.
   void AddMessageHook(const void* key, MessageHook hook);
+
+  // A toast over this window. Unless keepOwnerEnabled is set the window is disabled until the
+  // caller enables it again (busy notices: kind 5, duration -1). A previous toast of this
+  // window closes first.
+  void ShowToast(const std::wstring& text, int kind = 4, const std::string& tag = "",
+                 int duration = 3000, int leftInset = 0, bool keepOwnerEnabled = true);
+  // The busy notice that holds the window until HideBusyToast.
+  void ShowBusyToast(const std::wstring& text, int leftInset = 0);
+  void HideBusyToast();
+  // The system output is muted: a notice with the mute icon, the window stays usable.
+  void ShowMuteToast(int leftInset = 0);
+  // The toast still shown over this window, null once it has gone.
+  CShowToastWnd* GetToast() const { return _toast; }
+  void CloseToast();
+  // Called by a toast when its window is gone.
+  void OnToastGone(const CShowToastWnd* toast);
 
   const std::wstring& GetTitle() const { return _title; }
   const std::wstring& GetSkinPath() const { return _skinPath; }
@@ -80,4 +98,5 @@ class BaseWnd : public DuiLib::CWindowWnd {
   DuiLib::CWndShadow _shadow;
   bool _shadowEnabled = true;
   std::map<std::uintptr_t, MessageHook> _hooks;
+  CShowToastWnd* _toast = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "base/Logger.h"
+#include "ui/MsgBoxWndA3.h"
+#include "ui/ShowToastWnd.h"
 
 using namespace DuiLib;
 
@@ -66,4 +68,95 @@ void UIMgr::RemoveBrowserHostWnd(BasePopWnd* pWnd) {
   auto it = std::find(_browserHostWnds.begin(), _browserHostWnds.end(), pWnd);
   if (it != _browserHostWnds.end()) _browserHostWnds.erase(it);
   if (_isExiting && _browserHostWnds.empty() && _prepareExit) _prepareExit();
+}
+
+HWND UIMgr::MainHwnd() const { return _mainWnd ? _mainWnd->GetHWND() : nullptr; }
+
+int UIMgr::RunMsgBox(const MsgBoxRequest& request) {
+  HWND parent = request.parent ? request.parent : MainHwnd();
+  // A box asked for while another is open over the same window goes over that box, so the
+  // user answers them one at a time and the first keeps its place.
+  if (!_openMsgBoxes.empty()) {
+    CPopWndMsgBox* last = _openMsgBoxes.back();
+    if (last->GetHWND() && last->GetOwner() == parent) parent = last->GetHWND();
+  }
+  auto box = std::make_shared<CMsgBoxWndA3>();
+  box->SetEscClose(true);
+  box->SetReplaceText(true);
+  if (request.okText && request.cancelText) {
+    box->SetButtonTexts(*request.okText, *request.cancelText);
+  }
+  if (!request.checkText.empty()) {
+    box->SetCheckBox(request.checkText, request.checked ? *request.checked : false);
+  }
+  _openMsgBoxes.push_back(box.get());
+  const int result =
+      box->ShowOn(request.title, parent, request.text, request.icon, request.showCancel);
+  std::erase(_openMsgBoxes, box.get());
+  if (request.checked && !request.checkText.empty()) *request.checked = box->IsChecked();
+  return result;
+}
+
+int UIMgr::ShowMsgBox(const std::wstring& title, const std::wstring& text, int icon,
+                      int showCancel) {
+  return RunMsgBox(MsgBoxRequest(MainHwnd(), title, text, icon, showCancel));
+}
+
+int UIMgr::ShowMsgBoxOn(HWND parent, const std::wstring& title, const std::wstring& text, int icon,
+                        int showCancel) {
+  return RunMsgBox(MsgBoxRequest(parent, title, text, icon, showCancel));
+}
+
+int UIMgr::ShowMsgBoxEx(const MsgBoxParam& param, HWND parent, const std::wstring& checkText,
+                        bool* checked) {
+  MsgBoxRequest request(parent, param.title, param.text, param.iconKind, param.showCancel,
+                        &param.okText, &param.cancelText);
+  request.checkText = checkText;
+  request.checked = checked;
+  return RunMsgBox(request);
+}
+
+int UIMgr::ShowMsgBoxParam(const MsgBoxParam& param, HWND parent) {
+  return RunMsgBox(MsgBoxRequest(parent, param.title, param.text, param.iconKind, param.showCancel,
+                                 &param.okText, &param.cancelText));
+}
+
+bool UIMgr::ShowToast(const std::wstring& text, const std::string& tag, HWND parent,
+                      int leftInset) {
+  if (!parent) parent = MainHwnd();
+  auto* toast = new CShowToastWnd();
+  toast->Setup(text, tag, 3000, leftInset, 4);
+  return CShowToastWnd::Show(parent, toast) != nullptr;
+}
+
+std::wstring UIMgr::GetErrorCodeText(const std::wstring& text, int code) {
+  switch (code) {
+    case 0:
+      return L"成功";
+    case 1:
+    case 0x4000001:
+      return L"参数错误";
+    case 0x1000000:
+      return L"写文件出错";
+    case 0x1000001:
+      return L"数据库出错";
+    case 0x1000002:
+      return L"版本不匹配";
+    case 0x1000003:
+      return L"数据错误";
+    case 0x2000000:
+      return L"网络错误";
+    case 0x2000001:
+      return L"网络通信超时";
+    case 0x2000002:
+      return L"网络连接超时";
+    case 0x4000000:
+      return L"服务器错误";
+    case 0x4000002:
+      return L"校验错误";
+    case -1:
+      return text.empty() ? L"未知错误" : text;
+    default:
+      return text;
+  }
 }

@@ -94,7 +94,12 @@ class RecordingOpener : public platform::IDesktopOpener {
     shown.push_back(path);
     return true;
   }
+  bool OpenUrl(const std::string& url) override {
+    opened.push_back(url);
+    return true;
+  }
   std::vector<std::string> shown;
+  std::vector<std::string> opened;
 };
 
 TEST(OpenFolderAndSelectFile, OnlyExistingFilesReachTheOpener) {
@@ -110,6 +115,44 @@ TEST(OpenFolderAndSelectFile, OnlyExistingFilesReachTheOpener) {
   ASSERT_TRUE(OpenFolderAndSelectFile(platform::Utf8ToWideString(doubled)));
   ASSERT_EQ(opener.shown.size(), 1u);
   EXPECT_EQ(opener.shown[0], dir.Utf8("a b.txt"));
+  platform::SetDesktopOpener(nullptr);
+}
+
+// Only web addresses reach the desktop's default handler: anything else could start a program
+// or open a local file from text a web page or another process handed over.
+TEST(OpenWebAddress, OnlyHttpAndHttpsAddressesReachTheOpener) {
+  struct Case {
+    const char* url;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://example.com/help?a=1&b=2", true},
+      {"http://example.com", true},
+      {"HTTPS://Example.com/", true},
+      {"", false},
+      {"https://", false},
+      {"http:///etc/passwd", false},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"javascript:alert(1)", false},
+      {"mailto:a@example.com", false},
+      {"ftp://example.com/x", false},
+      {"--help", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/\nx", false},
+      {"https://example.com/\x01", false},
+      {"httpx://example.com", false},
+      {" https://example.com", false},
+  };
+  RecordingOpener opener;
+  platform::SetDesktopOpener(&opener);
+  for (const Case& c : cases) {
+    opener.opened.clear();
+    const std::string url = c.url;
+    EXPECT_EQ(IsWebAddress(url), c.opened) << c.url;
+    EXPECT_EQ(OpenWebAddress(url), c.opened) << c.url;
+    EXPECT_EQ(opener.opened.size(), c.opened ? 1u : 0u) << c.url;
+  }
   platform::SetDesktopOpener(nullptr);
 }
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+
+#include "ui/BaseWnd.h"
+
+// A one-line notice over its owner window, optionally with a busy animation (kind 5) or the
+// mute icon (kind 6). It closes itself after its duration (none when 0 or below) and deletes
+// itself once its window is gone.
+class CShowToastWnd : public BaseWnd {
+ public:
+  static constexpr int kKindBusy = 5;
+  static constexpr int kKindMute = 6;
+  static constexpr DuiLib::UINT_PTR kCloseTimer = 10001;
+
+  CShowToastWnd();
+  ~CShowToastWnd() override;
+
+  void Setup(const std::wstring& text, const std::string& tag, int duration, int leftInset,
+             int kind);
+  void SetTipText(const std::wstring& text);
+  // Creates the window over the owner and shows it without taking the focus; false (and the
+  // object deleted) when the window cannot be made. Any other toast of that owner closes first,
+  // so notices never pile up on one another.
+  static CShowToastWnd* Show(DuiLib::HWND owner, CShowToastWnd* toast);
+  // Whether a toast object is still alive at this address.
+  static bool IsLiveToast(const CShowToastWnd* toast);
+
+  // The window whose toast member points here; told when this toast is gone.
+  void SetOwnerWnd(BaseWnd* owner) { _ownerWnd = owner; }
+  const std::wstring& GetText() const { return _text; }
+  int GetKind() const { return _kind; }
+  int GetDuration() const { return _duration; }
+
+  DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                DuiLib::LPARAM lParam) override;
+
+  // Top-left corner of a toast of the given size centred in the owner's part right of the
+  // left inset and below the top inset.
+  static DuiLib::POINT Place(const DuiLib::RECT& owner, int leftInset, int topInset,
+                             DuiLib::SIZE size);
+
+ protected:
+  void InitWindow() override;
+  void OnFinalMessage(DuiLib::HWND hWnd) override;
+
+ private:
+  int _duration = 3000;
+  std::wstring _text;
+  std::string _tag;
+  int _x = -1;
+  int _y = -1;
+  int _leftInset = 0;
+  int _topInset = 0;
+  int _kind = 4;
+  BaseWnd* _ownerWnd = nullptr;
+};
