@@ -20,6 +20,7 @@
 #include "duilib/UIText.h"
 #include "platform/Unicode.h"
 #include "ui/PageShell.h"
+#include "ui/RkUIList.h"
 #include "ui/UIMgr.h"
 #include "ui/VlcMediaPlayer.h"
 #include "ui/VlcPreviewPlayer.h"
@@ -81,6 +82,9 @@ void CPageBody::Init() {
     _tabWorkspace->OnNotify += MakeDelegate(this, &CPageBody::OnWorkspaceTabSelect);
   }
   _listFile = FindAs<CListUI>(*this, L"list_file", L"List");
+  if (auto* list = dynamic_cast<CRkUIList*>(_listFile)) {
+    list->SetScrollSpace(FindSubControl(L"ctl_scroll_space"));
+  }
   _textTip = FindAs<CTextUI>(*this, L"text_tip", L"Text");
   BindClick(L"btn_select_dir", &CPageBody::OnSelectDir);
   BindClick(L"btn_select_dir_1", &CPageBody::OnSelectDir);

@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageBody.h"
+#include "ui/RkUIList.h"
 
 using namespace DuiLib;
 
@@ -55,6 +56,8 @@ std::wstring ReadListedText(const std::wstring& path, int64_t fileSize, bool& to
 
 CControlUI* CPageBody::FindFileItem(const std::wstring& fileId) const {
   if (_listFile == nullptr) return nullptr;
+  if (auto* list = dynamic_cast<CRkUIList*>(_listFile))
+    return list->FindItemByUserData(fileId.c_str());
   for (int i = 0; i < _listFile->GetCount(); ++i) {
     CControlUI* item = _listFile->GetItemAt(i);
     if (item != nullptr && fileId == item->GetUserData().GetData()) return item;

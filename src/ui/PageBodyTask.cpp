@@ -92,7 +92,7 @@ void CPageBody::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   TimeBarReset(record->duration);
 }
 
-void CPageBody::OnDownloadFile(int, const std::shared_ptr<BaseMsg>&) {}
+void CPageBody::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>&) {}
 
 std::wstring CPageBody::MakeOutputFileName(const std::wstring& sourcePath, const std::wstring& ext,
                                            const std::wstring& tag, const std::wstring& subFolder) {

@@ -87,6 +87,7 @@ class TestPage : public CPageBody {
   using CPageBody::_listFile;
   using CPageBody::_seekToStartPending;
   using CPageBody::_tabWorkspace;
+  using CPageBody::_unitProgress;
 
   int64_t startMs = -1;
   int64_t endMs = -1;
