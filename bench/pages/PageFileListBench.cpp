@@ -25,6 +25,7 @@
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageBody.h"
+#include "ui/PageTaskHandOver.h"
 
 // 1,000 one-second videos dropped on a video-to-text page: the time until every row shows its
 // length, and the longest time the UI loop went without turning meanwhile (a 1 ms timer that
@@ -71,6 +72,11 @@ FFMpegFuncMsgRouter& Router() {
     TaskMgr::Instance().Init(20);
     RegisterMediaWorkFunctions();
     router.Attach(MsgMgr::Instance());
+    SetPageDirectTaskStarter(
+        [](int type, const std::string& params, const std::string& tag1, const std::string& tag2) {
+          return static_cast<int64_t>(
+              FFMpegFuncTask::Start(TaskMgr::Instance(), type, tag1, tag2, params));
+        });
     return true;
   }();
   (void)started;

@@ -66,7 +66,8 @@ void CPageBody::StartWaitingMediaInfoTasks() {
     params["getcover"] = false;
     const int64_t id =
         StartPageTask(FFMPEG_FUNC_GET_MEDIA_INFO, params, false, Json::Value(Json::objectValue));
-    if (id >= 0) _mediaInfoRunning.insert(id);
+    // 0: the logic manager started nothing (it is not running, or is shutting down).
+    if (id > 0) _mediaInfoRunning.insert(id);
   }
 }
 
