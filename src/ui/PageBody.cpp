@@ -20,6 +20,7 @@
 #include "duilib/UIText.h"
 #include "platform/Unicode.h"
 #include "ui/PageShell.h"
+#include "ui/RkUIList.h"
 #include "ui/UIMgr.h"
 #include "ui/VlcMediaPlayer.h"
 #include "ui/VlcPreviewPlayer.h"
@@ -39,6 +40,8 @@ std::set<CPageBody*>& LivePages() {
   static std::set<CPageBody*> pages;
   return pages;
 }
+
+constexpr UINT kAddFilesTimer = 0x7A010001;
 
 const TNotifyUI* Notification(void* param) { return static_cast<const TNotifyUI*>(param); }
 
@@ -79,6 +82,9 @@ void CPageBody::Init() {
     _tabWorkspace->OnNotify += MakeDelegate(this, &CPageBody::OnWorkspaceTabSelect);
   }
   _listFile = FindAs<CListUI>(*this, L"list_file", L"List");
+  if (auto* list = dynamic_cast<CRkUIList*>(_listFile)) {
+    list->SetScrollSpace(FindSubControl(L"ctl_scroll_space"));
+  }
   _textTip = FindAs<CTextUI>(*this, L"text_tip", L"Text");
   BindClick(L"btn_select_dir", &CPageBody::OnSelectDir);
   BindClick(L"btn_select_dir_1", &CPageBody::OnSelectDir);
@@ -144,6 +150,7 @@ void CPageBody::RemoveFileRecord(const std::wstring& fileId) {
 }
 
 void CPageBody::ClearFileRecords() {
+  _pathsWaiting.clear();
   const ToolFileInfoList records = _fileRecords;
   for (const ToolFileInfoPtr& record : records) RemoveFileItem(record);
   _fileRecords.clear();
@@ -229,16 +236,51 @@ bool CPageBody::AddOnePath(const std::wstring& path, const PageFileRule& rule) {
   return true;
 }
 
+void CPageBody::AddPathsInTurns(const std::vector<std::wstring>& paths) {
+  _pathsWaiting.insert(_pathsWaiting.end(), paths.begin(), paths.end());
+  AddWaitingPaths();
+}
+
+void CPageBody::AddWaitingPaths() {
+  const PageFileRule rule = GetPageFileRule(_pageKind);
+  for (std::size_t n = 0; n < kFilesPerTurn && !_pathsWaiting.empty(); ++n) {
+    const std::wstring path = std::move(_pathsWaiting.front());
+    _pathsWaiting.pop_front();
+    if (rule.takesFiles) AddOnePath(path, rule);
+  }
+  if (_pathsWaiting.empty()) return;
+  if (GetManager() != nullptr && GetManager()->SetTimer(this, kAddFilesTimer, 1)) return;
+  // Outside a window there is no loop to spread the work over.
+  while (!_pathsWaiting.empty()) {
+    const std::wstring path = std::move(_pathsWaiting.front());
+    _pathsWaiting.pop_front();
+    if (rule.takesFiles) AddOnePath(path, rule);
+  }
+}
+
+void CPageBody::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_TIMER && event.wParam == kAddFilesTimer) {
+    if (GetManager() != nullptr) GetManager()->KillTimer(this, kAddFilesTimer);
+    AddWaitingPaths();
+    return;
+  }
+  CVerticalLayoutUI::DoEvent(event);
+}
+
 bool CPageBody::OnSelectFile(void* param) {
   if (!IsType(param, L"click")) return true;
   const PageFileRule rule = GetPageFileRule(_pageKind);
   if (!rule.takesFiles) return true;
   std::vector<std::wstring> paths;
   OpenFileDialog(rule.filterName, rule.pattern, paths, rule.manyFiles);
+  if (rule.manyFiles) {
+    AddPathsInTurns(paths);
+    return true;
+  }
   // A one-file page replaces its file only once a new one is accepted: a cancelled dialog
   // leaves the list as it was.
   for (const std::wstring& path : paths) {
-    if (AddOnePath(path, rule) && !rule.manyFiles) break;
+    if (AddOnePath(path, rule)) break;
   }
   return true;
 }
@@ -263,8 +305,12 @@ bool CPageBody::AddFiles(const std::vector<std::wstring>& paths) {
   if (!rule.takesFiles) return true;
   std::vector<std::wstring> accepted = paths;
   FilterFilesByExtension(accepted, PatternExtensions(rule.pattern));
+  if (rule.manyFiles) {
+    AddPathsInTurns(accepted);
+    return true;
+  }
   for (const std::wstring& path : accepted) {
-    if (AddOnePath(path, rule) && !rule.manyFiles) break;
+    if (AddOnePath(path, rule)) break;
   }
   return true;
 }

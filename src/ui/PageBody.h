@@ -3,14 +3,17 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Task/FFMpegFuncMsg.h"
 #include "base/SharedRecords.h"
 #include "duilib/UIVerticalLayout.h"
+#include "logic/IPageBody.h"
 #include "media/IAudioPlaybackCallback.h"
 #include "ui/IPagePreviewPlayer.h"
 #include "ui/PageFileRules.h"
@@ -29,7 +32,6 @@ class CTextUI;
 
 class CUnitProgress;
 class VlcMediaPlayer;
-struct BaseMsg;
 
 using ToolFileInfoPtr = std::shared_ptr<ToolFileInfo>;
 using ToolFileInfoList = std::list<ToolFileInfoPtr>;
@@ -40,13 +42,20 @@ using ToolFileInfoList = std::list<ToolFileInfoPtr>;
 //
 // Notification handlers take the DuiLib notification (TNotifyUI*), act on the one type they
 // name and return true. Everything runs on the UI thread.
-class CPageBody : public DuiLib::CVerticalLayoutUI, public IAudioPlaybackCallback {
+class CPageBody : public DuiLib::CVerticalLayoutUI,
+                  public IAudioPlaybackCallback,
+                  public IPageBody {
  public:
+  static constexpr std::size_t kMediaInfoAtOnce = 4;
+  // Files listed in one turn of the UI loop; a longer drop goes on in the turns after it.
+  static constexpr std::size_t kFilesPerTurn = 64;
+
   CPageBody();
   ~CPageBody() override;
 
   // Finds the page's controls and binds them; every page's Init calls this one first.
   void Init() override;
+  void DoEvent(DuiLib::TEventUI& event) override;
 
   int OnStop(const std::string& path, const std::string& tag, void* userData) override;
   int OnProgress(int positionMs, const std::string& path, const std::string& tag,
@@ -54,15 +63,17 @@ class CPageBody : public DuiLib::CVerticalLayoutUI, public IAudioPlaybackCallbac
 
   virtual void OnUserLogin();
   virtual void OnUserLogout();
-  virtual void ClosePreview();
+  void ClosePreview() override;
   virtual void OnPageSelected();
   virtual int GetPageKind() const;
   virtual void SetPageKind(int kind);
   virtual void OnDropFiles(const std::vector<std::wstring>& paths);
   // A media job's progress or result addressed to this page (its kind as the first caller
-  // string). The base fills a listed file's media fields from a media-information result.
-  virtual void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg);
-  virtual void OnDownloadFile(int msgId, const std::shared_ptr<BaseMsg>& msg);
+  // string). The base fills a listed file's media fields from a media-information result;
+  // overrides pass every media-information message on to it.
+  void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override;
+  // The base only lets go of the message.
+  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
   // toAllPages: every page of the main window gets the folder.
   virtual void SetOutputPath(const std::wstring& path, bool toAllPages);
   // The output folder and the page's own sub-folder, created; ends with '/'. Empty when the
@@ -174,10 +185,19 @@ class CPageBody : public DuiLib::CVerticalLayoutUI, public IAudioPlaybackCallbac
   void BindPreviewControls();
   // Adds one path as the page's kind row says; true when a record was added.
   bool AddOnePath(const std::wstring& path, const PageFileRule& rule);
+  // Lists paths of a many-file page in order: the first turn's share now, the rest in the
+  // following turns of the loop.
+  void AddPathsInTurns(const std::vector<std::wstring>& paths);
+  void AddWaitingPaths();
+  // Asks for the file's media information; at most kMediaInfoAtOnce of the page's jobs run at
+  // a time and the rest wait here, so a drop of thousands of files neither starts thousands
+  // of workers nor holds the UI thread while they are made.
   void StartMediaInfoTask(const std::wstring& path);
+  void StartWaitingMediaInfoTasks();
   // The list row showing the record, null when there is none.
   DuiLib::CControlUI* FindFileItem(const std::wstring& fileId) const;
   void SelectWorkspace(int index);
+  const std::wstring& ItemSkinText();
   // The record named by a row button's user data; null when the row has gone.
   ToolFileInfoPtr RecordOfSender(void* param) const;
   void SeekPreview(int64_t ms);
@@ -186,4 +206,8 @@ class CPageBody : public DuiLib::CVerticalLayoutUI, public IAudioPlaybackCallbac
   int64_t TimeBarPlayTime() const;
 
   std::unique_ptr<IPagePreviewPlayer> _preview;
+  std::deque<std::wstring> _mediaInfoWaiting;
+  std::deque<std::wstring> _pathsWaiting;
+  std::wstring _itemSkinText;
+  std::set<int64_t> _mediaInfoRunning;
 };

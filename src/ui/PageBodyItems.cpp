@@ -9,6 +9,7 @@
 #include "platform/Unicode.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageBody.h"
+#include "ui/RkUIList.h"
 
 using namespace DuiLib;
 
@@ -55,6 +56,8 @@ std::wstring ReadListedText(const std::wstring& path, int64_t fileSize, bool& to
 
 CControlUI* CPageBody::FindFileItem(const std::wstring& fileId) const {
   if (_listFile == nullptr) return nullptr;
+  if (auto* list = dynamic_cast<CRkUIList*>(_listFile))
+    return list->FindItemByUserData(fileId.c_str());
   for (int i = 0; i < _listFile->GetCount(); ++i) {
     CControlUI* item = _listFile->GetItemAt(i);
     if (item != nullptr && fileId == item->GetUserData().GetData()) return item;
@@ -66,11 +69,26 @@ void CPageBody::SelectWorkspace(int index) {
   if (_tabWorkspace != nullptr) _tabWorkspace->SelectItem(index);
 }
 
+const std::wstring& CPageBody::ItemSkinText() {
+  if (_itemSkinText.empty()) {
+    std::string bytes;
+    if (CPaintManagerUI::LoadResourceFile(kItemSkin, bytes)) {
+      std::wstring text = platform::Utf8ToWideString(bytes);
+      const std::size_t open = text.find(L'<');
+      if (open != std::wstring::npos) _itemSkinText = text.substr(open);
+    }
+  }
+  return _itemSkinText;
+}
+
 void CPageBody::AddFileItem(const ToolFileInfoPtr& record) {
   if (_listFile == nullptr || !record) return;
+  // Built from the skin's text read once: a drop of a thousand files would otherwise read the
+  // same skin file a thousand times on the UI thread.
+  const std::wstring& skin = ItemSkinText();
   CDialogBuilder builder;
-  CControlUI* item =
-      builder.Create(kItemSkin, nullptr, CustomCtrlBuildCallback::Instance(), GetManager());
+  CControlUI* item = builder.Create(skin.empty() ? kItemSkin : skin.c_str(), nullptr,
+                                    CustomCtrlBuildCallback::Instance(), GetManager());
   if (item == nullptr) return;
   item->SetUserData(record->fileId.c_str());
   _listFile->Add(item);

@@ -7,6 +7,7 @@
 #include "duilib/UISlider.h"
 #include "ui/PageBody.h"
 #include "ui/UIMgr.h"
+#include "ui/UnitProgress.h"
 #include "ui/VlcMediaPlayer.h"
 #include "ui/VlcPreviewPlayer.h"
 
@@ -30,8 +31,12 @@ bool IsType(void* param, const wchar_t* type) {
 
 void CPageBody::BindPreviewControls() {
   if (CControlUI* c = FindSubControl(L"hor_progress")) {
-    (void)c;
-    // The time bar joins "hor_progress" once the shared control exists in this build.
+    auto* row = static_cast<CHorizontalLayoutUI*>(c->GetInterface(L"HorizontalLayout"));
+    if (row != nullptr) {
+      _unitProgress = new CUnitProgress();
+      _unitProgress->OnNotify += MakeDelegate(this, &CPageBody::OnUnitProgressNotify);
+      row->Add(_unitProgress);
+    }
   }
   if (CControlUI* c = FindSubControl(L"slider_progress")) {
     _sliderProgress = static_cast<CSliderUI*>(c->GetInterface(L"Slider"));
@@ -74,11 +79,21 @@ void CPageBody::SetPreviewPlayer(std::unique_ptr<IPagePreviewPlayer> player) {
   _preview = std::move(player);
 }
 
-void CPageBody::TimeBarSetPlayTime(int64_t) {}
+void CPageBody::TimeBarSetPlayTime(int64_t ms) {
+  if (_unitProgress != nullptr) _unitProgress->SetPlayTime(ms);
+}
 
-void CPageBody::TimeBarReset(int64_t) {}
+void CPageBody::TimeBarReset(int64_t totalMs) {
+  if (_unitProgress == nullptr) return;
+  _unitProgress->SetTotalTime(totalMs);
+  _unitProgress->SetEndTime(totalMs);
+  _unitProgress->ResetStart();
+  _unitProgress->SetPlayTime(0);
+}
 
-int64_t CPageBody::TimeBarPlayTime() const { return 0; }
+int64_t CPageBody::TimeBarPlayTime() const {
+  return _unitProgress != nullptr ? _unitProgress->RatioToTime(_unitProgress->_playRatio) : 0;
+}
 
 void CPageBody::SeekPreview(int64_t ms) {
   if (_preview && _preview->MediaKind() != kStillPicture) _preview->SetTime(ms);

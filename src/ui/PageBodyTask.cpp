@@ -51,14 +51,30 @@ int64_t CPageBody::StartPageTask(int funcType, Json::Value& params, bool showInT
 }
 
 void CPageBody::StartMediaInfoTask(const std::wstring& path) {
-  Json::Value params(Json::objectValue);
-  params["input"] = platform::WideToUtf8String(path);
-  params["getcover"] = false;
-  StartPageTask(FFMPEG_FUNC_GET_MEDIA_INFO, params, false, Json::Value(Json::objectValue));
+  _mediaInfoWaiting.push_back(path);
+  StartWaitingMediaInfoTasks();
+}
+
+void CPageBody::StartWaitingMediaInfoTasks() {
+  while (_mediaInfoRunning.size() < kMediaInfoAtOnce && !_mediaInfoWaiting.empty()) {
+    const std::wstring path = std::move(_mediaInfoWaiting.front());
+    _mediaInfoWaiting.pop_front();
+    // Removed from the list while it waited: nobody wants its answer.
+    if (!HasFilePath(path)) continue;
+    Json::Value params(Json::objectValue);
+    params["input"] = platform::WideToUtf8String(path);
+    params["getcover"] = false;
+    const int64_t id =
+        StartPageTask(FFMPEG_FUNC_GET_MEDIA_INFO, params, false, Json::Value(Json::objectValue));
+    // 0: the logic manager started nothing (it is not running, or is shutting down).
+    if (id > 0) _mediaInfoRunning.insert(id);
+  }
 }
 
 void CPageBody::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
-  if (!msg || msg->funcType != FFMPEG_FUNC_GET_MEDIA_INFO || !msg->isSuccess) return;
+  if (!msg || msg->funcType != FFMPEG_FUNC_GET_MEDIA_INFO) return;
+  if (msg->isResult && _mediaInfoRunning.erase(msg->taskId) != 0) StartWaitingMediaInfoTasks();
+  if (!msg->isSuccess) return;
   const Json::Value& result = msg->result;
   if (!result.isObject()) return;
   const std::wstring path = platform::Utf8ToWideString(JsonGetString(result, "file", ""));
@@ -77,7 +93,7 @@ void CPageBody::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   TimeBarReset(record->duration);
 }
 
-void CPageBody::OnDownloadFile(int, const std::shared_ptr<BaseMsg>&) {}
+void CPageBody::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>&) {}
 
 std::wstring CPageBody::MakeOutputFileName(const std::wstring& sourcePath, const std::wstring& ext,
                                            const std::wstring& tag, const std::wstring& subFolder) {

@@ -1,16 +1,15 @@
 #include "ui/PageTaskHandOver.h"
 
-#include "Task/FFMpegFuncTask.h"
-#include "logic/TaskMgr.h"
+#include "logicmgr/LogicMgr.h"
 
 namespace {
 
 IPageTaskHandOver* g_handOver = nullptr;
 PageDirectTaskStarter g_starter;
 
-int64_t StartWithTaskManager(int funcType, const std::string& paramText, const std::string& tag1,
-                             const std::string& tag2) {
-  return FFMpegFuncTask::Start(TaskMgr::Instance(), funcType, tag1, tag2, paramText);
+int64_t StartWithLogicMgr(int funcType, const std::string& paramText, const std::string& tag1,
+                          const std::string& tag2) {
+  return LogicMgr::Instance().FFMpeg(funcType, paramText, tag1, tag2);
 }
 
 }  // namespace
@@ -24,5 +23,5 @@ void SetPageDirectTaskStarter(PageDirectTaskStarter starter) { g_starter = std::
 int64_t StartPageTaskDirectly(int funcType, const std::string& paramText, const std::string& tag1,
                               const std::string& tag2) {
   if (g_starter) return g_starter(funcType, paramText, tag1, tag2);
-  return StartWithTaskManager(funcType, paramText, tag1, tag2);
+  return StartWithLogicMgr(funcType, paramText, tag1, tag2);
 }

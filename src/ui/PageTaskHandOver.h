@@ -27,7 +27,7 @@ IPageTaskHandOver* GetPageTaskHandOver();
 using PageDirectTaskStarter = std::function<int64_t(
     int funcType, const std::string& paramText, const std::string& tag1, const std::string& tag2)>;
 
-// An empty function restores the default, which hands the job to the process's task manager.
+// An empty function restores the default, the logic manager's request.
 void SetPageDirectTaskStarter(PageDirectTaskStarter starter);
 int64_t StartPageTaskDirectly(int funcType, const std::string& paramText, const std::string& tag1,
                               const std::string& tag2);

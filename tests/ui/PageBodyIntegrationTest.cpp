@@ -6,6 +6,7 @@
 
 #include "PageTestSupport.h"
 #include "Task/FFMpegFuncMsgRouter.h"
+#include "Task/FFMpegFuncTask.h"
 #include "duilib/UIOption.h"
 #include "logic/MsgMgr.h"
 #include "logic/TaskMgr.h"
@@ -31,6 +32,12 @@ FFMpegFuncMsgRouter& Runtime() {
     TaskMgr::Instance().Init(8);
     RegisterMediaWorkFunctions();
     router.Attach(MsgMgr::Instance());
+    // The logic manager's own start, without the rest of the program's start-up.
+    SetPageDirectTaskStarter(
+        [](int type, const std::string& params, const std::string& tag1, const std::string& tag2) {
+          return static_cast<int64_t>(
+              FFMpegFuncTask::Start(TaskMgr::Instance(), type, tag1, tag2, params));
+        });
     return true;
   }();
   EXPECT_TRUE(started);

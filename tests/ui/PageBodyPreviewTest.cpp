@@ -4,6 +4,7 @@
 #include "duilib/UILabel.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "ui/UnitProgress.h"
 
 using namespace page_test;
 
@@ -200,6 +201,38 @@ TEST_F(PagePreview, TheOptionPlaysAndPauses) {
   EXPECT_TRUE(player->Take().empty());
   w.page->ClosePreview();
   EXPECT_EQ(player->Take(), std::vector<std::string>{"close"});
+}
+
+TEST_F(PagePreview, TheTimeBarFollowsTheMediaInformationAndItsPlayMarkerSeeks) {
+  CUnitProgress* bar = w.page->_unitProgress;
+  ASSERT_NE(bar, nullptr);
+  Json::Value info;
+  info["file"] = _files.Utf8("a.mp3");
+  info["duration"] = 8000;
+  auto msg = std::make_shared<FFMpegFuncMsg>();
+  msg->funcType = FFMPEG_FUNC_GET_MEDIA_INFO;
+  msg->isSuccess = true;
+  msg->isResult = true;
+  msg->result = info;
+  w.page->OnTaskResult(msg);
+  EXPECT_EQ(bar->_total, 8000);
+  EXPECT_EQ(bar->_endRatio, CUnitProgress::kFull);
+  EXPECT_EQ(bar->_playRatio, 0);
+  EXPECT_EQ(Text(L"lbl_duration_time"), L"00:08");
+
+  w.page->OpenPreview(first);
+  Event(kPlaying);
+  player->Take();
+  player->time = 4000;
+  Event(kTime);
+  EXPECT_EQ(bar->_playRatio, CUnitProgress::kFull / 2);
+  bar->SetPlayRatio(CUnitProgress::kFull / 4, false);
+  w.Notify(bar, L"my_change_play_progress");
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"seek 2000"});
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:02");
+  w.Notify(bar, L"my_change_start_progress");
+  w.Notify(bar, L"my_change_end_progress");
+  EXPECT_TRUE(player->Take().empty());
 }
 
 TEST_F(PagePreview, TimeLabelsDropTheHoursAndFallBackToThePlayersLength) {

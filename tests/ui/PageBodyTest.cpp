@@ -114,6 +114,34 @@ TEST_F(PageBody, DialogFilesAreListedNumberedAndAskedForTheirMediaInformation) {
   EXPECT_EQ(_jobs.jobs.size(), 3u);
 }
 
+TEST_F(PageBody, MediaInformationJobsRunAFewAtATimeAndSkipRemovedRows) {
+  PageWindow w;
+  ASSERT_TRUE(w.Open(PAGE_KIND_AUDIO_TO_TEXT));
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 10; ++i) paths.push_back(File(std::to_string(i) + ".mp3"));
+  w.page->OnDropFiles(paths);
+  ASSERT_EQ(_jobs.jobs.size(), CPageBody::kMediaInfoAtOnce);
+  // Rows 4 and 5 go before their turn; a job the page did not start frees nothing.
+  w.page->RemoveFileRecord(std::next(w.page->GetFileRecords().begin(), 4)->get()->fileId);
+  w.page->RemoveFileRecord(std::next(w.page->GetFileRecords().begin(), 4)->get()->fileId);
+  StartedJob stranger = _jobs.jobs[0];
+  stranger.id = 999;
+  w.page->OnTaskResult(JobRecorder::Final(stranger, true));
+  auto progress = JobRecorder::Final(_jobs.jobs[0], true);
+  progress->isResult = false;
+  w.page->OnTaskResult(progress);
+  EXPECT_EQ(_jobs.jobs.size(), CPageBody::kMediaInfoAtOnce);
+  for (std::size_t i = 0; i < _jobs.jobs.size(); ++i) {
+    w.page->OnTaskResult(JobRecorder::Final(_jobs.jobs[i], false));
+  }
+  std::vector<std::string> inputs;
+  for (const StartedJob& job : _jobs.jobs) inputs.push_back(job.params["input"].asString());
+  EXPECT_EQ(inputs, (std::vector<std::string>{_files.Utf8("0.mp3"), _files.Utf8("1.mp3"),
+                                              _files.Utf8("2.mp3"), _files.Utf8("3.mp3"),
+                                              _files.Utf8("6.mp3"), _files.Utf8("7.mp3"),
+                                              _files.Utf8("8.mp3"), _files.Utf8("9.mp3")}));
+}
+
 TEST_F(PageBody, DropsKeepOnlyThePagesExistingFilesEachOnce) {
   PageWindow w;
   ASSERT_TRUE(w.Open(PAGE_KIND_VIDEO_TO_AUDIO));
@@ -459,6 +487,11 @@ TEST_F(PageBody, NamesInEveryScriptAreListedAndSentAsTheyAre) {
   for (const std::string& n : names) paths.push_back(File(n));
   w.page->OnDropFiles(paths);
   ASSERT_EQ(w.page->GetFileRecords().size(), names.size());
+  // The page runs a few media-information jobs at a time; each answer starts the next.
+  ASSERT_EQ(_jobs.jobs.size(), CPageBody::kMediaInfoAtOnce);
+  for (std::size_t i = 0; i < _jobs.jobs.size(); ++i) {
+    w.page->OnTaskResult(JobRecorder::Final(_jobs.jobs[i], i % 2 == 0));
+  }
   ASSERT_EQ(_jobs.jobs.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(platform::WideToUtf8String(w.RowText(static_cast<int>(i), L"lbl_file_name")),
@@ -477,11 +510,23 @@ TEST_F(PageBody, AFolderOfThousandsOfFilesListsEveryMediaFileOnce) {
   }
   _dialogs.folder = _files.Wide("big");
   w.Notify(L"btn_select_dir", L"click");
-  EXPECT_EQ(w.page->GetFileRecords().size(), 2000u);
+  // The first share is listed at once, the rest over the next turns of the loop.
+  EXPECT_EQ(w.page->GetFileRecords().size(), CPageBody::kFilesPerTurn);
+  ASSERT_TRUE(duitest::RunUntil([&] { return w.page->GetFileRecords().size() == 2000u; }));
   EXPECT_EQ(w.page->_listFile->GetCount(), 2000);
   EXPECT_EQ(w.RowText(1999, L"lbl_file_no"), L"2000");
   w.Notify(L"btn_select_dir", L"click");
-  EXPECT_EQ(w.page->GetFileRecords().size(), 2000u);
+  // A drop while the folder is still being listed waits its turn, and each file comes once.
+  w.page->OnDropFiles({_files.Wide("big/0/1.mp3"), File("late.mp3")});
+  ASSERT_TRUE(duitest::RunUntil([&] { return w.page->GetFileRecords().size() == 2001u; }));
+  EXPECT_EQ(w.page->GetFileRecords().back()->filePath, _files.Wide("late.mp3"));
+
+  // Clearing the list drops what still waits to be listed.
+  w.page->ClearFileRecords();
+  w.Notify(L"btn_select_dir", L"click");
+  w.page->ClearFileRecords();
+  duitest::RunUntil([] { return false; }, 50);
+  EXPECT_TRUE(w.page->GetFileRecords().empty());
 }
 
 }  // namespace

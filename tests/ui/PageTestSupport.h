@@ -87,6 +87,7 @@ class TestPage : public CPageBody {
   using CPageBody::_listFile;
   using CPageBody::_seekToStartPending;
   using CPageBody::_tabWorkspace;
+  using CPageBody::_unitProgress;
 
   int64_t startMs = -1;
   int64_t endMs = -1;
@@ -166,6 +167,7 @@ class FakeDialogs : public platform::IFileDialogs {
 
 // Records the jobs a page starts instead of running them.
 struct StartedJob {
+  int64_t id;
   int funcType;
   Json::Value params;
   std::string tag1;
@@ -179,11 +181,24 @@ class JobRecorder {
                                     const std::string& tag2) {
       Json::Value value;
       Json::Reader().parse(params, value);
-      jobs.push_back({type, value, tag1, tag2});
-      return static_cast<int64_t>(100 + jobs.size());
+      const int64_t id = static_cast<int64_t>(101 + jobs.size());
+      jobs.push_back({id, type, value, tag1, tag2});
+      return id;
     });
   }
   ~JobRecorder() { SetPageDirectTaskStarter({}); }
+  // The final message of a recorded job, as the task runtime would hand it to the page.
+  static std::shared_ptr<FFMpegFuncMsg> Final(const StartedJob& job, bool success,
+                                              Json::Value result = Json::Value()) {
+    auto msg = std::make_shared<FFMpegFuncMsg>();
+    msg->taskId = static_cast<int32_t>(job.id);
+    msg->funcType = job.funcType;
+    msg->isResult = true;
+    msg->isTaskFinish = true;
+    msg->isSuccess = success;
+    msg->result = result;
+    return msg;
+  }
   std::vector<StartedJob> jobs;
 };
 
