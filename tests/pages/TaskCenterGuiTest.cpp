@@ -104,12 +104,15 @@ class TaskCenterGuiTest : public ::testing::Test {
       editor = std::make_unique<CAudioToFileEditWnd>(name, audio, result, text);
       return editor->Open(host.GetHWND());
     });
-    for (int kind : {1, 2, 3}) {
+    // Results reach the pages the way the logic layer's router finds them: as IPageBody.
+    for (int kind : {1, 2, 3, 5}) {
       jobs.Route(kind, [this, kind](const std::shared_ptr<FFMpegFuncMsg>& msg) {
-        PageOfKind(kind)->OnTaskResult(msg);
+        CControlUI* page = kind == 5 ? static_cast<CControlUI*>(center) : PageOfKind(kind);
+        IPageBody* receiver = dynamic_cast<IPageBody*>(page);
+        ASSERT_TRUE(receiver) << kind;
+        receiver->OnTaskResult(msg);
       });
     }
-    jobs.Route(5, [this](const std::shared_ptr<FFMpegFuncMsg>& msg) { center->OnTaskResult(msg); });
     for (const wchar_t* name :
          {L"page_video_to_text", L"page_video_to_audio", L"page_audio_to_text"}) {
       Page<CPageBody>(name)->SetOutputPath(out.wstr(), false);
