@@ -12,6 +12,8 @@
 #include "logicmgr/LogicMgr.h"
 #include "media/MediaInfoWork.h"
 #include "pages/MainWnd.h"
+#include "pages/PageTaskCenter.h"
+#include "pages/PagesControls.h"
 #include "tts/TtsControls.h"
 #include "ui/UIMgr.h"
 
@@ -41,6 +43,8 @@ AppMainWndHost& AppHost() {
 void RegisterPages() {
   RegisterMediaWorkFunctions();
   RegisterTtsControls();
+  RegisterPagesControls();
+  AppHost().hasUnfinishedTask = &TaskCenterHasUnfinishedTask;
   CTimeAxisUI::RegisterSkinClass();
 }
 
