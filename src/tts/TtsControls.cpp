@@ -1,5 +1,6 @@
 #include "tts/TtsControls.h"
 
+#include "tts/PageTextToAudio.h"
 #include "tts/ShowPolyphonicWnd.h"
 #include "tts/ShowSensitiveWordsWnd.h"
 #include "tts/TextToAudioEditUI.h"
@@ -11,6 +12,8 @@
 void RegisterTtsControls() {
   CustomCtrlBuildCallback::SetCreator(
       L"TextToAudioEditUI", []() -> DuiLib::CControlUI* { return new CTextToAudioEditUI; });
+  CustomCtrlBuildCallback::SetCreator(L"TextToAudioPage",
+                                      []() -> DuiLib::CControlUI* { return new CPageTextToAudio; });
   EditorWindowOpeners& openers = UIMgr::EditorOpeners();
   openers.polyphonic = &CShowPolyphonicWnd::Open;
   openers.sensitiveWords = &CShowSensitiveWordsWnd::Open;

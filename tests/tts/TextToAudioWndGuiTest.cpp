@@ -23,28 +23,6 @@ struct StartedJob {
   int32_t id = 0;
 };
 
-// A file dialog that answers with one path.
-class OneFileDialog : public platform::IFileDialogs {
- public:
-  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
-                 std::vector<std::wstring>&) override {
-    return false;
-  }
-  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
-                std::wstring& path) override {
-    seenFilters = filters;
-    path = answer;
-    return !answer.empty();
-  }
-  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
-                int&) override {
-    return false;
-  }
-  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
-  std::wstring answer;
-  std::vector<platform::FileDialogFilter> seenFilters;
-};
-
 // The pop-up with its jobs recorded instead of run; results are handed in by the test.
 class TextToAudioWndTest : public TtsGuiTest {
  protected:

@@ -6,6 +6,7 @@
 #include "duilib/TestWindow.h"
 #include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
+#include "platform/FileDialogs.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
 #include "tts/TextToAudioWnd.h"
@@ -132,6 +133,28 @@ class ModalScript {
  private:
   QObject _context;
   QTimer _guard;
+};
+
+// A file dialog that answers with one path.
+class OneFileDialog : public platform::IFileDialogs {
+ public:
+  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
+                 std::vector<std::wstring>&) override {
+    return false;
+  }
+  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
+                std::wstring& path) override {
+    seenFilters = filters;
+    path = answer;
+    return !answer.empty();
+  }
+  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
+                int&) override {
+    return false;
+  }
+  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
+  std::wstring answer;
+  std::vector<platform::FileDialogFilter> seenFilters;
 };
 
 inline CTextToAudioWnd* OpenPopup() {
