@@ -15,31 +15,13 @@ namespace {
 
 using namespace tts_test;
 
-const wchar_t* kHostXml =
-    LR"(<Window size="1120,700">
-  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
-  <Font id="1" name="Noto Sans CJK SC" size="15"/>
-  <Font id="2" name="Noto Sans CJK SC" size="12"/>
-  <Font id="3" name="Noto Sans CJK SC" size="12"/>
-  <VerticalLayout><TextToAudioPage name="page_tts"/></VerticalLayout>
-</Window>)";
-
-struct Job {
-  int funcType = 0;
-  Json::Value params;
-  std::string tag1;
-  std::string tag2;
-  int64_t id = 0;
-  bool listed = false;
-};
-
 // The task list as the page sees it: records what the page hands over.
 class RecordingTaskList : public IPageTaskHandOver {
  public:
-  explicit RecordingTaskList(std::vector<Job>& jobs) : _jobs(jobs) {}
+  explicit RecordingTaskList(std::vector<RecordedJob>& jobs) : _jobs(jobs) {}
   int64_t AddTaskItem(const std::string& extraText, int pageKind, int funcType,
                       const std::string& paramText, const std::string& kindText) override {
-    Job job;
+    RecordedJob job;
     job.funcType = funcType;
     ParseJson(paramText, job.params);
     job.tag1 = kindText;
@@ -51,7 +33,7 @@ class RecordingTaskList : public IPageTaskHandOver {
   }
 
  private:
-  std::vector<Job>& _jobs;
+  std::vector<RecordedJob>& _jobs;
 };
 
 class PageTextToAudioTest : public TtsGuiTest {
@@ -62,7 +44,7 @@ class PageTextToAudioTest : public TtsGuiTest {
     SetPageTaskHandOver(&taskList);
     SetPageDirectTaskStarter([this](int type, const std::string& params, const std::string& tag1,
                                     const std::string& tag2) {
-      Job job;
+      RecordedJob job;
       job.funcType = type;
       ParseJson(params, job.params);
       job.tag1 = tag1;
@@ -94,24 +76,12 @@ class PageTextToAudioTest : public TtsGuiTest {
   T* Control(const wchar_t* name) {
     return dynamic_cast<T*>(page->FindSubControl(name));
   }
-  std::shared_ptr<FFMpegFuncMsg> Result(const Job& job, bool success,
-                                        Json::Value result = Json::Value(Json::objectValue)) {
-    auto msg = std::make_shared<FFMpegFuncMsg>();
-    msg->taskId = static_cast<int32_t>(job.id);
-    msg->isResult = msg->isTaskFinish = true;
-    msg->isSuccess = success;
-    msg->funcType = job.funcType;
-    msg->tag1 = job.tag1;
-    msg->tag2 = job.tag2;
-    msg->result = std::move(result);
-    return msg;
-  }
   std::wstring EditorText() { return page->Controller().GetText(); }
 
   testing_support::TempFolder output;
-  std::vector<Job> jobs;
+  std::vector<RecordedJob> jobs;
   RecordingTaskList taskList{jobs};
-  duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
+  duitest::TestWindow host{kPageHostXml, CustomCtrlBuildCallback::Instance()};
   CPageTextToAudio* page = nullptr;
 };
 
@@ -134,7 +104,7 @@ TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
   Click(L"btn_start_convert");
   Click(L"btn_start_convert");
   ASSERT_EQ(jobs.size(), 2u);
-  const Job& job = jobs[0];
+  const RecordedJob& job = jobs[0];
   EXPECT_TRUE(job.listed);
   EXPECT_EQ(job.funcType, 26);
   EXPECT_EQ(job.tag1, "0");
@@ -188,7 +158,7 @@ TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   // The window is held while the preview is made: a second press reaches nothing.
   Click(L"btn_try_listen");
   EXPECT_EQ(jobs.size(), 1u);
-  page->OnTaskResult(Result(jobs[0], false));
+  page->OnTaskResult(JobResult(jobs[0], false));
   EXPECT_FALSE(TtsNotices::IsBusy(host.GetHWND()));
   EXPECT_TRUE(Toasted(L"文字生成语音失败！"));
 
@@ -214,7 +184,7 @@ TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   EXPECT_EQ(jobs[1].funcType, 29);
   EXPECT_EQ(jobs[1].params["input"].asString(), folder.Utf8("locked.docx"));
   EXPECT_EQ(dialog.seenFilters.at(0).name, L"文档(*.txt;*.docx)");
-  page->OnTaskResult(Result(jobs[1], false));
+  page->OnTaskResult(JobResult(jobs[1], false));
   EXPECT_TRUE(Toasted(L"解析word文档失败!"));
   EXPECT_EQ(EditorText(), L"保留");
   // A text file in an encoding we cannot tell.
@@ -229,7 +199,7 @@ TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   ASSERT_EQ(jobs.size(), 3u);
   Json::Value text;
   text["text"] = std::string(3005, 'w');
-  page->OnTaskResult(Result(jobs[2], true, text));
+  page->OnTaskResult(JobResult(jobs[2], true, text));
   EXPECT_EQ(EditorText().size(), 3005u);
   platform::SetFileDialogs(previous);
 }

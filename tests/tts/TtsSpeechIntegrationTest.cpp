@@ -26,15 +26,6 @@ using speech_test::FakeSpeechClock;
 using speech_test::ReadBytes;
 using standin::FakeCloudServices;
 
-const wchar_t* kHostXml =
-    LR"(<Window size="1120,700">
-  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
-  <Font id="1" name="Noto Sans CJK SC" size="15"/>
-  <Font id="2" name="Noto Sans CJK SC" size="12"/>
-  <Font id="3" name="Noto Sans CJK SC" size="12"/>
-  <VerticalLayout><TextToAudioPage name="page_tts"/></VerticalLayout>
-</Window>)";
-
 // The page receiving caller tag "0" in these tests, and every final message of tag "0".
 CPageTextToAudio* g_page = nullptr;
 std::vector<std::shared_ptr<FFMpegFuncMsg>> g_pageFinals;
@@ -64,6 +55,8 @@ void StartRuntime() {
 class TtsSpeechTest : public TtsGuiTest {
  protected:
   void SetUp() override {
+    // The settings file fixes the per-user folder first, so the store set below lands in it.
+    service_test::UrlIniPath();
     TtsGuiTest::SetUp();
     if (testmedia::Media().folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
     ASSERT_TRUE(maker.Start());
@@ -178,7 +171,7 @@ class TtsPageSpeechTest : public TtsSpeechTest {
   }
 
   testing_support::TempFolder output;
-  duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
+  duitest::TestWindow host{kPageHostXml, CustomCtrlBuildCallback::Instance()};
 };
 
 TEST_F(TtsPageSpeechTest, ConvertsToAnAudioFileWithBackgroundMusicInBothDialects) {
