@@ -29,7 +29,7 @@ namespace {
 // Page kinds in the order of the main window's tabs, the order the previews are closed in.
 constexpr int kPagesInTabOrder[] = {
     PAGE_KIND_TEXT_TO_AUDIO,   PAGE_KIND_AUDIO_TO_TEXT,  PAGE_KIND_VIDEO_TO_TEXT,
-    PAGE_KIND_VIDEO_TO_AUDIO,  PAGE_KIND_VIDEO_DUBBING,  PAGE_KIND_IMAGE_OCR_TEXT,
+    PAGE_KIND_VIDEO_TO_AUDIO,  PAGE_KIND_VIDEO_DUBBING,  PAGE_KIND_IMAGE_OCR,
     PAGE_KIND_IMAGE_TRANSLATE, PAGE_KIND_TEXT_TRANSLATE, PAGE_KIND_DOC_TRANSLATE,
     PAGE_KIND_TASK_CENTER,
 };
@@ -50,6 +50,21 @@ void DeliverCatalogue(const std::shared_ptr<ISelectWnd>& picker, bool success,
     }
   } catch (...) {
     LOG_ERROR(L"%ls", failureLine);
+  }
+}
+
+// A WeChat result goes to the WeChat window and then to the login window that shows the QR
+// page inside it; a QQ result only to the QQ window.
+template <class Msg>
+void RouteThirdPartLogin(IUIMgr* ui, const std::shared_ptr<Msg>& msg,
+                         void (IThirdPartLoginWnd::*toWnd)(const std::shared_ptr<Msg>&),
+                         void (ILoginWnd::*toLoginWnd)(const std::shared_ptr<Msg>&)) {
+  if (!msg || ui == nullptr) return;
+  if (msg->loginKind == 1) {
+    if (const auto wnd = ui->GetWexinLoginWnd()) ((*wnd).*toWnd)(msg);
+    if (const auto loginWnd = ui->GetLoginWnd()) ((*loginWnd).*toLoginWnd)(msg);
+  } else if (msg->loginKind == 2) {
+    if (const auto wnd = ui->GetQQLoginWnd()) ((*wnd).*toWnd)(msg);
   }
 }
 
@@ -167,26 +182,14 @@ void LogicMgrUIHelper::OnUserLogout(int reason) {
 
 void LogicMgrUIHelper::OnGetThirdPartLoginInfo(
     const std::shared_ptr<GetThirdPartLoginInfoMsg>& msg) {
-  IUIMgr* ui = Ui();
-  if (!msg || ui == nullptr) return;
-  if (msg->loginKind == 1) {
-    if (const auto wnd = ui->GetWexinLoginWnd()) wnd->OnGetThirdPartLoginInfo(msg);
-    if (const auto loginWnd = ui->GetLoginWnd()) loginWnd->OnGetThirdPartLoginInfo(msg);
-  } else if (msg->loginKind == 2) {
-    if (const auto wnd = ui->GetQQLoginWnd()) wnd->OnGetThirdPartLoginInfo(msg);
-  }
+  RouteThirdPartLogin(Ui(), msg, &IThirdPartLoginWnd::OnGetThirdPartLoginInfo,
+                      &ILoginWnd::OnGetThirdPartLoginInfo);
 }
 
 void LogicMgrUIHelper::OnGetThirdPartLoginStatu(
     const std::shared_ptr<GetThirdPartLoginStatuMsg>& msg) {
-  IUIMgr* ui = Ui();
-  if (!msg || ui == nullptr) return;
-  if (msg->loginKind == 1) {
-    if (const auto wnd = ui->GetWexinLoginWnd()) wnd->OnGetThirdPartLoginStatu(msg);
-    if (const auto loginWnd = ui->GetLoginWnd()) loginWnd->OnGetThirdPartLoginStatu(msg);
-  } else if (msg->loginKind == 2) {
-    if (const auto wnd = ui->GetQQLoginWnd()) wnd->OnGetThirdPartLoginStatu(msg);
-  }
+  RouteThirdPartLogin(Ui(), msg, &IThirdPartLoginWnd::OnGetThirdPartLoginStatu,
+                      &ILoginWnd::OnGetThirdPartLoginStatu);
 }
 
 int LogicMgrUIHelper::ShowPlugInInstallProgress() {
