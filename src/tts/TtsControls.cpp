@@ -7,6 +7,8 @@
 #include "tts/TextToAudioWnd.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/EditorWindowOpeners.h"
+#include "ui/PageKind.h"
+#include "ui/PageRegistry.h"
 #include "ui/UIMgr.h"
 
 void RegisterTtsControls() {
