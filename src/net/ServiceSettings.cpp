@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "BuildConfig.h"
@@ -28,10 +29,19 @@ std::wstring g_rememberedPath;
 
 }  // namespace
 
+std::wstring UrlIniOverride() {
+  const char* value = std::getenv(kUrlIniOverrideVariable);
+  return value != nullptr && value[0] == '/' ? platform::Utf8ToWideString(value) : std::wstring();
+}
+
 std::wstring GetUrlIniPath(const std::string& product) {
   // A failed computation is not remembered, so it is tried again by the next caller.
   std::lock_guard<std::mutex> lock(g_pathLock);
   if (!g_rememberedPath.empty()) return g_rememberedPath;
+  if (std::wstring path = UrlIniOverride(); !path.empty()) {
+    g_rememberedPath = path;
+    return g_rememberedPath;
+  }
   const std::wstring appData = platform::GetAppDataFolder();
   if (appData.empty()) return {};
   std::wstring folder = appData + L"/" + platform::Utf8ToWideString(product) + L"Vuzad";
@@ -48,6 +58,7 @@ std::string GetCaBundleSetting() {
     std::lock_guard<std::mutex> lock(g_pathLock);
     path = g_rememberedPath;
   }
+  if (path.empty()) path = UrlIniOverride();
   if (path.empty()) {
     const std::wstring appData = platform::GetAppDataFolder();
     if (appData.empty()) return {};

@@ -29,6 +29,11 @@ extern const char* const kDefaultSignSalt;
 extern const char* const kDefaultClientApiKey;
 extern const char* const kDefaultTtsAppKey;
 
+// Names another settings file (an absolute path) for the whole run, in place of the per-user
+// one: a run against local stand-ins of the services leaves the user's own settings alone.
+inline constexpr char kUrlIniOverrideVariable[] = "QV_URL_INI";
+std::wstring UrlIniOverride();
+
 // "<app-data>/<product>Vuzad/Config/QvAudioUrl.ini", creating both folders. The first
 // successful call fixes the path for the whole process, whatever product later callers pass;
 // empty (and nothing fixed) when the application-data folder is unknown.

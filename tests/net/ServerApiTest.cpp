@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "BuildConfig.h"
 #include "net/ServiceSettings.h"
 #include "net/ServiceTestSupport.h"
@@ -167,6 +172,23 @@ TEST(ServiceSettingsTest, PathIsRememberedWhateverProductComesLater) {
   const std::wstring first = GetUrlIniPath(service_test::kProduct);
   EXPECT_EQ(GetUrlIniPath("other"), first);
   EXPECT_NE(first.find(L"/qvdxVuzad/Config/QvAudioUrl.ini"), std::wstring::npos);
+}
+
+TEST(ServiceSettingsTest, AnOverrideFileReplacesThePerUserOneForTheRun) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv-override-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path file = folder / "QvAudioUrl.ini";
+  std::ofstream(file) << "[Param]\napi_domain=http://127.0.0.1:7/\nca_bundle=/tmp/ca.pem\n";
+  ::setenv(kUrlIniOverrideVariable, file.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+  EXPECT_EQ(GetCaBundleSetting(), "/tmp/ca.pem");
+  EXPECT_EQ(GetApiDomain(service_test::kProduct), "http://127.0.0.1:7/");
+  EXPECT_EQ(platform::WideToUtf8String(GetUrlIniPath("qvdx")), file.string());
+  // The user's own folder is not even made.
+  EXPECT_FALSE(std::filesystem::exists(folder / "data"));
+  ::unsetenv(kUrlIniOverrideVariable);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ServiceSettingsTest, ValuesAreCutToTheBufferSize) {

@@ -1,0 +1,74 @@
+#include "app/AppLogic.h"
+
+#include <QCoreApplication>
+
+#include "app/AppMainWndHost.h"
+#include "app/AppUIMgr.h"
+#include "app/QvAudioApp.h"
+#include "base/Logger.h"
+#include "dubbing/TimeAxisUI.h"
+#include "logic/MsgIds.h"
+#include "logic/MsgMgr.h"
+#include "logicmgr/LogicMgr.h"
+#include "media/MediaInfoWork.h"
+#include "pages/MainWnd.h"
+#include "tts/TtsControls.h"
+#include "ui/UIMgr.h"
+
+namespace {
+
+std::shared_ptr<MainWnd>& MainWndSlot() {
+  static std::shared_ptr<MainWnd> wnd;
+  return wnd;
+}
+
+}  // namespace
+
+std::shared_ptr<MainWnd> AppMainWnd() { return MainWndSlot(); }
+
+void SetAppMainWnd(std::shared_ptr<MainWnd> wnd) { MainWndSlot() = std::move(wnd); }
+
+void ReleaseAppMainWnd() {
+  UIMgr::Instance().SetMainWnd(nullptr, nullptr);
+  MainWndSlot().reset();
+}
+
+AppMainWndHost& AppHost() {
+  static AppMainWndHost host;
+  return host;
+}
+
+void RegisterPages() {
+  RegisterMediaWorkFunctions();
+  RegisterTtsControls();
+  CTimeAxisUI::RegisterSkinClass();
+}
+
+bool InitLogic() {
+  RegisterPages();
+  LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
+  if (!LogicMgr::Instance().Init()) return false;
+  // The logic's own answer to a second start, with a line in the log (and for the start-up
+  // probe) that says it came.
+  MsgMgr::Instance().SetParamHandler(MSG_ACTIVATE_MAIN_WND, [](uintptr_t) {
+    LOG_INFO(L"a second start asks for the main window");
+    if (auto wnd = AppMainWnd()) wnd->ShowAndActivate();
+    QvAudioApp::Probe("activated");
+  });
+  return true;
+}
+
+void ExitLogic() { LogicMgr::Instance().Exit(); }
+
+void ExitForSession() {
+  auto wnd = AppMainWnd();
+  if (!wnd) {
+    QCoreApplication::quit();
+    return;
+  }
+  if (wnd->IsExitPrepared()) return;
+  LOG_INFO(L"asked to stop: exiting without questions");
+  UIMgr::Instance().SetExiting();
+  UIMgr::Instance().CloseAllWnd();
+  wnd->PrepareExit();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+class AppMainWndHost;
+class MainWnd;
+
+// The logic layer's start and end as the program drives them (LogicMgr with this program's
+// window manager), and the main window it makes.
+bool InitLogic();
+void ExitLogic();
+// The main window once made; null before.
+std::shared_ptr<MainWnd> AppMainWnd();
+void SetAppMainWnd(std::shared_ptr<MainWnd> wnd);
+// Drops the main window object once the loop has ended.
+void ReleaseAppMainWnd();
+AppMainWndHost& AppHost();
+// Makes every control class and work function of the higher areas known.
+void RegisterPages();
+// Ends the process's run without questions: the desktop session is ending or the process was
+// asked to stop. Work in progress is cancelled as at a normal exit.
+void ExitForSession();

@@ -1,0 +1,176 @@
+#include "app/AppMainWndHost.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/AppLogic.h"
+#include "app/AppProcess.h"
+#include "base/AdvertCounters.h"
+#include "base/AppPaths.h"
+#include "base/ConfigMgr.h"
+#include "base/Encoding.h"
+#include "base/Logger.h"
+#include "base/SharedRecords.h"
+#include "logic/DataMgr.h"
+#include "logic/MsgMgr.h"
+#include "logic/UserInfoMgr.h"
+#include "logicmgr/LogicMgr.h"
+#include "logicmgr/LogicMgrUIHelper.h"
+#include "net/DataPostEvents.h"
+#include "pages/MainWnd.h"
+#include "platform/IniFile.h"
+#include "ui/MenuMainConfig.h"
+#include "ui/MenuTrayWnd.h"
+#include "ui/UIMgr.h"
+
+namespace {
+
+// Where "不再提示" of the dubbing help is kept: the per-user settings, since the program's own
+// folder is not writable once installed.
+std::wstring UserConfigIni() {
+  const std::wstring dir = GetConfigDir();
+  return dir.empty() ? dir : dir + L"config.ini";
+}
+
+void Inform(DuiLib::HWND parent, const std::wstring& text) {
+  UIMgr::Instance().ShowMsgBoxOn(parent, L"温馨提示", text, 1, 0);
+}
+
+}  // namespace
+
+std::string AppMainWndHost::GetChannel() { return DataMgr::Instance().GetChannel(); }
+
+void AppMainWndHost::GetAnchorList() { LogicMgr::Instance().GetAnchorList(); }
+void AppMainWndHost::GetAudioEffectList() { LogicMgr::Instance().GetAudioEffectList(); }
+void AppMainWndHost::GetAlertAdv() { LogicMgr::Instance().GetAlertAdv(); }
+void AppMainWndHost::GetSideAdv() { LogicMgr::Instance().GetSideAdv(); }
+void AppMainWndHost::CheckUpdate() { LogicMgr::Instance().CheckUpdate(); }
+void AppMainWndHost::CheckUserStatu() { LogicMgr::Instance().CheckUserStatu(); }
+void AppMainWndHost::GetLoginUserInfo() { LogicMgr::Instance().GetLoginUserInfo(""); }
+void AppMainWndHost::ReportDeviceActive() { ::ReportDeviceActive(); }
+void AppMainWndHost::ReportAccountActive() { ::ReportAccountActive(); }
+void AppMainWndHost::ReportUseDubButn() { ::ReportUseDubButn(); }
+
+bool AppMainWndHost::GetUser(User& user) {
+  const auto info = UserInfoMgr::Instance().GetUserInfo();
+  if (!info) return false;
+  user.phone = info->phone;
+  user.wechatName = info->wechatname;
+  user.qqName = info->qqname;
+  user.userId = info->id;
+  user.avatarPath = info->avatrPath;
+  return true;
+}
+
+void AppMainWndHost::ShowLoginWnd(DuiLib::HWND parent) {
+  LOG_INFO(L"login asked for: this build has no login window");
+  Inform(parent, L"此版本暂不支持登录：登录需要内嵌浏览器，本版本尚未提供。");
+}
+
+void AppMainWndHost::ShowAboutWnd(int tab) {
+  LOG_INFO(L"about window asked for (tab %d): not in this build", tab);
+  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr, L"关于与设置窗口在此版本中尚未提供。");
+}
+
+void AppMainWndHost::ShowFeedbackWnd() {
+  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr, L"反馈窗口在此版本中尚未提供。");
+}
+
+// Both menus report the chosen item through the message manager to the logic layer, which
+// hands it back to the main window.
+void AppMainWndHost::ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at) {
+  new CMenuMainConfig(owner, at.x, at.y);
+}
+
+void AppMainWndHost::ShowTrayMenu(DuiLib::HWND owner, DuiLib::POINT at) {
+  new CMenuTrayWnd(owner, at.x, at.y);
+}
+
+int AppMainWndHost::ShowClientCloseTipWnd() {
+  auto wnd = AppMainWnd();
+  QMessageBox box(QMessageBox::Question, QStringLiteral("温馨提示"),
+                  QStringLiteral("关闭主窗口时："), QMessageBox::NoButton,
+                  wnd ? wnd->GetHWND() : nullptr);
+  QPushButton* tray = box.addButton(QStringLiteral("最小化到托盘"), QMessageBox::AcceptRole);
+  QPushButton* quit = box.addButton(QStringLiteral("退出程序"), QMessageBox::DestructiveRole);
+  box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  QCheckBox remember(QStringLiteral("不再提示"));
+  box.setCheckBox(&remember);
+  box.exec();
+  const int choice = box.clickedButton() == tray ? 1 : box.clickedButton() == quit ? 2 : -1;
+  if (choice != -1 && remember.isChecked()) ConfigMgr::Instance().SetClosePer(choice);
+  return choice;
+}
+
+int AppMainWndHost::AskDubbingHelp(DuiLib::HWND parent, bool& dontAskAgain) {
+  MsgBoxParam param;
+  param.title = L"温馨提示";
+  // The tag opening the markup is "{f 0}"; the text as first written had "{f 0>" and showed
+  // the markup itself.
+  param.text = L"{f 0}{c #5e5e5e}新功能不会用，查看视频教程快速上手哦{/c}{/f}";
+  param.iconKind = 2;
+  param.okText = L"查看教程";
+  param.cancelText = L"不需要";
+  dontAskAgain = false;
+  return UIMgr::Instance().ShowMsgBoxEx(param, parent, L"不再提示", &dontAskAgain);
+}
+
+void AppMainWndHost::OpenWebAddress(const std::wstring& address) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdWString(address)));
+}
+
+int AppMainWndHost::GetClosePer() { return ConfigMgr::Instance().GetClosePer(); }
+
+bool AppMainWndHost::GetDubbingHelpDone() {
+  const std::wstring ini = UserConfigIni();
+  return !ini.empty() &&
+         platform::GetPrivateProfileInt(L"Param", L"popvideodubbinghelp", 0, ini) != 0;
+}
+
+void AppMainWndHost::SetDubbingHelpDone() {
+  const std::wstring ini = UserConfigIni();
+  if (ini.empty() ||
+      !platform::WritePrivateProfileString(L"Param", L"popvideodubbinghelp", L"1", ini)) {
+    LOG_ERROR(L"popvideodubbinghelp not stored");
+  }
+}
+
+void AppMainWndHost::IncClientAdv3PopCount(const std::string& advertId) {
+  ::IncClientAdv3PopCount(Utf8ToWide(advertId));
+}
+
+void AppMainWndHost::ExitApp() {
+  auto wnd = AppMainWnd();
+  if (!wnd) return;
+  const bool busy = hasUnfinishedTask && hasUnfinishedTask();
+  if (busy) {
+    wnd->ShowAndActivate();
+    const bool goOn = confirmExitWithTasks ? confirmExitWithTasks() : [&wnd] {
+      QMessageBox box(
+          QMessageBox::Question, QString(),
+          QStringLiteral("当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？"),
+          QMessageBox::Ok | QMessageBox::Cancel, wnd->GetHWND());
+      return box.exec() == QMessageBox::Ok;
+    }();
+    if (!goOn) {
+      wnd->ShowAndActivate();
+      return;
+    }
+  }
+  UIMgr::Instance().SetExiting();
+  UIMgr::Instance().CloseAllWnd();
+  if (UIMgr::Instance().GetBrowserHostWnds().empty()) wnd->PrepareExit();
+}
+
+void AppMainWndHost::CloseAllPagePlayers() {
+  LogicMgr::Instance().GetUIHelper().CloseAllPagePlayers();
+}
+// Windows are being taken down: results that arrive now reach none of them.
+void AppMainWndHost::SetLogicQuitting() { LogicMgr::Instance().GetUIHelper().SetDelivering(false); }
+void AppMainWndHost::SetMsgMgrQuit() { MsgMgr::Instance().SetQuit(); }
+void AppMainWndHost::UnloadMediaLibraryAndExitLogic() { ::UnloadMediaLibraryAndExitLogic(); }
+bool AppMainWndHost::DubbingPageHoldsVideo() { return false; }
+void AppMainWndHost::ShowAllTaskTypes() {}

@@ -1,0 +1,83 @@
+#include "app/AppUIMgr.h"
+
+#include "app/AppLogic.h"
+#include "app/AppMainWndHost.h"
+#include "base/BrandText.h"
+#include "base/Logger.h"
+#include "duilib/UIManager.h"
+#include "logic/DataMgr.h"
+#include "pages/MainWnd.h"
+#include "ui/PageRegistry.h"
+#include "ui/UIMgr.h"
+
+AppUIMgr& AppUIMgr::Instance() {
+  static AppUIMgr instance;
+  return instance;
+}
+
+bool AppUIMgr::Init() {
+  const std::string channel = DataMgr::Instance().GetChannel();
+  DuiLib::CPaintManagerUI::SetReplaceProductNameCallback([channel](const DuiLib::CDuiString& t) {
+    std::wstring text = t;
+    ReplaceProductName(channel.c_str(), text, "");
+    return DuiLib::CDuiString(text);
+  });
+  const std::wstring package = DuiLib::CPaintManagerUI::GetInstancePath() + L"Resource";
+  if (!DuiLib::CPaintManagerUI::SetResourceZip(package.c_str())) {
+    LOG_ERROR(L"no skin package at %ls", package.c_str());
+    return false;
+  }
+  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  return true;
+}
+
+bool AppUIMgr::CreateMainWnd() {
+  PageRegistry::InstallSkinClasses();
+  auto wnd = std::make_shared<MainWnd>(AppHost());
+  if (!wnd->Create(nullptr)) {
+    LOG_ERROR(L"the main window could not be made from its skin");
+    return false;
+  }
+  wnd->CenterWindow();
+  wnd->CreateShadow();
+  SetAppMainWnd(wnd);
+  UIMgr::Instance().SetMainWnd(wnd, [] {
+    if (auto w = AppMainWnd()) w->PrepareExit();
+  });
+  wnd->ShowWindow(true, true);
+  UIMgr::Instance()._mainWndShown = true;
+  return true;
+}
+
+std::shared_ptr<IMainWnd> AppUIMgr::GetIMainWnd() { return AppMainWnd(); }
+
+bool AppUIMgr::IsMainWndCreated() const { return UIMgr::Instance()._mainWndCreated; }
+
+void AppUIMgr::SetMainWndCreated(bool created) { UIMgr::Instance()._mainWndCreated = created; }
+
+bool AppUIMgr::ShowComonProgressWnd(const std::wstring& text) {
+  LOG_INFO(L"progress window asked for (%ls): not in this build", text.c_str());
+  return false;
+}
+
+bool AppUIMgr::ShowLoginWnd(const std::wstring&, int, int) {
+  AppHost().ShowLoginWnd(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr);
+  return true;
+}
+
+bool AppUIMgr::ShowAboutWnd(int tab) {
+  AppHost().ShowAboutWnd(tab);
+  return true;
+}
+
+bool AppUIMgr::ShowToast(const std::wstring& text, const std::string& tag, int leftInset) {
+  return UIMgr::Instance().ShowToast(text, tag, nullptr, leftInset);
+}
+
+void AppUIMgr::ExitApp() { AppHost().ExitApp(); }
+
+std::wstring AppUIMgr::GetErrorCodeText(const std::wstring& text, int32_t errorCode) {
+  return UIMgr::GetErrorCodeText(text, errorCode);
+}

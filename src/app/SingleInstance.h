@@ -1,0 +1,42 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+// The one main instance of a user: the application mutex ("<key>AudioClient") held for the
+// process's life, and the hand-over of a second start to the first one's message window
+// ("<key>AudioMsgWnd", message 0x1500).
+class SingleInstance {
+ public:
+  enum class Outcome {
+    kMain,               // this process holds the mutex
+    kHandedOver,         // another instance runs and was asked to come forward
+    kOtherNotAnswering,  // another instance holds the mutex but its window cannot be reached
+    kMainUnlocked,       // no mutex could be made and nobody answered: run, but kill nothing
+  };
+  using Post = std::function<bool(const std::wstring& className)>;
+
+  static SingleInstance& Instance();
+  // The real lock and message post; tests pass their own post.
+  Outcome Check(const std::wstring& brandKey, const Post& post = {});
+  Outcome GetOutcome() const { return _outcome; }
+  // Ends other processes of this user started from the same program file that hold no
+  // application lock, unless the mutex could not be made: then a running main instance cannot
+  // be told from a leftover.
+  int KillLeftoverInstances(const std::string& exePath);
+  // Whether the process has a file open whose path ends with the suffix.
+  static bool HoldsFileEndingWith(pid_t pid, const std::string& suffix);
+  void Release();
+
+  // The plain text a second start prints when the first cannot be reached.
+  static std::string NotAnsweringText();
+
+ private:
+  struct Impl;
+  SingleInstance();
+  ~SingleInstance();
+  Impl* _impl;
+  Outcome _outcome = Outcome::kMain;
+};

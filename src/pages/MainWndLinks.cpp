@@ -1,0 +1,46 @@
+#include "pages/MainWndLinks.h"
+
+#include <QUrl>
+
+#include "base/BrandText.h"
+#include "base/Encoding.h"
+#include "net/ServiceSettings.h"
+
+namespace {
+
+std::wstring ReadOr(const std::string& channel, const wchar_t* key, const std::wstring& fallback) {
+  const std::wstring value = ReadUrlIniValue(channel, key, kUrlIniSection, L"");
+  return value.empty() ? fallback : value;
+}
+
+bool IsSecondBrand(const std::string& channel) { return channel == "tmbr"; }
+
+}  // namespace
+
+std::wstring GetOfficialUrl(const std::string& channel) {
+  return ReadOr(
+      channel, L"official_url",
+      IsSecondBrand(channel) ? L"https://www.tembra.cn/" : L"https://www.orlunasoft.com/");
+}
+
+std::wstring GetUseHelpUrl(const std::string& channel) {
+  return ReadOr(channel, L"use_help_url", GetHelpUrlByChannel(channel));
+}
+
+std::wstring GetWechatQrcodePath(const std::string& channel) {
+  return ReadOr(channel, L"wechat_qrcode_path",
+                L"ChannelImage/" + Utf8ToWide(channel) + L"/wechat_qrcode.png");
+}
+
+std::wstring GetPhoneSetupQrcodePath(const std::string& channel) {
+  return ReadOr(channel, L"phone_setup_qrcode_path",
+                L"ChannelImage/" + Utf8ToWide(channel) + L"/phone_download_qrcode.png");
+}
+
+bool IsWebAddress(const std::wstring& address) {
+  const QUrl url(QString::fromStdWString(address), QUrl::StrictMode);
+  if (!url.isValid()) return false;
+  const QString scheme = url.scheme().toLower();
+  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+         !url.host().isEmpty();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "duilib/UIManager.h"
+#include "pages/IMainWndHost.h"
+
+// The title area's user display, the two QR panels and the two advert surfaces of the main
+// window, on the controls of its skin.
+class MainWndUserArea {
+ public:
+  MainWndUserArea(DuiLib::CPaintManagerUI& pm, IMainWndHost& host) : _pm(pm), _host(host) {}
+
+  void ShowUser(const IMainWndHost::User& user);
+  void ShowLoggedOut();
+
+  void ShowSideAdvert(bool show, const std::wstring& imagePath, const std::wstring& clickUrl,
+                      int imageWidth, int imageHeight);
+  // True when the advert was shown (and so counts as one pop).
+  bool ShowAlertAdvert(bool show, const std::wstring& imagePath, const std::wstring& clickUrl,
+                       int imageWidth, int imageHeight);
+  // Stretches a visible alert advert over the window again and centres its box.
+  void RecenterAlertAdvert();
+
+  // Mouse enter or leave on a QR button or its panel; `enterButton` is true only for an enter
+  // on the button.
+  void OnQrMouse(const wchar_t* panelName, const wchar_t* buttonName, bool enterButton,
+                 const std::wstring& image);
+
+  // An image description for a local file; empty when the path would break the description.
+  static std::wstring FileImage(const std::wstring& path, const wchar_t* dest);
+
+ private:
+  DuiLib::CControlUI* Find(const wchar_t* name) const { return _pm.FindControl(name); }
+
+  DuiLib::CPaintManagerUI& _pm;
+  IMainWndHost& _host;
+  int _alertImageWidth = 0;
+  int _alertImageHeight = 0;
+};

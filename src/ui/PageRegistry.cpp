@@ -1,0 +1,87 @@
+#include "ui/PageRegistry.h"
+
+#include "duilib/UILabel.h"
+#include "duilib/UIVerticalLayout.h"
+#include "ui/CustomCtrlBuildCallback.h"
+
+#include <utility>
+
+namespace {
+
+struct ToolPage {
+  const wchar_t* skinClass;
+  const wchar_t* name;
+  PageRegistry::Creator create;
+};
+
+ToolPage kPages[PageRegistry::kToolCount] = {
+    {L"TextToAudioPage", L"智能配音", nullptr},      {L"AudioToTextPage", L"录音转文字", nullptr},
+    {L"VideoToAudioPage", L"视频转语音", nullptr},   {L"VideoToTextPage", L"视频转文字", nullptr},
+    {L"VideoDubbingPage", L"视频配音", nullptr},     {L"TaskCenterPage", L"任务列表", nullptr},
+    {L"ImageOcrTextPage", L"图片文字识别", nullptr}, {L"ImageTranslatePage", L"图片翻译", nullptr},
+    {L"TextTranslatePage", L"文字翻译", nullptr},    {L"DocTranslatetPage", L"文档翻译", nullptr},
+};
+
+bool InRange(int tool) { return tool >= 0 && tool < PageRegistry::kToolCount; }
+
+// The skin builder takes plain function pointers: one per tool index.
+template <int Tool>
+DuiLib::CControlUI* CreateTool() {
+  return PageRegistry::Create(Tool);
+}
+
+template <int... Tools>
+void InstallAll(std::integer_sequence<int, Tools...>) {
+  (CustomCtrlBuildCallback::SetCreator(kPages[Tools].skinClass, &CreateTool<Tools>), ...);
+}
+
+}  // namespace
+
+const wchar_t* PageRegistry::ClassOfTool(int tool) {
+  return InRange(tool) ? kPages[tool].skinClass : nullptr;
+}
+
+const wchar_t* PageRegistry::NameOfTool(int tool) {
+  return InRange(tool) ? kPages[tool].name : nullptr;
+}
+
+bool PageRegistry::Register(int tool, Creator create) {
+  if (!InRange(tool)) return false;
+  kPages[tool].create = create;
+  return true;
+}
+
+bool PageRegistry::IsRegistered(int tool) { return InRange(tool) && kPages[tool].create; }
+
+DuiLib::CControlUI* PageRegistry::Create(int tool) {
+  if (!InRange(tool)) return nullptr;
+  if (kPages[tool].create) {
+    if (DuiLib::CControlUI* page = kPages[tool].create()) return page;
+  }
+  return CreateMissingPageNotice(tool);
+}
+
+void PageRegistry::InstallSkinClasses() {
+  InstallAll(std::make_integer_sequence<int, kToolCount>());
+}
+
+std::wstring PageRegistry::MissingPageText(int tool) {
+  const wchar_t* name = NameOfTool(tool);
+  return std::wstring(L"「") + (name ? name : L"") + L"」在此版本中尚未提供。";
+}
+
+DuiLib::CControlUI* PageRegistry::CreateMissingPageNotice(int tool) {
+  auto* page = new DuiLib::CVerticalLayoutUI();
+  page->SetName((std::wstring(L"page_missing_") + std::to_wstring(tool)).c_str());
+  page->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+  page->Add(new DuiLib::CControlUI());
+  auto* label = new DuiLib::CLabelUI();
+  label->SetName(L"lbl_page_missing");
+  label->SetFixedHeight(40);
+  label->SetAttribute(L"align", L"center");
+  label->SetAttribute(L"xmltextcolor", L"TRANS_COLOR_02");
+  label->SetText(MissingPageText(tool).c_str());
+  page->Add(label);
+  page->Add(new DuiLib::CControlUI());
+  return page;
+}

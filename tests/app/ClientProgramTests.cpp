@@ -1,0 +1,239 @@
+// The client program Vuzad itself, started offscreen with a per-user folder of its own, as the
+// run command starts it. Cases run one after another in this one program: the client ends
+// leftover processes of its own program file when it starts, so two clients of two cases must
+// never start at the same moment.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "standin/FakeMakerService.h"
+#include "standin/FakeServiceSupport.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One run of the client with its standard output read line by line.
+class Client {
+ public:
+  explicit Client(const std::map<std::string, std::string>& env, const fs::path& errFile) {
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    _pid = ::fork();
+    if (_pid == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (err >= 0) ::dup2(err, STDERR_FILENO);
+      for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      ::execl(VUZAD_PATH, VUZAD_PATH, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    _out = out[0];
+  }
+  ~Client() {
+    if (_pid > 0 && !_ended) {
+      ::kill(_pid, SIGKILL);
+      ::waitpid(_pid, nullptr, 0);
+    }
+    if (_out >= 0) ::close(_out);
+  }
+  // Waits for the line, at most `bound`; false when the program ended or the time ran out.
+  bool WaitForLine(const std::string& wanted, std::chrono::milliseconds bound = 60s) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      for (std::size_t at; (at = _buffer.find('\n')) != std::string::npos;) {
+        const std::string line = _buffer.substr(0, at);
+        _buffer.erase(0, at + 1);
+        if (line == wanted) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{_out, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char chunk[512];
+      const ssize_t n = ::read(_out, chunk, sizeof(chunk));
+      if (n <= 0) return false;
+      _buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  // The exit code, or -signal; waits at most `bound` before it kills the program.
+  int Wait(std::chrono::milliseconds bound = 60s) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    int status = 0;
+    while (::waitpid(_pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(_pid, SIGKILL);
+        ::waitpid(_pid, &status, 0);
+        break;
+      }
+      // Draining the output keeps a chatty program from blocking on a full pipe.
+      pollfd p{_out, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0) {
+        char chunk[512];
+        if (::read(_out, chunk, sizeof(chunk)) > 0) continue;
+      }
+    }
+    _ended = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  }
+  void Signal(int signo) { ::kill(_pid, signo); }
+
+ private:
+  pid_t _pid = -1;
+  int _out = -1;
+  std::string _buffer;
+  bool _ended = false;
+};
+
+std::string ReadUtf16Log(const fs::path& folder) {
+  std::string text;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // The banners are plain ASCII dashes around CJK text: keep the low bytes of each unit and
+    // mark the rest, enough to find the ASCII parts and the exit of each run.
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      text += bytes[i + 1] == 0 ? bytes[i] : '?';
+    }
+  }
+  return text;
+}
+
+class ClientProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(Runtime());
+    fs::permissions(Runtime(), fs::perms::owner_all, fs::perm_options::replace);
+    env = {{"HOME", home.str()},
+           {"XDG_DATA_HOME", (home.path() / "data").string()},
+           {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+           {"XDG_RUNTIME_DIR", Runtime().string()},
+           {"QT_QPA_PLATFORM", "offscreen"},
+           {"QV_STARTUP_PROBE", "1"},
+           // No real service is ever reached: every host is a closed local port.
+           {"QV_URL_INI", WriteUrlIni("http://127.0.0.1:9").string()}};
+  }
+  fs::path Runtime() const { return home.path() / "run"; }
+  fs::path UserFolder() const { return home.path() / "data" / "qvdxVuzad"; }
+  fs::path ErrFile() const { return home.path() / "stderr.txt"; }
+  std::string Stderr() const {
+    std::ifstream in(ErrFile());
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  fs::path WriteUrlIni(const std::string& root) {
+    const fs::path file = home.path() / "QvAudioUrl.ini";
+    std::ofstream out(file);
+    out << "[Param]\napi_domain=" << root << "/\n";
+    for (const char* key :
+         {"storage_domain", "ocr_domain", "speech_domain", "ssml_domain", "download_domain"}) {
+      out << key << "=" << root << "\n";
+    }
+    out << "sign_salt=" << standin::kTestSignSalt
+        << "\nclient_apikey=" << standin::kTestClientApiKey
+        << "\ntts_appkey=" << standin::kTestTtsAppKey << "\n";
+    return file;
+  }
+
+  testing_support::TempFolder home;
+  std::map<std::string, std::string> env;
+};
+
+TEST_F(ClientProgram, OpensItsWindowAndEndsCleanlyOnSigterm) {
+  Client client(env, ErrFile());
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+  const std::string log = ReadUtf16Log(UserFolder() / "Log");
+  EXPECT_NE(log.find("asked to stop"), std::string::npos);
+  EXPECT_NE(log.find("MainWnd::FinishExit"), std::string::npos);
+  // The exit banner is the last entry of the run.
+  EXPECT_NE(log.rfind("QvAudio | Line"), std::string::npos);
+}
+
+TEST_F(ClientProgram, SecondStartHandsOverToTheFirst) {
+  Client first(env, ErrFile());
+  ASSERT_TRUE(first.WaitForLine("painted")) << Stderr();
+  Client second(env, ErrFile());
+  EXPECT_EQ(second.Wait(30s), 0);
+  EXPECT_TRUE(first.WaitForLine("activated"));
+  first.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(), 0);
+}
+
+TEST_F(ClientProgram, StartsAgainAfterTheFirstDied) {
+  {
+    Client first(env, ErrFile());
+    ASSERT_TRUE(first.WaitForLine("painted")) << Stderr();
+    first.Signal(SIGKILL);
+    EXPECT_EQ(first.Wait(), -SIGKILL);
+  }
+  // Its lock went with it; the socket file it left is taken over.
+  Client again(env, ErrFile());
+  ASSERT_TRUE(again.WaitForLine("painted")) << Stderr();
+  again.Signal(SIGTERM);
+  EXPECT_EQ(again.Wait(), 0);
+}
+
+TEST_F(ClientProgram, UnwritableUserFolderIsToldPlainly) {
+  std::ofstream(home.path() / "blocked") << "a file where the data folder should be";
+  env["XDG_DATA_HOME"] = (home.path() / "blocked" / "data").string();
+  Client client(env, ErrFile());
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  EXPECT_NE(Stderr().find("无法写入"), std::string::npos) << Stderr();
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+}
+
+TEST_F(ClientProgram, CorruptSettingsDoNotStopTheStart) {
+  const std::string garbage("\xff\xfe[Param\x00\x01=\n\n==\x80\x81{{{[[", 24);
+  fs::create_directories(UserFolder() / "Config");
+  fs::create_directories(UserFolder() / "UserInfo");
+  fs::create_directories(UserFolder() / "ApplicationId");
+  for (const fs::path& file :
+       {UserFolder() / "Config" / "QvAudioIniConfig.ini", UserFolder() / "Config" / "config.ini",
+        UserFolder() / "Config" / "QvAudioConfig.txt",
+        UserFolder() / "Config" / "QvAudioStorePath.txt",
+        UserFolder() / "Config" / "client_adv3.ini", UserFolder() / "UserInfo" / "UserInfo",
+        UserFolder() / "ApplicationId" / "id", UserFolder() / "config.ini"}) {
+    std::ofstream(file, std::ios::binary) << garbage;
+  }
+  std::ofstream(env["QV_URL_INI"], std::ios::binary) << garbage;
+  Client client(env, ErrFile());
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+}
+
+TEST_F(ClientProgram, TalksToTheServiceStandIn) {
+  standin::FakeMakerService maker;
+  ASSERT_TRUE(maker.Start());
+  std::string root = maker.Root();
+  root.pop_back();
+  env["QV_URL_INI"] = WriteUrlIni(root).string();
+  Client client(env, ErrFile());
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  // The voice catalogue is asked for as the main window opens.
+  EXPECT_TRUE(maker.WaitForCalls("home/voice-template-new", 1, 30s));
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+#include "pages/MainWnd.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "duilib/TestWindow.h"
+#include "duilib/UIButton.h"
+#include "duilib/UILabel.h"
+#include "duilib/UIManager.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/UITreeView.h"
+#include "support/TempFolder.h"
+#include "ui/PageBody.h"
+#include "ui/PageRegistry.h"
+
+namespace {
+
+using namespace DuiLib;
+
+// Records what the window asks of the program and answers with the test's values.
+class FakeHost : public IMainWndHost {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::wstring> opened;
+  int closePer = 3;
+  int closeTipAnswer = -1;
+  int dubbingHelpAnswer = 1;
+  bool dubbingHelpTick = false;
+  bool dubbingHelpDone = false;
+  bool holdsVideo = false;
+  bool hasUser = false;
+  User user;
+  std::function<void()> onExit;
+
+  std::string GetChannel() override { return "qvdx"; }
+  void GetAnchorList() override { calls.push_back("GetAnchorList"); }
+  void GetAudioEffectList() override { calls.push_back("GetAudioEffectList"); }
+  void GetAlertAdv() override { calls.push_back("GetAlertAdv"); }
+  void GetSideAdv() override { calls.push_back("GetSideAdv"); }
+  void CheckUpdate() override { calls.push_back("CheckUpdate"); }
+  void CheckUserStatu() override { calls.push_back("CheckUserStatu"); }
+  void GetLoginUserInfo() override { calls.push_back("GetLoginUserInfo"); }
+  void ReportDeviceActive() override { calls.push_back("ReportDeviceActive"); }
+  void ReportAccountActive() override { calls.push_back("ReportAccountActive"); }
+  void ReportUseDubButn() override { calls.push_back("ReportUseDubButn"); }
+  bool GetUser(User& u) override {
+    u = user;
+    return hasUser;
+  }
+  void ShowLoginWnd(HWND) override { calls.push_back("ShowLoginWnd"); }
+  void ShowAboutWnd(int tab) override { calls.push_back("ShowAboutWnd" + std::to_string(tab)); }
+  void ShowFeedbackWnd() override { calls.push_back("ShowFeedbackWnd"); }
+  void ShowConfigMenu(HWND, POINT) override { calls.push_back("ShowConfigMenu"); }
+  void ShowTrayMenu(HWND, POINT) override { calls.push_back("ShowTrayMenu"); }
+  int ShowClientCloseTipWnd() override {
+    calls.push_back("ShowClientCloseTipWnd");
+    return closeTipAnswer;
+  }
+  int AskDubbingHelp(HWND, bool& dontAskAgain) override {
+    calls.push_back("AskDubbingHelp");
+    dontAskAgain = dubbingHelpTick;
+    return dubbingHelpAnswer;
+  }
+  void OpenWebAddress(const std::wstring& address) override { opened.push_back(address); }
+  int GetClosePer() override { return closePer; }
+  bool GetDubbingHelpDone() override { return dubbingHelpDone; }
+  void SetDubbingHelpDone() override { dubbingHelpDone = true; }
+  void IncClientAdv3PopCount(const std::string& id) override { calls.push_back("Pop" + id); }
+  void ExitApp() override {
+    calls.push_back("ExitApp");
+    if (onExit) onExit();
+  }
+  void CloseAllPagePlayers() override { calls.push_back("CloseAllPagePlayers"); }
+  void SetLogicQuitting() override { calls.push_back("SetLogicQuitting"); }
+  void SetMsgMgrQuit() override { calls.push_back("SetMsgMgrQuit"); }
+  void UnloadMediaLibraryAndExitLogic() override { calls.push_back("ExitLogic"); }
+  bool DubbingPageHoldsVideo() override { return holdsVideo; }
+  void ShowAllTaskTypes() override { calls.push_back("ShowAllTaskTypes"); }
+
+  bool Called(const std::string& name) const {
+    return std::find(calls.begin(), calls.end(), name) != calls.end();
+  }
+};
+
+class MainWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+    CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+    CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+    CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+    PageRegistry::InstallSkinClasses();
+    wnd = std::make_unique<MainWnd>(host);
+    ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
+    wnd->ShowWindow(true, true);
+    tab = static_cast<CTabLayoutUI*>(Find(L"tab_body"));
+    ASSERT_NE(tab, nullptr);
+  }
+  void TearDown() override {
+    if (wnd && wnd->GetHWND()) wnd->DestroyWindow();
+    wnd.reset();
+    duitest::RunUntil([] { return false; }, 1);
+    CPaintManagerUI::Term();
+  }
+  CControlUI* Find(const wchar_t* name) { return wnd->GetPaintManager().FindControl(name); }
+  void Click(const wchar_t* name) {
+    TNotifyUI msg;
+    msg.sType = DUI_MSGTYPE_CLICK;
+    msg.pSender = Find(name);
+    ASSERT_NE(msg.pSender, nullptr) << "no control";
+    wnd->Notify(msg);
+  }
+  std::wstring Title() { return Find(L"lbl_title")->GetText().GetData(); }
+
+  FakeHost host;
+  std::unique_ptr<MainWnd> wnd;
+  CTabLayoutUI* tab = nullptr;
+};
+
+TEST_F(MainWndTest, StartMakesTheBackgroundRequestsAndShowsTheFirstTool) {
+  for (const char* call :
+       {"GetAnchorList", "GetAudioEffectList", "GetAlertAdv", "GetSideAdv", "CheckUpdate"}) {
+    EXPECT_TRUE(host.Called(call)) << call;
+  }
+  EXPECT_EQ(tab->GetCurSel(), 0);
+  EXPECT_EQ(Title(), L"智能配音");
+  // Every tool has its node: six at the top, four in the tool box.
+  for (int tool = 0; tool < 10; ++tool) EXPECT_NE(wnd->FindToolNode(tool), nullptr) << tool;
+  EXPECT_EQ(wnd->FindToolNode(4)->GetIndex(), 2);  // right under the text-to-speech tool
+  // A page this build lacks shows a plain notice rather than an empty tab.
+  auto* notice = static_cast<CLabelUI*>(
+      wnd->GetPaintManager().FindSubControlByName(wnd->GetPageItem(7), L"lbl_page_missing"));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_NE(std::wstring(notice->GetText().GetData()).find(L"文字翻译"), std::wstring::npos);
+}
+
+TEST_F(MainWndTest, SelectingToolsSwitchesTabsAndTheTitle) {
+  EXPECT_FALSE(wnd->SelectTool(10));
+  EXPECT_TRUE(wnd->SelectTool(4));
+  EXPECT_EQ(tab->GetCurSel(), 9);
+  EXPECT_EQ(Title(), L"视频配音");
+  EXPECT_TRUE(wnd->SelectTool(5));
+  EXPECT_EQ(tab->GetCurSel(), 4);
+  EXPECT_EQ(Title(), L"任务列表");
+  EXPECT_TRUE(wnd->SelectTool(9));
+  EXPECT_EQ(tab->GetCurSel(), 8);
+}
+
+TEST_F(MainWndTest, ReturnLeadsBackPastDubbingAndAfterReselecting) {
+  host.dubbingHelpDone = true;
+  ASSERT_TRUE(wnd->SelectTool(4));
+  Click(L"btn_return1");
+  EXPECT_EQ(wnd->GetCurrentTool(), 0);
+  EXPECT_EQ(tab->GetCurSel(), 0);
+  ASSERT_TRUE(wnd->SelectTool(1));
+  ASSERT_TRUE(wnd->SelectTool(4));
+  Click(L"btn_return1");
+  EXPECT_EQ(wnd->GetCurrentTool(), 1);
+
+  ASSERT_TRUE(wnd->SelectTool(2));
+  ASSERT_TRUE(wnd->SelectTool(2));  // the tool already shown
+  EXPECT_EQ(wnd->GetPreviousTool(), 1);
+  Click(L"btn_return1");
+  EXPECT_EQ(wnd->GetCurrentTool(), 1);
+}
+
+TEST_F(MainWndTest, DubbingWithAVideoHidesTheNavigation) {
+  host.dubbingHelpDone = true;
+  host.holdsVideo = true;
+  ASSERT_TRUE(wnd->SelectTool(4));
+  EXPECT_FALSE(Find(L"ver_navigate")->IsVisible());
+  EXPECT_TRUE(Find(L"btn_return1")->IsVisible());
+  ASSERT_TRUE(wnd->SelectTool(0));
+  EXPECT_TRUE(Find(L"ver_navigate")->IsVisible());
+  EXPECT_FALSE(Find(L"btn_return1")->IsVisible());
+}
+
+TEST_F(MainWndTest, DubbingHelpIsOfferedOnceAndTheTickIsKept) {
+  host.dubbingHelpTick = true;
+  host.dubbingHelpAnswer = 0;
+  ASSERT_TRUE(wnd->SelectTool(4));
+  EXPECT_TRUE(host.dubbingHelpDone);
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0].rfind(L"https://", 0), 0u);
+  ASSERT_TRUE(wnd->SelectTool(0));
+  ASSERT_TRUE(wnd->SelectTool(4));
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "AskDubbingHelp"), 1);
+}
+
+TEST_F(MainWndTest, BadgeOnTheTaskListNode) {
+  wnd->SetTaskCenterBadge(150);
+  CControlUI* label =
+      wnd->GetPaintManager().FindSubControlByName(wnd->FindToolNode(5), L"lbl_not_view_tip");
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->IsVisible());
+  EXPECT_EQ(std::wstring(label->GetText().GetData()), L"99");
+  EXPECT_EQ(label->GetFixedWidth(), 25);
+  wnd->SetTaskCenterBadge(0);
+  EXPECT_FALSE(label->IsVisible());
+}
+
+TEST_F(MainWndTest, TimersFireOnceAndCallTheirRequest) {
+  const struct {
+    int id;
+    const char* request;
+  } timers[] = {{MainWnd::kUpdateTimer, "CheckUpdate"},
+                {MainWnd::kUserStatusTimer, "CheckUserStatu"},
+                {MainWnd::kProfileTimer, "GetLoginUserInfo"}};
+  for (const auto& t : timers) {
+    host.calls.clear();
+    wnd->SetTimerFlag(t.id, true);
+    wnd->StartTimer(t.id, 1);
+    ASSERT_TRUE(duitest::RunUntil([&] { return host.Called(t.request); }));
+    EXPECT_FALSE(wnd->GetTimerFlag(t.id)) << t.request;
+    duitest::RunUntil([] { return false; }, 30);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), t.request), 1) << t.request;
+  }
+}
+
+TEST_F(MainWndTest, CancelledExitLeavesTheTimersRunning) {
+  host.closePer = 2;
+  wnd->SetTimerFlag(MainWnd::kUpdateTimer, true);
+  wnd->StartTimer(MainWnd::kUpdateTimer, 60000);
+  Click(L"btn_close");
+  EXPECT_TRUE(host.Called("ExitApp"));
+  // The exit asked and was cancelled: the update check must still come.
+  EXPECT_TRUE(wnd->GetTimerFlag(MainWnd::kUpdateTimer));
+  EXPECT_TRUE(wnd->IsWindowVisible());
+}
+
+TEST_F(MainWndTest, CloseButtonWithoutTrayMinimisesInsteadOfHiding) {
+  ASSERT_FALSE(wnd->HasTray());  // no notification area offscreen
+  host.closePer = 1;
+  Click(L"btn_close");
+  EXPECT_FALSE(host.Called("ExitApp"));
+  EXPECT_TRUE(wnd->IsWindowVisible());
+  host.closePer = 3;
+  host.closeTipAnswer = -1;
+  Click(L"btn_close");
+  EXPECT_TRUE(host.Called("ShowClientCloseTipWnd"));
+  EXPECT_FALSE(host.Called("ExitApp"));
+}
+
+TEST_F(MainWndTest, SystemCloseExitsWithoutTheSetting) {
+  host.closePer = 1;
+  wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE);
+  EXPECT_TRUE(host.Called("ExitApp"));
+  EXPECT_FALSE(host.Called("ShowClientCloseTipWnd"));
+}
+
+TEST_F(MainWndTest, ExitHidesStopsAndClosesTheWindow) {
+  wnd->SetTimerFlag(MainWnd::kProfileTimer, true);
+  wnd->StartTimer(MainWnd::kProfileTimer, 60000);
+  wnd->PrepareExit();
+  EXPECT_FALSE(wnd->GetTimerFlag(MainWnd::kProfileTimer));
+  EXPECT_TRUE(wnd->IsExitPrepared());
+  const std::vector<std::string> order = {"CloseAllPagePlayers", "SetLogicQuitting",
+                                          "SetMsgMgrQuit", "ExitLogic"};
+  auto at = host.calls.begin();
+  for (const std::string& step : order) {
+    at = std::find(at, host.calls.end(), step);
+    EXPECT_NE(at, host.calls.end()) << step;
+  }
+  ASSERT_TRUE(duitest::RunUntil([&] { return !IsWindow(wnd->GetHWND()); }));
+  // No background check starts again once the exit has begun.
+  wnd->StartTimer(MainWnd::kUpdateTimer, 1);
+}
+
+TEST_F(MainWndTest, UserAreaShowsTheNameOrTheLoginButton) {
+  host.hasUser = true;
+  host.user.wechatName = "小明";
+  wnd->OnUserLogin();
+  auto* center = static_cast<CButtonUI*>(Find(L"btn_user_center"));
+  EXPECT_TRUE(center->IsVisible());
+  EXPECT_FALSE(Find(L"btn_user_login")->IsVisible());
+  EXPECT_EQ(std::wstring(center->GetText().GetData()), L"小明");
+  EXPECT_EQ(Find(L"ver__menu")->GetFixedWidth(), center->GetFixedWidth() + 236);
+  wnd->OnUserLogout(1);
+  EXPECT_FALSE(center->IsVisible());
+  EXPECT_TRUE(Find(L"btn_user_login")->IsVisible());
+  EXPECT_EQ(Find(L"ver__menu")->GetFixedWidth(), 293);
+  Click(L"btn_user_login");
+  EXPECT_TRUE(host.Called("ShowLoginWnd"));
+}
+
+TEST_F(MainWndTest, AdvertsOpenOnlyWebAddressesAndCountPops) {
+  wnd->ShowClientAdv2(true, L"/nonexistent/adv.png", 400, 120, 1, L"file:///bin/sh");
+  EXPECT_TRUE(Find(L"ver_adv_menu")->IsVisible());
+  EXPECT_EQ(Find(L"ver_adv_menu")->GetFixedWidth(), 280);
+  Click(L"btn_adv_menu");
+  EXPECT_TRUE(host.opened.empty());
+
+  wnd->ShowClientAdv3(true, "a7", L"/nonexistent/big.png", L"https://example.com/x", 300, 200, 1);
+  wnd->ShowClientAdv3(true, "a7", L"/nonexistent/big.png", L"https://example.com/x", 300, 200, 1);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "Popa7"), 2);
+  EXPECT_TRUE(Find(L"hor_show_adv")->IsVisible());
+  Click(L"btn_go_adv");
+  EXPECT_FALSE(Find(L"hor_show_adv")->IsVisible());
+  ASSERT_EQ(host.opened.size(), 1u);
+  EXPECT_EQ(host.opened[0], L"https://example.com/x");
+}
+
+// A tool page that only records the files it is handed.
+class RecordingPage : public CPageBody {
+ public:
+  static std::vector<std::wstring>& Dropped() {
+    static std::vector<std::wstring> files;
+    return files;
+  }
+  void Init() override {}
+  void OnDropFiles(const std::vector<std::wstring>& paths) override {
+    Dropped().insert(Dropped().end(), paths.begin(), paths.end());
+  }
+};
+
+TEST_F(MainWndTest, DroppedFoldersReachTheShownPageAsFiles) {
+  PageRegistry::Register(7, []() -> CControlUI* { return new RecordingPage(); });
+  FakeHost otherHost;
+  MainWnd other(otherHost);
+  ASSERT_TRUE(other.Create(nullptr, 0, 0));
+  PageRegistry::Register(7, nullptr);
+  ASSERT_TRUE(other.SelectTool(7));
+  testing_support::TempFolder folder;
+  std::filesystem::create_directories(folder.path() / "a" / "b");
+  std::ofstream(folder.path() / "a" / "b" / "x.mp3") << "x";
+  std::ofstream(folder.path() / "a" / "y.wav") << "y";
+  std::ofstream(folder.path() / "z.txt") << "z";
+  bool handled = false;
+  other.OnDropFiles(
+      {(folder.path() / "a").wstring(), (folder.path() / "z.txt").wstring(), L"/no/such/file.mp3"},
+      handled);
+  std::vector<std::wstring> got = RecordingPage::Dropped();
+  std::sort(got.begin(), got.end());
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_NE(got[0].find(L"a/b/x.mp3"), std::wstring::npos);
+  EXPECT_NE(got[1].find(L"a/y.wav"), std::wstring::npos);
+  EXPECT_NE(got[2].find(L"z.txt"), std::wstring::npos);
+
+  // Only paths that are gone: the page gets nothing.
+  RecordingPage::Dropped().clear();
+  other.OnDropFiles({L"/no/such/folder"}, handled);
+  EXPECT_TRUE(RecordingPage::Dropped().empty());
+  other.DestroyWindow();
+}
+
+}  // namespace
