@@ -3,13 +3,15 @@
 #include "Task/DownloadFileMsg.h"
 #include "Task/InstallFFmpegPlugInTask.h"
 #include "base/AppPaths.h"
+#include "base/Encoding.h"
 #include "base/Logger.h"
 #include "dubbing/DubbingTimeAxisPrompts.h"
 #include "dubbing/PageVideoDubbing.h"
 #include "logic/DataMgr.h"
 #include "logicmgr/LogicMgr.h"
 #include "net/DataPostEvents.h"
-#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/PageKind.h"
+#include "ui/PageRegistry.h"
 #include "ui/ShowToastWnd.h"
 #include "ui/UIMgr.h"
 
@@ -51,16 +53,16 @@ bool DubbingPageHost::IsBusyToastShown() const {
 }
 
 bool DubbingPageHost::ShowTextToAudioWnd(std::string& clipJson) {
-  // The pop-up for spoken clips is not part of this build yet: the clip stays as it was.
-  (void)clipJson;
-  LOG_ERROR(L"the text-to-speech pop-up for dubbing clips is not available");
-  return false;
+  std::shared_ptr<BaseWnd> main = UIMgr::Instance().GetMainWnd();
+  // False while the program has no pop-up for spoken clips: the clip then stays as it was.
+  return UIMgr::Instance().ShowTextToAudioWnd(clipJson, main ? main->GetHWND() : nullptr);
 }
 
 void DubbingPageHost::ShowSelectBgmWnd(std::string& id, std::wstring& path) {
-  // No music picker in this build: nothing chosen.
-  id.clear();
-  (void)path;
+  std::wstring wideId = Utf8ToWide(id);
+  // A picker the program does not have chooses nothing.
+  if (!UIMgr::Instance().ShowSelectBgmWnd(wideId, 2, path)) wideId.clear();
+  id = WideToUtf8(wideId);
 }
 
 std::wstring DubbingPageHost::GetBgMusicTitle(const std::string& id) {
@@ -86,18 +88,32 @@ std::string DubbingPageHost::DownloadUrl(const std::string& path) {
   return server + path;
 }
 
-void DubbingPageHost::ShowEditingLayout() {
-  // The main window switches its layout itself when it shows this page with a video.
+namespace {
+
+DuiLib::CControlUI* MainWndControl(const wchar_t* name) {
+  std::shared_ptr<BaseWnd> main = UIMgr::Instance().GetMainWnd();
+  return main ? main->GetPaintManager().FindControl(name) : nullptr;
 }
 
-void DubbingPageHost::ShowTaskCentreTip() {}
+}  // namespace
+
+void DubbingPageHost::ShowEditingLayout() {
+  if (DuiLib::CControlUI* nav = MainWndControl(L"ver_navigate")) nav->SetVisible(false);
+  for (const wchar_t* name :
+       {L"ctrl_return_space", L"btn_return1", L"ctrl_go_taskcenter_space", L"hor_go_taskcenter"})
+    if (DuiLib::CControlUI* c = MainWndControl(name)) c->SetVisible(true);
+}
+
+void DubbingPageHost::ShowTaskCentreTip() {
+  if (DuiLib::CControlUI* tip = MainWndControl(L"ctrl_go_taskcenter_tip")) tip->SetVisible(true);
+}
 
 void DubbingPageHost::ReportEvent(const std::string& event) {
   PostNamedEvent(event, Json::Value(Json::objectValue));
 }
 
 void RegisterVideoDubbingPage() {
-  CustomCtrlBuildCallback::Instance()->SetCreator(L"VideoDubbingPage", []() -> DuiLib::CControlUI* {
+  PageRegistry::Register(PAGE_KIND_VIDEO_DUBBING, []() -> DuiLib::CControlUI* {
     auto* page = new CPageVideoDubbing(&DubbingPageHost::Instance());
     page->SetTimeAxisPrompts(&CDubbingTimeAxisPrompts::Instance());
     return page;

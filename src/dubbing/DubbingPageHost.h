@@ -3,8 +3,8 @@
 #include "dubbing/IDubbingPageHost.h"
 
 // The dubbing page's host in the program: the window manager's boxes and toasts on the main
-// window, the logic manager's plug-in check and downloads, the store's folders. Pickers and
-// the text-to-speech pop-up that the program does not offer yet answer "nothing chosen".
+// window, the logic manager's plug-in check and downloads, the store's folders, the music
+// picker and the text-to-speech pop-up of the window manager.
 class DubbingPageHost : public IDubbingPageHost {
  public:
   static DubbingPageHost& Instance();
@@ -29,5 +29,6 @@ class DubbingPageHost : public IDubbingPageHost {
   void ReportEvent(const std::string& event) override;
 };
 
-// Lets skins name the page "VideoDubbingPage"; the program calls it once at start-up.
+// Puts the page into the main window's page table (tool 4); the program calls it once at
+// start-up, before the main window is built.
 void RegisterVideoDubbingPage();
