@@ -21,8 +21,12 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
   QApplication app(argc, argv);
   QString shotPath;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
+  bool selectSubtitle = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--screenshot" && i + 1 < argc)
+      shotPath = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::string(argv[i]) == "--subtitle") selectSubtitle = true;
+  }
   DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
   DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
   DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
@@ -73,9 +77,11 @@ int main(int argc, char** argv) {
       axis->AddAudioElement(Utf8ToWide(video), "", L"欢迎来到配音工作室", 500, 4200, 1, 1, "");
   axis->AddAudioElement(Utf8ToWide(video), "", L"旁白.mp3", 6200, 9800, 0, 2, "");
   axis->AddMufflingElement(L"消声片段", 3000, 8000);
-  axis->AddSubtitleElement(L"欢迎来到配音工作室", a, 0, 1900);
+  const std::string first = axis->AddSubtitleElement(L"欢迎来到配音工作室", a, 0, 1900);
   axis->AddSubtitleElement(L"今天我们一起给视频配音", a, 2000, 3700);
   axis->AddSubtitleElement(L"原声字幕：大家好", "", 6000, 8600);
+  // A subtitle picked on the axis shows its editor and the subtitle style.
+  if (selectSubtitle) axis->FindElementControl(kSubtitleElement, first)->Selected(true, true);
   axis->SetPlayPos(1200, false);
   axis->UpdatePlayHead();
   page->UpdatePlayTime(1200, 20000);
