@@ -6,6 +6,7 @@
 #include "app/AppUIMgr.h"
 #include "app/QvAudioApp.h"
 #include "base/Logger.h"
+#include "dubbing/DubbingPageHost.h"
 #include "dubbing/TimeAxisUI.h"
 #include "logic/MsgIds.h"
 #include "logic/MsgMgr.h"
@@ -46,6 +47,7 @@ void RegisterPages() {
   RegisterPagesControls();
   AppHost().hasUnfinishedTask = &TaskCenterHasUnfinishedTask;
   CTimeAxisUI::RegisterSkinClass();
+  RegisterVideoDubbingPage();
 }
 
 bool InitLogic() {
