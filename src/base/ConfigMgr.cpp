@@ -101,6 +101,15 @@ std::wstring ConfigMgr::GetParam(const std::wstring& key) {
   return ReadParam(key.c_str(), kParamBuffer);
 }
 
+bool ConfigMgr::SetParam(const std::wstring& key, const std::wstring& value) {
+  std::wstring path;
+  {
+    std::lock_guard<std::mutex> guard(_lock);
+    path = _iniPath;
+  }
+  return !path.empty() && platform::WritePrivateProfileString(L"param", key, value, path);
+}
+
 int ConfigMgr::GetClosePer() {
   std::wstring path;
   {

@@ -28,6 +28,8 @@ class ConfigMgr {
   std::wstring GetRecentUseBgMusic();
   std::wstring GetRecentUseAudioEffect();
   std::wstring GetParam(const std::wstring& key);
+  // Writes a value of section "param"; false when the file could not be written.
+  bool SetParam(const std::wstring& key, const std::wstring& value);
   // "closeper": 1 hide to the tray, 2 quit, 3 (also when absent or empty) ask.
   int GetClosePer();
   bool SetClosePer(int closePer);

@@ -56,6 +56,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
                                  int end);
   std::string AddMufflingElement(const std::wstring& text, int begin, int end);
   void GetAudioElements(AudioElementMap& out) const { out = _model.Audio(); }
+  void GetSubtitleElements(SubtitleElementMap& out) const { out = _model.Subtitles(); }
+  void GetMufflingElements(MufflingElementMap& out) const { out = _model.Muffling(); }
   std::shared_ptr<AudioElementData> GetAudioElement(const std::string& id) const;
   std::shared_ptr<SubTitleElementData> GetSubtitleElement(const std::string& id) const;
   std::shared_ptr<MufflingElementData> GetMufflingElement(const std::string& id) const;

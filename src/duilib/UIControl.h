@@ -94,6 +94,8 @@ class CControlUI {
 
   virtual bool IsVisible() const { return m_bVisible && m_bInternVisible && m_bSearcherVisible; }
   virtual void SetVisible(bool bVisible = true);
+  // The control's own visible flag, whatever its parents impose.
+  bool IsVisibleFlag() const { return m_bVisible; }
   // Visibility imposed by a parent (a tab page not selected, a collapsed tree node).
   virtual void SetInternVisible(bool bVisible = true);
   // A second visibility bit that search filters own, so they never undo a window's own hiding.

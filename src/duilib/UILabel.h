@@ -17,6 +17,8 @@ class CLabelUI : public CControlUI {
   UINT GetTextStyle() const { return m_uTextStyle; }
   void SetTextColor(DWORD dwTextColor);
   DWORD GetTextColor() const { return m_dwTextColor; }
+  // The colour-table name given by "xmltextcolor"; it wins over the literal colour.
+  const CDuiString& GetTextColorName() const { return m_sTextColorName; }
   void SetDisabledTextColor(DWORD dwTextColor);
   DWORD GetDisabledTextColor() const { return m_dwDisabledTextColor; }
   void SetFont(int index);

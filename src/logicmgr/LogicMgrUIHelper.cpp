@@ -53,6 +53,21 @@ void DeliverCatalogue(const std::shared_ptr<ISelectWnd>& picker, bool success,
   }
 }
 
+// A WeChat result goes to the WeChat window and then to the login window that shows the QR
+// page inside it; a QQ result only to the QQ window.
+template <class Msg>
+void RouteThirdPartLogin(IUIMgr* ui, const std::shared_ptr<Msg>& msg,
+                         void (IThirdPartLoginWnd::*toWnd)(const std::shared_ptr<Msg>&),
+                         void (ILoginWnd::*toLoginWnd)(const std::shared_ptr<Msg>&)) {
+  if (!msg || ui == nullptr) return;
+  if (msg->loginKind == 1) {
+    if (const auto wnd = ui->GetWexinLoginWnd()) ((*wnd).*toWnd)(msg);
+    if (const auto loginWnd = ui->GetLoginWnd()) ((*loginWnd).*toLoginWnd)(msg);
+  } else if (msg->loginKind == 2) {
+    if (const auto wnd = ui->GetQQLoginWnd()) ((*wnd).*toWnd)(msg);
+  }
+}
+
 }  // namespace
 
 LogicMgrUIHelper& LogicMgrUIHelper::Instance() {
@@ -167,26 +182,14 @@ void LogicMgrUIHelper::OnUserLogout(int reason) {
 
 void LogicMgrUIHelper::OnGetThirdPartLoginInfo(
     const std::shared_ptr<GetThirdPartLoginInfoMsg>& msg) {
-  IUIMgr* ui = Ui();
-  if (!msg || ui == nullptr) return;
-  if (msg->loginKind == 1) {
-    if (const auto wnd = ui->GetWexinLoginWnd()) wnd->OnGetThirdPartLoginInfo(msg);
-    if (const auto loginWnd = ui->GetLoginWnd()) loginWnd->OnGetThirdPartLoginInfo(msg);
-  } else if (msg->loginKind == 2) {
-    if (const auto wnd = ui->GetQQLoginWnd()) wnd->OnGetThirdPartLoginInfo(msg);
-  }
+  RouteThirdPartLogin(Ui(), msg, &IThirdPartLoginWnd::OnGetThirdPartLoginInfo,
+                      &ILoginWnd::OnGetThirdPartLoginInfo);
 }
 
 void LogicMgrUIHelper::OnGetThirdPartLoginStatu(
     const std::shared_ptr<GetThirdPartLoginStatuMsg>& msg) {
-  IUIMgr* ui = Ui();
-  if (!msg || ui == nullptr) return;
-  if (msg->loginKind == 1) {
-    if (const auto wnd = ui->GetWexinLoginWnd()) wnd->OnGetThirdPartLoginStatu(msg);
-    if (const auto loginWnd = ui->GetLoginWnd()) loginWnd->OnGetThirdPartLoginStatu(msg);
-  } else if (msg->loginKind == 2) {
-    if (const auto wnd = ui->GetQQLoginWnd()) wnd->OnGetThirdPartLoginStatu(msg);
-  }
+  RouteThirdPartLogin(Ui(), msg, &IThirdPartLoginWnd::OnGetThirdPartLoginStatu,
+                      &ILoginWnd::OnGetThirdPartLoginStatu);
 }
 
 int LogicMgrUIHelper::ShowPlugInInstallProgress() {

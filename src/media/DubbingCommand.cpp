@@ -69,6 +69,7 @@ std::string ReadDubbingProject(const Json::Value& params, DubbingProject& p) {
   p.output = Wide(JsonGetString(params, "output", ""));
   p.rootDir = Wide(JsonGetString(params, "rootdir", ""));
   p.subtitleFile = Wide(JsonGetString(params, "subtitlefile", ""));
+  p.fontsDir = Wide(JsonGetString(params, "fontsdir", ""));
   p.size = Wide(JsonGetString(params, "size", ""));
   p.musicPath = Wide(JsonGetString(params, "bg_music_file_path", ""));
   p.musicVolume = JsonGetInt(params, "bg_music_voice", 10);
@@ -203,7 +204,11 @@ DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs&
     // The name reaches libass through the graph's own syntax: escaped, it stays one value.
     std::wstring subtitle = p.subtitleFile;
     if (subtitle[0] != L'/' && !p.rootDir.empty()) subtitle = ResolveDubbingPath(p, subtitle);
-    parts.push_back(L"ass=" + EscapeFilterValue(subtitle));
+    std::wstring filter = L"ass=" + EscapeFilterValue(subtitle);
+    // Downloaded subtitle fonts reach libass of this run only, never the user's font set.
+    if (!p.fontsDir.empty() && p.fontsDir[0] == L'/')
+      filter += L":fontsdir=" + EscapeFilterValue(p.fontsDir);
+    parts.push_back(filter);
   }
   std::wstring videoOut;
   if (!parts.empty() || overlay) {

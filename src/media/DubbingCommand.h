@@ -32,6 +32,7 @@ struct DubbingProject {
   std::wstring output;
   std::wstring rootDir;
   std::wstring subtitleFile;  // relative to rootDir unless absolute
+  std::wstring fontsDir;      // extra fonts for the subtitles, for this run only
   std::wstring size;          // "WxH"
   std::wstring musicPath;
   int musicVolume = 10;  // percent

@@ -1,9 +1,18 @@
 #include "tts/TtsControls.h"
 
+#include "tts/ShowPolyphonicWnd.h"
+#include "tts/ShowSensitiveWordsWnd.h"
 #include "tts/TextToAudioEditUI.h"
+#include "tts/TextToAudioWnd.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/EditorWindowOpeners.h"
+#include "ui/UIMgr.h"
 
 void RegisterTtsControls() {
   CustomCtrlBuildCallback::SetCreator(
       L"TextToAudioEditUI", []() -> DuiLib::CControlUI* { return new CTextToAudioEditUI; });
+  EditorWindowOpeners& openers = UIMgr::EditorOpeners();
+  openers.polyphonic = &CShowPolyphonicWnd::Open;
+  openers.sensitiveWords = &CShowSensitiveWordsWnd::Open;
+  openers.textToAudio = &CTextToAudioWnd::Open;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
 // Makes the skins' text-to-speech controls ("TextToAudioEditUI") known to the program's control
-// factory. The program calls it once before the first skin is built.
+// factory and hands the window manager the openers of the editors' own windows (readings,
+// sensitive words, the dubbing pop-up). The program calls it once before the first skin is
+// built.
 void RegisterTtsControls();

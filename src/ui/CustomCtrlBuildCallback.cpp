@@ -1,5 +1,7 @@
 #include "ui/CustomCtrlBuildCallback.h"
 
+#include "ui/RkUIList.h"
+#include "ui/UIMusicWav.h"
 #include "ui/VlcMediaPlayer.h"
 
 #include <cwchar>
@@ -16,7 +18,7 @@ struct CustomClass {
 
 CustomClass kClasses[] = {
     {L"CefBrowserCtrl", nullptr},
-    {L"RkList", nullptr},
+    {L"RkList", []() -> DuiLib::CControlUI* { return new CRkUIList(); }},
     {L"TextToAudioEditUI", nullptr},
     {L"TextToAudioPage", nullptr},
     {L"AudioToTextPage", nullptr},
@@ -28,7 +30,7 @@ CustomClass kClasses[] = {
     {L"TextTranslatePage", nullptr},
     {L"DocTranslatetPage", nullptr},
     {L"VideoDubbingPage", nullptr},
-    {L"UIMusicWav", nullptr},
+    {L"UIMusicWav", []() -> DuiLib::CControlUI* { return new UIMusicWav(); }},
     {L"VlcMediaPlayerCtrl", []() -> DuiLib::CControlUI* { return new VlcMediaPlayer(); }},
     {L"TimeAxisUI", nullptr},
 };

@@ -22,6 +22,19 @@ class UIMgr {
   // an exit.
   void SetMainWnd(std::shared_ptr<BaseWnd> mainWnd, std::function<void()> prepareExit);
 
+  // The text-to-speech editors' pickers and pop-ups (registered by their area at start-up; see
+  // EditorWindowOpeners.h). A picker that is not registered chooses nothing and answers false.
+  static struct EditorWindowOpeners& EditorOpeners();
+  bool ShowSelectAnchorWnd(std::string& voiceId, int mode, DuiLib::HWND parent);
+  bool ShowSelectAudioEffectWnd(DuiLib::HWND parent, std::string& effectId);
+  bool ShowSelectBgmWnd(std::wstring& musicId, int mode, std::wstring& localPath);
+  bool ShowSelectTextTemplateWnd(DuiLib::HWND parent, std::wstring& text);
+  bool ShowPolyphonicWnd(std::wstring& text, DuiLib::HWND parent, const std::wstring& display);
+  bool ShowSensitiveWordsWnd(std::wstring& text, const std::wstring& marked);
+  bool ShowTextToAudioWnd(std::string& clipJson, DuiLib::HWND parent);
+  // The open dubbing pop-up (the receiver of caller tag "15"), null when none is open.
+  std::shared_ptr<class ITextToAudioWnd> GetTextToAudioWnd() const;
+
   void AddPopWndMgr(BaseWnd* pWnd);
   void RemoveWnd(BaseWnd* pWnd);
   void CloseAllWnd();

@@ -30,6 +30,8 @@
 namespace logicmgr_test {
 
 using Journal = std::vector<std::string>;
+// Called after every journal entry (a test waiting for a window's call sets it).
+inline std::function<void()> g_onNote;
 
 inline std::string Narrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
 
@@ -39,7 +41,10 @@ class FakeWindowBase {
   const std::string& Name() const { return _name; }
 
  protected:
-  void Note(const std::string& what) { _journal.push_back(_name + "." + what); }
+  void Note(const std::string& what) {
+    _journal.push_back(_name + "." + what);
+    if (g_onNote) g_onNote();
+  }
 
  private:
   std::string _name;

@@ -115,6 +115,12 @@ TEST(DubbingCommand, GraphCases) {
        R"({"rootdir":"/tmp/a,b;c","subtitlefile":"x'y:z[1].ass","input":{)" + video + "}}",
        L"[0:v]ass=/tmp/a\\,b\\;c/x\\\\\\'y\\\\:z\\[1\\].ass[videoout]",
        L"-map [videoout] -map 0:a"},
+      {"downloaded fonts for this run only",
+       R"({"subtitlefile":"/t/s.ass","fontsdir":"/store/Font:x/","input":{)" + video + "}}",
+       L"[0:v]ass=/t/s.ass:fontsdir=/store/Font\\\\:x/[videoout]", L"-map [videoout] -map 0:a"},
+      {"a relative fonts folder is ignored",
+       R"({"subtitlefile":"/t/s.ass","fontsdir":"Font","input":{)" + video + "}}",
+       L"[0:v]ass=/t/s.ass[videoout]", L"-map [videoout] -map 0:a"},
   };
   for (const Case& c : cases) {
     const DubbingCommand cmd = BuildDubbingCommand(Project(c.json), {}, L"/o.mp4", Env());

@@ -65,7 +65,21 @@ bool FakeCloudServices::Start() { return _server->Start(); }
 
 void FakeCloudServices::Stop() { _server->Stop(); }
 
-std::string FakeCloudServices::BaseUrl() const { return _server->BaseUrl(); }
+std::string FakeCloudServices::BaseUrl() const {
+  return _hostUrl.empty() ? _server->BaseUrl() : _hostUrl;
+}
+
+void FakeCloudServices::HostAt(std::string baseUrl) { _hostUrl = std::move(baseUrl); }
+
+void FakeCloudServices::SetEngines(Engines engines) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _engines = std::move(engines);
+}
+
+void FakeCloudServices::LimitStoredItems(std::size_t count) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _storedItemLimit = count;
+}
 
 std::string FakeCloudServices::FileUrlPrefix() const { return BaseUrl() + "/files/"; }
 
@@ -87,13 +101,16 @@ void FakeCloudServices::ServeTokensFrom(FakeMakerService& maker) {
   maker.Succeed("voice/microsoft-token", ssml);
   maker.Handle("voice/synthetic", [this](const ServiceCall& call) {
     JobPlan plan;
+    std::function<JobPlan(const ServiceCall&)> planJob;
     {
       std::lock_guard<std::mutex> lock(_mutex);
       if (_textLimit > 0 && CodePoints(call.Field("text")) > _textLimit) {
         return FakeMakerService::FailureReply(0, kTextTooLongMessage);
       }
       plan = _nextPlan;
+      planJob = _engines.planJob;
     }
+    if (planJob) plan = planJob(call);
     const auto [taskId, requestId] = StartJob(plan);
     Json::Value data;
     data["task_id"] = taskId;
@@ -161,6 +178,11 @@ std::pair<std::string, std::string> FakeCloudServices::StartJob(JobPlan plan) {
   job.plan = std::move(plan);
   job.requestId = "request-" + std::to_string(_jobSerial);
   _jobs[taskId] = job;
+  _jobOrder.push_back(taskId);
+  while (_storedItemLimit > 0 && _jobOrder.size() > _storedItemLimit) {
+    _jobs.erase(_jobOrder.front());
+    _jobOrder.pop_front();
+  }
   return {taskId, job.requestId};
 }
 
@@ -200,6 +222,15 @@ Reply FakeCloudServices::Route(const RecordedRequest& request) {
   if (path == kRecognizerPath && request.method == "POST") return Recognize(request);
   if (path == kJobPath && request.method == "GET") return QueryJob(request);
   if (path == kSsmlPath && request.method == "POST") return Synthesize(request);
+  std::function<Reply(const RecordedRequest&)> serveFile;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    serveFile = _engines.serveFile;
+  }
+  if (serveFile && (request.method == "GET" || request.method == "HEAD")) {
+    Reply reply = serveFile(request);
+    if (reply.status != 404) return reply;
+  }
   std::lock_guard<std::mutex> lock(_mutex);
   if (path.rfind("/files/", 0) == 0) {
     auto found = _objects.find(PercentDecode(path.substr(7)));
@@ -235,7 +266,12 @@ Reply FakeCloudServices::Upload(const RecordedRequest& request) {
   }
   {
     std::lock_guard<std::mutex> lock(_mutex);
+    if (_objects.find(key) == _objects.end()) _objectOrder.push_back(key);
     _objects[key] = file;
+    while (_storedItemLimit > 0 && _objectOrder.size() > _storedItemLimit) {
+      _objects.erase(_objectOrder.front());
+      _objectOrder.pop_front();
+    }
   }
   answer["hash"] = Md5Hex(file);
   answer["key"] = key;
@@ -251,6 +287,16 @@ Reply FakeCloudServices::Ocr(const RecordedRequest& request) {
     return JsonReply(answer);
   }
   const auto form = DecodeForm(request.body);
+  std::function<Json::Value(const std::string&)> engine;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    engine = _engines.ocr;
+  }
+  if (engine) {
+    Json::Value recognised = engine(Base64Decode(ValueOf(form, "image")));
+    recognised["log_id"] = answer["log_id"];
+    return JsonReply(recognised);
+  }
   std::lock_guard<std::mutex> lock(_mutex);
   _lastOcrImage = Base64Decode(ValueOf(form, "image"));
   if (!_ocrError.isNull()) return JsonReply(_ocrError);
@@ -272,6 +318,12 @@ Reply FakeCloudServices::Recognize(const RecordedRequest& request) {
     answer["task_id"] = "";
     return JsonReply(answer, 401);
   }
+  std::function<Json::Value(const RecordedRequest&)> engine;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    engine = _engines.recognize;
+  }
+  if (engine) return JsonReply(engine(request));
   std::lock_guard<std::mutex> lock(_mutex);
   return JsonReply(_recognizerAnswer);
 }
@@ -321,10 +373,16 @@ Reply FakeCloudServices::Synthesize(const RecordedRequest& request) {
   if (!document.load_buffer(request.body.data(), request.body.size())) {
     return Reply::Status(400, "invalid SSML");
   }
-  std::lock_guard<std::mutex> lock(_mutex);
-  if (_textLimit > 0 && SpokenCharacters(document) > _textLimit) {
-    return Reply::Status(400, "text too long");
+  std::function<Reply(const std::string&, const RecordedRequest&)> engine;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    if (_textLimit > 0 && SpokenCharacters(document) > _textLimit) {
+      return Reply::Status(400, "text too long");
+    }
+    engine = _engines.synthesize;
   }
+  if (engine) return engine(request.body, request);
+  std::lock_guard<std::mutex> lock(_mutex);
   _lastSsml = request.body;
   Reply reply = Reply::Status(200, _ssmlAudio);
   reply.headers.emplace_back("Content-Type", "audio/x-wav");

@@ -2,6 +2,8 @@
 
 #include <json/value.h>
 
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +17,7 @@
 namespace standin {
 
 class FakeMakerService;
+struct ServiceCall;
 
 // Tokens the maker fake hands out (ServeTokensFrom) and the cloud fakes accept.
 inline constexpr char kTestUploadToken[] = "upload-token-7";
@@ -49,6 +52,22 @@ class FakeCloudServices {
     Json::Value sentences = Json::Value(Json::arrayValue);
   };
 
+  // Work done by real engines instead of the canned answers; each one left empty keeps the
+  // canned answer. They are called after the token checks, from connection threads.
+  struct Engines {
+    // The OCR answer for the image bytes: "words_result" (and its count) or "error_code" and
+    // "error_msg"; "log_id" is added.
+    std::function<Json::Value(const std::string& image)> ocr;
+    // The recogniser's whole answer to the request (query and raw audio body).
+    std::function<Json::Value(const RecordedRequest& request)> recognize;
+    // The answer to an SSML document that parsed as XML and is within the text limit.
+    std::function<Reply(const std::string& ssml, const RecordedRequest& request)> synthesize;
+    // The plan of a job "voice/synthetic" starts, from its fields.
+    std::function<JobPlan(const ServiceCall& call)> planJob;
+    // GET requests on paths the services do not know (404 when empty or when it answers 404).
+    std::function<Reply(const RecordedRequest& request)> serveFile;
+  };
+
   FakeCloudServices();
   ~FakeCloudServices();
   FakeCloudServices(const FakeCloudServices&) = delete;
@@ -58,6 +77,15 @@ class FakeCloudServices {
   void Stop();
   // "http://127.0.0.1:<port>": the host setting of every cloud service.
   std::string BaseUrl() const;
+
+  // Hosting on another server: the base URL that server answers on (used in the addresses the
+  // services hand out) and the answer to one request. Start is then never called.
+  void HostAt(std::string baseUrl);
+  Reply Route(const RecordedRequest& request);
+  void SetEngines(Engines engines);
+  // Keeps at most that many uploaded objects and finished jobs, dropping the oldest (0: all), so
+  // a long-running host does not grow without end.
+  void LimitStoredItems(std::size_t count);
 
   // Answers the token paths of the maker's service with this fake's tokens, and
   // "voice/synthetic" by starting a job with the next plan.
@@ -108,7 +136,6 @@ class FakeCloudServices {
     int polls = 0;
   };
 
-  Reply Route(const RecordedRequest& request);
   Reply Upload(const RecordedRequest& request);
   Reply Ocr(const RecordedRequest& request);
   Reply Recognize(const RecordedRequest& request);
@@ -129,6 +156,11 @@ class FakeCloudServices {
   JobPlan _nextPlan;
   std::map<std::string, Job> _jobs;
   int _jobSerial = 0;
+  std::string _hostUrl;
+  Engines _engines;
+  std::size_t _storedItemLimit = 0;
+  std::deque<std::string> _objectOrder;
+  std::deque<std::string> _jobOrder;
 };
 
 }  // namespace standin

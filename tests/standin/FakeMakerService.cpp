@@ -70,6 +70,11 @@ void FakeMakerService::Answer(const std::string& path, Reply reply) {
   Handle(path, [reply](const ServiceCall&) { return reply; });
 }
 
+void FakeMakerService::KeepCalls(bool keep) {
+  std::lock_guard<std::mutex> lock(_mutex);
+  _keepCalls = keep;
+}
+
 void FakeMakerService::Handle(const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(_mutex);
   _handlers[path] = std::move(handler);
@@ -137,7 +142,7 @@ Reply FakeMakerService::Route(const RecordedRequest& request) {
     std::lock_guard<std::mutex> lock(_mutex);
     auto found = _handlers.find(call.path);
     if (found != _handlers.end()) handler = found->second;
-    _calls.push_back(call);
+    if (_keepCalls) _calls.push_back(call);
   }
   _called.notify_all();
   if (!call.signatureValid) return FailureReply(-1, "sign error");

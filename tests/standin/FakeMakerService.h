@@ -78,8 +78,13 @@ class FakeMakerService {
   static Reply SuccessReply(const Json::Value& data);
   static Reply FailureReply(int code, const std::string& msg);
 
- private:
+  // The answer to one request, for a server that hosts this service beside others (Start is
+  // then never called).
   Reply Route(const RecordedRequest& request);
+  // A long-running host keeps no record of the calls (Calls() stays empty).
+  void KeepCalls(bool keep);
+
+ private:
   ServiceCall Decode(const RecordedRequest& request) const;
 
   std::string _salt;
@@ -88,6 +93,7 @@ class FakeMakerService {
   std::condition_variable _called;
   std::map<std::string, Handler> _handlers;
   std::vector<ServiceCall> _calls;
+  bool _keepCalls = true;
 };
 
 }  // namespace standin

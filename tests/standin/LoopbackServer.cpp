@@ -39,6 +39,8 @@ const char* Reason(int status) {
       return "Bad Request";
     case 404:
       return "Not Found";
+    case 413:
+      return "Payload Too Large";
     case 416:
       return "Range Not Satisfiable";
     case 500:
@@ -78,9 +80,17 @@ class RequestReader {
     return true;
   }
 
-  bool ReadBody(RecordedRequest& request) {
+  // The announced length when it is over the limit; 0 otherwise.
+  static std::uint64_t OversizedBody(const RecordedRequest& request, std::uint64_t limit) {
+    if (limit == 0) return 0;
+    const std::uint64_t length =
+        std::strtoull(request.Header("Content-Length").c_str(), nullptr, 10);
+    return length > limit ? length : 0;
+  }
+
+  bool ReadBody(RecordedRequest& request, std::uint64_t limit) {
     if (strcasecmp(request.Header("Transfer-Encoding").c_str(), "chunked") == 0) {
-      return ReadChunked(request.body);
+      return ReadChunked(request.body, limit);
     }
     std::string length = request.Header("Content-Length");
     if (length.empty()) return true;
@@ -115,12 +125,13 @@ class RequestReader {
     return true;
   }
 
-  bool ReadChunked(std::string& out) {
+  bool ReadChunked(std::string& out, std::uint64_t limit) {
     std::string line;
     for (;;) {
       if (!ReadLine(line)) return false;
       std::uint64_t size = std::strtoull(line.c_str(), nullptr, 16);
       if (size == 0) break;
+      if (limit != 0 && out.size() + size > limit) return false;
       std::string crlf;
       if (!ReadExactly(size, out) || !ReadExactly(2, crlf)) return false;
     }
@@ -208,9 +219,18 @@ bool LoopbackServer::Start() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(_options.port);
   socklen_t len = sizeof addr;
-  if (bind(_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(_listenFd, 64) != 0 ||
+  if (_options.port != 0) {
+    // A port a stopped server left in TIME_WAIT is free to take again; one in use still is not.
+    int one = 1;
+    setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  }
+  if (bind(_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    _portTaken = errno == EADDRINUSE;
+    return false;
+  }
+  if (listen(_listenFd, 64) != 0 ||
       getsockname(_listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
     return false;
   }
@@ -257,7 +277,7 @@ std::size_t LoopbackServer::RequestCount() const {
 
 std::size_t LoopbackServer::ConnectionCount() const {
   std::lock_guard lock(_mutex);
-  return _connections.size();
+  return _acceptedConnections;
 }
 
 bool LoopbackServer::WaitForClosedConnections(std::size_t count, std::chrono::milliseconds bound) {
@@ -282,9 +302,26 @@ void LoopbackServer::AcceptLoop() {
     // client's delayed acknowledgement, 40 ms per request on a kept-alive connection.
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ReapFinished();
     std::lock_guard lock(_mutex);
-    _connections.emplace_back(&LoopbackServer::Serve, this, fd, _connections.size());
+    _connections.emplace_back(&LoopbackServer::Serve, this, fd, _acceptedConnections++);
   }
+}
+
+void LoopbackServer::ReapFinished() {
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard lock(_mutex);
+    for (const auto& id : _finished) {
+      auto found = std::find_if(_connections.begin(), _connections.end(),
+                                [&](const std::thread& t) { return t.get_id() == id; });
+      if (found == _connections.end()) continue;
+      ended.push_back(std::move(*found));
+      _connections.erase(found);
+    }
+    _finished.clear();
+  }
+  for (auto& t : ended) t.join();
 }
 
 void LoopbackServer::Serve(int fd, std::size_t connection) {
@@ -292,6 +329,7 @@ void LoopbackServer::Serve(int fd, std::size_t connection) {
   {
     std::lock_guard lock(_mutex);
     ++_closedConnections;
+    _finished.push_back(std::this_thread::get_id());
   }
   _recorded.notify_all();
 }
@@ -304,15 +342,21 @@ void LoopbackServer::ServeUntilClosed(int fd, std::size_t connection) {
     RecordedRequest request;
     request.connection = connection;
     if (!reader.ReadHead(request)) return;
+    if (RequestReader::OversizedBody(request, _options.maxBodyBytes) != 0) {
+      Reply tooLarge = Reply::Status(413, "request body too large");
+      tooLarge.closeAfterReply = true;
+      Answer(stream, request, tooLarge);
+      return;
+    }
     if (strcasecmp(request.Header("Expect").c_str(), "100-continue") == 0 &&
         !stream.WriteAll("HTTP/1.1 100 Continue\r\n\r\n")) {
       return;
     }
-    if (!reader.ReadBody(request)) return;
+    if (!reader.ReadBody(request, _options.maxBodyBytes)) return;
     {
       std::lock_guard lock(_mutex);
-      request.index = _requests.size();
-      _requests.push_back(request);
+      request.index = _nextIndex++;
+      if (_options.keepRequests) _requests.push_back(request);
     }
     _recorded.notify_all();
     Reply reply = _handler(request);

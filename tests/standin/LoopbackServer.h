@@ -28,6 +28,12 @@ class LoopbackServer {
     bool tls = false;  // serve https with a certificate made now
     // Signs that certificate instead of itself; must outlive Start.
     const SelfSignedCert* issuer = nullptr;
+    // 0: any free port.
+    std::uint16_t port = 0;
+    // A long-running server keeps no record of what it served (Requests() stays empty).
+    bool keepRequests = true;
+    // A larger announced body is answered with 413 and the connection closed; 0: no limit.
+    std::uint64_t maxBodyBytes = 0;
   };
 
   explicit LoopbackServer(Handler handler);
@@ -38,6 +44,8 @@ class LoopbackServer {
 
   // False when the socket (or the TLS identity) could not be set up.
   bool Start();
+  // After a failed Start: whether the port asked for was in use.
+  bool PortWasTaken() const { return _portTaken; }
   // Ends every connection, waiting or not, and joins every thread.
   void Stop();
 
@@ -58,6 +66,9 @@ class LoopbackServer {
 
  private:
   void AcceptLoop();
+  // Joins the threads of connections that have ended, so a long-running server does not
+  // collect them.
+  void ReapFinished();
   void Serve(int fd, std::size_t connection);
   void ServeUntilClosed(int fd, std::size_t connection);
   // False when the connection has to end after this answer.
@@ -75,7 +86,11 @@ class LoopbackServer {
   std::condition_variable _recorded;
   std::vector<RecordedRequest> _requests;
   std::vector<std::thread> _connections;
+  std::vector<std::thread::id> _finished;
+  std::size_t _acceptedConnections = 0;
+  std::size_t _nextIndex = 0;
   std::size_t _closedConnections = 0;
+  bool _portTaken = false;
 };
 
 // A loopback port with nothing listening on it: connecting there is refused.

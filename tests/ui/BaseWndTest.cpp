@@ -288,9 +288,9 @@ TEST(CustomCtrlBuildCallback, AreasAboveRegisterOnlyTheProgramsClasses) {
   auto make = []() -> DuiLib::CControlUI* { return new DuiLib::CControlUI; };
   EXPECT_FALSE(CustomCtrlBuildCallback::SetCreator(L"Button", make));
   EXPECT_FALSE(CustomCtrlBuildCallback::IsCustomClass(L"Button"));
-  ASSERT_TRUE(CustomCtrlBuildCallback::SetCreator(L"UIMusicWav", make));
-  std::unique_ptr<DuiLib::CControlUI> made(cb->CreateControl(L"UIMusicWav"));
+  ASSERT_TRUE(CustomCtrlBuildCallback::SetCreator(L"TimeAxisUI", make));
+  std::unique_ptr<DuiLib::CControlUI> made(cb->CreateControl(L"TimeAxisUI"));
   EXPECT_NE(made, nullptr);
-  EXPECT_TRUE(CustomCtrlBuildCallback::SetCreator(L"UIMusicWav", nullptr));
-  EXPECT_EQ(cb->CreateControl(L"UIMusicWav"), nullptr);
+  EXPECT_TRUE(CustomCtrlBuildCallback::SetCreator(L"TimeAxisUI", nullptr));
+  EXPECT_EQ(cb->CreateControl(L"TimeAxisUI"), nullptr);
 }

@@ -18,15 +18,64 @@
 
 #include "duilib/UIComposition.h"
 #include "duilib/UIControl.h"
+#include "duilib/UIListElement.h"
 #include "duilib/UIManager.h"
 #include "ui/BaseWnd.h"
 #include "ui/ListMenu.h"
 #include "ui/MenuMainConfig.h"
 #include "ui/MenuTrayWnd.h"
+#include "ui/RkUIList.h"
 #include "ui/ShowToastWnd.h"
 #include "ui/UIMgr.h"
+#include "ui/UIMusicWav.h"
+#include "ui/UnitProgress.h"
+#include "ui/WndAnimate.h"
 
 namespace {
+
+// The shared controls as a page places them: the time bar, the playing-preview bars and the
+// file list with its scroll-bar companion.
+class ControlsWnd : public BaseWnd {
+ public:
+  ControlsWnd() {
+    SetClassAndTitle(L"ControlsWnd", L"控件");
+    _skinPath =
+        L"<Window size=\"420,300\" roundcorner=\"12,12\"><Font id=\"0\" name=\"Noto Sans CJK SC\" "
+        L"size=\"13\" default=\"true\"/><VerticalLayout bkcolor=\"#FFFFFFFF\" "
+        L"inset=\"16,16,16,16\" "
+        L"childpadding=\"12\"><Label text=\"预览进度\" height=\"18\" textcolor=\"#FF737374\"/>"
+        L"<VerticalLayout name=\"bar_host\" height=\"20\"/>"
+        L"<HorizontalLayout height=\"24\" childpadding=\"10\"><Label text=\"正在试听\" "
+        L"width=\"64\"/>"
+        L"<UIMusicWav name=\"wav\" height=\"20\" width=\"96\"/></HorizontalLayout>"
+        L"<HorizontalLayout><RkList name=\"list_file\" vscrollbar=\"true\" bkcolor=\"#FFF5F6F8\" "
+        L"itemhotbkcolor=\"#FFF4F6F9\"/><Control name=\"ctl_scroll_space\" width=\"8\" "
+        L"bkcolor=\"#FFE8F1FE\"/></HorizontalLayout></VerticalLayout></Window>";
+    _style = DuiLib::WS_POPUP;
+  }
+
+ protected:
+  void InitWindow() override {
+    BaseWnd::InitWindow();
+    auto* bar = new CUnitProgress();
+    bar->SetFixedHeight(20);
+    static_cast<DuiLib::CContainerUI*>(_pm.FindControl(L"bar_host"))->Add(bar);
+    bar->SetTotalTime(60000);
+    bar->SetStartRatio(false, 15000000, false);
+    bar->SetEndRatio(false, 85000000, false);
+    bar->SetPlayTime(30000);
+    static_cast<UIMusicWav*>(_pm.FindControl(L"wav"))->Start();
+    auto* list = static_cast<CRkUIList*>(_pm.FindControl(L"list_file"));
+    list->SetScrollSpace(_pm.FindControl(L"ctl_scroll_space"));
+    for (int i = 1; i <= 12; ++i) {
+      auto* row = new DuiLib::CListLabelElementUI();
+      row->SetFixedHeight(28);
+      row->SetText(
+          (L"  " + std::to_wstring(i) + L"  录音文件_" + std::to_wstring(i) + L".mp3").c_str());
+      list->Add(row);
+    }
+  }
+};
 
 class BackdropWnd : public BaseWnd {
  public:
@@ -157,6 +206,27 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                       menu->AddItem(L"删除", 2);
                       menu->AddItem(L"插入停顿", 3);
                       shootMenu("menu_list_at_screen_corner");
+                    }});
+  scenes.push_back({"controls_time_bar_wav_list", [](BackdropWnd&) {
+                      ControlsWnd wnd;
+                      if (!wnd.Create(nullptr, 200, 150)) {
+                        ++g_failures;
+                        return;
+                      }
+                      wnd.ShowWindow(true, true);
+                      Wait(500);
+                      Grab("controls_time_bar_wav_list", wnd.GetHWND());
+                      wnd.CloseWindow(1);
+                      Wait(50);
+                    }});
+  scenes.push_back({"fly_icon_mid_flight", [](BackdropWnd& main) {
+                      auto* fly = new CWndAnimate();
+                      fly->SetImage(L"WndAnimate/fly_icon.png");
+                      fly->SetFlyPath(700, 500, 180, 110);
+                      fly->Start();
+                      Wait(150);
+                      Grab("fly_icon_mid_flight", main.GetHWND(), 0);
+                      Wait(400);
                     }});
   return scenes;
 }

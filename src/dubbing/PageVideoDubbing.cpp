@@ -1,0 +1,406 @@
+#include "dubbing/PageVideoDubbing.h"
+
+#include <vlc/vlc.h>
+
+#include "Task/FFMpegFuncMsg.h"
+#include "base/Encoding.h"
+#include "base/FileUtil.h"
+#include "base/FormatUtil.h"
+#include "base/JsonHelper.h"
+#include "base/Logger.h"
+#include "dubbing/DubbingEditRules.h"
+#include "dubbing/IDubbingPageHost.h"
+#include "dubbing/TimeAxisMath.h"
+#include "dubbing/TimeAxisUI.h"
+#include "duilib/UIButton.h"
+#include "duilib/UICombo.h"
+#include "duilib/UIDlgBuilder.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIOption.h"
+#include "duilib/UISlider.h"
+#include "duilib/UITabLayout.h"
+#include "media/QvMediaPlayer.h"
+#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/VlcMediaPlayer.h"
+
+using namespace DuiLib;
+
+namespace {
+
+const wchar_t kSkin[] = L"MainWnd\\body\\PageVideoDubbing\\PageVideoDubbing.xml";
+
+TNotifyUI* AsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
+
+bool IsType(void* param, const wchar_t* type) {
+  TNotifyUI* msg = AsNotify(param);
+  return msg && msg->sType == type;
+}
+
+}  // namespace
+
+CPageVideoDubbing::CPageVideoDubbing(IDubbingPageHost* host) : _host(host) {}
+
+CPageVideoDubbing::~CPageVideoDubbing() {
+  // The players hold libvlc and media-library objects that must not outlive the page.
+  ClosePreview();
+}
+
+void CPageVideoDubbing::Bind(const wchar_t* name, bool (CPageVideoDubbing::*handler)(void*)) {
+  if (CControlUI* c = Find<CControlUI>(name)) c->OnNotify += MakeDelegate(this, handler);
+}
+
+void CPageVideoDubbing::Init() {
+  CVerticalLayoutUI::Init();
+  if (GetCount() > 0) return;
+  CDialogBuilder builder;
+  CControlUI* root =
+      builder.Create(kSkin, nullptr, CustomCtrlBuildCallback::Instance(), m_pManager);
+  auto* container = root ? static_cast<CContainerUI*>(root->GetInterface(L"Container")) : nullptr;
+  if (!container) {
+    LOG_ERROR(L"the dubbing page's skin did not build: %ls", builder.GetLastErrorMessage().c_str());
+    delete root;
+    return;
+  }
+  Add(container);
+  BindControls();
+  if (auto* hor = Find<CHorizontalLayoutUI>(L"hor_timeaxis")) {
+    _timeAxis = new CTimeAxisUI;
+    _timeAxis->SetCallback(this, "", "", 0);
+    _timeAxis->SetFixedWidth(10);
+    if (_prompts) _timeAxis->SetPrompts(_prompts);
+    hor->Add(_timeAxis);
+  }
+  ApplySubtitleFont();
+}
+
+void CPageVideoDubbing::SetTimeAxisPrompts(ITimeAxisPrompts* prompts) {
+  _prompts = prompts;
+  if (_timeAxis) _timeAxis->SetPrompts(prompts);
+}
+
+void CPageVideoDubbing::BindControls() {
+  if (auto* combo = Find<CComboUI>(L"combo_video_size")) combo->SelectItem(0, false, false);
+  if (auto* combo = Find<CComboUI>(L"combo_video_format")) combo->SelectItem(0, false, false);
+  if (auto* combo = Find<CComboUI>(L"combo_video_bitrate")) combo->SelectItem(1, false, false);
+  Bind(L"edit_subtitle", &CPageVideoDubbing::OnSubtitleTextChanged);
+  Bind(L"combo_font_name", &CPageVideoDubbing::OnFontItemSelect);
+  if (auto* btn = Find<CControlUI>(L"btn_sel_font_color")) {
+    btn->SetTag(0xFFFFFFFF);
+    btn->OnNotify += MakeDelegate(this, &CPageVideoDubbing::OnSelectFontColor);
+  }
+  if (auto* show = Find<CControlUI>(L"ctrl_show_color")) show->SetBkColor(0xFFFFFFFF);
+  LoadSubtitleFonts();
+  for (const wchar_t* name : {L"slider_font_size", L"slider_font_transparent", L"slider_bgm_vol",
+                              L"slider_video_vol", L"slider_sel_audio_vol"})
+    Bind(name, &CPageVideoDubbing::OnSliderValueChanged);
+  for (const wchar_t* name : {L"edit_font_size", L"edit_font_transpent", L"edit_bgm_vol",
+                              L"edit_video_vol", L"edit_bgm_delay", L"edit_sel_audio_vol"})
+    Bind(name, &CPageVideoDubbing::OnEditValueChanged);
+  Bind(L"opt_output", &CPageVideoDubbing::OnOutputTab);
+  Bind(L"opt_bg_setting", &CPageVideoDubbing::OnBgSettingTab);
+  Bind(L"opt_text", &CPageVideoDubbing::OnTextTab);
+  Bind(L"opt_subtitle_list", &CPageVideoDubbing::OnSubtitleListTab);
+  Bind(L"btn_add_text", &CPageVideoDubbing::OnAddText);
+  Bind(L"btn_add_audio", &CPageVideoDubbing::OnAddAudio);
+  Bind(L"btn_clear_audio", &CPageVideoDubbing::OnClearAudio);
+  Bind(L"btn_reg_audio_subtitle", &CPageVideoDubbing::OnRecognizeAudioSubtitle);
+  Bind(L"btn_reg_video_subtitle", &CPageVideoDubbing::OnRecognizeVideoSubtitle);
+  Bind(L"btn_clear_subtitle", &CPageVideoDubbing::OnClearSubtitle);
+  Bind(L"btn_add_muffling", &CPageVideoDubbing::OnAddMuffling);
+  Bind(L"btn_clear_muffling", &CPageVideoDubbing::OnClearMuffling);
+  Bind(L"btn_sel_bgm", &CPageVideoDubbing::OnSelectBgm);
+  Bind(L"btn_narrow_timeaxis", &CPageVideoDubbing::OnNarrowTimeAxis);
+  Bind(L"btn_enlarge_timeaxis", &CPageVideoDubbing::OnEnlargeTimeAxis);
+  Bind(L"slider_timeaxis_scale", &CPageVideoDubbing::OnTimeAxisScaleChanged);
+  // The page base's part of the page: choosing the video, starting, the player's controls.
+  Bind(L"btn_select_file", &CPageVideoDubbing::OnSelectFile);
+  Bind(L"btn_change_video", &CPageVideoDubbing::OnSelectFile);
+  Bind(L"btn_start", &CPageVideoDubbing::OnStart);
+  Bind(L"opt_play_video", &CPageVideoDubbing::OnPlayClick);
+  Bind(L"slider_progress", &CPageVideoDubbing::OnProgressChanged);
+  Bind(L"slider_vol", &CPageVideoDubbing::OnVolumeSlider);
+  _player = Find<VlcMediaPlayer>(L"mediaplayer_play_video");
+  if (_player) {
+    _player->_eventCallback = &CPageVideoDubbing::OnVlcEvent;
+    _player->_eventUser = this;
+  }
+}
+
+bool CPageVideoDubbing::OnOutputTab(void* param) {
+  if (IsType(param, DUI_MSGTYPE_SELECTCHANGED)) SelectTab(0);
+  return true;
+}
+bool CPageVideoDubbing::OnBgSettingTab(void* param) {
+  if (IsType(param, DUI_MSGTYPE_SELECTCHANGED)) SelectTab(1);
+  return true;
+}
+bool CPageVideoDubbing::OnTextTab(void* param) {
+  if (IsType(param, DUI_MSGTYPE_SELECTCHANGED)) SelectTab(2);
+  return true;
+}
+bool CPageVideoDubbing::OnSubtitleListTab(void* param) {
+  if (IsType(param, DUI_MSGTYPE_SELECTCHANGED)) SelectTab(3);
+  return true;
+}
+
+void CPageVideoDubbing::SelectTab(int index) {
+  if (auto* tab = Find<CTabLayoutUI>(L"tab_material")) tab->SelectItem(index);
+}
+
+void CPageVideoDubbing::StartMediaInfo(const std::wstring& path, int flag, const std::string& id) {
+  Json::Value request(Json::objectValue);
+  request["input"] = WideToUtf8(path);
+  request["getcover"] = false;
+  request["flag"] = flag;
+  if (flag == 1) request["id"] = id;
+  if (_host
+          ->StartPageTask(FFMPEG_FUNC_GET_MEDIA_INFO, request, false,
+                          Json::Value(Json::objectValue))
+          .empty())
+    _host->ShowTip(L"无法读取文件信息");
+}
+
+void CPageVideoDubbing::OnTaskResult(const FFMpegFuncMsg& msg) {
+  if (_closed) return;
+  if (msg.funcType == FFMPEG_FUNC_GET_MEDIA_INFO) {
+    if (!msg.isResult) return;
+    Json::Value request;
+    const bool parsed = ParseJson(msg.paramText, request);
+    const int flag = parsed ? JsonGetInt(request, "flag", 0) : 0;
+    if (!msg.isSuccess) {
+      // The user picked the file and waits for it: say why nothing happens.
+      if (flag == 2) _host->ShowTip(L"无法读取该视频的信息，请换一个视频");
+      if (flag == 1) _host->ShowTip(L"无法读取该音频的信息，请换一个音频文件");
+      return;
+    }
+    if (flag == 1) {
+      // The clip's id travels in the request; a result without it still names that clip.
+      Json::Value result = msg.result;
+      if (!result.isMember("id")) result["id"] = JsonGetString(request, "id", "");
+      OnClipFileInfo(result);
+    }
+    if (flag == 2) OnVideoInfo(msg.result);
+    return;
+  }
+  if (msg.funcType == FFMPEG_FUNC_VIDEO_TO_TEXT || msg.funcType == FFMPEG_FUNC_AUDIO_TO_TEXT) {
+    if (msg.isResult) OnRecognitionResult(msg);
+  }
+}
+
+void CPageVideoDubbing::OnVideoInfo(const Json::Value& result) {
+  const int64_t duration = JsonGetInt64(result, "duration", 0);
+  if (duration > kMaxVideoMs) {
+    _host->ShowTip(L"只支持时长不超过" + FormatDuration(1800) + L"钟的视频");
+    return;
+  }
+  const int width = JsonGetInt(result, "width", 0);
+  const int height = JsonGetInt(result, "height", 0);
+  if (width <= 0 || height <= 0) {
+    // Without a picture there is nothing to dub over, and the export would scale by zero.
+    _host->ShowTip(L"无法读取视频画面，请换一个视频");
+    return;
+  }
+  if (_video && _timeAxis &&
+      _host->ShowMsgBox(L"提示", L"是否要清空上一次视频配音配置？", 2, true) == 0) {
+    _timeAxis->ClearAudioElements();
+    _timeAxis->ClearMufflingElements();
+    _timeAxis->ClearSubtitleElements();
+  }
+  const std::wstring path = Utf8ToWide(JsonGetString(result, "file", ""));
+  if (path.empty() || !RegularFileExists(path)) {
+    _host->ShowTip(L"视频文件不存在");
+    return;
+  }
+  auto record = std::make_shared<ToolFileInfo>();
+  record->fileId = Utf8ToWide(JsonGetString(result, "fileid", ""));
+  if (record->fileId.empty()) record->fileId = L"video";
+  record->path = path;
+  record->kind = 1;
+  record->videoFormat = JsonGetString(result, "videoFormat", "");
+  record->audioFormat = JsonGetString(result, "audioFormat", "");
+  record->durationMs = duration;
+  record->width = width;
+  record->height = height;
+  record->realWidth = JsonGetInt(result, "realwidth", width);
+  record->realHeight = JsonGetInt(result, "realheight", height);
+  record->videoBitrate = JsonGetInt(result, "vbitrate", 0);
+  _video = record;
+  _videoRecognised = false;
+  _videoSentences.clear();
+  AddFileItem();
+}
+
+void CPageVideoDubbing::AddFileItem() {
+  if (!_video) return;
+  _videoLoaded = true;
+  if (auto* tab = Find<CTabLayoutUI>(L"tab_workspace")) tab->SelectItem(1);
+  if (auto* progress = Find<CSliderUI>(L"slider_progress")) progress->SetValue(0);
+  if (_player) {
+    _player->Close();
+    _player->Open(_video->path, _video->width, _video->height, _video->realWidth,
+                  _video->realHeight);
+    _player->SetVolume(_storedVideoVolume);
+  }
+  if (auto* label = Find<CControlUI>(L"lbl_duration_time"))
+    label->SetText(FormatDuration(static_cast<int32_t>(_video->durationMs / 1000)).c_str());
+  _host->ShowEditingLayout();
+  if (_timeAxis) {
+    _timeAxis->SetDuration(static_cast<int>(_video->durationMs));
+    _timeAxis->SetPlayPos(0, false);
+    _timeAxis->SetZoom(_hadZoom ? _timeAxis->GetZoom() : 11, false);
+    _hadZoom = true;
+    if (_timeAxis->GetPlayPos() != 0) {
+      _timeAxis->SetPlayPos(0, false);
+      _timeAxis->UpdatePlayHead();
+      _timeAxis->ScrollToShow(0);
+    }
+    if (auto* slider = Find<CSliderUI>(L"slider_timeaxis_scale"))
+      slider->SetValue(_timeAxis->GetZoom());
+  }
+  ApplySubtitleFont();
+}
+
+bool CPageVideoDubbing::TryLoadVideoFile(const std::wstring& path) {
+  uint64_t size = 0;
+  if (!GetFileSizeByPath(path, size)) size = 0;
+  if (size > kMaxVideoBytes) {
+    _host->ShowTip(L"只支持大小不超过2G的视频");
+    return false;
+  }
+  StartMediaInfo(path, 2, "");
+  return true;
+}
+
+bool CPageVideoDubbing::OnSelectBgm(void* param) {
+  if (!IsType(param, DUI_MSGTYPE_CLICK)) return true;
+  auto* button = AsNotify(param)->pSender;
+  const std::string previous = WideToUtf8(button->GetUserData());
+  std::string id = previous;
+  std::wstring path = _bgMusicPath;
+  _host->ShowSelectBgmWnd(id, path);
+  if (id.empty()) return true;
+  _bgMusicPath = path;
+  button->SetUserData(Utf8ToWide(id).c_str());
+  if (id != previous) {
+    if (!_bgMusicPath.empty() && RegularFileExists(_bgMusicPath)) {
+      if (!_bgMusicPlayer) _bgMusicPlayer = std::make_unique<QvMediaPlayer>();
+      _bgMusicPlayer->Stop();
+      _bgMusicPlayer->Open(_bgMusicPath);
+    } else if (_bgMusicPlayer) {
+      _bgMusicPlayer->Stop();
+      _bgMusicPlayer.reset();
+    }
+  }
+  if (id == "NULL") {
+    button->SetText(L"不使用背景音乐");
+    button->SetToolTip(L"");
+  } else if (RegularFileExists(Utf8ToWide(id))) {
+    const std::wstring file = Utf8ToWide(id);
+    button->SetText(file.substr(file.find_last_of(L'/') + 1).c_str());
+    button->SetToolTip(file.c_str());
+  } else {
+    const std::wstring title = _host->GetBgMusicTitle(id);
+    if (!title.empty()) {
+      button->SetText(title.c_str());
+      button->SetToolTip(title.c_str());
+    }
+  }
+  return true;
+}
+
+bool CPageVideoDubbing::OnSliderValueChanged(void* param) {
+  if (!IsType(param, DUI_MSGTYPE_VALUECHANGED)) return true;
+  auto* slider = dynamic_cast<CSliderUI*>(AsNotify(param)->pSender);
+  if (!slider) return true;
+  const std::wstring name = slider->GetName();
+  const int value = slider->GetValue();
+  const auto show = [this, value](const wchar_t* editName) {
+    if (auto* edit = Find<CEditUI>(editName)) {
+      edit->SetText(std::to_wstring(value).c_str());
+      edit->SetSel(-1, -1);
+    }
+  };
+  if (name == L"slider_bgm_vol") {
+    show(L"edit_bgm_vol");
+  } else if (name == L"slider_video_vol") {
+    SetVideoVolume(value, 2);
+  } else if (name == L"slider_font_size") {
+    ApplySubtitleFont();
+    show(L"edit_font_size");
+  } else if (name == L"slider_font_transparent") {
+    ApplySubtitleFont();
+    show(L"edit_font_transpent");
+  } else if (name == L"slider_sel_audio_vol") {
+    const std::string id = WideToUtf8(Find<CControlUI>(L"hor_sel_audio_volume")
+                                          ? Find<CControlUI>(L"hor_sel_audio_volume")->GetUserData()
+                                          : std::wstring());
+    if (_timeAxis) _timeAxis->SetAudioVolume(id, value);
+    slider->SetToolTip(std::to_wstring(value).c_str());
+    show(L"edit_sel_audio_vol");
+  }
+  return true;
+}
+
+bool CPageVideoDubbing::OnEditValueChanged(void* param) {
+  TNotifyUI* msg = AsNotify(param);
+  if (!msg || (msg->sType != DUI_MSGTYPE_TEXTCHANGED && msg->sType != L"wndkillfocus")) return true;
+  auto* edit = dynamic_cast<CEditUI*>(msg->pSender);
+  if (!edit) return true;
+  const std::wstring name = edit->GetName();
+  static const std::map<std::wstring, std::pair<DubbingEdit, const wchar_t*>> kEdits = {
+      {L"edit_bgm_vol", {DubbingEdit::kMusicVolume, L"slider_bgm_vol"}},
+      {L"edit_video_vol", {DubbingEdit::kVideoVolume, L"slider_video_vol"}},
+      {L"edit_sel_audio_vol", {DubbingEdit::kClipVolume, L"slider_sel_audio_vol"}},
+      {L"edit_font_size", {DubbingEdit::kFontSize, L"slider_font_size"}},
+      {L"edit_font_transpent", {DubbingEdit::kTransparency, L"slider_font_transparent"}},
+      {L"edit_bgm_delay", {DubbingEdit::kMusicDelay, nullptr}},
+  };
+  auto it = kEdits.find(name);
+  if (it == kEdits.end()) return true;
+  const DubbingEditOutcome out =
+      ApplyDubbingEdit(it->second.first, edit->GetText(), msg->sType == L"wndkillfocus");
+  if (!out.apply) return true;
+  if (out.rewrite) {
+    edit->SetText(out.text.c_str());
+    edit->SetSel(out.caret, out.caret);
+  }
+  if (!it->second.second) return true;
+  auto* slider = Find<CSliderUI>(it->second.second);
+  if (it->second.first == DubbingEdit::kVideoVolume) {
+    SetVideoVolume(out.value, 3);
+    return true;
+  }
+  if (slider) slider->SetValue(out.value);
+  if (it->second.first == DubbingEdit::kClipVolume) {
+    if (slider) slider->SetToolTip(std::to_wstring(out.value).c_str());
+    auto* panel = Find<CControlUI>(L"hor_sel_audio_volume");
+    if (_timeAxis && panel) _timeAxis->SetAudioVolume(WideToUtf8(panel->GetUserData()), out.value);
+  } else if (it->second.first == DubbingEdit::kFontSize ||
+             it->second.first == DubbingEdit::kTransparency) {
+    ApplySubtitleFont();
+  }
+  return true;
+}
+
+void CPageVideoDubbing::ClosePreview() {
+  if (_player) _player->Close();
+  if (_bgMusicPlayer) _bgMusicPlayer->Stop();
+  _bgMusicPlayer.reset();
+  for (auto& [id, player] : _clipPlayers)
+    if (player) player->Stop();
+  _clipPlayers.clear();
+  _overlayTexts.clear();
+  RemoveSubtitleFonts();
+}
+
+void CPageVideoDubbing::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_SCROLLWHEEL && (event.wKeyState & MK_CONTROL) && _timeAxis) {
+    const bool up = LOWORD(event.wParam) == 0;
+    const int level = _timeAxis->GetZoom() + (up ? -1 : 1);
+    if (timeaxis::IsValidLevel(level)) {
+      _timeAxis->SetZoom(level, true);
+      return;
+    }
+  }
+  CVerticalLayoutUI::DoEvent(event);
+}

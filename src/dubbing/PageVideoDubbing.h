@@ -1,0 +1,208 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/SharedRecords.h"
+#include "dubbing/ITimeAxisCallback.h"
+#include "dubbing/RecognitionBatch.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIVerticalLayout.h"
+
+namespace DuiLib {
+class CButtonUI;
+class CComboUI;
+class CContainerUI;
+class CControlUI;
+class CEditUI;
+class COptionUI;
+class CSliderUI;
+class CTabLayoutUI;
+}  // namespace DuiLib
+class CTimeAxisUI;
+class IDubbingPageHost;
+class ITimeAxisPrompts;
+class QvMediaPlayer;
+class VlcMediaPlayer;
+struct DownloadFileMsg;
+struct FFMpegFuncMsg;
+
+// The video dubbing page: one video, spoken clips, muted segments and subtitles on a time axis
+// under it, background music, volumes and the subtitle style, previewed together and exported
+// as a new video through the task centre. The elements live in the time axis; the page keeps
+// the video's record and the state of its players, fonts and recognition.
+class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCallback {
+ public:
+  static constexpr int kPageKind = 4;
+  static constexpr int kMaxClips = 50;
+  static constexpr int64_t kMaxVideoMs = 1800000;
+  static constexpr uint64_t kMaxVideoBytes = 2147483648ull;
+
+  explicit CPageVideoDubbing(IDubbingPageHost* host);
+  ~CPageVideoDubbing() override;
+
+  void Init() override;
+  void DoEvent(DuiLib::TEventUI& event) override;
+
+  // Closing before exit: players and fonts go.
+  void ClosePreview();
+  void OnTaskResult(const FFMpegFuncMsg& msg);
+  void OnDownloadFile(const DownloadFileMsg& msg);
+  void AddFiles(const std::vector<std::wstring>& paths);
+  bool OnSelectFile(void* param);
+  bool OnStart(void* param);
+  // The preview's tick at every time change of the video player.
+  void UpdatePlayTime(int64_t time, int64_t duration);
+  void OnPlayerPaused();
+
+  // ITimeAxisCallback
+  int OnPlayPosChanged(std::string& ctx1, std::string& ctx2, int ctxN) override;
+  int OnElementAdded(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
+                     int ctxN) override;
+  int OnElementRemoved(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
+                       int ctxN) override;
+  int OnElementsCleared(int kind, std::string& ctx1, std::string& ctx2, int ctxN) override;
+  int OnElementSelectChanged(int kind, const std::string& id, bool selected, std::string& ctx1,
+                             std::string& ctx2, int ctxN) override;
+  int OnElementChanged(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
+                       int ctxN) override;
+  int OnZoomChanged(std::string& ctx1, std::string& ctx2, int ctxN) override;
+  int OnElementEdit(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
+                    int ctxN) override;
+
+  // The questions of the time axis (the program's message box); null keeps the axis's own.
+  void SetTimeAxisPrompts(ITimeAxisPrompts* prompts);
+
+  CTimeAxisUI* GetTimeAxis() const { return _timeAxis; }
+  VlcMediaPlayer* GetVideoPlayer() const { return _player; }
+  const ToolFileInfo* GetVideoRecord() const { return _video.get(); }
+  const RecognitionBatch& GetRecognitionBatch() const { return _batch; }
+  const std::wstring& GetFontName() const { return _fontName; }
+  std::wstring GetBgMusicPath() const { return _bgMusicPath; }
+  size_t ClipPlayerCount() const { return _clipPlayers.size(); }
+  const std::set<std::wstring>& InstalledFonts() const { return _installedFonts; }
+  // The face name the subtitle file asks for: a downloaded font's registered family, the
+  // installed family standing in for a system name.
+  std::wstring SubtitleFaceName() const;
+  // Builds the export request (without the page base's common keys); false and a message for
+  // the user when it cannot be made. Used by OnStart.
+  bool BuildExportRequest(Json::Value& request, std::wstring& error);
+  // Writes the subtitles into folder; false when there are none or the file failed (error set).
+  bool WriteAssSubtitleFile(int width, int height, std::wstring& path, std::wstring& error);
+
+ private:
+  friend class DubbingPageTestAccess;
+
+  // Build and layout
+  void BindControls();
+  template <class T>
+  T* Find(const wchar_t* name) const {
+    if (!m_pManager) return nullptr;
+    return dynamic_cast<T*>(
+        m_pManager->FindSubControlByName(const_cast<CPageVideoDubbing*>(this), name));
+  }
+  void Bind(const wchar_t* name, bool (CPageVideoDubbing::*handler)(void*));
+  bool OnOutputTab(void* param);
+  bool OnSubtitleListTab(void* param);
+  bool OnTextTab(void* param);
+  bool OnBgSettingTab(void* param);
+  bool OnSelectBgm(void* param);
+  bool OnSliderValueChanged(void* param);
+  bool OnEditValueChanged(void* param);
+  bool OnPlayClick(void* param);
+  bool OnProgressChanged(void* param);
+  bool OnVolumeSlider(void* param);
+  void SelectTab(int index);
+
+  // Video
+  void StartMediaInfo(const std::wstring& path, int flag, const std::string& id);
+  void OnVideoInfo(const Json::Value& result);
+  void AddFileItem();
+  bool TryLoadVideoFile(const std::wstring& path);
+
+  // Material and recognition
+  bool OnAddText(void* param);
+  bool OnAddAudio(void* param);
+  bool OnRecognizeAudioSubtitle(void* param);
+  bool OnRecognizeVideoSubtitle(void* param);
+  bool OnAddMuffling(void* param);
+  bool OnSubtitleTextChanged(void* param);
+  bool OnSelectFontColor(void* param);
+  void OnClipFileInfo(const Json::Value& result);
+  void OnRecognitionResult(const FFMpegFuncMsg& msg);
+  bool StartRecognition(const std::string& id, const std::wstring& input, int64_t durationMs,
+                        bool isVideo);
+  void LaySubtitleLines(const std::string& text, const std::string& ownerId);
+  void UpdateRecognitionProgress(int stage, bool isVideo);
+  bool ClipLimitReached();
+
+  // Time axis, list and clip editing
+  bool OnNarrowTimeAxis(void* param);
+  bool OnEnlargeTimeAxis(void* param);
+  bool OnTimeAxisScaleChanged(void* param);
+  bool OnClearAudio(void* param);
+  bool OnClearSubtitle(void* param);
+  bool OnClearMuffling(void* param);
+  bool OnDeleteSubtitleItem(void* param);
+  bool OnSubtitleItemTextChanged(void* param);
+  void SortSubtitleList();
+  void SetSubtitleText(const std::string& id, const std::wstring& text, int source);
+  bool EditTextClip(const std::string& id);
+  bool ChooseClipAudioFile(const std::string& id);
+  DuiLib::CControlUI* FindSubtitleItem(const std::string& id) const;
+  void ReleaseSubtitlePanel();
+
+  // Fonts
+  void LoadSubtitleFonts();
+  bool OnFontItemSelect(void* param);
+  bool InstallSubtitleFont(const std::wstring& path);
+  void RemoveSubtitleFonts();
+  void ApplySubtitleFont();
+  std::wstring SelectedFontItemName() const;
+
+  // Preview
+  void ApplyPreviewMuting(int64_t t);
+  void ShowSubtitlesAt(int64_t t);
+  void SyncBgMusicPlayer(int64_t t);
+  void SyncClipPlayers(int64_t t);
+  void SetVideoVolume(int value, int source);
+  bool IsVideoPlaying() const;
+  int64_t VideoTime() const;
+  void FollowVideoTime(int64_t v, bool checkDragging);
+  static void OnVlcEvent(int eventType, void* user);
+
+  IDubbingPageHost* _host;
+  ITimeAxisPrompts* _prompts = nullptr;
+  CTimeAxisUI* _timeAxis = nullptr;
+  VlcMediaPlayer* _player = nullptr;
+  std::shared_ptr<ToolFileInfo> _video;
+  bool _videoRecognised = false;
+  std::string _videoSentences;
+  std::wstring _bgMusicPath;
+  std::unique_ptr<QvMediaPlayer> _bgMusicPlayer;
+  int _fontIndex = 0;
+  std::wstring _fontName;
+  bool _videoLoaded = false;
+  bool _hadZoom = false;
+  RecognitionBatch _batch;
+  bool _batchIsVideo = false;
+  std::map<std::string, std::wstring> _overlayTexts;
+  std::map<std::string, std::unique_ptr<QvMediaPlayer>> _clipPlayers;
+  std::set<std::wstring> _installedFonts;
+  std::map<std::wstring, int> _fontIds;                  // file -> application font id
+  std::map<std::wstring, std::wstring> _faceNames;       // display name -> registered family
+  std::map<std::wstring, std::wstring> _systemFamilies;  // system name -> installed family
+  int _storedVideoVolume = 100;
+  // The overlay style last handed to the player.
+  std::wstring _overlayFont;
+  int _overlaySize = -1;
+  uint32_t _overlayColour = 0;
+  int _overlayOpacity = -1;
+  bool _closed = false;
+};

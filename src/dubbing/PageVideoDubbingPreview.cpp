@@ -1,0 +1,244 @@
+// The preview: at every time change of the video the muting, the subtitle overlay, the music and
+// the clips follow the video's time; the play head and the video follow each other.
+#include <vlc/vlc.h>
+
+#include "base/Encoding.h"
+#include "dubbing/IDubbingPageHost.h"
+#include "dubbing/PageVideoDubbing.h"
+#include "dubbing/PreviewPlanner.h"
+#include "dubbing/TimeAxisUI.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIOption.h"
+#include "duilib/UISlider.h"
+#include "media/QvMediaPlayer.h"
+#include "ui/VlcMediaPlayer.h"
+
+using namespace DuiLib;
+
+namespace {
+
+int64_t PlaybackPosition(const QvMediaPlayer& player) {
+  int32_t current = 0;
+  int32_t stop = 0;
+  if (!player._media || !player._playback || player._playback->GetPositions(&current, &stop) != 0)
+    return 0;
+  return current;
+}
+
+void SeekAndVolume(QvMediaPlayer& player, bool seek, int64_t position, int volume) {
+  if (!player._media || !player._playback) return;
+  player._playback->SetVolume(volume);
+  if (seek) player._playback->Seek(static_cast<int32_t>(position));
+}
+
+}  // namespace
+
+bool CPageVideoDubbing::IsVideoPlaying() const {
+  return _player && _player->_player && libvlc_media_player_is_playing(_player->_player) != 0;
+}
+
+int64_t CPageVideoDubbing::VideoTime() const {
+  if (!_player || !_player->_player) return -1;
+  return libvlc_media_player_get_time(_player->_player);
+}
+
+void CPageVideoDubbing::UpdatePlayTime(int64_t time, int64_t duration) {
+  (void)duration;
+  if (auto* label = Find<CControlUI>(L"lbl_play_time")) {
+    const int64_t s = time < 0 ? 0 : time / 1000;
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%02d:%02d:%02d", static_cast<int>(s / 3600),
+                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
+    label->SetText(text);
+  }
+  if (!_timeAxis || !_player) return;
+  ApplyPreviewMuting(time);
+  ShowSubtitlesAt(time);
+  SyncBgMusicPlayer(time);
+  SyncClipPlayers(time);
+}
+
+void CPageVideoDubbing::ApplyPreviewMuting(int64_t t) {
+  MufflingElementMap muffling;
+  AudioElementMap clips;
+  _timeAxis->GetMufflingElements(muffling);
+  _timeAxis->GetAudioElements(clips);
+  auto* opt = Find<COptionUI>(L"opt_muffling_at_audio");
+  _player->SetMute(preview::ShouldMute(t, muffling, clips, opt && opt->IsSelected()));
+}
+
+void CPageVideoDubbing::ShowSubtitlesAt(int64_t t) {
+  if (!_player || !_timeAxis || !_video) return;
+  SubtitleElementMap subtitles;
+  _timeAxis->GetSubtitleElements(subtitles);
+  const std::wstring text = preview::SubtitleTextAt(t, subtitles);
+  const auto rectFor = [this](const std::wstring& shown) {
+    const QSize size = _player->MeasureText(shown);
+    const preview::Rect r = preview::CalcSubtitleRect(size.width(), size.height(),
+                                                      _video->realWidth, _video->realHeight);
+    return RECT{r.left, r.top, r.right, r.bottom};
+  };
+  if (!_overlayTexts.empty()) {
+    auto it = _overlayTexts.begin();
+    if (it->second == text) return;
+    if (!text.empty()) {
+      _player->SetClipElementText(it->first, text);
+      _player->SetClipElementRect(it->first, rectFor(text));
+      _player->DrawClipWnd();
+      it->second = text;
+      return;
+    }
+    _player->RemoveClipElement(it->first);
+    _overlayTexts.clear();
+    _player->DrawClipWnd();
+    return;
+  }
+  if (text.empty()) return;
+  const std::string element = _player->AddClipText(rectFor(text), text);
+  if (!element.empty()) _overlayTexts[element] = text;
+  _player->DrawClipWnd();
+}
+
+void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
+  if (!_bgMusicPlayer) return;
+  auto* delay = Find<CEditUI>(L"edit_bgm_delay");
+  auto* volume = Find<CSliderUI>(L"slider_bgm_vol");
+  const preview::MusicStep step = preview::PlanMusic(
+      t, delay ? std::wstring(delay->GetText()) : L"0", _bgMusicPlayer->GetDuration(),
+      PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying());
+  if (step.setVolume) SeekAndVolume(*_bgMusicPlayer, step.seek, step.seekTo, step.volume);
+  if (step.play) {
+    _bgMusicPlayer->Play();
+  } else {
+    _bgMusicPlayer->Pause();
+  }
+}
+
+void CPageVideoDubbing::SyncClipPlayers(int64_t t) {
+  AudioElementMap clips;
+  _timeAxis->GetAudioElements(clips);
+  std::set<std::string> active = preview::ActiveClips(t, clips);
+  for (auto it = _clipPlayers.begin(); it != _clipPlayers.end();) {
+    if (active.erase(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second) it->second->Stop();
+    it = _clipPlayers.erase(it);
+  }
+  for (const std::string& id : active) {
+    auto clip = _timeAxis->GetAudioElement(id);
+    if (!clip) continue;
+    auto player = std::make_unique<QvMediaPlayer>();
+    player->Open(clip->_filePath);
+    _clipPlayers[id] = std::move(player);
+  }
+  const bool playing = IsVideoPlaying();
+  for (auto& [id, player] : _clipPlayers) {
+    auto clip = _timeAxis->GetAudioElement(id);
+    if (!clip || !player) continue;
+    const preview::ClipStep step = preview::PlanClip(t, *clip, PlaybackPosition(*player), playing);
+    SeekAndVolume(*player, step.seek, step.seekTo, step.volume);
+    if (step.play) {
+      player->Play();
+    } else {
+      player->Pause();
+    }
+  }
+}
+
+void CPageVideoDubbing::SetVideoVolume(int value, int source) {
+  if (auto* slider = Find<CSliderUI>(L"slider_vol")) {
+    slider->SetToolTip(std::to_wstring(value).c_str());
+    slider->SetValue(value);
+  }
+  if (auto* slider = Find<CSliderUI>(L"slider_video_vol")) slider->SetValue(value);
+  if (source != 3)
+    if (auto* edit = Find<CEditUI>(L"edit_video_vol")) {
+      edit->SetText(std::to_wstring(value).c_str());
+      edit->SetSel(-1, -1);
+    }
+  if (value == _storedVideoVolume) return;
+  _storedVideoVolume = value;
+  if (_player) _player->SetVolume(value);
+}
+
+void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
+  if (!_timeAxis || v < 0) return;
+  if (checkDragging && _timeAxis->IsDraggingPlayHead()) return;
+  if (v == _timeAxis->GetPlayPos()) return;
+  _timeAxis->SetPlayPos(static_cast<int>(v), false);
+  _timeAxis->UpdatePlayHead();
+  const int perTick = _timeAxis->GetMsPerTick();
+  if (perTick > 0) _timeAxis->ScrollToShow(static_cast<int>(v * 90 / perTick));
+}
+
+void CPageVideoDubbing::OnPlayerPaused() {
+  if (auto* opt = Find<COptionUI>(L"opt_play_video")) opt->Selected(false, false);
+  if (_bgMusicPlayer) _bgMusicPlayer->Pause();
+  for (auto& [id, player] : _clipPlayers)
+    if (player) player->Pause();
+}
+
+void CPageVideoDubbing::OnVlcEvent(int eventType, void* user) {
+  auto* page = static_cast<CPageVideoDubbing*>(user);
+  if (!page || page->_closed) return;
+  switch (eventType) {
+    case libvlc_MediaPlayerTimeChanged: {
+      const int64_t v = page->VideoTime();
+      page->UpdatePlayTime(v, page->_video ? page->_video->durationMs : 0);
+      if (page->_video && page->_video->durationMs > 0)
+        if (auto* progress = page->Find<CSliderUI>(L"slider_progress"))
+          if (!progress->IsDragThumb())
+            progress->SetValue(static_cast<int>(v * 100 / page->_video->durationMs));
+      page->FollowVideoTime(v, true);
+      break;
+    }
+    case libvlc_MediaPlayerPlaying:
+      if (auto* opt = page->Find<COptionUI>(L"opt_play_video")) opt->Selected(true, false);
+      break;
+    case libvlc_MediaPlayerPaused:
+    case libvlc_MediaPlayerStopped:
+    case libvlc_MediaPlayerEndReached:
+      page->OnPlayerPaused();
+      break;
+    default:
+      break;
+  }
+}
+
+bool CPageVideoDubbing::OnPlayClick(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  if (!msg || msg->sType != DUI_MSGTYPE_CLICK || !_player || !_player->_player) return true;
+  if (IsVideoPlaying()) {
+    libvlc_media_player_set_pause(_player->_player, 1);
+  } else {
+    libvlc_media_player_play(_player->_player);
+  }
+  return true;
+}
+
+bool CPageVideoDubbing::OnProgressChanged(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  if (!msg || msg->sType != DUI_MSGTYPE_VALUECHANGED || !_video) return true;
+  auto* slider = dynamic_cast<CSliderUI*>(msg->pSender);
+  if (!slider) return true;
+  const int64_t t = _video->durationMs * slider->GetValue() / 100;
+  if (_player && _player->_player) _player->SetTime(t);
+  UpdatePlayTime(t, _video->durationMs);
+  FollowVideoTime(t, false);
+  return true;
+}
+
+bool CPageVideoDubbing::OnVolumeSlider(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  if (!msg || msg->sType != DUI_MSGTYPE_VALUECHANGED) return true;
+  auto* slider = dynamic_cast<CSliderUI*>(msg->pSender);
+  if (!slider) return true;
+  const int value = slider->GetValue();
+  SetVideoVolume(value, 1);
+  // The player's own slider sets the player directly.
+  _storedVideoVolume = value;
+  if (_player) _player->SetVolume(value);
+  return true;
+}

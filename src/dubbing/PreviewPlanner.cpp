@@ -1,0 +1,93 @@
+#include "dubbing/PreviewPlanner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <tuple>
+
+namespace preview {
+
+bool Covers(int begin, int end, int64_t t) { return int64_t{begin} <= t && t <= int64_t{end}; }
+
+bool ShouldMute(int64_t t, const MufflingElementMap& muffling, const AudioElementMap& clips,
+                bool mutedUnderClips) {
+  for (const auto& [id, m] : muffling)
+    if (m && Covers(m->_begin, m->_end, t)) return true;
+  if (mutedUnderClips)
+    for (const auto& [id, c] : clips)
+      if (c && Covers(c->_begin, c->_end, t)) return true;
+  return false;
+}
+
+std::wstring SubtitleTextAt(int64_t t, const SubtitleElementMap& subtitles) {
+  // The digits of begin and end side by side order the lines; the numbers and the id break the
+  // ties that text alone would merge ((1, 23000) and (12, 3000) read alike).
+  std::map<std::tuple<std::string, int, int, std::string>, std::wstring> shown;
+  for (const auto& [id, s] : subtitles) {
+    if (!s || !Covers(s->_begin, s->_end, t)) continue;
+    shown[{std::to_string(s->_begin) + std::to_string(s->_end), s->_begin, s->_end, id}] = s->_text;
+  }
+  std::wstring text;
+  for (const auto& [key, line] : shown) {
+    if (!text.empty()) text += L'\n';
+    text += line;
+  }
+  return text;
+}
+
+MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
+                    int64_t currentMs, int musicVolume, bool videoPlaying) {
+  MusicStep step;
+  int64_t delay = std::wcstol(delayText.c_str(), nullptr, 10);
+  if (delay < 0) delay = 0;
+  delay *= 1000;
+  if (t <= delay) return step;
+  if (musicDurationMs > 0) {
+    const int64_t position = (t - delay) % musicDurationMs;
+    if (std::llabs(position - currentMs) > 1999) {
+      step.seek = true;
+      step.seekTo = position;
+    }
+  }
+  step.setVolume = true;
+  step.volume = musicVolume / 2;
+  step.play = videoPlaying;
+  return step;
+}
+
+std::set<std::string> ActiveClips(int64_t t, const AudioElementMap& clips) {
+  std::set<std::string> active;
+  for (const auto& [id, c] : clips)
+    if (c && Covers(c->_begin, c->_end, t)) active.insert(id);
+  return active;
+}
+
+ClipStep PlanClip(int64_t t, const AudioElementData& clip, int64_t currentMs, bool videoPlaying) {
+  ClipStep step;
+  step.volume = clip._volume / 2;
+  const int64_t expected = t - clip._begin;
+  if (std::llabs(expected - currentMs) >= 2000) {
+    step.seek = true;
+    step.seekTo = std::max<int64_t>(expected, 0);
+  }
+  step.play = videoPlaying;
+  return step;
+}
+
+Rect CalcSubtitleRect(int textWidth, int textHeight, int videoWidth, int videoHeight) {
+  const int w = std::min(textWidth, videoWidth);
+  const int h = std::min(textHeight, videoHeight);
+  Rect r;
+  r.left = (videoWidth - w) / 2;
+  r.right = r.left + w;
+  r.bottom = videoHeight - 20;
+  r.top = r.bottom - h;
+  return r;
+}
+
+int OpacityFromTransparency(int transparency) {
+  const int t = std::clamp(transparency, 0, 100);
+  return 255 - t * 255 / 100;
+}
+
+}  // namespace preview

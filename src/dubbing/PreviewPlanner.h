@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "dubbing/TimeAxisElementData.h"
+
+// What the dubbing preview does at one moment of the video, without players: the page's tick
+// asks these and steers the video player, the music player and the clip players by the answers.
+namespace preview {
+
+// begin <= t <= end, both ends included.
+bool Covers(int begin, int end, int64_t t);
+
+// Muted by a segment, or (with the option) by a clip that plays.
+bool ShouldMute(int64_t t, const MufflingElementMap& muffling, const AudioElementMap& clips,
+                bool mutedUnderClips);
+
+// The texts of the subtitles that cover t, joined by line feeds, ordered by the text of their
+// begin followed by their end. Every covering subtitle shows: the export burns each of them too.
+std::wstring SubtitleTextAt(int64_t t, const SubtitleElementMap& subtitles);
+
+struct MusicStep {
+  bool play = false;  // false: pause
+  bool seek = false;
+  int64_t seekTo = 0;
+  bool setVolume = false;
+  int volume = 0;
+};
+
+// The delay is the edit's whole seconds (a negative one counts as 0, as the export reads it);
+// the music loops over its duration; a music of unknown length plays once without seeks.
+MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
+                    int64_t currentMs, int musicVolume, bool videoPlaying);
+
+struct ClipStep {
+  int volume = 50;
+  bool seek = false;
+  int64_t seekTo = 0;
+  bool play = false;
+};
+
+// The clips that cover t.
+std::set<std::string> ActiveClips(int64_t t, const AudioElementMap& clips);
+
+ClipStep PlanClip(int64_t t, const AudioElementData& clip, int64_t currentMs, bool videoPlaying);
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// The text centred with its bottom 20 px above the video's bottom, as the export's style puts it.
+Rect CalcSubtitleRect(int textWidth, int textHeight, int videoWidth, int videoHeight);
+
+// 255 opaque ... 0 invisible, from the transparency 0 ... 100.
+int OpacityFromTransparency(int transparency);
+
+}  // namespace preview

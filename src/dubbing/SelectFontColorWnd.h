@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ui/BaseWnd.h"
+
+namespace DuiLib {
+class CControlUI;
+}
+
+// The subtitle colour picker: a pop-up of colour tiles under the button that opened it. A tile
+// or the focus going away sends the button exactly one "my_select" (wParam the colour, the
+// unchanged one when nothing was picked); the picker then closes and deletes itself.
+class CSelectFontColorWnd : public BaseWnd {
+ public:
+  // The tile colours, 0xAARRGGBB, in tile order.
+  static const std::vector<uint32_t>& Colours();
+  // Rows of six tiles, 5 to 10 of them; the window is 165 wide and rows x 25 + 20 high.
+  static int RowsFor(size_t colourCount);
+
+  // Opens the picker at the screen point; null when it could not be built (the anchor then
+  // still gets its "my_select" with the unchanged colour).
+  static CSelectFontColorWnd* Show(DuiLib::HWND parent, DuiLib::CControlUI* anchor, int x, int y,
+                                   uint32_t current);
+
+  DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                DuiLib::LPARAM lParam) override;
+  bool IsClosingFlag() const { return _closing; }
+
+ protected:
+  void InitWindow() override;
+  void OnFinalMessage(DuiLib::HWND hWnd) override;
+
+ private:
+  CSelectFontColorWnd(DuiLib::HWND parent, DuiLib::CControlUI* anchor, uint32_t current);
+  ~CSelectFontColorWnd() override;
+  bool Open(int x, int y);
+  bool OnColorSelectChanged(void* param);
+  void Report(uint32_t colour);
+
+  DuiLib::HWND _parent;
+  std::shared_ptr<DuiLib::CControlUI*> _anchor;
+  uint32_t _current;
+  bool _closing = false;
+  bool _opening = false;
+};

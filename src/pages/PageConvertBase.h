@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pages/ConvertPageRules.h"
+#include "ui/PageBody.h"
+
+#include <functional>
+#include <string>
+
+namespace DuiLib {
+class CControlUI;
+class COptionUI;
+}  // namespace DuiLib
+
+// The start of the audio-to-text, video-to-text and video-to-audio pages: every acceptable file
+// of the list becomes a task handed to the task list; files too large or too long are refused
+// with one tip after the walk.
+class CPageConvertBase : public CPageBody {
+ public:
+  explicit CPageConvertBase(const ConvertPageSpec& spec);
+
+  void Init() override;
+  bool OnStart(void* param) override;
+
+  // The picture that flies from the start button to the task-list node of the main window.
+  using FlyAnimation = std::function<void(const std::wstring& image, DuiLib::CControlUI* from)>;
+  static void SetFlyAnimation(FlyAnimation animation);
+
+  const ConvertPageSpec& GetSpec() const { return _spec; }
+
+ protected:
+  bool OnOutputFormatChanged(void* param);
+
+  const ConvertPageSpec& _spec;
+  DuiLib::COptionUI* _optOutputTxt = nullptr;
+  DuiLib::COptionUI* _optOutputWord = nullptr;
+  DuiLib::COptionUI* _optOutputSrt = nullptr;
+  DuiLib::COptionUI* _optLanZh = nullptr;
+  DuiLib::COptionUI* _optLanEng = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+class BaseWnd;
+
+// Toasts of the task list, the result editor and the conversion pages, behind one seam so the
+// window manager's own toast can take over and tests can read them. Message boxes go through
+// the page base's shell (ui/PageShell.h).
+class IPageNotices {
+ public:
+  virtual ~IPageNotices() = default;
+  // kind: 1 error, 4 plain, 6 muted; on the window, or the main window when null.
+  virtual void ShowToast(BaseWnd* on, const std::wstring& text, int kind) = 0;
+};
+
+IPageNotices& GetPageNotices();
+// Null restores the default.
+void SetPageNotices(IPageNotices* notices);

@@ -1,0 +1,397 @@
+// The dubbing page offscreen: a video made by ffmpeg, clips, muted ranges and recognised
+// subtitles through the page's own controls, the preview's overlay, and the export run for real.
+#include "dubbing/PageVideoDubbing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <filesystem>
+#include <fstream>
+
+#include "FakeDubbingPageHost.h"
+#include "Task/FFMpegFuncTask.h"
+#include "base/Encoding.h"
+#include "base/FileUtil.h"
+#include "dubbing/TimeAxisUI.h"
+#include "duilib/TestWindow.h"
+#include "duilib/UICombo.h"
+#include "duilib/UITabLayout.h"
+#include "logic/BaseAsyncTask.h"
+#include "media/MediaInfoWork.h"
+#include "media/VlcInstanceHolder.h"
+#include "mediafile/TestMedia.h"
+#include "support/TempFolder.h"
+#include "ui/VlcMediaPlayer.h"
+
+using namespace DuiLib;
+
+namespace {
+
+const wchar_t kWindow[] =
+    LR"(<Window size="1280,800">
+  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
+  <Font id="1" name="Noto Sans CJK SC" size="14" bold="true"/>
+  <Font id="2" name="Noto Sans CJK SC" size="20" bold="true"/>
+  <VerticalLayout name="host"/>
+</Window>)";
+
+// The preview's libvlc, silent, started once for the program.
+libvlc_instance_t* Vlc() {
+  static const bool started = [] {
+    VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
+    holder._extraArgs = {"--aout=adummy", "--quiet"};
+    return holder.StartInitThread();
+  }();
+  (void)started;
+  duitest::RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 150000);
+  return VlcInstanceHolder::Instance().Get();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DubbingPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+    DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+    DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+    DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+    std::filesystem::create_symlink("/usr/bin/ffmpeg", dir.path() / "ffmpeg");
+    for (const char* sub : {"out", "Temp", "Font"})
+      std::filesystem::create_directories(dir.path() / sub);
+    host.outputDir = dir.Wide("out/");
+    host.tempDir = dir.Wide("Temp/");
+    host.fontDir = dir.Wide("Font/");
+    ASSERT_NE(Vlc(), nullptr);
+    ASSERT_TRUE(window.Open(1280, 800));
+    page = new CPageVideoDubbing(&host);
+    window.Find<CContainerUI>(L"host")->Add(page);
+    window.pm.UpdateLayout();
+    RegisterMediaWorkFunctions();
+  }
+  void TearDown() override {
+    if (page) page->ClosePreview();
+  }
+
+  // A still grey picture, so that only the subtitles change a frame of the export.
+  std::string MakeVideo(const std::string& name, const std::string& size, bool audio) {
+    const std::string path = dir.Utf8(name);
+    std::vector<std::string> args = {"-y", "-f", "lavfi", "-i",
+                                     "color=c=0x606060:duration=3:size=" + size + ":rate=25"};
+    if (audio) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=3"});
+    args.insert(args.end(), {"-pix_fmt", "yuv444p", "-c:v", "libx264", "-preset", "ultrafast"});
+    if (audio) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
+    args.push_back(path);
+    EXPECT_TRUE(testmedia::RunFfmpeg(args));
+    return path;
+  }
+  std::string MakeTone(const std::string& name, double seconds) {
+    const std::string path = dir.Utf8(name);
+    EXPECT_TRUE(
+        testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                              "sine=frequency=880:duration=" + std::to_string(seconds), path}));
+    return path;
+  }
+
+  // Media information and the export run for real; recognition answers from recognised.
+  std::shared_ptr<FFMpegFuncMsg> Run(const FakeDubbingPageHost::Task& task) {
+    if (task.funcType == FFMPEG_FUNC_AUDIO_TO_TEXT) {
+      auto msg = std::make_shared<FFMpegFuncMsg>();
+      const std::string input = task.params["input"].asString();
+      auto it = recognised.find(input);
+      msg->isSuccess = it != recognised.end();
+      if (msg->isSuccess) msg->result["text"] = it->second;
+      return msg;
+    }
+    Json::Value params = task.params;
+    params["ffmpegpath"] = dir.str() + "/";
+    params["channel"] = "test";
+    std::shared_ptr<FFMpegFuncMsg> final;
+    FFMpegFuncTask job(task.funcType, "4", "", JsonToString(params),
+                       [&](const std::shared_ptr<FFMpegFuncMsg>& m) {
+                         if (m->isTaskFinish) final = m;
+                       });
+    TaskContext context;
+    job.Run(&context);
+    return final;
+  }
+  int Deliver() {
+    return host.DeliverPending([this](const FakeDubbingPageHost::Task& t) { return Run(t); },
+                               [this](const FFMpegFuncMsg& m) {
+                                 if (page) page->OnTaskResult(m);
+                               });
+  }
+  void Click(const wchar_t* name) {
+    CControlUI* c = window.Find<CControlUI>(name);
+    ASSERT_NE(c, nullptr) << WideToUtf8(name);
+    window.pm.SendNotify(c, L"click");
+  }
+  void LoadVideo(const std::string& path) {
+    host.files.push_back(Utf8ToWide(path));
+    Click(L"btn_select_file");
+    ASSERT_EQ(Deliver(), 1);
+  }
+  CTimeAxisUI* Axis() { return page->GetTimeAxis(); }
+
+  testing_support::TempFolder dir;
+  FakeDubbingPageHost host;
+  duitest::TestWindow window{kWindow};
+  CPageVideoDubbing* page = nullptr;
+  std::map<std::string, std::string> recognised;
+};
+
+TEST_F(DubbingPageTest, ClipsMutedRangeRecognisedSubtitlesPreviewAndExport) {
+  const std::string video = MakeVideo("源 video.mp4", "320x240", true);
+  const std::string speech = MakeTone("speech.wav", 1.0);
+  const std::string late = MakeTone("late.wav", 1.0);
+  LoadVideo(video);
+  ASSERT_NE(page->GetVideoRecord(), nullptr);
+  EXPECT_TRUE(host.editingLayout);
+  EXPECT_EQ(window.Find<CTabLayoutUI>(L"tab_workspace")->GetCurSel(), 1);
+  EXPECT_NEAR(Axis()->GetDuration(), 3000, 100);
+  EXPECT_EQ(Axis()->GetZoom(), 11);
+
+  // A text clip through the pop-up, at the play head.
+  host.popUp = [&](std::string& json) {
+    json = R"({"formattext":"你好","duration":1000,"channels":1,"audiopath":")" + speech + "\"}";
+  };
+  Axis()->SetPlayPos(200, false);
+  Click(L"btn_add_text");
+  AudioElementMap clips;
+  Axis()->GetAudioElements(clips);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips.begin()->second->_begin, 200);
+  EXPECT_EQ(clips.begin()->second->_source, 1);
+
+  // An audio file clip that runs past the video's end.
+  Axis()->SetPlayPos(2500, false);
+  host.files.push_back(Utf8ToWide(late));
+  Click(L"btn_add_audio");
+  ASSERT_EQ(Deliver(), 1);
+  Axis()->GetAudioElements(clips);
+  ASSERT_EQ(clips.size(), 2u);
+
+  // A muted range at 1000.
+  Axis()->SetPlayPos(1000, false);
+  Click(L"btn_add_muffling");
+  MufflingElementMap muted;
+  Axis()->GetMufflingElements(muted);
+  ASSERT_EQ(muted.size(), 1u);
+  EXPECT_EQ(muted.begin()->second->_end, 6000);
+
+  // Recognition: the text clip's speech has braces and a line break, the file clip fails.
+  recognised[speech] = R"([{"text":"{\\b1}大家好\n第二行。","begin_time":0,"end_time":800}])";
+  Click(L"btn_reg_audio_subtitle");
+  EXPECT_TRUE(host.busy);
+  EXPECT_EQ(host.busyTexts.back(), L"正在识别配音字幕(1/2)");
+  EXPECT_EQ(Deliver(), 2);
+  EXPECT_FALSE(host.busy) << "the main window would stay disabled";
+  EXPECT_EQ(host.toasts.back(), L"配音字幕识别成功1个,失败1个");
+  SubtitleElementMap subtitles;
+  Axis()->GetSubtitleElements(subtitles);
+  ASSERT_EQ(subtitles.size(), 1u);
+  EXPECT_EQ(subtitles.begin()->second->_begin, 200);
+  EXPECT_EQ(window.Find<CContainerUI>(L"list_subtitle")->GetCount(), 1);
+  // The project survives the half-failed batch: both clips, the range and the line stay.
+  Axis()->GetAudioElements(clips);
+  EXPECT_EQ(clips.size(), 2u);
+
+  // Preview at 500 ms: the line shows over the video.
+  page->UpdatePlayTime(500, 3000);
+  const VlcMediaPlayer* player = page->GetVideoPlayer();
+  ASSERT_NE(player, nullptr);
+  EXPECT_NE(player->ClipOverlay().Elements().size(), 0u);
+  page->UpdatePlayTime(2900, 3000);
+  EXPECT_EQ(player->ClipOverlay().Elements().size(), 0u);
+
+  // Export through the task centre, then run it.
+  Click(L"btn_start");
+  ASSERT_EQ(host.pending.size(), 1u);
+  const FakeDubbingPageHost::Task exportTask = host.pending.front();
+  EXPECT_EQ(exportTask.funcType, FFMPEG_FUNC_VIDEO_DUBBING);
+  EXPECT_TRUE(exportTask.showInTaskCentre);
+  EXPECT_EQ(host.toasts.back(), L"任务已成功添加到任务列表处理!");
+  const Json::Value& request = exportTask.params;
+  EXPECT_EQ(request["input"]["audio"].size(), 2u);
+  EXPECT_EQ(request["input"]["muffling"][0]["begin"].asInt(), 1000);
+  ASSERT_TRUE(request.isMember("subtitlefile"));
+  const std::string ass = ReadAll(dir.Utf8("Temp/" + request["subtitlefile"].asString()));
+  EXPECT_NE(ass.find("\\{\\\u2060b1\\}大家好\\N第二行"), std::string::npos) << ass;
+
+  // The page closing while the export runs leaves the task whole.
+  window.Find<CContainerUI>(L"host")->Remove(page);
+  page = nullptr;
+  ASSERT_EQ(Deliver(), 1);
+  const std::string output = request["output"].asString();
+  ASSERT_TRUE(std::filesystem::exists(output)) << output;
+
+  // Frames: the subtitle burns into the bottom of the picture at 0.5 s.
+  const std::string frameOut = dir.Utf8("out.gray"), frameIn = dir.Utf8("in.gray");
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-ss", "0.5", "-i", output, "-frames:v", "1", "-f",
+                                    "rawvideo", "-pix_fmt", "gray", frameOut}));
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-ss", "0.5", "-i", video, "-frames:v", "1", "-f",
+                                    "rawvideo", "-pix_fmt", "gray", frameIn}));
+  const std::string a = ReadAll(frameOut), b = ReadAll(frameIn);
+  ASSERT_EQ(a.size(), 320u * 240u);
+  ASSERT_EQ(b.size(), a.size());
+  int changedBottom = 0, changedTop = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const int d = std::abs(static_cast<unsigned char>(a[y * 320 + x]) -
+                             static_cast<unsigned char>(b[y * 320 + x]));
+      // Two lines of 40-px text stand on the bottom margin: the upper third stays the video's.
+      if (d > 60 && y > 140) ++changedBottom;
+      if (d > 60 && y < 80) ++changedTop;
+    }
+  EXPECT_GT(changedBottom, 150) << "no subtitle in the bottom band";
+  EXPECT_EQ(changedTop, 0);
+
+  // Audio: present for the whole video.
+  const std::string pcm = dir.Utf8("out.pcm");
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-i", output, "-map", "0:a", "-ac", "1", "-ar", "8000", "-f", "s16le", pcm}));
+  EXPECT_GT(ReadAll(pcm).size(), 2u * 8000u * 25 / 10);
+}
+
+TEST_F(DubbingPageTest, SilentOddAndPictureLessVideos) {
+  LoadVideo(MakeVideo("silent.mp4", "321x241", false));
+  ASSERT_NE(page->GetVideoRecord(), nullptr);
+  const int width = page->GetVideoRecord()->width;
+  EXPECT_GE(width, 320);
+  Click(L"btn_add_muffling");
+  EXPECT_EQ(host.boxes.back(), L"视频中不含音频，无需添加消音!");
+  Click(L"btn_reg_video_subtitle");
+  EXPECT_EQ(host.boxes.back(), L"您选择的视频不含音频，无法识别原声字幕！");
+  Click(L"btn_reg_audio_subtitle");
+  EXPECT_EQ(host.boxes.back(), L"您还未添加配音，无法识别配音字幕！");
+  Json::Value request;
+  std::wstring error;
+  ASSERT_TRUE(page->BuildExportRequest(request, error));
+  EXPECT_FALSE(request["input"]["video"]["haveaudio"].asBool());
+
+  // An audio file under a video's name: refused, the loaded video stays.
+  host.answers.push_back(1);
+  LoadVideo(MakeTone("tone.mp4", 1.0));
+  EXPECT_EQ(host.tips.back(), L"无法读取视频画面，请换一个视频");
+  EXPECT_EQ(page->GetVideoRecord()->width, width);
+}
+
+TEST_F(DubbingPageTest, SecondVideoAskedAndCancelKeepsTheProject) {
+  const std::string video = MakeVideo("v.mp4", "320x240", true);
+  LoadVideo(video);
+  Axis()->AddMufflingElement(L"消声片段", 0, 500);
+  Axis()->AddSubtitleElement(L"一", "", 100, 900);
+  host.answers.push_back(1);
+  LoadVideo(video);
+  EXPECT_EQ(host.boxes.back(), L"是否要清空上一次视频配音配置？");
+  SubtitleElementMap subtitles;
+  Axis()->GetSubtitleElements(subtitles);
+  EXPECT_EQ(subtitles.size(), 1u);
+  host.answers.push_back(0);
+  LoadVideo(video);
+  Axis()->GetSubtitleElements(subtitles);
+  EXPECT_TRUE(subtitles.empty());
+  EXPECT_EQ(window.Find<CContainerUI>(L"list_subtitle")->GetCount(), 0);
+}
+
+TEST_F(DubbingPageTest, SubtitleListOrderEditingAndDeleting) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  const std::string a = Axis()->AddSubtitleElement(L"五", "", 2500, 2900);
+  Axis()->AddSubtitleElement(L"一", "", 100, 400);
+  Axis()->AddSubtitleElement(L"三", "", 1000, 1400);
+  auto* list = window.Find<CContainerUI>(L"list_subtitle");
+  ASSERT_EQ(list->GetCount(), 3);
+  const auto textAt = [&](int i) {
+    return std::wstring(
+        window.pm.FindSubControlByName(list->GetItemAt(i), L"edit_subtitle")->GetText());
+  };
+  const auto numberAt = [&](int i) {
+    return std::wstring(
+        window.pm.FindSubControlByName(list->GetItemAt(i), L"lbl_subtitle_no")->GetText());
+  };
+  EXPECT_EQ(textAt(0), L"一");
+  EXPECT_EQ(textAt(2), L"五");
+  EXPECT_EQ(numberAt(2), L"3");
+
+  // Selecting a subtitle shows it in the panel; typing in another row leaves the panel alone.
+  std::string c1, c2;
+  page->OnElementSelectChanged(kSubtitleElement, a, true, c1, c2, 0);
+  auto* panel = window.Find<CControlUI>(L"ver_set_subtitle_text");
+  EXPECT_TRUE(panel->IsVisible());
+  EXPECT_EQ(window.Find<CTabLayoutUI>(L"tab_material")->GetCurSel(), 2);
+  CControlUI* rowEdit = window.pm.FindSubControlByName(list->GetItemAt(0), L"edit_subtitle");
+  rowEdit->SetText(L"一一");
+  window.pm.SendNotify(rowEdit, L"textchanged");
+  EXPECT_EQ(std::wstring(window.pm.FindSubControlByName(panel, L"edit_subtitle")->GetText()),
+            L"五");
+  EXPECT_EQ(Axis()->GetSubtitleElement(a)->_text, L"五");
+
+  // Deleting the panel's subtitle from its row goes back to the output page.
+  window.pm.SendNotify(window.pm.FindSubControlByName(list->GetItemAt(2), L"btn_delete"), L"click");
+  EXPECT_EQ(list->GetCount(), 2);
+  EXPECT_FALSE(panel->IsVisible());
+  EXPECT_EQ(window.Find<CTabLayoutUI>(L"tab_material")->GetCurSel(), 0);
+
+  // Clearing asks; Cancel keeps the track.
+  host.answers = {1, 0};
+  Click(L"btn_clear_subtitle");
+  EXPECT_EQ(list->GetCount(), 2);
+  Click(L"btn_clear_subtitle");
+  EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST_F(DubbingPageTest, FontDownloadThatFailsRestoresTheFontAndEnablesTheWindow) {
+  auto* combo = window.Find<CComboUI>(L"combo_font_name");
+  ASSERT_GE(combo->GetCount(), 20);
+  const std::wstring before = page->GetFontName();
+  const int first = combo->GetCount() - 20;
+  combo->SelectItem(first, false, true);
+  ASSERT_EQ(host.downloads.size(), 1u);
+  EXPECT_EQ(host.downloads[0].url, host.downloadHost + "/font/font1.ttf");
+  EXPECT_EQ(host.downloads[0].localPath, dir.Wide("Font/font1.ttf"));
+  EXPECT_TRUE(host.busy);
+  DownloadFileMsg failed;
+  failed.callerTag = host.downloads[0].callerTag;
+  failed.secondTag = host.downloads[0].secondTag;
+  page->OnDownloadFile(failed);
+  EXPECT_FALSE(host.busy);
+  EXPECT_EQ(host.toasts.back(), L"下载字体失败!");
+  EXPECT_EQ(page->GetFontName(), before);
+
+  // A page served over the font's address is not a font: removed, not registered.
+  dir.Write("Font/font1.ttf", "<html>busy</html>");
+  DownloadFileMsg html = failed;
+  html.localPath = dir.Wide("Font/font1.ttf");
+  combo->SelectItem(first, false, true);
+  EXPECT_FALSE(host.busy) << "a file already there is not downloaded again";
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Font/font1.ttf"));
+  EXPECT_TRUE(page->InstalledFonts().empty());
+
+  // A download that cannot start does not leave the window disabled either.
+  host.refuseDownloads = true;
+  combo->SelectItem(first + 1, false, true);
+  EXPECT_FALSE(host.busy);
+  EXPECT_EQ(host.toasts.back(), L"下载字体失败!");
+}
+
+TEST_F(DubbingPageTest, ExportRefusedIntoAFolderThatCannotHoldIt) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  dir.Write("blocker", "x");
+  host.outputDir = dir.Wide("blocker/out/");
+  Click(L"btn_start");
+  EXPECT_TRUE(host.pending.empty());
+  EXPECT_EQ(host.boxes.back(), L"输出路径无法写入，请重新选择输出路径!");
+  // The temporary folder failing for the subtitle file is told, not sent on.
+  host.outputDir = dir.Wide("out/");
+  host.tempDir = dir.Wide("blocker/Temp/");
+  Axis()->AddSubtitleElement(L"一", "", 100, 400);
+  Click(L"btn_start");
+  EXPECT_TRUE(host.pending.empty());
+  EXPECT_EQ(host.boxes.back(), L"字幕文件写入失败，请检查磁盘空间");
+}
+
+}  // namespace

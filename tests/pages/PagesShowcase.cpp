@@ -1,0 +1,171 @@
+// Shows the task list with rows in every state, the recognition-result editor, or a conversion
+// page; with --screenshot FILE it saves the screen once drawn. For reviewers, not a test.
+#include "Task/FFMpegFuncMsg.h"
+#include "base/JsonHelper.h"
+#include "duilib/UIDlgBuilder.h"
+#include "duilib/UIManager.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/WindowWnd.h"
+#include "pages/AudioToFileEditWnd.h"
+#include "pages/PageTaskCenter.h"
+#include "pages/PagesControls.h"
+#include "support/TempFolder.h"
+#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/PageTaskHandOver.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <clocale>
+#include <memory>
+#include <string>
+
+namespace {
+
+const wchar_t* kXml =
+    LR"(<Window size="1040,600" defaultfontcolor="#FF171718">
+  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
+  <Font id="1" name="Noto Sans CJK SC" size="15" bold="true"/>
+  <Font id="2" name="Noto Sans CJK SC" size="12"/>
+  <TabLayout name="tab_body">
+    <TaskCenterPage name="page_task_center"/>
+    <VideoToTextPage name="page_video_to_text"/>
+    <VideoToAudioPage name="page_video_to_audio"/>
+  </TabLayout>
+</Window>)";
+
+class HostWnd : public DuiLib::CWindowWnd {
+ public:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return L"PagesShowcase"; }
+  DuiLib::LRESULT HandleMessage(DuiLib::UINT msg, DuiLib::WPARAM w, DuiLib::LPARAM l) override {
+    if (msg == DuiLib::WM_CREATE) {
+      pm.Init(GetHWND());
+      DuiLib::CDialogBuilder builder;
+      DuiLib::CControlUI* root =
+          builder.Create(kXml, nullptr, CustomCtrlBuildCallback::Instance(), &pm);
+      if (!root) return -1;
+      pm.AttachDialog(root);
+      return 0;
+    }
+    DuiLib::LRESULT r = 0;
+    if (pm.GetPaintWindow() && pm.MessageHandler(msg, w, l, r)) return r;
+    return CWindowWnd::HandleMessage(msg, w, l);
+  }
+  DuiLib::CPaintManagerUI pm;
+};
+
+std::shared_ptr<FFMpegFuncMsg> Result(int64_t taskId, bool isResult, bool ok, int progress,
+                                      const std::string& result) {
+  auto msg = std::make_shared<FFMpegFuncMsg>();
+  msg->taskId = static_cast<int32_t>(taskId);
+  msg->isResult = isResult;
+  msg->isTaskFinish = isResult;
+  msg->isSuccess = ok;
+  msg->progress = progress;
+  ParseJson(result, msg->result);
+  return msg;
+}
+
+// Rows of every kind and state, as a busy afternoon leaves the list.
+void FillTaskList(CPageTaskCenter& center, const testing_support::TempFolder& out) {
+  int64_t nextId = 1;
+  SetPageDirectTaskStarter([&nextId](int, const std::string&, const std::string&,
+                                     const std::string&) -> int64_t { return nextId++; });
+  struct Row {
+    int kind;
+    int type;
+    const char* name;
+    int outcome;  // 0 running, 1 finished, 2 failed, 3 waiting
+    const char* result;
+  };
+  const Row rows[] = {
+      {1, 22, "周例会录音(mp3)_12月14日09时30分12秒.srt", 1, R"({"wordcount":1288})"},
+      {2, 6, "产品发布会(mp4)_12月14日10时02分45秒.mp3", 1, R"({"duration":3725000})"},
+      {3, 21, "培训课程第三讲(mp4)_12月14日10时15分03秒.txt", 2, "{}"},
+      {4, 23, "宣传片配音(mp4)_12月14日10时40分27秒.mp4", 0, "{}"},
+      {0, 26, "输入文字转语音_12月14日10时52分19秒.mp3", 0, "{}"},
+      {1, 22, "客户访谈(m4a)_12月14日11时01分44秒.doc", 0, "{}"},
+      {3, 21, "Podcast episode 12(mp4)_12月14日11时05分10秒.srt", 0, "{}"},
+      {2, 6, "会议纪要视频(mov)_12月14日11时06分31秒.mp3", 0, "{}"},
+      {3, 21, "直播回放(flv)_12月14日11时08分55秒.txt", 3, "{}"},
+  };
+  for (const Row& row : rows) {
+    Json::Value params;
+    params["input"] = row.name;
+    params["output"] = out.Utf8(row.name);
+    const int64_t key = center.AddTaskItem("{}", row.kind, row.type, JsonToString(params),
+                                           std::to_string(row.kind));
+    const auto task = center.GetModel().GetTask(key);
+    if (!task || !task->IsRunning()) continue;
+    if (row.outcome == 1) out.Write(row.name, std::string(row.type == 6 ? 1843200 : 20480, 'x'));
+    if (row.outcome == 1 || row.outcome == 2) {
+      center.OnTaskResult(Result(task->_taskId, true, row.outcome == 1, 100, row.result));
+    } else if (row.type == 23) {
+      center.OnTaskResult(Result(task->_taskId, false, false, 42, "{}"));
+    }
+  }
+  SetPageDirectTaskStarter({});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  QApplication app(argc, argv);
+  std::string view = "taskcenter";
+  QString shotPath;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--view") view = argv[i + 1];
+    if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
+  }
+  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  RegisterPagesControls();
+  testing_support::TempFolder out;
+
+  HostWnd host;
+  std::unique_ptr<CAudioToFileEditWnd> editor;
+  QWidget* shown = nullptr;
+  if (view == "editor") {
+    out.Write("周例会录音.srt", "");
+    editor = std::make_unique<CAudioToFileEditWnd>(
+        L"周例会录音.mp3", out.Wide("周例会录音.mp3"), out.Wide("周例会录音.srt"),
+        R"([{"text":"大家好，今天的周例会主要讨论三件事。","begin_time":0,"end_time":3200},
+            {"text":"第一，新版本的发布时间定在下周三，测试组需要在周一之前完成回归测试。","begin_time":3200,"end_time":9800},
+            {"text":"第二，客户反馈的字幕错位问题已经修复，请大家再验证一遍。","begin_time":9800,"end_time":15100},
+            {"text":"第三，年终总结请在本月二十号之前提交。","begin_time":15100,"end_time":19000},
+            {"text":"好的，没有其他问题的话今天就到这里。","begin_time":19000,"end_time":22400}])");
+    if (!editor->Open(nullptr)) return 1;
+    editor->GetHWND()->move(40, 40);
+    shown = editor->GetHWND();
+  } else {
+    if (!host.Create(nullptr, L"工具页", DuiLib::WS_POPUP, 0, 0, 0, 1040, 600)) return 1;
+    host.GetHWND()->move(40, 40);
+    host.ShowWindow(true, true);
+    auto* tabs = static_cast<DuiLib::CTabLayoutUI*>(host.pm.FindControl(L"tab_body"));
+    auto* center = dynamic_cast<CPageTaskCenter*>(host.pm.FindControl(L"page_task_center"));
+    if (view == "videototext") {
+      tabs->SelectItem(1);
+    } else if (view == "videotoaudio") {
+      tabs->SelectItem(2);
+    } else if (view != "empty" && center) {
+      FillTaskList(*center, out);
+    }
+    host.pm.UpdateLayout();
+    shown = host.GetHWND();
+  }
+  if (!shotPath.isEmpty()) {
+    QTimer::singleShot(600, [&]() {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      const QRect g = shown->geometry().adjusted(-16, -16, 16, 16);
+      const bool ok =
+          screen && screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).save(shotPath);
+      QApplication::exit(ok ? 0 : 1);
+    });
+  }
+  return app.exec();
+}

@@ -1,0 +1,455 @@
+#include "pages/PageTaskCenter.h"
+
+#include "base/AppPaths.h"
+#include "base/ConfigMgr.h"
+#include "base/Encoding.h"
+#include "base/FFmpegPlugin.h"
+#include "base/JsonHelper.h"
+#include "duilib/TestWindow.h"
+#include "duilib/UIList.h"
+#include "duilib/UIOption.h"
+#include "duilib/UIRichEdit.h"
+#include "duilib/UITabLayout.h"
+#include "media/MediaInfoWork.h"
+#include "media/ProcessingWorkFunctions.h"
+#include "media/SpeechClock.h"
+#include "media/TextToSpeech.h"
+#include "mediafile/TestMedia.h"
+#include "net/ServiceTestSupport.h"
+#include "pages/AudioToFileEditWnd.h"
+#include "pages/PageConvertBase.h"
+#include "pages/PagePlugInCheck.h"
+#include "pages/PagesControls.h"
+#include "pages/PagesGuiSupport.h"
+#include "pages/PagesTestRuntime.h"
+#include "standin/FakeCloudServices.h"
+#include "standin/FakeMakerService.h"
+#include "support/TempFolder.h"
+#include "ui/CustomCtrlBuildCallback.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+using namespace DuiLib;
+using testing_support::ReadBytes;
+using testing_support::TempFolder;
+
+namespace {
+
+const wchar_t kHostXml[] =
+    LR"(<Window size="1100,720">
+  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
+  <Font id="1" name="Noto Sans CJK SC" size="15" bold="true"/>
+  <Font id="2" name="Noto Sans CJK SC" size="12"/>
+  <TabLayout name="tab_body">
+    <VideoToTextPage name="page_video_to_text"/>
+    <VideoToAudioPage name="page_video_to_audio"/>
+    <AudioToTextPage name="page_audio_to_text"/>
+    <TaskCenterPage name="page_task_center"/>
+  </TabLayout>
+</Window>)";
+
+// Time that moves only when a recognition job sleeps between polls.
+class InstantClock : public ISpeechClock {
+ public:
+  int64_t NowSeconds() override { return 1700000000 + _ms.load() / 1000; }
+  void Sleep(int milliseconds, TaskContext*) override { _ms += milliseconds; }
+
+ private:
+  std::atomic<int64_t> _ms{0};
+};
+
+class TaskCenterGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static TempFolder runtimeDir;
+    setenv("XDG_RUNTIME_DIR", runtimeDir.str().c_str(), 1);
+    // Points the per-user folder at a fresh one and writes the service hosts there later.
+    service_test::UrlIniPath();
+    RegisterPagesControls();
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(testmedia::Media().folder.empty());
+    ASSERT_TRUE(jobs.Ready());
+    pagestest::UseSkins();
+    ASSERT_TRUE(maker.Start());
+    ASSERT_TRUE(cloud.Start());
+    cloud.ServeTokensFrom(maker);
+    auto settings = service_test::CloudHosts(cloud.BaseUrl());
+    settings["api_domain"] = maker.Root();
+    service_test::WriteSettings(settings);
+    SetStorePath(store.wstr());
+    const std::filesystem::path ffmpeg =
+        std::filesystem::path(WideToUtf8(GetFFmpegInstallPath())) / "ffmpeg";
+    if (!std::filesystem::exists(ffmpeg))
+      std::filesystem::create_symlink("/usr/bin/ffmpeg", ffmpeg);
+    ASSERT_TRUE(IsFFmpegPlugInInstalled());
+    RegisterMediaWorkFunctions();
+    RegisterProcessingWorkFunctions();
+    RegisterSpeechWorkFunctions(&clock);
+    Answer(R"([{"text":"你好","begin_time":0,"end_time":400},
+               {"text":"世界","begin_time":400,"end_time":900}])");
+
+    ASSERT_TRUE(host.Open(1100, 720));
+    center = Page<CPageTaskCenter>(L"page_task_center");
+    ASSERT_TRUE(center);
+    center->GetRuntime().taskMgr = &jobs.Tasks();
+    center->SetEditorOpener([this](const std::wstring& name, const std::wstring& audio,
+                                   const std::wstring& result, const std::string& text) {
+      editor = std::make_unique<CAudioToFileEditWnd>(name, audio, result, text);
+      return editor->Open(host.GetHWND());
+    });
+    for (int kind : {1, 2, 3}) {
+      jobs.Route(kind, [this, kind](const std::shared_ptr<FFMpegFuncMsg>& msg) {
+        PageOfKind(kind)->OnTaskResult(msg);
+      });
+    }
+    jobs.Route(5, [this](const std::shared_ptr<FFMpegFuncMsg>& msg) { center->OnTaskResult(msg); });
+    for (const wchar_t* name :
+         {L"page_video_to_text", L"page_video_to_audio", L"page_audio_to_text"}) {
+      Page<CPageBody>(name)->SetOutputPath(out.wstr(), false);
+    }
+  }
+  void TearDown() override {
+    if (editor && IsWindow(editor->GetHWND())) editor->DestroyWindow();
+    editor.reset();
+    // Lets the workers end before the pages that receive their messages go.
+    duitest::RunUntil(
+        [this] { return !center->HasUnfinishedTask() && jobs.Tasks().GetTaskCount() == 0; }, 20000);
+    for (int kind : {1, 2, 3, 5}) jobs.Route(kind, nullptr);
+    host.DestroyWindow();
+    RegisterSpeechWorkFunctions();
+  }
+
+  template <class T>
+  T* Page(const wchar_t* name) {
+    return dynamic_cast<T*>(host.pm.FindControl(name));
+  }
+  CPageBody* PageOfKind(int kind) {
+    return kind == 1   ? Page<CPageBody>(L"page_audio_to_text")
+           : kind == 2 ? Page<CPageBody>(L"page_video_to_audio")
+                       : Page<CPageBody>(L"page_video_to_text");
+  }
+  void Show(const wchar_t* name) {
+    static_cast<CTabLayoutUI*>(host.pm.FindControl(L"tab_body"))
+        ->SelectItem(host.pm.FindControl(name));
+    host.pm.UpdateLayout();
+  }
+  void Answer(const std::string& sentences) {
+    Json::Value answer;
+    answer["task_id"] = "flash-1";
+    answer["status"] = 20000000;
+    answer["message"] = "SUCCESS";
+    ParseJson(sentences, answer["flash_result"]["sentences"]);
+    cloud.SetRecognizerAnswer(answer);
+  }
+  // Adds the file to the page and waits for its media information.
+  void AddFile(CPageBody* page, const std::string& path) {
+    ASSERT_TRUE(page->AddFiles({Utf8ToWide(path)}));
+    ASSERT_TRUE(duitest::RunUntil(
+        [&] {
+          ToolFileInfoPtr record;
+          return page->FindFileRecordByPath(Utf8ToWide(path), record) && record->duration >= 0;
+        },
+        20000));
+  }
+  void ClickIn(const wchar_t* pageName, CControlUI* control) {
+    Show(pageName);
+    ASSERT_TRUE(control);
+    duitest::ClickControl(host.GetHWND(), control);
+  }
+  CControlUI* Sub(CControlUI* parent, const wchar_t* name) {
+    return host.pm.FindSubControlByName(parent, name);
+  }
+  std::shared_ptr<ToolTaskInfo> TopTask() {
+    const auto& rows = center->GetModel().GetRows();
+    return rows.empty() ? nullptr : center->GetModel().GetTask(rows.front());
+  }
+  bool WaitTopDone() {
+    return duitest::RunUntil(
+        [&] {
+          auto task = TopTask();
+          return task && (task->IsFinished() || task->IsFailed());
+        },
+        30000);
+  }
+  CListUI* Rows() { return static_cast<CListUI*>(Sub(center, L"list_file")); }
+  std::wstring RowText(int index, const wchar_t* name) {
+    CControlUI* label = Sub(Rows()->GetItemAt(index), name);
+    return label ? std::wstring(label->GetText()) : L"?";
+  }
+
+  InstantClock clock;
+  pagestest::JobRuntime jobs;
+  pagestest::RecordingNotices notices;
+  pagestest::RecordingShell shell;
+  pagestest::ScriptedDialogs dialogs;
+  standin::FakeMakerService maker;
+  standin::FakeCloudServices cloud;
+  TempFolder store;
+  TempFolder out;
+  duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
+  CPageTaskCenter* center = nullptr;
+  std::unique_ptr<CAudioToFileEditWnd> editor;
+};
+
+TEST_F(TaskCenterGuiTest, VideoToSubtitlesThroughTheTaskListThenEditedAndSaved) {
+  auto* page = Page<CPageBody>(L"page_video_to_text");
+  AddFile(page, testmedia::Media().videoWithAudio);
+  Show(L"page_video_to_text");
+  static_cast<COptionUI*>(Sub(page, L"opt_output_srt"))->Selected(true);
+  ClickIn(L"page_video_to_text", Sub(page, L"btn_start_convert"));
+  ASSERT_EQ(center->GetModel().GetRows().size(), 1u);
+  ASSERT_TRUE(WaitTopDone());
+  auto task = TopTask();
+  ASSERT_TRUE(task->IsFinished()) << task->_status;
+  EXPECT_EQ(task->_funcType, 21);
+  EXPECT_EQ(task->_outputPath.rfind(out.Wide("视频转文字/"), 0), 0u);
+  EXPECT_EQ(task->_outputPath.substr(task->_outputPath.size() - 4), L".srt");
+  const std::string recognised =
+      "1\r\n00:00:00,000 --> 00:00:00,400\r\n你好\r\n\r\n2\r\n00:00:00,400 --> 00:00:00,900\r\n世界"
+      "\r\n\r\n";
+  EXPECT_EQ(ReadBytes(WideToUtf8(task->_outputPath)), recognised);
+
+  Show(L"page_task_center");
+  EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换成功");
+  EXPECT_EQ(RowText(0, L"lbl_file_type"), L"文本");
+  EXPECT_EQ(RowText(0, L"lbl_duration"), L"4字");
+  CControlUI* edit = Sub(Rows()->GetItemAt(0), L"btn_edit");
+  ASSERT_TRUE(edit->IsVisible());
+  ClickIn(L"page_task_center", edit);
+  ASSERT_TRUE(editor);
+
+  // The user corrects the second sentence and saves over the subtitle file, then as text.
+  editor->GetPaintManager().UpdateLayout();
+  auto* list = static_cast<CListUI*>(editor->GetPaintManager().FindControl(L"list_sentences"));
+  ASSERT_EQ(list->GetCount(), 2);
+  static_cast<CRichEditUI*>(
+      editor->GetPaintManager().FindSubControlByName(list->GetItemAt(1), L"richedit_sentence"))
+      ->SetText(L"世界\r再见");
+  duitest::ClickControl(editor->GetHWND(), editor->GetPaintManager().FindControl(L"btn_save"));
+  EXPECT_EQ(ReadBytes(WideToUtf8(task->_outputPath)),
+            "1\r\n00:00:00,000 --> 00:00:00,400\r\n你好\r\n\r\n2\r\n00:00:00,400 --> "
+            "00:00:00,900\r\n世界\r\n再见\r\n\r\n");
+  dialogs.chosen = out.Wide("edited.srt");
+  dialogs.chosenFilter = 1;
+  duitest::ClickControl(editor->GetHWND(), editor->GetPaintManager().FindControl(L"btn_save_as"));
+  EXPECT_EQ(ReadBytes(out.path() / "edited.txt"), "你好\r\n世界\r\n再见\r\n");
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "edited.srt"));
+}
+
+TEST_F(TaskCenterGuiTest, VideoToAudioThenTheSameRequestReusesTheFinishedRow) {
+  auto* page = Page<CPageBody>(L"page_video_to_audio");
+  AddFile(page, testmedia::Media().videoWithAudio);
+  ClickIn(L"page_video_to_audio", Sub(page, L"btn_start_convert"));
+  ASSERT_TRUE(WaitTopDone());
+  auto task = TopTask();
+  ASSERT_TRUE(task->IsFinished());
+  EXPECT_EQ(task->_outputPath.substr(task->_outputPath.size() - 4), L".mp3");
+  EXPECT_EQ(ReadBytes(WideToUtf8(task->_outputPath)).substr(0, 3), "ID3");
+  Show(L"page_task_center");
+  EXPECT_EQ(RowText(0, L"lbl_file_type"), L"音频");
+  EXPECT_EQ(RowText(0, L"lbl_duration").substr(0, 6), L"00:00:");
+  ClickIn(L"page_task_center", Sub(Rows()->GetItemAt(0), L"btn_play"));
+  EXPECT_EQ(shell.opened, std::vector<std::wstring>{task->_outputPath});
+  ClickIn(L"page_task_center", Sub(Rows()->GetItemAt(0), L"btn_open"));
+  EXPECT_EQ(shell.shown, std::vector<std::wstring>{task->_outputPath});
+
+  const int startsBefore = jobs.starts;
+  ClickIn(L"page_video_to_audio", Sub(page, L"btn_start_convert"));
+  EXPECT_EQ(center->GetModel().GetRows().size(), 1u);
+  EXPECT_EQ(jobs.starts, startsBefore);
+
+  // The output deleted behind the list's back: play and open do nothing, a new request converts.
+  std::filesystem::remove(WideToUtf8(task->_outputPath));
+  shell.opened.clear();
+  ClickIn(L"page_task_center", Sub(Rows()->GetItemAt(0), L"btn_play"));
+  EXPECT_TRUE(shell.opened.empty());
+  ClickIn(L"page_video_to_audio", Sub(page, L"btn_start_convert"));
+  ASSERT_EQ(center->GetModel().GetRows().size(), 1u);
+  EXPECT_NE(TopTask(), task);
+  ASSERT_TRUE(WaitTopDone());
+  EXPECT_TRUE(TopTask()->IsFinished());
+}
+
+TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
+  cloud.Override("/stream/v1/FlashRecognizer", standin::Reply{standin::Reply::Kind::Respond, 500});
+  auto* page = Page<CPageBody>(L"page_audio_to_text");
+  AddFile(page, testmedia::Media().mp3);
+  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+  ASSERT_TRUE(WaitTopDone());
+  EXPECT_TRUE(TopTask()->IsFailed());
+  Show(L"page_task_center");
+  EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换失败");
+  EXPECT_FALSE(Sub(Rows()->GetItemAt(0), L"btn_edit")->IsVisible());
+
+  shell.answer = 1;
+  ClickIn(L"page_task_center", Sub(Rows()->GetItemAt(0), L"btn_delete"));
+  EXPECT_EQ(shell.boxes.back(), L"确定要删除吗？删除后将无法恢复");
+  EXPECT_EQ(Rows()->GetCount(), 1);
+  shell.answer = 0;
+  ClickIn(L"page_task_center", Sub(Rows()->GetItemAt(0), L"btn_delete"));
+  EXPECT_EQ(Rows()->GetCount(), 0);
+  EXPECT_EQ(static_cast<CTabLayoutUI*>(Sub(center, L"tab_workspace"))->GetCurSel(), 0);
+}
+
+// Jobs that wait until the test lets them go, so the list's limits can be watched.
+class HeldJobsTest : public TaskCenterGuiTest {
+ protected:
+  void SetUp() override {
+    TaskCenterGuiTest::SetUp();
+    FFMpegFuncTask::SetWorkFunction(
+        22, [this](FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFMpegFuncMsg>& msg) {
+          ++running;
+          {
+            // The quit request comes without a notification: it is read at every wake-up.
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!released && !task.IsQuit()) wake.wait_for(lock, std::chrono::milliseconds(5));
+          }
+          --running;
+          const std::string output = JsonGetString(task._params, "output", "");
+          testing_support::WriteBytes(output, "text\r\n");
+          msg->result["file"] = output;
+          msg->result["text"] = "[]";
+          return !task.IsQuit();
+        });
+  }
+  void TearDown() override {
+    Release();
+    TaskCenterGuiTest::TearDown();
+    RegisterSpeechWorkFunctions();
+  }
+  int64_t Request(int n) {
+    Json::Value params;
+    params["ffmpegpath"] = WideToUtf8(GetFFmpegInstallPath());
+    params["input"] = "/media/" + std::to_string(n) + ".mp3";
+    params["output"] = out.Utf8(std::to_string(n) + ".txt");
+    return center->AddTaskItem("{}", 1, 22, JsonToString(params), "1");
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      released = true;
+    }
+    wake.notify_all();
+  }
+  std::atomic<int> running{0};
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool released = false;
+};
+
+TEST_F(HeldJobsTest, FiveRunTheRestWaitAndTwoHundredQueueInOrder) {
+  for (int i = 0; i < 200; ++i) ASSERT_GT(Request(i), 0);
+  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 5; }));
+  EXPECT_EQ(center->GetModel().GetRunningCount(), 5);
+  EXPECT_EQ(center->GetModel().GetWaitingCount(), 195);
+  EXPECT_EQ(Rows()->GetCount(), 200);
+  Show(L"page_task_center");
+  EXPECT_EQ(RowText(199, L"lbl_statu"), L"正在转换");
+  EXPECT_EQ(RowText(0, L"lbl_statu"), L"待转换");
+  EXPECT_TRUE(center->HasUnfinishedTask());
+  // The same file asked for again while it waits: no second row.
+  EXPECT_EQ(Request(150), center->GetModel().GetRows().front());
+  EXPECT_EQ(Rows()->GetCount(), 200);
+  Release();
+  ASSERT_TRUE(duitest::RunUntil([&] { return !center->HasUnfinishedTask(); }, 60000));
+  for (int64_t key : center->GetModel().GetRows()) {
+    EXPECT_TRUE(center->GetModel().GetTask(key)->IsFinished());
+  }
+}
+
+TEST_F(HeldJobsTest, LogoutCancelsWaitingAndRunningTasks) {
+  for (int i = 0; i < 7; ++i) Request(i);
+  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 5; }));
+  center->OnUserLogout();
+  Show(L"page_task_center");
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(RowText(i, L"lbl_statu"), L"转换失败") << i;
+    EXPECT_EQ(center->GetModel().GetTask(center->GetModel().GetRows()[i])->_errorText,
+              L"账号退出任务自动取消！");
+  }
+  // The workers see their quit request and end; their results change nothing.
+  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 0; }));
+  EXPECT_FALSE(center->HasUnfinishedTask());
+  EXPECT_EQ(jobs.starts, 5);
+}
+
+TEST_F(HeldJobsTest, RefusedStartsAndAFilterThatHidesEverything) {
+  jobs.refuse = true;
+  const int64_t refused = Request(1);
+  EXPECT_EQ(center->GetModel().GetTask(refused)->_errorText, L"开启任务失败！");
+  jobs.refuse = false;
+  Show(L"page_task_center");
+  ClickIn(L"page_task_center", Sub(center, L"opt_video_dubbing"));
+  EXPECT_EQ(center->GetSelectedTypeFilter(), 4);
+  EXPECT_FALSE(Rows()->GetItemAt(0)->IsVisible());
+  const int64_t hidden = Request(2);
+  EXPECT_EQ(Rows()->GetItemAt(0), center->FindRow(hidden));
+  EXPECT_FALSE(center->FindRow(hidden)->IsVisible());
+  ClickIn(L"page_task_center", Sub(center, L"opt_all_type"));
+  EXPECT_TRUE(center->FindRow(hidden)->IsVisible());
+  EXPECT_TRUE(center->FindRow(refused)->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest) {
+  TempFolder media;
+  const std::string big = media.Utf8("big.mp3");
+  media.Write("big.mp3", "");
+  std::filesystem::resize_file(big, 600LL * 1024 * 1024);
+  media.Write("empty.mp3", "");
+  auto* page = Page<CPageBody>(L"page_audio_to_text");
+  AddFile(page, testmedia::Media().mp3);
+  ASSERT_TRUE(page->AddFiles({Utf8ToWide(big), media.Wide("empty.mp3")}));
+  AddFile(page, testmedia::Media().wav);
+  ASSERT_EQ(page->GetFileRecords().size(), 4u);
+  // The list is what matters here, not the conversions.
+  jobs.refuse = true;
+  int flights = 0;
+  std::wstring image;
+  CPageConvertBase::SetFlyAnimation([&](const std::wstring& picture, CControlUI*) {
+    ++flights;
+    image = picture;
+  });
+
+  int checks = 0;
+  SetPagePlugInCheck([&] { return ++checks, 1; });
+  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(center->GetModel().GetRows().empty());
+
+  SetPagePlugInCheck([] { return 0; });
+  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+  SetPagePlugInCheck({});
+  CPageConvertBase::SetFlyAnimation({});
+  EXPECT_EQ(center->GetModel().GetRows().size(), 2u);
+  EXPECT_EQ(flights, 1);
+  EXPECT_EQ(image, L"Public/icon_text.png");
+  EXPECT_EQ(shell.boxes, std::vector<std::wstring>{L"只能支持大小在512M内、时长在2小时内的音频哦"});
+  // The refused and the empty file stay listed.
+  EXPECT_EQ(page->GetFileRecords().size(), 4u);
+  for (int64_t key : center->GetModel().GetRows()) {
+    const auto task = center->GetModel().GetTask(key);
+    Json::Value params;
+    ASSERT_TRUE(ParseJson(task->_params, params));
+    EXPECT_EQ(params["lan"].asString(), "zh");
+    EXPECT_EQ(params["outputformat"].asInt(), 1);
+    EXPECT_EQ(task->_callerTag, "1");
+    EXPECT_NE(task->_extra.find("fileId"), std::string::npos);
+    EXPECT_EQ(task->_errorText, L"开启任务失败！");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+#include <signal.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/IniFile.h"
+#include "standin/FakeCatalogues.h"
+#include "standin/LocalServiceHost.h"
+#include "standin/StandinProcess.h"
+
+namespace standin {
+namespace {
+
+Json::Value ParseJson(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+  return value;
+}
+
+TEST(QvServiceStandin, PointsEverySettingAtItsPortAndStopsWhenItsInputCloses) {
+  StandinProcess standin(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(standin.Ready()) << standin.Output();
+  const std::string ini = standin.ConfigFolder().Utf8("QvAudioUrl.ini");
+  std::ifstream in(ini);
+  const auto file = platform::IniFile::Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  const std::wstring host = L"http://127.0.0.1:" + std::to_wstring(standin.Port());
+  EXPECT_EQ(file.Get(L"Param", L"api_domain").value_or(L""), host + L"/");
+  for (const wchar_t* key :
+       {L"storage_domain", L"ocr_domain", L"speech_domain", L"ssml_domain", L"download_domain"}) {
+    EXPECT_EQ(file.Get(L"Param", key).value_or(L""), host) << key;
+  }
+  for (const wchar_t* key :
+       {L"sign_salt", L"client_apikey", L"tts_appkey", L"asr_appkey", L"asr_appkey_en"}) {
+    EXPECT_FALSE(file.Get(L"Param", key).value_or(L"").empty()) << key;
+  }
+  EXPECT_TRUE(standin.StopByClosingInput(std::chrono::seconds(10)));
+}
+
+TEST(QvServiceStandin, KeepsTheOtherLinesOfAnExistingSettingsFile) {
+  StandinProcess first(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(first.Ready());
+  const std::string ini = first.ConfigFolder().Utf8("QvAudioUrl.ini");
+  first.ConfigFolder().Write("QvAudioUrl.ini",
+                             "[Other]\nkeep=1\n[Param]\napi_domain=https://old.example/\nmine=2\n");
+  first.StopByClosingInput(std::chrono::seconds(10));
+  // The next start on the same folder rewrites only its own keys.
+  std::string error;
+  LocalServiceHost host;
+  LocalServiceHost::Options options;
+  ASSERT_TRUE(host.Start(options));
+  ASSERT_TRUE(host.WriteSettings(first.ConfigFolder().str(), error)) << error;
+  std::ifstream in(ini);
+  const auto file = platform::IniFile::Parse(std::string(std::istreambuf_iterator<char>(in), {}));
+  EXPECT_EQ(file.Get(L"Other", L"keep").value_or(L""), L"1");
+  EXPECT_EQ(file.Get(L"Param", L"mine").value_or(L""), L"2");
+  EXPECT_EQ(file.Get(L"Param", L"api_domain").value_or(L""),
+            L"http://127.0.0.1:" + std::to_wstring(host.Port()) + L"/");
+}
+
+TEST(QvServiceStandin, ExitsWithTwoWhenThePortIsTaken) {
+  StandinProcess first(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(first.Ready());
+  StandinProcess second(QV_STANDIN_PROGRAM, {"--port", std::to_string(first.Port())});
+  EXPECT_FALSE(second.Ready());
+  ASSERT_TRUE(second.Child().WaitForExit(std::chrono::seconds(10)));
+  EXPECT_EQ(second.Child().ExitCode(), 2);
+  EXPECT_NE(second.Output().find("already in use"), std::string::npos) << second.Output();
+  // The first one still serves.
+  EXPECT_EQ(first.Post("/home/singlecheck", "").status, 200);
+}
+
+TEST(QvServiceStandin, EndsOnTerminationSignal) {
+  StandinProcess standin(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(standin.Ready());
+  ASSERT_EQ(kill(standin.Child().Pid(), SIGTERM), 0);
+  ASSERT_TRUE(standin.Child().WaitForExit(std::chrono::seconds(10)));
+  EXPECT_EQ(standin.Child().ExitCode(), 0);
+}
+
+TEST(QvServiceStandin, ServesItsCataloguesAndTheFilesTheyName) {
+  StandinProcess standin(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(standin.Ready());
+  for (const char* path : {kBgMusicCataloguePath, kAudioEffectCataloguePath}) {
+    const Json::Value reply = ParseJson(standin.Post(std::string("/") + path, "").body);
+    ASSERT_EQ(reply["code"].asInt(), 1) << path;
+    const Json::Value& item = reply["data"][0]["childList"][0];
+    const std::string url = item["path"].asString();
+    ASSERT_EQ(url.rfind(standin.BaseUrl(), 0), 0u) << url;
+    const HttpAnswer file = standin.Get(url.substr(standin.BaseUrl().size()));
+    EXPECT_EQ(file.status, 200) << url;
+    EXPECT_GT(file.body.size(), 1000u) << url;
+  }
+  const Json::Value voices = ParseJson(standin.Post("/home/voice-template-new", "").body);
+  ASSERT_EQ(voices["code"].asInt(), 1);
+  EXPECT_FALSE(voices["data"][0]["childList"][0]["code"].asString().empty());
+  EXPECT_EQ(standin.Get("/catalogue/QvAudioUrl.ini").status, 404);
+}
+
+TEST(QvServiceStandin, RefusesTranslationAndDocumentReadingWithAPlainMessage) {
+  StandinProcess standin(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(standin.Ready());
+  for (const char* path : {"/home/translation", "/office/read"}) {
+    const Json::Value reply = ParseJson(standin.Post(path, "content=hello&from=en&to=zh").body);
+    EXPECT_NE(reply["code"].asInt(), 1) << path;
+    EXPECT_FALSE(reply["msg"].asString().empty()) << path;
+    EXPECT_FALSE(reply.isMember("data")) << path;
+  }
+}
+
+}  // namespace
+}  // namespace standin

@@ -1,0 +1,302 @@
+#include "Task/FFMpegFuncMsg.h"
+#include "TtsGuiSupport.h"
+#include "base/JsonHelper.h"
+#include "duilib/UIButton.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UILabel.h"
+#include "duilib/UISlider.h"
+#include "duilib/UITabLayout.h"
+#include "logic/UserInfoMgr.h"
+#include "platform/FileDialogs.h"
+#include "tts/ClipJson.h"
+#include "tts/TextToAudioEditUI.h"
+
+namespace {
+
+using namespace tts_test;
+
+struct StartedJob {
+  int funcType = 0;
+  std::string tag1;
+  std::string tag2;
+  Json::Value params;
+  int32_t id = 0;
+};
+
+// A file dialog that answers with one path.
+class OneFileDialog : public platform::IFileDialogs {
+ public:
+  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
+                 std::vector<std::wstring>&) override {
+    return false;
+  }
+  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
+                std::wstring& path) override {
+    seenFilters = filters;
+    path = answer;
+    return !answer.empty();
+  }
+  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
+                int&) override {
+    return false;
+  }
+  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
+  std::wstring answer;
+  std::vector<platform::FileDialogFilter> seenFilters;
+};
+
+// The pop-up with its jobs recorded instead of run; results are handed in by the test.
+class TextToAudioWndTest : public TtsGuiTest {
+ protected:
+  void SetUp() override {
+    TtsGuiTest::SetUp();
+    LastTextToAudioJson().clear();
+    CTextToAudioWnd::SetTaskStarter([this](int type, const std::string& tag1,
+                                           const std::string& tag2, const std::string& params) {
+      StartedJob job{type, tag1, tag2, {}, ++nextId};
+      ParseJson(params, job.params);
+      jobs.push_back(job);
+      return job.id;
+    });
+    previous = platform::GetFileDialogs();
+    platform::SetFileDialogs(&dialog);
+  }
+  void TearDown() override {
+    platform::SetFileDialogs(previous);
+    TtsGuiTest::TearDown();
+  }
+
+  static std::shared_ptr<FFMpegFuncMsg> Result(
+      const StartedJob& job, bool success, Json::Value result = Json::Value(Json::objectValue)) {
+    auto msg = std::make_shared<FFMpegFuncMsg>();
+    msg->taskId = job.id;
+    msg->isResult = true;
+    msg->isTaskFinish = true;
+    msg->isSuccess = success;
+    msg->funcType = job.funcType;
+    msg->tag1 = job.tag1;
+    msg->tag2 = job.tag2;
+    msg->result = std::move(result);
+    return msg;
+  }
+  // Opens the pop-up with the clip text and runs `during` inside it; the clip text afterwards.
+  std::string RunPopup(std::string clip, const std::function<void(CTextToAudioWnd&)>& during) {
+    ModalScript script([&] {
+      CTextToAudioWnd* wnd = OpenPopup();
+      ASSERT_TRUE(wnd);
+      during(*wnd);
+      if (OpenPopup()) OpenPopup()->ClosePopup(1);
+    });
+    EXPECT_TRUE(UIMgr::Instance().ShowTextToAudioWnd(clip, nullptr));
+    return clip;
+  }
+  static CTextToAudioEditUI* Editor(CTextToAudioWnd& wnd) {
+    return FindIn<CTextToAudioEditUI>(wnd, L"richedit_text");
+  }
+
+  std::vector<StartedJob> jobs;
+  int32_t nextId = 100;
+  OneFileDialog dialog;
+  platform::IFileDialogs* previous = nullptr;
+};
+
+TEST_F(TextToAudioWndTest, AClipGoesInAndComesBackConvertedWithItsOwnMembersKept) {
+  const std::string in =
+      R"({"text":"你好[break=500]世界","volume":7,"speech_rate":"12","anchorId":"xiaoxiao_s1","start":1200,"id":"c-9"})";
+  const std::string out = RunPopup(in, [&](CTextToAudioWnd& wnd) {
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"你好[break=500]世界");
+    EXPECT_EQ(FindIn<DuiLib::CSliderUI>(wnd, L"slider_anchor_vol")->GetValue(), 7);
+    EXPECT_EQ(FindIn<DuiLib::CSliderUI>(wnd, L"slider_anchor_speed")->GetValue(), 12);
+    EXPECT_EQ(std::wstring(FindIn(wnd, L"btn_sel_anchor")->GetText()), L"晓晓/开心");
+    EXPECT_EQ(std::wstring(FindIn(wnd, L"lbl_text_len")->GetText()),
+              L"{f 0}{c #007aff}15{/c}{c #b8b8b9} / 300{/c}{/f}");
+    ClickIn(wnd, L"btn_start_convert");
+    ASSERT_EQ(jobs.size(), 1u);
+    // The busy notice holds the window: a second press starts nothing.
+    ClickIn(wnd, L"btn_start_convert");
+    ASSERT_EQ(jobs.size(), 1u);
+    const StartedJob& job = jobs[0];
+    EXPECT_EQ(job.funcType, 26);
+    EXPECT_EQ(job.tag1, "15");
+    EXPECT_EQ(job.tag2, R"({"trylistenmode":0})");
+    EXPECT_EQ(job.params["voicestyle"].asString(), "cheerful");
+    EXPECT_EQ(job.params["voicerole"].asString(), "Girl");
+    EXPECT_EQ(job.params["input"].asString(), "你好<break time='500ms'/>世界");
+    EXPECT_TRUE(job.params["isvideodubbing"].asBool());
+    Json::Value result;
+    result["file"] = "/store/Temp/clip.mp3";
+    result["duration"] = 2300;
+    result["channels"] = 1;
+    wnd.OnTaskResult(Result(job, true, result));
+  });
+  Json::Value clip;
+  ASSERT_TRUE(ParseJson(out, clip));
+  EXPECT_EQ(clip["start"].asInt(), 1200);
+  EXPECT_EQ(clip["id"].asString(), "c-9");
+  EXPECT_EQ(clip["text"].asString(), "你好[break=500]世界");
+  EXPECT_EQ(clip["formattext"].asString(), "你好世界");
+  EXPECT_EQ(clip["anchorId"].asString(), "xiaoxiao_s1");
+  EXPECT_EQ(clip["volume"].asInt(), 7);
+  EXPECT_EQ(clip["speech_rate"].asInt(), 12);
+  EXPECT_EQ(clip["duration"].asInt(), 2300);
+  EXPECT_EQ(clip["channels"].asInt(), 1);
+  EXPECT_EQ(clip["audiopath"].asString(), "/store/Temp/clip.mp3");
+  EXPECT_EQ(LastTextToAudioJson(), out);
+
+  // A new clip starts from the last one's voice and values, with nothing else of it.
+  const std::string cancelledNew = RunPopup("", [&](CTextToAudioWnd& wnd) {
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"");
+    EXPECT_EQ(FindIn<DuiLib::CSliderUI>(wnd, L"slider_anchor_vol")->GetValue(), 7);
+    EXPECT_EQ(std::wstring(FindIn(wnd, L"btn_sel_anchor")->GetUserData()), L"xiaoxiao_s1");
+    ClickIn(wnd, L"btn_close");
+  });
+  EXPECT_EQ(cancelledNew, "");
+  // A cancelled edit hands the clip back untouched.
+  EXPECT_EQ(RunPopup(in, [&](CTextToAudioWnd& wnd) { ClickIn(wnd, L"btn_close"); }), in);
+}
+
+TEST_F(TextToAudioWndTest, BadInputIsRefusedInPlainWordsAndTheTextIsKept) {
+  const std::string in = R"({"text":"原文","anchorId":"gone"})";
+  const std::string out = RunPopup(in, [&](CTextToAudioWnd& wnd) {
+    // A voice that vanished from the catalogue: nothing is chosen, nothing starts.
+    ClickIn(wnd, L"btn_start_convert");
+    EXPECT_TRUE(Toasted(L"请选择主播！"));
+    wnd.Controller().SetCurrentAnchor("xiaoyun");
+    // Empty or tag-only text.
+    wnd.Controller().SetText(L"  [break=300] ", true);
+    ClickIn(wnd, L"btn_start_convert");
+    EXPECT_TRUE(Toasted(L"请输入要转换的文本！"));
+    ClickIn(wnd, L"btn_try_listen");
+    EXPECT_TRUE(Toasted(L"试听的文本为空！"));
+    EXPECT_TRUE(jobs.empty());
+
+    // The service failing mid-job: the text and the clip stay, the window stays open.
+    wnd.Controller().SetText(L"原文", true);
+    ClickIn(wnd, L"btn_start_convert");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(TtsNotices::IsBusy(wnd.GetHWND()));
+    wnd.OnTaskResult(Result(jobs[0], false));
+    EXPECT_FALSE(TtsNotices::IsBusy(wnd.GetHWND()));
+    EXPECT_TRUE(Toasted(L"文字生成语音失败！"));
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"原文");
+    EXPECT_TRUE(OpenPopup());
+    // A late result of a job this window no longer waits for changes nothing.
+    wnd.OnTaskResult(Result(jobs[0], true));
+    EXPECT_TRUE(OpenPopup());
+
+    // Imports: an unknown encoding and a text over the limit.
+    folder.Write("latin1.txt", "caf\xE9 na\xEFve");
+    dialog.answer = folder.Wide("latin1.txt");
+    ClickIn(wnd, L"btn_import_doc");
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"原文");
+    EXPECT_TRUE(Toasted(L"无法识别该文件的文字编码，原有文本未改动"));
+    folder.Write("long.txt", std::string(400, 'a'));
+    dialog.answer = folder.Wide("long.txt");
+    ClickIn(wnd, L"btn_import_doc");
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'a'));
+    folder.Write("huge.txt", std::string(1048577, 'a'));
+    dialog.answer = folder.Wide("huge.txt");
+    ClickIn(wnd, L"btn_import_doc");
+    EXPECT_TRUE(Toasted(L"上传的文档大小不能超过1M"));
+
+    // A Word document that cannot be read (corrupt or protected): the job fails, the text stays.
+    folder.Write("locked.docx", "PK\x03\x04 not really a document");
+    dialog.answer = folder.Wide("locked.docx");
+    ClickIn(wnd, L"btn_import_doc");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[1].funcType, 29);
+    EXPECT_EQ(jobs[1].tag1, "15");
+    EXPECT_EQ(jobs[1].params["input"].asString(), folder.Utf8("locked.docx"));
+    wnd.OnTaskResult(Result(jobs[1], false));
+    EXPECT_TRUE(Toasted(L"导入word文档失败!"));
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'a'));
+    // A readable one replaces the text, cut to the limit.
+    ClickIn(wnd, L"btn_import_doc");
+    Json::Value text;
+    text["text"] = std::string(305, 'b');
+    wnd.OnTaskResult(Result(jobs[2], true, text));
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'b'));
+    ClickIn(wnd, L"btn_close");
+  });
+  EXPECT_EQ(out, in);
+}
+
+TEST_F(TextToAudioWndTest, ClosingDuringAConversionDropsItsLateResult) {
+  std::shared_ptr<FFMpegFuncMsg> late;
+  const std::string in = R"({"text":"关闭","anchorId":"xiaoyun"})";
+  const std::string out = RunPopup(in, [&](CTextToAudioWnd& wnd) {
+    ClickIn(wnd, L"btn_start_convert");
+    ASSERT_EQ(jobs.size(), 1u);
+    Json::Value result;
+    result["file"] = "/x.mp3";
+    late = Result(jobs[0], true, result);
+    // The exit closes every pop-up, busy or not.
+    UIMgr::Instance().CloseAllWnd();
+  });
+  EXPECT_EQ(out, in);
+  EXPECT_FALSE(UIMgr::Instance().GetTextToAudioWnd());
+  EXPECT_TRUE(LastTextToAudioJson().empty());
+  ASSERT_TRUE(late);
+}
+
+TEST_F(TextToAudioWndTest, EditorCommandsReachTheirWindows) {
+  std::wstring shownReadings;
+  std::wstring shownMarked;
+  int logins = 0;
+  UIMgr::EditorOpeners().polyphonic = [&](std::wstring& text, DuiLib::HWND,
+                                          const std::wstring& display) {
+    shownReadings = display;
+    text = L"快乐[=lè]";
+    return true;
+  };
+  UIMgr::EditorOpeners().sensitiveWords = [&](std::wstring& text, const std::wstring& marked) {
+    shownMarked = marked;
+    text = L"改好了";
+    return true;
+  };
+  UIMgr::EditorOpeners().login = [&](const std::wstring&, int, int, DuiLib::HWND) {
+    ++logins;
+    UserInfoMgr::Instance().Login("42", "login-token-1", 3);
+    return true;
+  };
+  UIMgr::EditorOpeners().selectTextTemplate = [](DuiLib::HWND, std::wstring& text) {
+    text = std::wstring(350, L'模');
+    return true;
+  };
+  RunPopup(R"({"text":"快乐","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
+    ClickIn(wnd, L"btn_muti_pinyin");
+    EXPECT_NE(shownReadings.find(L"{a 乐1,,le4,yue4}"), std::wstring::npos);
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"快乐[=lè]");
+    wnd.Controller().SetText(L"没有", true);
+    ClickIn(wnd, L"btn_muti_pinyin");
+    EXPECT_TRUE(Toasted(L"不存在多音字!"));
+
+    wnd.Controller().SetText(L"有敏感的坏词", true);
+    ClickIn(wnd, L"btn_sensitive_word");
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(shownMarked,
+              L"{f 0}{c #171718}有{/c}{c #ff2e2e}敏感{/c}{c #171718}的{/c}{c #ff2e2e}坏词{/c}{c "
+              L"#171718}{/c}{/f}");
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"改好了");
+    ClickIn(wnd, L"btn_sensitive_word");
+    EXPECT_TRUE(Toasted(L"不存在敏感词!"));
+
+    ClickIn(wnd, L"btn_sel_text_template");
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'模'));
+    // Undo brings the text before the template back.
+    ClickIn(wnd, L"btn_undo");
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"改好了");
+
+    // Parameter edits correct themselves and move their sliders.
+    auto* speed = FindIn<DuiLib::CEditUI>(wnd, L"edit_anchor_speed");
+    speed->SetText(L"25");
+    wnd.GetPaintManager().SendNotify(speed, DUI_MSGTYPE_TEXTCHANGED);
+    EXPECT_EQ(std::wstring(speed->GetText()), L"20");
+    EXPECT_EQ(FindIn<DuiLib::CSliderUI>(wnd, L"slider_anchor_speed")->GetValue(), 20);
+    ClickIn(wnd, L"btn_close");
+  });
+  UserInfoMgr::Instance().Logout(1);
+  RegisterTtsControls();
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "Task/FFMpegFuncMsg.h"
+#include "TtsGuiSupport.h"
+#include "base/JsonHelper.h"
+#include "duilib/UIButton.h"
+#include "duilib/UIContainer.h"
+#include "duilib/UIRichEdit.h"
+#include "duilib/UISlider.h"
+#include "duilib/UIText.h"
+#include "tts/ClipJson.h"
+#include "tts/PolyphonicDisplayText.h"
+#include "tts/ShowPolyphonicWnd.h"
+#include "tts/ShowSensitiveWordsWnd.h"
+#include "tts/TextToAudioEditUI.h"
+#include "tts/TtsEditorController.h"
+
+namespace {
+
+using namespace tts_test;
+using DuiLib::CControlUI;
+
+std::wstring ReadingsOf(DataMgr& data, wchar_t c) {
+  std::wstring readings;
+  data.GetPolyphonicReadings(static_cast<char16_t>(c), readings);
+  return readings;
+}
+
+class PolyphonicWindowTest : public TtsGuiTest {};
+
+// Clicks link `index` of the window's text where the user would, then the bubble's button whose
+// text is `choice`.
+void ChooseOnLink(CShowPolyphonicWnd& wnd, int index, const std::wstring& choice) {
+  auto* text = FindIn<DuiLib::CTextUI>(wnd, L"text_polyphonic");
+  ASSERT_TRUE(text);
+  wnd.GetPaintManager().UpdateLayout();
+  wnd.GetHWND()->grab();  // link places are known once painted
+  const DuiLib::RECT rc = text->GetLinkRect(index);
+  ASSERT_FALSE(rc.IsEmpty()) << index;
+  duitest::Click(wnd.GetHWND(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  ASSERT_TRUE(wnd.IsBubbleShown());
+  auto* info = FindIn<DuiLib::CContainerUI>(wnd, L"hor_tip_info");
+  ASSERT_TRUE(info);
+  wnd.GetPaintManager().UpdateLayout();
+  for (int i = 0; i < info->GetCount(); ++i) {
+    CControlUI* button = info->GetItemAt(i);
+    if (button->GetText() == choice) {
+      duitest::ClickControl(wnd.GetHWND(), button);
+      return;
+    }
+  }
+  FAIL() << "no button " << platform::WideToUtf8String(choice);
+}
+
+TEST_F(PolyphonicWindowTest, AChoiceRewritesOnlyTheClickedCharacterAndOkHandsBackTheTags) {
+  const std::wstring editor = L"乐行{n}乐[=le4]\r第二行";
+  int links = 0;
+  const std::wstring display = BuildPolyphonicDisplayText(
+      editor, [this](wchar_t c) { return ReadingsOf(*data, c); }, &links);
+  ASSERT_EQ(links, 4);
+
+  CShowPolyphonicWnd wnd;
+  wnd.SetDisplayText(display);
+  std::vector<std::wstring> buttons;
+  ModalScript script([&] {
+    // The second 乐 (link 2) takes yuè; the first stays; the existing reading of the third is
+    // replaced, then removed again by "取消".
+    ChooseOnLink(wnd, 0, L"yuè");
+    ChooseOnLink(wnd, 2, L"lè");
+    ChooseOnLink(wnd, 2, L"取消");
+    ChooseOnLink(wnd, 3, L"háng");
+    EXPECT_FALSE(wnd.IsBubbleShown());
+    ClickIn(wnd, L"btn_ok");
+  });
+  wnd.ShowPopupCentered(nullptr, 1);
+  // Braces the user typed come back as typed.
+  EXPECT_EQ(wnd.GetText(), L"乐[=yuè]行{n}乐\r第二行[=háng]");
+}
+
+TEST_F(PolyphonicWindowTest, CancelAndCloseHandBackNothingAndAOneReadingLinkOpensNoBubble) {
+  for (const wchar_t* button : {L"btn_cancel", L"btn_close"}) {
+    std::wstring text = L"unchanged";
+    CShowPolyphonicWnd wnd;
+    wnd.SetDisplayText(L"{a 乐1,,le4}{f 1}{c #ff2e2e}乐{/f}{/c}{/a}");
+    ModalScript script([&] {
+      wnd.OnLinkClicked(0);
+      EXPECT_FALSE(wnd.IsBubbleShown());
+      ClickIn(wnd, button);
+    });
+    wnd.ShowPopupCentered(nullptr, 1);
+    text = wnd.GetText();
+    EXPECT_EQ(text, L"") << platform::WideToUtf8String(button);
+  }
+}
+
+TEST_F(PolyphonicWindowTest, OnlyOneOpensAtATime) {
+  std::wstring inner = L"x";
+  bool second = true;
+  std::wstring outer;
+  ModalScript script([&] {
+    second = UIMgr::Instance().ShowPolyphonicWnd(inner, nullptr, L"abc");
+    UIMgr::Instance().CloseAllWnd();
+  });
+  EXPECT_TRUE(UIMgr::Instance().ShowPolyphonicWnd(outer, nullptr, L"abc"));
+  EXPECT_FALSE(second);
+  EXPECT_EQ(outer, L"");
+}
+
+class SensitiveWindowTest : public TtsGuiTest {};
+
+TEST_F(SensitiveWindowTest, OkHandsBackTheEditedCopyCancelNothing) {
+  const std::wstring marked = L"{f 0}{c #171718}有{/c}{c #ff2e2e}敏感{/c}{c #171718}词{/c}{/f}";
+  std::wstring text = L"有敏感词";
+  CShowSensitiveWordsWnd wnd;
+  wnd.SetTexts(marked, text);
+  ModalScript script([&] {
+    auto* edit = FindIn<DuiLib::CRichEditUI>(wnd, L"richedit_text");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(std::wstring(edit->GetText()), L"有敏感词");
+    auto* shown = FindIn<DuiLib::CTextUI>(wnd, L"text_sensitive_words");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(std::wstring(shown->GetText()), marked);
+    wnd.GetPaintManager().UpdateLayout();
+    EXPECT_GT(shown->GetPos().Height(), 20);
+    edit->SetText(L"有词", true);
+    ClickIn(wnd, L"btn_ok");
+  });
+  wnd.ShowPopupCentered(nullptr, 1);
+  EXPECT_EQ(wnd.GetText(), L"有词");
+
+  CShowSensitiveWordsWnd cancelled;
+  cancelled.SetTexts(marked, text);
+  ModalScript script2([&] { ClickIn(cancelled, L"btn_cancel"); });
+  cancelled.ShowPopupCentered(nullptr, 1);
+  EXPECT_EQ(cancelled.GetText(), L"");
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "PageTestSupport.h"
+#include "duilib/UILabel.h"
+#include "duilib/UIOption.h"
+#include "duilib/UISlider.h"
+
+using namespace page_test;
+
+namespace {
+
+// A player whose clock and state the test sets; it records what the page asks of it.
+class ScriptedPlayer : public IPagePreviewPlayer {
+ public:
+  bool Open(const std::wstring& path, int, int, int, int) override {
+    calls.push_back("open " + platform::WideToUtf8String(path));
+    playing = false;
+    return true;
+  }
+  void Close() override { calls.push_back("close"); }
+  bool SetTime(int64_t ms) override {
+    if (kind == 3) return false;
+    calls.push_back("seek " + std::to_string(ms));
+    time = ms;
+    return true;
+  }
+  bool SetVolume(int volume) override {
+    calls.push_back("volume " + std::to_string(volume));
+    return true;
+  }
+  int64_t GetLength() const override { return length; }
+  int GetVolume() const override { return 80; }
+  int MediaKind() const override { return kind; }
+  void Play() override {
+    calls.push_back("play");
+    playing = true;
+  }
+  void Pause() override {
+    calls.push_back("pause");
+    playing = false;
+  }
+  bool IsPlaying() const override { return playing; }
+  int64_t GetTime() const override { return time; }
+
+  std::vector<std::string> Take() { return std::exchange(calls, {}); }
+
+  std::vector<std::string> calls;
+  bool playing = false;
+  int64_t time = 0;
+  int64_t length = 0;
+  int kind = 1;
+};
+
+constexpr int kPlaying = 0x104;
+constexpr int kPaused = 0x105;
+constexpr int kEnd = 0x109;
+constexpr int kTime = 0x10B;
+
+class PagePreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+    DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+    ASSERT_TRUE(w.Open(PAGE_KIND_AUDIO_TO_TEXT));
+    auto owned = std::make_unique<ScriptedPlayer>();
+    player = owned.get();
+    w.page->SetPreviewPlayer(std::move(owned));
+    _files.Write("a.mp3", "a");
+    _files.Write("b.mp3", "b");
+    w.page->OnDropFiles({_files.Wide("a.mp3"), _files.Wide("b.mp3")});
+    first = w.page->GetFirstFileRecord();
+    second = w.page->GetFileRecords().back();
+  }
+  std::wstring Text(const wchar_t* name) {
+    return w.window.Find<DuiLib::CLabelUI>(name)->GetText().GetData();
+  }
+  bool OptionSelected() {
+    return w.window.Find<DuiLib::COptionUI>(L"opt_play_video")->IsSelected();
+  }
+  void Event(int id) { CPageBody::PlayerEventProc(id, w.page); }
+
+  testing_support::TempFolder _files;
+  JobRecorder _jobs;
+  PageWindow w;
+  ScriptedPlayer* player = nullptr;
+  ToolFileInfoPtr first;
+  ToolFileInfoPtr second;
+};
+
+TEST_F(PagePreview, AnOpenedPreviewStopsPausedOnItsStart) {
+  first->duration = 60000;
+  w.page->startMs = 2000;
+  w.page->OpenPreview(first);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"open " + _files.Utf8("a.mp3"), "play"}));
+  EXPECT_TRUE(OptionSelected());
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:00");
+  EXPECT_EQ(Text(L"lbl_duration_time"), L"01:00");
+  Event(kPlaying);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause", "seek 2000"}));
+  EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_vol")->GetValue(), 80);
+  Event(kPaused);
+  EXPECT_FALSE(OptionSelected());
+  // Later playing events leave the position alone.
+  Event(kPlaying);
+  EXPECT_TRUE(player->Take().empty());
+  CPageBody::PlayerEventProc(kPlaying, nullptr);
+  CPageBody::PlayerEventProc(0x999, w.page);
+}
+
+TEST_F(PagePreview, PlayingRestartsWithinTheLastSecondAndStopsAtTheEndOfTheRange) {
+  first->duration = 60000;
+  w.page->OpenPreview(first);
+  Event(kPlaying);
+  player->Take();
+
+  player->time = 59500;
+  w.page->PlayPreview(true);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 0", "play"}));
+  w.page->PlayPreview(true);
+  EXPECT_TRUE(player->Take().empty());
+  w.page->PlayPreview(false);
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"pause"});
+  player->time = 58000;
+  w.page->PlayPreview(true);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"play"}));
+
+  player->time = 30000;
+  Event(kTime);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:30");
+  EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_progress")->GetValue(), 50);
+  EXPECT_TRUE(player->Take().empty());
+
+  // A narrowed range ends early and goes back to its start.
+  w.page->startMs = 10000;
+  w.page->endMs = 40000;
+  player->time = 40000;
+  Event(kTime);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause", "seek 10000"}));
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:10");
+}
+
+TEST_F(PagePreview, BeforeTheFirstFilesLengthIsKnownEveryTimeChangeGoesBackToTheStart) {
+  w.page->OpenPreview(first);
+  player->Take();
+  player->time = 300;
+  Event(kTime);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause", "seek 0"}));
+}
+
+TEST_F(PagePreview, TheEndOfTheMediaReopensTheFirstFile) {
+  first->duration = 1000;
+  second->duration = 5000;
+  w.page->OpenPreview(second);
+  player->Take();
+  Event(kEnd);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"open " + _files.Utf8("a.mp3"), "play"}));
+}
+
+TEST_F(PagePreview, SlidersSeekAndSetTheVolumeOnlyOnAChange) {
+  first->duration = 60000;
+  w.page->OpenPreview(first);
+  player->Take();
+  auto* vol = w.window.Find<DuiLib::CSliderUI>(L"slider_vol");
+  vol->SetValue(100);
+  w.Notify(vol, L"valuechanged");
+  EXPECT_TRUE(player->Take().empty());
+  vol->SetValue(40);
+  w.Notify(vol, L"valuechanged");
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"volume 40"});
+  EXPECT_EQ(std::wstring(vol->GetToolTip()), L"40");
+
+  auto* progress = w.window.Find<DuiLib::CSliderUI>(L"slider_progress");
+  progress->SetValue(25);
+  w.Notify(progress, L"valuechanged");
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"seek 15000"});
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:15");
+  w.Notify(progress, L"valuechanged");
+  EXPECT_TRUE(player->Take().empty());
+
+  // A still picture is never positioned.
+  player->kind = 3;
+  progress->SetValue(75);
+  w.Notify(progress, L"valuechanged");
+  EXPECT_TRUE(player->Take().empty());
+}
+
+TEST_F(PagePreview, TheOptionPlaysAndPauses) {
+  first->duration = 60000;
+  w.page->OpenPreview(first);
+  Event(kPlaying);
+  player->Take();
+  auto* option = w.window.Find<DuiLib::COptionUI>(L"opt_play_video");
+  option->Selected(true, false);
+  w.Notify(option, L"selectchanged");
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"play"});
+  option->Selected(false, false);
+  w.Notify(option, L"selectchanged");
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"pause"});
+  w.Notify(option, L"click");
+  EXPECT_TRUE(player->Take().empty());
+  w.page->ClosePreview();
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"close"});
+}
+
+TEST_F(PagePreview, TimeLabelsDropTheHoursAndFallBackToThePlayersLength) {
+  w.page->UpdatePlayTime(3725000, 3725000);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"02:05");
+  EXPECT_EQ(Text(L"lbl_duration_time"), L"02:05");
+  player->length = 90000;
+  w.page->UpdatePlayTime(0, -1);
+  EXPECT_EQ(Text(L"lbl_duration_time"), L"01:30");
+  w.page->ClearFileRecords();
+  w.page->UpdatePlayTime(0, -1);
+  EXPECT_EQ(Text(L"lbl_duration_time"), L"00:00");
+}
+
+}  // namespace
