@@ -12,7 +12,10 @@
 #include "logicmgr/LogicMgr.h"
 #include "media/MediaInfoWork.h"
 #include "pages/MainWnd.h"
+#include "pages/PageTaskCenter.h"
+#include "pages/PagesControls.h"
 #include "tts/TtsControls.h"
+#include "ui/PageRegistry.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -42,12 +45,28 @@ void RegisterPages() {
   RegisterMediaWorkFunctions();
   RegisterTtsControls();
   CTimeAxisUI::RegisterSkinClass();
+  // Each area hands its pages to the control factory; the page registry takes them from there.
+  RegisterPagesControls();
+}
+
+CPageTaskCenter* AppTaskCenter() {
+  auto wnd = AppMainWnd();
+  return wnd ? dynamic_cast<CPageTaskCenter*>(wnd->GetPageOfTool(5)) : nullptr;
 }
 
 bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
+  AppHost().hasUnfinishedTask = [] {
+    const CPageTaskCenter* centre = AppTaskCenter();
+    return centre && centre->HasUnfinishedTask();
+  };
   if (!LogicMgr::Instance().Init()) return false;
+  if (CPageTaskCenter* centre = AppTaskCenter()) {
+    centre->SetBadgeHandler([](int count) {
+      if (auto wnd = AppMainWnd()) wnd->SetTaskCenterBadge(count);
+    });
+  }
   // The logic's own answer to a second start, with a line in the log (and for the start-up
   // probe) that says it came.
   MsgMgr::Instance().SetParamHandler(MSG_ACTIVATE_MAIN_WND, [](uintptr_t) {
