@@ -214,11 +214,11 @@ void CPageVideoDubbing::OnVideoInfo(const Json::Value& result) {
   auto record = std::make_shared<ToolFileInfo>();
   record->fileId = Utf8ToWide(JsonGetString(result, "fileid", ""));
   if (record->fileId.empty()) record->fileId = L"video";
-  record->path = path;
-  record->kind = 1;
+  record->filePath = path;
+  record->fileKind = 1;
   record->videoFormat = JsonGetString(result, "videoFormat", "");
   record->audioFormat = JsonGetString(result, "audioFormat", "");
-  record->durationMs = duration;
+  record->duration = duration;
   record->width = width;
   record->height = height;
   record->realWidth = JsonGetInt(result, "realwidth", width);
@@ -237,15 +237,15 @@ void CPageVideoDubbing::AddFileItem() {
   if (auto* progress = Find<CSliderUI>(L"slider_progress")) progress->SetValue(0);
   if (_player) {
     _player->Close();
-    _player->Open(_video->path, _video->width, _video->height, _video->realWidth,
+    _player->Open(_video->filePath, _video->width, _video->height, _video->realWidth,
                   _video->realHeight);
     _player->SetVolume(_storedVideoVolume);
   }
   if (auto* label = Find<CControlUI>(L"lbl_duration_time"))
-    label->SetText(FormatDuration(static_cast<int32_t>(_video->durationMs / 1000)).c_str());
+    label->SetText(FormatDuration(static_cast<int32_t>(_video->duration / 1000)).c_str());
   _host->ShowEditingLayout();
   if (_timeAxis) {
-    _timeAxis->SetDuration(static_cast<int>(_video->durationMs));
+    _timeAxis->SetDuration(static_cast<int>(_video->duration));
     _timeAxis->SetPlayPos(0, false);
     _timeAxis->SetZoom(_hadZoom ? _timeAxis->GetZoom() : 11, false);
     _hadZoom = true;

@@ -42,7 +42,7 @@ CControlUI* FindIn(CControlUI* root, const wchar_t* name) {
 int CPageVideoDubbing::OnPlayPosChanged(std::string&, std::string&, int) {
   if (!_timeAxis) return 0;
   const int64_t p = _timeAxis->GetPlayPos();
-  const int64_t duration = _video ? _video->durationMs : 0;
+  const int64_t duration = _video ? _video->duration : 0;
   if (duration > 0)
     if (auto* progress = Find<CSliderUI>(L"slider_progress"))
       progress->SetValue(static_cast<int>(p * 100 / duration));

@@ -67,8 +67,8 @@ bool CPageVideoDubbing::WriteAssSubtitleFile(int width, int height, std::wstring
 bool CPageVideoDubbing::BuildExportRequest(Json::Value& request, std::wstring& error) {
   if (!_video) return false;
   DubbingVideoInfo video;
-  video.path = _video->path;
-  video.durationMs = _video->durationMs;
+  video.path = _video->filePath;
+  video.durationMs = _video->duration;
   video.width = _video->width;
   video.height = _video->height;
   video.videoBitrate = _video->videoBitrate;

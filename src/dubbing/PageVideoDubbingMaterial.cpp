@@ -187,7 +187,7 @@ bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
     return true;
   }
   _batch.Add(fileId, false);
-  if (!StartRecognition(fileId, _video->path, _video->durationMs, true)) {
+  if (!StartRecognition(fileId, _video->filePath, _video->duration, true)) {
     _batch.MarkFailed(fileId);
     UpdateRecognitionProgress(2, true);
     return true;

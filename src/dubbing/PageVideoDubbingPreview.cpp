@@ -186,11 +186,11 @@ void CPageVideoDubbing::OnVlcEvent(int eventType, void* user) {
   switch (eventType) {
     case libvlc_MediaPlayerTimeChanged: {
       const int64_t v = page->VideoTime();
-      page->UpdatePlayTime(v, page->_video ? page->_video->durationMs : 0);
-      if (page->_video && page->_video->durationMs > 0)
+      page->UpdatePlayTime(v, page->_video ? page->_video->duration : 0);
+      if (page->_video && page->_video->duration > 0)
         if (auto* progress = page->Find<CSliderUI>(L"slider_progress"))
           if (!progress->IsDragThumb())
-            progress->SetValue(static_cast<int>(v * 100 / page->_video->durationMs));
+            progress->SetValue(static_cast<int>(v * 100 / page->_video->duration));
       page->FollowVideoTime(v, true);
       break;
     }
@@ -223,9 +223,9 @@ bool CPageVideoDubbing::OnProgressChanged(void* param) {
   if (!msg || msg->sType != DUI_MSGTYPE_VALUECHANGED || !_video) return true;
   auto* slider = dynamic_cast<CSliderUI*>(msg->pSender);
   if (!slider) return true;
-  const int64_t t = _video->durationMs * slider->GetValue() / 100;
+  const int64_t t = _video->duration * slider->GetValue() / 100;
   if (_player && _player->_player) _player->SetTime(t);
-  UpdatePlayTime(t, _video->durationMs);
+  UpdatePlayTime(t, _video->duration);
   FollowVideoTime(t, false);
   return true;
 }
