@@ -1,7 +1,10 @@
 // Time from the process start to the first painted main window, and the resident memory once
 // the window stands idle, for the client and for a bare Qt window program in the same run.
-// Both run offscreen with a fresh per-user folder; the client's services point at a closed
-// local port, so no network wait is measured.
+// Both run offscreen with a fresh per-user data folder of the client; its services point at a
+// closed local port, so no network wait is measured. The home folder with the desktop's caches
+// (fonts, GStreamer's plug-in registry, libvlc's settings) is kept for the whole run and filled
+// by one unmeasured start of each program first: a user's later starts find it filled, and only
+// the first start after an installation pays for it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -38,6 +41,14 @@ double ResidentMb(pid_t pid) {
 
 // Starts the program, waits for "painted" (at most 60 s), lets it idle for `idleMs`, reads its
 // memory and ends it.
+const fs::path& CacheFolder() {
+  static const fs::path folder = [] {
+    char pattern[] = "/tmp/qv-startup-cache-XXXXXX";
+    return fs::path(::mkdtemp(pattern));
+  }();
+  return folder;
+}
+
 Run StartOnce(const char* program, int idleMs) {
   char pattern[] = "/tmp/qv-startup-XXXXXX";
   const fs::path home = ::mkdtemp(pattern);
@@ -53,7 +64,7 @@ Run StartOnce(const char* program, int idleMs) {
     ::dup2(out[1], STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
-    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("HOME", CacheFolder().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     ::setenv("QV_URL_INI", (home / "QvAudioUrl.ini").c_str(), 1);
@@ -73,8 +84,7 @@ Run StartOnce(const char* program, int idleMs) {
     buffer.append(chunk, static_cast<std::size_t>(n));
   }
   if (buffer.find("painted\n") != std::string::npos) {
-    run.firstPaintMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    run.firstPaintMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     // The idle wait is part of what is measured: memory after the start has settled.
     ::usleep(static_cast<useconds_t>(idleMs) * 1000);
     run.rssMb = ResidentMb(pid);
@@ -91,6 +101,7 @@ Run StartOnce(const char* program, int idleMs) {
 }
 
 void Measure(benchmark::State& state, const char* program) {
+  StartOnce(program, 0);
   double rss = 0;
   int count = 0;
   for (auto _ : state) {
@@ -109,7 +120,17 @@ void Measure(benchmark::State& state, const char* program) {
 void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH); }
 void BM_FirstPaint_BareQtWindow(benchmark::State& state) { Measure(state, BARE_WINDOW_PATH); }
 
-BENCHMARK(BM_FirstPaint_BareQtWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstPaint_BareQtWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_FirstPaint_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct RemoveCache {
+  ~RemoveCache() {
+    std::error_code error;
+    fs::remove_all(CacheFolder(), error);
+  }
+} g_removeCache;
 
 }  // namespace
