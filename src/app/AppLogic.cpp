@@ -16,6 +16,7 @@
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesControls.h"
 #include "tts/TtsControls.h"
+#include "ui/PageRegistry.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -50,10 +51,20 @@ void RegisterPages() {
   RegisterVideoDubbingPage();
 }
 
+CPageTaskCenter* AppTaskCenter() {
+  auto wnd = AppMainWnd();
+  return wnd ? dynamic_cast<CPageTaskCenter*>(wnd->GetPageOfTool(5)) : nullptr;
+}
+
 bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
+  if (CPageTaskCenter* centre = AppTaskCenter()) {
+    centre->SetBadgeHandler([](int count) {
+      if (auto wnd = AppMainWnd()) wnd->SetTaskCenterBadge(count);
+    });
+  }
   // The logic's own answer to a second start, with a line in the log (and for the start-up
   // probe) that says it came.
   MsgMgr::Instance().SetParamHandler(MSG_ACTIVATE_MAIN_WND, [](uintptr_t) {

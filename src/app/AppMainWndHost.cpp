@@ -11,6 +11,7 @@
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "base/SharedRecords.h"
+#include "duilib/UIOption.h"
 #include "logic/DataMgr.h"
 #include "logic/MsgMgr.h"
 #include "logic/UserInfoMgr.h"
@@ -158,4 +159,11 @@ void AppMainWndHost::SetLogicQuitting() { LogicMgr::Instance().GetUIHelper().Set
 void AppMainWndHost::SetMsgMgrQuit() { MsgMgr::Instance().SetQuit(); }
 void AppMainWndHost::UnloadMediaLibraryAndExitLogic() { ::UnloadMediaLibraryAndExitLogic(); }
 bool AppMainWndHost::DubbingPageHoldsVideo() { return false; }
-void AppMainWndHost::ShowAllTaskTypes() {}
+void AppMainWndHost::ShowAllTaskTypes() {
+  auto wnd = AppMainWnd();
+  if (!wnd) return;
+  if (auto* all =
+          static_cast<DuiLib::COptionUI*>(wnd->GetPaintManager().FindControl(L"opt_all_type"))) {
+    all->Selected(true, true);
+  }
+}
