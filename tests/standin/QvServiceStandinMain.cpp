@@ -57,6 +57,14 @@ void WaitForStop(int signalFd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The OCR engine's worker threads spin while they wait: on a busy machine one thread reads an
+  // image many times sooner than a team. The threading library reads its settings when it is
+  // loaded, before main, so the program starts itself again with them.
+  if (!std::getenv("OMP_THREAD_LIMIT")) {
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    execv("/proc/self/exe", argv);
+  }
   std::string configDir;
   long port = 0;
   for (int i = 1; i < argc; ++i) {
@@ -90,7 +98,7 @@ int main(int argc, char** argv) {
 
   standin::LocalEngines engines;
   standin::LocalServiceHost host;
-  standin::LocalServiceHost::Options options = engines.HostOptions();
+  standin::LocalServiceHost::Options options = engines.HostOptions(host);
   options.port = static_cast<std::uint16_t>(port);
   if (!host.Start(options)) {
     if (host.PortWasTaken()) {
