@@ -15,10 +15,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxSoundSeconds = 30;
 
-Clock::time_point Deadline() {
-  return Clock::now() + std::chrono::seconds(LocalEngines::kRequestSeconds);
-}
-
 std::map<std::string, std::string> FieldsOf(const ServiceCall& call) {
   std::map<std::string, std::string> fields;
   for (const auto& name : call.FieldNames()) fields[name] = call.Field(name);
@@ -33,7 +29,7 @@ Reply TextReply(int status, const std::string& text) {
 
 }  // namespace
 
-LocalEngines::LocalEngines() {
+LocalEngines::LocalEngines(int requestSeconds) : _requestSeconds(requestSeconds) {
   SpeechSynthesizer& synthesizer = SpeechSynthesizer::Instance();
   if (!_ffmpeg.Available()) _notes.push_back("ffmpeg was not found: no audio can be encoded");
   if (!synthesizer.Available()) {
@@ -65,6 +61,10 @@ LocalServiceHost::Options LocalEngines::HostOptions(const LocalServiceHost& host
     return Recognize(ValueOf(QueryOf(request), "appkey"), request.body);
   };
   return options;
+}
+
+Clock::time_point LocalEngines::Deadline() const {
+  return Clock::now() + std::chrono::seconds(_requestSeconds);
 }
 
 ImageTextReader& LocalEngines::Reader() {
@@ -152,9 +152,9 @@ Reply LocalEngines::SynthesizeSsml(const std::string& ssml, const std::string& o
   if (sampleRate < 8000 || sampleRate > 48000 || kbps < 8 || kbps > 320) {
     return TextReply(400, "unsupported output format");
   }
-  const Synthesis synthesis = Synthesize(script, wav ? "wav" : "mp3", sampleRate, kbps);
+  Synthesis synthesis = Synthesize(script, wav ? "wav" : "mp3", sampleRate, kbps);
   if (!synthesis.ok) return TextReply(400, synthesis.error);
-  Reply reply = Reply::Status(200, synthesis.audio);
+  Reply reply = Reply::Status(200, std::move(synthesis.audio));
   reply.headers.emplace_back("Content-Type", wav ? "audio/x-wav" : "audio/mpeg");
   return reply;
 }

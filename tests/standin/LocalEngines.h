@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,10 +20,10 @@ class SpeechTranscriber;
 
 class LocalEngines {
  public:
-  // How long one request may take: below the client's own time-out of 30 s.
+  // How long one request may take by default: below the client's own time-out of 30 s.
   static constexpr int kRequestSeconds = 25;
 
-  LocalEngines();
+  explicit LocalEngines(int requestSeconds = kRequestSeconds);
   ~LocalEngines();
   LocalEngines(const LocalEngines&) = delete;
   LocalEngines& operator=(const LocalEngines&) = delete;
@@ -52,10 +53,12 @@ class LocalEngines {
   Synthesis Synthesize(const SpeechScript& script, const std::string& container, int sampleRate,
                        int mp3Kbps);
   std::string VoiceSample(const LocalVoice& voice);
+  std::chrono::steady_clock::time_point Deadline() const;
   ImageTextReader& Reader();
   SpeechTranscriber& Transcriber();
 
   FfmpegTool _ffmpeg;
+  int _requestSeconds;
   std::vector<LocalVoice> _voices;
   std::vector<std::string> _notes;
   const LocalServiceHost* _host = nullptr;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <thread>
 
 namespace standin {
 namespace {
@@ -45,30 +47,62 @@ std::uint32_t GetLittle(const std::string& in, std::size_t at, int bytes) {
 
 std::vector<std::int16_t> Resample(const std::vector<std::int16_t>& samples, int fromRate,
                                    int toRate) {
-  if (fromRate == toRate || samples.empty()) return samples;
-  constexpr int kHalfTaps = 8;
-  const double step = static_cast<double>(fromRate) / toRate;
+  if (fromRate == toRate || samples.empty() || fromRate <= 0 || toRate <= 0) return samples;
+  constexpr int kHalfTaps = 6;
+  constexpr int kTaps = 2 * kHalfTaps;
+  // Output sample i lies at input position i * step = i * up / down: its phase repeats every
+  // `down` outputs, so the filter's weights are worked out once per phase.
+  const long long divisor = std::gcd(fromRate, toRate);
+  const long long up = fromRate / divisor;
+  const long long down = toRate / divisor;
   const double cutoff = std::min(1.0, static_cast<double>(toRate) / fromRate);
-  const std::size_t count = static_cast<std::size_t>(samples.size() / step);
-  std::vector<std::int16_t> out(count);
-  const auto n = static_cast<long long>(samples.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const double t = i * step;
-    const long long center = static_cast<long long>(t);
-    double sum = 0;
-    double weights = 0;
-    for (long long k = center - kHalfTaps + 1; k <= center + kHalfTaps; ++k) {
-      if (k < 0 || k >= n) continue;
-      const double x = (t - k) * cutoff;
+  std::vector<float> weights(static_cast<std::size_t>(down) * kTaps);
+  for (long long phase = 0; phase < down; ++phase) {
+    const double fraction = static_cast<double>(phase) / down;
+    double total = 0;
+    float* row = &weights[static_cast<std::size_t>(phase) * kTaps];
+    for (int j = 0; j < kTaps; ++j) {
+      const double distance = fraction + kHalfTaps - 1 - j;
+      const double x = distance * cutoff;
       const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
-      const double window = 0.5 + 0.5 * std::cos(M_PI * (t - k) / kHalfTaps);
-      const double weight = sinc * window;
-      sum += weight * samples[static_cast<std::size_t>(k)];
-      weights += weight;
+      const double window = 0.5 + 0.5 * std::cos(M_PI * distance / kHalfTaps);
+      row[j] = static_cast<float>(sinc * window);
+      total += row[j];
     }
-    const double value = weights != 0 ? sum / weights : 0;
-    out[i] = static_cast<std::int16_t>(std::clamp(std::lround(value), -32768L, 32767L));
+    for (int j = 0; j < kTaps; ++j) row[j] = static_cast<float>(row[j] / total);
   }
+  const auto n = static_cast<long long>(samples.size());
+  const std::size_t count = static_cast<std::size_t>(n * down / up);
+  std::vector<std::int16_t> out(count);
+  const auto work = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      const long long position = static_cast<long long>(i) * up;
+      const long long center = position / down;
+      const float* row = &weights[static_cast<std::size_t>(position % down) * kTaps];
+      const long long first = center - kHalfTaps + 1;
+      float sum = 0;
+      if (first >= 0 && first + kTaps <= n) {
+        const std::int16_t* in = samples.data() + first;
+        for (int j = 0; j < kTaps; ++j) sum += row[j] * in[j];
+      } else {
+        for (int j = 0; j < kTaps; ++j) {
+          const long long k = first + j;
+          if (k >= 0 && k < n) sum += row[j] * samples[static_cast<std::size_t>(k)];
+        }
+      }
+      out[i] = static_cast<std::int16_t>(std::clamp(std::lround(sum), -32768L, 32767L));
+    }
+  };
+  // Minutes of speech are worth a few threads: the answer waits for this step.
+  constexpr std::size_t kPerThread = 1 << 20;
+  const std::size_t threads = std::clamp<std::size_t>(count / kPerThread, 1, 4);
+  std::vector<std::thread> helpers;
+  const std::size_t share = count / threads;
+  for (std::size_t t = 1; t < threads; ++t) {
+    helpers.emplace_back(work, t * share, t + 1 == threads ? count : (t + 1) * share);
+  }
+  work(0, threads == 1 ? count : share);
+  for (auto& helper : helpers) helper.join();
   return out;
 }
 
@@ -86,7 +120,10 @@ std::string WavFile(const std::vector<std::int16_t>& samples, int rate) {
   PutLittle(out, 16, 2);
   out += "data";
   PutLittle(out, dataBytes, 4);
-  for (const std::int16_t sample : samples) PutLittle(out, static_cast<std::uint16_t>(sample), 2);
+  // The samples are little-endian already on every machine this runs on.
+  const std::size_t head = out.size();
+  out.resize(head + dataBytes);
+  std::memcpy(out.data() + head, samples.data(), dataBytes);
   return out;
 }
 
@@ -119,7 +156,8 @@ bool EncodeSpeech(const FfmpegTool& ffmpeg, const std::vector<std::int16_t>& sam
                   std::string& audio, std::string& error) {
   if (encoding.container == "wav" && encoding.background.empty()) {
     // No child process for what needs none: ffmpeg's start alone costs more than the speech.
-    audio = WavFile(Resample(samples, sampleRate, encoding.sampleRate), encoding.sampleRate);
+    const std::vector<std::int16_t> resampled = Resample(samples, sampleRate, encoding.sampleRate);
+    audio = WavFile(resampled, encoding.sampleRate);
     return true;
   }
   testing_support::TempFolder folder;

@@ -186,6 +186,10 @@ SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const
   }
   outcome.sampleRate = _sampleRate;
   auto& samples = outcome.samples;
+  // About a third of a second per character: one buffer from the start instead of copies
+  // of a growing one.
+  samples.reserve(std::min<std::size_t>(SpokenLength(script) * _sampleRate / 3,
+                                        static_cast<std::size_t>(_sampleRate) * kMaxSeconds));
   samples.assign(static_cast<std::size_t>(script.leadingMs) * _sampleRate / 1000, 0);
   _sink = &samples;
   _deadline = deadline;
