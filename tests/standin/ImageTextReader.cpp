@@ -73,8 +73,8 @@ Json::Value ImageTextReader::Read(const std::string& image, Clock::time_point de
     return Failure(kImageSize, "image size error");
   }
   if (!_api) return Failure(kInternalError, "the local OCR engine is not available");
-  std::unique_lock<std::timed_mutex> lock(_busy, std::defer_lock);
-  if (!lock.try_lock_until(deadline)) return Failure(kBusy, "Open api qps request limit reached");
+  EngineGate::Turn turn(_gate, deadline);
+  if (!turn.Held()) return Failure(kBusy, "Open api qps request limit reached");
   Pix* pix = pixReadMem(data, image.size());
   if (!pix) return Failure(kImageFormat, "image format error");
   _api->SetImage(pix);

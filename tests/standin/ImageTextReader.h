@@ -4,8 +4,9 @@
 
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "standin/EngineGate.h"
 
 namespace tesseract {
 class TessBaseAPI;
@@ -28,7 +29,7 @@ class ImageTextReader {
   Json::Value Read(const std::string& image, Clock::time_point deadline);
 
  private:
-  std::timed_mutex _busy;
+  EngineGate _gate;
   std::unique_ptr<tesseract::TessBaseAPI> _api;
 };
 

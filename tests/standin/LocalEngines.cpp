@@ -1,7 +1,5 @@
 #include "standin/LocalEngines.h"
 
-#include <regex>
-
 #include "standin/FakeMakerService.h"
 #include "standin/ImageTextReader.h"
 #include "standin/SpeechAudio.h"
@@ -19,6 +17,17 @@ std::map<std::string, std::string> FieldsOf(const ServiceCall& call) {
   std::map<std::string, std::string> fields;
   for (const auto& name : call.FieldNames()) fields[name] = call.Field(name);
   return fields;
+}
+
+// The number written right before the unit in a format name ("24" of "riff-24khz-..."); the
+// fallback when there is none.
+int NumberBefore(const std::string& text, const std::string& unit, int fallback) {
+  const auto at = text.find(unit);
+  if (at == std::string::npos || at == 0) return fallback;
+  auto start = at;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+  if (start == at || at - start > 4) return fallback;
+  return std::stoi(text.substr(start, at - start));
 }
 
 Reply TextReply(int status, const std::string& text) {
@@ -140,15 +149,9 @@ Reply LocalEngines::SynthesizeSsml(const std::string& ssml, const std::string& o
   std::string error;
   if (!ParseSsmlScript(ssml, script, error)) return TextReply(400, error);
   // "riff-24khz-16bit-mono-pcm", "audio-16khz-32kbitrate-mono-mp3" and their kin.
-  std::smatch rate;
-  std::smatch bitrate;
   const bool wav = outputFormat.rfind("riff-", 0) == 0;
-  const int sampleRate = std::regex_search(outputFormat, rate, std::regex("(\\d+)khz"))
-                             ? std::stoi(rate[1]) * 1000
-                             : 16000;
-  const int kbps = std::regex_search(outputFormat, bitrate, std::regex("(\\d+)kbitrate"))
-                       ? std::stoi(bitrate[1])
-                       : 32;
+  const int sampleRate = NumberBefore(outputFormat, "khz", 16) * 1000;
+  const int kbps = NumberBefore(outputFormat, "kbitrate", 32);
   if (sampleRate < 8000 || sampleRate > 48000 || kbps < 8 || kbps > 320) {
     return TextReply(400, "unsupported output format");
   }

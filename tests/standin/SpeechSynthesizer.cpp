@@ -153,8 +153,8 @@ bool SpeechSynthesizer::UseVoice(const std::string& name) {
 
 bool SpeechSynthesizer::CanSpeak(const LocalVoice& voice) {
   if (!Available()) return false;
-  std::lock_guard<std::timed_mutex> lock(_busy);
-  return UseVoice(voice.engineName) && UseVoice(voice.otherName);
+  EngineGate::Turn turn(_gate, Clock::now() + std::chrono::seconds(30));
+  return turn.Held() && UseVoice(voice.engineName) && UseVoice(voice.otherName);
 }
 
 bool SpeechSynthesizer::Speak(const std::string& text, const SpeechProsody& prosody, bool latin) {
@@ -179,8 +179,8 @@ SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const
     outcome.error = "本地语音合成引擎不可用";
     return outcome;
   }
-  std::unique_lock<std::timed_mutex> lock(_busy, std::defer_lock);
-  if (!lock.try_lock_until(deadline)) {
+  EngineGate::Turn turn(_gate, deadline);
+  if (!turn.Held()) {
     outcome.error = "本地语音合成正忙，请稍后再试";
     return outcome;
   }

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "standin/EngineGate.h"
 #include "standin/LocalVoices.h"
 #include "standin/SpeechScript.h"
 
@@ -53,7 +53,7 @@ class SpeechSynthesizer {
   bool UseVoice(const std::string& name);
   bool Speak(const std::string& text, const SpeechProsody& prosody, bool latin);
 
-  std::timed_mutex _busy;
+  EngineGate _gate;
   int _sampleRate = 0;
   std::string _currentVoice;
   // Filled by the library's callback during one Speak.

@@ -109,8 +109,8 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     return Failure(kRecognizerBadRequest, "AUDIO_TOO_LONG: the local recogniser takes at most " +
                                               std::to_string(_maxSeconds / 60) + " minutes");
   }
-  std::unique_lock<std::timed_mutex> lock(_busy, std::defer_lock);
-  if (!lock.try_lock_until(deadline)) {
+  EngineGate::Turn turn(_gate, deadline);
+  if (!turn.Held()) {
     return Failure(kRecognizerBusy, "TOO_MANY_REQUESTS: the local recogniser is busy");
   }
   std::vector<RecognizedSentence> sentences;

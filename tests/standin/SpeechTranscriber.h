@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "standin/EngineGate.h"
 #include "standin/FfmpegTool.h"
 
 typedef struct ps_decoder_s ps_decoder_t;
@@ -46,7 +46,7 @@ class SpeechTranscriber {
  private:
   FfmpegTool _ffmpeg;
   int _maxSeconds;
-  std::timed_mutex _busy;
+  EngineGate _gate;
   ps_decoder_t* _decoder = nullptr;
 };
 
