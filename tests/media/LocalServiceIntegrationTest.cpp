@@ -13,28 +13,14 @@ namespace {
 
 using speech_test::Outcome;
 
-class LocalServiceTest : public ::testing::Test {
+class LocalServiceTest : public speech_test::SpeechJobTest {
  protected:
   void SetUp() override {
     _standin = std::make_unique<standin::StandinProcess>(
         QV_STANDIN_PROGRAM, std::vector<std::string>{},
         service_test::UrlIniPath().parent_path().string());
     ASSERT_TRUE(_standin->Ready()) << _standin->Output();
-    SetStorePath(store.wstr());
-    std::filesystem::create_symlink("/usr/bin/ffmpeg", plugIn.path() / "ffmpeg");
-    RegisterSpeechWorkFunctions(&clock);
-  }
-  void TearDown() override { RegisterSpeechWorkFunctions(); }
-
-  Json::Value Params() const {
-    Json::Value params;
-    params["ffmpegpath"] = plugIn.str() + "/";
-    params["channel"] = service_test::kProduct;
-    params["subChannel"] = service_test::kChannel;
-    params["loginToken"] = "local-login-token";
-    params["id"] = "10001";
-    params["did"] = service_test::kDevice;
-    return params;
+    SpeechJobTest::SetUp();
   }
 
   Json::Value Speech(int anchorType, const std::string& voice, const std::string& text,
@@ -55,23 +41,7 @@ class LocalServiceTest : public ::testing::Test {
     return params;
   }
 
-  Outcome Run(int type, const Json::Value& params) {
-    Outcome outcome;
-    FFMpegFuncTask task(
-        type, "0", "", JsonToString(params),
-        [&](const std::shared_ptr<FFMpegFuncMsg>& m) { outcome.messages.push_back(m); });
-    platform::ManualResetEvent cancel;
-    TaskContext context;
-    context.cancelEvent = &cancel;
-    task.Run(&context);
-    return outcome;
-  }
-
   std::unique_ptr<standin::StandinProcess> _standin;
-  speech_test::FakeSpeechClock clock;
-  testing_support::TempFolder plugIn;
-  testing_support::TempFolder store;
-  testing_support::TempFolder out;
 };
 
 TEST_F(LocalServiceTest, TextBecomesSpeechInBothVoiceFamiliesAndEnglishSpeechItsWords) {

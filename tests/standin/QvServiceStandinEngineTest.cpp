@@ -13,6 +13,7 @@
 #include <string>
 
 #include "standin/FakeCloudServices.h"
+#include "standin/FakeServiceSupport.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/SpeechAudio.h"
 #include "standin/StandinProcess.h"
@@ -23,15 +24,6 @@ namespace standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-  return value;
-}
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -77,18 +69,18 @@ class StandinEngines : public ::testing::Test {
 
   // The asynchronous synthesis from submission to the finished job's state.
   static Json::Value SynthesizeJob(const std::string& voice, const std::string& text) {
-    const Json::Value submitted = ParseJson(
+    const Json::Value submitted = ParseJsonText(
         _standin
             ->Post("/voice/synthetic", "flag=1&format=mp3&pitch_rate=5&speech_rate=10&text=" +
                                            FormEncode(text) + "&voice=" + voice + "&volume=5")
             .body);
     if (submitted["code"].asInt() != 1) return submitted;
-    return ParseJson(_standin
-                         ->Get("/rest/v1/tts/async?appkey=" + std::string(kTestTtsAppKey) +
-                               "&task_id=" + submitted["data"]["task_id"].asString() +
-                               "&token=" + kTestSpeechToken +
-                               "&request_id=" + submitted["data"]["request_id"].asString())
-                         .body);
+    return ParseJsonText(_standin
+                             ->Get("/rest/v1/tts/async?appkey=" + std::string(kTestTtsAppKey) +
+                                   "&task_id=" + submitted["data"]["task_id"].asString() +
+                                   "&token=" + kTestSpeechToken +
+                                   "&request_id=" + submitted["data"]["request_id"].asString())
+                             .body);
   }
 
   static std::string JobAudio(const Json::Value& state) {
@@ -98,16 +90,16 @@ class StandinEngines : public ::testing::Test {
   }
 
   static Json::Value Recognize(const std::string& audio, const std::string& appKey) {
-    return ParseJson(_standin
-                         ->Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
-                                    "&format=MP3&token=" + kTestSpeechToken +
-                                    "&first_channel_only=true",
-                                audio, {"Content-type: application/octet-stream"})
-                         .body);
+    return ParseJsonText(_standin
+                             ->Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
+                                        "&format=MP3&token=" + kTestSpeechToken +
+                                        "&first_channel_only=true",
+                                    audio, {"Content-type: application/octet-stream"})
+                             .body);
   }
 
   static Json::Value ReadImage(const std::string& image) {
-    return ParseJson(
+    return ParseJsonText(
         _standin
             ->Post("/rest/2.0/ocr/v1/accurate_basic?access_token=" + std::string(kTestOcrToken),
                    "image=" + FormEncode(Base64Encode(image)) + "&paragraph=true")
