@@ -51,7 +51,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Closing before exit: players and fonts go.
   void ClosePreview() override;
   void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override;
-  void OnDownloadFile(int msgId, const std::shared_ptr<BaseMsg>& msg) override;
+  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
   void OnDownloadFile(const DownloadFileMsg& msg);
   void AddFileItem(const ToolFileInfoPtr& record) override;
   void UpdateFileItemStatus(const ToolFileInfoPtr&) override {}

@@ -115,9 +115,8 @@ bool CPageVideoDubbing::OnFontItemSelect(void* param) {
   return true;
 }
 
-void CPageVideoDubbing::OnDownloadFile(int msgId, const std::shared_ptr<BaseMsg>& msg) {
-  (void)msgId;
-  if (auto download = std::dynamic_pointer_cast<DownloadFileMsg>(msg)) OnDownloadFile(*download);
+void CPageVideoDubbing::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) {
+  if (msg) OnDownloadFile(*msg);
 }
 
 void CPageVideoDubbing::OnDownloadFile(const DownloadFileMsg& msg) {

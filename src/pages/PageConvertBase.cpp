@@ -50,10 +50,6 @@ void FlyToTaskList(const std::wstring& image, CControlUI* from) {
 
 }  // namespace
 
-void CPageConvertBase::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) {
-  CPageBody::OnDownloadFile(MSG_DOWNLOAD_FILE, msg);
-}
-
 void CPageConvertBase::SetFlyAnimation(FlyAnimation animation) {
   FlyAnimationHook() = std::move(animation);
 }
