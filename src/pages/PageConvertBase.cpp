@@ -1,12 +1,10 @@
 #include "pages/PageConvertBase.h"
 
-#include "Task/DownloadFileMsg.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIOption.h"
-#include "logic/MsgIds.h"
 #include "net/DataPostEvents.h"
 #include "pages/MainWnd.h"
 #include "pages/PagePlugInCheck.h"
@@ -49,10 +47,6 @@ void FlyToTaskList(const std::wstring& image, CControlUI* from) {
 }
 
 }  // namespace
-
-void CPageConvertBase::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) {
-  CPageBody::OnDownloadFile(MSG_DOWNLOAD_FILE, msg);
-}
 
 void CPageConvertBase::SetFlyAnimation(FlyAnimation animation) {
   FlyAnimationHook() = std::move(animation);

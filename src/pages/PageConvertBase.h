@@ -1,6 +1,5 @@
 #pragma once
 
-#include "logic/IPageBody.h"
 #include "pages/ConvertPageRules.h"
 #include "ui/PageBody.h"
 
@@ -15,17 +14,9 @@ class COptionUI;
 // The start of the audio-to-text, video-to-text and video-to-audio pages: every acceptable file
 // of the list becomes a task handed to the task list; files too large or too long are refused
 // with one tip after the walk.
-class CPageConvertBase : public CPageBody, public IPageBody {
+class CPageConvertBase : public CPageBody {
  public:
   explicit CPageConvertBase(const ConvertPageSpec& spec);
-
-  // IPageBody: the logic layer's calls land on the page base's own operations.
-  void ClosePreview() override { CPageBody::ClosePreview(); }
-  void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override {
-    CPageBody::OnTaskResult(msg);
-  }
-  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
-  using CPageBody::OnDownloadFile;
 
   void Init() override;
   bool OnStart(void* param) override;

@@ -182,10 +182,6 @@ void CPageTaskCenter::SubNotViewedCount(int count) {
   }
 }
 
-void CPageTaskCenter::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) {
-  CPageBody::OnDownloadFile(MSG_DOWNLOAD_FILE, msg);
-}
-
 bool TaskCenterHasUnfinishedTask() {
   auto* center = dynamic_cast<CPageTaskCenter*>(GetPageTaskHandOver());
   return center && center->HasUnfinishedTask();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "logic/IPageBody.h"
 #include "pages/TaskCenterModel.h"
 #include "pages/TaskCenterRuntime.h"
 #include "ui/PageBody.h"
@@ -9,22 +8,16 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <type_traits>
 
 namespace DuiLib {
 class CControlUI;
 class COptionUI;
 }  // namespace DuiLib
 
-// The logic layer reaches a page through IPageBody; while the page base is not one itself, the
-// pages of this area are. A page base that becomes one must drop it here, or the main window's
-// look-up would find two and answer none.
-static_assert(!std::is_base_of_v<IPageBody, CPageBody>, "IPageBody is already the page base's");
-
 // The task list page: every long conversion the other pages hand over, queued, started at most
 // five at a time with its own caller tag, followed to its result, with play, edit, open and
 // delete on its row. The rules live in TaskCenterModel; this class keeps the rows in step.
-class CPageTaskCenter : public CPageBody, public IPageBody, public IPageTaskHandOver {
+class CPageTaskCenter : public CPageBody, public IPageTaskHandOver {
  public:
   CPageTaskCenter();
   ~CPageTaskCenter() override;
@@ -35,9 +28,6 @@ class CPageTaskCenter : public CPageBody, public IPageBody, public IPageTaskHand
   void OnUserLogout() override;
   void OnPageSelected() override;
   void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override;
-  void ClosePreview() override { CPageBody::ClosePreview(); }
-  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
-  using CPageBody::OnDownloadFile;
   bool OnClearList(void* param) override;
   bool OnItemPlay(void* param) override;
   bool OnItemEdit(void* param) override;
