@@ -1,12 +1,10 @@
 #include "pages/PageConvertBase.h"
 
-#include "Task/DownloadFileMsg.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIOption.h"
-#include "logic/MsgIds.h"
 #include "net/DataPostEvents.h"
 #include "pages/MainWnd.h"
 #include "pages/PagePlugInCheck.h"
