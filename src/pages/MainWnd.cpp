@@ -75,24 +75,28 @@ void MainWnd::CreateShadow() {
   _shadow.Create(GetHWND(), &_pm);
 }
 
+void MainWnd::BindQrPanel(const wchar_t* panel, const wchar_t* button,
+                          std::wstring (*image)(const std::string& channel)) {
+  for (const wchar_t* name : {panel, button}) {
+    CControlUI* c = Find(name);
+    if (!c) continue;
+    c->OnEvent += [this, panel, button, image](void* p) {
+      auto* e = static_cast<TEventUI*>(p);
+      if (e->Type == UIEVENT_MOUSEENTER || e->Type == UIEVENT_MOUSELEAVE) {
+        _userArea->OnQrMouse(panel, button,
+                             e->Type == UIEVENT_MOUSEENTER && e->pSender == Find(button),
+                             image(_host.GetChannel()));
+      }
+      return true;
+    };
+  }
+}
+
 void MainWnd::InitWindow() {
   _pm.AddNotifier(this);
   const std::string channel = _host.GetChannel();
   if (channel == "qvdx") {
-    for (const wchar_t* name : {L"ver_show_qrcode", L"btn_phone_clietn_download"}) {
-      if (CControlUI* c = Find(name)) {
-        c->OnEvent += [this](void* p) {
-          auto* e = static_cast<TEventUI*>(p);
-          if (e->Type == UIEVENT_MOUSEENTER || e->Type == UIEVENT_MOUSELEAVE) {
-            _userArea->OnQrMouse(
-                L"ver_show_qrcode", L"btn_phone_clietn_download",
-                e->Type == UIEVENT_MOUSEENTER && e->pSender == Find(L"btn_phone_clietn_download"),
-                GetPhoneSetupQrcodePath(_host.GetChannel()));
-          }
-          return true;
-        };
-      }
-    }
+    BindQrPanel(L"ver_show_qrcode", L"btn_phone_clietn_download", &GetPhoneSetupQrcodePath);
     if (CControlUI* b = Find(L"btn_phone_clietn_download")) b->SetVisible(true);
   }
   if (CControlUI* logo = Find(L"ctrl_logo")) {
@@ -105,20 +109,7 @@ void MainWnd::InitWindow() {
   for (int tool = 0; tool < MainWndRules::kToolCount; ++tool) {
     MainWndPageCalls::SetPageKind(GetPageOfTool(tool), tool);
   }
-  for (const wchar_t* name : {L"ver_show_service_qrcode", L"btn_online_service"}) {
-    if (CControlUI* c = Find(name)) {
-      c->OnEvent += [this](void* p) {
-        auto* e = static_cast<TEventUI*>(p);
-        if (e->Type == UIEVENT_MOUSEENTER || e->Type == UIEVENT_MOUSELEAVE) {
-          _userArea->OnQrMouse(
-              L"ver_show_service_qrcode", L"btn_online_service",
-              e->Type == UIEVENT_MOUSEENTER && e->pSender == Find(L"btn_online_service"),
-              GetWechatQrcodePath(_host.GetChannel()));
-        }
-        return true;
-      };
-    }
-  }
+  BindQrPanel(L"ver_show_service_qrcode", L"btn_online_service", &GetWechatQrcodePath);
   if (CControlUI* web = Find(L"btn_official_web")) {
     web->SetVisible(!GetOfficialUrl(channel).empty());
   }

@@ -98,6 +98,9 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   virtual void OnTrayNotify(DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
 
  private:
+  // Shows the QR panel while the mouse is on its button or on the panel itself.
+  void BindQrPanel(const wchar_t* panel, const wchar_t* button,
+                   std::wstring (*image)(const std::string& channel));
   void BuildToolTree();
   DuiLib::CTreeNodeUI* BuildToolNode(int tool, DuiLib::CTreeNodeUI* parent);
   void SetNodeLook(DuiLib::CTreeNodeUI* node, bool hot);
