@@ -82,15 +82,15 @@ void UIMusicWav::Stop() {
 
 void UIMusicWav::SetVisible(bool bVisible) {
   CControlUI::SetVisible(bVisible);
-  if (!IsVisible()) {
-    if (_timerActive) DisarmTimer();
-  } else if (!_timerActive && _started) {
-    ArmTimer();
-  }
+  FollowVisibility();
 }
 
 void UIMusicWav::SetInternVisible(bool bVisible) {
   CControlUI::SetInternVisible(bVisible);
+  FollowVisibility();
+}
+
+void UIMusicWav::FollowVisibility() {
   if (!IsVisible()) {
     if (_timerActive) DisarmTimer();
   } else if (!_timerActive && _started) {

@@ -38,6 +38,8 @@ class UIMusicWav : public DuiLib::CControlUI {
   void GenerateBars();
   void ArmTimer();
   void DisarmTimer();
+  // A hidden control does not tick; shown again it ticks on while its animation is wanted.
+  void FollowVisibility();
 
   int _count = 24;
   int _barWidth = 2;

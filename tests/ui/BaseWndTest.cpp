@@ -122,6 +122,8 @@ class WindowTest : public ::testing::Test {
           "<Window size=\"200,100\"><VerticalLayout><Button name=\"btn_close\" "
           "height=\"30\"/></VerticalLayout></Window>");
     Write("Bad.xml", "<Window><VerticalLayout></Window>");
+    // The program's page tests set the package base folder for every test: these skins have none.
+    CPaintManagerUI::SetResourceZipBaseDepth(L"");
     CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
     // Other tests of this program read the real skins from their sub-folder.
     CPaintManagerUI::SetResourceZipBaseDepth(L"");

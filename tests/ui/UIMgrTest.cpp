@@ -16,6 +16,8 @@ class RegistryTest : public ::testing::Test {
   void SetUp() override {
     std::ofstream(_dir.path().toStdString() + "/P.xml")
         << "<Window size=\"120,80\"><Control/></Window>";
+    // The program's page tests set the package base folder for every test: these skins have none.
+    CPaintManagerUI::SetResourceZipBaseDepth(L"");
     CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
     // Other tests of this program read the real skins from their sub-folder.
     CPaintManagerUI::SetResourceZipBaseDepth(L"");
