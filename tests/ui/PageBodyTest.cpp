@@ -49,6 +49,7 @@ class PageBody : public ::testing::Test {
     return paths;
   }
 
+  ScopedPageSkins _skins;
   TempFolder _files;
   TempFolder _out;
   FakeShell _shell;
