@@ -19,6 +19,9 @@ packages=(
   # user interface and browser
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-svg-dev
   libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
+  # engines of the local service program
+  espeak-ng libespeak-ng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng libtesseract-dev
+  pocketsphinx pocketsphinx-en-us libpocketsphinx-dev
 )
 
 missing=()

@@ -14,14 +14,16 @@ void CommitFeedbackTask::SetParam(const RequestContext& context, const std::stri
 
 void CommitFeedbackTask::Run(TaskContext*) {
   LOG_INFO(L"start CommitFeedbackTask");
+  bool sent = false;
   if (!_content.empty() && !_contact.empty()) {
     // One call only: the request layer already declines to resend a form that may have
     // reached the service, and a second attempt here would file the feedback twice.
     Json::Value reply;
-    MineFeedback(_context.loginToken, _context.userId, _context.product, _context.channel,
-                 _context.deviceNumber, _content, _contact, reply);
+    sent = MineFeedback(_context.loginToken, _context.userId, _context.product, _context.channel,
+                        _context.deviceNumber, _content, _contact, reply) == 0;
   } else {
     LOG_ERROR(L"CommitFeedbackTask _content or _contact  empty");
   }
+  if (_done) _done(sent);
   LOG_INFO(L"end CommitFeedbackTask");
 }

@@ -6,13 +6,17 @@
 #include "app/AppUIMgr.h"
 #include "app/QvAudioApp.h"
 #include "base/Logger.h"
+#include "dubbing/DubbingPageHost.h"
 #include "dubbing/TimeAxisUI.h"
 #include "logic/MsgIds.h"
 #include "logic/MsgMgr.h"
 #include "logicmgr/LogicMgr.h"
 #include "media/MediaInfoWork.h"
 #include "pages/MainWnd.h"
+#include "pages/PageTaskCenter.h"
+#include "pages/PagesControls.h"
 #include "tts/TtsControls.h"
+#include "ui/PageRegistry.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -41,13 +45,26 @@ AppMainWndHost& AppHost() {
 void RegisterPages() {
   RegisterMediaWorkFunctions();
   RegisterTtsControls();
+  RegisterPagesControls();
+  AppHost().hasUnfinishedTask = &TaskCenterHasUnfinishedTask;
   CTimeAxisUI::RegisterSkinClass();
+  RegisterVideoDubbingPage();
+}
+
+CPageTaskCenter* AppTaskCenter() {
+  auto wnd = AppMainWnd();
+  return wnd ? dynamic_cast<CPageTaskCenter*>(wnd->GetPageOfTool(5)) : nullptr;
 }
 
 bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
+  if (CPageTaskCenter* centre = AppTaskCenter()) {
+    centre->SetBadgeHandler([](int count) {
+      if (auto wnd = AppMainWnd()) wnd->SetTaskCenterBadge(count);
+    });
+  }
   // The logic's own answer to a second start, with a line in the log (and for the start-up
   // probe) that says it came.
   MsgMgr::Instance().SetParamHandler(MSG_ACTIVATE_MAIN_WND, [](uintptr_t) {

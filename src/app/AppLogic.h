@@ -3,6 +3,7 @@
 #include <memory>
 
 class AppMainWndHost;
+class CPageTaskCenter;
 class MainWnd;
 
 // The logic layer's start and end as the program drives them (LogicMgr with this program's
@@ -17,6 +18,8 @@ void ReleaseAppMainWnd();
 AppMainWndHost& AppHost();
 // Makes every control class and work function of the higher areas known.
 void RegisterPages();
+// The task list page of the main window; null when there is none.
+CPageTaskCenter* AppTaskCenter();
 // Ends the process's run without questions: the desktop session is ending or the process was
 // asked to stop. Work in progress is cancelled as at a normal exit.
 void ExitForSession();

@@ -1,9 +1,6 @@
 #include "app/AppMainWndHost.h"
 
-#include <QCheckBox>
 #include <QDesktopServices>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QUrl>
 
 #include "app/AppLogic.h"
@@ -14,6 +11,7 @@
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "base/SharedRecords.h"
+#include "duilib/UIOption.h"
 #include "logic/DataMgr.h"
 #include "logic/MsgMgr.h"
 #include "logic/UserInfoMgr.h"
@@ -90,18 +88,8 @@ void AppMainWndHost::ShowTrayMenu(DuiLib::HWND owner, DuiLib::POINT at) {
 }
 
 int AppMainWndHost::ShowClientCloseTipWnd() {
-  auto wnd = AppMainWnd();
-  QMessageBox box(QMessageBox::Question, QStringLiteral("温馨提示"),
-                  QStringLiteral("关闭主窗口时："), QMessageBox::NoButton,
-                  wnd ? wnd->GetHWND() : nullptr);
-  QPushButton* tray = box.addButton(QStringLiteral("最小化到托盘"), QMessageBox::AcceptRole);
-  QPushButton* quit = box.addButton(QStringLiteral("退出程序"), QMessageBox::DestructiveRole);
-  box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-  QCheckBox remember(QStringLiteral("不再提示"));
-  box.setCheckBox(&remember);
-  box.exec();
-  const int choice = box.clickedButton() == tray ? 1 : box.clickedButton() == quit ? 2 : -1;
-  if (choice != -1 && remember.isChecked()) ConfigMgr::Instance().SetClosePer(choice);
+  int choice = -1;
+  UIMgr::Instance().ShowClientCloseTipWnd(choice);
   return choice;
 }
 
@@ -148,12 +136,10 @@ void AppMainWndHost::ExitApp() {
   const bool busy = hasUnfinishedTask && hasUnfinishedTask();
   if (busy) {
     wnd->ShowAndActivate();
-    const bool goOn = confirmExitWithTasks ? confirmExitWithTasks() : [&wnd] {
-      QMessageBox box(
-          QMessageBox::Question, QString(),
-          QStringLiteral("当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？"),
-          QMessageBox::Ok | QMessageBox::Cancel, wnd->GetHWND());
-      return box.exec() == QMessageBox::Ok;
+    const bool goOn = confirmExitWithTasks ? confirmExitWithTasks() : [] {
+      return UIMgr::Instance().ShowMsgBox(
+                 L"", L"当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？", 2,
+                 1) == 0;
     }();
     if (!goOn) {
       wnd->ShowAndActivate();
@@ -173,4 +159,11 @@ void AppMainWndHost::SetLogicQuitting() { LogicMgr::Instance().GetUIHelper().Set
 void AppMainWndHost::SetMsgMgrQuit() { MsgMgr::Instance().SetQuit(); }
 void AppMainWndHost::UnloadMediaLibraryAndExitLogic() { ::UnloadMediaLibraryAndExitLogic(); }
 bool AppMainWndHost::DubbingPageHoldsVideo() { return false; }
-void AppMainWndHost::ShowAllTaskTypes() {}
+void AppMainWndHost::ShowAllTaskTypes() {
+  auto wnd = AppMainWnd();
+  if (!wnd) return;
+  if (auto* all =
+          static_cast<DuiLib::COptionUI*>(wnd->GetPaintManager().FindControl(L"opt_all_type"))) {
+    all->Selected(true, true);
+  }
+}

@@ -7,6 +7,7 @@
 #include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
 #include "pages/MainWnd.h"
+#include "ui/ComonProgressWnd.h"
 #include "ui/PageRegistry.h"
 #include "ui/UIMgr.h"
 
@@ -58,8 +59,11 @@ bool AppUIMgr::IsMainWndCreated() const { return UIMgr::Instance()._mainWndCreat
 void AppUIMgr::SetMainWndCreated(bool created) { UIMgr::Instance()._mainWndCreated = created; }
 
 bool AppUIMgr::ShowComonProgressWnd(const std::wstring& text) {
-  LOG_INFO(L"progress window asked for (%ls): not in this build", text.c_str());
-  return false;
+  return UIMgr::Instance().ShowComonProgressWnd(text);
+}
+
+std::shared_ptr<IComonProgressWnd> AppUIMgr::GetComonProgressWnd() {
+  return UIMgr::Instance().GetComonProgressWnd();
 }
 
 bool AppUIMgr::ShowLoginWnd(const std::wstring&, int, int) {

@@ -22,7 +22,7 @@ class AppUIMgr : public IUIMgr {
   std::shared_ptr<IThirdPartLoginWnd> GetWexinLoginWnd() override { return nullptr; }
   std::shared_ptr<IThirdPartLoginWnd> GetQQLoginWnd() override { return nullptr; }
   std::shared_ptr<IAboutWnd> GetAboutWnd() override { return nullptr; }
-  std::shared_ptr<IComonProgressWnd> GetComonProgressWnd() override { return nullptr; }
+  std::shared_ptr<IComonProgressWnd> GetComonProgressWnd() override;
   std::shared_ptr<ITextToAudioWnd> GetTextToAudioWnd() override { return nullptr; }
   bool ShowComonProgressWnd(const std::wstring& text) override;
   bool ShowLoginWnd(const std::wstring& notice, int flag, int value) override;

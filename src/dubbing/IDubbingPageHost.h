@@ -4,26 +4,13 @@
 
 #include <string>
 
-// What the dubbing page asks of the program around it: the page base's task start, file dialog
-// and tips, the window manager's message boxes, toasts and pickers, the logic's downloads and
-// plug-in check, and the main window's layout. The program gives the real ones; tests answer
-// from a script.
+// What the dubbing page asks of the program beyond its page base: the store's folders, the
+// window manager's message boxes, toasts and pickers, the logic's downloads and plug-in check,
+// and the main window's layout. The program gives the real ones; tests answer from a script.
 class IDubbingPageHost {
  public:
   virtual ~IDubbingPageHost() = default;
 
-  // Starts a media task for the page (page kind 4); the result comes back to
-  // CPageVideoDubbing::OnTaskResult. Returns the task id, empty when it could not start.
-  virtual std::string StartPageTask(int funcType, const Json::Value& params, bool showInTaskCentre,
-                                    const Json::Value& extra) = 0;
-  // One file from an open dialog; empty when none was chosen.
-  virtual std::wstring OpenFileDialog(const std::wstring& filterName,
-                                      const std::wstring& pattern) = 0;
-  virtual void ShowTip(const std::wstring& text) = 0;
-  // The user's output folder and a new output name there for a source file.
-  virtual std::wstring GetOutputDir() = 0;
-  virtual std::wstring MakeOutputFileName(const std::wstring& source,
-                                          const std::wstring& extension) = 0;
   virtual std::wstring GetStoreTempDir() = 0;
   virtual std::wstring GetStoreFontDir() = 0;
 

@@ -9,6 +9,7 @@
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "dubbing/DubbingEditRules.h"
+#include "dubbing/DubbingPageHost.h"
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
@@ -38,7 +39,10 @@ bool IsType(void* param, const wchar_t* type) {
 
 }  // namespace
 
-CPageVideoDubbing::CPageVideoDubbing(IDubbingPageHost* host) : _host(host) {}
+CPageVideoDubbing::CPageVideoDubbing(IDubbingPageHost* host)
+    : _host(host ? host : &DubbingPageHost::Instance()) {
+  SetPageKind(kPageKind);
+}
 
 CPageVideoDubbing::~CPageVideoDubbing() {
   // The players hold libvlc and media-library objects that must not outlive the page.
@@ -50,7 +54,6 @@ void CPageVideoDubbing::Bind(const wchar_t* name, bool (CPageVideoDubbing::*hand
 }
 
 void CPageVideoDubbing::Init() {
-  CVerticalLayoutUI::Init();
   if (GetCount() > 0) return;
   CDialogBuilder builder;
   CControlUI* root =
@@ -62,6 +65,7 @@ void CPageVideoDubbing::Init() {
     return;
   }
   Add(container);
+  CPageBody::Init();
   BindControls();
   if (auto* hor = Find<CHorizontalLayoutUI>(L"hor_timeaxis")) {
     _timeAxis = new CTimeAxisUI;
@@ -112,18 +116,6 @@ void CPageVideoDubbing::BindControls() {
   Bind(L"btn_narrow_timeaxis", &CPageVideoDubbing::OnNarrowTimeAxis);
   Bind(L"btn_enlarge_timeaxis", &CPageVideoDubbing::OnEnlargeTimeAxis);
   Bind(L"slider_timeaxis_scale", &CPageVideoDubbing::OnTimeAxisScaleChanged);
-  // The page base's part of the page: choosing the video, starting, the player's controls.
-  Bind(L"btn_select_file", &CPageVideoDubbing::OnSelectFile);
-  Bind(L"btn_change_video", &CPageVideoDubbing::OnSelectFile);
-  Bind(L"btn_start", &CPageVideoDubbing::OnStart);
-  Bind(L"opt_play_video", &CPageVideoDubbing::OnPlayClick);
-  Bind(L"slider_progress", &CPageVideoDubbing::OnProgressChanged);
-  Bind(L"slider_vol", &CPageVideoDubbing::OnVolumeSlider);
-  _player = Find<VlcMediaPlayer>(L"mediaplayer_play_video");
-  if (_player) {
-    _player->_eventCallback = &CPageVideoDubbing::OnVlcEvent;
-    _player->_eventUser = this;
-  }
 }
 
 bool CPageVideoDubbing::OnOutputTab(void* param) {
@@ -153,15 +145,28 @@ void CPageVideoDubbing::StartMediaInfo(const std::wstring& path, int flag, const
   request["getcover"] = false;
   request["flag"] = flag;
   if (flag == 1) request["id"] = id;
-  if (_host
-          ->StartPageTask(FFMPEG_FUNC_GET_MEDIA_INFO, request, false,
-                          Json::Value(Json::objectValue))
-          .empty())
-    _host->ShowTip(L"无法读取文件信息");
+  if (!StartTask(FFMPEG_FUNC_GET_MEDIA_INFO, request, false, Json::Value(Json::objectValue)))
+    ShowTip(L"无法读取文件信息");
 }
 
-void CPageVideoDubbing::OnTaskResult(const FFMpegFuncMsg& msg) {
-  if (_closed) return;
+bool CPageVideoDubbing::StartTask(int funcType, const Json::Value& params, bool showInTaskCentre,
+                                  const Json::Value& extra) {
+  Json::Value request = params;
+  const int64_t id = StartPageTask(funcType, request, showInTaskCentre, extra);
+  if (id <= 0) LOG_ERROR(L"the page's task of type %d did not start", funcType);
+  return id > 0;
+}
+
+std::wstring CPageVideoDubbing::ChooseOneFile(const std::wstring& filterName,
+                                              const std::wstring& pattern) {
+  std::vector<std::wstring> paths;
+  if (!OpenFileDialog(filterName, pattern, paths, false) || paths.empty()) return {};
+  return paths.front();
+}
+
+void CPageVideoDubbing::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& result) {
+  if (_closed || !result) return;
+  const FFMpegFuncMsg& msg = *result;
   if (msg.funcType == FFMPEG_FUNC_GET_MEDIA_INFO) {
     if (!msg.isResult) return;
     Json::Value request;
@@ -169,8 +174,8 @@ void CPageVideoDubbing::OnTaskResult(const FFMpegFuncMsg& msg) {
     const int flag = parsed ? JsonGetInt(request, "flag", 0) : 0;
     if (!msg.isSuccess) {
       // The user picked the file and waits for it: say why nothing happens.
-      if (flag == 2) _host->ShowTip(L"无法读取该视频的信息，请换一个视频");
-      if (flag == 1) _host->ShowTip(L"无法读取该音频的信息，请换一个音频文件");
+      if (flag == 2) ShowTip(L"无法读取该视频的信息，请换一个视频");
+      if (flag == 1) ShowTip(L"无法读取该音频的信息，请换一个音频文件");
       return;
     }
     if (flag == 1) {
@@ -184,23 +189,25 @@ void CPageVideoDubbing::OnTaskResult(const FFMpegFuncMsg& msg) {
   }
   if (msg.funcType == FFMPEG_FUNC_VIDEO_TO_TEXT || msg.funcType == FFMPEG_FUNC_AUDIO_TO_TEXT) {
     if (msg.isResult) OnRecognitionResult(msg);
+    return;
   }
+  CPageBody::OnTaskResult(result);
 }
 
 void CPageVideoDubbing::OnVideoInfo(const Json::Value& result) {
   const int64_t duration = JsonGetInt64(result, "duration", 0);
   if (duration > kMaxVideoMs) {
-    _host->ShowTip(L"只支持时长不超过" + FormatDuration(1800) + L"钟的视频");
+    ShowTip(L"只支持时长不超过" + FormatDuration(1800) + L"钟的视频");
     return;
   }
   const int width = JsonGetInt(result, "width", 0);
   const int height = JsonGetInt(result, "height", 0);
   if (width <= 0 || height <= 0) {
     // Without a picture there is nothing to dub over, and the export would scale by zero.
-    _host->ShowTip(L"无法读取视频画面，请换一个视频");
+    ShowTip(L"无法读取视频画面，请换一个视频");
     return;
   }
-  if (_video && _timeAxis &&
+  if (Video() && _timeAxis &&
       _host->ShowMsgBox(L"提示", L"是否要清空上一次视频配音配置？", 2, true) == 0) {
     _timeAxis->ClearAudioElements();
     _timeAxis->ClearMufflingElements();
@@ -208,14 +215,12 @@ void CPageVideoDubbing::OnVideoInfo(const Json::Value& result) {
   }
   const std::wstring path = Utf8ToWide(JsonGetString(result, "file", ""));
   if (path.empty() || !RegularFileExists(path)) {
-    _host->ShowTip(L"视频文件不存在");
+    ShowTip(L"视频文件不存在");
     return;
   }
-  auto record = std::make_shared<ToolFileInfo>();
-  record->fileId = Utf8ToWide(JsonGetString(result, "fileid", ""));
-  if (record->fileId.empty()) record->fileId = L"video";
-  record->filePath = path;
-  record->fileKind = 1;
+  ClearFileRecords();
+  ToolFileInfoPtr record = MakeFileRecord(path, 1);
+  if (!record) return;
   record->videoFormat = JsonGetString(result, "videoFormat", "");
   record->audioFormat = JsonGetString(result, "audioFormat", "");
   record->duration = duration;
@@ -224,28 +229,20 @@ void CPageVideoDubbing::OnVideoInfo(const Json::Value& result) {
   record->realWidth = JsonGetInt(result, "realwidth", width);
   record->realHeight = JsonGetInt(result, "realheight", height);
   record->videoBitrate = JsonGetInt(result, "vbitrate", 0);
-  _video = record;
   _videoRecognised = false;
   _videoSentences.clear();
-  AddFileItem();
+  AddFileRecord(record);
 }
 
-void CPageVideoDubbing::AddFileItem() {
-  if (!_video) return;
+void CPageVideoDubbing::AddFileItem(const ToolFileInfoPtr& record) {
+  if (!record) return;
   _videoLoaded = true;
   if (auto* tab = Find<CTabLayoutUI>(L"tab_workspace")) tab->SelectItem(1);
   if (auto* progress = Find<CSliderUI>(L"slider_progress")) progress->SetValue(0);
-  if (_player) {
-    _player->Close();
-    _player->Open(_video->filePath, _video->width, _video->height, _video->realWidth,
-                  _video->realHeight);
-    _player->SetVolume(_storedVideoVolume);
-  }
-  if (auto* label = Find<CControlUI>(L"lbl_duration_time"))
-    label->SetText(FormatDuration(static_cast<int32_t>(_video->duration / 1000)).c_str());
+  OpenPreview(record);
   _host->ShowEditingLayout();
   if (_timeAxis) {
-    _timeAxis->SetDuration(static_cast<int>(_video->duration));
+    _timeAxis->SetDuration(static_cast<int>(record->duration));
     _timeAxis->SetPlayPos(0, false);
     _timeAxis->SetZoom(_hadZoom ? _timeAxis->GetZoom() : 11, false);
     _hadZoom = true;
@@ -264,7 +261,7 @@ bool CPageVideoDubbing::TryLoadVideoFile(const std::wstring& path) {
   uint64_t size = 0;
   if (!GetFileSizeByPath(path, size)) size = 0;
   if (size > kMaxVideoBytes) {
-    _host->ShowTip(L"只支持大小不超过2G的视频");
+    ShowTip(L"只支持大小不超过2G的视频");
     return false;
   }
   StartMediaInfo(path, 2, "");
@@ -383,7 +380,7 @@ bool CPageVideoDubbing::OnEditValueChanged(void* param) {
 }
 
 void CPageVideoDubbing::ClosePreview() {
-  if (_player) _player->Close();
+  if (GetPreviewPlayer()) GetPreviewPlayer()->Close();
   if (_bgMusicPlayer) _bgMusicPlayer->Stop();
   _bgMusicPlayer.reset();
   for (auto& [id, player] : _clipPlayers)

@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "base/SharedRecords.h"
 #include "dubbing/ITimeAxisCallback.h"
 #include "dubbing/RecognitionBatch.h"
 #include "duilib/UIManager.h"
-#include "duilib/UIVerticalLayout.h"
+#include "ui/PageBody.h"
 
 namespace DuiLib {
 class CButtonUI;
@@ -29,37 +28,42 @@ class CTimeAxisUI;
 class IDubbingPageHost;
 class ITimeAxisPrompts;
 class QvMediaPlayer;
-class VlcMediaPlayer;
 struct DownloadFileMsg;
-struct FFMpegFuncMsg;
 
 // The video dubbing page: one video, spoken clips, muted segments and subtitles on a time axis
 // under it, background music, volumes and the subtitle style, previewed together and exported
 // as a new video through the task centre. The elements live in the time axis; the page keeps
 // the video's record and the state of its players, fonts and recognition.
-class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCallback {
+class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
  public:
   static constexpr int kPageKind = 4;
   static constexpr int kMaxClips = 50;
   static constexpr int64_t kMaxVideoMs = 1800000;
   static constexpr uint64_t kMaxVideoBytes = 2147483648ull;
 
-  explicit CPageVideoDubbing(IDubbingPageHost* host);
+  // Null: the program's own host.
+  explicit CPageVideoDubbing(IDubbingPageHost* host = nullptr);
   ~CPageVideoDubbing() override;
 
   void Init() override;
   void DoEvent(DuiLib::TEventUI& event) override;
 
   // Closing before exit: players and fonts go.
-  void ClosePreview();
-  void OnTaskResult(const FFMpegFuncMsg& msg);
+  void ClosePreview() override;
+  void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override;
+  void OnDownloadFile(int msgId, const std::shared_ptr<BaseMsg>& msg) override;
   void OnDownloadFile(const DownloadFileMsg& msg);
-  void AddFiles(const std::vector<std::wstring>& paths);
-  bool OnSelectFile(void* param);
-  bool OnStart(void* param);
+  void AddFileItem(const ToolFileInfoPtr& record) override;
+  void UpdateFileItemStatus(const ToolFileInfoPtr&) override {}
+  bool AddFiles(const std::vector<std::wstring>& paths) override;
+  bool OnSelectFile(void* param) override;
+  bool OnStart(void* param) override;
   // The preview's tick at every time change of the video player.
-  void UpdatePlayTime(int64_t time, int64_t duration);
-  void OnPlayerPaused();
+  void UpdatePlayTime(int64_t time, int lengthMs) override;
+  void OnPlayerTimeChanged() override;
+  void OnPlayerPaused() override;
+  bool OnVolumeChanged() override;
+  bool OnProgressChanged() override;
 
   // ITimeAxisCallback
   int OnPlayPosChanged(std::string& ctx1, std::string& ctx2, int ctxN) override;
@@ -81,7 +85,7 @@ class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCall
 
   CTimeAxisUI* GetTimeAxis() const { return _timeAxis; }
   VlcMediaPlayer* GetVideoPlayer() const { return _player; }
-  const ToolFileInfo* GetVideoRecord() const { return _video.get(); }
+  const ToolFileInfo* GetVideoRecord() const { return GetFirstFileRecord().get(); }
   const RecognitionBatch& GetRecognitionBatch() const { return _batch; }
   const std::wstring& GetFontName() const { return _fontName; }
   std::wstring GetBgMusicPath() const { return _bgMusicPath; }
@@ -99,6 +103,8 @@ class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCall
  private:
   friend class DubbingPageTestAccess;
 
+  ToolFileInfoPtr Video() const { return GetFirstFileRecord(); }
+
   // Build and layout
   void BindControls();
   template <class T>
@@ -115,15 +121,11 @@ class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCall
   bool OnSelectBgm(void* param);
   bool OnSliderValueChanged(void* param);
   bool OnEditValueChanged(void* param);
-  bool OnPlayClick(void* param);
-  bool OnProgressChanged(void* param);
-  bool OnVolumeSlider(void* param);
   void SelectTab(int index);
 
   // Video
   void StartMediaInfo(const std::wstring& path, int flag, const std::string& id);
   void OnVideoInfo(const Json::Value& result);
-  void AddFileItem();
   bool TryLoadVideoFile(const std::wstring& path);
 
   // Material and recognition
@@ -175,13 +177,14 @@ class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCall
   bool IsVideoPlaying() const;
   int64_t VideoTime() const;
   void FollowVideoTime(int64_t v, bool checkDragging);
-  static void OnVlcEvent(int eventType, void* user);
+  // A task through the page base; false when it did not start.
+  bool StartTask(int funcType, const Json::Value& params, bool showInTaskCentre,
+                 const Json::Value& extra);
+  std::wstring ChooseOneFile(const std::wstring& filterName, const std::wstring& pattern);
 
   IDubbingPageHost* _host;
   ITimeAxisPrompts* _prompts = nullptr;
   CTimeAxisUI* _timeAxis = nullptr;
-  VlcMediaPlayer* _player = nullptr;
-  std::shared_ptr<ToolFileInfo> _video;
   bool _videoRecognised = false;
   std::string _videoSentences;
   std::wstring _bgMusicPath;
@@ -198,7 +201,6 @@ class CPageVideoDubbing : public DuiLib::CVerticalLayoutUI, public ITimeAxisCall
   std::map<std::wstring, int> _fontIds;                  // file -> application font id
   std::map<std::wstring, std::wstring> _faceNames;       // display name -> registered family
   std::map<std::wstring, std::wstring> _systemFamilies;  // system name -> installed family
-  int _storedVideoVolume = 100;
   // The overlay style last handed to the player.
   std::wstring _overlayFont;
   int _overlaySize = -1;

@@ -26,8 +26,6 @@ using namespace DuiLib;
 namespace {
 
 const wchar_t kItemSkin[] = L"MainWnd\\body\\PageVideoDubbing\\list_item_subtitle.xml";
-const wchar_t kVideoPattern[] = L"*.mp4;*.mov;*.avi;*.mkv;*.flv;*.wmv;*.m4v;*.3gp;*.ts;*.webm";
-const wchar_t kAudioPattern[] = L"*.mp3;*.wav;*.m4a;*.aac;*.flac;*.ogg;*.wma";
 
 TNotifyUI* AsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
 bool IsClick(void* param) { return AsNotify(param) && AsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
@@ -42,12 +40,12 @@ CControlUI* FindIn(CControlUI* root, const wchar_t* name) {
 int CPageVideoDubbing::OnPlayPosChanged(std::string&, std::string&, int) {
   if (!_timeAxis) return 0;
   const int64_t p = _timeAxis->GetPlayPos();
-  const int64_t duration = _video ? _video->duration : 0;
+  const int64_t duration = Video() ? Video()->duration : 0;
   if (duration > 0)
     if (auto* progress = Find<CSliderUI>(L"slider_progress"))
       progress->SetValue(static_cast<int>(p * 100 / duration));
-  UpdatePlayTime(p, duration);
-  if (_player && _player->_player) _player->SetTime(p);
+  UpdatePlayTime(p, static_cast<int>(duration));
+  if (GetPreviewPlayer() && GetPreviewPlayer()->MediaKind() != 3) GetPreviewPlayer()->SetTime(p);
   return 0;
 }
 
@@ -324,7 +322,7 @@ bool CPageVideoDubbing::EditTextClip(const std::string& id) {
   const std::string before = json;
   _host->ReportEvent("add_dub");
   if (!_host->ShowTextToAudioWnd(json)) {
-    _host->ShowTip(L"配音窗口暂时无法打开");
+    ShowTip(L"配音窗口暂时无法打开");
     return false;
   }
   if (clip && json == before) return true;
@@ -350,8 +348,7 @@ bool CPageVideoDubbing::EditTextClip(const std::string& id) {
 
 bool CPageVideoDubbing::ChooseClipAudioFile(const std::string& id) {
   if (!_timeAxis) return false;
-  const std::wstring path =
-      _host->OpenFileDialog(std::wstring(L"音频文件(") + kAudioPattern + L")", kAudioPattern);
+  const std::wstring path = ChooseOneFile(L"音频文件(" + GetAudioFilter() + L")", GetAudioFilter());
   if (!path.empty()) StartMediaInfo(path, 1, id);
   return true;
 }
@@ -359,25 +356,27 @@ bool CPageVideoDubbing::ChooseClipAudioFile(const std::string& id) {
 bool CPageVideoDubbing::OnSelectFile(void* param) {
   if (!IsClick(param)) return true;
   _host->ReportEvent("voice_add");
-  const std::wstring path =
-      _host->OpenFileDialog(std::wstring(L"视频文件(") + kVideoPattern + L")", kVideoPattern);
+  const std::wstring path = ChooseOneFile(L"视频文件(" + GetVideoFilter() + L")", GetVideoFilter());
   if (path.empty()) return true;
   if (TryLoadVideoFile(path)) _host->ReportEvent("select_vioce_success");
   return true;
 }
 
-void CPageVideoDubbing::AddFiles(const std::vector<std::wstring>& paths) {
+bool CPageVideoDubbing::AddFiles(const std::vector<std::wstring>& paths) {
   std::vector<std::wstring> extensions;
-  const std::wstring pattern = kVideoPattern;
+  const std::wstring pattern = GetVideoFilter();
   for (size_t start = 0; start <= pattern.size();) {
     size_t end = pattern.find(L';', start);
     if (end == std::wstring::npos) end = pattern.size();
     std::wstring piece = pattern.substr(start, end - start);
     if (!piece.empty() && piece[0] == L'*') piece.erase(0, 1);
+    // "*avi" in the pattern means the extension, not any name ending in those letters.
+    if (!piece.empty() && piece[0] != L'.') piece.insert(0, 1, L'.');
     if (!piece.empty()) extensions.push_back(piece);
     start = end + 1;
   }
   std::vector<std::wstring> kept = paths;
   FilterFilesByExtension(kept, extensions);
   if (!kept.empty()) TryLoadVideoFile(kept.front());
+  return true;
 }

@@ -65,15 +65,15 @@ bool CPageVideoDubbing::WriteAssSubtitleFile(int width, int height, std::wstring
 }
 
 bool CPageVideoDubbing::BuildExportRequest(Json::Value& request, std::wstring& error) {
-  if (!_video) return false;
+  if (!Video()) return false;
   DubbingVideoInfo video;
-  video.path = _video->filePath;
-  video.durationMs = _video->duration;
-  video.width = _video->width;
-  video.height = _video->height;
-  video.videoBitrate = _video->videoBitrate;
-  video.videoFormat = _video->videoFormat;
-  video.audioFormat = _video->audioFormat;
+  video.path = Video()->filePath;
+  video.durationMs = Video()->duration;
+  video.width = Video()->width;
+  video.height = Video()->height;
+  video.videoBitrate = Video()->videoBitrate;
+  video.videoFormat = Video()->videoFormat;
+  video.audioFormat = Video()->audioFormat;
 
   DubbingExportChoices choices;
   if (auto* combo = Find<CComboUI>(L"combo_video_size")) choices.sizeIndex = combo->GetCurSel();
@@ -101,7 +101,7 @@ bool CPageVideoDubbing::BuildExportRequest(Json::Value& request, std::wstring& e
     choices.musicVolume = SliderValue(Find<CSliderUI>(L"slider_bgm_vol"), 100);
     if (auto* edit = Find<CEditUI>(L"edit_bgm_delay")) choices.musicDelayText = edit->GetText();
   }
-  choices.output = _host->MakeOutputFileName(video.path, ExportExtension(choices.formatIndex));
+  choices.output = MakeOutputFileName(video.path, ExportExtension(choices.formatIndex), L"", L"");
   request = BuildDubbingExportRequest(video, clips, muffling, choices);
   // A downloaded font is known to this program only; the export's subtitle filter gets its folder.
   if (!choices.subtitleFile.empty() && FindDownloadableFont(_fontName))
@@ -112,7 +112,7 @@ bool CPageVideoDubbing::BuildExportRequest(Json::Value& request, std::wstring& e
 bool CPageVideoDubbing::OnStart(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
   if (!msg || msg->sType != DUI_MSGTYPE_CLICK) return true;
-  const std::wstring outputDir = _host->GetOutputDir();
+  const std::wstring outputDir = GetOutputDir();
   if (!DriveOfPathExists(outputDir)) {
     _host->ShowMsgBox(L"", L"输出路径所在磁盘不存在，请重新选择输出路径!", 1, false);
     return true;
@@ -122,7 +122,7 @@ bool CPageVideoDubbing::OnStart(void* param) {
     return true;
   }
   if (_host->CheckFFmpegPlugIn() != 0) return true;
-  if (!_video) return true;
+  if (!Video()) return true;
   Json::Value request;
   std::wstring error;
   if (!BuildExportRequest(request, error)) {
@@ -130,7 +130,7 @@ bool CPageVideoDubbing::OnStart(void* param) {
     return true;
   }
   _host->ReportEvent("start_synthesis");
-  if (_host->StartPageTask(FFMPEG_FUNC_VIDEO_DUBBING, request, true, Json::Value()).empty()) {
+  if (!StartTask(FFMPEG_FUNC_VIDEO_DUBBING, request, true, Json::Value())) {
     _host->ShowMsgBox(L"提示", L"任务添加失败，请稍后重试", 1, false);
     return true;
   }

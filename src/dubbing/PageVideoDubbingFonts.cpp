@@ -115,6 +115,11 @@ bool CPageVideoDubbing::OnFontItemSelect(void* param) {
   return true;
 }
 
+void CPageVideoDubbing::OnDownloadFile(int msgId, const std::shared_ptr<BaseMsg>& msg) {
+  (void)msgId;
+  if (auto download = std::dynamic_pointer_cast<DownloadFileMsg>(msg)) OnDownloadFile(*download);
+}
+
 void CPageVideoDubbing::OnDownloadFile(const DownloadFileMsg& msg) {
   if (msg.callerTag != kFontCaller || msg.secondTag != kFontSecondTag || msg.isTaskFinish) return;
   _host->CloseBusyToast();
@@ -190,11 +195,11 @@ void CPageVideoDubbing::ApplySubtitleFont() {
   _overlayColour = colour;
   _overlayOpacity = opacity;
   _player->SetTextFont(font, size, static_cast<int>(colour), opacity, false);
-  if (refit && !_overlayTexts.empty() && _video) {
+  if (refit && !_overlayTexts.empty() && Video()) {
     const std::string& element = _overlayTexts.begin()->first;
     const QSize measured = _player->MeasureText(_player->GetClipElementText(element));
     const preview::Rect r = preview::CalcSubtitleRect(measured.width(), measured.height(),
-                                                      _video->realWidth, _video->realHeight);
+                                                      Video()->realWidth, Video()->realHeight);
     _player->SetClipElementRect(element, {r.left, r.top, r.right, r.bottom});
   }
   _player->DrawClipWnd();

@@ -34,7 +34,7 @@ bool CPageVideoDubbing::ClipLimitReached() {
   AudioElementMap clips;
   _timeAxis->GetAudioElements(clips);
   if (clips.size() < static_cast<size_t>(kMaxClips)) return false;
-  _host->ShowTip(L"最多只能添加" + std::to_wstring(kMaxClips) + L"段配音");
+  ShowTip(L"最多只能添加" + std::to_wstring(kMaxClips) + L"段配音");
   return true;
 }
 
@@ -54,7 +54,7 @@ void CPageVideoDubbing::OnClipFileInfo(const Json::Value& result) {
   const std::wstring path = Utf8ToWide(JsonGetString(result, "file", ""));
   const int64_t duration = JsonGetInt64(result, "duration", 0);
   if (path.empty() || duration <= 0) {
-    _host->ShowTip(L"该音频文件没有可播放的声音");
+    ShowTip(L"该音频文件没有可播放的声音");
     return;
   }
   int channels = JsonGetInt(result, "channels", 0);
@@ -70,8 +70,8 @@ void CPageVideoDubbing::OnClipFileInfo(const Json::Value& result) {
 }
 
 bool CPageVideoDubbing::OnAddMuffling(void* param) {
-  if (!IsClick(param) || !_timeAxis || !_video) return true;
-  if (!_video->audioFormat.empty()) {
+  if (!IsClick(param) || !_timeAxis || !Video()) return true;
+  if (!Video()->audioFormat.empty()) {
     const int begin = _timeAxis->GetPlayPos();
     _timeAxis->AddMufflingElement(L"消声片段", begin, begin + 5000);
   } else {
@@ -123,12 +123,12 @@ bool CPageVideoDubbing::StartRecognition(const std::string& id, const std::wstri
   request["outputformat"] = 0;
   request["input"] = WideToUtf8(input);
   request["fileduration"] = Json::Int64(durationMs);
-  request["output"] = WideToUtf8(_host->MakeOutputFileName(input, L".srt"));
+  request["output"] = WideToUtf8(MakeOutputFileName(input, L".srt", L"", L""));
   request["isvideodubbing"] = true;
   Json::Value extra(Json::objectValue);
   if (isVideo) extra["isvideo"] = true;
   extra["fileId"] = id;
-  return !_host->StartPageTask(FFMPEG_FUNC_AUDIO_TO_TEXT, request, false, extra).empty();
+  return StartTask(FFMPEG_FUNC_AUDIO_TO_TEXT, request, false, extra);
 }
 
 bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
@@ -166,14 +166,14 @@ bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
 
 bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
   if (!IsClick(param)) return true;
-  if (!_video || _video->audioFormat.empty()) {
+  if (!Video() || Video()->audioFormat.empty()) {
     _host->ShowMsgBox(L"提示", L"您选择的视频不含音频，无法识别原声字幕！", 1, false);
     return true;
   }
   if (!_timeAxis) return true;
   _batch.Reset();
   _batchIsVideo = true;
-  const std::string fileId = WideToUtf8(_video->fileId);
+  const std::string fileId = WideToUtf8(Video()->fileId);
   if (_videoRecognised) {
     // The lines go on the axis once: laid again they would burn into the export twice.
     SubtitleElementMap subtitles;
@@ -187,7 +187,7 @@ bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
     return true;
   }
   _batch.Add(fileId, false);
-  if (!StartRecognition(fileId, _video->filePath, _video->duration, true)) {
+  if (!StartRecognition(fileId, Video()->filePath, Video()->duration, true)) {
     _batch.MarkFailed(fileId);
     UpdateRecognitionProgress(2, true);
     return true;
@@ -206,7 +206,7 @@ void CPageVideoDubbing::OnRecognitionResult(const FFMpegFuncMsg& msg) {
   if (msg.isSuccess) {
     const std::string text = JsonGetString(msg.result, "text", "");
     if (isVideo) {
-      if (_video && WideToUtf8(_video->fileId) == id) {
+      if (Video() && WideToUtf8(Video()->fileId) == id) {
         _videoRecognised = true;
         _videoSentences = text;
         LaySubtitleLines(text, id);

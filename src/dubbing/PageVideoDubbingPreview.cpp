@@ -1,7 +1,5 @@
 // The preview: at every time change of the video the muting, the subtitle overlay, the music and
 // the clips follow the video's time; the play head and the video follow each other.
-#include <vlc/vlc.h>
-
 #include "base/Encoding.h"
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/PageVideoDubbing.h"
@@ -34,23 +32,15 @@ void SeekAndVolume(QvMediaPlayer& player, bool seek, int64_t position, int volum
 }  // namespace
 
 bool CPageVideoDubbing::IsVideoPlaying() const {
-  return _player && _player->_player && libvlc_media_player_is_playing(_player->_player) != 0;
+  return GetPreviewPlayer() && GetPreviewPlayer()->IsPlaying();
 }
 
 int64_t CPageVideoDubbing::VideoTime() const {
-  if (!_player || !_player->_player) return -1;
-  return libvlc_media_player_get_time(_player->_player);
+  return GetPreviewPlayer() ? GetPreviewPlayer()->GetTime() : -1;
 }
 
-void CPageVideoDubbing::UpdatePlayTime(int64_t time, int64_t duration) {
-  (void)duration;
-  if (auto* label = Find<CControlUI>(L"lbl_play_time")) {
-    const int64_t s = time < 0 ? 0 : time / 1000;
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%02d:%02d:%02d", static_cast<int>(s / 3600),
-                  static_cast<int>(s / 60 % 60), static_cast<int>(s % 60));
-    label->SetText(text);
-  }
+void CPageVideoDubbing::UpdatePlayTime(int64_t time, int lengthMs) {
+  CPageBody::UpdatePlayTime(time, lengthMs);
   if (!_timeAxis || !_player) return;
   ApplyPreviewMuting(time);
   ShowSubtitlesAt(time);
@@ -68,14 +58,14 @@ void CPageVideoDubbing::ApplyPreviewMuting(int64_t t) {
 }
 
 void CPageVideoDubbing::ShowSubtitlesAt(int64_t t) {
-  if (!_player || !_timeAxis || !_video) return;
+  if (!_player || !_timeAxis || !Video()) return;
   SubtitleElementMap subtitles;
   _timeAxis->GetSubtitleElements(subtitles);
   const std::wstring text = preview::SubtitleTextAt(t, subtitles);
   const auto rectFor = [this](const std::wstring& shown) {
     const QSize size = _player->MeasureText(shown);
     const preview::Rect r = preview::CalcSubtitleRect(size.width(), size.height(),
-                                                      _video->realWidth, _video->realHeight);
+                                                      Video()->realWidth, Video()->realHeight);
     return RECT{r.left, r.top, r.right, r.bottom};
   };
   if (!_overlayTexts.empty()) {
@@ -158,9 +148,9 @@ void CPageVideoDubbing::SetVideoVolume(int value, int source) {
       edit->SetText(std::to_wstring(value).c_str());
       edit->SetSel(-1, -1);
     }
-  if (value == _storedVideoVolume) return;
-  _storedVideoVolume = value;
-  if (_player) _player->SetVolume(value);
+  if (source == 1 || value == _volume) return;
+  _volume = value;
+  if (GetPreviewPlayer()) GetPreviewPlayer()->SetVolume(value);
 }
 
 void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
@@ -173,72 +163,27 @@ void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
   if (perTick > 0) _timeAxis->ScrollToShow(static_cast<int>(v * 90 / perTick));
 }
 
+void CPageVideoDubbing::OnPlayerTimeChanged() {
+  CPageBody::OnPlayerTimeChanged();
+  FollowVideoTime(VideoTime(), true);
+}
+
+bool CPageVideoDubbing::OnProgressChanged() {
+  CPageBody::OnProgressChanged();
+  if (_sliderProgress && Video())
+    FollowVideoTime(Video()->duration * _sliderProgress->GetValue() / 100, false);
+  return true;
+}
+
+bool CPageVideoDubbing::OnVolumeChanged() {
+  CPageBody::OnVolumeChanged();
+  if (_sliderVol) SetVideoVolume(_sliderVol->GetValue(), 1);
+  return true;
+}
+
 void CPageVideoDubbing::OnPlayerPaused() {
-  if (auto* opt = Find<COptionUI>(L"opt_play_video")) opt->Selected(false, false);
+  CPageBody::OnPlayerPaused();
   if (_bgMusicPlayer) _bgMusicPlayer->Pause();
   for (auto& [id, player] : _clipPlayers)
     if (player) player->Pause();
-}
-
-void CPageVideoDubbing::OnVlcEvent(int eventType, void* user) {
-  auto* page = static_cast<CPageVideoDubbing*>(user);
-  if (!page || page->_closed) return;
-  switch (eventType) {
-    case libvlc_MediaPlayerTimeChanged: {
-      const int64_t v = page->VideoTime();
-      page->UpdatePlayTime(v, page->_video ? page->_video->duration : 0);
-      if (page->_video && page->_video->duration > 0)
-        if (auto* progress = page->Find<CSliderUI>(L"slider_progress"))
-          if (!progress->IsDragThumb())
-            progress->SetValue(static_cast<int>(v * 100 / page->_video->duration));
-      page->FollowVideoTime(v, true);
-      break;
-    }
-    case libvlc_MediaPlayerPlaying:
-      if (auto* opt = page->Find<COptionUI>(L"opt_play_video")) opt->Selected(true, false);
-      break;
-    case libvlc_MediaPlayerPaused:
-    case libvlc_MediaPlayerStopped:
-    case libvlc_MediaPlayerEndReached:
-      page->OnPlayerPaused();
-      break;
-    default:
-      break;
-  }
-}
-
-bool CPageVideoDubbing::OnPlayClick(void* param) {
-  auto* msg = static_cast<TNotifyUI*>(param);
-  if (!msg || msg->sType != DUI_MSGTYPE_CLICK || !_player || !_player->_player) return true;
-  if (IsVideoPlaying()) {
-    libvlc_media_player_set_pause(_player->_player, 1);
-  } else {
-    libvlc_media_player_play(_player->_player);
-  }
-  return true;
-}
-
-bool CPageVideoDubbing::OnProgressChanged(void* param) {
-  auto* msg = static_cast<TNotifyUI*>(param);
-  if (!msg || msg->sType != DUI_MSGTYPE_VALUECHANGED || !_video) return true;
-  auto* slider = dynamic_cast<CSliderUI*>(msg->pSender);
-  if (!slider) return true;
-  const int64_t t = _video->duration * slider->GetValue() / 100;
-  if (_player && _player->_player) _player->SetTime(t);
-  UpdatePlayTime(t, _video->duration);
-  FollowVideoTime(t, false);
-  return true;
-}
-
-bool CPageVideoDubbing::OnVolumeSlider(void* param) {
-  auto* msg = static_cast<TNotifyUI*>(param);
-  if (!msg || msg->sType != DUI_MSGTYPE_VALUECHANGED) return true;
-  auto* slider = dynamic_cast<CSliderUI*>(msg->pSender);
-  if (!slider) return true;
-  const int value = slider->GetValue();
-  SetVideoVolume(value, 1);
-  // The player's own slider sets the player directly.
-  _storedVideoVolume = value;
-  if (_player) _player->SetVolume(value);
-  return true;
 }

@@ -492,10 +492,13 @@ bool LogicMgr::CheckUpdate() {
   return true;
 }
 
-void LogicMgr::CommitFeedback(const std::string& content, const std::string& contact) {
+void LogicMgr::CommitFeedback(const std::string& content, const std::string& contact,
+                              std::function<void(bool sent)> done) {
   auto task = std::make_shared<CommitFeedbackTask>();
   task->SetParam(MakeRequestContext(""), content, contact);
-  Start(L"CommitFeedbackTask", task);
+  task->SetDone(done);
+  // A task that never starts never answers: the caller hears of it at once instead.
+  if (Start(L"CommitFeedbackTask", task) == 0 && done) done(false);
 }
 
 // ---- cache paths

@@ -154,7 +154,9 @@ class LogicMgr {
   int CheckFFmpegPlugIn();
   // One update check at a time; always true.
   bool CheckUpdate();
-  void CommitFeedback(const std::string& content, const std::string& contact);
+  // done, when given, hears on a worker thread whether the service took the feedback.
+  void CommitFeedback(const std::string& content, const std::string& contact,
+                      std::function<void(bool sent)> done = {});
 
   ListLoadState GetAnchorListState() const { return _anchorListState; }
   ListLoadState GetBgMusicListState() const { return _bgMusicListState; }

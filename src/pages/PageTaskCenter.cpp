@@ -1,5 +1,6 @@
 #include "pages/PageTaskCenter.h"
 
+#include "Task/DownloadFileMsg.h"
 #include "base/CommonHelper.h"
 #include "base/Encoding.h"
 #include "base/JsonHelper.h"
@@ -8,11 +9,14 @@
 #include "duilib/UIList.h"
 #include "duilib/UIOption.h"
 #include "duilib/UITabLayout.h"
+#include "logic/MsgIds.h"
 #include "pages/AudioToFileEditWnd.h"
+#include "pages/MainWnd.h"
 #include "pages/PagePlugInCheck.h"
 #include "pages/TaskCenterRow.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageShell.h"
+#include "ui/UIMgr.h"
 
 using namespace DuiLib;
 
@@ -42,9 +46,7 @@ int Ask(CControlUI* page, const wchar_t* text) {
 CPageTaskCenter::CPageTaskCenter() {
   _pageKind = 5;
   _runtime.onTaskChanged = [this](int64_t key) { UpdateTaskItem(key); };
-  _runtime.onNotViewedCountChanged = [this](int count) {
-    if (_badge) _badge(count);
-  };
+  _runtime.onNotViewedCountChanged = [this](int count) { ShowBadge(count); };
   _openEditor = &CAudioToFileEditWnd::ShowModalEditor;
   SetPageTaskHandOver(this);
 }
@@ -159,17 +161,34 @@ void CPageTaskCenter::OnUserLogout() {
 
 void CPageTaskCenter::OnPageSelected() { SubNotViewedCount(_model.GetNotViewedCount()); }
 
+void CPageTaskCenter::ShowBadge(int count) {
+  if (_badge) {
+    _badge(count);
+  } else if (auto* main = dynamic_cast<MainWnd*>(UIMgr::Instance().GetMainWnd().get())) {
+    main->SetTaskCenterBadge(count);
+  }
+}
+
 void CPageTaskCenter::AddNotViewedCount() {
-  // The model counts new rows itself; this is the main window's way to bump the badge.
-  if (_badge) _badge(_model.GetNotViewedCount());
+  // New rows are counted by the model as they are listed; this shows the count again.
+  ShowBadge(_model.GetNotViewedCount());
 }
 
 void CPageTaskCenter::SubNotViewedCount(int count) {
   if (count >= _model.GetNotViewedCount()) {
     _model.ClearNotViewedCount();
-  } else if (_badge) {
-    _badge(_model.GetNotViewedCount());
+  } else {
+    ShowBadge(_model.GetNotViewedCount());
   }
+}
+
+void CPageTaskCenter::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) {
+  CPageBody::OnDownloadFile(MSG_DOWNLOAD_FILE, msg);
+}
+
+bool TaskCenterHasUnfinishedTask() {
+  auto* center = dynamic_cast<CPageTaskCenter*>(GetPageTaskHandOver());
+  return center && center->HasUnfinishedTask();
 }
 
 int CPageTaskCenter::GetSelectedTypeFilter() const {

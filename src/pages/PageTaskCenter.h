@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/IPageBody.h"
 #include "pages/TaskCenterModel.h"
 #include "pages/TaskCenterRuntime.h"
 #include "ui/PageBody.h"
@@ -8,16 +9,22 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace DuiLib {
 class CControlUI;
 class COptionUI;
 }  // namespace DuiLib
 
+// The logic layer reaches a page through IPageBody; while the page base is not one itself, the
+// pages of this area are. A page base that becomes one must drop it here, or the main window's
+// look-up would find two and answer none.
+static_assert(!std::is_base_of_v<IPageBody, CPageBody>, "IPageBody is already the page base's");
+
 // The task list page: every long conversion the other pages hand over, queued, started at most
 // five at a time with its own caller tag, followed to its result, with play, edit, open and
 // delete on its row. The rules live in TaskCenterModel; this class keeps the rows in step.
-class CPageTaskCenter : public CPageBody, public IPageTaskHandOver {
+class CPageTaskCenter : public CPageBody, public IPageBody, public IPageTaskHandOver {
  public:
   CPageTaskCenter();
   ~CPageTaskCenter() override;
@@ -28,6 +35,9 @@ class CPageTaskCenter : public CPageBody, public IPageTaskHandOver {
   void OnUserLogout() override;
   void OnPageSelected() override;
   void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override;
+  void ClosePreview() override { CPageBody::ClosePreview(); }
+  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
+  using CPageBody::OnDownloadFile;
   bool OnClearList(void* param) override;
   bool OnItemPlay(void* param) override;
   bool OnItemEdit(void* param) override;
@@ -47,7 +57,8 @@ class CPageTaskCenter : public CPageBody, public IPageTaskHandOver {
   void AddNotViewedCount();
   void SubNotViewedCount(int count);
 
-  // The main window's badge on the task-list node of its tool tree.
+  // The badge on the task-list node of the main window's tool tree (the main window's own
+  // by default).
   void SetBadgeHandler(std::function<void(int count)> handler) { _badge = std::move(handler); }
   // The editor of recognition results (the modal editor by default).
   using EditorOpener = std::function<bool(const std::wstring& fileName, const std::wstring& audio,
@@ -60,6 +71,7 @@ class CPageTaskCenter : public CPageBody, public IPageTaskHandOver {
 
  private:
   bool OnFilterNotify(void* param);
+  void ShowBadge(int count);
   int64_t KeyOfSender(void* param) const;
   void RemoveRow(int64_t key);
   void MoveRowToTop(int64_t key);
@@ -71,3 +83,7 @@ class CPageTaskCenter : public CPageBody, public IPageTaskHandOver {
   EditorOpener _openEditor;
   DuiLib::COptionUI* _filters[6] = {};
 };
+
+// Whether the task list registered at start-up holds waiting or running tasks (the exit
+// question asks it); false when there is none.
+bool TaskCenterHasUnfinishedTask();

@@ -4,11 +4,12 @@
 #include "pages/PageTaskCenter.h"
 #include "pages/PageVideoToAudio.h"
 #include "pages/PageVideoToText.h"
-#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/PageRegistry.h"
 
 void RegisterPagesControls() {
-  CustomCtrlBuildCallback::SetCreator(L"AudioToTextPage", &CPageAudioToText::Create);
-  CustomCtrlBuildCallback::SetCreator(L"VideoToTextPage", &CPageVideoToText::Create);
-  CustomCtrlBuildCallback::SetCreator(L"VideoToAudioPage", &CPageVideoToAudio::Create);
-  CustomCtrlBuildCallback::SetCreator(L"TaskCenterPage", &CPageTaskCenter::Create);
+  PageRegistry::Register(1, &CPageAudioToText::Create);
+  PageRegistry::Register(2, &CPageVideoToAudio::Create);
+  PageRegistry::Register(3, &CPageVideoToText::Create);
+  PageRegistry::Register(5, &CPageTaskCenter::Create);
+  PageRegistry::InstallSkinClasses();
 }

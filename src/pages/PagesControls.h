@@ -1,5 +1,6 @@
 #pragma once
 
-// Hands the skins' control factory the creators of this area's pages: "AudioToTextPage",
-// "VideoToTextPage", "VideoToAudioPage" and "TaskCenterPage". Start-up calls it once.
+// Registers this area's pages with the page registry by tool index (1 audio to text, 2 video
+// to audio, 3 video to text, 5 the task list) and hands every page class to the skins' control
+// factory. Start-up calls it once, before the main window is built.
 void RegisterPagesControls();

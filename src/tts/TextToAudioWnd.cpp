@@ -89,7 +89,7 @@ void CTextToAudioWnd::SetClip(const std::string& clipJsonText) {
 
 void CTextToAudioWnd::InitWindow() {
   BasePopWnd::InitWindow();
-  _controller.Bind(_pm, kPlaceholder);
+  _controller.Bind(_pm, _pm.GetRoot(), kPlaceholder);
   for (const wchar_t* name : {L"btn_try_listen", L"btn_start_convert"}) {
     if (CControlUI* button = _pm.FindControl(name)) {
       button->OnNotify += MakeDelegate(this, &CTextToAudioWnd::OnActionNotify);

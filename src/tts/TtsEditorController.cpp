@@ -3,6 +3,7 @@
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "duilib/UIButton.h"
+#include "duilib/UIContainer.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIManager.h"
@@ -42,6 +43,34 @@ constexpr const wchar_t* kEditingButtons[] = {
     L"btn_insert_audio", L"btn_clear_text",  L"btn_read_number"};
 // The editor's own controls a playing preview hides.
 constexpr const wchar_t* kEditingLabels[] = {L"lbl_text_len", L"btn_undo", L"btn_redo"};
+
+constexpr const wchar_t* kControlNames[] = {L"richedit_text",
+                                            L"lbl_text_len",
+                                            L"tab_show_text",
+                                            L"text_try_listen",
+                                            L"btn_import_doc",
+                                            L"btn_muti_pinyin",
+                                            L"btn_sensitive_word",
+                                            L"btn_insert_pause",
+                                            L"btn_insert_audio",
+                                            L"btn_read_number",
+                                            L"btn_clear_text",
+                                            L"btn_undo",
+                                            L"btn_redo",
+                                            L"btn_sel_anchor",
+                                            L"btn_sel_text_template",
+                                            L"btn_try_listen",
+                                            L"btn_try_listen_short_text",
+                                            L"slider_anchor_vol",
+                                            L"slider_anchor_speed",
+                                            L"slider_anchor_intonation",
+                                            L"slider_bgm_vol",
+                                            L"edit_anchor_vol",
+                                            L"edit_anchor_speed",
+                                            L"edit_anchor_intonation",
+                                            L"edit_bgm_vol",
+                                            L"edit_text_delay",
+                                            L"edit_bgmusic_delay"};
 
 constexpr const wchar_t* kCommandButtons[] = {
     L"btn_import_doc",   L"btn_muti_pinyin", L"btn_sensitive_word",   L"btn_insert_pause",
@@ -83,11 +112,18 @@ CTtsEditorController::CTtsEditorController(ITtsEditorHost& host, int limit,
 CTtsEditorController::~CTtsEditorController() = default;
 
 CControlUI* CTtsEditorController::Find(const wchar_t* name) const {
-  return _pm ? _pm->FindControl(name) : nullptr;
+  const auto it = _controls.find(name);
+  return it == _controls.end() ? nullptr : it->second;
 }
 
-void CTtsEditorController::Bind(CPaintManagerUI& pm, const std::wstring& placeholder) {
+void CTtsEditorController::Bind(CPaintManagerUI& pm, CControlUI* root,
+                                const std::wstring& placeholder) {
   _pm = &pm;
+  auto* container = dynamic_cast<CContainerUI*>(root);
+  for (const wchar_t* name : kControlNames) {
+    CControlUI* control = container ? container->FindSubControl(name) : pm.FindControl(name);
+    if (control) _controls[name] = control;
+  }
   _edit = dynamic_cast<CTextToAudioEditUI*>(Find(L"richedit_text"));
   _lblLen = dynamic_cast<CLabelUI*>(Find(L"lbl_text_len"));
   _tabShowText = dynamic_cast<CTabLayoutUI*>(Find(L"tab_show_text"));

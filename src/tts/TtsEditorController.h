@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +60,9 @@ class CTtsEditorController {
   CTtsEditorController(const CTtsEditorController&) = delete;
   CTtsEditorController& operator=(const CTtsEditorController&) = delete;
 
-  void Bind(DuiLib::CPaintManagerUI& pm, const std::wstring& placeholder);
+  // The controls are looked up once, under `root`, before any list row exists: rows of a file
+  // list may carry buttons of the same names.
+  void Bind(DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* root, const std::wstring& placeholder);
 
   // The editor's text; set-text with newStep set is one undoable step. The counter follows.
   std::wstring GetText() const;
@@ -138,6 +141,7 @@ class CTtsEditorController {
   TtsPreviewButtonLook _look;
   bool _cutsToLimit = false;
   DuiLib::CPaintManagerUI* _pm = nullptr;
+  std::map<std::wstring, DuiLib::CControlUI*> _controls;
   CTextToAudioEditUI* _edit = nullptr;
   DuiLib::CLabelUI* _lblLen = nullptr;
   DuiLib::CTabLayoutUI* _tabShowText = nullptr;

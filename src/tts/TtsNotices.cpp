@@ -2,9 +2,8 @@
 
 #include "duilib/WindowWnd.h"
 
-#include <QMessageBox>
-#include <QToolTip>
-#include <QWidget>
+#include "ui/BaseWnd.h"
+#include "ui/UIMgr.h"
 
 #include <set>
 
@@ -26,43 +25,49 @@ bool Observed(TtsNotice::Kind kind, DuiLib::HWND window, const std::wstring& tex
   return true;
 }
 
-void ShowText(DuiLib::HWND window, const std::wstring& text) {
-  QWidget* widget = window;
-  if (!widget) return;
-  QToolTip::showText(widget->mapToGlobal(widget->rect().center()), QString::fromStdWString(text),
-                     widget, {}, 3000);
+// The program's window object behind a native window, when it is one of ours.
+BaseWnd* WindowOf(DuiLib::HWND window) {
+  return window ? dynamic_cast<BaseWnd*>(DuiLib::CWindowWnd::FromHWND(window)) : nullptr;
 }
 
 }  // namespace
 
 void TtsNotices::Toast(DuiLib::HWND window, const std::wstring& text) {
-  if (!Observed(TtsNotice::kToast, window, text)) ShowText(window, text);
+  if (!Observed(TtsNotice::kToast, window, text)) UIMgr::Instance().ShowToast(text, "", window, 0);
 }
 
 void TtsNotices::MuteToast(DuiLib::HWND window) {
   const std::wstring text = L"您的系统已静音！";
-  if (!Observed(TtsNotice::kMuteToast, window, text)) ShowText(window, text);
+  if (Observed(TtsNotice::kMuteToast, window, text)) return;
+  if (BaseWnd* wnd = WindowOf(window)) wnd->ShowMuteToast();
 }
 
 void TtsNotices::ShowBusy(DuiLib::HWND window, const std::wstring& text) {
   BusyWindows().insert(window);
-  if (DuiLib::IsWindow(window)) DuiLib::EnableWindow(window, false);
-  if (!Observed(TtsNotice::kBusy, window, text)) ShowText(window, text);
+  if (Observed(TtsNotice::kBusy, window, text)) {
+    if (DuiLib::IsWindow(window)) DuiLib::EnableWindow(window, false);
+  } else if (BaseWnd* wnd = WindowOf(window)) {
+    wnd->ShowBusyToast(text);
+  } else if (DuiLib::IsWindow(window)) {
+    DuiLib::EnableWindow(window, false);
+  }
 }
 
 void TtsNotices::CloseBusy(DuiLib::HWND window) {
   if (BusyWindows().erase(window) == 0) return;
-  if (DuiLib::IsWindow(window)) DuiLib::EnableWindow(window, true);
   Observed(TtsNotice::kBusyClosed, window, {});
-  QToolTip::hideText();
+  if (BaseWnd* wnd = WindowOf(window)) {
+    wnd->HideBusyToast();
+  } else if (DuiLib::IsWindow(window)) {
+    DuiLib::EnableWindow(window, true);
+  }
 }
 
 bool TtsNotices::IsBusy(DuiLib::HWND window) { return BusyWindows().count(window) != 0; }
 
 void TtsNotices::Tip(DuiLib::HWND window, const std::wstring& text) {
   if (Observed(TtsNotice::kMessage, window, text)) return;
-  QMessageBox::critical(window, QString::fromStdWString(L"温馨提示"),
-                        QString::fromStdWString(text));
+  UIMgr::Instance().ShowMsgBoxOn(window, L"温馨提示", text, 1, 0);
 }
 
 void TtsNotices::SetObserver(std::function<void(const TtsNotice&)> observer) {

@@ -62,6 +62,11 @@ bool CustomCtrlBuildCallback::SetCreator(DuiLib::LPCTSTR pstrClass, Creator crea
   return true;
 }
 
+CustomCtrlBuildCallback::Creator CustomCtrlBuildCallback::GetCreator(DuiLib::LPCTSTR pstrClass) {
+  const CustomClass* c = Find(pstrClass);
+  return c ? c->create : nullptr;
+}
+
 bool CustomCtrlBuildCallback::IsCustomClass(DuiLib::LPCTSTR pstrClass) {
   return Find(pstrClass) != nullptr;
 }

@@ -14,4 +14,6 @@ class CustomCtrlBuildCallback : public DuiLib::IDialogBuilderCallback {
   // take one. False for any other name.
   using Creator = DuiLib::CControlUI* (*)();
   static bool SetCreator(DuiLib::LPCTSTR pstrClass, Creator create);
+  // The creator a class has now; null when none or for any other name.
+  static Creator GetCreator(DuiLib::LPCTSTR pstrClass);
 };

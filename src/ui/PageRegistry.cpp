@@ -30,9 +30,20 @@ DuiLib::CControlUI* CreateTool() {
   return PageRegistry::Create(Tool);
 }
 
+// A page whose area handed its creator to the control factory directly is taken over, so the
+// skin builds it through this table like every other page.
+template <int Tool>
+void Install() {
+  const PageRegistry::Creator current = CustomCtrlBuildCallback::GetCreator(kPages[Tool].skinClass);
+  if (!kPages[Tool].create && current && current != &CreateTool<Tool>) {
+    kPages[Tool].create = current;
+  }
+  CustomCtrlBuildCallback::SetCreator(kPages[Tool].skinClass, &CreateTool<Tool>);
+}
+
 template <int... Tools>
 void InstallAll(std::integer_sequence<int, Tools...>) {
-  (CustomCtrlBuildCallback::SetCreator(kPages[Tools].skinClass, &CreateTool<Tools>), ...);
+  (Install<Tools>(), ...);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ class PageRegistry {
   static bool IsRegistered(int tool);
   // The page, or the notice when none is registered; null outside 0..9.
   static DuiLib::CControlUI* Create(int tool);
-  // Hands every page class to the skin builder; call once before the main window is built.
+  // Hands every page class to the skin builder; call once before the main window is built. A
+  // tool without an entry takes the creator its area gave the control factory.
   static void InstallSkinClasses();
   // The notice for a page this build does not have.
   static DuiLib::CControlUI* CreateMissingPageNotice(int tool);

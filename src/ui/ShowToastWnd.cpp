@@ -63,6 +63,15 @@ CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
   return toast;
 }
 
+CShowToastWnd* CShowToastWnd::FindOn(HWND owner) {
+  for (const CShowToastWnd* toast : LiveToasts()) {
+    if (toast->GetHWND() && toast->GetOwner() == owner && !toast->IsClosing()) {
+      return const_cast<CShowToastWnd*>(toast);
+    }
+  }
+  return nullptr;
+}
+
 POINT CShowToastWnd::Place(const RECT& owner, int leftInset, int topInset, SIZE size) {
   const int x = owner.left + leftInset + (owner.Width() - leftInset - size.cx) / 2;
   const int y = owner.top + topInset + (owner.Height() - topInset - size.cy) / 2;

@@ -23,6 +23,8 @@ class CShowToastWnd : public BaseWnd {
   // object deleted) when the window cannot be made. Any other toast of that owner closes first,
   // so notices never pile up on one another.
   static CShowToastWnd* Show(DuiLib::HWND owner, CShowToastWnd* toast);
+  // The toast shown over the owner, null when none.
+  static CShowToastWnd* FindOn(DuiLib::HWND owner);
   // Whether a toast object is still alive at this address.
   static bool IsLiveToast(const CShowToastWnd* toast);
 

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/BrandText.h"
 #include "base/Logger.h"
+#include "duilib/WndShadow.h"
+#include "ui/ClientCloseTipWnd.h"
+#include "ui/ComonProgressWnd.h"
+#include "ui/FeedbackWnd.h"
 #include "ui/MsgBoxWndA3.h"
 #include "ui/ShowToastWnd.h"
 
@@ -159,4 +164,83 @@ std::wstring UIMgr::GetErrorCodeText(const std::wstring& text, int code) {
     default:
       return text;
   }
+}
+
+bool UIMgr::ShowClientCloseTipWnd(int& choice) {
+  choice = CClientCloseTipWnd::kChoiceNone;
+  return ShowSingle(
+      _closeTipWnd, nullptr, [](CClientCloseTipWnd&) {},
+      [&choice](CClientCloseTipWnd& wnd) { choice = wnd.GetChoice(); });
+}
+
+bool UIMgr::ShowComonProgressWnd(const std::wstring& actionText) {
+  if (_progressWnd) return false;
+  _progressWnd = std::make_shared<CComonProgressWnd>(actionText);
+  // The owner's result handlers reach the window through the getter while it runs; keep it
+  // alive here even if they drop theirs.
+  const std::shared_ptr<CComonProgressWnd> wnd = _progressWnd;
+  wnd->ShowPopupCentered(nullptr, 1);
+  _progressWnd.reset();
+  return true;
+}
+
+bool UIMgr::ShowFeedbackWnd(HWND parent) {
+  return ShowSingle(
+      _feedbackWnd, parent, [](CFeedbackWnd&) {}, [](CFeedbackWnd&) {});
+}
+
+bool UIMgr::Init(void* instance, const std::string& channel) {
+  CPaintManagerUI::SetInstance(instance);
+  CWndShadow::Initialize(instance);
+  CPaintManagerUI::SetReplaceProductNameCallback([channel](const CDuiString& text) {
+    std::wstring replaced = text;
+    ReplaceBrandWords(channel, "", replaced);
+    return CDuiString(replaced);
+  });
+  const std::wstring package = std::wstring(CPaintManagerUI::GetInstancePath()) + L"Resource";
+  const bool loaded = CPaintManagerUI::SetResourceZip(package.c_str());
+  if (!loaded) LOG_ERROR(L"UIMgr::Init: the skin package %ls cannot be read", package.c_str());
+  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  return loaded;
+}
+
+bool UIMgr::CreateMainWnd() {
+  if (!_hooks.make) {
+    LOG_ERROR(L"UIMgr::CreateMainWnd: no main window is installed");
+    return false;
+  }
+  std::shared_ptr<BaseWnd> wnd = _hooks.make();
+  if (!wnd || !wnd->Create(nullptr, 0, 0)) {
+    _mainWnd.reset();
+    return false;
+  }
+  wnd->CenterWindow();
+  if (_hooks.createShadow) _hooks.createShadow(*wnd);
+  SetMainWnd(wnd, _hooks.prepareExit);
+  return true;
+}
+
+void UIMgr::ExitApp() {
+  if (_hooks.hasUnfinishedTask && _hooks.hasUnfinishedTask()) {
+    if (_hooks.showAndActivate) _hooks.showAndActivate();
+    const int answer = ShowMsgBox(
+        L"", L"当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？", 2, 1);
+    if (answer != CPopWndMsgBox::kResultOk) {
+      if (_hooks.showAndActivate) _hooks.showAndActivate();
+      return;
+    }
+  }
+  SetExiting();
+  CloseAllWnd();
+  if (!_browserHostWnds.empty()) {
+    // The exit ends in RemoveBrowserHostWnd once the last browser loop has returned.
+    const std::vector<BasePopWnd*> hosts = _browserHostWnds;
+    for (BasePopWnd* host : hosts) {
+      if (BaseWnd::IsLiveObject(host)) host->ClosePopup(1);
+    }
+    return;
+  }
+  if (_prepareExit) _prepareExit();
 }

@@ -8,6 +8,9 @@
 #include "base/SharedRecords.h"
 #include "ui/BasePopWnd.h"
 
+class CClientCloseTipWnd;
+class CComonProgressWnd;
+class CFeedbackWnd;
 class CPopWndMsgBox;
 
 // The process-wide window manager: the main window (default parent of pop-ups), the open
@@ -16,6 +19,28 @@ class CPopWndMsgBox;
 class UIMgr {
  public:
   static UIMgr& Instance();
+
+  // Prepares the skin engine: the package "Resource" beside the program (base folder
+  // "QvAudio", text and colour tables) and the brand words of the channel in every title and
+  // text. False, with the reason logged, when the package cannot be read: no window can be
+  // built without it.
+  bool Init(void* instance, const std::string& channel);
+
+  // What the main window (built by an area above this one) brings to the start and the exit.
+  struct MainWndHooks {
+    // A main window, made but not created (its class, title and skin set).
+    std::function<std::shared_ptr<BaseWnd>()> make;
+    std::function<void(BaseWnd&)> createShadow;
+    // The task list holds tasks that an exit would end.
+    std::function<bool()> hasUnfinishedTask;
+    std::function<void()> showAndActivate;
+    std::function<void()> prepareExit;
+  };
+  void SetMainWndHooks(MainWndHooks hooks) { _hooks = std::move(hooks); }
+  bool CreateMainWnd();
+  // The exit command: asks first when tasks are unfinished, then closes every pop-up and lets
+  // the main window end the program (after the last browser loop when pop-ups host one).
+  void ExitApp();
 
   std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
   // prepareExit is the main window's exit step, run when the last browser host ends during
@@ -43,6 +68,8 @@ class UIMgr {
 
   bool IsExiting() const { return _isExiting; }
   void SetExiting() { _isExiting = true; }
+  // The flag never goes back in a running program; tests that exit start the next one fresh.
+  void ResetExitingForTests() { _isExiting = false; }
   const std::vector<BaseWnd*>& GetPopWnds() const { return _popWnds; }
   const std::vector<BasePopWnd*>& GetBrowserHostWnds() const { return _browserHostWnds; }
 
@@ -74,6 +101,13 @@ class UIMgr {
   // the service's message otherwise.
   static std::wstring GetErrorCodeText(const std::wstring& text, int code);
 
+  // The close prompt over the main window; choice: 1 tray, 2 exit, -1 closed without choice.
+  bool ShowClientCloseTipWnd(int& choice);
+  // The progress window over the main window, modal until its owner closes it.
+  bool ShowComonProgressWnd(const std::wstring& actionText);
+  std::shared_ptr<CComonProgressWnd> GetComonProgressWnd() const { return _progressWnd; }
+  bool ShowFeedbackWnd(DuiLib::HWND parent);
+
   bool _mainWndCreated = false;
   bool _mainWndShown = false;
 
@@ -102,7 +136,11 @@ class UIMgr {
   int RunMsgBox(const MsgBoxRequest& request);
   DuiLib::HWND MainHwnd() const;
 
+  MainWndHooks _hooks;
   std::vector<CPopWndMsgBox*> _openMsgBoxes;
+  std::shared_ptr<CClientCloseTipWnd> _closeTipWnd;
+  std::shared_ptr<CComonProgressWnd> _progressWnd;
+  std::shared_ptr<CFeedbackWnd> _feedbackWnd;
   std::shared_ptr<BaseWnd> _mainWnd;
   std::function<void()> _prepareExit;
   bool _isExiting = false;

@@ -21,6 +21,7 @@
 
 #include "standin/FakeMakerService.h"
 #include "standin/FakeServiceSupport.h"
+#include "standin/StandinProcess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -234,6 +235,29 @@ TEST_F(ClientProgram, TalksToTheServiceStandIn) {
   EXPECT_TRUE(maker.WaitForCalls("home/voice-template-new", 1, 30s));
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(), 0);
+}
+
+// The run command's set-up: the local service program on loopback, the client's service
+// settings in the program's own file for this run.
+TEST_F(ClientProgram, LoadsTheVoiceCatalogueFromTheLocalServiceProgram) {
+  standin::StandinProcess service(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(service.Ready()) << service.Output();
+  env["QV_URL_INI"] = (service.ConfigFolder().path() / "QvAudioUrl.ini").string();
+  Client client(env, ErrFile());
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  // The log is written by a thread of its own: look until the catalogue answer is in it.
+  std::string log;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (log.find("end GetAnchorList") == std::string::npos &&
+         std::chrono::steady_clock::now() < end) {
+    ::usleep(100000);
+    log = ReadUtf16Log(UserFolder() / "Log");
+  }
+  EXPECT_NE(log.find("end GetAnchorList"), std::string::npos);
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+  // The user's own settings file was never made.
+  EXPECT_FALSE(fs::exists(UserFolder() / "Config" / "QvAudioUrl.ini"));
 }
 
 }  // namespace

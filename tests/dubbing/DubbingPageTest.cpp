@@ -53,6 +53,35 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The page with its page-base services answered by the fake host.
+class TestDubbingPage : public CPageVideoDubbing {
+ public:
+  explicit TestDubbingPage(FakeDubbingPageHost* host) : CPageVideoDubbing(host), _fake(host) {}
+  int64_t StartPageTask(int funcType, Json::Value& params, bool showInTaskCenter,
+                        const Json::Value& extra) override {
+    const std::string id = _fake->StartPageTask(funcType, params, showInTaskCenter, extra);
+    return id.empty() ? -1 : std::stoll(id);
+  }
+  bool OpenFileDialog(const std::wstring& filterName, const std::wstring& pattern,
+                      std::vector<std::wstring>& paths, bool) override {
+    const std::wstring path = _fake->OpenFileDialog(filterName, pattern);
+    if (!path.empty()) paths.push_back(path);
+    return !path.empty();
+  }
+  bool ShowTip(const std::wstring& text) override {
+    _fake->ShowTip(text);
+    return true;
+  }
+  std::wstring GetOutputDir() override { return _fake->GetOutputDir(); }
+  std::wstring MakeOutputFileName(const std::wstring& source, const std::wstring& ext,
+                                  const std::wstring&, const std::wstring&) override {
+    return _fake->MakeOutputFileName(source, ext);
+  }
+
+ private:
+  FakeDubbingPageHost* _fake;
+};
+
 class DubbingPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +97,7 @@ class DubbingPageTest : public ::testing::Test {
     host.fontDir = dir.Wide("Font/");
     ASSERT_NE(Vlc(), nullptr);
     ASSERT_TRUE(window.Open(1280, 800));
-    page = new CPageVideoDubbing(&host);
+    page = new TestDubbingPage(&host);
     window.Find<CContainerUI>(L"host")->Add(page);
     window.pm.UpdateLayout();
     RegisterMediaWorkFunctions();
@@ -122,7 +151,7 @@ class DubbingPageTest : public ::testing::Test {
   int Deliver() {
     return host.DeliverPending([this](const FakeDubbingPageHost::Task& t) { return Run(t); },
                                [this](const FFMpegFuncMsg& m) {
-                                 if (page) page->OnTaskResult(m);
+                                 if (page) page->OnTaskResult(std::make_shared<FFMpegFuncMsg>(m));
                                });
   }
   void Click(const wchar_t* name) {
@@ -209,7 +238,7 @@ TEST_F(DubbingPageTest, ClipsMutedRangeRecognisedSubtitlesPreviewAndExport) {
   EXPECT_EQ(player->ClipOverlay().Elements().size(), 0u);
 
   // Export through the task centre, then run it.
-  Click(L"btn_start");
+  Click(L"btn_start_convert");
   ASSERT_EQ(host.pending.size(), 1u);
   const FakeDubbingPageHost::Task exportTask = host.pending.front();
   EXPECT_EQ(exportTask.funcType, FFMPEG_FUNC_VIDEO_DUBBING);
@@ -382,16 +411,58 @@ TEST_F(DubbingPageTest, ExportRefusedIntoAFolderThatCannotHoldIt) {
   LoadVideo(MakeVideo("v.mp4", "320x240", true));
   dir.Write("blocker", "x");
   host.outputDir = dir.Wide("blocker/out/");
-  Click(L"btn_start");
+  Click(L"btn_start_convert");
   EXPECT_TRUE(host.pending.empty());
   EXPECT_EQ(host.boxes.back(), L"输出路径无法写入，请重新选择输出路径!");
   // The temporary folder failing for the subtitle file is told, not sent on.
   host.outputDir = dir.Wide("out/");
   host.tempDir = dir.Wide("blocker/Temp/");
   Axis()->AddSubtitleElement(L"一", "", 100, 400);
-  Click(L"btn_start");
+  Click(L"btn_start_convert");
   EXPECT_TRUE(host.pending.empty());
   EXPECT_EQ(host.boxes.back(), L"字幕文件写入失败，请检查磁盘空间");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DubbingPageTest, VideoLimitsOfSizeAndLength) {
+  dir.Write("big.mp4", "");
+  dir.Write("bigger.mp4", "");
+  std::filesystem::resize_file(dir.path() / "big.mp4", 2147483648ull);
+  std::filesystem::resize_file(dir.path() / "bigger.mp4", 2147483649ull);
+  host.files = {dir.Wide("bigger.mp4"), dir.Wide("big.mp4")};
+  Click(L"btn_select_file");
+  EXPECT_EQ(host.tips.back(), L"只支持大小不超过2G的视频");
+  EXPECT_TRUE(host.pending.empty());
+  Click(L"btn_select_file");
+  ASSERT_EQ(host.pending.size(), 1u);
+  host.pending.clear();
+
+  // A length over 30 minutes is refused; exactly 30 minutes loads.
+  const std::string video = MakeVideo("v.mp4", "320x240", true);
+  for (int64_t duration : {1800001, 1800000}) {
+    auto info = std::make_shared<FFMpegFuncMsg>();
+    info->funcType = FFMPEG_FUNC_GET_MEDIA_INFO;
+    info->isResult = info->isSuccess = true;
+    info->paramText = R"({"flag":2})";
+    info->result["file"] = video;
+    info->result["duration"] = Json::Int64(duration);
+    info->result["width"] = 320;
+    info->result["height"] = 240;
+    page->OnTaskResult(info);
+  }
+  EXPECT_EQ(host.tips.back().find(L"只支持时长不超过"), 0u);
+  ASSERT_NE(page->GetVideoRecord(), nullptr);
+  EXPECT_EQ(page->GetVideoRecord()->duration, 1800000);
+  EXPECT_EQ(Axis()->GetDuration(), 1800000);
+  // Dropped files: only a video counts, its extension in any case.
+  host.pending.clear();
+  dir.Write("clip.AVI", "x");
+  page->AddFiles({dir.Wide("notes.txt"), dir.Wide("clip.AVI")});
+  ASSERT_EQ(host.pending.size(), 1u);
+  EXPECT_EQ(host.pending.front().params["input"].asString(), dir.Utf8("clip.AVI"));
 }
 
 }  // namespace

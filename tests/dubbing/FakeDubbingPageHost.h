@@ -24,8 +24,9 @@ class FakeDubbingPageHost : public IDubbingPageHost {
   // Makes the result of a started task; empty for none (the task stays pending).
   using Runner = std::function<std::shared_ptr<FFMpegFuncMsg>(const Task&)>;
 
+  // The page base's part, reached through the test page's overrides.
   std::string StartPageTask(int funcType, const Json::Value& params, bool showInTaskCentre,
-                            const Json::Value& extra) override {
+                            const Json::Value& extra) {
     if (refuseTasks) return {};
     tasks.push_back({funcType, params, showInTaskCentre, extra});
     pending.push_back(tasks.back());
@@ -51,17 +52,16 @@ class FakeDubbingPageHost : public IDubbingPageHost {
     }
     return delivered;
   }
-  std::wstring OpenFileDialog(const std::wstring& filterName, const std::wstring&) override {
+  std::wstring OpenFileDialog(const std::wstring& filterName, const std::wstring&) {
     dialogs.push_back(filterName);
     if (files.empty()) return {};
     std::wstring f = files.front();
     files.pop_front();
     return f;
   }
-  void ShowTip(const std::wstring& text) override { tips.push_back(text); }
-  std::wstring GetOutputDir() override { return outputDir; }
-  std::wstring MakeOutputFileName(const std::wstring& source,
-                                  const std::wstring& extension) override {
+  void ShowTip(const std::wstring& text) { tips.push_back(text); }
+  std::wstring GetOutputDir() { return outputDir; }
+  std::wstring MakeOutputFileName(const std::wstring& source, const std::wstring& extension) {
     std::wstring name = source.substr(source.find_last_of(L'/') + 1);
     name = name.substr(0, name.find_last_of(L'.'));
     return outputDir + name + L"_dub" + std::to_wstring(++outputs) + extension;

@@ -46,6 +46,14 @@ class LogicMgrIntegrationTest : public LogicMgrFixture {
       ++runsEnded;
       if (g_onNote) g_onNote();
     });
+    // Every run is counted, so a test ends only after its tasks: a worker still talking to the
+    // service would outlive the test's objects.
+    mgr.SetTaskStarter(
+        [this](const std::wstring& name, const std::shared_ptr<BaseAsyncTask>& task) {
+          const int32_t id = tasks.StartTask(name, task);
+          if (id != 0) ++runsStarted;
+          return id;
+        });
     savedEcho = FFMpegFuncTask::GetWorkFunction(kEchoType);
     savedBlocking = FFMpegFuncTask::GetWorkFunction(kBlockingType);
     FFMpegFuncTask::SetWorkFunction(kEchoType, [](FFMpegFuncTask& task, TaskContext*,
@@ -55,6 +63,7 @@ class LogicMgrIntegrationTest : public LogicMgrFixture {
     });
   }
   void TearDown() override {
+    EXPECT_TRUE(WaitAllRunsEnded());
     LogicMgrFixture::TearDown();
     FFMpegFuncTask::SetWorkFunction(kEchoType, savedEcho);
     FFMpegFuncTask::SetWorkFunction(kBlockingType, savedBlocking);
@@ -62,6 +71,9 @@ class LogicMgrIntegrationTest : public LogicMgrFixture {
 
   bool WaitFor(const std::string& entry) {
     return RunLoopUntil([this, entry] { return Has(entry); });
+  }
+  bool WaitAllRunsEnded() {
+    return RunLoopUntil([this] { return runsEnded >= runsStarted; });
   }
   bool WaitRunsEnded(int count) {
     return RunLoopUntil([this, count] { return runsEnded >= count; });
@@ -75,6 +87,7 @@ class LogicMgrIntegrationTest : public LogicMgrFixture {
   }
 
   FakeMakerService service;
+  int runsStarted = 0;
   int runsEnded = 0;
   FFMpegFuncTask::WorkFunction savedEcho;
   FFMpegFuncTask::WorkFunction savedBlocking;
@@ -240,6 +253,8 @@ TEST_F(LogicMgrIntegrationTest, ExitWithATaskStillRunningDeliversNothingAfterwar
                                   });
   ASSERT_TRUE(mgr.Init());
   ui.OpenAll();
+  // Only the job is left running at the exit.
+  ASSERT_TRUE(WaitAllRunsEnded());
   const int ended = runsEnded;
   ASSERT_NE(mgr.FFMpeg(kBlockingType, "{}", "1", ""), 0);
   ASSERT_EQ(entered.get_future().wait_for(30s), std::future_status::ready);

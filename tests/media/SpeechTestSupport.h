@@ -62,19 +62,12 @@ inline std::vector<std::string> FolderEntries(const std::filesystem::path& folde
 
 using Outcome = media_test::JobMessages;
 
-// The maker's service and the cloud services on loopback, the settings pointed at them, a
-// plug-in folder with the system's FFmpeg, a store and an output folder of the test's own, and
-// the speech work functions bound with a fake clock.
-class SpeechServiceTest : public ::testing::Test {
+// A plug-in folder with the system's FFmpeg, a store and an output folder of the test's own,
+// and the speech work functions bound with a fake clock; the services are the derived
+// fixture's.
+class SpeechJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(testmedia::Media().folder.empty());
-    ASSERT_TRUE(maker.Start());
-    ASSERT_TRUE(cloud.Start());
-    cloud.ServeTokensFrom(maker);
-    auto settings = service_test::CloudHosts(cloud.BaseUrl());
-    settings["api_domain"] = maker.Root();
-    service_test::WriteSettings(settings);
     SetStorePath(store.wstr());
     std::filesystem::create_symlink("/usr/bin/ffmpeg", plugIn.path() / "ffmpeg");
     RegisterSpeechWorkFunctions(&clock);
@@ -106,12 +99,28 @@ class SpeechServiceTest : public ::testing::Test {
     return outcome;
   }
 
-  standin::FakeMakerService maker;
-  standin::FakeCloudServices cloud;
   FakeSpeechClock clock;
   TempFolder plugIn;
   TempFolder store;
   TempFolder out;
+};
+
+// The maker's service and the cloud services on loopback and the settings pointed at them.
+class SpeechServiceTest : public SpeechJobTest {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(testmedia::Media().folder.empty());
+    ASSERT_TRUE(maker.Start());
+    ASSERT_TRUE(cloud.Start());
+    cloud.ServeTokensFrom(maker);
+    auto settings = service_test::CloudHosts(cloud.BaseUrl());
+    settings["api_domain"] = maker.Root();
+    service_test::WriteSettings(settings);
+    SpeechJobTest::SetUp();
+  }
+
+  standin::FakeMakerService maker;
+  standin::FakeCloudServices cloud;
 };
 
 }  // namespace speech_test

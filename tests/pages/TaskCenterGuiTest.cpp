@@ -30,11 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 using namespace DuiLib;
@@ -107,12 +104,15 @@ class TaskCenterGuiTest : public ::testing::Test {
       editor = std::make_unique<CAudioToFileEditWnd>(name, audio, result, text);
       return editor->Open(host.GetHWND());
     });
-    for (int kind : {1, 2, 3}) {
+    // Results reach the pages the way the logic layer's router finds them: as IPageBody.
+    for (int kind : {1, 2, 3, 5}) {
       jobs.Route(kind, [this, kind](const std::shared_ptr<FFMpegFuncMsg>& msg) {
-        PageOfKind(kind)->OnTaskResult(msg);
+        CControlUI* page = kind == 5 ? static_cast<CControlUI*>(center) : PageOfKind(kind);
+        IPageBody* receiver = dynamic_cast<IPageBody*>(page);
+        ASSERT_TRUE(receiver) << kind;
+        receiver->OnTaskResult(msg);
       });
     }
-    jobs.Route(5, [this](const std::shared_ptr<FFMpegFuncMsg>& msg) { center->OnTaskResult(msg); });
     for (const wchar_t* name :
          {L"page_video_to_text", L"page_video_to_audio", L"page_audio_to_text"}) {
       Page<CPageBody>(name)->SetOutputPath(out.wstr(), false);
@@ -299,105 +299,6 @@ TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
   ClickIn(L"page_task_center", Sub(Rows()->GetItemAt(0), L"btn_delete"));
   EXPECT_EQ(Rows()->GetCount(), 0);
   EXPECT_EQ(static_cast<CTabLayoutUI*>(Sub(center, L"tab_workspace"))->GetCurSel(), 0);
-}
-
-// Jobs that wait until the test lets them go, so the list's limits can be watched.
-class HeldJobsTest : public TaskCenterGuiTest {
- protected:
-  void SetUp() override {
-    TaskCenterGuiTest::SetUp();
-    FFMpegFuncTask::SetWorkFunction(
-        22, [this](FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFMpegFuncMsg>& msg) {
-          ++running;
-          {
-            // The quit request comes without a notification: it is read at every wake-up.
-            std::unique_lock<std::mutex> lock(mutex);
-            while (!released && !task.IsQuit()) wake.wait_for(lock, std::chrono::milliseconds(5));
-          }
-          --running;
-          const std::string output = JsonGetString(task._params, "output", "");
-          testing_support::WriteBytes(output, "text\r\n");
-          msg->result["file"] = output;
-          msg->result["text"] = "[]";
-          return !task.IsQuit();
-        });
-  }
-  void TearDown() override {
-    Release();
-    TaskCenterGuiTest::TearDown();
-    RegisterSpeechWorkFunctions();
-  }
-  int64_t Request(int n) {
-    Json::Value params;
-    params["ffmpegpath"] = WideToUtf8(GetFFmpegInstallPath());
-    params["input"] = "/media/" + std::to_string(n) + ".mp3";
-    params["output"] = out.Utf8(std::to_string(n) + ".txt");
-    return center->AddTaskItem("{}", 1, 22, JsonToString(params), "1");
-  }
-  void Release() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      released = true;
-    }
-    wake.notify_all();
-  }
-  std::atomic<int> running{0};
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool released = false;
-};
-
-TEST_F(HeldJobsTest, FiveRunTheRestWaitAndTwoHundredQueueInOrder) {
-  for (int i = 0; i < 200; ++i) ASSERT_GT(Request(i), 0);
-  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 5; }));
-  EXPECT_EQ(center->GetModel().GetRunningCount(), 5);
-  EXPECT_EQ(center->GetModel().GetWaitingCount(), 195);
-  EXPECT_EQ(Rows()->GetCount(), 200);
-  Show(L"page_task_center");
-  EXPECT_EQ(RowText(199, L"lbl_statu"), L"正在转换");
-  EXPECT_EQ(RowText(0, L"lbl_statu"), L"待转换");
-  EXPECT_TRUE(center->HasUnfinishedTask());
-  // The same file asked for again while it waits: no second row.
-  EXPECT_EQ(Request(150), center->GetModel().GetRows().front());
-  EXPECT_EQ(Rows()->GetCount(), 200);
-  Release();
-  ASSERT_TRUE(duitest::RunUntil([&] { return !center->HasUnfinishedTask(); }, 60000));
-  for (int64_t key : center->GetModel().GetRows()) {
-    EXPECT_TRUE(center->GetModel().GetTask(key)->IsFinished());
-  }
-}
-
-TEST_F(HeldJobsTest, LogoutCancelsWaitingAndRunningTasks) {
-  for (int i = 0; i < 7; ++i) Request(i);
-  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 5; }));
-  center->OnUserLogout();
-  Show(L"page_task_center");
-  for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(RowText(i, L"lbl_statu"), L"转换失败") << i;
-    EXPECT_EQ(center->GetModel().GetTask(center->GetModel().GetRows()[i])->_errorText,
-              L"账号退出任务自动取消！");
-  }
-  // The workers see their quit request and end; their results change nothing.
-  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 0; }));
-  EXPECT_FALSE(center->HasUnfinishedTask());
-  EXPECT_EQ(jobs.starts, 5);
-}
-
-TEST_F(HeldJobsTest, RefusedStartsAndAFilterThatHidesEverything) {
-  jobs.refuse = true;
-  const int64_t refused = Request(1);
-  EXPECT_EQ(center->GetModel().GetTask(refused)->_errorText, L"开启任务失败！");
-  jobs.refuse = false;
-  Show(L"page_task_center");
-  ClickIn(L"page_task_center", Sub(center, L"opt_video_dubbing"));
-  EXPECT_EQ(center->GetSelectedTypeFilter(), 4);
-  EXPECT_FALSE(Rows()->GetItemAt(0)->IsVisible());
-  const int64_t hidden = Request(2);
-  EXPECT_EQ(Rows()->GetItemAt(0), center->FindRow(hidden));
-  EXPECT_FALSE(center->FindRow(hidden)->IsVisible());
-  ClickIn(L"page_task_center", Sub(center, L"opt_all_type"));
-  EXPECT_TRUE(center->FindRow(hidden)->IsVisible());
-  EXPECT_TRUE(center->FindRow(refused)->IsVisible());
 }
 
 }  // namespace

@@ -1,13 +1,24 @@
 #include "standin/FakeServiceSupport.h"
 
+#include <json/reader.h>
 #include <json/writer.h>
 #include <openssl/evp.h>
 
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 namespace standin {
+
+Json::Value ParseJsonText(const std::string& text) {
+  Json::Value value;
+  Json::CharReaderBuilder builder;
+  std::string errors;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return {};
+  return value;
+}
 
 std::string Md5Hex(const std::string& bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];

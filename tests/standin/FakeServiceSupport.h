@@ -29,6 +29,8 @@ std::string ValueOf(const std::vector<std::pair<std::string, std::string>>& pair
                     const std::string& name);
 // Lenient standard Base64 decoding; empty for text that is not Base64.
 std::string Base64Decode(const std::string& text);
+// The JSON value of the text; null when it is no JSON.
+Json::Value ParseJsonText(const std::string& text);
 // A 200 answer with the compact JSON text.
 Reply JsonReply(const Json::Value& value, int status = 200);
 

@@ -33,11 +33,12 @@ class LocalCatalogue {
 
   // GET "/catalogue/<name>"; 404 for any other path.
   Reply ServeFile(const RecordedRequest& request);
+  // The bytes of a file at "/catalogue/<name>", made now when not made yet; empty when there is
+  // no such file or it cannot be made.
+  std::string MakeFile(const std::string& name);
 
  private:
   std::string FileUrl(const std::string& name) const;
-  // The file's bytes, made now when not made yet; empty when it cannot be made.
-  std::string MakeFile(const std::string& name);
 
   std::string _baseUrl;
   FfmpegTool _ffmpeg;

@@ -95,6 +95,20 @@ void LocalServiceHost::AnswerLocally() {
   _cloud.ServeTokensFrom(_maker);
 }
 
+std::string LocalServiceHost::LocalFile(const std::string& url) const {
+  const std::string base = BaseUrl();
+  if (base.empty() || url.rfind(base + "/", 0) != 0) return {};
+  const std::string path = url.substr(base.size());
+  if (path.rfind("/files/", 0) == 0) return _cloud.StoredObject(PercentDecode(path.substr(7)));
+  std::shared_ptr<LocalCatalogue> catalogue;
+  {
+    std::lock_guard<std::mutex> lock(_mutex);
+    catalogue = _catalogue;
+  }
+  if (catalogue && path.rfind("/catalogue/", 0) == 0) return catalogue->MakeFile(path.substr(11));
+  return {};
+}
+
 Reply LocalServiceHost::Route(const RecordedRequest& request) {
   {
     std::lock_guard<std::mutex> lock(_mutex);

@@ -50,6 +50,10 @@ class LocalServiceHost {
   // "http://127.0.0.1:<port>".
   std::string BaseUrl() const;
 
+  // The bytes of a file this service serves (an upload, a catalogue file) by its address; empty
+  // for any other address, which the local service never fetches.
+  std::string LocalFile(const std::string& url) const;
+
   // Sets every host and key the client reads in "<folder>/QvAudioUrl.ini", section "Param", to
   // this service, keeping the file's other lines. False (with the reason) when it cannot.
   bool WriteSettings(const std::string& folder, std::string& error) const;
@@ -61,7 +65,7 @@ class LocalServiceHost {
   std::unique_ptr<LoopbackServer> _server;
   FakeMakerService _maker;
   FakeCloudServices _cloud;
-  std::mutex _mutex;
+  mutable std::mutex _mutex;
   std::shared_ptr<LocalCatalogue> _catalogue;  // set once the port is known
 };
 

@@ -13,10 +13,15 @@ struct LocalVoice {
   std::string title;
   std::string describe;
   int family = 0;          // 1: SSML synthesis; 0: the asynchronous synthesis
-  std::string engineName;  // the engine's voice for text in the voice's own script
-  std::string variant;     // the engine's variant ("f3"), empty for its default
+  std::string engineName;  // the engine's voice (and variant) for text in the voice's own script
+  std::string otherName;   // the engine's voice for text in the other script
   bool chinese = false;    // the voice's own language is Mandarin
 };
+
+// The engine's voice the Chinese voices speak Latin text with. Its formant variant and a short
+// gap between words make speech the recogniser takes back word for word.
+inline constexpr char kLocalEnglishEngineVoice[] = "en-us+klatt";
+inline constexpr char kLocalChineseEngineVoice[] = "cmn";
 
 const std::vector<LocalVoice>& LocalVoices();
 // Null for a code no local voice has.

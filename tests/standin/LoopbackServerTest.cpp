@@ -131,3 +131,44 @@ TEST(LoopbackServer, StopEndsConnectionsThatWaitForever) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoopbackServer, ALongRunningServerRefusesOversizedBodiesAndKeepsNoRecord) {
+  LoopbackServer::Options options;
+  options.keepRequests = false;
+  options.maxBodyBytes = 10;
+  LoopbackServer server(
+      [](const RecordedRequest& request) { return Reply::Status(200, request.body); }, options);
+  ASSERT_TRUE(server.Start());
+  EXPECT_EQ(Exchange(server.Port(),
+                     "POST / HTTP/1.1\r\nContent-Length: 4\r\nConnection: close\r\n\r\nabcd"),
+            "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd");
+  const std::string refused =
+      Exchange(server.Port(), "POST / HTTP/1.1\r\nContent-Length: 11\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(refused.rfind("HTTP/1.1 413 ", 0), 0u) << refused;
+  const std::string chunked =
+      Exchange(server.Port(),
+               "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n"
+               "Connection: close\r\n\r\n8\r\n12345678\r\n8\r\n12345678\r\n");
+  EXPECT_EQ(chunked, "");
+  EXPECT_TRUE(server.Requests().empty());
+  // Every connection's thread is joined once it ended, not held until Stop.
+  for (int i = 0; i < 20; ++i) {
+    Exchange(server.Port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
+  }
+  EXPECT_TRUE(server.WaitForClosedConnections(23, std::chrono::seconds(10)));
+  EXPECT_EQ(server.ConnectionCount(), 23u);
+}
+
+TEST(LoopbackServer, AFixedPortInUseIsToldApart) {
+  LoopbackServer first([](const RecordedRequest&) { return Reply::Status(200); });
+  ASSERT_TRUE(first.Start());
+  LoopbackServer::Options options;
+  options.port = first.Port();
+  LoopbackServer second([](const RecordedRequest&) { return Reply::Status(200); }, options);
+  EXPECT_FALSE(second.Start());
+  EXPECT_TRUE(second.PortWasTaken());
+}
+
+}  // namespace

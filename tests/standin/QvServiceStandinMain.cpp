@@ -1,11 +1,14 @@
 // The local service program: the maker's service and the outside services on one loopback
 // port for the desktop client, which points its settings at it.
 //
-//   QvServiceStandin --config-dir DIR [--port N]
+//   QvServiceStandin --config-dir DIR [--port N] [--time-limit SECONDS]
 //
+// --time-limit bounds the engines' work on one request (25 s by default, below the client's own
+// time-out); a request that needs longer gets the service's failure.
 // Writes DIR/QvAudioUrl.ini, prints "READY <port>" and serves until SIGTERM or SIGINT, or
 // until its standard input (a pipe or a terminal) is closed. Exit code 2 when the port is taken,
 // 1 for any other failure to start.
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -25,7 +28,8 @@ namespace {
 
 int Usage(const char* message) {
   std::fprintf(stderr,
-               "QvServiceStandin: %s\nusage: QvServiceStandin --config-dir DIR [--port N]\n",
+               "QvServiceStandin: %s\nusage: QvServiceStandin --config-dir DIR [--port N] "
+               "[--time-limit SECONDS]\n",
                message);
   return 1;
 }
@@ -57,8 +61,17 @@ void WaitForStop(int signalFd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The OCR engine's worker threads spin while they wait: on a busy machine one thread reads an
+  // image many times sooner than a team. The threading library reads its settings when it is
+  // loaded, before main, so the program starts itself again with them.
+  if (!std::getenv("OMP_THREAD_LIMIT")) {
+    setenv("OMP_THREAD_LIMIT", "1", 1);
+    setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    execv("/proc/self/exe", argv);
+  }
   std::string configDir;
   long port = 0;
+  long timeLimit = standin::LocalEngines::kRequestSeconds;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--config-dir" && i + 1 < argc) {
@@ -68,11 +81,20 @@ int main(int argc, char** argv) {
       errno = 0;
       port = std::strtol(argv[++i], &end, 10);
       if (errno != 0 || *end != '\0' || port < 0 || port > 65535) return Usage("bad port");
+    } else if (arg == "--time-limit" && i + 1 < argc) {
+      char* end = nullptr;
+      timeLimit = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || timeLimit < 1 || timeLimit > 3600) return Usage("bad time limit");
     } else {
       return Usage(("unknown argument " + arg).c_str());
     }
   }
   if (configDir.empty()) return Usage("--config-dir is required");
+
+  // Speech buffers of several megabytes come and go with every request: kept in the heap, they
+  // are not mapped afresh (page by page) each time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
 
   // Every thread started from here on inherits the blocked signals, so only the descriptor
   // below sees them.
@@ -88,9 +110,9 @@ int main(int argc, char** argv) {
   const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signalFd < 0) return Usage("cannot watch signals");
 
-  standin::LocalEngines engines;
+  standin::LocalEngines engines(static_cast<int>(timeLimit));
   standin::LocalServiceHost host;
-  standin::LocalServiceHost::Options options = engines.HostOptions();
+  standin::LocalServiceHost::Options options = engines.HostOptions(host);
   options.port = static_cast<std::uint16_t>(port);
   if (!host.Start(options)) {
     if (host.PortWasTaken()) {

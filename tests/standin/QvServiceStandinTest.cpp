@@ -8,20 +8,12 @@
 
 #include "platform/IniFile.h"
 #include "standin/FakeCatalogues.h"
+#include "standin/FakeServiceSupport.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 
 namespace standin {
 namespace {
-
-Json::Value ParseJson(const std::string& text) {
-  Json::Value value;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-  return value;
-}
 
 TEST(QvServiceStandin, PointsEverySettingAtItsPortAndStopsWhenItsInputCloses) {
   StandinProcess standin(QV_STANDIN_PROGRAM);
@@ -87,7 +79,7 @@ TEST(QvServiceStandin, ServesItsCataloguesAndTheFilesTheyName) {
   StandinProcess standin(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(standin.Ready());
   for (const char* path : {kBgMusicCataloguePath, kAudioEffectCataloguePath}) {
-    const Json::Value reply = ParseJson(standin.Post(std::string("/") + path, "").body);
+    const Json::Value reply = ParseJsonText(standin.Post(std::string("/") + path, "").body);
     ASSERT_EQ(reply["code"].asInt(), 1) << path;
     const Json::Value& item = reply["data"][0]["childList"][0];
     const std::string url = item["path"].asString();
@@ -96,7 +88,7 @@ TEST(QvServiceStandin, ServesItsCataloguesAndTheFilesTheyName) {
     EXPECT_EQ(file.status, 200) << url;
     EXPECT_GT(file.body.size(), 1000u) << url;
   }
-  const Json::Value voices = ParseJson(standin.Post("/home/voice-template-new", "").body);
+  const Json::Value voices = ParseJsonText(standin.Post("/home/voice-template-new", "").body);
   ASSERT_EQ(voices["code"].asInt(), 1);
   EXPECT_FALSE(voices["data"][0]["childList"][0]["code"].asString().empty());
   EXPECT_EQ(standin.Get("/catalogue/QvAudioUrl.ini").status, 404);
@@ -106,7 +98,7 @@ TEST(QvServiceStandin, RefusesTranslationAndDocumentReadingWithAPlainMessage) {
   StandinProcess standin(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(standin.Ready());
   for (const char* path : {"/home/translation", "/office/read"}) {
-    const Json::Value reply = ParseJson(standin.Post(path, "content=hello&from=en&to=zh").body);
+    const Json::Value reply = ParseJsonText(standin.Post(path, "content=hello&from=en&to=zh").body);
     EXPECT_NE(reply["code"].asInt(), 1) << path;
     EXPECT_FALSE(reply["msg"].asString().empty()) << path;
     EXPECT_FALSE(reply.isMember("data")) << path;

@@ -42,10 +42,11 @@ HttpAnswer Exchange(const std::string& url, const std::string* body,
 
 }  // namespace
 
-StandinProcess::StandinProcess(const std::string& program, std::vector<std::string> extraArgs) {
+StandinProcess::StandinProcess(const std::string& program, std::vector<std::string> extraArgs,
+                               const std::string& configFolder) {
   platform::ChildProcessOptions options;
   options.program = program;
-  options.args = {"--config-dir", _config.str()};
+  options.args = {"--config-dir", configFolder.empty() ? _config.str() : configFolder};
   options.args.insert(options.args.end(), extraArgs.begin(), extraArgs.end());
   options.inputPipe = true;
   if (_child.Start(options) != 0) return;

@@ -21,9 +21,10 @@ struct HttpAnswer {
 
 class StandinProcess {
  public:
-  // Starts `program` (the path of QvServiceStandin) with a fresh configuration folder and waits
-  // (bounded) for its READY line.
-  explicit StandinProcess(const std::string& program, std::vector<std::string> extraArgs = {});
+  // Starts `program` (the path of QvServiceStandin) with a fresh configuration folder, or the
+  // one given, and waits (bounded) for its READY line.
+  explicit StandinProcess(const std::string& program, std::vector<std::string> extraArgs = {},
+                          const std::string& configFolder = {});
   ~StandinProcess();
 
   bool Ready() const { return _port != 0; }

@@ -15,36 +15,6 @@ namespace {
 
 using namespace tts_test;
 
-struct StartedJob {
-  int funcType = 0;
-  std::string tag1;
-  std::string tag2;
-  Json::Value params;
-  int32_t id = 0;
-};
-
-// A file dialog that answers with one path.
-class OneFileDialog : public platform::IFileDialogs {
- public:
-  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
-                 std::vector<std::wstring>&) override {
-    return false;
-  }
-  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
-                std::wstring& path) override {
-    seenFilters = filters;
-    path = answer;
-    return !answer.empty();
-  }
-  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
-                int&) override {
-    return false;
-  }
-  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
-  std::wstring answer;
-  std::vector<platform::FileDialogFilter> seenFilters;
-};
-
 // The pop-up with its jobs recorded instead of run; results are handed in by the test.
 class TextToAudioWndTest : public TtsGuiTest {
  protected:
@@ -53,7 +23,7 @@ class TextToAudioWndTest : public TtsGuiTest {
     LastTextToAudioJson().clear();
     CTextToAudioWnd::SetTaskStarter([this](int type, const std::string& tag1,
                                            const std::string& tag2, const std::string& params) {
-      StartedJob job{type, tag1, tag2, {}, ++nextId};
+      RecordedJob job{type, tag1, tag2, {}, ++nextId};
       ParseJson(params, job.params);
       jobs.push_back(job);
       return job.id;
@@ -66,19 +36,6 @@ class TextToAudioWndTest : public TtsGuiTest {
     TtsGuiTest::TearDown();
   }
 
-  static std::shared_ptr<FFMpegFuncMsg> Result(
-      const StartedJob& job, bool success, Json::Value result = Json::Value(Json::objectValue)) {
-    auto msg = std::make_shared<FFMpegFuncMsg>();
-    msg->taskId = job.id;
-    msg->isResult = true;
-    msg->isTaskFinish = true;
-    msg->isSuccess = success;
-    msg->funcType = job.funcType;
-    msg->tag1 = job.tag1;
-    msg->tag2 = job.tag2;
-    msg->result = std::move(result);
-    return msg;
-  }
   // Opens the pop-up with the clip text and runs `during` inside it; the clip text afterwards.
   std::string RunPopup(std::string clip, const std::function<void(CTextToAudioWnd&)>& during) {
     ModalScript script([&] {
@@ -94,8 +51,8 @@ class TextToAudioWndTest : public TtsGuiTest {
     return FindIn<CTextToAudioEditUI>(wnd, L"richedit_text");
   }
 
-  std::vector<StartedJob> jobs;
-  int32_t nextId = 100;
+  std::vector<RecordedJob> jobs;
+  int64_t nextId = 100;
   OneFileDialog dialog;
   platform::IFileDialogs* previous = nullptr;
 };
@@ -115,7 +72,7 @@ TEST_F(TextToAudioWndTest, AClipGoesInAndComesBackConvertedWithItsOwnMembersKept
     // The busy notice holds the window: a second press starts nothing.
     ClickIn(wnd, L"btn_start_convert");
     ASSERT_EQ(jobs.size(), 1u);
-    const StartedJob& job = jobs[0];
+    const RecordedJob& job = jobs[0];
     EXPECT_EQ(job.funcType, 26);
     EXPECT_EQ(job.tag1, "15");
     EXPECT_EQ(job.tag2, R"({"trylistenmode":0})");
@@ -127,7 +84,7 @@ TEST_F(TextToAudioWndTest, AClipGoesInAndComesBackConvertedWithItsOwnMembersKept
     result["file"] = "/store/Temp/clip.mp3";
     result["duration"] = 2300;
     result["channels"] = 1;
-    wnd.OnTaskResult(Result(job, true, result));
+    wnd.OnTaskResult(JobResult(job, true, result));
   });
   Json::Value clip;
   ASSERT_TRUE(ParseJson(out, clip));
@@ -175,13 +132,13 @@ TEST_F(TextToAudioWndTest, BadInputIsRefusedInPlainWordsAndTheTextIsKept) {
     ClickIn(wnd, L"btn_start_convert");
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_TRUE(TtsNotices::IsBusy(wnd.GetHWND()));
-    wnd.OnTaskResult(Result(jobs[0], false));
+    wnd.OnTaskResult(JobResult(jobs[0], false));
     EXPECT_FALSE(TtsNotices::IsBusy(wnd.GetHWND()));
     EXPECT_TRUE(Toasted(L"文字生成语音失败！"));
     EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), L"原文");
     EXPECT_TRUE(OpenPopup());
     // A late result of a job this window no longer waits for changes nothing.
-    wnd.OnTaskResult(Result(jobs[0], true));
+    wnd.OnTaskResult(JobResult(jobs[0], true));
     EXPECT_TRUE(OpenPopup());
 
     // Imports: an unknown encoding and a text over the limit.
@@ -207,14 +164,14 @@ TEST_F(TextToAudioWndTest, BadInputIsRefusedInPlainWordsAndTheTextIsKept) {
     EXPECT_EQ(jobs[1].funcType, 29);
     EXPECT_EQ(jobs[1].tag1, "15");
     EXPECT_EQ(jobs[1].params["input"].asString(), folder.Utf8("locked.docx"));
-    wnd.OnTaskResult(Result(jobs[1], false));
+    wnd.OnTaskResult(JobResult(jobs[1], false));
     EXPECT_TRUE(Toasted(L"导入word文档失败!"));
     EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'a'));
     // A readable one replaces the text, cut to the limit.
     ClickIn(wnd, L"btn_import_doc");
     Json::Value text;
     text["text"] = std::string(305, 'b');
-    wnd.OnTaskResult(Result(jobs[2], true, text));
+    wnd.OnTaskResult(JobResult(jobs[2], true, text));
     EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'b'));
     ClickIn(wnd, L"btn_close");
   });
@@ -229,7 +186,7 @@ TEST_F(TextToAudioWndTest, ClosingDuringAConversionDropsItsLateResult) {
     ASSERT_EQ(jobs.size(), 1u);
     Json::Value result;
     result["file"] = "/x.mp3";
-    late = Result(jobs[0], true, result);
+    late = JobResult(jobs[0], true, result);
     // The exit closes every pop-up, busy or not.
     UIMgr::Instance().CloseAllWnd();
   });

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Task/FFMpegFuncMsg.h"
 #include "TtsTestCatalogue.h"
 #include "base/AppPaths.h"
 #include "base/Base64.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
+#include "platform/FileDialogs.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
 #include "tts/TextToAudioWnd.h"
@@ -56,6 +58,10 @@ inline std::string EncryptWords(const std::string& plain) {
 class TtsGuiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The per-user folder (settings, the remembered store and output folders) is the test
+    // program's own, never the user's.
+    static testing_support::TempFolder home;
+    if (!getenv("XDG_DATA_HOME")) setenv("XDG_DATA_HOME", home.str().c_str(), 1);
     DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
     DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
     DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
@@ -133,6 +139,62 @@ class ModalScript {
   QObject _context;
   QTimer _guard;
 };
+
+// A file dialog that answers with one path.
+class OneFileDialog : public platform::IFileDialogs {
+ public:
+  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
+                 std::vector<std::wstring>&) override {
+    return false;
+  }
+  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
+                std::wstring& path) override {
+    seenFilters = filters;
+    path = answer;
+    return !answer.empty();
+  }
+  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
+                int&) override {
+    return false;
+  }
+  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
+  std::wstring answer;
+  std::vector<platform::FileDialogFilter> seenFilters;
+};
+
+// A job an editor started, as the test's task starter recorded it.
+struct RecordedJob {
+  int funcType = 0;
+  std::string tag1;
+  std::string tag2;
+  Json::Value params;
+  int64_t id = 0;
+  bool listed = false;  // handed to the task list
+};
+
+// The final message of a recorded job.
+inline std::shared_ptr<FFMpegFuncMsg> JobResult(
+    const RecordedJob& job, bool success, Json::Value result = Json::Value(Json::objectValue)) {
+  auto msg = std::make_shared<FFMpegFuncMsg>();
+  msg->taskId = static_cast<int32_t>(job.id);
+  msg->isResult = msg->isTaskFinish = true;
+  msg->isSuccess = success;
+  msg->funcType = job.funcType;
+  msg->tag1 = job.tag1;
+  msg->tag2 = job.tag2;
+  msg->result = std::move(result);
+  return msg;
+}
+
+// A window holding the page as the main window's body does.
+inline constexpr const wchar_t* kPageHostXml =
+    LR"(<Window size="1120,700">
+  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
+  <Font id="1" name="Noto Sans CJK SC" size="15"/>
+  <Font id="2" name="Noto Sans CJK SC" size="12"/>
+  <Font id="3" name="Noto Sans CJK SC" size="12"/>
+  <VerticalLayout><TextToAudioPage name="page_tts"/></VerticalLayout>
+</Window>)";
 
 inline CTextToAudioWnd* OpenPopup() {
   return dynamic_cast<CTextToAudioWnd*>(UIMgr::Instance().GetTextToAudioWnd().get());

@@ -42,6 +42,8 @@ class PopupFixture : public ::testing::Test {
           "height=\"30\"/></VerticalLayout></Window>");
     Write("Round.xml", "<Window size=\"200,120\" roundcorner=\"12,12\"><Control/></Window>");
     CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
+    // Other tests of this program read the real skins from their sub-folder.
+    CPaintManagerUI::SetResourceZipBaseDepth(L"");
   }
   void TearDown() override {
     UIMgr::Instance().SetMainWnd(nullptr, nullptr);

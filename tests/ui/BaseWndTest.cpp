@@ -123,6 +123,8 @@ class WindowTest : public ::testing::Test {
           "height=\"30\"/></VerticalLayout></Window>");
     Write("Bad.xml", "<Window><VerticalLayout></Window>");
     CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
+    // Other tests of this program read the real skins from their sub-folder.
+    CPaintManagerUI::SetResourceZipBaseDepth(L"");
   }
   void TearDown() override {
     UIMgr::Instance().SetMainWnd(nullptr, nullptr);

@@ -33,6 +33,7 @@ class OwnerWnd : public BaseWnd {
 class SharedWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    UIMgr::Instance().ResetExitingForTests();
     DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
     DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
     DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
@@ -46,6 +47,7 @@ class SharedWndTest : public ::testing::Test {
   void TearDown() override {
     UIMgr::Instance().CloseAllWnd();
     UIMgr::Instance().SetMainWnd(nullptr, nullptr);
+    UIMgr::Instance().ResetExitingForTests();
     main.reset();
     duitest::RunUntil([] { return false; }, 1);
     DuiLib::CPaintManagerUI::Term();

@@ -17,6 +17,8 @@ class RegistryTest : public ::testing::Test {
     std::ofstream(_dir.path().toStdString() + "/P.xml")
         << "<Window size=\"120,80\"><Control/></Window>";
     CPaintManagerUI::SetResourcePath(_dir.path().toStdWString().c_str());
+    // Other tests of this program read the real skins from their sub-folder.
+    CPaintManagerUI::SetResourceZipBaseDepth(L"");
   }
   void TearDown() override {
     UIMgr::Instance().CloseAllWnd();

@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include <QTextEdit>
 #include "duilib/UIComposition.h"
 #include "duilib/UIControl.h"
 #include "duilib/UIListElement.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRichEdit.h"
 #include "ui/BaseWnd.h"
+#include "ui/ComonProgressWnd.h"
+#include "ui/FeedbackWnd.h"
 #include "ui/ListMenu.h"
 #include "ui/MenuMainConfig.h"
 #include "ui/MenuTrayWnd.h"
@@ -175,6 +179,39 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                       Wait(500);
                       Grab("toast_mute", main.GetHWND(), 0);
                       main.CloseToast();
+                    }});
+  scenes.push_back({"close_prompt", [&mgr](BackdropWnd&) {
+                      ShootNewestPopup("close_prompt", [](BaseWnd& w) { w.CloseWindow(1); });
+                      int choice = 0;
+                      mgr.ShowClientCloseTipWnd(choice);
+                    }});
+  scenes.push_back({"progress_plugin_install", [&mgr](BackdropWnd&) {
+                      QTimer::singleShot(100, [&mgr]() {
+                        if (auto wnd = mgr.GetComonProgressWnd()) {
+                          wnd->SetProgressValue(42);
+                          wnd->ShowFileName(L"42%");
+                        }
+                      });
+                      ShootNewestPopup("progress_plugin_install", [](BaseWnd& w) {
+                        static_cast<BasePopWnd&>(w).ClosePopup(1u);
+                      });
+                      mgr.ShowComonProgressWnd(L"正在安装多媒体插件");
+                    }});
+  scenes.push_back({"feedback_typed", [&mgr](BackdropWnd&) {
+                      QTimer::singleShot(200, []() {
+                        const auto& wnds = UIMgr::Instance().GetPopWnds();
+                        if (wnds.empty()) return;
+                        auto& pm = wnds.back()->GetPaintManager();
+                        if (auto* rich = dynamic_cast<DuiLib::CRichEditUI*>(
+                                pm.FindControl(L"richedit_content"))) {
+                          rich->GetTextEdit()->insertPlainText(QStringLiteral(
+                              "导出的配音文件在手机上播放没有声音，电脑上可以正常播放。"));
+                        }
+                        if (auto* contact = pm.FindControl(L"edit_contact"))
+                          contact->SetText(L"13800000000");
+                      });
+                      ShootNewestPopup("feedback_typed", [](BaseWnd& w) { w.CloseWindow(1); });
+                      mgr.ShowFeedbackWnd(nullptr);
                     }});
   const auto shootMenu = [](const QString& name) {
     Wait(400);

@@ -1,0 +1,136 @@
+// Time from the process start to the first painted main window, and the resident memory once
+// the window stands idle, for the client and for a bare Qt window program in the same run.
+// Both run offscreen with a fresh per-user data folder of the client; its services point at a
+// closed local port, so no network wait is measured. The home folder with the desktop's caches
+// (fonts, GStreamer's plug-in registry, libvlc's settings) is kept for the whole run and filled
+// by one unmeasured start of each program first: a user's later starts find it filled, and only
+// the first start after an installation pays for it.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double firstPaintMs = -1;
+  double rssMb = -1;
+};
+
+double ResidentMb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  }
+  return -1;
+}
+
+// Starts the program, waits for "painted" (at most 60 s), lets it idle for `idleMs`, reads its
+// memory and ends it.
+const fs::path& CacheFolder() {
+  static const fs::path folder = [] {
+    char pattern[] = "/tmp/qv-startup-cache-XXXXXX";
+    return fs::path(::mkdtemp(pattern));
+  }();
+  return folder;
+}
+
+Run StartOnce(const char* program, int idleMs) {
+  char pattern[] = "/tmp/qv-startup-XXXXXX";
+  const fs::path home = ::mkdtemp(pattern);
+  fs::create_directories(home / "run");
+  fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
+  std::ofstream(home / "QvAudioUrl.ini") << "[Param]\napi_domain=http://127.0.0.1:9/\n";
+  int out[2];
+  Run run;
+  if (::pipe2(out, O_CLOEXEC) != 0) return run;
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::setenv("HOME", CacheFolder().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
+    ::setenv("QV_URL_INI", (home / "QvAudioUrl.ini").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QV_STARTUP_PROBE", "1", 1);
+    ::execl(program, program, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string buffer;
+  while (buffer.find("painted\n") == std::string::npos) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 60000) <= 0) break;
+    char chunk[256];
+    const ssize_t n = ::read(out[0], chunk, sizeof(chunk));
+    if (n <= 0) break;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+  if (buffer.find("painted\n") != std::string::npos) {
+    run.firstPaintMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // The idle wait is part of what is measured: memory after the start has settled.
+    ::usleep(static_cast<useconds_t>(idleMs) * 1000);
+    run.rssMb = ResidentMb(pid);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 200 && ::waitpid(pid, &status, WNOHANG) == 0; ++i) ::usleep(50000);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  ::close(out[0]);
+  std::error_code error;
+  fs::remove_all(home, error);
+  return run;
+}
+
+void Measure(benchmark::State& state, const char* program) {
+  StartOnce(program, 0);
+  double rss = 0;
+  int count = 0;
+  for (auto _ : state) {
+    const Run run = StartOnce(program, 1500);
+    if (run.firstPaintMs < 0) {
+      state.SkipWithError("the program did not paint its window");
+      return;
+    }
+    state.SetIterationTime(run.firstPaintMs / 1000.0);
+    rss += run.rssMb;
+    ++count;
+  }
+  state.counters["idle_rss_MB"] = count ? rss / count : 0;
+}
+
+void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH); }
+void BM_FirstPaint_BareQtWindow(benchmark::State& state) { Measure(state, BARE_WINDOW_PATH); }
+
+BENCHMARK(BM_FirstPaint_BareQtWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(BM_FirstPaint_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct RemoveCache {
+  ~RemoveCache() {
+    std::error_code error;
+    fs::remove_all(CacheFolder(), error);
+  }
+} g_removeCache;
+
+}  // namespace

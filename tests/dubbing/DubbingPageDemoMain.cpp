@@ -1,0 +1,102 @@
+// Shows the dubbing page with a 20-second video, clips, a muted range and subtitles, as a user
+// leaves it mid-work; with --screenshot FILE it saves the screen once the window is drawn.
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "FakeDubbingPageHost.h"
+#include "base/Encoding.h"
+#include "dubbing/PageVideoDubbing.h"
+#include "dubbing/TimeAxisUI.h"
+#include "duilib/TestWindow.h"
+#include "media/VlcInstanceHolder.h"
+#include "mediafile/TestMedia.h"
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  QApplication app(argc, argv);
+  QString shotPath;
+  bool selectSubtitle = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--screenshot" && i + 1 < argc)
+      shotPath = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::string(argv[i]) == "--subtitle") selectSubtitle = true;
+  }
+  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  VlcInstanceHolder::Instance()._extraArgs = {"--aout=adummy", "--quiet"};
+  VlcInstanceHolder::Instance().StartInitThread();
+  duitest::RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 60000);
+
+  const std::string folder = testmedia::Media().folder;
+  const std::string video = folder + "dubbing-demo.mp4";
+  testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc2=duration=20:size=1280x720:rate=25",
+                        "-f", "lavfi", "-i", "sine=frequency=330:duration=20", "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                        video});
+
+  FakeDubbingPageHost host;
+  duitest::TestWindow wnd(
+      LR"(<Window size="1280,800">
+  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
+  <Font id="1" name="Noto Sans CJK SC" size="14" bold="true"/>
+  <Font id="2" name="Noto Sans CJK SC" size="20" bold="true"/>
+  <VerticalLayout name="host"/>
+</Window>)");
+  if (!wnd.Open(1280, 800)) {
+    std::fprintf(stderr, "the window could not be built\n");
+    return 1;
+  }
+  auto* page = new CPageVideoDubbing(&host);
+  wnd.Find<DuiLib::CContainerUI>(L"host")->Add(page);
+  wnd.GetHWND()->move(0, 0);
+  wnd.pm.UpdateLayout();
+
+  auto info = std::make_shared<FFMpegFuncMsg>();
+  info->funcType = FFMPEG_FUNC_GET_MEDIA_INFO;
+  info->isResult = info->isTaskFinish = info->isSuccess = true;
+  info->paramText = R"({"flag":2})";
+  info->result["file"] = video;
+  info->result["duration"] = 20000;
+  info->result["width"] = 1280;
+  info->result["height"] = 720;
+  info->result["videoFormat"] = "AVC";
+  info->result["audioFormat"] = "AAC";
+  page->OnTaskResult(info);
+  wnd.pm.UpdateLayout();
+
+  CTimeAxisUI* axis = page->GetTimeAxis();
+  const std::string a =
+      axis->AddAudioElement(Utf8ToWide(video), "", L"欢迎来到配音工作室", 500, 4200, 1, 1, "");
+  axis->AddAudioElement(Utf8ToWide(video), "", L"旁白.mp3", 6200, 9800, 0, 2, "");
+  axis->AddMufflingElement(L"消声片段", 3000, 8000);
+  const std::string first = axis->AddSubtitleElement(L"欢迎来到配音工作室", a, 0, 1900);
+  axis->AddSubtitleElement(L"今天我们一起给视频配音", a, 2000, 3700);
+  axis->AddSubtitleElement(L"原声字幕：大家好", "", 6000, 8600);
+  // A subtitle picked on the axis shows its editor and the subtitle style.
+  if (selectSubtitle) axis->FindElementControl(kSubtitleElement, first)->Selected(true, true);
+  axis->SetPlayPos(1200, false);
+  axis->UpdatePlayHead();
+  page->UpdatePlayTime(1200, 20000);
+  wnd.pm.UpdateLayout();
+
+  QTimer::singleShot(shotPath.isEmpty() ? 0 : 2500, [&]() {
+    if (shotPath.isEmpty()) return;
+    page->UpdatePlayTime(1200, 20000);
+    wnd.pm.UpdateLayout();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = wnd.GetHWND()->geometry();
+    const bool ok =
+        screen && screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).save(shotPath);
+    page->ClosePreview();
+    QApplication::exit(ok ? 0 : 1);
+  });
+  return app.exec();
+}

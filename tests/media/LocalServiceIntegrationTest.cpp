@@ -1,0 +1,91 @@
+// The client's speech work functions against the local service program with its real engines,
+// the settings file written by the program itself: text becomes real speech, and English speech
+// becomes its words again.
+#include "media/SpeechTestSupport.h"
+#include "standin/LocalServiceHost.h"
+#include "standin/StandinProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using speech_test::Outcome;
+
+class LocalServiceTest : public speech_test::SpeechJobTest {
+ protected:
+  void SetUp() override {
+    _standin = std::make_unique<standin::StandinProcess>(
+        QV_STANDIN_PROGRAM, std::vector<std::string>{},
+        service_test::UrlIniPath().parent_path().string());
+    ASSERT_TRUE(_standin->Ready()) << _standin->Output();
+    SpeechJobTest::SetUp();
+  }
+
+  Json::Value Speech(int anchorType, const std::string& voice, const std::string& text,
+                     const std::string& output) const {
+    Json::Value params = Params();
+    params["input"] = text;
+    params["output"] = output;
+    params["anchorType"] = anchorType;
+    params["voice"] = voice;
+    params["format"] = "mp3";
+    params["volume"] = 5;
+    params["speech_rate"] = 10;
+    params["pitch_rate"] = 5;
+    params["bg_music_voice"] = 5;
+    params["text_delay"] = 0;
+    params["needsentences"] = true;
+    params["wordscount"] = static_cast<int>(text.size());
+    return params;
+  }
+
+  std::unique_ptr<standin::StandinProcess> _standin;
+};
+
+TEST_F(LocalServiceTest, TextBecomesSpeechInBothVoiceFamiliesAndEnglishSpeechItsWords) {
+  const std::string text = "The weather is nice today. Please call me tomorrow.";
+  const struct {
+    int anchorType;
+    const char* voice;
+    const char* file;
+  } voices[] = {{1, "local-en-us-m", "ssml.mp3"}, {0, "local-en-us-m", "job.mp3"}};
+  for (const auto& v : voices) {
+    const Outcome spoken = Run(26, Speech(v.anchorType, v.voice, text, out.Utf8(v.file)));
+    ASSERT_EQ(spoken.Finals(), 1) << v.file;
+    ASSERT_TRUE(spoken.Final().isSuccess) << v.file << spoken.Final().msg;
+    EXPECT_GT(spoken.Final().result["duration"].asInt(), 2000) << v.file;
+  }
+  Json::Value sentences;
+  ASSERT_TRUE(ParseJson(Run(26, Speech(0, "local-en-us-m", text, out.Utf8("again.mp3")))
+                            .Final()
+                            .result["sentencestext"]
+                            .asString(),
+                        sentences));
+  ASSERT_EQ(sentences.size(), 2u);
+  EXPECT_EQ(sentences[1]["text"].asString(), "Please call me tomorrow.");
+
+  Json::Value params = Params();
+  params["input"] = out.Utf8("ssml.mp3");
+  params["output"] = out.Utf8("words.txt");
+  params["outputformat"] = 1;
+  params["lan"] = "eng";
+  params["fileduration"] = 4000;
+  const Outcome heard = Run(22, params);
+  ASSERT_EQ(heard.Finals(), 1);
+  ASSERT_TRUE(heard.Final().isSuccess) << heard.Final().msg;
+  std::string words = speech_test::ReadBytes(out.Utf8("words.txt"));
+  std::transform(words.begin(), words.end(), words.begin(), ::tolower);
+  // The client hands the recogniser its own 24 kbit/s copy of the audio, and the recogniser is
+  // weak on synthetic speech that went through two lossy encodings: only the word it always
+  // finds again is asked for here (the service's own tests check whole sentences).
+  EXPECT_NE(words.find("tomorrow"), std::string::npos) << words;
+
+  params["lan"] = "zh";
+  const Outcome chinese = Run(22, params);
+  ASSERT_EQ(chinese.Finals(), 1);
+  EXPECT_FALSE(chinese.Final().isSuccess);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+#include <QBuffer>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+#include <json/reader.h>
+#include <json/value.h>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "standin/FakeCloudServices.h"
+#include "standin/FakeServiceSupport.h"
+#include "standin/LocalServiceHost.h"
+#include "standin/SpeechAudio.h"
+#include "standin/StandinProcess.h"
+
+// The local service program with its real engines, run as a child process the way the client's
+// run command starts it.
+namespace standin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// Seconds of the audio file, decoded by ffmpeg; -1 when it is no audio.
+double SecondsOf(const std::string& audio) {
+  std::vector<std::int16_t> samples;
+  std::string error;
+  if (!DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + std::chrono::seconds(30),
+                   samples, error)) {
+    return -1;
+  }
+  return samples.size() / 16000.0;
+}
+
+std::string Ssml(const std::string& voice, const std::string& body) {
+  return "<speak version='1.0' xml:lang='zh-CN' xmlns='http://www.w3.org/2001/10/synthesis' "
+         "xmlns:mstts='https://www.w3.org/2001/mstts'><voice name='" +
+         voice + "'><prosody volume='+0.00%' rate='+0.00%' pitch='+0.00%'>" + body +
+         "</prosody></voice></speak>";
+}
+
+class StandinEngines : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { _standin = new StandinProcess(QV_STANDIN_PROGRAM); }
+  static void TearDownTestSuite() {
+    delete _standin;
+    _standin = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(_standin->Ready()) << _standin->Output(); }
+
+  static HttpAnswer SynthesizeSsml(const std::string& ssml, bool wav = false) {
+    return _standin->Post(
+        "/cognitiveservices/v1", ssml,
+        {std::string("Authorization: ") + kTestSsmlToken,
+         std::string("X-Microsoft-OutputFormat: ") +
+             (wav ? "riff-24khz-16bit-mono-pcm" : "audio-16khz-32kbitrate-mono-mp3"),
+         "Content-Type: application/ssml+xml"});
+  }
+
+  // The asynchronous synthesis from submission to the finished job's state.
+  static Json::Value SynthesizeJob(const std::string& voice, const std::string& text) {
+    const Json::Value submitted = ParseJsonText(
+        _standin
+            ->Post("/voice/synthetic", "flag=1&format=mp3&pitch_rate=5&speech_rate=10&text=" +
+                                           FormEncode(text) + "&voice=" + voice + "&volume=5")
+            .body);
+    if (submitted["code"].asInt() != 1) return submitted;
+    return ParseJsonText(_standin
+                             ->Get("/rest/v1/tts/async?appkey=" + std::string(kTestTtsAppKey) +
+                                   "&task_id=" + submitted["data"]["task_id"].asString() +
+                                   "&token=" + kTestSpeechToken +
+                                   "&request_id=" + submitted["data"]["request_id"].asString())
+                             .body);
+  }
+
+  static std::string JobAudio(const Json::Value& state) {
+    const std::string address = state["data"]["audio_address"].asString();
+    if (address.rfind(_standin->BaseUrl(), 0) != 0) return {};
+    return _standin->Get(address.substr(_standin->BaseUrl().size())).body;
+  }
+
+  static Json::Value Recognize(const std::string& audio, const std::string& appKey) {
+    return ParseJsonText(_standin
+                             ->Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
+                                        "&format=MP3&token=" + kTestSpeechToken +
+                                        "&first_channel_only=true",
+                                    audio, {"Content-type: application/octet-stream"})
+                             .body);
+  }
+
+  static Json::Value ReadImage(const std::string& image) {
+    return ParseJsonText(
+        _standin
+            ->Post("/rest/2.0/ocr/v1/accurate_basic?access_token=" + std::string(kTestOcrToken),
+                   "image=" + FormEncode(Base64Encode(image)) + "&paragraph=true")
+            .body);
+  }
+
+  static std::string Png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  }
+
+  static StandinProcess* _standin;
+};
+
+StandinProcess* StandinEngines::_standin = nullptr;
+
+TEST_F(StandinEngines, SpeechGrowsWithTheTextInBothDialectsAndBothLanguages) {
+  struct Case {
+    const char* voice;
+    const char* shortText;
+    const char* longText;
+  };
+  const Case cases[] = {
+      {"local-cmn-m", "你好。", "你好。今天天气很好，我们一起去公园散步吧。"},
+      {"local-en-us-m", "Hello.", "Hello. The weather is nice today, let us take a walk."},
+  };
+  for (const Case& c : cases) {
+    const HttpAnswer shortSsml = SynthesizeSsml(Ssml(c.voice, c.shortText), true);
+    const HttpAnswer longSsml = SynthesizeSsml(Ssml(c.voice, c.longText), true);
+    ASSERT_EQ(shortSsml.status, 200) << c.voice << shortSsml.body;
+    ASSERT_EQ(longSsml.status, 200) << c.voice << longSsml.body;
+    EXPECT_EQ(shortSsml.body.rfind("RIFF", 0), 0u);
+    const double shortSeconds = SecondsOf(shortSsml.body);
+    EXPECT_GT(shortSeconds, 0.2) << c.voice;
+    EXPECT_GT(SecondsOf(longSsml.body), 2 * shortSeconds) << c.voice;
+
+    const std::string other =
+        std::string(c.voice) == "local-cmn-m" ? "local-cmn-f" : "local-en-us-f";
+    const Json::Value shortJob = SynthesizeJob(other, c.shortText);
+    const Json::Value longJob = SynthesizeJob(other, c.longText);
+    ASSERT_EQ(longJob["error_message"].asString(), "SUCCESS") << longJob.toStyledString();
+    const double shortJobSeconds = SecondsOf(JobAudio(shortJob));
+    EXPECT_GT(shortJobSeconds, 0.2) << other;
+    EXPECT_GT(SecondsOf(JobAudio(longJob)), 2 * shortJobSeconds) << other;
+  }
+}
+
+TEST_F(StandinEngines, PausesAndSilencesLengthenTheSpeech) {
+  const double plain = SecondsOf(SynthesizeSsml(Ssml("local-en-us-m", "One. Two.")).body);
+  const double paused =
+      SecondsOf(SynthesizeSsml(Ssml("local-en-us-m", "One.<break time='2s'/> Two.")).body);
+  EXPECT_NEAR(paused - plain, 2.0, 0.3);
+  const std::string silenced =
+      "<speak version='1.0' xmlns='http://www.w3.org/2001/10/synthesis' "
+      "xmlns:mstts='https://www.w3.org/2001/mstts'><voice name='local-en-us-m'>"
+      "<mstts:silence  type='Leading-exact' value='1s'/><mstts:silence  type='Tailing-exact' "
+      "value='1s'/>One. Two.</voice></speak>";
+  EXPECT_NEAR(SecondsOf(SynthesizeSsml(silenced).body) - plain, 2.0, 0.3);
+  const double fast = SecondsOf(
+      SynthesizeSsml(Ssml("local-en-us-m", "<prosody rate='+100.00%'>One. Two.</prosody>")).body);
+  EXPECT_LT(fast, plain * 0.8);
+}
+
+TEST_F(StandinEngines, EnglishSpeechComesBackAsItsWordsWithSentenceTimes) {
+  const Json::Value job =
+      SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
+  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+  const Json::Value& spoken = job["data"]["sentences"];
+  ASSERT_EQ(spoken.size(), 2u) << spoken.toStyledString();
+  EXPECT_EQ(spoken[0]["text"].asString(), "The weather is nice today.");
+  EXPECT_LT(spoken[0]["begin_time"].asInt(), spoken[0]["end_time"].asInt());
+  EXPECT_LE(spoken[0]["end_time"].asInt(), spoken[1]["begin_time"].asInt());
+
+  const Json::Value heard = Recognize(JobAudio(job), kLocalAsrAppKeyEnglish);
+  ASSERT_EQ(heard["status"].asInt(), 20000000) << heard.toStyledString();
+  std::string text;
+  for (const auto& sentence : heard["flash_result"]["sentences"]) {
+    EXPECT_LT(sentence["begin_time"].asInt(), sentence["end_time"].asInt());
+    text += Lower(sentence["text"].asString()) + " ";
+  }
+  for (const char* word : {"weather", "nice", "today", "call", "tomorrow"}) {
+    EXPECT_NE(text.find(word), std::string::npos) << word << " not in: " << text;
+  }
+}
+
+TEST_F(StandinEngines, OtherLanguagesAreNotSupportedByTheRecogniser) {
+  const Json::Value heard = Recognize("ID3 any audio", kLocalAsrAppKeyChinese);
+  EXPECT_NE(heard["status"].asInt(), 20000000);
+  EXPECT_NE(heard["message"].asString().find("UNSUPPORTED"), std::string::npos);
+}
+
+TEST_F(StandinEngines, AnImageComesBackAsItsText) {
+  QImage image(900, 260, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    QFont font("Noto Sans CJK SC");
+    font.setPixelSize(56);
+    painter.setFont(font);
+    painter.drawText(40, 90, QStringLiteral("Hello local reader"));
+    painter.drawText(40, 200, QStringLiteral("你好世界"));
+  }
+  const Json::Value answer = ReadImage(Png(image));
+  ASSERT_TRUE(answer["words_result"].isArray()) << answer.toStyledString();
+  std::string text;
+  for (const auto& line : answer["words_result"]) text += line["words"].asString() + "\n";
+  EXPECT_NE(text.find("Hello local reader"), std::string::npos) << text;
+  EXPECT_NE(text.find("你好世界"), std::string::npos) << text;
+  EXPECT_EQ(answer["words_result_num"].asUInt(), answer["words_result"].size());
+}
+
+TEST_F(StandinEngines, BadImagesGetTheServiceErrors) {
+  QImage huge(10000, 10000, QImage::Format_Mono);
+  huge.fill(1);
+  EXPECT_EQ(ReadImage(Png(huge))["error_code"].asInt(), 216202);
+  EXPECT_EQ(ReadImage("GIF? no, just some text")["error_code"].asInt(), 216201);
+  EXPECT_EQ(ReadImage("")["error_code"].asInt(), 216200);
+}
+
+TEST_F(StandinEngines, BadTextGetsTheServiceFailure) {
+  const std::string huge(100000, 'a');
+  const auto start = Clock::now();
+  EXPECT_EQ(SynthesizeSsml(Ssml("local-en-us-m", huge)).status, 400);
+  EXPECT_EQ(SynthesizeJob("local-en-us-m", huge)["msg"].asString(),
+            FakeCloudServices::kTextTooLongMessage);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
+  for (const char* nothing : {"。，！？...", "😀😀🎉👍", "  \n "}) {
+    EXPECT_EQ(SynthesizeSsml(Ssml("local-cmn-m", nothing)).status, 400) << nothing;
+    const Json::Value job = SynthesizeJob("local-cmn-f", nothing);
+    EXPECT_NE(job["error_code"].asInt(), 20000000) << nothing;
+    EXPECT_FALSE(job["error_message"].asString().empty()) << nothing;
+  }
+  EXPECT_EQ(SynthesizeSsml(Ssml("no-such-voice", "Hello.")).status, 400);
+  EXPECT_EQ(SynthesizeSsml("<speak>unclosed").status, 400);
+  // Elements of no known meaning are read for their text.
+  const HttpAnswer unknown = SynthesizeSsml(
+      Ssml("local-en-us-m", "<foo bar='1'>Hello <x:y xmlns:x='u'>there</x:y></foo>"));
+  EXPECT_EQ(unknown.status, 200);
+  EXPECT_GT(SecondsOf(unknown.body), 0.3);
+}
+
+TEST_F(StandinEngines, SilenceAndOverlongAudioGetAnswersInTime) {
+  testing_support::TempFolder folder;
+  FfmpegTool ffmpeg;
+  ASSERT_TRUE(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "8", "-c:a",
+                          "libmp3lame", "-b:a", "16k", folder.Utf8("silence.mp3")},
+                         std::chrono::seconds(30)));
+  ASSERT_TRUE(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "3600", "-c:a",
+                          "libmp3lame", "-b:a", "8k", folder.Utf8("hour.mp3")},
+                         std::chrono::seconds(60)));
+  const auto read = [&](const char* name) {
+    std::ifstream in(folder.Utf8(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const Json::Value silence = Recognize(read("silence.mp3"), kLocalAsrAppKeyEnglish);
+  EXPECT_EQ(silence["status"].asInt(), 20000000);
+  EXPECT_EQ(silence["flash_result"]["sentences"].size(), 0u);
+  const auto start = Clock::now();
+  const Json::Value hour = Recognize(read("hour.mp3"), kLocalAsrAppKeyEnglish);
+  EXPECT_NE(hour["status"].asInt(), 20000000);
+  EXPECT_FALSE(hour["message"].asString().empty());
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(Recognize("not audio at all", kLocalAsrAppKeyEnglish)["status"].asInt(), 20000000);
+}
+
+TEST_F(StandinEngines, TwoClientsAtOnceAreBothAnswered) {
+  const auto speak = [] {
+    return SynthesizeSsml(Ssml("local-cmn-m", "你好，这是同时到达的两个请求之一。")).status;
+  };
+  auto first = std::async(std::launch::async, speak);
+  auto second = std::async(std::launch::async, speak);
+  auto image = std::async(std::launch::async, [] { return ReadImage("not an image"); });
+  EXPECT_EQ(first.get(), 200);
+  EXPECT_EQ(second.get(), 200);
+  EXPECT_EQ(image.get()["error_code"].asInt(), 216201);
+  EXPECT_EQ(_standin->Post("/home/singlecheck", "").status, 200);
+}
+
+}  // namespace
+}  // namespace standin

@@ -1,0 +1,235 @@
+#include "Task/FFMpegFuncMsg.h"
+#include "TtsGuiSupport.h"
+#include "base/JsonHelper.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIList.h"
+#include "duilib/UIOption.h"
+#include "duilib/UISlider.h"
+#include "duilib/UITabLayout.h"
+#include "tts/PageTextToAudio.h"
+#include "tts/TextToAudioEditUI.h"
+#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/PageTaskHandOver.h"
+
+namespace {
+
+using namespace tts_test;
+
+// The task list as the page sees it: records what the page hands over.
+class RecordingTaskList : public IPageTaskHandOver {
+ public:
+  explicit RecordingTaskList(std::vector<RecordedJob>& jobs) : _jobs(jobs) {}
+  int64_t AddTaskItem(const std::string& extraText, int pageKind, int funcType,
+                      const std::string& paramText, const std::string& kindText) override {
+    RecordedJob job;
+    job.funcType = funcType;
+    ParseJson(paramText, job.params);
+    job.tag1 = kindText;
+    job.tag2 = extraText;
+    job.id = 1000 + static_cast<int64_t>(_jobs.size());
+    job.listed = pageKind == 0;
+    _jobs.push_back(job);
+    return job.id;
+  }
+
+ private:
+  std::vector<RecordedJob>& _jobs;
+};
+
+class PageTextToAudioTest : public TtsGuiTest {
+ protected:
+  void SetUp() override {
+    TtsGuiTest::SetUp();
+    SetOutputPath(output.wstr() + L"/");
+    SetPageTaskHandOver(&taskList);
+    SetPageDirectTaskStarter([this](int type, const std::string& params, const std::string& tag1,
+                                    const std::string& tag2) {
+      RecordedJob job;
+      job.funcType = type;
+      ParseJson(params, job.params);
+      job.tag1 = tag1;
+      job.tag2 = tag2;
+      job.id = 1000 + static_cast<int64_t>(jobs.size());
+      jobs.push_back(job);
+      return job.id;
+    });
+    ASSERT_TRUE(host.Open(1120, 700));
+    page = host.Find<CPageTextToAudio>(L"page_tts");
+    ASSERT_TRUE(page);
+    page->SetPageKind(0);
+    page->SelectDefaultAnchor();
+    host.pm.UpdateLayout();
+  }
+  void TearDown() override {
+    if (DuiLib::IsWindow(host.GetHWND())) host.DestroyWindow();
+    SetPageTaskHandOver(nullptr);
+    SetPageDirectTaskStarter({});
+    TtsGuiTest::TearDown();
+  }
+  void Click(const wchar_t* name) {
+    DuiLib::CControlUI* control = page->FindSubControl(name);
+    ASSERT_TRUE(control) << platform::WideToUtf8String(name);
+    host.pm.UpdateLayout();
+    duitest::ClickControl(host.GetHWND(), control);
+  }
+  template <class T = DuiLib::CControlUI>
+  T* Control(const wchar_t* name) {
+    return dynamic_cast<T*>(page->FindSubControl(name));
+  }
+  std::wstring EditorText() { return page->Controller().GetText(); }
+
+  testing_support::TempFolder output;
+  std::vector<RecordedJob> jobs;
+  RecordingTaskList taskList{jobs};
+  duitest::TestWindow host{kPageHostXml, CustomCtrlBuildCallback::Instance()};
+  CPageTextToAudio* page = nullptr;
+};
+
+TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
+  EXPECT_EQ(page->TextVoiceId(), "xiaoyun");
+  EXPECT_EQ(page->FileVoiceId(), "xiaoyun");
+  EXPECT_EQ(std::wstring(Control(L"btn_sel_anchor")->GetText()), L"小云/温柔女声");
+  UIMgr::EditorOpeners().selectBgm = [](std::wstring& id, int mode, std::wstring& path) {
+    EXPECT_EQ(mode, 1);
+    id = L"m1";
+    path.clear();
+    return true;
+  };
+  Click(L"btn_sel_bgm");
+  EXPECT_EQ(std::wstring(Control(L"btn_sel_bgm")->GetText()), L"轻快");
+  EXPECT_TRUE(Control(L"slider_bgm_vol")->IsEnabled());
+  Control<DuiLib::COptionUI>(L"opt_output_wav")->Selected(true, true);
+  page->Controller().SetText(L"你好[break=500]世界，R&D<1>", true);
+
+  Click(L"btn_start_convert");
+  Click(L"btn_start_convert");
+  ASSERT_EQ(jobs.size(), 2u);
+  const RecordedJob& job = jobs[0];
+  EXPECT_TRUE(job.listed);
+  EXPECT_EQ(job.funcType, 26);
+  EXPECT_EQ(job.tag1, "0");
+  EXPECT_EQ(job.tag2, R"({"fileId":"","pageIndex":0,"trylistenmode":0})");
+  EXPECT_EQ(job.params["input"].asString(), "你好<break time=\"500ms\"/>世界，R&amp;D&lt;1&gt;");
+  EXPECT_EQ(job.params["format"].asString(), "wav");
+  EXPECT_EQ(job.params["bg_music"].asString(), "https://cdn.example/m1.mp3");
+  EXPECT_EQ(job.params["bg_delay"].asString(), "0");
+  EXPECT_FALSE(job.params.isMember("needsentences"));
+  for (const char* key : {"ffmpegpath", "channel", "subChannel", "loginToken", "id", "did"}) {
+    EXPECT_TRUE(job.params.isMember(key)) << key;
+  }
+  const std::string out = job.params["output"].asString();
+  EXPECT_NE(out.find("/输入文字转语音/你好世界，_"), std::string::npos) << out;
+  EXPECT_EQ(out.substr(out.size() - 4), ".wav");
+  // Pressing twice lists two jobs that never write the same file.
+  EXPECT_NE(jobs[1].params["output"], job.params["output"]);
+}
+
+TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
+  page->Controller().SetText(L"[break=300]", true);
+  Click(L"btn_start_convert");
+  EXPECT_TRUE(Toasted(L"请输入要转换的文本！"));
+  // A text over the limit can arrive by import; it stays, in red, and is not sent.
+  page->Controller().SetText(std::wstring(3001, L'长'), true);
+  EXPECT_EQ(std::wstring(Control(L"lbl_text_len")->GetText()),
+            L"{f 0}{c #ff2e2e}3001{/c}{c #b8b8b9} / 3000{/c}{/f}");
+  Click(L"btn_start_convert");
+  EXPECT_TRUE(Toasted(L"文本超过3000字，请删减后再转换！"));
+  page->Controller().SetText(std::wstring(3000, L'长'), true);
+  EXPECT_EQ(std::wstring(Control(L"lbl_text_len")->GetText()),
+            L"{f 0}{c #007aff}3000{/c}{c #b8b8b9} / 3000{/c}{/f}");
+  // A voice that vanished from the catalogue.
+  Control(L"btn_sel_anchor")->SetUserData(L"gone");
+  Click(L"btn_start_convert");
+  Click(L"btn_try_listen");
+  EXPECT_TRUE(Toasted(L"主播不存在！"));
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(EditorText(), std::wstring(3000, L'长'));
+}
+
+TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
+  page->Controller().SetText(L"第一句。第二句。", true);
+  Click(L"btn_try_listen");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_FALSE(jobs[0].listed);
+  EXPECT_EQ(jobs[0].funcType, 25);
+  EXPECT_EQ(jobs[0].tag2, R"({"fileId":"","pageIndex":0,"trylistenmode":1})");
+  EXPECT_TRUE(jobs[0].params["needsentences"].asBool());
+  EXPECT_TRUE(TtsNotices::IsBusy(host.GetHWND()));
+  // The window is held while the preview is made: a second press reaches nothing.
+  Click(L"btn_try_listen");
+  EXPECT_EQ(jobs.size(), 1u);
+  page->OnTaskResult(JobResult(jobs[0], false));
+  EXPECT_FALSE(TtsNotices::IsBusy(host.GetHWND()));
+  EXPECT_TRUE(Toasted(L"文字生成语音失败！"));
+
+  // Short preview: a selection of at most 100 spoken characters.
+  page->Controller().Editor()->SetSel(0, 0);
+  Click(L"btn_try_listen_short_text");
+  EXPECT_TRUE(Toasted(L"请选择要试听的短句！"));
+  page->Controller().SetText(std::wstring(101, L'字'), true);
+  page->Controller().Editor()->SetSel(0, 101);
+  Click(L"btn_try_listen_short_text");
+  EXPECT_TRUE(Toasted(L"最多只能试听100字哦"));
+  EXPECT_EQ(jobs.size(), 1u);
+
+  // A Word document that cannot be read: the page says so and keeps the text.
+  page->Controller().SetText(L"保留", true);
+  OneFileDialog dialog;
+  platform::IFileDialogs* previous = platform::GetFileDialogs();
+  platform::SetFileDialogs(&dialog);
+  folder.Write("locked.docx", "PK\x03\x04 encrypted");
+  dialog.answer = folder.Wide("locked.docx");
+  Click(L"btn_import_doc");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].funcType, 29);
+  EXPECT_EQ(jobs[1].params["input"].asString(), folder.Utf8("locked.docx"));
+  EXPECT_EQ(dialog.seenFilters.at(0).name, L"文档(*.txt;*.docx)");
+  page->OnTaskResult(JobResult(jobs[1], false));
+  EXPECT_TRUE(Toasted(L"解析word文档失败!"));
+  EXPECT_EQ(EditorText(), L"保留");
+  // A text file in an encoding we cannot tell.
+  folder.Write("latin1.txt", "caf\xE9 na\xEFve");
+  dialog.answer = folder.Wide("latin1.txt");
+  Click(L"btn_import_doc");
+  EXPECT_TRUE(Toasted(L"无法识别该文件的文字编码，原有文本未改动"));
+  EXPECT_EQ(EditorText(), L"保留");
+  // A readable Word document replaces the text whole, over the limit in red.
+  dialog.answer = folder.Wide("locked.docx");
+  Click(L"btn_import_doc");
+  ASSERT_EQ(jobs.size(), 3u);
+  Json::Value text;
+  text["text"] = std::string(3005, 'w');
+  page->OnTaskResult(JobResult(jobs[2], true, text));
+  EXPECT_EQ(EditorText().size(), 3005u);
+  platform::SetFileDialogs(previous);
+}
+
+TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
+  EXPECT_TRUE(Control(L"btn_sel_text_template")->IsEnabled());
+  page->SelectInputTab(1);
+  EXPECT_FALSE(Control(L"btn_sel_text_template")->IsEnabled());
+  EXPECT_FALSE(Control(L"ver_oper_setting")->IsVisible());
+  EXPECT_FALSE(Control(L"btn_try_listen")->IsVisible());
+  folder.Write("a.txt", "文件里的文字");
+  folder.Write("b.mp3", "not text");
+  page->OnDropFiles({folder.Wide("a.txt"), folder.Wide("b.mp3")});
+  ASSERT_EQ(page->GetFileRecords().size(), 1u);
+  EXPECT_TRUE(Control(L"ver_oper_setting")->IsVisible());
+  page->SelectInputTab(0);
+  page->OnDropFiles({folder.Wide("c.txt")});
+  EXPECT_EQ(page->GetFileRecords().size(), 1u);
+  page->SelectInputTab(2);
+  EXPECT_FALSE(Control(L"btn_sel_text_template")->IsEnabled());
+  Click(L"btn_start_convert");
+  EXPECT_TRUE(jobs.empty());
+
+  // Files: converted one by one, each to its own output.
+  page->SelectInputTab(1);
+  Click(L"btn_start_convert");
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_NE(jobs[0].params["output"].asString().find("/文件转语音/a(txt)_"), std::string::npos)
+      << jobs[0].params["output"].asString();
+  EXPECT_EQ(jobs[0].params["wordscount"].asUInt(), 6u);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include "base/BrandText.h"
+#include "ui/MsgBoxWndA3.h"
+#include "ui/SharedWndFixture.h"
+
+using namespace DuiLib;
+using shared_wnd_test::OwnerWnd;
+using shared_wnd_test::SharedWndTest;
+
+namespace {
+
+class ExitTest : public SharedWndTest {
+ protected:
+  void SetUp() override {
+    SharedWndTest::SetUp();
+    UIMgr::MainWndHooks hooks;
+    hooks.hasUnfinishedTask = [this] { return unfinished; };
+    hooks.showAndActivate = [this] { ++activations; };
+    hooks.prepareExit = [this] { ++exits; };
+    UIMgr::Instance().SetMainWndHooks(hooks);
+    UIMgr::Instance().SetMainWnd(main, hooks.prepareExit);
+  }
+  void TearDown() override {
+    UIMgr::Instance().SetMainWndHooks({});
+    SharedWndTest::TearDown();
+  }
+  bool unfinished = false;
+  int activations = 0;
+  int exits = 0;
+};
+
+TEST_F(ExitTest, TheQuestionAboutUnfinishedTasksHasThreeWaysOut) {
+  struct Case {
+    const char* what;
+    std::function<void(CPopWndMsgBox&)> answer;
+    bool exits;
+  } cases[] = {
+      {"Cancel keeps the program", [](CPopWndMsgBox& b) { ClickNamed(b, L"Cancel_Button"); },
+       false},
+      {"Esc keeps the program", [](CPopWndMsgBox& b) { PressKey(b, Qt::Key_Escape); }, false},
+      {"close keeps the program", [](CPopWndMsgBox& b) { ClickNamed(b, L"CloseButton"); }, false},
+      {"OK exits", [](CPopWndMsgBox& b) { ClickNamed(b, L"OK_Button"); }, true},
+  };
+  unfinished = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    exits = 0;
+    activations = 0;
+    std::wstring asked;
+    WhenOpen<CPopWndMsgBox>([&](CPopWndMsgBox& b) {
+      asked = b.GetPaintManager().FindControl(L"MsgInfo_Text")->GetText();
+      c.answer(b);
+    });
+    UIMgr::Instance().ExitApp();
+    EXPECT_NE(asked.find(L"当前任务列表有未完成的任务"), std::wstring::npos);
+    EXPECT_EQ(exits, c.exits ? 1 : 0);
+    EXPECT_EQ(UIMgr::Instance().IsExiting(), c.exits);
+    EXPECT_EQ(activations, c.exits ? 1 : 2);
+  }
+}
+
+TEST_F(ExitTest, WithoutUnfinishedTasksTheExitAsksNothing) {
+  UIMgr::Instance().ExitApp();
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(activations, 0);
+}
+
+// A pop-up running the browser loop: the exit waits for that loop to end.
+class BrowserHost : public BasePopWnd {
+ public:
+  BrowserHost() {
+    SetClassAndTitle(L"BrowserHostClass", L"host");
+    _skinPath = L"<Window size=\"200,100\"><Control/></Window>";
+    _isBrowserHost = true;
+  }
+};
+
+TEST_F(ExitTest, AnOpenBrowserHostEndsItsLoopBeforeTheExitFinishes) {
+  BrowserHost host;
+  int exitsWhileHostRan = -1;
+  QTimer::singleShot(20, [&]() {
+    UIMgr::Instance().ExitApp();
+    exitsWhileHostRan = exits;
+  });
+  host.ShowPopupCentered(nullptr, 1);
+  EXPECT_EQ(exitsWhileHostRan, 0);
+  EXPECT_EQ(exits, 1);
+}
+
+TEST(UIMgrInit, AMissingSkinPackageIsReportedAndNoWindowIsBuilt) {
+  QTemporaryDir dir;
+  CPaintManagerUI::Term();
+  // The program's folder has no "Resource" file in the test build's tests folder.
+  EXPECT_FALSE(UIMgr::Instance().Init(nullptr, "qvdx"));
+  CMsgBoxWndA3 box;
+  EXPECT_EQ(box.ShowOn(L"", nullptr, L"text", 2, 1), -100);
+  CPaintManagerUI::Term();
+}
+
+TEST(UIMgrInit, BrandWordsOfTheChannelReachWindowTitles) {
+  CPaintManagerUI::Term();
+  UIMgr::Instance().Init(nullptr, "tmbr");
+  const std::wstring plain = L"Qovi文字转语音";
+  const std::wstring shown = CPaintManagerUI::ReplaceProductName(plain);
+  std::wstring expected = plain;
+  ReplaceBrandWords("tmbr", "", expected);
+  EXPECT_EQ(shown, expected);
+  CPaintManagerUI::Term();
+}
+
+}  // namespace
