@@ -13,7 +13,6 @@
 #include "Task/FFMpegFuncMsg.h"
 #include "base/SharedRecords.h"
 #include "duilib/UIVerticalLayout.h"
-#include "logic/IPageBody.h"
 #include "media/IAudioPlaybackCallback.h"
 #include "ui/IPagePreviewPlayer.h"
 #include "ui/PageFileRules.h"
@@ -31,6 +30,7 @@ class CTextUI;
 }  // namespace DuiLib
 
 class CUnitProgress;
+struct BaseMsg;
 class VlcMediaPlayer;
 
 using ToolFileInfoPtr = std::shared_ptr<ToolFileInfo>;
@@ -42,9 +42,7 @@ using ToolFileInfoList = std::list<ToolFileInfoPtr>;
 //
 // Notification handlers take the DuiLib notification (TNotifyUI*), act on the one type they
 // name and return true. Everything runs on the UI thread.
-class CPageBody : public DuiLib::CVerticalLayoutUI,
-                  public IAudioPlaybackCallback,
-                  public IPageBody {
+class CPageBody : public DuiLib::CVerticalLayoutUI, public IAudioPlaybackCallback {
  public:
   static constexpr std::size_t kMediaInfoAtOnce = 4;
   // Files listed in one turn of the UI loop; a longer drop goes on in the turns after it.
@@ -63,7 +61,7 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
 
   virtual void OnUserLogin();
   virtual void OnUserLogout();
-  void ClosePreview() override;
+  virtual void ClosePreview();
   virtual void OnPageSelected();
   virtual int GetPageKind() const;
   virtual void SetPageKind(int kind);
@@ -71,9 +69,9 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   // A media job's progress or result addressed to this page (its kind as the first caller
   // string). The base fills a listed file's media fields from a media-information result;
   // overrides pass every media-information message on to it.
-  void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) override;
-  // The base only lets go of the message.
-  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
+  virtual void OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg);
+  // A download addressed to the page; the base only lets go of the message.
+  virtual void OnDownloadFile(int msgId, const std::shared_ptr<BaseMsg>& msg);
   // toAllPages: every page of the main window gets the folder.
   virtual void SetOutputPath(const std::wstring& path, bool toAllPages);
   // The output folder and the page's own sub-folder, created; ends with '/'. Empty when the

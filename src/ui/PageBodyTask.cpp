@@ -93,7 +93,7 @@ void CPageBody::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   TimeBarReset(record->duration);
 }
 
-void CPageBody::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>&) {}
+void CPageBody::OnDownloadFile(int, const std::shared_ptr<BaseMsg>&) {}
 
 std::wstring CPageBody::MakeOutputFileName(const std::wstring& sourcePath, const std::wstring& ext,
                                            const std::wstring& tag, const std::wstring& subFolder) {
