@@ -23,9 +23,9 @@
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
+#include "ui/PageRuntime.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageBody.h"
-#include "ui/PageTaskHandOver.h"
 
 // 1,000 one-second videos dropped on a video-to-text page: the time until every row shows its
 // length, and the longest time the UI loop went without turning meanwhile (a 1 ms timer that
@@ -65,23 +65,7 @@ const std::vector<std::wstring>& Files() {
   return files;
 }
 
-FFMpegFuncMsgRouter& Router() {
-  static FFMpegFuncMsgRouter router;
-  static const bool started = [] {
-    if (!MsgMgr::Instance().Init()) return false;
-    TaskMgr::Instance().Init(20);
-    RegisterMediaWorkFunctions();
-    router.Attach(MsgMgr::Instance());
-    SetPageDirectTaskStarter(
-        [](int type, const std::string& params, const std::string& tag1, const std::string& tag2) {
-          return static_cast<int64_t>(
-              FFMpegFuncTask::Start(TaskMgr::Instance(), type, tag1, tag2, params));
-        });
-    return true;
-  }();
-  (void)started;
-  return router;
-}
+FFMpegFuncMsgRouter& Router() { return *page_test::StartPageRuntime(20); }
 
 // The longest gap between turns of the UI loop while it runs.
 class StallProbe {

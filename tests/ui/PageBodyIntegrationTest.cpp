@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "PageRuntime.h"
 #include "PageTestSupport.h"
 #include "Task/FFMpegFuncMsgRouter.h"
 #include "Task/FFMpegFuncTask.h"
@@ -23,25 +24,10 @@ namespace {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PageEnvironment);
 
-// The process's task runtime, as the program starts it, with the media jobs' messages routed
-// to the page of the test.
 FFMpegFuncMsgRouter& Runtime() {
-  static FFMpegFuncMsgRouter router;
-  static const bool started = [] {
-    if (!MsgMgr::Instance().Init()) return false;
-    TaskMgr::Instance().Init(8);
-    RegisterMediaWorkFunctions();
-    router.Attach(MsgMgr::Instance());
-    // The logic manager's own start, without the rest of the program's start-up.
-    SetPageDirectTaskStarter(
-        [](int type, const std::string& params, const std::string& tag1, const std::string& tag2) {
-          return static_cast<int64_t>(
-              FFMpegFuncTask::Start(TaskMgr::Instance(), type, tag1, tag2, params));
-        });
-    return true;
-  }();
-  EXPECT_TRUE(started);
-  return router;
+  FFMpegFuncMsgRouter* router = page_test::StartPageRuntime(8);
+  EXPECT_NE(router, nullptr);
+  return *router;
 }
 
 libvlc_instance_t* Vlc() {
@@ -77,6 +63,7 @@ class PageWithRuntime : public ::testing::Test {
     return _files.Wide(name);
   }
 
+  ScopedPageSkins _skins;
   testing_support::TempFolder _files;
   FakeShell _shell;
   PageWindow w;

@@ -60,8 +60,6 @@ constexpr int kTime = 0x10B;
 class PagePreview : public ::testing::Test {
  protected:
   void SetUp() override {
-    DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-    DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
     ASSERT_TRUE(w.Open(PAGE_KIND_AUDIO_TO_TEXT));
     auto owned = std::make_unique<ScriptedPlayer>();
     player = owned.get();
@@ -80,6 +78,7 @@ class PagePreview : public ::testing::Test {
   }
   void Event(int id) { CPageBody::PlayerEventProc(id, w.page); }
 
+  ScopedPageSkins _skins;
   testing_support::TempFolder _files;
   JobRecorder _jobs;
   PageWindow w;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPixmap>
+#include <QWidget>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -49,6 +52,7 @@ class PageBody : public ::testing::Test {
     return paths;
   }
 
+  ScopedPageSkins _skins;
   TempFolder _files;
   TempFolder _out;
   FakeShell _shell;
@@ -96,6 +100,11 @@ TEST_F(PageBody, DialogFilesAreListedNumberedAndAskedForTheirMediaInformation) {
   }
   EXPECT_EQ(w.RowText(0, L"lbl_file_name"), L"a.mp4");
   EXPECT_EQ(w.RowText(0, L"lbl_file_size"), L"2K");
+  // QV_PAGE_SHOT=file.png keeps a picture of the page for a look by eye.
+  if (const char* shot = getenv("QV_PAGE_SHOT")) {
+    w.window.pm.UpdateLayout();
+    w.window.GetHWND()->grab().save(QString::fromUtf8(shot));
+  }
 
   ASSERT_EQ(_jobs.jobs.size(), 3u);
   const StartedJob& job = _jobs.jobs[0];
@@ -512,13 +521,14 @@ TEST_F(PageBody, AFolderOfThousandsOfFilesListsEveryMediaFileOnce) {
   w.Notify(L"btn_select_dir", L"click");
   // The first share is listed at once, the rest over the next turns of the loop.
   EXPECT_EQ(w.page->GetFileRecords().size(), CPageBody::kFilesPerTurn);
-  ASSERT_TRUE(duitest::RunUntil([&] { return w.page->GetFileRecords().size() == 2000u; }));
+  // A loaded machine may take a while; the bound only keeps a fault from hanging the run.
+  ASSERT_TRUE(duitest::RunUntil([&] { return w.page->GetFileRecords().size() == 2000u; }, 120000));
   EXPECT_EQ(w.page->_listFile->GetCount(), 2000);
   EXPECT_EQ(w.RowText(1999, L"lbl_file_no"), L"2000");
   w.Notify(L"btn_select_dir", L"click");
   // A drop while the folder is still being listed waits its turn, and each file comes once.
   w.page->OnDropFiles({_files.Wide("big/0/1.mp3"), File("late.mp3")});
-  ASSERT_TRUE(duitest::RunUntil([&] { return w.page->GetFileRecords().size() == 2001u; }));
+  ASSERT_TRUE(duitest::RunUntil([&] { return w.page->GetFileRecords().size() == 2001u; }, 120000));
   EXPECT_EQ(w.page->GetFileRecords().back()->filePath, _files.Wide("late.mp3"));
 
   // Clearing the list drops what still waits to be listed.

@@ -26,23 +26,31 @@
 
 namespace page_test {
 
-// Keeps a test program's settings and output in a folder of its own and reads the program's
-// skins; registered once per program.
+// Keeps a test program's settings and output in a folder of its own; registered once per
+// program.
 class PageEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     _home = std::make_unique<testing_support::TempFolder>();
     setenv("XDG_DATA_HOME", _home->Utf8("data").c_str(), 1);
     setenv("HOME", _home->str().c_str(), 1);
-    DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-    DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-    DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-    DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
   }
   void TearDown() override { _home.reset(); }
 
  private:
   std::unique_ptr<testing_support::TempFolder> _home;
+};
+
+// The program's skins for one test; the other tests of the program read skins of their own.
+class ScopedPageSkins {
+ public:
+  ScopedPageSkins() {
+    DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+    DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+    DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+    DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  }
+  ~ScopedPageSkins() { DuiLib::CPaintManagerUI::Term(); }
 };
 
 // A tool page built on the base alone, with a preview range a test may narrow.
