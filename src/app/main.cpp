@@ -20,6 +20,7 @@
 #include "net/HttpGlobal.h"
 #include "platform/DebugOutput.h"
 #include "platform/NamedMutex.h"
+#include "platform/ProcessHeap.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -90,6 +91,7 @@ class ProcessSteps : public IAppEntrySteps {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::ApplyProcessHeapPolicy();
   // Before the first media-information read: Chinese paths need a UTF-8 character type, and
   // numbers keep their '.' in every text the program writes.
   std::setlocale(LC_ALL, "C.UTF-8");

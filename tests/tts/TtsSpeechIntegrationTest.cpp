@@ -78,7 +78,13 @@ class TtsSpeechTest : public TtsGuiTest {
                                       platform::Utf8ToWideString(testmedia::Media().folder)));
     LastTextToAudioJson().clear();
     g_pageFinals.clear();
-    // The pop-up's jobs go to the worker pool as the logic manager would send them.
+    // The page's and the pop-up's jobs go to the worker pool as the logic manager would send
+    // them.
+    SetPageDirectTaskStarter(
+        [](int type, const std::string& params, const std::string& tag1, const std::string& tag2) {
+          return static_cast<int64_t>(
+              FFMpegFuncTask::Start(TaskMgr::Instance(), type, tag1, tag2, params));
+        });
     CTextToAudioWnd::SetTaskStarter(
         [](int type, const std::string& tag1, const std::string& tag2, const std::string& params) {
           return FFMpegFuncTask::Start(TaskMgr::Instance(), type, tag1, tag2, params);
@@ -86,6 +92,7 @@ class TtsSpeechTest : public TtsGuiTest {
   }
   void TearDown() override {
     QvMediaPlayer::Instance().Stop();
+    SetPageDirectTaskStarter({});
     g_page = nullptr;
     RegisterSpeechWorkFunctions();
     TtsGuiTest::TearDown();
