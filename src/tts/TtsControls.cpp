@@ -1,5 +1,9 @@
 #include "tts/TtsControls.h"
 
+#include "tts/SelectAnchorWnd.h"
+#include "tts/SelectAudioEffectWnd.h"
+#include "tts/SelectBgmWnd.h"
+#include "tts/SelectTextTemplateWnd.h"
 #include "tts/ShowPolyphonicWnd.h"
 #include "tts/ShowSensitiveWordsWnd.h"
 #include "tts/TextToAudioEditUI.h"
@@ -15,4 +19,8 @@ void RegisterTtsControls() {
   openers.polyphonic = &CShowPolyphonicWnd::Open;
   openers.sensitiveWords = &CShowSensitiveWordsWnd::Open;
   openers.textToAudio = &CTextToAudioWnd::Open;
+  openers.selectAnchor = &CSelectAnchorWnd::Open;
+  openers.selectAudioEffect = &CSelectAudioEffectWnd::Open;
+  openers.selectBgm = &CSelectBgmWnd::Open;
+  openers.selectTextTemplate = &CSelectTextTemplateWnd::Open;
 }
