@@ -3,6 +3,7 @@
 #include "duilib/UIButton.h"
 #include "duilib/UIContainer.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRender.h"
 #include "duilib/UIText.h"
 #include "logic/DataMgr.h"
 #include "platform/Unicode.h"
@@ -11,6 +12,7 @@
 #include "ui/RkUIList.h"
 #include "ui/UIMgr.h"
 
+#include <algorithm>
 #include <string>
 
 using namespace DuiLib;
@@ -80,9 +82,7 @@ void CSelectTextTemplateWnd::FillGroup(const std::wstring& groupId) {
     }
     text->SetText(info->content.c_str());
     text->SetFixedHeight(10000);
-    // Measured at the width the item gives the text once the list is laid out.
-    _pm.UpdateLayout();
-    const int height = static_cast<int>(text->GetTextSize().cy);
+    const int height = MeasureText(*text);
     if (height <= kCollapsedTextHeight) {
       text->SetFixedHeight(height);
       item->SetFixedHeight(height + kItemChrome);
@@ -97,6 +97,21 @@ void CSelectTextTemplateWnd::FillGroup(const std::wstring& groupId) {
       }
     }
   }
+}
+
+int CSelectTextTemplateWnd::MeasureText(CLabelUI& text) {
+  // The list may not be laid out yet (it is filled while its page comes up): its width then
+  // follows from the window's, less the group list and the insets around the text.
+  int width = static_cast<int>(text.GetPos().Width());
+  if (width <= 0) {
+    const RECT client = GetClientRect();
+    width = static_cast<int>(client.Width()) - kTextInsets;
+  }
+  const RECT padding = text.GetTextPadding();
+  width -= static_cast<int>(padding.left + padding.right);
+  const SIZE size = CRenderEngine::GetTextSize(&_pm, text.GetText(), text.GetFont(), DT_WORDBREAK,
+                                               std::max(width, 1), false);
+  return static_cast<int>(size.cy);
 }
 
 bool CSelectTextTemplateWnd::OnTileNotify(void* param) {

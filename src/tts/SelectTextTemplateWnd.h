@@ -4,12 +4,18 @@
 
 #include "tts/CataloguePickerWnd.h"
 
+namespace DuiLib {
+class CLabelUI;
+}
+
 // The text-template picker: the templates of a group as a list, each text cut to two lines
 // with a button that expands it; "选择" hands the whole text to the editor.
 class CSelectTextTemplateWnd : public CCataloguePickerWnd {
  public:
   static constexpr int kCollapsedTextHeight = 40;
   static constexpr int kItemChrome = 112;
+  // The group list, the list's and the item's insets and the scroll bar, across.
+  static constexpr int kTextInsets = 168 + 32 + 32 + 8;
 
   CSelectTextTemplateWnd();
   ~CSelectTextTemplateWnd() override;
@@ -28,6 +34,7 @@ class CSelectTextTemplateWnd : public CCataloguePickerWnd {
 
  private:
   void ToggleItem(DuiLib::CControlUI* button);
+  int MeasureText(DuiLib::CLabelUI& text);
 
   std::wstring _chosenText;
 };
