@@ -10,6 +10,7 @@ program="$root/build/debug/tests/tts/tts_catalogue_picker_showcase"
 mkdir -p "$out"
 for picker in anchor style effect bgm template; do
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$program" --picker "$picker" --screenshot "$out/picker-$picker.png"
+    "$program" --picker "$picker" --screenshot "$out/picker-$picker.png" \
+    || echo "no screenshot of the $picker picker" >&2
 done
 echo "$out"
