@@ -8,6 +8,7 @@
 #include "logic/DataMgr.h"
 #include "pages/MainWnd.h"
 #include "ui/ComonProgressWnd.h"
+#include "ui/EditorWindowOpeners.h"
 #include "ui/PageRegistry.h"
 #include "ui/UIMgr.h"
 
@@ -53,6 +54,22 @@ bool AppUIMgr::CreateMainWnd() {
 }
 
 std::shared_ptr<IMainWnd> AppUIMgr::GetIMainWnd() { return AppMainWnd(); }
+
+std::shared_ptr<ISelectWnd> AppUIMgr::GetSelectAnchorWnd() {
+  return UIMgr::EditorOpeners().selectAnchorWnd.lock();
+}
+
+std::shared_ptr<ISelectWnd> AppUIMgr::GetSelectBgmWnd() {
+  return UIMgr::EditorOpeners().selectBgmWnd.lock();
+}
+
+std::shared_ptr<ISelectWnd> AppUIMgr::GetSelectAudioEffectWnd() {
+  return UIMgr::EditorOpeners().selectAudioEffectWnd.lock();
+}
+
+std::shared_ptr<ISelectWnd> AppUIMgr::GetSelectTextTemplateWnd() {
+  return UIMgr::EditorOpeners().selectTextTemplateWnd.lock();
+}
 
 bool AppUIMgr::IsMainWndCreated() const { return UIMgr::Instance()._mainWndCreated; }
 

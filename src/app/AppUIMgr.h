@@ -14,10 +14,10 @@ class AppUIMgr : public IUIMgr {
   std::shared_ptr<IMainWnd> GetIMainWnd() override;
   bool IsMainWndCreated() const override;
   void SetMainWndCreated(bool created) override;
-  std::shared_ptr<ISelectWnd> GetSelectAnchorWnd() override { return nullptr; }
-  std::shared_ptr<ISelectWnd> GetSelectBgmWnd() override { return nullptr; }
-  std::shared_ptr<ISelectWnd> GetSelectAudioEffectWnd() override { return nullptr; }
-  std::shared_ptr<ISelectWnd> GetSelectTextTemplateWnd() override { return nullptr; }
+  std::shared_ptr<ISelectWnd> GetSelectAnchorWnd() override;
+  std::shared_ptr<ISelectWnd> GetSelectBgmWnd() override;
+  std::shared_ptr<ISelectWnd> GetSelectAudioEffectWnd() override;
+  std::shared_ptr<ISelectWnd> GetSelectTextTemplateWnd() override;
   std::shared_ptr<ILoginWnd> GetLoginWnd() override { return nullptr; }
   std::shared_ptr<IThirdPartLoginWnd> GetWexinLoginWnd() override { return nullptr; }
   std::shared_ptr<IThirdPartLoginWnd> GetQQLoginWnd() override { return nullptr; }

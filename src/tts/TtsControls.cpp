@@ -1,6 +1,10 @@
 #include "tts/TtsControls.h"
 
 #include "tts/PageTextToAudio.h"
+#include "tts/SelectAnchorWnd.h"
+#include "tts/SelectAudioEffectWnd.h"
+#include "tts/SelectBgmWnd.h"
+#include "tts/SelectTextTemplateWnd.h"
 #include "tts/ShowPolyphonicWnd.h"
 #include "tts/ShowSensitiveWordsWnd.h"
 #include "tts/TextToAudioEditUI.h"
@@ -20,4 +24,8 @@ void RegisterTtsControls() {
   openers.polyphonic = &CShowPolyphonicWnd::Open;
   openers.sensitiveWords = &CShowSensitiveWordsWnd::Open;
   openers.textToAudio = &CTextToAudioWnd::Open;
+  openers.selectAnchor = &CSelectAnchorWnd::Open;
+  openers.selectAudioEffect = &CSelectAudioEffectWnd::Open;
+  openers.selectBgm = &CSelectBgmWnd::Open;
+  openers.selectTextTemplate = &CSelectTextTemplateWnd::Open;
 }

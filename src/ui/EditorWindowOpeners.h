@@ -6,6 +6,7 @@
 
 #include "duilib/UIDefs.h"
 
+class ISelectWnd;
 class ITextToAudioWnd;
 
 // The pickers and pop-ups of the text-to-speech editors belong to an area above the window
@@ -24,4 +25,10 @@ struct EditorWindowOpeners {
   std::function<bool(const std::wstring& notice, int flag, int value, DuiLib::HWND parent)> login;
   // The open dubbing pop-up, set while it runs.
   std::weak_ptr<ITextToAudioWnd> textToAudioWnd;
+  // The open catalogue pickers, set while they run: the receivers of their catalogue and
+  // download results.
+  std::weak_ptr<ISelectWnd> selectAnchorWnd;
+  std::weak_ptr<ISelectWnd> selectBgmWnd;
+  std::weak_ptr<ISelectWnd> selectAudioEffectWnd;
+  std::weak_ptr<ISelectWnd> selectTextTemplateWnd;
 };

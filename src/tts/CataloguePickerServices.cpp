@@ -1,0 +1,68 @@
+#include "tts/CataloguePickerServices.h"
+
+#include "base/SharedRecords.h"
+#include "base/ShellDialogs.h"
+#include "logicmgr/LogicMgr.h"
+#include "net/DataPostEvents.h"
+#include "ui/UIMgr.h"
+
+namespace {
+
+CataloguePickerServices DefaultServices() {
+  CataloguePickerServices services;
+  services.requestCatalogue = [](PickerCatalogue catalogue) {
+    LogicMgr& logic = LogicMgr::Instance();
+    switch (catalogue) {
+      case PickerCatalogue::kAnchor:
+        logic.GetAnchorList();
+        break;
+      case PickerCatalogue::kBgMusic:
+        logic.GetBgMusicList();
+        break;
+      case PickerCatalogue::kAudioEffect:
+        logic.GetAudioEffectList();
+        break;
+      case PickerCatalogue::kTextTemplate:
+        logic.GetTextTemplateList();
+        break;
+    }
+  };
+  services.download = [](int kind, const std::string& url, const std::string& itemId,
+                         const std::string& callerTag, const std::string& secondTag,
+                         const std::wstring& localPath) {
+    LogicMgr::Instance().DownloadFile(kind, url, itemId, callerTag, secondTag, localPath);
+  };
+  services.reportPreview = [](PickerCatalogue catalogue, const std::string& id) {
+    if (catalogue == PickerCatalogue::kAnchor) ReportAnchorTest(id);
+    if (catalogue == PickerCatalogue::kBgMusic) ReportBgMusicTest(id);
+    if (catalogue == PickerCatalogue::kAudioEffect) ReportAudioEffectTest(id);
+  };
+  services.chooseMusicFile = [](DuiLib::HWND owner, std::wstring& path) {
+    const std::vector<FileDialogFilter> filters{
+        {L"音频文件(*.mp3;*.m4a;*.aac;*.wav;*.wma;*.ogg;*.m4r;*.flac;*.amr)",
+         L"*.mp3;*.m4a;*.aac;*.wav;*.wma;*.ogg;*.m4r;*.flac;*.amr"}};
+    return ShowOpenFileDialog(owner, filters, path);
+  };
+  services.confirmEmotionNotice = [](DuiLib::HWND owner, bool& noMore) {
+    MsgBoxParam param;
+    param.title = L"温馨提示";
+    // "{f 0}" closes the font tag; a stray ">" in its place would swallow the colour tag.
+    param.text = L"{f 0}{c #007aff}情绪主播{/c}{c #707070}仅支持转换10分钟以内的文本哦{/c}{/f}";
+    param.iconKind = 1;
+    param.showCancel = 1;
+    param.okText = L"确认";
+    param.cancelText = L"取消";
+    noMore = true;
+    return UIMgr::Instance().ShowMsgBoxEx(param, owner, L"不再提示", &noMore) == 0;
+  };
+  return services;
+}
+
+}  // namespace
+
+CataloguePickerServices& PickerServices() {
+  static CataloguePickerServices services = DefaultServices();
+  return services;
+}
+
+void ResetPickerServices() { PickerServices() = DefaultServices(); }

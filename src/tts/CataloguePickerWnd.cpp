@@ -1,0 +1,443 @@
+#include "tts/CataloguePickerWnd.h"
+
+#include "Task/DownloadFileMsg.h"
+#include "base/GlobalDefine.h"
+#include "duilib/UIContainer.h"
+#include "duilib/UIDlgBuilder.h"
+#include "duilib/UILabel.h"
+#include "duilib/UIList.h"
+#include "duilib/UIListContainerElement.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIOption.h"
+#include "duilib/UITabLayout.h"
+#include "logic/CatalogueStore.h"
+#include "logicmgr/LogicMgr.h"
+#include "media/QvMediaPlayer.h"
+#include "media/SystemVolume.h"
+#include "platform/Unicode.h"
+#include "tts/TtsNotices.h"
+#include "ui/CustomCtrlBuildCallback.h"
+#include "ui/RkUIList.h"
+#include "ui/UIMgr.h"
+#include "ui/UIMusicWav.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace DuiLib;
+
+namespace {
+
+int& BusyLimitMs() {
+  // A sample is a few hundred kilobytes; a download still silent after this will not come.
+  static int ms = 60000;
+  return ms;
+}
+
+std::wstring Wide(const std::string& text) { return platform::Utf8ToWideString(text); }
+std::string Narrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
+
+}  // namespace
+
+void CCataloguePickerWnd::SetBusyLimitMs(int ms) { BusyLimitMs() = ms; }
+
+CCataloguePickerWnd::CCataloguePickerWnd(PickerCatalogue catalogue, const wchar_t* title,
+                                         const wchar_t* skin, const wchar_t* groupViewName,
+                                         const char* callerTag)
+    : _catalogue(catalogue),
+      _callerTag(callerTag),
+      _groupViewName(groupViewName),
+      _timerContext(std::make_unique<QObject>()) {
+  SetClassAndTitle(L"ShowPolyphonicWndClass", title);
+  _skinPath = skin;
+  _style = 0x80000080;
+  _exStyle = 0;
+  _showMode = 1;
+}
+
+CCataloguePickerWnd::~CCataloguePickerWnd() {
+  QvMediaPlayer& player = QvMediaPlayer::Instance();
+  if (player._callback == this) {
+    // No stop note into a window being torn down.
+    player._callback = nullptr;
+    player.Stop();
+  }
+  if (GetHWND()) TtsNotices::CloseBusy(GetHWND());
+}
+
+void CCataloguePickerWnd::InitWindow() {
+  BasePopWnd::InitWindow();
+  _tabStatu = dynamic_cast<CTabLayoutUI*>(_pm.FindControl(L"tab_statu"));
+  _listGroup = dynamic_cast<CRkUIList*>(_pm.FindControl(L"list_group"));
+  _groupView = dynamic_cast<CContainerUI*>(_pm.FindControl(_groupViewName.c_str()));
+  if (_listGroup)
+    _listGroup->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnGroupListNotify);
+  for (const wchar_t* name : {L"txt_load_fail", L"btn_close_anchor_style", L"btn_cancel",
+                              L"btn_use_ex", L"opt_play", L"btn_local_upload_music"}) {
+    if (CControlUI* control = _pm.FindControl(name)) {
+      control->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnWindowNotify);
+    }
+  }
+  RequestCatalogue();
+}
+
+void CCataloguePickerWnd::RequestCatalogue() {
+  if (_tabStatu) _tabStatu->SelectItem(0);
+  if (const auto& request = PickerServices().requestCatalogue) request(_catalogue);
+}
+
+bool CCataloguePickerWnd::OnWindowNotify(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  const std::wstring name = msg->pSender->GetName();
+  if (name == L"txt_load_fail" && msg->sType == DUI_MSGTYPE_LINK) {
+    RequestCatalogue();
+    return true;
+  }
+  OnPickerNotify(name, msg->sType);
+  return true;
+}
+
+void CCataloguePickerWnd::OnPickerNotify(const std::wstring&, const std::wstring&) {}
+
+void CCataloguePickerWnd::SelectStatuTab(int item) {
+  if (_tabStatu) _tabStatu->SelectItem(item);
+}
+
+void CCataloguePickerWnd::BuildGroupList() {
+  if (!_listGroup) return;
+  const std::vector<GroupRow> rows = GroupRows();
+  if (rows.empty()) return;
+  // A retry after a failure builds the list again: never twice the rows.
+  _listGroup->RemoveAll();
+  if (_groupView) _groupView->SetUserData(L"");
+  for (const GroupRow& row : rows) {
+    auto* element = new CListContainerElementUI;
+    element->SetAttribute(L"height", L"42");
+    element->SetAttribute(L"showcursor", L"true");
+    element->SetUserData(row.id.c_str());
+    auto* label = new CLabelUI;
+    label->SetAttribute(L"showcursor", L"true");
+    label->SetAttribute(L"name", L"lbl_name");
+    label->SetAttribute(L"text", row.title.c_str());
+    label->SetAttribute(L"xmltextcolor", L"TRANS_COLOR_05");
+    label->SetAttribute(L"height", L"48");
+    label->SetAttribute(L"textpadding", L"20,0,0,0");
+    label->SetAttribute(L"font", L"1");
+    label->SetMouseEnabled(false);
+    element->Add(label);
+    if (row.isNew) {
+      auto* badge = new CControlUI;
+      badge->SetAttribute(L"float", L"true");
+      badge->SetAttribute(L"bkimage", L"SelectAnchorWnd/new.png");
+      badge->SetAttribute(L"pos", L"95,0,120,25");
+      badge->SetMouseEnabled(false);
+      element->Add(badge);
+    }
+    element->OnEvent += MakeDelegate(this, &CCataloguePickerWnd::OnRowEvent);
+    _listGroup->Add(element);
+  }
+  int index = FirstGroupIndex(static_cast<int>(rows.size()));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!RememberedGroup().empty() && rows[i].id == RememberedGroup()) {
+      index = static_cast<int>(i);
+      break;
+    }
+  }
+  if (index < 0 || index >= static_cast<int>(rows.size())) return;
+  _listGroup->SelectItem(index, false, true);
+  ShowGroup(rows[static_cast<std::size_t>(index)].id);
+}
+
+int CCataloguePickerWnd::FirstGroupIndex(int) const { return 0; }
+
+std::vector<CCataloguePickerWnd::GroupRow> CCataloguePickerWnd::RecentFirst(
+    std::vector<GroupRow> rows) {
+  const std::wstring recent = Wide(GetRecentUseGroupId());
+  std::stable_partition(rows.begin(), rows.end(),
+                        [&](const GroupRow& row) { return row.id == recent; });
+  return rows;
+}
+
+void CCataloguePickerWnd::ColourRow(int index, const wchar_t* colour) {
+  if (!_listGroup || index < 0 || index >= _listGroup->GetCount()) return;
+  if (CControlUI* label = Sub(_listGroup->GetItemAt(index), L"lbl_name")) {
+    label->SetAttribute(L"xmltextcolor", colour);
+  }
+}
+
+bool CCataloguePickerWnd::OnGroupListNotify(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  if (msg->sType != DUI_MSGTYPE_ITEMSELECT || msg->pSender != _listGroup) return true;
+  const int now = static_cast<int>(msg->wParam);
+  const int before = static_cast<int>(msg->lParam);
+  ColourRow(now, L"THEME_COLOR_01");
+  if (before != now) ColourRow(before, L"TRANS_COLOR_05");
+  if (now >= 0 && now < _listGroup->GetCount()) {
+    ShowGroup(_listGroup->GetItemAt(now)->GetUserData().GetData());
+  }
+  return true;
+}
+
+bool CCataloguePickerWnd::OnRowEvent(void* param) {
+  auto* event = static_cast<TEventUI*>(param);
+  if (!_listGroup || !event->pSender) return true;
+  if (event->Type != UIEVENT_MOUSEENTER && event->Type != UIEVENT_MOUSELEAVE) return true;
+  const int index = _listGroup->GetItemIndex(event->pSender);
+  if (index < 0 || index == _listGroup->GetCurSel()) return true;
+  ColourRow(index, event->Type == UIEVENT_MOUSEENTER ? L"THEME_COLOR_01" : L"TRANS_COLOR_05");
+  return true;
+}
+
+std::wstring CCataloguePickerWnd::GetShownGroupId() const {
+  return _groupView ? std::wstring(_groupView->GetUserData().GetData()) : std::wstring();
+}
+
+void CCataloguePickerWnd::ShowGroup(const std::wstring& groupId) {
+  if (!_groupView || GetShownGroupId() == groupId) return;
+  _groupView->RemoveAll();
+  _groupView->SetUserData(groupId.c_str());
+  RememberedGroup() = groupId;
+  FillGroup(groupId);
+  if (auto* list = dynamic_cast<CListUI*>(_groupView)) {
+    list->HomeUp();
+  } else {
+    _groupView->HomeUp();
+  }
+}
+
+CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {
+  if (!_groupView) return nullptr;
+  for (int i = 0; i < _groupView->GetCount(); ++i) {
+    auto* tile = dynamic_cast<CContainerUI*>(_groupView->GetItemAt(i));
+    if (tile && tile->GetUserData() == id.c_str()) return tile;
+  }
+  return nullptr;
+}
+
+CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {
+  CDialogBuilder builder;
+  CControlUI* root = builder.Create(skinItem, nullptr, CustomCtrlBuildCallback::Instance(), &_pm);
+  auto* item = dynamic_cast<CContainerUI*>(root);
+  if (!item) delete root;
+  return item;
+}
+
+void CCataloguePickerWnd::AddSampleTile(CContainerUI* tile, const std::wstring& id,
+                                        const std::wstring& title, bool mouseLabel) {
+  tile->SetUserData(id.c_str());
+  if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"))) {
+    bars->SetSeedOffset(static_cast<unsigned>(_groupView->GetCount()));
+  }
+  _groupView->Add(tile);
+  if (CControlUI* label = Sub(tile, L"lbl_title")) {
+    if (mouseLabel) label->SetMouseEnabled(true);
+    label->SetText(title.c_str());
+    label->SetToolTip(title.c_str());
+  }
+  if (id == _playingId) {
+    if (auto* play = dynamic_cast<COptionUI*>(Sub(tile, L"opt_play"))) play->Selected(true, false);
+    if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"))) bars->Start();
+  }
+  if (id == _selectedId) {
+    if (auto* sel = dynamic_cast<COptionUI*>(Sub(tile, L"opt_sel"))) sel->Selected(true, false);
+  }
+}
+
+CControlUI* CCataloguePickerWnd::Sub(CControlUI* parent, const wchar_t* name) {
+  return parent ? _pm.FindSubControlByName(parent, name) : nullptr;
+}
+
+void CCataloguePickerWnd::BindTileControl(CControlUI* control, CContainerUI* tile,
+                                          const std::wstring& id) {
+  if (!control) return;
+  control->SetTag(reinterpret_cast<UINT_PTR>(tile));
+  control->SetUserData(id.c_str());
+  control->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnTileNotify);
+}
+
+bool CCataloguePickerWnd::OnTileNotify(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  const std::wstring name = msg->pSender->GetName();
+  // While a download holds the picker nothing else is chosen or started; the window is
+  // disabled, but a click already queued must not get through either.
+  if (_busy) {
+    if (name == L"opt_play" && msg->sType == DUI_MSGTYPE_SELECTCHANGED) {
+      auto* option = static_cast<COptionUI*>(msg->pSender);
+      option->Selected(!option->IsSelected(), false);
+    }
+    return true;
+  }
+  if (msg->sType == DUI_MSGTYPE_SELECTCHANGED && name == L"opt_play") {
+    PreviewTile(static_cast<COptionUI*>(msg->pSender));
+  } else if (msg->sType == DUI_MSGTYPE_SELECTCHANGED) {
+    OnSelectChanged(static_cast<COptionUI*>(msg->pSender));
+  } else if (msg->sType == DUI_MSGTYPE_CLICK && name == L"btn_use") {
+    OnUseClicked(msg->pSender->GetUserData().GetData());
+  }
+  return true;
+}
+
+void CCataloguePickerWnd::OnSelectChanged(COptionUI* option) {
+  if (option->GetName() == L"opt_sel" && option->IsSelected()) {
+    _selectedId = option->GetUserData().GetData();
+  }
+}
+
+bool CCataloguePickerWnd::FindSample(const std::string&, std::string&) const { return false; }
+
+void CCataloguePickerWnd::PreviewTile(COptionUI* playOption) {
+  auto* tile = reinterpret_cast<CContainerUI*>(playOption->GetTag());
+  const std::wstring id = playOption->GetUserData().GetData();
+  if (auto* sel = dynamic_cast<COptionUI*>(Sub(tile, L"opt_sel"))) sel->Selected(true, true);
+  _selectedId = id;
+  // The option only shows playback: PlaySample and OnStop set it.
+  const bool wasPlaying = !playOption->IsSelected();
+  playOption->Selected(wasPlaying, false);
+  if (wasPlaying) {
+    StopPlayer();
+    return;
+  }
+  std::string url;
+  if (!FindSample(Narrow(id), url)) return;
+  if (const auto& report = PickerServices().reportPreview) report(_catalogue, Narrow(id));
+  PlayOrFetchSample(Narrow(id), url, SampleLoadingText());
+}
+
+void CCataloguePickerWnd::PlayOrFetchSample(const std::string& itemId, const std::string& url,
+                                            const std::wstring& loadingText) {
+  const std::wstring cache =
+      url.empty() ? std::wstring() : LogicMgr::GetAudioCachePath(L".mp3", url);
+  if (!cache.empty() && FileExists(cache)) {
+    DownloadFileMsg cached;
+    cached.id = itemId;
+    cached.secondTag = MSG_SRC_SUB_PAGE_TRY_LISTEN_AUDIO;
+    cached.localPath = cache;
+    cached.isSuccess = true;
+    OnDownloadResult(cached, true);
+    return;
+  }
+  if (url.empty()) {
+    // Nothing to fetch: the catalogue has no sample for this item.
+    ToastOver(SampleFailedText());
+    return;
+  }
+  BeginBusy(loadingText, itemId, MSG_SRC_SUB_PAGE_TRY_LISTEN_AUDIO);
+  StartDownload(1, url, itemId, MSG_SRC_SUB_PAGE_TRY_LISTEN_AUDIO, cache);
+}
+
+void CCataloguePickerWnd::OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) {
+  if (!msg || msg->isTaskFinish) return;
+  const bool ok = msg->isSuccess && !msg->localPath.empty() && FileExists(msg->localPath);
+  if (msg->secondTag == MSG_SRC_SUB_PAGE_SHOW_AVATAR) {
+    OnDownloadResult(*msg, ok);
+    return;
+  }
+  // Only the download the picker waits for ends its busy state; a late result of an earlier
+  // picker, or of a download already given up, changes nothing.
+  if (!_busy || msg->id != _pendingId || msg->secondTag != _pendingTag) return;
+  EndBusy();
+  OnDownloadResult(*msg, ok);
+}
+
+void CCataloguePickerWnd::OnDownloadResult(const DownloadFileMsg& msg, bool ok) {
+  if (msg.secondTag != MSG_SRC_SUB_PAGE_TRY_LISTEN_AUDIO) return;
+  if (ok) {
+    PlaySample(Wide(msg.id), msg.localPath, false);
+  } else {
+    ToastOver(SampleFailedText());
+  }
+}
+
+void CCataloguePickerWnd::PlaySample(const std::wstring& id, const std::wstring& file, bool stop) {
+  CContainerUI* tile = FindTile(id);
+  auto* play = dynamic_cast<COptionUI*>(Sub(tile, L"opt_play"));
+  auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"));
+  if (stop) {
+    if (play) play->Selected(false, false);
+    if (bars) bars->Stop();
+    if (_playingId == id) _playingId.clear();
+    return;
+  }
+  if (!tile) return;
+  if (!StartPlayer(Narrow(id), "", file)) return;
+  if (play) play->Selected(true, false);
+  if (bars) bars->Start();
+  _playingId = id;
+}
+
+bool CCataloguePickerWnd::StartPlayer(const std::string& text1, const std::string& text2,
+                                      const std::wstring& file) {
+  QvMediaPlayer& player = QvMediaPlayer::Instance();
+  // Its stop note resets whichever tile, panel or page played before.
+  player.Stop();
+  player.SetCallback(this, text1, text2);
+  if (!player.Open(file) || !player.Play()) {
+    if (player._callback == this) player._callback = nullptr;
+    player.Stop();
+    ToastOverMain(L"播放失败!");
+    return false;
+  }
+  if (GetSystemVolume() < 1) TtsNotices::MuteToast(GetHWND());
+  return true;
+}
+
+void CCataloguePickerWnd::StopPlayer() { QvMediaPlayer::Instance().Stop(); }
+
+int CCataloguePickerWnd::OnStop(const std::string& text1, const std::string& text2, void*) {
+  if (!text2.empty()) {
+    OnStyleSampleStopped(text1, text2);
+  } else {
+    PlaySample(Wide(text1), L"", true);
+  }
+  return -1;
+}
+
+void CCataloguePickerWnd::OnStyleSampleStopped(const std::string&, const std::string&) {}
+
+void CCataloguePickerWnd::BeginBusy(const std::wstring& text, const std::string& itemId,
+                                    const std::string& secondTag) {
+  _busy = true;
+  _pendingId = itemId;
+  _pendingTag = secondTag;
+  const int serial = ++_busySerial;
+  if (GetHWND()) TtsNotices::ShowBusy(GetHWND(), text);
+  QTimer::singleShot(BusyLimitMs(), _timerContext.get(), [this, serial, secondTag] {
+    if (!_busy || serial != _busySerial) return;
+    EndBusy();
+    DownloadFileMsg failed;
+    failed.id = _pendingId;
+    failed.secondTag = secondTag;
+    OnDownloadResult(failed, false);
+  });
+}
+
+void CCataloguePickerWnd::EndBusy() {
+  _busy = false;
+  ++_busySerial;
+  if (GetHWND()) TtsNotices::CloseBusy(GetHWND());
+}
+
+void CCataloguePickerWnd::ToastOver(const std::wstring& text) {
+  if (!text.empty()) TtsNotices::Toast(GetHWND(), text);
+}
+
+void CCataloguePickerWnd::ToastOverMain(const std::wstring& text) {
+  const auto main = UIMgr::Instance().GetMainWnd();
+  TtsNotices::Toast(main && main->GetHWND() ? main->GetHWND() : GetHWND(), text);
+}
+
+void CCataloguePickerWnd::StartDownload(int kind, const std::string& url, const std::string& itemId,
+                                        const std::string& secondTag,
+                                        const std::wstring& localPath) {
+  if (const auto& download = PickerServices().download) {
+    download(kind, url, itemId, _callerTag, secondTag, localPath);
+  }
+}
+
+bool CCataloguePickerWnd::FileExists(const std::wstring& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "logic/ISelectWnd.h"
+#include "media/IAudioPlaybackCallback.h"
+#include "platform/Unicode.h"
+#include "tts/CataloguePickerServices.h"
+#include "ui/BasePopWnd.h"
+
+class QObject;
+class CRkUIList;
+namespace DuiLib {
+class CContainerUI;
+class CControlUI;
+class COptionUI;
+class CTabLayoutUI;
+}  // namespace DuiLib
+
+// The modal catalogue picker the voice, effect, music and template pickers share: a loading,
+// content and failure page; the groups on the left, remembered across openings; the items of
+// the shown group on the right, built from a skin item; samples played through the program's one
+// preview player, downloaded on demand while the picker waits under a busy notice.
+class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioPlaybackCallback {
+ public:
+  ~CCataloguePickerWnd() override;
+
+  void SelectStatuTab(int item) override;
+  void BuildGroupList() override;
+  void OnDownloadFile(const std::shared_ptr<DownloadFileMsg>& msg) override;
+  int OnStop(const std::string& text1, const std::string& text2, void* userData) override;
+
+  // Shows the group's items unless that group is already shown.
+  void ShowGroup(const std::wstring& groupId);
+  std::wstring GetShownGroupId() const;
+  const std::wstring& GetPlayingId() const { return _playingId; }
+  bool IsBusy() const { return _busy; }
+  DuiLib::CContainerUI* GetGroupView() const { return _groupView; }
+  // The tile (or list item) of an item id in the shown group; null when none.
+  DuiLib::CContainerUI* FindTile(const std::wstring& id) const;
+
+  // How long a sample download may hold the picker before it gives up waiting.
+  static void SetBusyLimitMs(int ms);
+
+ protected:
+  struct GroupRow {
+    std::wstring id;
+    std::wstring title;
+    bool isNew = false;
+  };
+
+  CCataloguePickerWnd(PickerCatalogue catalogue, const wchar_t* title, const wchar_t* skin,
+                      const wchar_t* groupViewName, const char* callerTag);
+
+  void InitWindow() override;
+
+  virtual std::vector<GroupRow> GroupRows() const = 0;
+  // The row shown first when no remembered group is found.
+  virtual int FirstGroupIndex(int rowCount) const;
+  virtual void FillGroup(const std::wstring& groupId) = 0;
+  virtual std::wstring& RememberedGroup() = 0;
+  // The sample address of an item; false when the catalogue does not hold it.
+  virtual bool FindSample(const std::string& id, std::string& url) const;
+  virtual std::wstring SampleLoadingText() const { return {}; }
+  virtual std::wstring SampleFailedText() const { return {}; }
+  // A finished download this picker asked for: busy results first end the busy state.
+  virtual void OnDownloadResult(const DownloadFileMsg& msg, bool ok);
+  // An emotion sample stopped (the second text of the player is set).
+  virtual void OnStyleSampleStopped(const std::string& voiceId, const std::string& styleId);
+
+  // The groups in catalogue order behind the recently used group, wherever the store keeps it.
+  template <class Group>
+  static std::vector<GroupRow> RowsOf(const std::vector<std::shared_ptr<Group>>& groups) {
+    std::vector<GroupRow> rows;
+    for (const auto& group : groups) {
+      if (group) rows.push_back({platform::Utf8ToWideString(group->id), group->title, false});
+    }
+    return RecentFirst(std::move(rows));
+  }
+  static std::vector<GroupRow> RecentFirst(std::vector<GroupRow> rows);
+
+  DuiLib::CContainerUI* BuildItem(const wchar_t* skinItem);
+  // Appends an effect or music tile: its id, bar seed, title (also the tool tip), playback and
+  // selection marks.
+  void AddSampleTile(DuiLib::CContainerUI* tile, const std::wstring& id, const std::wstring& title,
+                     bool mouseLabel);
+  DuiLib::CControlUI* Sub(DuiLib::CControlUI* parent, const wchar_t* name);
+  // Binds a tile control: the tile as tag, the item id as user data, the picker's handler.
+  void BindTileControl(DuiLib::CControlUI* control, DuiLib::CContainerUI* tile,
+                       const std::wstring& id);
+  // Tile notifications: "selectchanged" of opt_play and opt_sel, "click" of the buttons.
+  virtual bool OnTileNotify(void* param);
+  virtual void OnUseClicked(const std::wstring& id) = 0;
+  virtual void OnSelectChanged(DuiLib::COptionUI* option);
+  virtual void OnPickerNotify(const std::wstring& name, const std::wstring& type);
+
+  // Preview through a tile's opt_play (already toggled by the click).
+  void PreviewTile(DuiLib::COptionUI* playOption);
+  // Plays a sample of this item that is cached, or downloads it under the busy notice.
+  void PlayOrFetchSample(const std::string& itemId, const std::string& url,
+                         const std::wstring& loadingText);
+  // Stops (stop) or starts the item's sample on its tile.
+  void PlaySample(const std::wstring& id, const std::wstring& file, bool stop);
+  // Stops what the preview player plays and starts the file for this picker.
+  bool StartPlayer(const std::string& text1, const std::string& text2, const std::wstring& file);
+  void StopPlayer();
+
+  void BeginBusy(const std::wstring& text, const std::string& itemId, const std::string& secondTag);
+  void EndBusy();
+  void ToastOver(const std::wstring& text);
+  void ToastOverMain(const std::wstring& text);
+  void StartDownload(int kind, const std::string& url, const std::string& itemId,
+                     const std::string& secondTag, const std::wstring& localPath);
+  static bool FileExists(const std::wstring& path);
+
+  PickerCatalogue _catalogue;
+  std::string _callerTag;
+  std::wstring _groupViewName;
+  DuiLib::CTabLayoutUI* _tabStatu = nullptr;
+  CRkUIList* _listGroup = nullptr;
+  DuiLib::CContainerUI* _groupView = nullptr;
+
+  std::wstring _selectedId;
+  std::wstring _chosenId;
+  std::wstring _playingId;
+
+ private:
+  bool OnGroupListNotify(void* param);
+  bool OnRowEvent(void* param);
+  bool OnWindowNotify(void* param);
+  void ColourRow(int index, const wchar_t* colour);
+  void RequestCatalogue();
+
+  bool _busy = false;
+  std::string _pendingId;
+  std::string _pendingTag;
+  int _busySerial = 0;
+  std::unique_ptr<QObject> _timerContext;
+};

@@ -1,0 +1,80 @@
+#include "tts/SelectAudioEffectWnd.h"
+
+#include "base/GlobalDefine.h"
+#include "duilib/UIContainer.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIOption.h"
+#include "logic/DataMgr.h"
+#include "platform/Unicode.h"
+#include "tts/TtsDataSource.h"
+#include "ui/EditorWindowOpeners.h"
+#include "ui/UIMgr.h"
+
+using namespace DuiLib;
+
+namespace {
+
+CatalogueStore& Catalogue() { return TtsData().GetCatalogueStore(); }
+
+}  // namespace
+
+CSelectAudioEffectWnd::CSelectAudioEffectWnd()
+    : CCataloguePickerWnd(PickerCatalogue::kAudioEffect, L"选择音效",
+                          L"SelectAudioEffectWnd/SelectAudioEffectWnd.xml", L"tile_bgm",
+                          MSG_SRC_PAGE_SELECT_AUDIOEFFECT_WND) {}
+
+CSelectAudioEffectWnd::~CSelectAudioEffectWnd() = default;
+
+bool CSelectAudioEffectWnd::Open(HWND parent, std::string& effectId) {
+  EditorWindowOpeners& openers = UIMgr::EditorOpeners();
+  if (!openers.selectAudioEffectWnd.expired()) return false;
+  auto wnd = std::make_shared<CSelectAudioEffectWnd>();
+  openers.selectAudioEffectWnd = wnd;
+  wnd->ShowPopupCentered(parent, 1);
+  effectId = platform::WideToUtf8String(wnd->GetSelectedId());
+  return true;
+}
+
+std::wstring& CSelectAudioEffectWnd::RememberedGroup() {
+  static std::wstring group;
+  return group;
+}
+
+std::vector<CCataloguePickerWnd::GroupRow> CSelectAudioEffectWnd::GroupRows() const {
+  return RowsOf(Catalogue().GetAudioEffectGroups());
+}
+
+void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
+  const auto group = Catalogue().GetAudioEffectGroup(platform::WideToUtf8String(groupId));
+  if (!group) return;
+  for (const std::string& id : group->itemIds) {
+    const auto info = Catalogue().GetAudioEffectInfo(id);
+    if (!info) continue;
+    CContainerUI* tile = BuildItem(L"SelectAudioEffectWnd/tile_item_audioeffect.xml");
+    if (!tile) continue;
+    const std::wstring wideId = platform::Utf8ToWideString(info->id);
+    // The effect picker's selection mark has no handler of its own.
+    BindTileControl(Sub(tile, L"opt_play"), tile, wideId);
+    BindTileControl(Sub(tile, L"btn_use"), tile, wideId);
+    if (CControlUI* sel = Sub(tile, L"opt_sel")) {
+      sel->SetTag(reinterpret_cast<UINT_PTR>(tile));
+      sel->SetUserData(wideId.c_str());
+    }
+    AddSampleTile(tile, wideId, info->title, false);
+  }
+}
+
+bool CSelectAudioEffectWnd::FindSample(const std::string& id, std::string& url) const {
+  const auto info = Catalogue().GetAudioEffectInfo(id);
+  if (!info) return false;
+  url = info->path;
+  return true;
+}
+
+void CSelectAudioEffectWnd::OnUseClicked(const std::wstring& id) {
+  const std::string narrow = platform::WideToUtf8String(id);
+  if (!Catalogue().GetAudioEffectInfo(narrow)) return;
+  _chosenId = id;
+  Catalogue().AddRecentUseAudioEffect(narrow);
+  ClosePopup(1);
+}

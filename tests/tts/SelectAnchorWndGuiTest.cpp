@@ -1,0 +1,300 @@
+#include "PickerTestSupport.h"
+#include "base/AppPaths.h"
+#include "platform/IniFile.h"
+#include "tts/SelectAnchorWnd.h"
+#include "ui/UIMusicWav.h"
+
+namespace tts_test {
+namespace {
+
+using DuiLib::COptionUI;
+
+CSelectAnchorWnd* AnchorWnd() {
+  return dynamic_cast<CSelectAnchorWnd*>(UIMgr::EditorOpeners().selectAnchorWnd.lock().get());
+}
+
+bool Selected(BaseWnd& wnd, DuiLib::CControlUI* tile, const wchar_t* name) {
+  auto* option = dynamic_cast<COptionUI*>(
+      tile ? wnd.GetPaintManager().FindSubControlByName(tile, name) : nullptr);
+  return option && option->IsSelected();
+}
+
+class SelectAnchorWndTest : public PickerGuiTest {
+ protected:
+  void SetUp() override {
+    PickerGuiTest::SetUp();
+    if (IsSkipped()) return;
+    // Six voices over two groups: v0, v2 and v4 plain; v1, v3 and v5 with two emotions.
+    host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(6, 2, 2));
+    for (int n = 0; n < 6; ++n)
+      host.Serve("/voice/v" + std::to_string(n) + "-1.mp3", ReadAll(testmedia::Media().wav));
+  }
+  // Opens the voice picker over no parent and runs `during` once its catalogue is shown; the
+  // id handed back.
+  std::string Run(std::string id, int mode, const std::function<void(CSelectAnchorWnd&)>& during) {
+    ModalScript script([&] {
+      CSelectAnchorWnd* wnd = AnchorWnd();
+      ASSERT_TRUE(wnd);
+      EXPECT_TRUE(duitest::RunUntil([&] { return TabOf(*wnd) != 0; }));
+      during(*wnd);
+      if (AnchorWnd()) AnchorWnd()->ClosePopup(1);
+    });
+    EXPECT_TRUE(UIMgr::Instance().ShowSelectAnchorWnd(id, mode, nullptr));
+    return id;
+  }
+  bool WaitIdle(CSelectAnchorWnd& wnd) {
+    return duitest::RunUntil([&] { return !wnd.IsBusy() && downloads.empty(); });
+  }
+};
+
+TEST_F(SelectAnchorWndTest, LoadsTheCatalogueShowsItsGroupsAndHandsBackTheChosenVoice) {
+  const std::string chosen = Run("v2_x", 0, [&](CSelectAnchorWnd& wnd) {
+    EXPECT_EQ(TabOf(wnd), 1);
+    auto* list = FindIn<DuiLib::CListUI>(wnd, L"list_group");
+    ASSERT_EQ(list->GetCount(), 3);  // the recently used group first
+    SelectRow(wnd, 0);
+    EXPECT_TRUE(TileIds(wnd).empty());
+    SelectRow(wnd, 1);
+    EXPECT_EQ(TileIds(wnd), (std::vector<std::wstring>{L"v0", L"v2", L"v4"}));
+    // A preselected id carrying a style marks its voice.
+    EXPECT_TRUE(Selected(wnd, wnd.FindTile(L"v2"), L"opt_sel"));
+    EXPECT_FALSE(Selected(wnd, wnd.FindTile(L"v0"), L"opt_sel"));
+    SelectRow(wnd, 2);
+    // A voice with emotions is used through its panel only.
+    DuiLib::CContainerUI* styled = wnd.FindTile(L"v1");
+    EXPECT_FALSE(Sub(wnd, styled, L"btn_use")->IsVisible());
+    EXPECT_TRUE(Sub(wnd, styled, L"btn_sel_style")->IsVisible());
+    SelectRow(wnd, 1);
+    ClickTile(wnd, L"v4", L"btn_use");
+  });
+  EXPECT_EQ(chosen, "v4");
+  EXPECT_EQ(RecentAnchors().front(), "v4");
+
+  // The next opening shows the group shown last, and closing it chooses nothing.
+  const std::string kept = Run("v4", 0, [&](CSelectAnchorWnd& wnd) {
+    EXPECT_EQ(wnd.GetShownGroupId(), L"g0");
+    ClickIn(wnd, L"btn_close");
+  });
+  EXPECT_EQ(kept, "");
+}
+
+TEST_F(SelectAnchorWndTest, SamplesAreDownloadedOnceAndPlayedThroughThePreviewPlayer) {
+  Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    ClickTile(wnd, L"v0", L"opt_play");
+    EXPECT_TRUE(wnd.IsBusy());
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().text, L"正在加载主播试听声音...");
+    ASSERT_TRUE(WaitIdle(wnd));
+    const std::size_t fetched = host.Requests("/voice/v0.mp3");
+    EXPECT_GE(fetched, 1u);
+    EXPECT_EQ(wnd.GetPlayingId(), L"v0");
+    EXPECT_TRUE(PlayerPlaysFor(static_cast<IAudioPlaybackCallback*>(&wnd)));
+    EXPECT_TRUE(Selected(wnd, wnd.FindTile(L"v0"), L"opt_play"));
+    EXPECT_TRUE(Selected(wnd, wnd.FindTile(L"v0"), L"opt_sel"));
+    EXPECT_TRUE(
+        dynamic_cast<UIMusicWav*>(Sub(wnd, wnd.FindTile(L"v0"), L"ctrl_music_wav"))->IsStarted());
+    EXPECT_EQ(reported, std::vector<std::string>{"v0"});
+
+    // Another voice stops the first one.
+    ClickTile(wnd, L"v2", L"opt_play");
+    ASSERT_TRUE(WaitIdle(wnd));
+    EXPECT_EQ(wnd.GetPlayingId(), L"v2");
+    EXPECT_FALSE(Selected(wnd, wnd.FindTile(L"v0"), L"opt_play"));
+    EXPECT_FALSE(
+        dynamic_cast<UIMusicWav*>(Sub(wnd, wnd.FindTile(L"v0"), L"ctrl_music_wav"))->IsStarted());
+    // Its own option again stops it.
+    ClickTile(wnd, L"v2", L"opt_play");
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    EXPECT_FALSE(Selected(wnd, wnd.FindTile(L"v2"), L"opt_play"));
+
+    // A sample on disk plays at once, without a download.
+    ClickTile(wnd, L"v0", L"opt_play");
+    EXPECT_FALSE(wnd.IsBusy());
+    EXPECT_EQ(wnd.GetPlayingId(), L"v0");
+    EXPECT_EQ(host.Requests("/voice/v0.mp3"), fetched);
+    // Leaving the group and coming back shows the tile playing still.
+    SelectRow(wnd, 2);
+    SelectRow(wnd, 1);
+    EXPECT_TRUE(Selected(wnd, wnd.FindTile(L"v0"), L"opt_play"));
+    // The portrait was downloaded into its tile.
+    EXPECT_TRUE(duitest::RunUntil(
+        [&] { return !Sub(wnd, wnd.FindTile(L"v0"), L"ctrl_icon")->GetBkImage().IsEmpty(); }));
+    ClickIn(wnd, L"btn_close");
+  });
+  // Closing the picker stopped its sample.
+  EXPECT_EQ(QvMediaPlayer::Instance()._media, nullptr);
+}
+
+TEST_F(SelectAnchorWndTest, SamplesThatFailOrAreNoAudioSaySoAndChooseNothing) {
+  Json::Value voices(Json::arrayValue);
+  voices.append(standin::VoiceItem("v6", 0));  // its sample is not on the server
+  Json::Value notAudio = standin::VoiceItem("v7", 0);
+  voices.append(notAudio);
+  Json::Value bare = standin::VoiceItem("v8", 0);
+  bare["path"] = "";
+  bare["portrait"] = "";
+  voices.append(bare);
+  Json::Value groups(Json::arrayValue);
+  groups.append(standin::CatalogueGroup("bad", "坏", voices));
+  host.SetCatalogue(PickerCatalogue::kAnchor, groups);
+  host.Serve("/voice/v7.mp3", "<html>no sound here</html>");
+  const std::string chosen = Run("v0", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    ASSERT_EQ(TileIds(wnd).size(), 3u);
+    ClickTile(wnd, L"v6", L"opt_play");
+    ASSERT_TRUE(WaitIdle(wnd));
+    EXPECT_TRUE(Toasted(L"试听主播声音失败!"));
+    EXPECT_TRUE(DuiLib::IsWindowEnabled(wnd.GetHWND()));
+    EXPECT_FALSE(TtsNotices::IsBusy(wnd.GetHWND()));
+
+    ClickTile(wnd, L"v7", L"opt_play");
+    ASSERT_TRUE(WaitIdle(wnd));
+    EXPECT_TRUE(Toasted(L"播放失败!"));
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    EXPECT_FALSE(Selected(wnd, wnd.FindTile(L"v7"), L"opt_play"));
+
+    notices.clear();
+    ClickTile(wnd, L"v8", L"opt_play");
+    EXPECT_FALSE(wnd.IsBusy());
+    EXPECT_TRUE(Toasted(L"试听主播声音失败!"));
+    ClickIn(wnd, L"btn_close");
+  });
+  EXPECT_EQ(chosen, "");
+}
+
+TEST_F(SelectAnchorWndTest, ChoosingOrClosingWhileASampleDownloadsChoosesNothing) {
+  holdDownloads = true;
+  std::shared_ptr<ISelectWnd> kept;
+  const std::string chosen = Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    ClickTile(wnd, L"v0", L"opt_play");
+    ASSERT_TRUE(wnd.IsBusy());
+    // A click that got through while the picker waits neither chooses nor starts anything.
+    ClickTile(wnd, L"v2", L"btn_use");
+    ClickTile(wnd, L"v4", L"opt_play");
+    EXPECT_TRUE(AnchorWnd());
+    EXPECT_EQ(SampleDownloads(), 1u);
+    // The program exits while the download runs.
+    UIMgr::Instance().CloseAllWnd();
+  });
+  EXPECT_EQ(chosen, "");
+  EXPECT_FALSE(AnchorWnd());
+  // The late result finds no picker.
+  ReleaseDownloads();
+  EXPECT_EQ(QvMediaPlayer::Instance()._media, nullptr);
+
+  // The next picker ignores a result meant for the one before.
+  holdDownloads = false;
+  Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    auto late = std::make_shared<DownloadFileMsg>();
+    late->id = "v0";
+    late->callerTag = MSG_SRC_PAGE_SELECT_ANCHOR_WND;
+    late->secondTag = MSG_SRC_SUB_PAGE_TRY_LISTEN_AUDIO;
+    late->isSuccess = true;
+    late->localPath = platform::Utf8ToWideString(testmedia::Media().wav);
+    wnd.OnDownloadFile(late);
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+  });
+}
+
+TEST_F(SelectAnchorWndTest, EmotionsArePreviewedAndChosenThroughTheirPanel) {
+  const std::wstring ini = GetConfigDir() + L"config.ini";
+  const int before = platform::GetPrivateProfileInt(L"Param", L"weiruantip", 0, ini);
+  platform::WritePrivateProfileString(L"Param", L"weiruantip", L"0", ini);
+  noticeAnswer = false;
+  const std::string chosen = Run("", 1, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 2);
+    // Mode 1 marks the voices limited to short texts.
+    EXPECT_TRUE(Sub(wnd, wnd.FindTile(L"v1"), L"ctrl_disable_tip")->IsVisible());
+    EXPECT_FALSE(Sub(wnd, wnd.FindTile(L"v1"), L"ctrl_hot")->IsVisible());
+    ClickTile(wnd, L"v1", L"btn_sel_style");
+    DuiLib::CControlUI* panel = FindIn(wnd, L"ver_sel_anchor_style");
+    ASSERT_TRUE(panel->IsVisible());
+    auto* options = FindIn<DuiLib::CContainerUI>(wnd, L"tile_anchor_style");
+    ASSERT_EQ(options->GetCount(), 2);
+    EXPECT_TRUE(static_cast<COptionUI*>(options->GetItemAt(0))->IsSelected());
+
+    // The panel's play option: the first emotion's sample.
+    auto* play =
+        static_cast<COptionUI*>(wnd.GetPaintManager().FindSubControlByName(panel, L"opt_play"));
+    Click(wnd, play);
+    ASSERT_TRUE(WaitIdle(wnd));
+    EXPECT_TRUE(wnd.IsStylePlaying());
+    EXPECT_TRUE(play->IsSelected());
+    EXPECT_GE(host.Requests("/voice/v1-0.mp3"), 1u);
+    // Another emotion while one plays: its sample follows.
+    Click(wnd, options->GetItemAt(1));
+    ASSERT_TRUE(WaitIdle(wnd));
+    EXPECT_GE(host.Requests("/voice/v1-1.mp3"), 1u);
+    EXPECT_TRUE(wnd.IsStylePlaying());
+    EXPECT_EQ(reported, (std::vector<std::string>{"v1-s0", "v1-s1"}));
+
+    // The notice refused: the picker stays open with its panel.
+    Click(wnd, FindIn(wnd, L"btn_use_ex"));
+    EXPECT_EQ(notices_shown, 1);
+    EXPECT_TRUE(panel->IsVisible());
+    noticeAnswer = true;
+    noticeNoMore = true;
+    Click(wnd, FindIn(wnd, L"btn_use_ex"));
+  });
+  EXPECT_EQ(chosen, "v1_v1-s1");
+  EXPECT_EQ(notices_shown, 2);
+  // Only the voice counts as recently used.
+  EXPECT_EQ(RecentAnchors(), std::list<std::string>{"v1"});
+  EXPECT_EQ(platform::GetPrivateProfileInt(L"Param", L"weiruantip", 0, ini), 1);
+  EXPECT_EQ(QvMediaPlayer::Instance()._media, nullptr);
+  platform::WritePrivateProfileString(L"Param", L"weiruantip", std::to_wstring(before), ini);
+}
+
+TEST_F(SelectAnchorWndTest, TheRecentlyUsedGroupSurvivesARestart) {
+  syncCatalogue = true;
+  for (const char* want : {"v3", "v0"}) {
+    const std::string chosen = Run("", 0, [&](CSelectAnchorWnd& wnd) {
+      SelectRow(wnd, 1);
+      if (std::string(want) == "v3") {
+        SelectRow(wnd, 2);
+        ClickTile(wnd, L"v3", L"btn_sel_style");
+        Click(wnd, FindIn(wnd, L"btn_use_ex"));
+      } else {
+        ClickTile(wnd, L"v0", L"btn_use");
+      }
+    });
+    EXPECT_EQ(chosen.substr(0, 2), want);
+  }
+  // A new data store over the same files, as the next start of the program has.
+  DataMgrSources sources;
+  sources.dataDir = folder.Wide("data") + L"/";
+  sources.applicationIdDir = folder.Wide("ApplicationId");
+  sources.appDataDir = folder.wstr();
+  sources.wordFileKey = [] { return std::string(kWordKey); };
+  sources.wordFileIv = [] { return std::string(kWordIv); };
+  auto restarted = std::make_unique<DataMgr>(sources);
+  SetTtsData(restarted.get());
+  data.swap(restarted);
+  Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 0);
+    EXPECT_EQ(TileIds(wnd), (std::vector<std::wstring>{L"v0", L"v3"}));
+  });
+}
+
+TEST_F(SelectAnchorWndTest, AnEmptyOrFailedCatalogueShowsTheRetryPage) {
+  host.SetCatalogue(PickerCatalogue::kAnchor, Json::Value(Json::arrayValue));
+  Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    EXPECT_EQ(TabOf(wnd), 2);
+    host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
+    wnd.GetPaintManager().SendNotify(FindIn(wnd, L"txt_load_fail"), DUI_MSGTYPE_LINK);
+    EXPECT_EQ(TabOf(wnd), 0);
+    ASSERT_TRUE(duitest::RunUntil([&] { return TabOf(wnd) == 1; }));
+    // 2,000 voices in one group.
+    SelectRow(wnd, 1);
+    EXPECT_EQ(TileIds(wnd).size(), 2000u);
+    wnd.GetPaintManager().UpdateLayout();
+    ClickTile(wnd, L"v1999", L"btn_use");
+  });
+  EXPECT_EQ(catalogueRequests, 2);
+}
+
+}  // namespace
+}  // namespace tts_test
