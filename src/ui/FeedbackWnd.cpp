@@ -1,8 +1,5 @@
 #include "ui/FeedbackWnd.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "duilib/UIDelegate.h"
@@ -12,6 +9,10 @@
 #include "ui/UIMgr.h"
 
 namespace {
+
+// The sending thread only sets the answer; the window looks at it on its own thread.
+constexpr DuiLib::UINT_PTR kAnswerTimer = 1;
+constexpr DuiLib::UINT kAnswerPollMs = 50;
 
 CFeedbackWnd::Sender& SenderHook() {
   static CFeedbackWnd::Sender sender;
@@ -29,7 +30,7 @@ CFeedbackWnd::CFeedbackWnd() {
   _showMode = 1;
 }
 
-CFeedbackWnd::~CFeedbackWnd() { *_alive = false; }
+CFeedbackWnd::~CFeedbackWnd() = default;
 
 std::wstring CFeedbackWnd::CounterText(const std::wstring& content) {
   int units = 0;
@@ -79,15 +80,10 @@ bool CFeedbackWnd::OnSubmitClick(void* param) {
   // through stays here for another try instead of vanishing with the window.
   _sending = true;
   ShowBusyToast(L"正在提交...");
-  std::weak_ptr<bool> alive = _alive;
-  auto done = [this, alive](bool sent) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, alive, sent]() {
-          if (auto a = alive.lock(); a && *a) OnSent(sent);
-        },
-        Qt::QueuedConnection);
-  };
+  auto answer = std::make_shared<std::atomic<int>>(0);
+  _answer = answer;
+  auto done = [answer](bool sent) { answer->store(sent ? 1 : 2); };
+  SetTimer(kAnswerTimer, kAnswerPollMs);
   const std::string utf8Content = WideToUtf8(content);
   const std::string utf8Contact = WideToUtf8(contact);
   if (SenderHook()) {
@@ -96,6 +92,18 @@ bool CFeedbackWnd::OnSubmitClick(void* param) {
     LogicMgr::Instance().CommitFeedback(utf8Content, utf8Contact, done);
   }
   return true;
+}
+
+DuiLib::LRESULT CFeedbackWnd::OnTimer(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
+                                      DuiLib::LPARAM lParam, bool& handled) {
+  if (wParam != kAnswerTimer) return BasePopWnd::OnTimer(uMsg, wParam, lParam, handled);
+  handled = true;
+  const int answer = _answer ? _answer->load() : 0;
+  if (answer == 0) return 0;
+  KillTimer(kAnswerTimer);
+  _answer.reset();
+  OnSent(answer == 1);
+  return 0;
 }
 
 void CFeedbackWnd::OnSent(bool sent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ class CFeedbackWnd : public BasePopWnd {
 
  protected:
   void InitWindow() override;
+  DuiLib::LRESULT OnTimer(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                          bool& handled) override;
   bool OnSubmitClick(void* param);
   bool OnContentNotify(void* param);
 
@@ -38,6 +41,7 @@ class CFeedbackWnd : public BasePopWnd {
   DuiLib::CRichEditUI* _content = nullptr;
   DuiLib::CEditUI* _contact = nullptr;
   bool _sending = false;
-  // Tells a late answer of the service that this window has gone.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  // The service's answer, set on the sending thread (0 none yet, 1 taken, 2 refused) and read by
+  // the window's timer: a late answer after the window has gone lands in this shared state only.
+  std::shared_ptr<std::atomic<int>> _answer;
 };
