@@ -1,8 +1,5 @@
 #include "app/AppMainWndHost.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "app/AppLogic.h"
 #include "app/AppProcess.h"
 #include "base/AdvertCounters.h"
@@ -11,6 +8,8 @@
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "base/SharedRecords.h"
+#include "base/ShellDialogs.h"
+#include "dubbing/PageVideoDubbing.h"
 #include "duilib/UIOption.h"
 #include "logic/DataMgr.h"
 #include "logic/MsgMgr.h"
@@ -107,7 +106,7 @@ int AppMainWndHost::AskDubbingHelp(DuiLib::HWND parent, bool& dontAskAgain) {
 }
 
 void AppMainWndHost::OpenWebAddress(const std::wstring& address) {
-  QDesktopServices::openUrl(QUrl(QString::fromStdWString(address)));
+  ::OpenWebAddress(WideToUtf8(address));
 }
 
 int AppMainWndHost::GetClosePer() { return ConfigMgr::Instance().GetClosePer(); }
@@ -158,7 +157,12 @@ void AppMainWndHost::CloseAllPagePlayers() {
 void AppMainWndHost::SetLogicQuitting() { LogicMgr::Instance().GetUIHelper().SetDelivering(false); }
 void AppMainWndHost::SetMsgMgrQuit() { MsgMgr::Instance().SetQuit(); }
 void AppMainWndHost::UnloadMediaLibraryAndExitLogic() { ::UnloadMediaLibraryAndExitLogic(); }
-bool AppMainWndHost::DubbingPageHoldsVideo() { return false; }
+bool AppMainWndHost::DubbingPageHoldsVideo() {
+  auto wnd = AppMainWnd();
+  const auto* page =
+      wnd ? dynamic_cast<CPageVideoDubbing*>(wnd->GetPageOfTool(PAGE_KIND_VIDEO_DUBBING)) : nullptr;
+  return page && page->GetVideoRecord() != nullptr;
+}
 void AppMainWndHost::ShowAllTaskTypes() {
   auto wnd = AppMainWnd();
   if (!wnd) return;

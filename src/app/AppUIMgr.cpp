@@ -2,9 +2,7 @@
 
 #include "app/AppLogic.h"
 #include "app/AppMainWndHost.h"
-#include "base/BrandText.h"
 #include "base/Logger.h"
-#include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
 #include "pages/MainWnd.h"
 #include "ui/ComonProgressWnd.h"
@@ -18,21 +16,7 @@ AppUIMgr& AppUIMgr::Instance() {
 }
 
 bool AppUIMgr::Init() {
-  const std::string channel = DataMgr::Instance().GetChannel();
-  DuiLib::CPaintManagerUI::SetReplaceProductNameCallback([channel](const DuiLib::CDuiString& t) {
-    std::wstring text = t;
-    ReplaceProductName(channel.c_str(), text, "");
-    return DuiLib::CDuiString(text);
-  });
-  const std::wstring package = DuiLib::CPaintManagerUI::GetInstancePath() + L"Resource";
-  if (!DuiLib::CPaintManagerUI::SetResourceZip(package.c_str())) {
-    LOG_ERROR(L"no skin package at %ls", package.c_str());
-    return false;
-  }
-  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
-  return true;
+  return UIMgr::Instance().Init(nullptr, DataMgr::Instance().GetChannel());
 }
 
 bool AppUIMgr::CreateMainWnd() {

@@ -12,6 +12,7 @@
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
+#include "base/ShellDialogs.h"
 #include "duilib/UIButton.h"
 #include "duilib/UICheckBox.h"
 #include "duilib/UIDlgBuilder.h"
@@ -376,7 +377,7 @@ void MainWnd::OnConfigMenuItem(int index) {
 
 void MainWnd::OpenAddress(const std::wstring& address) {
   if (address.empty()) return;
-  if (!IsWebAddress(address)) {
+  if (!IsWebAddress(WideToUtf8(address))) {
     LOG_WARN(L"not opened: only http and https addresses go to the browser");
     return;
   }

@@ -1,7 +1,5 @@
 #include "pages/MainWndLinks.h"
 
-#include <QUrl>
-
 #include "base/BrandText.h"
 #include "base/Encoding.h"
 #include "net/ServiceSettings.h"
@@ -35,12 +33,4 @@ std::wstring GetWechatQrcodePath(const std::string& channel) {
 std::wstring GetPhoneSetupQrcodePath(const std::string& channel) {
   return ReadOr(channel, L"phone_setup_qrcode_path",
                 L"ChannelImage/" + Utf8ToWide(channel) + L"/phone_download_qrcode.png");
-}
-
-bool IsWebAddress(const std::wstring& address) {
-  const QUrl url(QString::fromStdWString(address), QUrl::StrictMode);
-  if (!url.isValid()) return false;
-  const QString scheme = url.scheme().toLower();
-  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-         !url.host().isEmpty();
 }

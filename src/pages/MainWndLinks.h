@@ -8,8 +8,3 @@ std::wstring GetOfficialUrl(const std::string& channel);
 std::wstring GetUseHelpUrl(const std::string& channel);
 std::wstring GetWechatQrcodePath(const std::string& channel);
 std::wstring GetPhoneSetupQrcodePath(const std::string& channel);
-
-// Whether an address from the service or the settings may go to the desktop's opener: only
-// http and https with a host. Anything else (file:, a bare path, another scheme) would let a
-// setting or an advert start a local program.
-bool IsWebAddress(const std::wstring& address);

@@ -273,15 +273,7 @@ bool CPageBody::OnSelectFile(void* param) {
   if (!rule.takesFiles) return true;
   std::vector<std::wstring> paths;
   OpenFileDialog(rule.filterName, rule.pattern, paths, rule.manyFiles);
-  if (rule.manyFiles) {
-    AddPathsInTurns(paths);
-    return true;
-  }
-  // A one-file page replaces its file only once a new one is accepted: a cancelled dialog
-  // leaves the list as it was.
-  for (const std::wstring& path : paths) {
-    if (AddOnePath(path, rule)) break;
-  }
+  AddAcceptedPaths(paths, rule);
   return true;
 }
 
@@ -305,14 +297,20 @@ bool CPageBody::AddFiles(const std::vector<std::wstring>& paths) {
   if (!rule.takesFiles) return true;
   std::vector<std::wstring> accepted = paths;
   FilterFilesByExtension(accepted, PatternExtensions(rule.pattern));
+  AddAcceptedPaths(accepted, rule);
+  return true;
+}
+
+void CPageBody::AddAcceptedPaths(const std::vector<std::wstring>& paths, const PageFileRule& rule) {
   if (rule.manyFiles) {
-    AddPathsInTurns(accepted);
-    return true;
+    AddPathsInTurns(paths);
+    return;
   }
-  for (const std::wstring& path : accepted) {
+  // A one-file page replaces its file only once a new one is accepted: a cancelled dialog
+  // leaves the list as it was.
+  for (const std::wstring& path : paths) {
     if (AddOnePath(path, rule)) break;
   }
-  return true;
 }
 
 bool CPageBody::OnClearList(void* param) {
@@ -339,15 +337,21 @@ ToolFileInfoPtr CPageBody::RecordOfSender(void* param) const {
   return record;
 }
 
-bool CPageBody::OnItemPlay(void* param) {
-  if (!IsType(param, L"click")) return true;
+std::wstring CPageBody::ExistingPathOfSender(void* param) {
   const ToolFileInfoPtr record = RecordOfSender(param);
-  if (!record) return true;
+  if (!record) return {};
   const std::wstring& path = record->status == 5 ? record->resultPath : record->filePath;
   if (!RegularFileExists(path)) {
     ShowTip(L"文件不存在，可能已被移动或删除");
-    return true;
+    return {};
   }
+  return path;
+}
+
+bool CPageBody::OnItemPlay(void* param) {
+  if (!IsType(param, L"click")) return true;
+  const std::wstring path = ExistingPathOfSender(param);
+  if (path.empty()) return true;
   GetPageShell().OpenPath(path);
   return true;
 }
@@ -358,13 +362,8 @@ bool CPageBody::OnItemEdit(void*) { return true; }
 
 bool CPageBody::OnItemOpen(void* param) {
   if (!IsType(param, L"click")) return true;
-  const ToolFileInfoPtr record = RecordOfSender(param);
-  if (!record) return true;
-  const std::wstring& path = record->status == 5 ? record->resultPath : record->filePath;
-  if (!RegularFileExists(path)) {
-    ShowTip(L"文件不存在，可能已被移动或删除");
-    return true;
-  }
+  const std::wstring path = ExistingPathOfSender(param);
+  if (path.empty()) return true;
   GetPageShell().ShowInFolder(path);
   return true;
 }

@@ -188,6 +188,8 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   // Lists paths of a many-file page in order: the first turn's share now, the rest in the
   // following turns of the loop.
   void AddPathsInTurns(const std::vector<std::wstring>& paths);
+  // Many-file pages list every path; a one-file page takes the first it accepts.
+  void AddAcceptedPaths(const std::vector<std::wstring>& paths, const PageFileRule& rule);
   void AddWaitingPaths();
   // Asks for the file's media information; at most kMediaInfoAtOnce of the page's jobs run at
   // a time and the rest wait here, so a drop of thousands of files neither starts thousands
@@ -200,6 +202,9 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   const std::wstring& ItemSkinText();
   // The record named by a row button's user data; null when the row has gone.
   ToolFileInfoPtr RecordOfSender(void* param) const;
+  // The file of the row whose button sent the notification (its result once converted), or
+  // empty after a tip when that file has gone.
+  std::wstring ExistingPathOfSender(void* param);
   void SeekPreview(int64_t ms);
   void TimeBarSetPlayTime(int64_t ms);
   void TimeBarReset(int64_t totalMs);
