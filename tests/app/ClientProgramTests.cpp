@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "standin/FakeCatalogues.h"
 #include "standin/FakeMakerService.h"
 #include "standin/FakeServiceSupport.h"
 #include "standin/StandinProcess.h"
@@ -226,13 +227,19 @@ TEST_F(ClientProgram, CorruptSettingsDoNotStopTheStart) {
 TEST_F(ClientProgram, TalksToTheServiceStandIn) {
   standin::FakeMakerService maker;
   ASSERT_TRUE(maker.Start());
+  // The service offers its root over plain http, which the client refuses: the test's root
+  // stays. An empty answer would send the client to its built-in root instead.
+  Json::Value urls;
+  urls["api_url"] = maker.Root();
+  maker.Succeed(standin::kUrlConfigPath, urls);
   std::string root = maker.Root();
   root.pop_back();
   env["QV_URL_INI"] = WriteUrlIni(root).string();
   Client client(env, ErrFile());
   ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
   // The voice catalogue is asked for as the main window opens.
-  EXPECT_TRUE(maker.WaitForCalls("home/voice-template-new", 1, 30s));
+  EXPECT_TRUE(maker.WaitForCalls("home/voice-template-new", 1, 30s))
+      << Stderr() << ReadUtf16Log(UserFolder() / "Log");
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(), 0);
 }
@@ -248,14 +255,21 @@ TEST_F(ClientProgram, LoadsTheVoiceCatalogueFromTheLocalServiceProgram) {
   // The log is written by a thread of its own: look until the catalogue answer is in it.
   std::string log;
   const auto end = std::chrono::steady_clock::now() + 30s;
-  while (log.find("end GetAnchorList") == std::string::npos &&
+  // The address settings answer is in too: it must leave the service root in place.
+  while ((log.find("end GetAnchorList") == std::string::npos ||
+          log.find("service root refused") == std::string::npos) &&
          std::chrono::steady_clock::now() < end) {
     ::usleep(100000);
     log = ReadUtf16Log(UserFolder() / "Log");
   }
   EXPECT_NE(log.find("end GetAnchorList"), std::string::npos);
+  EXPECT_NE(log.find("service root refused"), std::string::npos);
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(), 0);
+  std::ifstream urls(env["QV_URL_INI"]);
+  const std::string settings((std::istreambuf_iterator<char>(urls)), {});
+  EXPECT_NE(settings.find("api_domain=" + service.BaseUrl() + "/"), std::string::npos)
+      << settings;
   // The user's own settings file was never made.
   EXPECT_FALSE(fs::exists(UserFolder() / "Config" / "QvAudioUrl.ini"));
 }

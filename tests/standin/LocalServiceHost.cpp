@@ -76,6 +76,11 @@ void LocalServiceHost::AnswerLocally() {
   _maker.Succeed(kTextTemplateCataloguePath, catalogue->Templates());
   _maker.Succeed(kSideAdvertPath, AdvertList(Json::Value(Json::arrayValue)));
   _maker.Succeed(kAlertAdvertPath, AdvertList(Json::Value(Json::arrayValue)));
+  // The client stores an empty root as "use the built-in one", which is off this machine; this
+  // host names itself, and the client keeps the root it was given since it is plain http.
+  Json::Value urls;
+  urls["api_url"] = BaseUrl() + "/";
+  _maker.Succeed(kUrlConfigPath, urls);
   Json::Value login;
   login["token"] = kLocalToken;
   login["uid"] = kLocalUid;
