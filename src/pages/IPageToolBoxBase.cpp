@@ -5,6 +5,7 @@
 #include "base/TextUtil.h"
 #include "duilib/UIButton.h"
 #include "duilib/UICombo.h"
+#include "duilib/UIDlgBuilder.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIRichEdit.h"
 #include "duilib/UITabLayout.h"
@@ -12,6 +13,7 @@
 #include "pages/PageNotices.h"
 #include "pages/ToolBoxRules.h"
 #include "platform/Unicode.h"
+#include "ui/CustomCtrlBuildCallback.h"
 
 using namespace DuiLib;
 
@@ -41,6 +43,19 @@ IPageToolBoxBase::IPageToolBoxBase() = default;
 IPageToolBoxBase::~IPageToolBoxBase() = default;
 
 int IPageToolBoxBase::TextLimitOfKind(int pageKind) { return ToolBoxTextLimit(pageKind); }
+
+bool IPageToolBoxBase::BuildPageSkin(const wchar_t* skinPath) {
+  CPaintManagerUI* pm = GetManager();
+  CDialogBuilder builder;
+  CControlUI* root =
+      pm ? builder.Create(skinPath, nullptr, CustomCtrlBuildCallback::Instance(), pm) : nullptr;
+  if (!root) {
+    LOG_ERROR(L"the page could not be built from %ls", skinPath);
+    return false;
+  }
+  Add(root);
+  return true;
+}
 
 void IPageToolBoxBase::Init() {
   CPageBody::Init();

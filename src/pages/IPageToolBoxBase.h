@@ -62,6 +62,9 @@ class IPageToolBoxBase : public CPageBody {
   std::wstring GetResultText() const;
 
  protected:
+  // Builds the page's own skin into the page (the subclass's Init, before this class's Init);
+  // false when it cannot be built.
+  bool BuildPageSkin(const wchar_t* skinPath);
   // Starts the job that reads the text of a file (function type 27 or 29) with {"input": path}
   // and shows the working pane; false (nothing changed, the failure toast shown) when the job
   // could not be started.

@@ -43,6 +43,10 @@ Json::Value BuildTranslateParams(const std::wstring& text, const std::wstring& s
   return params;
 }
 
+bool IsBlankText(const std::wstring& text) {
+  return text.find_first_not_of(L" \t\r\n\u3000") == std::wstring::npos;
+}
+
 bool FileButtonShownOnPane(int pane) { return pane == 2; }
 
 ImageIntake CheckImageIntake(int64_t fileSize, int width, int height) {

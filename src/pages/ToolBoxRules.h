@@ -27,6 +27,12 @@ Json::Value BuildTranslateParams(const std::wstring& text, const std::wstring& s
 // button shows only on the text pane.
 bool FileButtonShownOnPane(int pane);
 
+// Only blanks, tabs and line breaks (ASCII and ideographic space), or nothing at all.
+bool IsBlankText(const std::wstring& text);
+
+// A recognition that found no text is no result: the user's earlier text stays.
+inline constexpr const wchar_t* kNoTextInImage = L"图片中没有识别到文字";
+
 // Pictures: at most 10 MiB, each side 15..8192 pixels (both ends taken).
 inline constexpr int64_t kImageFileLimit = 10485760;
 inline constexpr int kImageSideMin = 15;

@@ -1,0 +1,25 @@
+#include "pages/PageImageIntake.h"
+
+#include "base/FileUtil.h"
+#include "imaging/ImageUtil.h"
+
+#include <memory>
+
+ImageIntake MeasureImageFile(const std::wstring& path, ImageMeasure& measure) {
+  measure = ImageMeasure();
+  uint64_t size = 0;
+  if (GetFileSizeByPath(path, size) && size > static_cast<uint64_t>(kImageFileLimit)) {
+    return ImageIntake::TooLarge;
+  }
+  std::shared_ptr<std::string> bytes;
+  if (ReadFileToSharedString(bytes, path)) {
+    int width = 0;
+    int height = 0;
+    measure.type = GetImageTypeAndSize(bytes, width, height);
+    if (measure.type != 0) {
+      measure.width = width;
+      measure.height = height;
+    }
+  }
+  return CheckImageIntake(static_cast<int64_t>(size), measure.width, measure.height);
+}

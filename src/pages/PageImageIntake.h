@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "pages/ToolBoxRules.h"
+
+// A picture offered to the OCR or image translation page, measured as the pages check it: its
+// file size, then its type and size from the decoded bytes (0 x 0 when it does not decode).
+struct ImageMeasure {
+  int type = 0;
+  int width = 0;
+  int height = 0;
+};
+
+ImageIntake MeasureImageFile(const std::wstring& path, ImageMeasure& measure);
