@@ -1,6 +1,8 @@
 #include "pages/PagesControls.h"
 
 #include "pages/PageAudioToText.h"
+#include "pages/PageImageOcrText.h"
+#include "pages/PageImageTranslate.h"
 #include "pages/PageTaskCenter.h"
 #include "pages/PageVideoToAudio.h"
 #include "pages/PageVideoToText.h"
@@ -11,5 +13,7 @@ void RegisterPagesControls() {
   PageRegistry::Register(2, &CPageVideoToAudio::Create);
   PageRegistry::Register(3, &CPageVideoToText::Create);
   PageRegistry::Register(5, &CPageTaskCenter::Create);
+  PageRegistry::Register(6, &CPageImageOcrText::Create);
+  PageRegistry::Register(7, &CPageImageTranslate::Create);
   PageRegistry::InstallSkinClasses();
 }

@@ -7,6 +7,8 @@
 #include "duilib/UITabLayout.h"
 #include "duilib/WindowWnd.h"
 #include "pages/AudioToFileEditWnd.h"
+#include "pages/PageImageOcrText.h"
+#include "pages/PageImageTranslate.h"
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesControls.h"
 #include "support/TempFolder.h"
@@ -14,6 +16,9 @@
 #include "ui/PageTaskHandOver.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +38,8 @@ const wchar_t* kXml =
     <TaskCenterPage name="page_task_center"/>
     <VideoToTextPage name="page_video_to_text"/>
     <VideoToAudioPage name="page_video_to_audio"/>
+    <ImageOcrTextPage name="page_image_ocr"/>
+    <ImageTranslatePage name="page_image_translate"/>
   </TabLayout>
 </Window>)";
 
@@ -109,6 +116,61 @@ void FillTaskList(CPageTaskCenter& center, const testing_support::TempFolder& ou
   SetPageDirectTaskStarter({});
 }
 
+// A photographed notice: dark text on a light card, a few lines long.
+std::wstring WriteNoticePicture(const testing_support::TempFolder& out) {
+  QImage image(640, 420, QImage::Format_RGB32);
+  image.fill(QColor(0xF3, 0xEE, 0xE2));
+  QPainter painter(&image);
+  painter.fillRect(QRect(24, 24, 592, 372), QColor(0xFF, 0xFF, 0xFF));
+  painter.setPen(QColor(0x22, 0x22, 0x22));
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(34);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(24, 56, 592, 50), Qt::AlignHCenter, QStringLiteral("停车场使用须知"));
+  font.setPixelSize(22);
+  font.setBold(false);
+  painter.setFont(font);
+  const char* lines[] = {"1. 本停车场24小时开放，请按指示停放车辆。", "2. 临时停车前30分钟免费。",
+                         "3. 请勿在消防通道内停车。", "4. 贵重物品请随身携带。"};
+  int y = 140;
+  for (const char* line : lines) {
+    painter.drawText(60, y, QString::fromUtf8(line));
+    y += 52;
+  }
+  painter.end();
+  const std::wstring path = out.Wide("停车场须知.png");
+  image.save(QString::fromStdWString(path), "PNG");
+  return path;
+}
+
+// The page once the picture has been read, and on the translation page also translated.
+void ShowRecognisedPicture(IPageToolBoxBase& page, const std::wstring& picture, bool translate) {
+  int64_t nextId = 1;
+  SetPageDirectTaskStarter([&nextId](int, const std::string&, const std::string&,
+                                     const std::string&) -> int64_t { return nextId++; });
+  page.AddFiles({picture});
+  auto ocr = Result(
+      1, true, true, 100,
+      R"({"text":"停车场使用须知\r1. 本停车场24小时开放，请按指示停放车辆。\r2. 临时停车前30分钟免费。\r3. 请勿在消防通道内停车。\r4. 贵重物品请随身携带。"})");
+  ocr->funcType = FFMPEG_FUNC_IMAGE_OCR;
+  page.OnTaskResult(ocr);
+  if (translate) {
+    if (auto* button = page.FindSubControl(L"btn_text_translate")) {
+      DuiLib::TNotifyUI click;
+      click.sType = DUI_MSGTYPE_CLICK;
+      click.pSender = button;
+      page.Translate(&click);
+    }
+    auto done = Result(
+        2, true, true, 100,
+        R"({"text":"Parking Rules\r1. The car park is open 24 hours; please park as directed.\r2. The first 30 minutes of short-term parking are free.\r3. Do not park in fire lanes.\r4. Please keep valuables with you."})");
+    done->funcType = FFMPEG_FUNC_TEXT_TRANSLATE;
+    page.OnTaskResult(done);
+  }
+  SetPageDirectTaskStarter({});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +214,27 @@ int main(int argc, char** argv) {
       tabs->SelectItem(1);
     } else if (view == "videotoaudio") {
       tabs->SelectItem(2);
+    } else if (view == "imageocr" || view == "imagetranslate") {
+      const bool ocr = view == "imageocr";
+      tabs->SelectItem(ocr ? 3 : 4);
+      auto* page = dynamic_cast<IPageToolBoxBase*>(
+          host.pm.FindControl(ocr ? L"page_image_ocr" : L"page_image_translate"));
+      if (!page) return 1;
+      page->SetPageKind(ocr ? PAGE_KIND_IMAGE_OCR : PAGE_KIND_IMAGE_TRANSLATE);
+      ShowRecognisedPicture(*page, WriteNoticePicture(out), !ocr);
+    } else if (view == "imageocrworking") {
+      tabs->SelectItem(3);
+      if (auto* page = dynamic_cast<IPageToolBoxBase*>(host.pm.FindControl(L"page_image_ocr"))) {
+        page->SetPageKind(PAGE_KIND_IMAGE_OCR);
+        SetPageDirectTaskStarter([](int, const std::string&, const std::string&,
+                                    const std::string&) -> int64_t { return 1; });
+        page->AddFiles({WriteNoticePicture(out)});
+        SetPageDirectTaskStarter({});
+      }
+    } else if (view == "imageocrstart") {
+      tabs->SelectItem(3);
+      if (auto* page = dynamic_cast<IPageToolBoxBase*>(host.pm.FindControl(L"page_image_ocr")))
+        page->SetPageKind(PAGE_KIND_IMAGE_OCR);
     } else if (view != "empty" && center) {
       FillTaskList(*center, out);
     }
