@@ -39,6 +39,11 @@ void CPageImageTranslate::Init() {
   _preview->SetUseGDIPaint(true);
   _preview->OnEvent += MakeDelegate(this, &CPageImageTranslate::OnPreviewImageEvent);
   _preview->OnSize += MakeDelegate(this, &CPageImageTranslate::OnPreviewImageSize);
+  // The column is fixed once fitted: a wider window then widens only the text column, and the
+  // fit depends on that width too.
+  if (_richSrcText) {
+    _richSrcText->OnSize += MakeDelegate(this, &CPageImageTranslate::OnPreviewImageSize);
+  }
 }
 
 void CPageImageTranslate::AddFileItem(const ToolFileInfoPtr& record) {
