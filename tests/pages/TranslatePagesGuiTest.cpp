@@ -17,7 +17,7 @@
 #include "pages/PagesGuiSupport.h"
 #include "pages/PagesTestRuntime.h"
 #include "pages/ToolBoxRules.h"
-#include "platform/Clipboard.h"
+#include "pages/ToolBoxTestSupport.h"
 #include "platform/Unicode.h"
 #include "standin/FakeMakerService.h"
 #include "support/TempFolder.h"
@@ -111,32 +111,6 @@ Json::Value Translated(const std::string& text) {
   return data;
 }
 
-// Toasts, and whether the busy notice holds the main window.
-class Notices : public pagestest::RecordingNotices {
- public:
-  void ShowBusy(const std::wstring& text) override {
-    busyTexts.push_back(text);
-    busy = true;
-  }
-  void HideBusy() override { busy = false; }
-  bool Toasted(const std::wstring& text) const {
-    return std::find(toasts.begin(), toasts.end(), text) != toasts.end();
-  }
-  std::vector<std::wstring> busyTexts;
-  bool busy = false;
-};
-
-class RecordingClipboard : public platform::IClipboard {
- public:
-  RecordingClipboard() { platform::SetClipboard(this); }
-  ~RecordingClipboard() override { platform::SetClipboard(nullptr); }
-  bool SetText(const std::wstring& value) override {
-    text = value;
-    return true;
-  }
-  std::wstring text;
-};
-
 bool EventQueued(const std::string& name) {
   const auto events = DataPostMgr::Instance().QueuedEvents();
   return std::any_of(events.begin(), events.end(),
@@ -219,10 +193,10 @@ class TranslatePagesGuiTest : public ::testing::Test {
   std::wstring LastBox() const { return shell.boxes.empty() ? L"" : shell.boxes.back(); }
 
   pagestest::JobRuntime jobs;
-  Notices notices;
+  pagestest::RecordingNotices notices;
   pagestest::RecordingShell shell;
   pagestest::ScriptedDialogs dialogs;
-  RecordingClipboard clipboard;
+  pagestest::RecordingClipboard clipboard;
   standin::FakeMakerService maker;
   std::unique_ptr<DocumentGate> gate;
   TempFolder store;
