@@ -148,6 +148,19 @@ std::wstring WriteNoticePicture(const testing_support::TempFolder& out) {
   return path;
 }
 
+// Presses translate on the page and hands it the translation's result.
+void TranslateOnPage(IPageToolBoxBase& page, int64_t taskId, const char* result) {
+  if (auto* button = page.FindSubControl(L"btn_text_translate")) {
+    DuiLib::TNotifyUI click;
+    click.sType = DUI_MSGTYPE_CLICK;
+    click.pSender = button;
+    page.Translate(&click);
+  }
+  auto done = Result(taskId, true, true, 100, result);
+  done->funcType = FFMPEG_FUNC_TEXT_TRANSLATE;
+  page.OnTaskResult(done);
+}
+
 // The page once the picture has been read, and on the translation page also translated.
 void ShowRecognisedPicture(IPageToolBoxBase& page, const std::wstring& picture, bool translate) {
   int64_t nextId = 1;
@@ -160,17 +173,9 @@ void ShowRecognisedPicture(IPageToolBoxBase& page, const std::wstring& picture, 
   ocr->funcType = FFMPEG_FUNC_IMAGE_OCR;
   page.OnTaskResult(ocr);
   if (translate) {
-    if (auto* button = page.FindSubControl(L"btn_text_translate")) {
-      DuiLib::TNotifyUI click;
-      click.sType = DUI_MSGTYPE_CLICK;
-      click.pSender = button;
-      page.Translate(&click);
-    }
-    auto done = Result(
-        2, true, true, 100,
+    TranslateOnPage(
+        page, 2,
         R"({"text":"Parking Rules\r1. The car park is open 24 hours; please park as directed.\r2. The first 30 minutes of short-term parking are free.\r3. Do not park in fire lanes.\r4. Please keep valuables with you."})");
-    done->funcType = FFMPEG_FUNC_TEXT_TRANSLATE;
-    page.OnTaskResult(done);
   }
   SetPageDirectTaskStarter({});
 }
@@ -178,14 +183,16 @@ void ShowRecognisedPicture(IPageToolBoxBase& page, const std::wstring& picture, 
 // A text in the source box (typed, or read from a text document) and its translation beside it.
 void ShowTranslatedText(IPageToolBoxBase& page, const testing_support::TempFolder& out,
                         bool fromDocument) {
-  const std::string source =
-      "尊敬的客户：\r\r感谢您选购我们的智能音箱。为了让您获得更好的使用体验，请在首次使用前完整阅读"
-      "本说明。"
-      "\r\r1. 首次开机时，请将音箱连接电源并等待指示灯变为蓝色。\r2. "
-      "打开手机应用，按照提示完成网络配置。"
-      "\r3. "
-      "如遇连接失败，请长按电源键十秒恢复出厂设置后重试。\r\r如有任何疑问，欢迎随时联系我们的客服团"
-      "队。";
+  std::string source;
+  for (const char* line :
+       {"尊敬的客户：", "",
+        "感谢您选购我们的智能音箱。为了让您获得更好的使用体验，请在首次使用前完整阅读本说明。", "",
+        "1. 首次开机时，请将音箱连接电源并等待指示灯变为蓝色。",
+        "2. 打开手机应用，按照提示完成网络配置。",
+        "3. 如遇连接失败，请长按电源键十秒恢复出厂设置后重试。", "",
+        "如有任何疑问，欢迎随时联系我们的客服团队。"}) {
+    source += std::string(line) + "\r";
+  }
   if (fromDocument) {
     out.Write("产品说明.txt", source);
     page.AddFiles({out.Wide("产品说明.txt")});
@@ -197,17 +204,9 @@ void ShowTranslatedText(IPageToolBoxBase& page, const testing_support::TempFolde
   int64_t nextId = 1;
   SetPageDirectTaskStarter([&nextId](int, const std::string&, const std::string&,
                                      const std::string&) -> int64_t { return nextId++; });
-  if (auto* button = page.FindSubControl(L"btn_text_translate")) {
-    DuiLib::TNotifyUI click;
-    click.sType = DUI_MSGTYPE_CLICK;
-    click.pSender = button;
-    page.Translate(&click);
-  }
-  auto done = Result(
-      1, true, true, 100,
-      R"({"text":"Dear customer,\r\rThank you for choosing our smart speaker. For the best experience, please read these instructions in full before first use.\r\r1. When switching on for the first time, connect the speaker to power and wait until the light turns blue.\r2. Open the phone app and follow the prompts to set up the network.\r3. If the connection fails, hold the power button for ten seconds to restore the factory settings, then try again.\r\rIf you have any questions, please feel free to contact our customer service team."})");
-  done->funcType = FFMPEG_FUNC_TEXT_TRANSLATE;
-  page.OnTaskResult(done);
+  TranslateOnPage(
+      page, 1,
+      R"({"text":"Dear customer,\r\rThank you for choosing our smart speaker. For the best experience, please read these instructions in full before first use.\r\r1. When switching on for the first time, connect the speaker to power and wait until the light turns blue.\r2. Open the phone app and follow the prompts to set up the network.\r3. If the connection fails, hold the power button for ten seconds to restore the factory settings, then try again.\r\rIf you have any questions, please feel free to contact our customer service team.\r"})");
   SetPageDirectTaskStarter({});
 }
 

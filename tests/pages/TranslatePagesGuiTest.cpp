@@ -26,11 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,55 +52,22 @@ const wchar_t kHostXml[] =
 constexpr int kBound = 30000;
 const wchar_t kBusyRefusal[] = L"正在处理上一个文件，请稍后再添加";
 
-// Holds the document service's answers until the test opens it, so a test can act while a
-// document is being read. The state is shared with the service's thread, which may still be
-// answering when the gate goes.
-class DocumentGate {
- public:
-  explicit DocumentGate(standin::FakeMakerService& maker) {
-    maker.Handle("office/read", [state = _state](const standin::ServiceCall&) {
-      std::unique_lock<std::mutex> lock(state->mutex);
-      ++state->waiting;
-      state->changed.notify_all();
-      state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
-      Json::Value data;
-      data["string"] = Json::Value(Json::arrayValue);
-      for (const std::string& line : state->lines) data["string"].append(line);
-      return standin::FakeMakerService::SuccessReply(data);
-    });
-  }
-  ~DocumentGate() { Open({}); }
-  DocumentGate(const DocumentGate&) = delete;
-  DocumentGate& operator=(const DocumentGate&) = delete;
-
-  void Open(std::vector<std::string> lines) {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    if (!_state->open) _state->lines = std::move(lines);
-    _state->open = true;
-    _state->changed.notify_all();
-  }
-  int Waiting() const {
-    std::lock_guard<std::mutex> lock(_state->mutex);
-    return _state->waiting;
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::vector<std::string> lines;
-    int waiting = 0;
-    bool open = false;
-  };
-  std::shared_ptr<State> _state = std::make_shared<State>();
-};
-
 Json::Value DocumentLines(const std::vector<std::string>& lines) {
   Json::Value data;
   data["string"] = Json::Value(Json::arrayValue);
   for (const std::string& line : lines) data["string"].append(line);
   return data;
 }
+
+// The document service behind a gate: each reading answers with the gate's lines.
+class DocumentGate : public pagestest::LineGate {
+ public:
+  explicit DocumentGate(standin::FakeMakerService& maker) {
+    maker.Handle("office/read", [hold = Holder()](const standin::ServiceCall&) {
+      return standin::FakeMakerService::SuccessReply(DocumentLines(hold()));
+    });
+  }
+};
 
 Json::Value Translated(const std::string& text) {
   Json::Value data;
