@@ -368,6 +368,7 @@ TEST_F(TranslatePagesGuiTest, FailedWordDocumentsLeaveThePaneAndTextAsTheyWere) 
          maker.Succeed("office/read", DocumentLines({"", " "}));
        },
        EmptyDocumentText()},
+      {"the job cannot start", true, [&] { jobs.refuse = true; }, CPageDocTranslate::kReadFailed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -381,6 +382,7 @@ TEST_F(TranslatePagesGuiTest, FailedWordDocumentsLeaveThePaneAndTextAsTheyWere) 
     EXPECT_EQ(Pane(), c.fromTextPane ? 2 : 0);
     EXPECT_EQ(FileButtonShown(), c.fromTextPane);
     EXPECT_EQ(SourceText(doc), L"用户原来的文字");
+    jobs.refuse = false;
   }
 }
 
