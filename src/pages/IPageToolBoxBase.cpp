@@ -240,6 +240,22 @@ bool IPageToolBoxBase::TakeSourceResult(const FFMpegFuncMsg& msg) {
   return true;
 }
 
+bool IPageToolBoxBase::TakeSourceText(const FFMpegFuncMsg& msg, const std::wstring& failText,
+                                      const std::wstring& emptyText, std::wstring& text) {
+  if (!TakeSourceResult(msg)) return false;
+  if (!msg.isSuccess) {
+    LOG_WARN(L"reading the file's text failed: %ls", platform::Utf8ToWideString(msg.msg).c_str());
+    FailSourceTask(failText);
+    return false;
+  }
+  text = ResultText(msg);
+  if (IsBlankText(text)) {
+    FailSourceTask(emptyText);
+    return false;
+  }
+  return true;
+}
+
 void IPageToolBoxBase::OnTranslateResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   if (!msg || !msg->isResult) return;
   if (_translateTaskId == 0 || msg->taskId != _translateTaskId) {

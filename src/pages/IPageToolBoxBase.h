@@ -79,6 +79,11 @@ class IPageToolBoxBase : public CPageBody {
   // True when msg is the final message of the running source task (which then ends); false
   // for progress and for messages of any other job.
   bool TakeSourceResult(const FFMpegFuncMsg& msg);
+  // The text of the running source task's final message, true when it is to be shown. A
+  // failure, or a text of blanks only, goes back to the earlier pane with failText or
+  // emptyText (the earlier text stays); other messages are ignored. Both false.
+  bool TakeSourceText(const FFMpegFuncMsg& msg, const std::wstring& failText,
+                      const std::wstring& emptyText, std::wstring& text);
   // The final message of a translation: the busy notice closes, the result box gets the text.
   void OnTranslateResult(const std::shared_ptr<FFMpegFuncMsg>& msg);
   // The tip that at most the page's limit of characters can be translated at a time.

@@ -2,7 +2,6 @@
 
 #include "net/DataPostEvents.h"
 #include "pages/DocTranslateRules.h"
-#include "pages/ToolBoxRules.h"
 #include "tts/TextFileImport.h"
 
 CPageDocTranslate::CPageDocTranslate() { _pageKind = PAGE_KIND_DOC_TRANSLATE; }
@@ -39,22 +38,10 @@ void CPageDocTranslate::AddFileItem(const ToolFileInfoPtr& record) {
 
 void CPageDocTranslate::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   if (!msg) return;
-  if (msg->funcType == FFMPEG_FUNC_WORD_PARSE) {
-    if (TakeSourceResult(*msg)) OnDocumentText(*msg);
+  if (msg->funcType != FFMPEG_FUNC_WORD_PARSE) {
+    OnTranslateResult(msg);
     return;
   }
-  OnTranslateResult(msg);
-}
-
-void CPageDocTranslate::OnDocumentText(const FFMpegFuncMsg& msg) {
-  if (!msg.isSuccess) {
-    FailSourceTask(kReadFailed);
-    return;
-  }
-  const std::wstring text = ResultText(msg);
-  if (IsBlankText(text)) {
-    FailSourceTask(EmptyDocumentText());
-    return;
-  }
-  ShowSourceText(text, true);
+  std::wstring text;
+  if (TakeSourceText(*msg, kReadFailed, EmptyDocumentText(), text)) ShowSourceText(text, true);
 }

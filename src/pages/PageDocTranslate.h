@@ -20,7 +20,4 @@ class CPageDocTranslate : public IPageToolBoxBase {
   // The document intake: the size check, then a text file is read at once and a Word document
   // goes to the document-text job.
   void AddFileItem(const ToolFileInfoPtr& record) override;
-
- private:
-  void OnDocumentText(const FFMpegFuncMsg& msg);
 };

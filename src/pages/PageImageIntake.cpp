@@ -2,6 +2,7 @@
 
 #include "base/FileUtil.h"
 #include "imaging/ImageUtil.h"
+#include "ui/PageBody.h"
 
 #include <memory>
 
@@ -22,4 +23,19 @@ ImageIntake MeasureImageFile(const std::wstring& path, ImageMeasure& measure) {
     }
   }
   return CheckImageIntake(static_cast<int64_t>(size), measure.width, measure.height);
+}
+
+bool AcceptImageFile(CPageBody& page, const std::wstring& path, const std::wstring& sideText) {
+  ImageMeasure measure;
+  switch (MeasureImageFile(path, measure)) {
+    case ImageIntake::TooLarge:
+      page.ShowTip(ImageTooLargeText());
+      return false;
+    case ImageIntake::BadSize:
+      page.ShowTip(sideText);
+      return false;
+    case ImageIntake::Accept:
+      break;
+  }
+  return true;
 }

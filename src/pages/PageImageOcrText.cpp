@@ -22,31 +22,14 @@ void CPageImageOcrText::Init() {
 
 void CPageImageOcrText::AddFileItem(const ToolFileInfoPtr& record) {
   if (!record) return;
-  ImageMeasure measure;
-  switch (MeasureImageFile(record->filePath, measure)) {
-    case ImageIntake::TooLarge:
-      ShowTip(ImageTooLargeText());
-      return;
-    case ImageIntake::BadSize:
-      ShowTip(L"上传的图片宽度或者高度应该在15到8192像素之间");
-      return;
-    case ImageIntake::Accept:
-      break;
-  }
+  if (!AcceptImageFile(*this, record->filePath, L"上传的图片宽度或者高度应该在15到8192像素之间"))
+    return;
   if (StartSourceTask(FFMPEG_FUNC_IMAGE_OCR, record->filePath, L"图片识别失败!")) ReportPicture();
 }
 
 void CPageImageOcrText::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
-  if (!msg || !TakeSourceResult(*msg)) return;
-  if (!msg->isSuccess) {
-    FailSourceTask(L"图片识别失败!");
-    return;
-  }
-  const std::wstring text = ResultText(*msg);
-  if (IsBlankText(text)) {
-    FailSourceTask(kNoTextInImage);
-    return;
-  }
+  std::wstring text;
+  if (!msg || !TakeSourceText(*msg, L"图片识别失败!", kNoTextInImage, text)) return;
   ReportPictureSuccess();
   ShowSourceText(text, false);
 }

@@ -48,17 +48,8 @@ void CPageImageTranslate::Init() {
 
 void CPageImageTranslate::AddFileItem(const ToolFileInfoPtr& record) {
   if (!record) return;
-  ImageMeasure measure;
-  switch (MeasureImageFile(record->filePath, measure)) {
-    case ImageIntake::TooLarge:
-      ShowTip(ImageTooLargeText());
-      return;
-    case ImageIntake::BadSize:
-      ShowTip(L"上传的图片宽度和高度应该在15到8192像素之间");
-      return;
-    case ImageIntake::Accept:
-      break;
-  }
+  if (!AcceptImageFile(*this, record->filePath, L"上传的图片宽度和高度应该在15到8192像素之间"))
+    return;
   if (!StartSourceTask(FFMPEG_FUNC_IMAGE_OCR, record->filePath, L"图片识别失败!")) return;
   _requestedPath = record->filePath;
   ReportPictureTranslation();
@@ -70,16 +61,8 @@ void CPageImageTranslate::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg
     OnTranslateResult(msg);
     return;
   }
-  if (!TakeSourceResult(*msg)) return;
-  if (!msg->isSuccess) {
-    FailSourceTask(L"图片识别失败!");
-    return;
-  }
-  const std::wstring text = ResultText(*msg);
-  if (IsBlankText(text)) {
-    FailSourceTask(kNoTextInImage);
-    return;
-  }
+  std::wstring text;
+  if (!TakeSourceText(*msg, L"图片识别失败!", kNoTextInImage, text)) return;
   ShowSourceText(text, true);
   _imagePath = _requestedPath;
   _imageType = 0;

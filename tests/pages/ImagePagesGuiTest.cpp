@@ -15,6 +15,7 @@
 #include "net/ServiceTestSupport.h"
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
+#include "pages/PagesServiceSupport.h"
 #include "pages/PagesTestRuntime.h"
 #include "pages/ToolBoxRules.h"
 #include "pages/ToolBoxTestSupport.h"
@@ -58,22 +59,12 @@ std::wstring W(const std::string& utf8) { return platform::Utf8ToWideString(utf8
 // service and the fake maker service (tokens and translation).
 class ImagePagesGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static TempFolder runtimeDir;
-    setenv("XDG_RUNTIME_DIR", runtimeDir.str().c_str(), 1);
-    service_test::UrlIniPath();
-    RegisterPagesControls();
-  }
+  static void SetUpTestSuite() { pagestest::PreparePagesProgram(); }
 
   void SetUp() override {
     ASSERT_TRUE(jobs.Ready());
     pagestest::UseSkins();
-    ASSERT_TRUE(maker.Start());
-    ASSERT_TRUE(cloud.Start());
-    cloud.ServeTokensFrom(maker);
-    auto settings = service_test::CloudHosts(cloud.BaseUrl());
-    settings["api_domain"] = maker.Root();
-    service_test::WriteSettings(settings);
+    ASSERT_TRUE(pagestest::StartFakeServices(maker, cloud));
     RegisterProcessingWorkFunctions();
     maker.Handle(kTranslationPath, [](const standin::ServiceCall& call) {
       Json::Value data;

@@ -261,6 +261,15 @@ int main(int argc, char** argv) {
       if (!page) return 1;
       page->SetPageKind(ocr ? PAGE_KIND_IMAGE_OCR : PAGE_KIND_IMAGE_TRANSLATE);
       ShowRecognisedPicture(*page, WriteNoticePicture(out), !ocr);
+    } else if (view == "imageocrworking") {
+      tabs->SelectItem(3);
+      if (auto* page = dynamic_cast<IPageToolBoxBase*>(host.pm.FindControl(L"page_image_ocr"))) {
+        page->SetPageKind(PAGE_KIND_IMAGE_OCR);
+        SetPageDirectTaskStarter([](int, const std::string&, const std::string&,
+                                    const std::string&) -> int64_t { return 1; });
+        page->AddFiles({WriteNoticePicture(out)});
+        SetPageDirectTaskStarter({});
+      }
     } else if (view == "imageocrstart") {
       tabs->SelectItem(3);
       if (auto* page = dynamic_cast<IPageToolBoxBase*>(host.pm.FindControl(L"page_image_ocr")))

@@ -11,15 +11,13 @@
 #include "duilib/UITabLayout.h"
 #include "media/ProcessingWorkFunctions.h"
 #include "net/DataPostMgr.h"
-#include "net/ServiceTestSupport.h"
 #include "pages/DocTranslateRules.h"
-#include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
+#include "pages/PagesServiceSupport.h"
 #include "pages/PagesTestRuntime.h"
 #include "pages/ToolBoxRules.h"
 #include "pages/ToolBoxTestSupport.h"
 #include "platform/Unicode.h"
-#include "standin/FakeMakerService.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
@@ -83,20 +81,12 @@ bool EventQueued(const std::string& name) {
 
 class TranslatePagesGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static TempFolder runtimeDir;
-    setenv("XDG_RUNTIME_DIR", runtimeDir.str().c_str(), 1);
-    service_test::UrlIniPath();
-    RegisterPagesControls();
-  }
+  static void SetUpTestSuite() { pagestest::PreparePagesProgram(); }
 
   void SetUp() override {
     ASSERT_TRUE(jobs.Ready());
     pagestest::UseSkins();
-    ASSERT_TRUE(maker.Start());
-    auto settings = service_test::CloudHosts(maker.Root());
-    settings["api_domain"] = maker.Root();
-    service_test::WriteSettings(settings);
+    ASSERT_TRUE(pagestest::StartFakeServices(maker, cloud));
     SetStorePath(store.wstr());
     RegisterProcessingWorkFunctions();
     ASSERT_TRUE(host.Open(1000, 700));
@@ -162,6 +152,7 @@ class TranslatePagesGuiTest : public ::testing::Test {
   pagestest::ScriptedDialogs dialogs;
   pagestest::RecordingClipboard clipboard;
   standin::FakeMakerService maker;
+  standin::FakeCloudServices cloud;
   std::unique_ptr<DocumentGate> gate;
   TempFolder store;
   TempFolder folder;
