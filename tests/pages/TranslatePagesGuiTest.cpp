@@ -47,7 +47,7 @@ const wchar_t kHostXml[] =
   </TabLayout>
 </Window>)";
 
-constexpr int kBound = 30000;
+constexpr int kBound = 60000;
 const wchar_t kBusyRefusal[] = L"正在处理上一个文件，请稍后再添加";
 
 Json::Value DocumentLines(const std::vector<std::string>& lines) {
