@@ -96,7 +96,7 @@ void IPageToolBoxBase::SetPageKind(int kind) {
 
 bool IPageToolBoxBase::RefuseWhileBusy() {
   if (!IsSourceTaskRunning() && !IsTranslating()) return false;
-  ShowPageToast(L"正在处理上一个文件，请稍后再添加");
+  ShowPageToast(L"当前任务还未完成，请稍后再添加文件");
   return true;
 }
 

@@ -22,8 +22,8 @@ class CRichEditUI;
 // message goes to OnTranslateResult.
 //
 // Only the latest job of each kind is answered: a message of an older job (one the page gave
-// up on, or one that comes after the user went on) is dropped. While a source task runs the
-// page takes no new file, dropped or chosen.
+// up on, or one that comes after the user went on) is dropped. While a source task or a
+// translation runs the page takes no new file, dropped or chosen.
 class IPageToolBoxBase : public CPageBody {
  public:
   // The workspace items these pages use.
@@ -39,7 +39,7 @@ class IPageToolBoxBase : public CPageBody {
   void OnUserLogin() override;
   void OnUserLogout() override;
   void SetPageKind(int kind) override;
-  // Refused with a message while a source task runs.
+  // Refused with a message while a source task or a translation runs.
   void OnDropFiles(const std::vector<std::wstring>& paths) override;
   bool OnSelectFile(void* param) override;
 

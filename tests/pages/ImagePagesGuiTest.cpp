@@ -307,7 +307,7 @@ TEST_F(ImagePagesGuiTest, AFileOfferedWhileARecognitionRunsIsRefused) {
       click.sType = DUI_MSGTYPE_CLICK;
       click.pSender = Sub(page, L"btn_select_file");
       page->OnSelectFile(&click);
-      EXPECT_EQ(notices.toasts, std::vector<std::wstring>(2, L"正在处理上一个文件，请稍后再添加"));
+      EXPECT_EQ(notices.toasts, std::vector<std::wstring>(2, L"当前任务还未完成，请稍后再添加文件"));
       EXPECT_EQ(Pane(page), IPageToolBoxBase::kPaneWorking);
       gate.Open({"第一张图片"});
       ASSERT_TRUE(duitest::RunUntil([&] { return !page->IsSourceTaskRunning(); }, kBound));
