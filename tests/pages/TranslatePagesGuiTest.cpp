@@ -48,7 +48,7 @@ const wchar_t kHostXml[] =
 </Window>)";
 
 constexpr int kBound = 60000;
-const wchar_t kBusyRefusal[] = L"正在处理上一个文件，请稍后再添加";
+const wchar_t kBusyRefusal[] = L"当前任务还未完成，请稍后再添加文件";
 
 Json::Value DocumentLines(const std::vector<std::string>& lines) {
   Json::Value data;
