@@ -1,9 +1,11 @@
 #include "pages/PagesControls.h"
 
 #include "pages/PageAudioToText.h"
+#include "pages/PageDocTranslate.h"
 #include "pages/PageImageOcrText.h"
 #include "pages/PageImageTranslate.h"
 #include "pages/PageTaskCenter.h"
+#include "pages/PageTextTranslate.h"
 #include "pages/PageVideoToAudio.h"
 #include "pages/PageVideoToText.h"
 #include "ui/PageRegistry.h"
@@ -15,5 +17,7 @@ void RegisterPagesControls() {
   PageRegistry::Register(5, &CPageTaskCenter::Create);
   PageRegistry::Register(6, &CPageImageOcrText::Create);
   PageRegistry::Register(7, &CPageImageTranslate::Create);
+  PageRegistry::Register(8, &CPageTextTranslate::Create);
+  PageRegistry::Register(9, &CPageDocTranslate::Create);
   PageRegistry::InstallSkinClasses();
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,37 +54,26 @@ class RecordingClipboard : public platform::IClipboard {
   int copies = 0;
 };
 
-// Holds the OCR service's answers until the test opens it (or it is destroyed), so a test can
-// act while a recognition runs. The state is shared with the service's threads, which may still
-// be answering when the gate goes.
-class OcrGate {
+// Holds a fake service's answers until the test opens it, so a test can act while a request
+// runs. The state is shared with the service's threads, which may still be answering when the
+// gate goes.
+class LineGate {
  public:
-  explicit OcrGate(standin::FakeCloudServices& cloud) : _cloud(cloud) {
-    standin::FakeCloudServices::Engines engines;
-    engines.ocr = [state = _state](const std::string&) {
+  LineGate() = default;
+  ~LineGate() { Open({}); }
+  LineGate(const LineGate&) = delete;
+  LineGate& operator=(const LineGate&) = delete;
+
+  // For the service's thread: waits (bounded) until the gate opens, then gives its lines.
+  std::function<std::vector<std::string>()> Holder() const {
+    return [state = _state] {
       std::unique_lock<std::mutex> lock(state->mutex);
       ++state->waiting;
       state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->open; });
-      Json::Value answer;
-      answer["words_result"] = Json::Value(Json::arrayValue);
-      for (const std::string& line : state->lines) {
-        Json::Value item;
-        item["words"] = line;
-        answer["words_result"].append(item);
-      }
-      answer["words_result_num"] = static_cast<int>(state->lines.size());
-      return answer;
+      return state->lines;
     };
-    _cloud.SetEngines(engines);
   }
-  ~OcrGate() {
-    Open({});
-    _cloud.SetEngines({});
-  }
-  OcrGate(const OcrGate&) = delete;
-  OcrGate& operator=(const OcrGate&) = delete;
-
-  // Lets every held and later recognition answer with these lines.
+  // Lets every held and later request answer with these lines.
   void Open(std::vector<std::string> lines) {
     std::lock_guard<std::mutex> lock(_state->mutex);
     if (!_state->open) _state->lines = std::move(lines);
@@ -103,8 +93,41 @@ class OcrGate {
     int waiting = 0;
     bool open = false;
   };
-  standin::FakeCloudServices& _cloud;
   std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+// The OCR service behind a gate: each recognition answers with the gate's lines.
+class OcrGate {
+ public:
+  explicit OcrGate(standin::FakeCloudServices& cloud) : _cloud(cloud) {
+    standin::FakeCloudServices::Engines engines;
+    engines.ocr = [hold = _gate.Holder()](const std::string&) {
+      const std::vector<std::string> lines = hold();
+      Json::Value answer;
+      answer["words_result"] = Json::Value(Json::arrayValue);
+      for (const std::string& line : lines) {
+        Json::Value item;
+        item["words"] = line;
+        answer["words_result"].append(item);
+      }
+      answer["words_result_num"] = static_cast<int>(lines.size());
+      return answer;
+    };
+    _cloud.SetEngines(engines);
+  }
+  ~OcrGate() {
+    _gate.Open({});
+    _cloud.SetEngines({});
+  }
+  OcrGate(const OcrGate&) = delete;
+  OcrGate& operator=(const OcrGate&) = delete;
+
+  void Open(std::vector<std::string> lines) { _gate.Open(std::move(lines)); }
+  int Waiting() const { return _gate.Waiting(); }
+
+ private:
+  standin::FakeCloudServices& _cloud;
+  LineGate _gate;
 };
 
 }  // namespace pagestest
