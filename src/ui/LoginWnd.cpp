@@ -65,7 +65,7 @@ CLoginWnd::~CLoginWnd() = default;
 
 bool CLoginWnd::IsQrMovedToOwnWindow() { return g_qrMovedToOwnWindow; }
 
-void CLoginWnd::ResetQrMovedForTests() { g_qrMovedToOwnWindow = false; }
+void CLoginWnd::SetQrMovedForTests(bool moved) { g_qrMovedToOwnWindow = moved; }
 
 void CLoginWnd::SetNotice(const std::wstring& text, int flag, int number) {
   _noticeText = text;
@@ -257,7 +257,7 @@ void CLoginWnd::OnWechatClick() {
 }
 
 void CLoginWnd::OnQQClick() {
-  KillTimer(kScanPollTimer);
+  DisarmPoll();
   AccountLogic().GetQQLoginUrl("");
   UIMgr::Instance().ShowQQLoginWnd(GetHWND(), "", "");
   // The WeChat polls stopped while the QQ window was open; they resume here.
@@ -265,11 +265,18 @@ void CLoginWnd::OnQQClick() {
 }
 
 void CLoginWnd::OnPhoneClick() {
-  KillTimer(kScanPollTimer);
+  DisarmPoll();
   if (_tabOper) _tabOper->SelectItem(kPhoneTab);
   SetVisible(_btnWechat, true);
   SetVisible(_btnQQ, true);
   SetVisible(_btnPhone, false);
+}
+
+void CLoginWnd::ArmPoll() { _pollArmed = SetTimer(kScanPollTimer, kScanPollMs); }
+
+void CLoginWnd::DisarmPoll() {
+  KillTimer(kScanPollTimer);
+  _pollArmed = false;
 }
 
 void CLoginWnd::RequestScanStatus() { AccountLogic().GetWeChatQrCodeScanStatu(_qrState, ""); }
@@ -327,7 +334,7 @@ void CLoginWnd::OnGetThirdPartLoginStatu(const std::shared_ptr<GetThirdPartLogin
   if (g_qrMovedToOwnWindow || !msg || msg->isSuccess) return;
   if (_qrState.empty() || !_tabOper || _tabOper->GetCurSel() != kQrTab) return;
   if (UIMgr::Instance().GetQQLoginWnd()) return;
-  SetTimer(kScanPollTimer, kScanPollMs);
+  ArmPoll();
 }
 
 void CLoginWnd::HandOverQr() {
@@ -354,7 +361,7 @@ LRESULT CLoginWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handle
       return 0;
     case kScanPollTimer:
       handled = true;
-      KillTimer(kScanPollTimer);
+      DisarmPoll();
       RequestScanStatus();
       return 0;
     case kQrHandOverTimer:

@@ -42,7 +42,7 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   // Once no QR picture arrived in time, every later login window of the process opens on the
   // phone tab and sends WeChat logins to the separate window.
   static bool IsQrMovedToOwnWindow();
-  static void ResetQrMovedForTests();
+  static void SetQrMovedForTests(bool moved);
 
   void SetNotice(const std::wstring& text, int flag, int number);
 
@@ -60,6 +60,8 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   const std::string& GetQrState() const { return _qrState; }
   const std::string& GetQrPageUrl() const { return _qrPageUrl; }
   int GetCountdown() const { return _countdown; }
+  // Whether the next scan-status poll is waiting for its timer.
+  bool IsPollArmed() const { return _pollArmed; }
 
  protected:
   void InitWindow() override;
@@ -77,6 +79,8 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   void OnPhoneClick();
   void ShowQrPicture(const std::string& body);
   void RequestScanStatus();
+  void ArmPoll();
+  void DisarmPoll();
   void HandOverQr();
   void Toast(const std::wstring& text);
   std::wstring PhoneText() const;
@@ -101,4 +105,5 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   std::string _qrState;
   std::string _qrPageUrl;
   bool _pollingStarted = false;
+  bool _pollArmed = false;
 };

@@ -103,13 +103,14 @@ void CThirdPartLoginWnd::OnGetThirdPartLoginStatu(
     return;
   }
   // One timer: a result that comes while it is armed starts the 2 seconds again.
-  SetTimer(kPollTimer, kPollMs);
+  _pollArmed = SetTimer(kPollTimer, kPollMs);
 }
 
 LRESULT CThirdPartLoginWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
   if (wParam != kPollTimer) return BasePopWnd::OnTimer(uMsg, wParam, lParam, handled);
   handled = true;
   KillTimer(kPollTimer);
+  _pollArmed = false;
   RequestStatus(_scene);
   return 0;
 }

@@ -22,6 +22,8 @@ class CThirdPartLoginWnd : public BasePopWnd, public IThirdPartLoginWnd {
   void SetLoginPage(const std::string& url, const std::string& scene);
   const std::string& GetLoginPageUrl() const { return _url; }
   const std::string& GetScene() const { return _scene; }
+  // Whether the next status poll is waiting for its timer.
+  bool IsPollArmed() const { return _pollArmed; }
 
   // IThirdPartLoginWnd
   void OnGetThirdPartLoginInfo(const std::shared_ptr<GetThirdPartLoginInfoMsg>& msg) override;
@@ -55,4 +57,5 @@ class CThirdPartLoginWnd : public BasePopWnd, public IThirdPartLoginWnd {
   IBrowserControl* _browser = nullptr;
   std::string _url;
   std::string _scene;
+  bool _pollArmed = false;
 };
