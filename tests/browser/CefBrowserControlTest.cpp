@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QThread>
 #include <QWidget>
 
@@ -149,6 +150,39 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   EXPECT_EQ(control->PageState(), kPageLoaded);
   EXPECT_FALSE(failed->IsVisible());
   EXPECT_TRUE(control->GetBrowserWindow()->isVisible());
+}
+
+// A page that asks for a new window (a link with a target, a script) gets it in place: no other
+// window opens and the control shows the new page.
+TEST_F(CefBrowserControlTest, PopupsOpenInPlace) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    if (request.Path() == "/first") {
+      return Html("<a id='link' target='_blank' href='/second'>second</a>");
+    }
+    return Html("<html><body>" + request.Path() + "</body></html>");
+  });
+  ASSERT_TRUE(server.Start());
+  browser->LoadUrl(L"", Wide(server.BaseUrl() + "/first"));
+  ASSERT_TRUE(WaitLoads(1));
+  const int windowsBefore = static_cast<int>(QApplication::topLevelWidgets().size());
+  struct Case {
+    const char* script;
+    const char* path;
+  };
+  for (const Case& c : {Case{"document.getElementById('link').click();", "/second"},
+                        Case{"window.open('/third', 'other');", "/third"}}) {
+    const std::size_t before = loadEnds.size();
+    if (c.path == std::string("/third")) {
+      browser->Navigate(Wide(server.BaseUrl() + "/first"));
+      ASSERT_TRUE(WaitLoads(before + 1));
+    }
+    control->Browser()->RunScript(QString::fromLatin1(c.script), {});
+    ASSERT_TRUE(WaitFor([&] {
+      return !loadEnds.empty() && loadEnds.back() == Wide(server.BaseUrl() + c.path);
+    })) << c.script;
+    EXPECT_EQ(browser->GetCurrentUrl(), Wide(server.BaseUrl() + c.path));
+  }
+  EXPECT_EQ(static_cast<int>(QApplication::topLevelWidgets().size()), windowsBefore);
 }
 
 // What reaches the hidden message window's text-message path.
