@@ -111,14 +111,37 @@ bool CefBrowserControl::CreateBrowser() {
 void CefBrowserControl::LoadUrl(const std::wstring& cachePath, const std::wstring& url) {
   if (!_created) _cachePath = cachePath;
   if (!CreateBrowser()) {
-    // Kept for the moment the control gets its window.
-    if (!url.empty()) _url = url;
+    if (url.empty()) return;
+    if (m_pManager == nullptr || m_pManager->GetPaintWindow() == nullptr) {
+      // Kept for the moment the control gets its window.
+      _url = url;
+      return;
+    }
+    // No engine on this machine: the owner learns it as a failed load, the user sees the
+    // failed page.
+    _url = url;
+    ShowPage(kPageFailed);
+    if (_owner.onLoadError) _owner.onLoadError(url, kErrorEngineUnavailable, L"浏览器组件无法启动");
     return;
   }
-  if (!url.empty()) {
+  if (!url.empty() && !RefusedAddress(url)) {
     _url = url;
     Navigate(url);
   }
+}
+
+bool CefBrowserControl::RefusedAddress(const std::wstring& url) {
+  const QString scheme = QUrl::fromUserInput(QString::fromStdWString(url)).scheme().toLower();
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+      scheme == QLatin1String("file")) {
+    return false;
+  }
+  // Script and data addresses would run in the page the client trusts with the bridge.
+  LOG_WARN(L"browser refused an address that is not a web page");
+  if (_owner.onLoadError) {
+    _owner.onLoadError(url, kErrorAddressRefused, L"只能打开 http 或 https 网址");
+  }
+  return true;
 }
 
 QString CefBrowserControl::OriginKey(const QUrl& url) {
@@ -141,7 +164,7 @@ bool CefBrowserControl::IsOwnPage(const QUrl& url) const {
 }
 
 void CefBrowserControl::Navigate(const std::wstring& url) {
-  if (!_created || !_browser) return;
+  if (!_created || !_browser || RefusedAddress(url)) return;
   if (QWidget* w = _browser->Widget()) w->setFocus();
   const std::wstring current = GetCurrentUrl();
   if (!current.empty() && QString::fromStdWString(current).compare(QString::fromStdWString(url),

@@ -15,6 +15,10 @@ class CefBrowserHandler;
 // Page states of the control.
 enum BrowserPageState { kPageNone = 0, kPageLoading = 1, kPageLoaded = 2, kPageFailed = 3 };
 
+// Error codes of the control's own refusals, beside the engine's (negative network errors).
+inline constexpr int kErrorAddressRefused = -301;
+inline constexpr int kErrorEngineUnavailable = -9999;
+
 // The owner callbacks the login windows do not need; empty ones do nothing.
 struct BrowserOwnerExtras {
   std::function<void(bool loading, bool canGoBack, bool canGoForward)> onLoadingState;
@@ -84,6 +88,8 @@ class CefBrowserControl : public DuiLib::CTabLayoutUI, public IBrowserControl {
 
  private:
   bool CreateBrowser();
+  // Reports an address the browser does not open (neither web nor local page): true when refused.
+  bool RefusedAddress(const std::wstring& url);
   bool OnReloadClick(void* param);
   void ShowBrowserByVisibility();
   void HideBrowserWindow();

@@ -152,6 +152,31 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   EXPECT_TRUE(control->GetBrowserWindow()->isVisible());
 }
 
+// Addresses that are no web or local page leave the page shown as it is and tell the owner.
+TEST_F(CefBrowserControlTest, AddressesThatAreNoPagesAreRefused) {
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) { return Html("<html><body>page</body></html>"); });
+  ASSERT_TRUE(server.Start());
+  const std::wstring page = Wide(server.BaseUrl() + "/page");
+  browser->LoadUrl(L"", page);
+  ASSERT_TRUE(WaitLoads(1));
+  for (const wchar_t* address :
+       {L"javascript:document.title='x'", L"data:text/html,<b>x</b>", L"ftp://127.0.0.1/x",
+        L"chrome://version", L"view-source:http://127.0.0.1/"}) {
+    loadErrors.clear();
+    browser->Navigate(address);
+    ASSERT_EQ(loadErrors.size(), 1u) << QString::fromWCharArray(address).toStdString();
+    EXPECT_EQ(loadErrors[0].first, address);
+    EXPECT_EQ(loadErrors[0].second, kErrorAddressRefused);
+    EXPECT_EQ(control->PageState(), kPageLoaded);
+    EXPECT_EQ(browser->GetCurrentUrl(), page);
+  }
+  loadErrors.clear();
+  browser->LoadUrl(L"", L"javascript:void(0)");
+  EXPECT_EQ(loadErrors.size(), 1u);
+  EXPECT_EQ(browser->GetCurrentUrl(), page);
+}
+
 // A page that asks for a new window (a link with a target, a script) gets it in place: no other
 // window opens and the control shows the new page.
 TEST_F(CefBrowserControlTest, PopupsOpenInPlace) {
