@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "browser/BrowserControls.h"
+#include "browser/BrowserTestWnd.h"
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
 #include "support/TempFolder.h"
-#include "ui/BaseWnd.h"
 #include "webengine/EngineTestSupport.h"
 
 // From creating the skin's browser control (window, control, browser) to the first frame of a
@@ -30,21 +30,6 @@ const char kPage[] =
     "<script>requestAnimationFrame(function(){requestAnimationFrame(function(){"
     "document.title='painted';});});</script></body></html>";
 
-class BrowserWnd : public BaseWnd {
- public:
-  BrowserWnd() {
-    SetClassAndTitle(L"BrowserBenchWnd", L"browser");
-    _skinPath =
-        L"<Window size=\"800,600\"><VerticalLayout><CefBrowserCtrl "
-        L"name=\"cef_browser_web\"/></VerticalLayout></Window>";
-    _style = DuiLib::WS_POPUP;
-    _shadowEnabled = false;
-  }
-  CefBrowserControl* Control() {
-    return dynamic_cast<CefBrowserControl*>(_pm.FindControl(L"cef_browser_web"));
-  }
-};
-
 bool WaitPainted(QWebEngineView* view) {
   return engine_test::WaitFor([view] { return view->title() == QStringLiteral("painted"); });
 }
@@ -53,7 +38,7 @@ bool WaitPainted(QWebEngineView* view) {
 double OursOnce(const QUrl& url) {
   QElapsedTimer timer;
   timer.start();
-  auto wnd = std::make_unique<BrowserWnd>();
+  auto wnd = std::make_unique<browser_test::BrowserTestWnd>();
   if (!wnd->Create(nullptr, 0, 0)) return -1;
   wnd->MoveWindow(0, 0, 800, 600);
   wnd->ShowWindow(true, true);

@@ -171,14 +171,7 @@ void CefBrowserControl::Navigate(const std::wstring& url) {
                                                                    Qt::CaseInsensitive) == 0) {
     return;
   }
-  _pageState = kPageLoading;
-  if (_loadingPage) {
-    SelectItem(_loadingPage, false);
-    HideBrowserWindow();
-  } else {
-    SelectItem(_placeHolder, false);
-    ShowBrowserByVisibility();
-  }
+  ShowPage(kPageLoading);
   const QUrl target = QUrl::fromUserInput(QString::fromStdWString(url));
   const QString key = OriginKey(target);
   if (!key.isEmpty()) _ownOrigins.insert(key);
@@ -197,14 +190,7 @@ void CefBrowserControl::LoadInPlace(const QUrl& url) {
 void CefBrowserControl::Reload() {
   if (!_created || !_browser) return;
   if (_browser->IsLoading()) _browser->Stop();
-  _pageState = kPageLoading;
-  if (_loadingPage) {
-    SelectItem(_loadingPage, false);
-    HideBrowserWindow();
-  } else {
-    SelectItem(_placeHolder, false);
-    ShowBrowserByVisibility();
-  }
+  ShowPage(kPageLoading);
   // A page that never loaded has nothing to reload: ask for the control's address again.
   if (_browser->Url().isEmpty() && !_url.empty()) {
     _browser->Load(QUrl::fromUserInput(QString::fromStdWString(_url)));
@@ -264,9 +250,7 @@ std::wstring CefBrowserControl::GetCurrentUrl() const {
 
 void CefBrowserControl::OnLoadEnd(const std::wstring& url, int httpStatus) {
   if (!_created || !_browser) return;
-  _pageState = kPageLoaded;
-  SelectItem(_placeHolder, false);
-  ShowBrowserByVisibility();
+  ShowPage(kPageLoaded);
   if (_owner.onLoadEnd) _owner.onLoadEnd(url.empty() ? GetCurrentUrl() : url, httpStatus);
 }
 
@@ -277,14 +261,7 @@ void CefBrowserControl::OnLoadError(const std::wstring& url, int errorCode,
                                          QUrl(QString::fromStdWString(url));
   if (ownUrl || url.find(L"chrome-error://chromewebdata/") != std::wstring::npos ||
       url.find(L"data:text/html,chromewebdata") != std::wstring::npos) {
-    _pageState = kPageFailed;
-    if (_loadFailedPage) {
-      SelectItem(_loadFailedPage, false);
-      HideBrowserWindow();
-    } else {
-      SelectItem(_placeHolder, false);
-      ShowBrowserByVisibility();
-    }
+    ShowPage(kPageFailed);
   }
   if (_owner.onLoadError) _owner.onLoadError(url, errorCode, errorText);
 }

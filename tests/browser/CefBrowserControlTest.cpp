@@ -8,39 +8,20 @@
 #include <mutex>
 
 #include "base/MsgWindow.h"
+#include "browser/BrowserTestWnd.h"
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
 #include "duilib/TestWindow.h"
 #include "standin/LoopbackServer.h"
 #include "support/TempFolder.h"
-#include "ui/BaseWnd.h"
 #include "ui/IBrowserControl.h"
 #include "webengine/EngineTestSupport.h"
 
+using browser_test::BrowserTestWnd;
+using engine_test::Html;
 using engine_test::WaitFor;
 
 namespace {
-
-standin::Reply Html(const std::string& body) {
-  standin::Reply reply = standin::Reply::Status(200, body);
-  reply.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-  return reply;
-}
-
-// A window whose skin holds the browser control the way the login windows' skins do.
-class BrowserWnd : public BaseWnd {
- public:
-  explicit BrowserWnd(const std::wstring& attributes) {
-    SetClassAndTitle(L"BrowserTestWnd", L"browser");
-    _skinPath =
-        L"<Window size=\"800,600\"><VerticalLayout inset=\"10,20,10,10\">"
-        L"<CefBrowserCtrl name=\"cef_browser_web\" " +
-        attributes + L"/></VerticalLayout></Window>";
-    _style = DuiLib::WS_POPUP;
-    _shadowEnabled = false;
-  }
-  DuiLib::CControlUI* Found() { return _pm.FindControl(L"cef_browser_web"); }
-};
 
 // The pages the tests load, from loopback servers of two origins.
 class CefBrowserControlTest : public ::testing::Test {
@@ -54,7 +35,7 @@ class CefBrowserControlTest : public ::testing::Test {
 
   void Open(const std::wstring& attributes) {
     if (control) control->CloseBrowser();
-    wnd = std::make_unique<BrowserWnd>(attributes);
+    wnd = std::make_unique<BrowserTestWnd>(attributes);
     ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
     wnd->MoveWindow(0, 0, 800, 600);
     wnd->ShowWindow(true, true);
@@ -71,7 +52,7 @@ class CefBrowserControlTest : public ::testing::Test {
     return WaitFor([&] { return loadEnds.size() >= count; });
   }
 
-  std::unique_ptr<BrowserWnd> wnd;
+  std::unique_ptr<BrowserTestWnd> wnd;
   IBrowserControl* browser = nullptr;
   CefBrowserControl* control = nullptr;
   std::vector<std::wstring> loadEnds;

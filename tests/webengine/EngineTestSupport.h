@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "standin/HttpExchange.h"
 #include "webengine/WebEngine.h"
 
 namespace engine_test {
@@ -35,6 +36,12 @@ inline bool WaitFor(const std::function<bool()>& done, int boundMs = 60000) {
   QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
   loop.exec();
   return done();
+}
+
+inline standin::Reply Html(const std::string& body) {
+  standin::Reply reply = standin::Reply::Status(200, body);
+  reply.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
+  return reply;
 }
 
 // An owner that records what the engine tells it; the hooks decide what the tests need.

@@ -10,16 +10,11 @@
 #include "webengine/EngineLoader.h"
 #include "webengine/EngineTestSupport.h"
 
+using engine_test::Html;
 using engine_test::RecordingEvents;
 using engine_test::WaitFor;
 
 namespace {
-
-standin::Reply Html(const std::string& body) {
-  standin::Reply reply = standin::Reply::Status(200, body);
-  reply.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
-  return reply;
-}
 
 class WebEngineTest : public ::testing::Test {
  protected:
