@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QKeyEvent>
 #include <QThread>
 #include <QWidget>
 
@@ -131,6 +132,55 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   EXPECT_EQ(control->PageState(), kPageLoaded);
   EXPECT_FALSE(failed->IsVisible());
   EXPECT_TRUE(control->GetBrowserWindow()->isVisible());
+}
+
+// A page whose certificate nobody vouches for is not shown: the login pages must not be
+// taken over on the way.
+TEST_F(CefBrowserControlTest, SelfSignedCertificateFailsTheLoad) {
+  standin::LoopbackServer::Options options;
+  options.tls = true;
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) { return Html("<html><body>secret</body></html>"); },
+      options);
+  ASSERT_TRUE(server.Start());
+  const std::wstring url = Wide(server.BaseUrl() + "/login");
+  browser->LoadUrl(L"", url);
+  ASSERT_TRUE(WaitFor([&] { return !loadErrors.empty(); }));
+  EXPECT_EQ(loadErrors.front().first, url);
+  EXPECT_TRUE(loadEnds.empty());
+  EXPECT_EQ(control->PageState(), kPageFailed);
+}
+
+// Ctrl+S in the page goes to the owner; with Shift, or without an owner's answer, it stays
+// the page's.
+TEST_F(CefBrowserControlTest, CtrlSReachesTheOwner) {
+  testing_support::TempFolder folder;
+  folder.Write("page.html", "<html><body>keys</body></html>");
+  browser->LoadUrl(L"", QUrl::fromLocalFile(QString::fromStdString(folder.Utf8("page.html")))
+                            .toString()
+                            .toStdWString());
+  ASSERT_TRUE(WaitLoads(1));
+  QWidget* keys = control->GetBrowserWindow()->focusProxy();
+  ASSERT_NE(keys, nullptr);
+  int asked = 0;
+  control->Extras().onCtrlS = [&] {
+    ++asked;
+    return true;
+  };
+  struct Case {
+    Qt::KeyboardModifiers modifiers;
+    int key;
+    int asked;
+  };
+  for (const Case& c :
+       {Case{Qt::ControlModifier, Qt::Key_S, 1},
+        Case{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S, 0},
+        Case{Qt::NoModifier, Qt::Key_S, 0}, Case{Qt::ControlModifier, Qt::Key_A, 0}}) {
+    asked = 0;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(keys, &press);
+    EXPECT_EQ(asked, c.asked) << c.key << " " << c.modifiers.toInt();
+  }
 }
 
 // Addresses that are no web or local page leave the page shown as it is and tell the owner.
