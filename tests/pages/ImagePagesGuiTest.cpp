@@ -12,6 +12,7 @@
 #include "duilib/UIRichEdit.h"
 #include "duilib/UITabLayout.h"
 #include "media/ProcessingWorkFunctions.h"
+#include "mediafile/TestMedia.h"
 #include "net/ServiceTestSupport.h"
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
@@ -220,7 +221,10 @@ TEST_F(ImagePagesGuiTest, PicturesAtTheLimitsAreTaken) {
   std::filesystem::resize_file(folder.Utf8("exact.png"), 10485760);
   pagestest::WriteTextPicture(folder.Wide("photo.jpg"), 200, 80, {"JPEG"}, "JPEG");
   pagestest::WriteTextPicture(folder.Wide("scan.bmp"), 200, 80, {"BMP"}, "BMP");
-  for (const char* name : {"tall.png", "exact.png", "photo.jpg", "scan.bmp"}) {
+  // A phone camera's photo: far more pixels than a screen, a small file.
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-v", "error", "-f", "lavfi", "-i", "color=c=white:s=8000x6000",
+                                    "-frames:v", "1", "-y", folder.Utf8("camera.jpg")}));
+  for (const char* name : {"tall.png", "exact.png", "photo.jpg", "scan.bmp", "camera.jpg"}) {
     SCOPED_TRACE(name);
     cloud.SetOcrLines({name});
     shell.boxes.clear();
@@ -307,7 +311,8 @@ TEST_F(ImagePagesGuiTest, AFileOfferedWhileARecognitionRunsIsRefused) {
       click.sType = DUI_MSGTYPE_CLICK;
       click.pSender = Sub(page, L"btn_select_file");
       page->OnSelectFile(&click);
-      EXPECT_EQ(notices.toasts, std::vector<std::wstring>(2, L"当前任务还未完成，请稍后再添加文件"));
+      EXPECT_EQ(notices.toasts,
+                std::vector<std::wstring>(2, L"当前任务还未完成，请稍后再添加文件"));
       EXPECT_EQ(Pane(page), IPageToolBoxBase::kPaneWorking);
       gate.Open({"第一张图片"});
       ASSERT_TRUE(duitest::RunUntil([&] { return !page->IsSourceTaskRunning(); }, kBound));
