@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pulse/context.h>
+#include <vlc/vlc.h>
 
 #include <filesystem>
 #include <future>
@@ -128,7 +128,7 @@ TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
 
   // A loadable module without the two entry points.
   Dl_info info{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&pa_context_new), &info), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&libvlc_get_version), &info), 0);
   const std::string wrong = media.folder + "wronglibrary/";
   fs::create_directories(wrong);
   fs::copy_file(info.dli_fname, wrong + "libQvMedia.so", fs::copy_options::overwrite_existing);
