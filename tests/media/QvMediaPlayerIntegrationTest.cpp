@@ -131,7 +131,9 @@ TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
   ASSERT_NE(dladdr(reinterpret_cast<void*>(&libvlc_get_version), &info), 0);
   const std::string wrong = media.folder + "wronglibrary/";
   fs::create_directories(wrong);
-  fs::copy_file(info.dli_fname, wrong + "libQvMedia.so", fs::copy_options::overwrite_existing);
+  // A new file, not one written over: a copy from an earlier run may still be mapped.
+  fs::remove(wrong + "libQvMedia.so");
+  fs::copy_file(info.dli_fname, wrong + "libQvMedia.so");
   EXPECT_FALSE(GlobalInitMediaPlayer(Wide(wrong), Wide(media.folder)));
 
   const MediaLibraryBinding& binding = GetMediaLibraryBinding();
