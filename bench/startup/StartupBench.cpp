@@ -14,11 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,19 @@ Run StartOnce(const char* program, int idleMs) {
   return run;
 }
 
+// First paints of each program in this run, for the ratio printed at the end.
+// Never destroyed: the end of the run reads it from a static destructor.
+std::map<std::string, std::vector<double>>& Paints() {
+  static auto* paints = new std::map<std::string, std::vector<double>>();
+  return *paints;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 void Measure(benchmark::State& state, const char* program) {
   StartOnce(program, 0);
   double rss = 0;
@@ -111,10 +127,12 @@ void Measure(benchmark::State& state, const char* program) {
       return;
     }
     state.SetIterationTime(run.firstPaintMs / 1000.0);
+    Paints()[program].push_back(run.firstPaintMs);
     rss += run.rssMb;
     ++count;
   }
   state.counters["idle_rss_MB"] = count ? rss / count : 0;
+  state.counters["median_ms"] = Median(Paints()[program]);
 }
 
 void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH); }
@@ -126,11 +144,20 @@ BENCHMARK(BM_FirstPaint_BareQtWindow)
     ->Iterations(5);
 BENCHMARK(BM_FirstPaint_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-struct RemoveCache {
-  ~RemoveCache() {
+// Prints the ratio of the run and removes the shared cache folder.
+struct EndOfRun {
+  ~EndOfRun() {
+    const double ours = Median(Paints()[VUZAD_PATH]);
+    const double bare = Median(Paints()[BARE_WINDOW_PATH]);
+    if (ours > 0 && bare > 0) {
+      std::printf(
+          "first paint, medians of this run: Vuzad %.0f ms, bare Qt window %.0f ms, "
+          "ratio %.2f (goal: 3 or less)\n",
+          ours, bare, ours / bare);
+    }
     std::error_code error;
     fs::remove_all(CacheFolder(), error);
   }
-} g_removeCache;
+} g_endOfRun;
 
 }  // namespace

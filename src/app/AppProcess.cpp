@@ -14,6 +14,7 @@
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "media/MediaLibraryBinding.h"
+#include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
 #include "ui/UIMgr.h"
 
@@ -47,7 +48,8 @@ void OnAllBrowsersClosed() {
 }
 
 void UnloadMediaLibraryAndExitLogic() {
-  UnbindMediaLibrary();
+  // A binding still under way keeps the library; unbinding under it would race with it.
+  if (CloseMediaPlayerInit()) UnbindMediaLibrary();
   ExitLogic();
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "app/AfterFirstPaint.h"
 #include "app/AppLogic.h"
 #include "app/AppProcess.h"
 #include "app/SessionSignals.h"
@@ -15,7 +16,7 @@
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "logic/MsgMgr.h"
-#include "media/QvMediaPlayer.h"
+#include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
 #include "ui/QtShellServices.h"
 #include "ui/UIMgr.h"
@@ -23,23 +24,9 @@
 namespace {
 
 constexpr uint32_t kAppLogFolderLimit = 83886080;
-
-// Prints "painted" on stdout once the main window has drawn itself; the start-up benchmark and
-// the end-to-end tests wait for that line instead of guessing a time.
-class FirstPaintProbe : public QObject {
- public:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !_done) {
-      _done = true;
-      // After the paint has been handled, so the window really holds its pixels.
-      QTimer::singleShot(0, [] { QvAudioApp::Probe("painted"); });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  bool _done = false;
-};
+// The deferred start-up work runs at the latest this long after the main window was made,
+// also when the window never paints (started hidden).
+constexpr std::chrono::milliseconds kFirstPaintBound{5000};
 
 bool g_probe = false;
 
@@ -69,7 +56,9 @@ bool QvAudioApp::Init() {
   InitAppLogger();
   LOG_INFO(L"-----------------------------QvAudio开始启动-----------------------------");
   LOG_INFO(L"the embedded browser starts with the first web page (module libQvWebEngine.so)");
-  GlobalInitMediaPlayer();
+  // Bound once the main window stands, or by whatever needs it first.
+  DeferMediaPlayerInit();
+  AfterFirstPaint::Instance().Add([] { StartDeferredMediaPlayerInit(); });
   if (!CanShowWindows()) {
     std::fprintf(stderr, "Vuzad 无法启动：没有可用的显示（DISPLAY 或 WAYLAND_DISPLAY 未设置）。\n");
     LOG_ERROR(
@@ -98,12 +87,7 @@ bool QvAudioApp::Init() {
     return false;
   }
   SessionSignals::Install(ExitForSession);
-  if (g_probe) {
-    if (auto wnd = AppMainWnd(); wnd && wnd->GetHWND()) {
-      static FirstPaintProbe probe;
-      wnd->GetHWND()->installEventFilter(&probe);
-    }
-  }
+  if (auto wnd = AppMainWnd()) AfterFirstPaint::Instance().Watch(wnd->GetHWND(), kFirstPaintBound);
   if (!folderProblem.empty()) {
     LOG_ERROR(L"%ls", folderProblem.c_str());
     std::fprintf(stderr, "%s\n", WideToUtf8(folderProblem).c_str());

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "BuildConfig.h"
+#include "app/AfterFirstPaint.h"
 #include "app/AppEntry.h"
 #include "app/AppProcess.h"
 #include "app/CrashHandler.h"
@@ -69,7 +70,9 @@ class ProcessSteps : public IAppEntrySteps {
     VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
     if (holder.Get() != nullptr) return;
     holder._pluginPath.clear();
-    holder.StartInitThread();
+    // Not before the main window stands: the plug-in scan holds the dynamic loader for most of
+    // a second. A player that comes first waits for the instance.
+    AfterFirstPaint::Instance().Add([&holder] { holder.StartInitThread(); });
   }
   void UnregisterDownloadedFonts() override { ::UnregisterDownloadedFonts(); }
   bool AppInit() override { return _app.Init(); }

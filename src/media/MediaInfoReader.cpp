@@ -3,6 +3,7 @@
 #include "base/CommonHelper.h"
 #include "media/FFmpegPaths.h"
 #include "media/MediaLibraryBinding.h"
+#include "media/MediaLibraryStart.h"
 #include "platform/Unicode.h"
 
 #include <sys/stat.h>
@@ -94,6 +95,7 @@ int ParseProbedFrameRate(const std::string& output) {
 }
 
 bool MediaLibraryDuration(const std::wstring& path, uint32_t& milliseconds) {
+  EnsureMediaPlayerInit();
   const JdOpenMediaFileFn open = GetMediaLibraryBinding().openMediaFile;
   if (open == nullptr) return false;
   std::unique_ptr<IJdMedia, JdMediaRelease> media(open(path.c_str()));

@@ -13,6 +13,7 @@
 #include "base/AppPaths.h"
 #include "base/Logger.h"
 #include "media/MediaLibraryBinding.h"
+#include "media/MediaLibraryStart.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -104,6 +105,7 @@ bool QvMediaPlayer::Open(const std::wstring& path) {
   Stop();
   if (alive.expired()) return false;
 
+  EnsureMediaPlayerInit();
   const JdOpenMediaFileFn openMediaFile = GetMediaLibraryBinding().openMediaFile;
   if (!openMediaFile) return false;
   _media = openMediaFile(path.c_str());

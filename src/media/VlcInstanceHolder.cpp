@@ -19,32 +19,25 @@ VlcInstanceHolder& VlcInstanceHolder::Instance() {
   return holder;
 }
 
-bool VlcInstanceHolder::StartInitThread() {
-  if (_thread.joinable()) return false;
-  std::packaged_task<void()> work([this] { InitVlcInstance(this); });
-  _done = work.get_future();
-  try {
-    _thread = std::thread(std::move(work));
-  } catch (const std::system_error&) {
-    _done = {};
-    InitVlcInstance(this);
+bool VlcInstanceHolder::StartInitThread() { return _creation.Start(); }
+
+libvlc_instance_t* VlcInstanceHolder::WaitForInstance(std::chrono::milliseconds bound) {
+  if (libvlc_instance_t* instance = Get()) return instance;
+  if (!_creation.Need(bound)) {
+    LOG_ERROR(L"libvlc is still starting after %lld ms; the player is not opened",
+              static_cast<long long>(bound.count()));
+    return nullptr;
   }
-  return true;
+  return Get();
 }
 
 VlcInstanceHolder::~VlcInstanceHolder() {
-  if (_thread.joinable()) {
-    // A thread cannot be killed here: one that is still loading plug-ins after the wait is
-    // left to end on its own, and the instance it makes is never released.
-    if (_done.valid() &&
-        _done.wait_for(std::chrono::milliseconds(5000)) == std::future_status::ready) {
-      _thread.join();
-    } else {
-      LOG_ERROR(L"libvlc creation still running at exit; left behind");
-      _abandoned.store(true);
-      _thread.detach();
-      return;
-    }
+  // A thread cannot be killed here: one that is still loading plug-ins after the wait is
+  // left to end on its own, and the instance it makes is never released.
+  if (!_creation.Close(COnceWork::kExitBound)) {
+    LOG_ERROR(L"libvlc creation still running at exit; left behind");
+    _abandoned.store(true);
+    return;
   }
   if (libvlc_instance_t* instance = _instance.exchange(nullptr)) libvlc_release(instance);
   _pluginPath.clear();

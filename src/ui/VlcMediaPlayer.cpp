@@ -33,6 +33,9 @@ const std::vector<int> kForwardedEvents = {
     libvlc_MediaPlayerEndReached, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEncounteredError};
 // Parsing runs on libvlc's thread; the UI waits at most this long for it.
 constexpr int kParseTimeoutMs = 5000;
+// libvlc is made once the main window stands; a preview asked for before that waits for it
+// rather than failing unheard. Loading the plug-ins takes about a second on a quiet machine.
+constexpr std::chrono::milliseconds kInstanceWait{30000};
 
 struct ParseWait {
   std::mutex lock;
@@ -195,7 +198,7 @@ void VlcMediaPlayer::ReleasePlayer() {
 
 bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
                           int displayWidth, int displayHeight) {
-  libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
+  libvlc_instance_t* instance = VlcInstanceHolder::Instance().WaitForInstance(kInstanceWait);
   if (instance == nullptr) return false;
   _videoWidth = videoWidth;
   _videoHeight = videoHeight;

@@ -17,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standin/FakeCatalogues.h"
@@ -170,6 +171,26 @@ TEST_F(ClientProgram, OpensItsWindowAndEndsCleanlyOnSigterm) {
   EXPECT_NE(log.rfind("QvAudio | Line"), std::string::npos);
 }
 
+// libvlc and the media-file library are made after the first picture, not skipped.
+TEST_F(ClientProgram, WorkLeftUntilAfterTheFirstPictureStillHappens) {
+  Client client(env, ErrFile());
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  // The log has no event to wait on: it is read again until both lines are there.
+  const auto end = std::chrono::steady_clock::now() + 120s;
+  std::string log;
+  auto has = [&](const char* text) { return log.find(text) != std::string::npos; };
+  while (!(has("end GlobalInitMediaPlayer") && has("libvlc_new")) &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(100ms);
+    log = ReadUtf16Log(UserFolder() / "Log");
+  }
+  EXPECT_TRUE(has("end GlobalInitMediaPlayer")) << log;
+  EXPECT_TRUE(has("libvlc_new")) << log;
+  EXPECT_FALSE(has("GlobalInitMediaPlayer.LoadLibrary Failed")) << log;
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+}
+
 TEST_F(ClientProgram, SecondStartHandsOverToTheFirst) {
   Client first(env, ErrFile());
   ASSERT_TRUE(first.WaitForLine("painted")) << Stderr();
@@ -268,8 +289,7 @@ TEST_F(ClientProgram, LoadsTheVoiceCatalogueFromTheLocalServiceProgram) {
   EXPECT_EQ(client.Wait(), 0);
   std::ifstream urls(env["QV_URL_INI"]);
   const std::string settings((std::istreambuf_iterator<char>(urls)), {});
-  EXPECT_NE(settings.find("api_domain=" + service.BaseUrl() + "/"), std::string::npos)
-      << settings;
+  EXPECT_NE(settings.find("api_domain=" + service.BaseUrl() + "/"), std::string::npos) << settings;
   // The user's own settings file was never made.
   EXPECT_FALSE(fs::exists(UserFolder() / "Config" / "QvAudioUrl.ini"));
 }

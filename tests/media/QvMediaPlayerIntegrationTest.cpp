@@ -1,8 +1,9 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <pulse/context.h>
+#include <vlc/vlc.h>
 
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "media/MediaInfoReader.h"
 #include "media/MediaLibraryBinding.h"
+#include "media/MediaLibraryStart.h"
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "mediafile/TestMedia.h"
@@ -125,10 +128,12 @@ TEST_F(PlayerIntegrationTest, BindingFailuresAreReportedAndLeaveNothingBound) {
 
   // A loadable module without the two entry points.
   Dl_info info{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&pa_context_new), &info), 0);
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&libvlc_get_version), &info), 0);
   const std::string wrong = media.folder + "wronglibrary/";
   fs::create_directories(wrong);
-  fs::copy_file(info.dli_fname, wrong + "libQvMedia.so", fs::copy_options::overwrite_existing);
+  // A new file, not one written over: a copy from an earlier run may still be mapped.
+  fs::remove(wrong + "libQvMedia.so");
+  fs::copy_file(info.dli_fname, wrong + "libQvMedia.so");
   EXPECT_FALSE(GlobalInitMediaPlayer(Wide(wrong), Wide(media.folder)));
 
   const MediaLibraryBinding& binding = GetMediaLibraryBinding();
@@ -156,6 +161,44 @@ TEST_F(PlayerIntegrationTest, LibraryFolderAndPluginFolderAreKeptApart) {
   EXPECT_TRUE(GlobalInitMediaPlayer(Wide(QVMEDIA_LIBRARY_DIR), Wide(media.folder)));
   EXPECT_EQ(std::wstring(lastFolder()), plugin);
   UnbindMediaLibrary();
+}
+
+// The program binds the library only once its window stands; work that needs the library
+// before, during or after that finds it bound, and the binding happens once.
+TEST(DeferredMediaLibrary, WhoeverNeedsItFirstFindsItBound) {
+  const testmedia::MediaSet& media = testmedia::Media();
+  if (media.folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
+  UnbindMediaLibrary();
+  DeferMediaPlayerInit(Wide(QVMEDIA_LIBRARY_DIR), Wide(media.folder));
+  EXPECT_EQ(GetMediaLibraryBinding().module, nullptr) << "bound before anyone asked";
+
+  std::vector<std::future<uint32_t>> workers;
+  for (int i = 0; i < 4; ++i) {
+    workers.push_back(std::async(std::launch::async, [&] {
+      uint32_t ms = 0;
+      return MediaLibraryDuration(Wide(media.wav), ms) ? ms : 0u;
+    }));
+  }
+  StartDeferredMediaPlayerInit();
+  QvMediaPlayer player;
+  EXPECT_TRUE(player.Open(Wide(media.wav)));
+  EXPECT_EQ(player.GetDuration(), 1000);
+  for (auto& worker : workers) EXPECT_EQ(worker.get(), 1000u);
+  EXPECT_FALSE(StartDeferredMediaPlayerInit()) << "bound twice";
+  player.Stop();
+  EXPECT_TRUE(CloseMediaPlayerInit());
+}
+
+TEST(DeferredMediaLibrary, ClosedBeforeItsTurnTheLibraryIsNeverBound) {
+  const testmedia::MediaSet& media = testmedia::Media();
+  if (media.folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
+  UnbindMediaLibrary();
+  DeferMediaPlayerInit(Wide(QVMEDIA_LIBRARY_DIR), Wide(media.folder));
+  EXPECT_TRUE(CloseMediaPlayerInit());
+  EXPECT_FALSE(StartDeferredMediaPlayerInit());
+  QvMediaPlayer player;
+  EXPECT_FALSE(player.Open(Wide(media.wav)));
+  EXPECT_EQ(GetMediaLibraryBinding().module, nullptr);
 }
 
 TEST(SystemVolume, NoSoundServerMeansNotMuted) {
