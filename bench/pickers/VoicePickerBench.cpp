@@ -22,6 +22,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,13 +64,26 @@ std::vector<Voice>& Voices() {
 // Both sides' numbers of one run.
 struct Sample {
   double firstPaintMs = -1;
+  double firstPaintCpuMs = -1;
   std::vector<double> framesMs;
+  double framesCpuMs = 0;
   double FrameMean() const {
     double sum = 0;
     for (double f : framesMs) sum += f;
     return framesMs.empty() ? -1 : sum / static_cast<double>(framesMs.size());
   }
+  double FrameCpuMean() const {
+    return framesMs.empty() ? -1 : framesCpuMs / static_cast<double>(framesMs.size());
+  }
 };
+
+// The UI thread's own processor time: on a machine shared with busy builds the wall clock mostly
+// measures the others; both sides do all of this work on the UI thread.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 QSize& TileArea() {
   static QSize size;
@@ -80,14 +94,15 @@ QSize& TileArea() {
 // from the paint event, which fires once that paint has been handled.
 class FirstPaint : public QObject {
  public:
-  FirstPaint(QElapsedTimer& clock, std::function<bool()> ready, std::function<void(double)> done)
-      : _clock(clock), _ready(std::move(ready)), _done(std::move(done)) {}
+  FirstPaint(QElapsedTimer& clock, double cpuStart, std::function<bool()> ready,
+             std::function<void(double, double)> done)
+      : _clock(clock), _cpuStart(cpuStart), _ready(std::move(ready)), _done(std::move(done)) {}
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint && !_seen) {
       QTimer::singleShot(0, this, [this] {
         if (_seen || !_ready()) return;
         _seen = true;
-        _done(_clock.nsecsElapsed() / 1e6);
+        _done(_clock.nsecsElapsed() / 1e6, ThreadCpuMs() - _cpuStart);
       });
     }
     return false;
@@ -95,8 +110,9 @@ class FirstPaint : public QObject {
 
  private:
   QElapsedTimer& _clock;
+  double _cpuStart;
   std::function<bool()> _ready;
-  std::function<void(double)> _done;
+  std::function<void(double, double)> _done;
   bool _seen = false;
 };
 
@@ -110,19 +126,23 @@ std::shared_ptr<CCataloguePickerWnd> OpenVoicePicker() {
 Sample RunPicker(bool measure) {
   Sample sample;
   QElapsedTimer clock;
+  double cpuStart = 0;
   std::unique_ptr<FirstPaint> probe;
   PickerServices().requestCatalogue = [&](PickerCatalogue) {
     auto open = OpenVoicePicker();
     if (!open) return;
     auto* wnd = open.get();
     probe = std::make_unique<FirstPaint>(
-        clock, [wnd] { return wnd->GetGroupView() && wnd->GetGroupView()->GetCount() > 0; },
-        [&sample, wnd, measure](double ms) {
+        clock, cpuStart,
+        [wnd] { return wnd->GetGroupView() && wnd->GetGroupView()->GetCount() > 0; },
+        [&sample, wnd, measure](double ms, double cpuMs) {
           sample.firstPaintMs = ms;
+          sample.firstPaintCpuMs = cpuMs;
           DuiLib::CContainerUI* tiles = wnd->GetGroupView();
           const DuiLib::RECT rc = tiles->GetPos();
           TileArea() = QSize(rc.Width(), rc.Height());
           const QRect area(rc.left, rc.top, rc.Width(), rc.Height());
+          const double cpu = ThreadCpuMs();
           for (int i = 1; measure && i <= kFrames; ++i) {
             QElapsedTimer frame;
             frame.start();
@@ -130,6 +150,7 @@ Sample RunPicker(bool measure) {
             wnd->GetHWND()->repaint(area);
             sample.framesMs.push_back(frame.nsecsElapsed() / 1e6);
           }
+          sample.framesCpuMs = ThreadCpuMs() - cpu;
           wnd->CloseWindow(0);
         });
     wnd->GetHWND()->installEventFilter(probe.get());
@@ -144,6 +165,7 @@ Sample RunPicker(bool measure) {
     }
   };
   std::string id;
+  cpuStart = ThreadCpuMs();
   clock.start();
   UIMgr::Instance().ShowSelectAnchorWnd(id, 0, nullptr);
   return sample;
@@ -177,6 +199,7 @@ Sample RunReference() {
   Sample sample;
   QElapsedTimer clock;
   QEventLoop loop;
+  const double cpuStart = ThreadCpuMs();
   clock.start();
   VoiceModel model;
   QListView view;
@@ -193,14 +216,16 @@ Sample RunReference() {
   view.setModel(&model);
   view.resize(TileArea());
   FirstPaint probe(
-      clock,
+      clock, cpuStart,
       [&] {
         const QRect first = view.visualRect(model.index(0, 0));
         return !first.isEmpty() && view.indexAt(first.center()).isValid();
       },
-      [&](double ms) {
+      [&](double ms, double cpuMs) {
         sample.firstPaintMs = ms;
+        sample.firstPaintCpuMs = cpuMs;
         QScrollBar* bar = view.verticalScrollBar();
+        const double cpu = ThreadCpuMs();
         for (int i = 1; i <= kFrames; ++i) {
           QElapsedTimer frame;
           frame.start();
@@ -208,6 +233,7 @@ Sample RunReference() {
           view.viewport()->repaint();
           sample.framesMs.push_back(frame.nsecsElapsed() / 1e6);
         }
+        sample.framesCpuMs = ThreadCpuMs() - cpu;
         loop.quit();
       });
   view.verticalScrollBar()->setSingleStep(kStepPx);
@@ -225,47 +251,57 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The four figures of both sides over the runs.
+struct Series {
+  std::vector<double> first, firstCpu, frame, frameCpu;
+  void Add(const Sample& s) {
+    first.push_back(s.firstPaintMs);
+    firstCpu.push_back(s.firstPaintCpuMs);
+    frame.push_back(s.FrameMean());
+    frameCpu.push_back(s.FrameCpuMean());
+  }
+};
+
 void BM_VoicePickerBesideIconListView(benchmark::State& state) {
   RunPicker(false);
-  std::vector<double> oursFirst, refFirst, oursFrame, refFrame;
+  Series ours, ref;
   for (auto _ : state) {
     // The reference first in odd runs, ours first in even ones: neither always gets the warm
     // caches the other left.
-    Sample ours, ref;
-    if (oursFirst.size() % 2 == 0) {
-      ref = RunReference();
-      ours = RunPicker(true);
+    Sample o, r;
+    if (ours.first.size() % 2 == 0) {
+      r = RunReference();
+      o = RunPicker(true);
     } else {
-      ours = RunPicker(true);
-      ref = RunReference();
+      o = RunPicker(true);
+      r = RunReference();
     }
-    if (ours.firstPaintMs < 0 || ref.firstPaintMs < 0 || ours.framesMs.size() != kFrames ||
-        ref.framesMs.size() != kFrames) {
-      std::printf("first paint ours %.1f ms (%zu frames), QListView %.1f ms (%zu frames)\n",
-                  ours.firstPaintMs, ours.framesMs.size(), ref.firstPaintMs, ref.framesMs.size());
+    if (o.firstPaintMs < 0 || r.firstPaintMs < 0 || o.framesMs.size() != kFrames ||
+        r.framesMs.size() != kFrames) {
       return state.SkipWithError("a view never painted its items");
     }
-    oursFirst.push_back(ours.firstPaintMs);
-    refFirst.push_back(ref.firstPaintMs);
-    oursFrame.push_back(ours.FrameMean());
-    refFrame.push_back(ref.FrameMean());
+    ours.Add(o);
+    ref.Add(r);
     std::printf(
-        "run %zu: first paint ours %.1f ms, QListView %.1f ms (%.2fx); scroll frame ours %.3f ms, "
-        "QListView %.3f ms (%.2fx)\n",
-        oursFirst.size(), ours.firstPaintMs, ref.firstPaintMs, ours.firstPaintMs / ref.firstPaintMs,
-        ours.FrameMean(), ref.FrameMean(), ours.FrameMean() / ref.FrameMean());
+        "run %zu: first paint ours %.1f ms (cpu %.1f), QListView %.1f ms (cpu %.1f); scroll frame "
+        "ours %.3f ms (cpu %.3f), QListView %.3f ms (cpu %.3f)\n",
+        ours.first.size(), o.firstPaintMs, o.firstPaintCpuMs, r.firstPaintMs, r.firstPaintCpuMs,
+        o.FrameMean(), o.FrameCpuMean(), r.FrameMean(), r.FrameCpuMean());
   }
-  const double of = Median(oursFirst), rf = Median(refFirst);
-  const double os = Median(oursFrame), rs = Median(refFrame);
-  state.counters["ours_first_paint_ms"] = of;
-  state.counters["listview_first_paint_ms"] = rf;
-  state.counters["ours_scroll_frame_ms"] = os;
-  state.counters["listview_scroll_frame_ms"] = rs;
-  std::printf(
-      "median of %zu runs, %d voices, %d frames of %d px:\n"
-      "  time to first paint: ours %.1f ms, QListView %.1f ms, ratio %.2fx\n"
-      "  scroll frame time:   ours %.3f ms, QListView %.3f ms, ratio %.2fx\n",
-      oursFirst.size(), kVoices, kFrames, kStepPx, of, rf, of / rf, os, rs, os / rs);
+  const auto line = [](const char* what, const std::vector<double>& a,
+                       const std::vector<double>& b) {
+    const double x = Median(a), y = Median(b);
+    std::printf("  %-28s ours %8.3f ms, QListView %8.3f ms, ratio %.2fx\n", what, x, y, x / y);
+    return x / y;
+  };
+  std::printf("median of %zu runs, %d voices, %d scroll frames of %d px:\n", ours.first.size(),
+              kVoices, kFrames, kStepPx);
+  state.counters["first_paint_ratio"] = line("time to first paint (wall)", ours.first, ref.first);
+  state.counters["first_paint_cpu_ratio"] =
+      line("time to first paint (cpu)", ours.firstCpu, ref.firstCpu);
+  state.counters["scroll_frame_ratio"] = line("scroll frame time (wall)", ours.frame, ref.frame);
+  state.counters["scroll_frame_cpu_ratio"] =
+      line("scroll frame time (cpu)", ours.frameCpu, ref.frameCpu);
 }
 
 BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(5)->Unit(benchmark::kMillisecond);
