@@ -239,6 +239,30 @@ TEST_F(SelectAnchorWndTest, ChoosingOrClosingWhileASampleDownloadsChoosesNothing
   });
 }
 
+TEST_F(SelectAnchorWndTest, ASampleDownloadThatNeverAnswersGivesUpAndFreesThePicker) {
+  holdDownloads = true;
+  CCataloguePickerWnd::SetBusyLimitMs(200);
+  const std::string chosen = Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    ClickTile(wnd, L"v0", L"opt_play");
+    ASSERT_TRUE(wnd.IsBusy());
+    EXPECT_FALSE(DuiLib::IsWindowEnabled(wnd.GetHWND()));
+    // Nothing ever answers: the picker says so and takes clicks again.
+    EXPECT_TRUE(duitest::RunUntil([&] { return !wnd.IsBusy(); }, 30000));
+    EXPECT_TRUE(Toasted(L"试听主播声音失败!"));
+    EXPECT_TRUE(DuiLib::IsWindowEnabled(wnd.GetHWND()));
+    EXPECT_FALSE(TtsNotices::IsBusy(wnd.GetHWND()));
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    // The answer that comes after all is not played.
+    holdDownloads = false;
+    ReleaseDownloads();
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    ClickTile(wnd, L"v2", L"btn_use");
+  });
+  CCataloguePickerWnd::SetBusyLimitMs(60000);
+  EXPECT_EQ(chosen, "v2");
+}
+
 TEST_F(SelectAnchorWndTest, EmotionsArePreviewedAndChosenThroughTheirPanel) {
   const std::wstring ini = GetConfigDir() + L"config.ini";
   const int before = platform::GetPrivateProfileInt(L"Param", L"weiruantip", 0, ini);
