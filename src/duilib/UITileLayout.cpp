@@ -102,29 +102,8 @@ void CTileLayoutUI::PlaceTile(CControlUI* tile, const RECT& rc, const RECT& sigh
   }
 }
 
-void CTileLayoutUI::SetScrollPos(SIZE szPos) {
-  const SIZE old = ScrollOffset();
-  if (m_pVerticalScrollBar && m_pVerticalScrollBar->IsVisible()) {
-    m_pVerticalScrollBar->SetScrollPos(szPos.cy);
-  }
-  if (m_pHorizontalScrollBar && m_pHorizontalScrollBar->IsVisible()) {
-    m_pHorizontalScrollBar->SetScrollPos(szPos.cx);
-  }
-  const SIZE now = ScrollOffset();
-  const long dx = now.cx - old.cx;
-  const long dy = now.cy - old.cy;
-  if (dx == 0 && dy == 0) return;
-  const RECT sight = ContentRect();
-  for (CControlUI* c : m_items) {
-    if (!c->IsVisible() || c->IsFloat()) continue;
-    RECT rc = c->GetPos();
-    rc.left -= dx;
-    rc.right -= dx;
-    rc.top -= dy;
-    rc.bottom -= dy;
-    PlaceTile(c, rc, sight);
-  }
-  Invalidate();
+void CTileLayoutUI::PlaceScrolledChild(CControlUI* child, const RECT& rc) {
+  PlaceTile(child, rc, ContentRect());
 }
 
 void CTileLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {

@@ -18,8 +18,10 @@ class CTileLayoutUI : public CContainerUI {
   void SetColumns(int nCols);
 
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-  void SetScrollPos(SIZE szPos) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
+
+ protected:
+  void PlaceScrolledChild(CControlUI* child, const RECT& rc) override;
 
  private:
   // Lays a tile out at rc when it is or was in sight; one out of sight both before and after
