@@ -426,9 +426,13 @@ void CContainerUI::SetScrollPos(SIZE szPos) {
     rc.right -= dx;
     rc.top -= dy;
     rc.bottom -= dy;
-    c->SetPos(rc, false);
+    PlaceScrolledChild(c, rc);
   }
   Invalidate();
+}
+
+void CContainerUI::PlaceScrolledChild(CControlUI* child, const RECT& rc) {
+  child->SetPos(rc, false);
 }
 
 void CContainerUI::ScrollBy(long dx, long dy) {

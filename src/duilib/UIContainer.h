@@ -87,6 +87,8 @@ class CContainerUI : public CControlUI {
   RECT ContentRect() const;
   // The offset of the content that the scroll bars make.
   SIZE ScrollOffset() const;
+  // Moves a child to its place after a scroll step.
+  virtual void PlaceScrolledChild(CControlUI* child, const RECT& rc);
   // Lays the children out in one row (or column): fixed sizes first, the rest shared by the
   // others, the last sharer taking whatever the others left; then the scroll bars.
   void LayoutLine(bool bHorizontal);

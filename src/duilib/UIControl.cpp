@@ -13,6 +13,9 @@
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
 
+#include <QPainter>
+#include <QPainterPath>
+
 namespace DuiLib {
 
 namespace {
@@ -443,7 +446,18 @@ void CControlUI::PaintBkColor(HDC hDC) {
 
 void CControlUI::PaintBkImage(HDC hDC) {
   if (m_sBkImage.IsEmpty()) return;
+  if (m_cxyBorderRound.cx <= 0 && m_cxyBorderRound.cy <= 0) {
+    DrawImage(hDC, m_sBkImage);
+    return;
+  }
+  // A picture keeps the control's round corners, as its colour does (a round portrait).
+  QPainterPath round;
+  round.addRoundedRect(QRectF(m_rcItem.left, m_rcItem.top, m_rcItem.Width(), m_rcItem.Height()),
+                       m_cxyBorderRound.cx / 2.0, m_cxyBorderRound.cy / 2.0);
+  hDC->save();
+  hDC->setClipPath(round, Qt::IntersectClip);
   DrawImage(hDC, m_sBkImage);
+  hDC->restore();
 }
 
 void CControlUI::PaintBorder(HDC hDC) {

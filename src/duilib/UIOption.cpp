@@ -68,6 +68,8 @@ void COptionUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     m_sSelectedImage = pstrValue;
   } else if (name == L"selectedhotimage") {
     m_sSelectedHotImage = pstrValue;
+  } else if (name == L"selectedbkimage") {
+    m_sSelectedBkImage = pstrValue;
   } else if (name == L"selectedforeimage") {
     m_sSelectedForeImage = pstrValue;
   } else if (name == L"selectedbkcolor") {
@@ -92,6 +94,14 @@ void COptionUI::PaintBkColor(HDC hDC) {
     return;
   }
   CButtonUI::PaintBkColor(hDC);
+}
+
+void COptionUI::PaintBkImage(HDC hDC) {
+  if (m_bSelected && !m_sSelectedBkImage.IsEmpty()) {
+    DrawImage(hDC, m_sSelectedBkImage);
+    return;
+  }
+  CButtonUI::PaintBkImage(hDC);
 }
 
 void COptionUI::PaintStatusImage(HDC hDC) {

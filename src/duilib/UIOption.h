@@ -20,6 +20,7 @@ class COptionUI : public CButtonUI {
   bool Activate() override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintBkColor(HDC hDC) override;
+  void PaintBkImage(HDC hDC) override;
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;
 
@@ -27,6 +28,8 @@ class COptionUI : public CButtonUI {
   bool m_bSelected = false;
   CDuiString m_sGroupName;
   CDuiString m_sSelectedImage, m_sSelectedHotImage, m_sSelectedForeImage;
+  // Replaces the background image while selected; the normal image is still drawn over it.
+  CDuiString m_sSelectedBkImage;
   DWORD m_dwSelectedBkColor = 0;
   DWORD m_dwSelectedTextColor = 0;
   CDuiString m_sSelectedTextColorName;

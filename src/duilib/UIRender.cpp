@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
 
 #include <algorithm>
 #include <map>
@@ -337,6 +338,34 @@ void CRenderEngine::DrawLine(HDC hDC, const RECT& rc, int nSize, DWORD dwPenColo
   hDC->restore();
 }
 
+namespace {
+
+// A picture drawn at another size than its own (a portrait in a tile) is scaled once and kept:
+// smoothing it anew for every tile on every scroll frame cost more than the rest of the frame.
+QPixmap ScaledPixmap(const QPixmap& pix, const CDuiString& file, const QRect& source,
+                     const QSize& size, HDC hDC) {
+  const qreal dpr = hDC->device() ? hDC->device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (QSizeF(size) * dpr).toSize();
+  const QString key = QStringLiteral("duilib-scaled:%1:%2,%3,%4,%5:%6x%7:%8")
+                          .arg(ToQString(file))
+                          .arg(source.x())
+                          .arg(source.y())
+                          .arg(source.width())
+                          .arg(source.height())
+                          .arg(pixels.width())
+                          .arg(pixels.height())
+                          .arg(pix.cacheKey());
+  QPixmap scaled;
+  if (!QPixmapCache::find(key, &scaled)) {
+    scaled = pix.copy(source).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QPixmapCache::insert(key, scaled);
+  }
+  scaled.setDevicePixelRatio(dpr);
+  return scaled;
+}
+
+}  // namespace
+
 bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RECT& rcItem,
                                     const RECT&, const CDuiString& description) {
   TDrawInfo info;
@@ -361,6 +390,8 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
   if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
     if (info.bTiledX || info.bTiledY) {
       hDC->drawTiledPixmap(dest, pix->copy(source));
+    } else if (dest.size() != source.size()) {
+      hDC->drawPixmap(dest, ScaledPixmap(*pix, info.sFile, source, dest.size(), hDC));
     } else {
       hDC->drawPixmap(dest, *pix, source);
     }

@@ -9,6 +9,14 @@
 
 namespace DuiLib {
 
+namespace {
+
+bool Overlaps(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
 LPCTSTR CTileLayoutUI::GetClass() const { return L"TileLayoutUI"; }
 
 LPVOID CTileLayoutUI::GetInterface(LPCTSTR pstrName) {
@@ -74,13 +82,28 @@ void CTileLayoutUI::SetPos(RECT rc, bool bNeedInvalidate) {
       const int roomY = std::max<int>(0, rowHeight - pad.top - pad.bottom);
       const int cx = c->GetFixedWidth() > 0 ? std::min(c->GetFixedWidth(), room) : room;
       const int cy = c->GetFixedHeight() > 0 ? std::min(c->GetFixedHeight(), roomY) : roomY;
-      c->SetPos({x + pad.left, y + pad.top, x + pad.left + cx, y + pad.top + cy}, false);
+      PlaceTile(c, {x + pad.left, y + pad.top, x + pad.left + cx, y + pad.top + cy}, content);
     }
     if (row > 0) cyNeeded += m_iChildPadding;
     cyNeeded += rowHeight;
     y += rowHeight + m_iChildPadding;
   }
   ProcessScrollBar(content, 0, cyNeeded);
+}
+
+void CTileLayoutUI::PlaceTile(CControlUI* tile, const RECT& rc, const RECT& sight) {
+  // Thousands of tiles (a voice catalogue) each laying out a dozen controls on every scroll
+  // step made scrolling crawl; what holds a tile out of sight is laid out once it comes into
+  // view. A tile that leaves sight is still laid out, so native children follow it away.
+  if (Overlaps(rc, sight) || Overlaps(tile->GetPos(), sight)) {
+    tile->SetPos(rc, false);
+  } else {
+    tile->CControlUI::SetPos(rc, false);
+  }
+}
+
+void CTileLayoutUI::PlaceScrolledChild(CControlUI* child, const RECT& rc) {
+  PlaceTile(child, rc, ContentRect());
 }
 
 void CTileLayoutUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {

@@ -20,7 +20,14 @@ class CTileLayoutUI : public CContainerUI {
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
 
+ protected:
+  void PlaceScrolledChild(CControlUI* child, const RECT& rc) override;
+
  private:
+  // Lays a tile out at rc when it is or was in sight; one out of sight both before and after
+  // only gets its rectangle.
+  void PlaceTile(CControlUI* tile, const RECT& rc, const RECT& sight);
+
   SIZE m_szItem;
   int m_nColumns = 1;
 };

@@ -15,6 +15,7 @@
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "platform/Unicode.h"
+#include "tts/CatalogueTileUI.h"
 #include "tts/TtsNotices.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/RkUIList.h"
@@ -212,38 +213,73 @@ CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {
   if (!_groupView) return nullptr;
   for (int i = 0; i < _groupView->GetCount(); ++i) {
     auto* tile = dynamic_cast<CContainerUI*>(_groupView->GetItemAt(i));
-    if (tile && tile->GetUserData() == id.c_str()) return tile;
+    if (!tile || tile->GetUserData() != id.c_str()) continue;
+    if (auto* lazy = dynamic_cast<CCatalogueTileUI*>(tile)) lazy->EnsureBuilt();
+    return tile;
   }
   return nullptr;
 }
 
+CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wchar_t* skinItem,
+                                              std::function<void(CContainerUI*)> decorate) {
+  if (SkinItemText(skinItem).empty()) return nullptr;
+  // The bars of neighbouring tiles differ by the tile's place in the group.
+  const auto seed = static_cast<unsigned>(_groupView->GetCount());
+  auto* tile = new CCatalogueTileUI(
+      [this, skin = std::wstring(skinItem), seed, decorate](CCatalogueTileUI* tile) {
+        CContainerUI* item = BuildItem(skin.c_str());
+        if (!item) return;
+        // Seeded before the bars join the window, where they draw their first pattern.
+        if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(item, L"ctrl_music_wav"))) {
+          bars->SetSeedOffset(seed);
+        }
+        tile->Add(item);
+        decorate(tile);
+      });
+  tile->SetUserData(id.c_str());
+  _groupView->Add(tile);
+  return tile;
+}
+
 CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {
+  const std::wstring& xml = SkinItemText(skinItem);
   CDialogBuilder builder;
-  CControlUI* root = builder.Create(skinItem, nullptr, CustomCtrlBuildCallback::Instance(), &_pm);
+  CControlUI* root = builder.Create(xml.empty() ? skinItem : xml.c_str(), nullptr,
+                                    CustomCtrlBuildCallback::Instance(), &_pm);
   auto* item = dynamic_cast<CContainerUI*>(root);
   if (!item) delete root;
   return item;
 }
 
-void CCataloguePickerWnd::AddSampleTile(CContainerUI* tile, const std::wstring& id,
-                                        const std::wstring& title, bool mouseLabel) {
-  tile->SetUserData(id.c_str());
-  if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"))) {
-    bars->SetSeedOffset(static_cast<unsigned>(_groupView->GetCount()));
+void CCataloguePickerWnd::AddSampleTile(const std::wstring& id, const wchar_t* skinItem,
+                                        const std::wstring& title, bool mouseLabel,
+                                        std::function<void(CContainerUI*)> bind) {
+  AppendTile(id, skinItem, [this, id, title, mouseLabel, bind](CContainerUI* tile) {
+    bind(tile);
+    if (CControlUI* label = Sub(tile, L"lbl_title")) {
+      if (mouseLabel) label->SetMouseEnabled(true);
+      label->SetText(title.c_str());
+      label->SetToolTip(title.c_str());
+    }
+    if (id == _playingId) {
+      if (auto* play = dynamic_cast<COptionUI*>(Sub(tile, L"opt_play")))
+        play->Selected(true, false);
+      if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"))) bars->Start();
+    }
+    if (id == _selectedId) {
+      if (auto* sel = dynamic_cast<COptionUI*>(Sub(tile, L"opt_sel"))) sel->Selected(true, false);
+    }
+  });
+}
+
+const std::wstring& CCataloguePickerWnd::SkinItemText(const wchar_t* skinItem) {
+  // A group of thousands of items reads its skin item once, not once per tile.
+  std::wstring& xml = _skinItems[skinItem];
+  if (xml.empty()) {
+    std::string bytes;
+    if (CPaintManagerUI::LoadResourceFile(skinItem, bytes)) xml = platform::Utf8ToWideString(bytes);
   }
-  _groupView->Add(tile);
-  if (CControlUI* label = Sub(tile, L"lbl_title")) {
-    if (mouseLabel) label->SetMouseEnabled(true);
-    label->SetText(title.c_str());
-    label->SetToolTip(title.c_str());
-  }
-  if (id == _playingId) {
-    if (auto* play = dynamic_cast<COptionUI*>(Sub(tile, L"opt_play"))) play->Selected(true, false);
-    if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"))) bars->Start();
-  }
-  if (id == _selectedId) {
-    if (auto* sel = dynamic_cast<COptionUI*>(Sub(tile, L"opt_sel"))) sel->Selected(true, false);
-  }
+  return xml;
 }
 
 CControlUI* CCataloguePickerWnd::Sub(CControlUI* parent, const wchar_t* name) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,10 +84,15 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   static std::vector<GroupRow> RecentFirst(std::vector<GroupRow> rows);
 
   DuiLib::CContainerUI* BuildItem(const wchar_t* skinItem);
+  // Appends the tile of an item to the shown group; its controls are built from the skin item
+  // and handed to `decorate` once the tile comes into view or is looked up. Null when the skin
+  // item cannot be read.
+  DuiLib::CContainerUI* AppendTile(const std::wstring& id, const wchar_t* skinItem,
+                                   std::function<void(DuiLib::CContainerUI* tile)> decorate);
   // Appends an effect or music tile: its id, bar seed, title (also the tool tip), playback and
-  // selection marks.
-  void AddSampleTile(DuiLib::CContainerUI* tile, const std::wstring& id, const std::wstring& title,
-                     bool mouseLabel);
+  // selection marks; `bind` binds its controls once they are built.
+  void AddSampleTile(const std::wstring& id, const wchar_t* skinItem, const std::wstring& title,
+                     bool mouseLabel, std::function<void(DuiLib::CContainerUI* tile)> bind);
   DuiLib::CControlUI* Sub(DuiLib::CControlUI* parent, const wchar_t* name);
   // Binds a tile control: the tile as tag, the item id as user data, the picker's handler.
   void BindTileControl(DuiLib::CControlUI* control, DuiLib::CContainerUI* tile,
@@ -132,10 +139,12 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   bool OnWindowNotify(void* param);
   void ColourRow(int index, const wchar_t* colour);
   void RequestCatalogue();
+  const std::wstring& SkinItemText(const wchar_t* skinItem);
 
   bool _busy = false;
   std::string _pendingId;
   std::string _pendingTag;
   int _busySerial = 0;
   std::unique_ptr<QObject> _timerContext;
+  std::map<std::wstring, std::wstring> _skinItems;
 };

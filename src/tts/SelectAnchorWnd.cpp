@@ -79,36 +79,34 @@ void CSelectAnchorWnd::FillGroup(const std::wstring& groupId) {
 void CSelectAnchorWnd::AddTile(const std::string& voiceId) {
   const auto info = Catalogue().GetAnchorInfo(voiceId);
   if (!info) return;
-  CContainerUI* tile = BuildItem(L"SelectAnchorWnd/tile_item_anchor.xml");
-  if (!tile) return;
-  const std::wstring id = Wide(info->id);
-  tile->SetUserData(id.c_str());
-  if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(tile, L"ctrl_music_wav"))) {
-    bars->SetSeedOffset(static_cast<unsigned>(_groupView->GetCount()));
-  }
-  _groupView->Add(tile);
-  if (!info->portrait.empty()) {
+  AppendTile(Wide(info->id), L"SelectAnchorWnd/tile_item_anchor.xml",
+             [this, info](CContainerUI* tile) { DecorateTile(tile, *info); });
+}
+
+void CSelectAnchorWnd::DecorateTile(CContainerUI* tile, const AnchorInfo& info) {
+  const std::wstring id = Wide(info.id);
+  if (!info.portrait.empty()) {
     if (CControlUI* icon = Sub(tile, L"ctrl_icon")) {
-      icon->SetUserData(Wide(info->portrait).c_str());
-      const std::wstring cache = LogicMgr::GetImageCachePath(L".jpg", info->portrait);
+      icon->SetUserData(Wide(info.portrait).c_str());
+      const std::wstring cache = LogicMgr::GetImageCachePath(L".jpg", info.portrait);
       if (FileExists(cache)) {
         icon->SetBkImage(cache.c_str());
       } else {
-        StartDownload(0, info->portrait, info->id, MSG_SRC_SUB_PAGE_SHOW_AVATAR, cache);
+        StartDownload(0, info.portrait, info.id, MSG_SRC_SUB_PAGE_SHOW_AVATAR, cache);
       }
     }
   }
-  if (CControlUI* hot = Sub(tile, L"ctrl_hot")) hot->SetVisible(info->isHot);
-  if (CControlUI* name = Sub(tile, L"lbl_name")) name->SetText(info->title.c_str());
-  if (!info->describe2.empty()) {
+  if (CControlUI* hot = Sub(tile, L"ctrl_hot")) hot->SetVisible(info.isHot);
+  if (CControlUI* name = Sub(tile, L"lbl_name")) name->SetText(info.title.c_str());
+  if (!info.describe2.empty()) {
     if (CControlUI* intro = Sub(tile, L"lbl_intro")) {
-      intro->SetText(info->describe2.c_str());
+      intro->SetText(info.describe2.c_str());
       intro->SetVisible(true);
     }
     if (CControlUI* space = Sub(tile, L"ctrl_intrl_space")) space->SetVisible(true);
   }
-  if (CControlUI* title = Sub(tile, L"lbl_title")) title->SetText(info->describe.c_str());
-  const bool styled = !info->styles.empty();
+  if (CControlUI* title = Sub(tile, L"lbl_title")) title->SetText(info.describe.c_str());
+  const bool styled = !info.styles.empty();
   for (const wchar_t* name : {L"opt_play", L"btn_use", L"opt_sel"}) {
     BindTileControl(Sub(tile, name), tile, id);
   }
@@ -124,7 +122,7 @@ void CSelectAnchorWnd::AddTile(const std::string& voiceId) {
   if (BaseId(_selectedId) == id) {
     if (auto* sel = dynamic_cast<COptionUI*>(Sub(tile, L"opt_sel"))) sel->Selected(true, false);
   }
-  if (_mode == 1 && info->isType != 0) {
+  if (_mode == 1 && info.isType != 0) {
     if (CControlUI* tip = Sub(tile, L"ctrl_disable_tip")) tip->SetVisible(true);
     if (CControlUI* hot = Sub(tile, L"ctrl_hot")) hot->SetVisible(false);
   }

@@ -7,6 +7,8 @@
 // The voice picker: voices as tiles with portraits and samples; a voice with emotion styles
 // opens a panel in which one emotion is chosen and its own sample played. The result is the
 // voice id, or the voice id, "_" and the style id.
+struct AnchorInfo;
+
 class CSelectAnchorWnd : public CCataloguePickerWnd {
  public:
   CSelectAnchorWnd();
@@ -43,6 +45,8 @@ class CSelectAnchorWnd : public CCataloguePickerWnd {
 
  private:
   void AddTile(const std::string& voiceId);
+  // Steps of a tile once its controls are built: portrait, badges, texts, marks, handlers.
+  void DecorateTile(DuiLib::CContainerUI* tile, const AnchorInfo& info);
   bool OnStyleOptionNotify(void* param);
   void PreviewStyle();
   void UseStyle();

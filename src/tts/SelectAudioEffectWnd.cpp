@@ -50,17 +50,17 @@ void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
   for (const std::string& id : group->itemIds) {
     const auto info = Catalogue().GetAudioEffectInfo(id);
     if (!info) continue;
-    CContainerUI* tile = BuildItem(L"SelectAudioEffectWnd/tile_item_audioeffect.xml");
-    if (!tile) continue;
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
-    // The effect picker's selection mark has no handler of its own.
-    BindTileControl(Sub(tile, L"opt_play"), tile, wideId);
-    BindTileControl(Sub(tile, L"btn_use"), tile, wideId);
-    if (CControlUI* sel = Sub(tile, L"opt_sel")) {
-      sel->SetTag(reinterpret_cast<UINT_PTR>(tile));
-      sel->SetUserData(wideId.c_str());
-    }
-    AddSampleTile(tile, wideId, info->title, false);
+    AddSampleTile(wideId, L"SelectAudioEffectWnd/tile_item_audioeffect.xml", info->title, false,
+                  [this, wideId](CContainerUI* tile) {
+                    // The effect picker's selection mark has no handler of its own.
+                    BindTileControl(Sub(tile, L"opt_play"), tile, wideId);
+                    BindTileControl(Sub(tile, L"btn_use"), tile, wideId);
+                    if (CControlUI* sel = Sub(tile, L"opt_sel")) {
+                      sel->SetTag(reinterpret_cast<UINT_PTR>(tile));
+                      sel->SetUserData(wideId.c_str());
+                    }
+                  });
   }
 }
 

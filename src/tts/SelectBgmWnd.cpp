@@ -75,13 +75,13 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
   for (const std::string& id : group->itemIds) {
     const auto info = Catalogue().GetBgMusicInfo(id);
     if (!info) continue;
-    CContainerUI* tile = BuildItem(L"SelectBgmWnd/tile_item_bgm.xml");
-    if (!tile) continue;
     const std::wstring wideId = Wide(info->id);
-    for (const wchar_t* name : {L"opt_play", L"btn_use", L"opt_sel"}) {
-      BindTileControl(Sub(tile, name), tile, wideId);
-    }
-    AddSampleTile(tile, wideId, info->title, true);
+    AddSampleTile(wideId, L"SelectBgmWnd/tile_item_bgm.xml", info->title, true,
+                  [this, wideId](CContainerUI* tile) {
+                    for (const wchar_t* name : {L"opt_play", L"btn_use", L"opt_sel"}) {
+                      BindTileControl(Sub(tile, name), tile, wideId);
+                    }
+                  });
   }
 }
 

@@ -1,6 +1,7 @@
 #include "PickerTestSupport.h"
 #include "base/AppPaths.h"
 #include "platform/IniFile.h"
+#include "tts/CatalogueTileUI.h"
 #include "tts/SelectAnchorWnd.h"
 #include "ui/UIMusicWav.h"
 
@@ -76,6 +77,45 @@ TEST_F(SelectAnchorWndTest, LoadsTheCatalogueShowsItsGroupsAndHandsBackTheChosen
     ClickIn(wnd, L"btn_close");
   });
   EXPECT_EQ(kept, "");
+}
+
+TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight) {
+  host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
+  holdDownloads = true;
+  const std::string chosen = Run("v1998", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    DuiLib::CContainerUI* view = wnd.GetGroupView();
+    ASSERT_EQ(view->GetCount(), 2000);
+    const auto built = [&](int index) {
+      auto* tile = dynamic_cast<CCatalogueTileUI*>(view->GetItemAt(index));
+      return tile && tile->IsBuilt();
+    };
+    const auto builtCount = [&] {
+      int n = 0;
+      for (int i = 0; i < view->GetCount(); ++i) n += built(i);
+      return n;
+    };
+    wnd.GetPaintManager().UpdateLayout();
+    const int inSight = builtCount();
+    EXPECT_GT(inSight, 0);
+    EXPECT_LT(inSight, 100);
+    EXPECT_TRUE(built(0));
+    EXPECT_FALSE(built(1998));
+    // Portraits are fetched for the tiles shown, not for the whole group at once.
+    EXPECT_EQ(downloads.size(), static_cast<std::size_t>(inSight));
+
+    // Scrolled to the end, the last tiles show what an eagerly built tile would.
+    view->SetScrollPos({0, view->GetScrollRange().cy});
+    wnd.GetPaintManager().UpdateLayout();
+    EXPECT_TRUE(built(1998));
+    EXPECT_LT(builtCount(), 2 * inSight + 10);
+    EXPECT_TRUE(Selected(wnd, view->GetItemAt(1998), L"opt_sel"));
+    EXPECT_EQ(std::wstring(Sub(wnd, view->GetItemAt(1999), L"lbl_name")->GetText().GetData()),
+              L"声音 v1999");
+    ClickTile(wnd, L"v1999", L"btn_use");
+  });
+  EXPECT_EQ(chosen, "v1999");
+  EXPECT_EQ(RecentAnchors().front(), "v1999");
 }
 
 TEST_F(SelectAnchorWndTest, SamplesAreDownloadedOnceAndPlayedThroughThePreviewPlayer) {
@@ -197,6 +237,30 @@ TEST_F(SelectAnchorWndTest, ChoosingOrClosingWhileASampleDownloadsChoosesNothing
     wnd.OnDownloadFile(late);
     EXPECT_EQ(wnd.GetPlayingId(), L"");
   });
+}
+
+TEST_F(SelectAnchorWndTest, ASampleDownloadThatNeverAnswersGivesUpAndFreesThePicker) {
+  holdDownloads = true;
+  CCataloguePickerWnd::SetBusyLimitMs(200);
+  const std::string chosen = Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    ClickTile(wnd, L"v0", L"opt_play");
+    ASSERT_TRUE(wnd.IsBusy());
+    EXPECT_FALSE(DuiLib::IsWindowEnabled(wnd.GetHWND()));
+    // Nothing ever answers: the picker says so and takes clicks again.
+    EXPECT_TRUE(duitest::RunUntil([&] { return !wnd.IsBusy(); }, 30000));
+    EXPECT_TRUE(Toasted(L"试听主播声音失败!"));
+    EXPECT_TRUE(DuiLib::IsWindowEnabled(wnd.GetHWND()));
+    EXPECT_FALSE(TtsNotices::IsBusy(wnd.GetHWND()));
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    // The answer that comes after all is not played.
+    holdDownloads = false;
+    ReleaseDownloads();
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    ClickTile(wnd, L"v2", L"btn_use");
+  });
+  CCataloguePickerWnd::SetBusyLimitMs(60000);
+  EXPECT_EQ(chosen, "v2");
 }
 
 TEST_F(SelectAnchorWndTest, EmotionsArePreviewedAndChosenThroughTheirPanel) {
