@@ -129,37 +129,29 @@ void Grab(const QString& name, DuiLib::HWND hwnd, int margin = 24) {
   std::printf("%s\n", qPrintable(path));
 }
 
-// Shoots the newest open pop-up once it has painted, then lets close() end it.
-void ShootNewestPopup(const QString& name, std::function<void(BaseWnd&)> close) {
-  QTimer::singleShot(500, [name, close]() {
-    const auto& wnds = UIMgr::Instance().GetPopWnds();
-    if (wnds.empty()) {
+// Shoots the newest open pop-up (or browser-hosting pop-up) once it has painted, then lets
+// close() end it.
+void ShootNewest(const QString& name, bool browserHost, std::function<void(BaseWnd&)> close) {
+  QTimer::singleShot(500, [name, browserHost, close]() {
+    UIMgr& mgr = UIMgr::Instance();
+    BaseWnd* wnd = nullptr;
+    if (browserHost && !mgr.GetBrowserHostWnds().empty()) wnd = mgr.GetBrowserHostWnds().back();
+    if (!browserHost && !mgr.GetPopWnds().empty()) wnd = mgr.GetPopWnds().back();
+    if (!wnd) {
       std::fprintf(stderr, "%s: no pop-up open\n", qPrintable(name));
       ++g_failures;
       return;
     }
-    BaseWnd* wnd = wnds.back();
     Grab(name, wnd->GetHWND());
     close(*wnd);
   });
 }
 
-void CloseWith(BaseWnd& wnd, int result) { wnd.CloseWindow(result); }
-
-// The same for a pop-up that hosts a browser.
-void ShootNewestHost(const QString& name, int delayMs = 500) {
-  QTimer::singleShot(delayMs, [name]() {
-    const auto& wnds = UIMgr::Instance().GetBrowserHostWnds();
-    if (wnds.empty()) {
-      std::fprintf(stderr, "%s: no browser pop-up open\n", qPrintable(name));
-      ++g_failures;
-      return;
-    }
-    BasePopWnd* wnd = wnds.back();
-    Grab(name, wnd->GetHWND());
-    wnd->ClosePopup(1);
-  });
+void ShootNewestPopup(const QString& name, std::function<void(BaseWnd&)> close) {
+  ShootNewest(name, false, std::move(close));
 }
+
+void CloseWith(BaseWnd& wnd, int result) { wnd.CloseWindow(result); }
 
 // What a login page looks like in place of the embedded browser, which this program lacks.
 DuiLib::CControlUI* MakePagePlaceholder() {
@@ -312,7 +304,8 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                       CLoginWnd::SetQrMovedForTests(false);
                     }});
   scenes.push_back({"login_qq_window", [&mgr](BackdropWnd&) {
-                      ShootNewestHost("login_qq_window");
+                      ShootNewest("login_qq_window", true,
+                                  [](BaseWnd& w) { static_cast<BasePopWnd&>(w).ClosePopup(1); });
                       mgr.ShowQQLoginWnd(nullptr, "", "");
                     }});
   for (const auto& [name, tab] : std::vector<std::pair<QString, int>>{
