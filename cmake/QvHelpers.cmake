@@ -20,11 +20,14 @@ function(qv_add_area name)
   endif()
 endfunction()
 
-# qv_add_test(<name> LABEL <unit|integration|gui> [TSAN] [QT] SOURCES <files>... DEPS <targets>...)
+# qv_add_test(<name> LABEL <unit|integration|gui> [TSAN] [QT] [LOCK <resource>]
+#             SOURCES <files>... DEPS <targets>...)
 # One GoogleTest program; its cases are listed at test time so ctest runs them one by one.
 # TSAN marks programs that also run in the thread-sanitizer build (the only ones built there).
+# LOCK names a resource that no two cases hold at once: the real speech engines are slow enough
+# that several at a time on a busy machine run past the service's own time limits.
 function(qv_add_test name)
-  cmake_parse_arguments(T "TSAN;QT" "LABEL" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;QT" "LABEL;LOCK" "SOURCES;DEPS" ${ARGN})
   if(QV_SANITIZE STREQUAL "thread" AND NOT T_TSAN)
     return()
   endif()
@@ -43,7 +46,12 @@ function(qv_add_test name)
   # One label per program: the discovery step drops escaped list separators. GUI programs set
   # QT_QPA_PLATFORM=offscreen in their own main. The thread-sanitizer build holds only TSAN
   # programs, so it needs no label of its own.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
+  if(T_LOCK)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
+                         RESOURCE_LOCK ${T_LOCK})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
+  endif()
   if(T_TSAN)
     add_dependencies(qv_tsan_tests ${name})
   endif()

@@ -17,7 +17,8 @@ packages=(
   gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-plugins-base-apps libpulse-dev
   # user interface and browser
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
+  qt6-tools-dev qt6-svg-dev
   libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
   # engines of the local service program
   espeak-ng libespeak-ng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng libtesseract-dev

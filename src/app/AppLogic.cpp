@@ -6,6 +6,7 @@
 #include "app/AppUIMgr.h"
 #include "app/QvAudioApp.h"
 #include "base/Logger.h"
+#include "browser/BrowserControls.h"
 #include "dubbing/DubbingPageHost.h"
 #include "dubbing/TimeAxisUI.h"
 #include "logic/MsgIds.h"
@@ -45,6 +46,7 @@ AppMainWndHost& AppHost() {
 void RegisterPages() {
   RegisterMediaWorkFunctions();
   RegisterTtsControls();
+  RegisterBrowserControls();
   RegisterPagesControls();
   AppHost().hasUnfinishedTask = &TaskCenterHasUnfinishedTask;
   CTimeAxisUI::RegisterSkinClass();

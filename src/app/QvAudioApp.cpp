@@ -68,9 +68,7 @@ QvAudioApp::~QvAudioApp() = default;
 bool QvAudioApp::Init() {
   InitAppLogger();
   LOG_INFO(L"-----------------------------QvAudio开始启动-----------------------------");
-  LOG_INFO(
-      L"the embedded browser is not part of this build: web pages and login are not "
-      L"available");
+  LOG_INFO(L"the embedded browser starts with the first web page (module libQvWebEngine.so)");
   GlobalInitMediaPlayer();
   if (!CanShowWindows()) {
     std::fprintf(stderr, "Vuzad 无法启动：没有可用的显示（DISPLAY 或 WAYLAND_DISPLAY 未设置）。\n");

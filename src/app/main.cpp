@@ -13,9 +13,11 @@
 #include "app/CrashHandler.h"
 #include "app/QvAudioApp.h"
 #include "app/SingleInstance.h"
+#include "base/AppPaths.h"
 #include "base/GlobalDefine.h"
 #include "base/Logger.h"
 #include "base/SystemInfo.h"
+#include "browser/CefMgr.h"
 #include "media/VlcInstanceHolder.h"
 #include "net/HttpGlobal.h"
 #include "platform/DebugOutput.h"
@@ -50,8 +52,10 @@ class ProcessSteps : public IAppEntrySteps {
     CrashHandler::Instance().Install(commandLine, L"");
   }
   int InitBrowserEngine() override {
-    // The browser engine is not part of this build: the pages that need one say so.
-    return kEngineInitFailed;
+    // Only settings here: the engine itself starts with the first browser, after the first
+    // paint.
+    CefMgr::Instance().SetCloseCallback(&OnAllBrowsersClosed);
+    return CefMgr::Instance().InitCef(GetCefPlugDir());
   }
   void DebugOutput(const std::string& text) override {
     platform::OutputDebugText(platform::Utf8ToWideString(text));
@@ -73,7 +77,7 @@ class ProcessSteps : public IAppEntrySteps {
   // The holder waits for its creation thread (5000 ms) and releases the instance when the
   // process ends.
   void EndVlcInstance() override {}
-  void ShutdownBrowserEngine() override {}
+  void ShutdownBrowserEngine() override { CefMgr::ShutdownCef(); }
   void HttpGlobalCleanup() override { ::HttpGlobalCleanup(); }
   bool RunSetupAtExit() override { return GetRunSetupAtExitFlag(); }
   void RunDownloadedInstaller() override { ::RunDownloadedInstaller(); }

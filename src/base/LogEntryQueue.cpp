@@ -1,53 +1,67 @@
 #include "base/LogEntryQueue.h"
 
+#include <algorithm>
 #include <utility>
+
+namespace {
+
+// A slot whose storage grew past this gives it back when the writer is done with it.
+constexpr std::size_t kKeptSlotChars = 1024;
+
+}  // namespace
+
+// Only a full ring grows: its entries move to the front of the new one, in order.
+bool LogEntryQueue::Grow() noexcept {
+  try {
+    std::vector<Slot> grown(std::max<std::size_t>(64, _slots.size() * 2));
+    for (std::size_t i = 0; i < _count; ++i) {
+      grown[i] = std::move(_slots[(_first + i) % _slots.size()]);
+    }
+    _slots.swap(grown);
+    _first = 0;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 bool LogEntryQueue::Push(const LogRecord& record, std::wstring_view source,
                          std::wstring_view text) noexcept {
-  const std::size_t begin = _chars.size();
+  if (_count == _slots.size() && !Grow()) return false;
+  Slot& slot = _slots[(_first + _count) % _slots.size()];
   try {
-    if (_entries.size() == _entries.capacity()) _entries.reserve(_entries.capacity() * 2 + 64);
-    _chars.append(source);
-    _chars.append(text);
+    slot.chars.assign(source);
+    slot.chars.append(text);
   } catch (...) {
-    // A half-appended entry would be written as part of the next one.
-    _chars.resize(begin);
     return false;
   }
-  _entries.push_back({record, begin, static_cast<uint32_t>(source.size()), _chars.size()});
+  slot.record = record;
+  slot.sourceLength = source.size();
+  ++_count;
   return true;
 }
 
 void LogEntryQueue::DropOldest() {
   if (empty()) return;
-  ++_first;
-  // While the writer cannot open its file nobody takes the queue; dropped entries must not
-  // pile up in the buffer meanwhile.
-  if (_first > size() && _first > 64) Compact();
-}
-
-void LogEntryQueue::Compact() {
-  if (empty()) return Clear();
-  const std::size_t offset = _entries[_first].begin;
-  _chars.erase(0, offset);
-  _entries.erase(_entries.begin(), _entries.begin() + static_cast<std::ptrdiff_t>(_first));
-  for (Entry& entry : _entries) {
-    entry.begin -= offset;
-    entry.end -= offset;
-  }
-  _first = 0;
+  _first = (_first + 1) % _slots.size();
+  --_count;
 }
 
 void LogEntryQueue::Clear() {
-  _chars.clear();
-  _entries.clear();
   _first = 0;
+  _count = 0;
+}
+
+void LogEntryQueue::TrimStorage() {
+  for (Slot& slot : _slots) {
+    if (slot.chars.capacity() > kKeptSlotChars) std::wstring().swap(slot.chars);
+  }
 }
 
 void LogEntryQueue::Swap(LogEntryQueue& other) {
-  _chars.swap(other._chars);
-  _entries.swap(other._entries);
+  _slots.swap(other._slots);
   std::swap(_first, other._first);
+  std::swap(_count, other._count);
 }
 
 void LogEntryQueue::Prepend(const LogEntryQueue& source, std::size_t from) {
@@ -60,12 +74,11 @@ void LogEntryQueue::Prepend(const LogEntryQueue& source, std::size_t from) {
 }
 
 std::wstring_view LogEntryQueue::SourceAt(std::size_t i) const {
-  const Entry& entry = _entries[_first + i];
-  return std::wstring_view(_chars).substr(entry.begin, entry.sourceLength);
+  const Slot& slot = SlotAt(i);
+  return std::wstring_view(slot.chars).substr(0, slot.sourceLength);
 }
 
 std::wstring_view LogEntryQueue::TextAt(std::size_t i) const {
-  const Entry& entry = _entries[_first + i];
-  const std::size_t textBegin = entry.begin + entry.sourceLength;
-  return std::wstring_view(_chars).substr(textBegin, entry.end - textBegin);
+  const Slot& slot = SlotAt(i);
+  return std::wstring_view(slot.chars).substr(slot.sourceLength);
 }

@@ -16,38 +16,42 @@ struct LogRecord {
   bool cut = false;  // the text was longer than the cap and ends where it was cut
 };
 
-// The logger's queue of entries, oldest first. Entries keep the caller's wide text as it is
-// (one copy into a shared buffer that, once grown, needs no allocation); the writer swaps the
-// whole queue out, formats it, and hands the buffer back empty with its capacity.
+// The logger's queue of entries, oldest first: a ring of slots, each keeping the caller's wide
+// text in storage it keeps for the next entry, so once the ring has grown to the queue's bound
+// an entry costs no allocation and dropping the oldest costs nothing. The writer swaps the whole
+// queue out, formats it, and hands it back empty with its slots.
 class LogEntryQueue {
  public:
-  std::size_t size() const { return _entries.size() - _first; }
-  bool empty() const { return size() == 0; }
+  std::size_t size() const { return _count; }
+  bool empty() const { return _count == 0; }
 
   // False, with the queue as it was, when memory for the entry cannot be had.
   bool Push(const LogRecord& record, std::wstring_view source, std::wstring_view text) noexcept;
   void DropOldest();
   void Clear();
+  // Gives back the storage of slots that once held a huge text, so one message does not keep
+  // megabytes for the life of the program.
+  void TrimStorage();
   void Swap(LogEntryQueue& other);
   // Puts the entries of `source` from `from` on in front of this queue's.
   void Prepend(const LogEntryQueue& source, std::size_t from);
 
   // Entry i counts from the oldest.
-  const LogRecord& RecordAt(std::size_t i) const { return _entries[_first + i].record; }
+  const LogRecord& RecordAt(std::size_t i) const { return SlotAt(i).record; }
   int DateKeyAt(std::size_t i) const { return RecordAt(i).dateKey; }
   std::wstring_view SourceAt(std::size_t i) const;
   std::wstring_view TextAt(std::size_t i) const;
 
  private:
-  struct Entry {
+  struct Slot {
     LogRecord record;
-    std::size_t begin;
-    uint32_t sourceLength;
-    std::size_t end;
+    std::size_t sourceLength = 0;
+    std::wstring chars;  // source name, then text
   };
-  void Compact();
+  const Slot& SlotAt(std::size_t i) const { return _slots[(_first + i) % _slots.size()]; }
+  bool Grow() noexcept;
 
-  std::wstring _chars;
-  std::vector<Entry> _entries;
+  std::vector<Slot> _slots;
   std::size_t _first = 0;
+  std::size_t _count = 0;
 };

@@ -30,6 +30,9 @@ constexpr int kRotateCheckEvery = 1000;
 constexpr std::size_t kWriteChunkBytes = 128 << 10;
 constexpr auto kOpenRetry = std::chrono::milliseconds(100);
 constexpr auto kShutdownWait = std::chrono::milliseconds(5000);
+constexpr std::size_t kTakeAtLeast = 256;
+constexpr auto kGatherWait = std::chrono::microseconds(50);
+constexpr auto kPollBeforeSleep = std::chrono::microseconds(100);
 
 int DateKey(const LogTime& t) { return t.year * 10000 + t.month * 100 + t.day; }
 
@@ -164,6 +167,8 @@ struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   std::condition_variable_any wake;
   std::condition_variable_any progress;
   LogEntryQueue queue;
+  // The queue's size for the writer to watch without the lock; written under the lock.
+  std::atomic<std::size_t> queuedSize = 0;
   bool enabled = true;
   bool stopping = false;
   bool started = false;
@@ -189,10 +194,15 @@ struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   int counter = 0;
   LogEntryQueue batch;
   LogEntryFormatter out;
+  // Entries formatted into `out` but not yet written, and entries written since the writer
+  // last counted them under the lock.
+  uint64_t inChunk = 0;
+  uint64_t written = 0;
 
   bool Queue(int level, const wchar_t* sourceFile, int line, std::wstring_view text,
              bool cut) noexcept;
   void Run();
+  void GatherEntries();
   LogTime Now() const { return clock ? clock() : SystemLocalTime(); }
   void Limits(uint32_t& folderLimit, uint32_t& fileSizeLimit);
   bool Open(const std::wstring& folder, const std::wstring& base, int dateKey);
@@ -273,6 +283,8 @@ void Logger::Impl::WriteOut() {
   // Write errors lose the entries; nothing else could be done with them.
   if (fd >= 0 && out.byteCount() > 0) WriteAll(fd, out.data(), out.byteCount());
   out.Clear();
+  written += inChunk;
+  inChunk = 0;
 }
 
 void Logger::Impl::CheckRotate() {
@@ -301,8 +313,8 @@ void Logger::Impl::CheckRotate() {
   Open(fileFolder, fileBase, today);
 }
 
-// A batch goes to the file in chunks, so a flood costs a call per chunk rather than one per
-// entry. Returns how many entries were written.
+// A batch is formatted into the chunk, which goes to the file whenever it is full. Returns how
+// many entries were formatted.
 std::size_t Logger::Impl::WriteBatch() {
   const std::size_t count = batch.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -316,6 +328,7 @@ std::size_t Logger::Impl::WriteBatch() {
     }
     if (fd < 0) return i;
     out.Append(batch.RecordAt(i), batch.SourceAt(i), batch.TextAt(i));
+    ++inChunk;
     if (out.byteCount() >= kWriteChunkBytes) WriteOut();
     ++counter;
     if (counter >= kRotateCheckEvery) {
@@ -324,17 +337,49 @@ std::size_t Logger::Impl::WriteBatch() {
       counter = 0;
     }
   }
-  WriteOut();
   return count;
+}
+
+// The writer takes the queue under the lock the callers fight over; taking it in runs of a few
+// hundred entries keeps the writer's turns at that lock rare. On a busy machine a writer that
+// sleeps on an empty queue is woken late, often later than a flood takes to fill the queue, so
+// it looks again for a moment before it sleeps. What is formatted goes to the file as soon as
+// the queue is found empty.
+void Logger::Impl::GatherEntries() {
+  const auto start = std::chrono::steady_clock::now();
+  for (int spin = 1;; ++spin) {
+    const std::size_t waiting = queuedSize.load(std::memory_order_relaxed);
+    if (waiting >= kTakeAtLeast) return;
+    if (waiting == 0 && out.byteCount() > 0) WriteOut();
+    if (spin % 64 == 0) {
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (waiting > 0 && waited >= kGatherWait) return;
+      if (waited >= kPollBeforeSleep) return;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
 }
 
 void Logger::Impl::Run() {
   std::unique_lock<QueueMutex> guard(lock);
   for (;;) {
+    if (!stopping && !reopen && queue.size() < kTakeAtLeast) {
+      guard.unlock();
+      GatherEntries();
+      guard.lock();
+    }
+    if (written > 0) {
+      doneCount += written;
+      written = 0;
+      progress.notify_all();
+    }
     wake.wait(guard, [this] { return stopping || reopen || !queue.empty(); });
     if (reopen) {
       reopen = false;
       guard.unlock();
+      WriteOut();
       CloseFile();
       guard.lock();
       continue;
@@ -359,23 +404,36 @@ void Logger::Impl::Run() {
       continue;
     }
     batch.Swap(queue);
+    queuedSize.store(0, std::memory_order_relaxed);
     guard.unlock();
-    const std::size_t written = WriteBatch();
+    // The batch is formatted into the chunk; the chunk goes to the file when it is full or
+    // when the queue is found empty, so a flood of small batches costs a call per chunk.
+    const std::size_t formatted = WriteBatch();
+    const bool allFormatted = formatted == batch.size();
+    if (allFormatted) {
+      batch.Clear();
+      batch.TrimStorage();
+    }
     guard.lock();
     doneCount += written;
-    if (written < batch.size()) {
+    written = 0;
+    if (!allFormatted) {
       // The file could not be reopened: the rest waits at the front for the next attempt.
-      queue.Prepend(batch, written);
+      queue.Prepend(batch, formatted);
       DropOldestOverBound();
+      queuedSize.store(queue.size(), std::memory_order_relaxed);
+      batch.Clear();
     }
-    batch.Clear();
     progress.notify_all();
   }
   doneCount += queue.size();
   queue.Clear();
   guard.unlock();
+  WriteOut();
   CloseFile();
   guard.lock();
+  doneCount += written;
+  written = 0;
   writerEnded = true;
   progress.notify_all();
 }
@@ -408,6 +466,7 @@ bool Logger::Impl::Queue(int level, const wchar_t* sourceFile, int line, std::ws
     const bool wasEmpty = queue.empty();
     if (!queue.Push(record, source, text)) return false;
     ++queuedCount;
+    queuedSize.store(queue.size(), std::memory_order_relaxed);
     guard.unlock();
     if (wasEmpty) wake.notify_one();
     return true;

@@ -10,7 +10,18 @@
 
 namespace {
 
+// Qt refuses to decode a picture needing more than 128 MB by default, which a 48-megapixel
+// photo does; the pages take pictures up to 8192 x 8192 (256 MB at four bytes a pixel).
+constexpr int kDecodeLimitMb = 256;
+
 bool DecodeAs(const QByteArray& data, const char* format, QImage& image) {
+  static const bool limitRaised = [] {
+    if (QImageReader::allocationLimit() > 0 && QImageReader::allocationLimit() < kDecodeLimitMb) {
+      QImageReader::setAllocationLimit(kDecodeLimitMb);
+    }
+    return true;
+  }();
+  (void)limitRaised;
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 
 namespace {
@@ -46,6 +47,42 @@ TEST(LogEntryQueueTest, DroppingKeepsTheNewestEntriesAcrossCompaction) {
       EXPECT_EQ(queue.TextAt(0), L"<" + std::to_wstring(c.dropped) + L">");
     }
   }
+}
+
+TEST(LogEntryQueueTest, OrderHoldsWhileTheRingWrapsGrowsAndIsSwapped) {
+  // Pushes and drops in runs that wrap the ring and make it grow while wrapped, checked against
+  // a plain list after every run; a swap hands the entries over whole.
+  struct Run {
+    int push;
+    int drop;
+  };
+  const Run runs[] = {{64, 10}, {10, 0}, {1, 0}, {200, 150}, {300, 299}, {1000, 0}, {5, 2000}};
+  LogEntryQueue queue;
+  std::deque<std::wstring> model;
+  int next = 0;
+  for (const Run& run : runs) {
+    for (int i = 0; i < run.push; ++i, ++next) {
+      const std::wstring text =
+          std::wstring(static_cast<std::size_t>(next % 5), L'.') + std::to_wstring(next);
+      ASSERT_TRUE(queue.Push(RecordOfDay(next), L"s", text));
+      model.push_back(L"s:" + text + L";");
+    }
+    for (int i = 0; i < run.drop; ++i) {
+      queue.DropOldest();
+      if (!model.empty()) model.pop_front();
+    }
+    std::wstring expected;
+    for (const std::wstring& entry : model) expected += entry;
+    ASSERT_EQ(Joined(queue), expected) << "after pushing " << run.push;
+  }
+  LogEntryQueue taken;
+  queue.Push(RecordOfDay(1), L"s", L"last");
+  taken.Swap(queue);
+  EXPECT_TRUE(queue.empty());
+  EXPECT_EQ(Joined(taken), L"s:last;");
+  taken.Clear();
+  taken.Push(RecordOfDay(2), L"s", L"reused");
+  EXPECT_EQ(Joined(taken), L"s:reused;");
 }
 
 TEST(LogEntryQueueTest, UnwrittenEntriesGoBackInFrontOfNewerOnes) {

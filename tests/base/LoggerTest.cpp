@@ -5,10 +5,12 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ProgramPath.h"
@@ -418,6 +420,73 @@ TEST_F(LoggerTest, EntriesFromManyThreadsAreAllWritten) {
   const std::wstring text = ReadLogText(DayFile(5));
   EXPECT_EQ(CountOccurrences(text, L"\r\n"), kThreads * kPerThread);
   EXPECT_NE(text.find(L"thread 7 entry 99\r\n"), std::wstring::npos);
+}
+
+// What a test wrote as "t=<thread> i=<index>" in each entry, in file order.
+std::vector<std::pair<int, int>> ThreadAndIndexInFileOrder(const std::wstring& text) {
+  std::vector<std::pair<int, int>> found;
+  for (std::size_t at = text.find(L":t="); at != std::wstring::npos;
+       at = text.find(L":t=", at + 3)) {
+    int thread = -1;
+    int index = -1;
+    if (std::swscanf(text.c_str() + at, L":t=%d i=%d", &thread, &index) == 2) {
+      found.emplace_back(thread, index);
+    }
+  }
+  return found;
+}
+
+TEST_F(LoggerTest, AFloodFromManyThreadsKeepsEachThreadsOrderAndAccountsForEveryEntry) {
+  // Far more than the queue holds: whatever the writer cannot take in time is sacrificed, and
+  // every entry must end in the file or in the dropped count, never both, never twice.
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 4000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kPerThread; ++i) LogFormat(&logger, i, 4, L"f.cpp", L"t=%d i=%d", t, i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  ASSERT_TRUE(logger.WaitUntilWritten(60000));
+  const uint64_t dropped = logger.DroppedCount();
+  logger.Shutdown();
+
+  const std::vector<std::pair<int, int>> entries =
+      ThreadAndIndexInFileOrder(ReadLogText(DayFile(5)));
+  EXPECT_EQ(entries.size() + dropped, static_cast<std::size_t>(kThreads * kPerThread));
+  std::vector<int> last(kThreads, -1);
+  for (const auto& [thread, index] : entries) {
+    ASSERT_GE(thread, 0);
+    ASSERT_LT(thread, kThreads);
+    ASSERT_GT(index, last[thread]) << "thread " << thread << " out of order or repeated";
+    last[thread] = index;
+  }
+  // What is still queued when the flood ends is never sacrificed: at least a full queue's worth
+  // of the newest entries reaches the file.
+  EXPECT_GE(entries.size(), 1001u);
+}
+
+TEST_F(LoggerTest, WaitUntilWrittenReturnsWithEveryEntryInTheFile) {
+  // One entry alone, and a run long enough to fill several write chunks: neither may stay in
+  // the writer's hands once the wait has returned.
+  struct Case {
+    int count;
+    std::size_t textLength;
+  };
+  const Case cases[] = {{1, 10}, {600, 2000}};
+  for (const Case& c : cases) {
+    TempFolder own;
+    Logger log;
+    Configure(log, own);
+    const std::wstring text(c.textLength, L'x');
+    for (int i = 0; i < c.count; ++i) log.Write(4, L"f.cpp", i, text);
+    ASSERT_TRUE(log.WaitUntilWritten(60000));
+    EXPECT_EQ(CountOccurrences(ReadLogText(own.path() / "QvAudio2026-03-05.log"), text + L"\r\n"),
+              c.count)
+        << c.count << " entries";
+    log.Shutdown();
+  }
 }
 
 TEST(LoggerDefaultTest, BeforeSetLogFileEntriesGoBesideTheProgram) {

@@ -106,6 +106,9 @@ struct FailureCase {
   bool missingFile;
   int expectedResult;
   std::size_t expectedRequests;
+  // Short only where the case is about the time-out: elsewhere a busy machine must not turn a
+  // slow answer into a time-out.
+  int timeoutSeconds = 30;
 };
 
 TEST_F(HttpMutilPartRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
@@ -120,7 +123,7 @@ TEST_F(HttpMutilPartRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
        [](auto& r) { return r.index == 0 ? Reply::Close() : Reply::Status(200); }, "put", false,
        false, 200, 2},
       {"never answers, post not retried", [](auto&) { return Reply::Silent(); }, "post", false,
-       false, kHttpTimedOut, 1},
+       false, kHttpTimedOut, 1, 1},
       {"unreadable file part", [](auto&) { return Reply::Status(200); }, "post", false, true,
        kHttpReadError, 0},
       {"self-signed https server", [](auto&) { return Reply::Status(200); }, "post", true, false,
@@ -142,7 +145,7 @@ TEST_F(HttpMutilPartRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
     if (c.missingFile) request.AddFormFile("file", "/nonexistent/file", "text/plain", "file");
     request.url = url + "/home/sendcode";
     request.method = c.method;
-    request.timeout = 1;
+    request.timeout = c.timeoutSeconds;
     request.SetRequestOptions();
     EXPECT_EQ(request.DoRequest(), c.expectedResult);
     EXPECT_EQ(log.Count(L"HttpMutilPartRequest DoRequest Fail:"), c.expectedResult == 200 ? 0 : 1);

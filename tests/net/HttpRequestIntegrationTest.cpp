@@ -112,6 +112,9 @@ struct FailureCase {
   int expectedResult;
   std::size_t expectedRequests;
   std::string expectedBody;
+  // Short only where the case is about the time-out: elsewhere a busy machine must not turn a
+  // slow answer into a time-out and a retry.
+  int timeoutSeconds = 30;
 };
 
 Reply SilentUntil(const RecordedRequest& r, std::size_t answeredFrom) {
@@ -122,12 +125,12 @@ TEST_F(HttpRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
   const FailureCase cases[] = {
       {"refused", nullptr, "get", false, kHttpConnectFailed, 0, ""},
       {"never answers, get retried", [](auto&) { return Reply::Silent(); }, "get", false,
-       kHttpTimedOut, 3, ""},
+       kHttpTimedOut, 3, "", 1},
       // The server may have acted on a POST that timed out: it is not sent again.
       {"never answers, post not retried", [](auto&) { return Reply::Silent(); }, "post", false,
-       kHttpTimedOut, 1, ""},
+       kHttpTimedOut, 1, "", 1},
       {"two time-outs then an answer", [](auto& r) { return SilentUntil(r, 2); }, "get", false, 200,
-       3, "third"},
+       3, "third", 1},
       {"closed without reply", [](auto&) { return Reply::Close(); }, "get", false, kHttpOtherError,
        1, ""},
       {"reply cut in the middle",
@@ -169,7 +172,7 @@ TEST_F(HttpRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
     }
     HttpRequest request;
     ASSERT_TRUE(request.Init());
-    request.timeout = 1;
+    request.timeout = c.timeoutSeconds;
     std::string response;
     int result = std::string(c.method) == "post" ? request.Post(url + "/loop", response)
                                                  : request.Get(url + "/loop", response);

@@ -187,7 +187,9 @@ FakeCloudServices::JobPlan LocalEngines::PlanJob(const std::map<std::string, std
 }
 
 Json::Value LocalEngines::ReadImage(const std::string& image) {
-  return Reader().Read(image, Deadline());
+  // The bound starts when the request came, not when the model had loaded.
+  const auto deadline = Deadline();
+  return Reader().Read(image, deadline);
 }
 
 Json::Value LocalEngines::Recognize(const std::string& appKey, const std::string& audio) {
@@ -198,7 +200,8 @@ Json::Value LocalEngines::Recognize(const std::string& appKey, const std::string
     answer["message"] = "UNSUPPORTED_LANGUAGE: 本地服务只能识别英语语音";
     return answer;
   }
-  return Transcriber().Answer(audio, Deadline());
+  const auto deadline = Deadline();
+  return Transcriber().Answer(audio, deadline);
 }
 
 std::string LocalEngines::VoiceSample(const LocalVoice& voice) {

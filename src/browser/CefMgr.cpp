@@ -1,0 +1,86 @@
+#include "browser/CefMgr.h"
+
+#include "base/Logger.h"
+#include "logic/MsgMgr.h"
+#include "webengine/EngineLoader.h"
+#include "webengine/WebEngine.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+
+namespace {
+
+// The same text the HTTP client sends.
+const char kUserAgent[] =
+    "Mozilla/5.0 (Windows NT 10.0; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/74.0.3729.157 Safari/537.36 LBBROWSER";
+
+}  // namespace
+
+CefMgr& CefMgr::Instance() {
+  static CefMgr instance;
+  return instance;
+}
+
+int CefMgr::InitCef(const std::wstring& plugDir) {
+  _plugDir = plugDir;
+  // The engine shares its GL context with the windows; Qt can only set that up when told
+  // before the application object is made, even though the engine itself comes later.
+  if (QCoreApplication::instance() == nullptr) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  }
+  return -1;
+}
+
+void CefMgr::ShutdownCef() {
+  try {
+    webengine::UnloadEngine();
+  } catch (...) {
+  }
+}
+
+void CefMgr::SetJsBridge(const std::string& name, JsBridgeCallback callback) {
+  _jsBridges[name] = std::move(callback);
+}
+
+QStringList CefMgr::JsBridgeNames() const {
+  QStringList names;
+  for (const auto& entry : _jsBridges) names << QString::fromStdString(entry.first);
+  return names;
+}
+
+bool CefMgr::RunJsBridge(const std::string& name, const QVariantList& args) {
+  const auto it = _jsBridges.find(name);
+  if (it == _jsBridges.end() || !it->second) return true;
+  return it->second(args);
+}
+
+webengine::IEngine* CefMgr::Engine() {
+  std::string error;
+  webengine::IEngine* engine =
+      webengine::LoadEngine(QString::fromLatin1(kUserAgent), QStringLiteral("zh,en,en-US"), &error);
+  if (engine == nullptr && !_engineFailureLogged) {
+    _engineFailureLogged = true;
+    LOG_ERROR(L"Cef 初始化失败: %hs", error.c_str());
+  }
+  return engine;
+}
+
+void CefMgr::BeginExit() {
+  if (_closeCallback && _openBrowsers == 0) _closeCallback();
+}
+
+void CefMgr::OnBrowserClosed() {
+  if (_openBrowsers > 0) --_openBrowsers;
+  if (_openBrowsers == 0 && _closeCallback) _closeCallback();
+}
+
+QString CefMgr::AskSavePath(const QString& suggestedName) const {
+  if (_saveDialog) return _saveDialog(suggestedName);
+  return QFileDialog::getSaveFileName(nullptr, QString(), suggestedName);
+}
+
+std::wstring CefMgr::BridgeWindowClass() const {
+  if (!_bridgeWindowClass.empty()) return _bridgeWindowClass;
+  return MsgMgr::Instance().GetWndClassName();
+}

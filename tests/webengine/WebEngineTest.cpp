@@ -1,0 +1,117 @@
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "standin/LoopbackServer.h"
+#include "support/TempFolder.h"
+#include "webengine/EngineLoader.h"
+#include "webengine/EngineTestSupport.h"
+
+using engine_test::Html;
+using engine_test::RecordingEvents;
+using engine_test::WaitFor;
+
+namespace {
+
+class WebEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine = webengine::LoadEngine(QString(), QString(), nullptr);
+    ASSERT_NE(engine, nullptr) << "module: " << webengine::ModulePath().toStdString();
+    window.resize(640, 480);
+    window.show();
+  }
+
+  int RunProfileInChild(const std::string& folder, const std::string& url) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--load-in-profile"), QString::fromStdString(folder),
+                 QString::fromStdString(url)});
+    if (!child.waitForFinished(120000)) {
+      child.kill();
+      child.waitForFinished();
+      return -1;
+    }
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+  }
+
+  webengine::IEngine* engine = nullptr;
+  QWidget window;
+};
+
+// A session cookie of a profile kept on disk is still there for the next run of the program.
+TEST_F(WebEngineTest, ProfileKeepsItsCookiesAcrossRuns) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    standin::Reply reply = Html("<html><body>ok</body></html>");
+    if (request.Path() == "/set")
+      reply.headers.emplace_back("Set-Cookie", "qvsession=abc123; Path=/");
+    return reply;
+  });
+  ASSERT_TRUE(server.Start());
+  testing_support::TempFolder profile;
+  ASSERT_EQ(RunProfileInChild(profile.Utf8("profile"), server.BaseUrl() + "/set"), 0);
+  ASSERT_EQ(RunProfileInChild(profile.Utf8("profile"), server.BaseUrl() + "/get"), 0);
+  std::string cookie;
+  for (const auto& request : server.Requests()) {
+    if (request.Path() == "/get") cookie = request.Header("Cookie");
+  }
+  EXPECT_NE(cookie.find("qvsession=abc123"), std::string::npos) << "cookie header: " << cookie;
+
+  // The shared profile keeps nothing: a browser without a folder does not send it.
+  RecordingEvents events;
+  auto view = engine->CreateView(&window, {}, &events);
+  view->Load(QUrl(QString::fromStdString(server.BaseUrl() + "/shared")));
+  ASSERT_TRUE(WaitFor([&] { return !events.loads.empty(); }));
+  for (const auto& request : server.Requests()) {
+    if (request.Path() == "/shared") EXPECT_EQ(request.Header("Cookie"), "");
+  }
+}
+
+// A download goes where the owner says, whole; one the owner declines leaves nothing behind.
+TEST_F(WebEngineTest, DownloadGoesWhereTheOwnerSays) {
+  const std::string bytes = standin::PatternBytes(0, 300000);
+  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
+    if (request.Path() == "/page") return Html("<html><body>page</body></html>");
+    standin::Reply reply = standin::Reply::Status(200, bytes);
+    reply.headers.emplace_back("Content-Type", "application/octet-stream");
+    reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"data.bin\"");
+    return reply;
+  });
+  ASSERT_TRUE(server.Start());
+  testing_support::TempFolder target;
+  RecordingEvents events;
+  QString suggested;
+  bool decline = false;
+  events.savePath = [&](const webengine::DownloadInfo& info) {
+    suggested = info.suggestedName;
+    return decline ? QString() : QString::fromStdString(target.Utf8("saved.bin"));
+  };
+  auto view = engine->CreateView(&window, {}, &events);
+  view->Load(QUrl(QString::fromStdString(server.BaseUrl() + "/page")));
+  ASSERT_TRUE(WaitFor([&] { return !events.loads.empty(); }));
+  view->Load(QUrl(QString::fromStdString(server.BaseUrl() + "/data.bin")));
+  ASSERT_TRUE(
+      WaitFor([&] { return !events.downloads.empty() && events.downloads.back().finished; }));
+  EXPECT_EQ(suggested, QStringLiteral("data.bin"));
+  EXPECT_TRUE(events.downloads.back().succeeded);
+  EXPECT_EQ(events.downloads.back().path.toStdString(), target.Utf8("saved.bin"));
+  QFile saved(QString::fromStdString(target.Utf8("saved.bin")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(saved.readAll().toStdString() == bytes);
+
+  decline = true;
+  events.downloads.clear();
+  suggested.clear();
+  view->Load(QUrl(QString::fromStdString(server.BaseUrl() + "/again.bin")));
+  ASSERT_TRUE(WaitFor([&] { return !suggested.isEmpty(); }));
+  EXPECT_TRUE(events.downloads.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+}  // namespace
