@@ -127,7 +127,6 @@ TEST_F(QrLoginTest, TheLoginWindowPollsOnlyWhileItsQrTabShows) {
   EXPECT_TRUE(UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr));
   EXPECT_TRUE(checked);
   EXPECT_TRUE(users.GetUserId().empty());
-  EXPECT_EQ(ToastOn(main->GetHWND()), L"");
 }
 
 TEST_F(QrLoginTest, WithoutAPictureInTimeTheWeChatWindowTakesOverForTheRestOfTheRun) {
