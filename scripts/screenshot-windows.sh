@@ -1,6 +1,7 @@
 #!/bin/sh
-# Opens each shared window (message boxes, toasts, menus, close prompt, progress, feedback, the
-# custom controls) under Xvfb and saves one screenshot per window into a folder. A compositor
+# Opens each shared window (message boxes, toasts, menus, close prompt, progress, feedback, login,
+# QR login, about and settings, the custom controls) under Xvfb and saves one screenshot per
+# window into a folder. A compositor
 # (xcompmgr, when installed) runs beside it so shadows and soft corners show.
 # Usage: scripts/screenshot-windows.sh [output-folder]   (build the debug preset first)
 set -eu

@@ -118,6 +118,10 @@ void CAboutWnd::InitWindow() {
   }
   LoadSettings();
   SelectTab(_initialTab);
+  // The body opens on its first item, where SelectTab has nothing to do: its option must still
+  // show as the current one.
+  if (_tabBody && _tabBody->GetCurSel() == 0 && _optUserCenter)
+    _optUserCenter->Selected(true, false);
   RefreshUserCenter();
   if (_tabUserCenter) _tabUserCenter->SelectItem(1);
 }

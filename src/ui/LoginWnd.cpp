@@ -323,6 +323,8 @@ void CLoginWnd::ShowQrPicture(const std::string& body) {
   }
   _pm.RemoveImage(path.c_str());
   _qrLabel->SetBkImage(path.c_str());
+  // The loading notice would be drawn over the code.
+  _qrLabel->SetText(L"");
   if (!_pollingStarted) {
     RequestScanStatus();
     _pollingStarted = true;

@@ -128,12 +128,13 @@ TEST_F(AboutTest, StoredValuesOutsideTheirRangeShowTheDefault) {
     const wchar_t* shown;
     int after;
   } closeChoices[] = {
-      {L"5", L"opt_warn", 3}, {L"0", L"opt_warn", 3},  {L"-1", L"opt_warn", 3},
+      {L"5", L"opt_warn", 3}, {L"0", L"opt_warn", 3}, {L"-1", L"opt_warn", 3},
       {L"x", L"opt_warn", 3}, {L"2", L"opt_exit", 2}, {L"1", L"opt_min", 1},
   };
   for (const auto& c : closeChoices) {
     SCOPED_TRACE(Utf8(c.stored));
-    ASSERT_TRUE(platform::WritePrivateProfileString(L"param", L"closeper", c.stored, ClosePerIni()));
+    ASSERT_TRUE(
+        platform::WritePrivateProfileString(L"param", L"closeper", c.stored, ClosePerIni()));
     InWindow(1, [&](CAboutWnd& w) { EXPECT_TRUE(Option(w, c.shown)->IsSelected()); });
     EXPECT_EQ(ConfigMgr::Instance().GetClosePer(), c.after);
   }
@@ -142,8 +143,8 @@ TEST_F(AboutTest, StoredValuesOutsideTheirRangeShowTheDefault) {
     const wchar_t* stored;
     bool selected;
   } hwaccel[] = {
-      {L"qvdx", nullptr, true},  {L"qvdx2", nullptr, false}, {L"tmbr", nullptr, false},
-      {L"qvdx", L"0", false},    {L"tmbr", L"1", true},      {L"tmbr", L"7", true},
+      {L"qvdx", nullptr, true}, {L"qvdx2", nullptr, false}, {L"tmbr", nullptr, false},
+      {L"qvdx", L"0", false},   {L"tmbr", L"1", true},      {L"tmbr", L"7", true},
   };
   for (const auto& c : hwaccel) {
     SCOPED_TRACE(Utf8(c.channel) + "/" + (c.stored ? Utf8(c.stored) : "none"));
@@ -237,7 +238,9 @@ TEST_F(AboutTest, OnlyWebAddressesOfTheSettingsAreOpened) {
     std::vector<std::string> opened;
   } cases[] = {
       {"", "", false, {"https://www.orlunasoft.com/"}},
-      {"https://kf.example/chat", "https://site.example/", true,
+      {"https://kf.example/chat",
+       "https://site.example/",
+       true,
        {"https://kf.example/chat", "https://site.example/", "https://site.example/"}},
       {"file:///etc/passwd", "javascript:alert(1)", true, {}},
       {"/usr/bin/xterm", "http://site.example/a b", true, {}},
@@ -293,10 +296,10 @@ TEST_F(AboutTest, TheUserCentreShowsWhoIsLoggedInAndLogsOut) {
     profile->loginToken = "tok";
     users.UpdateUserInfo(profile);
     InWindow(0, [&](CAboutWnd& w) {
-      EXPECT_EQ(
-          static_cast<CTabLayoutUI*>(w.GetPaintManager().FindControl(L"tab_user_center"))
-              ->GetCurSel(),
-          1);
+      EXPECT_TRUE(Option(w, L"opt_user_center")->IsSelected());
+      EXPECT_EQ(static_cast<CTabLayoutUI*>(w.GetPaintManager().FindControl(L"tab_user_center"))
+                    ->GetCurSel(),
+                1);
       CControlUI* name = w.GetPaintManager().FindControl(L"btn_login_1");
       EXPECT_EQ(std::wstring(name->GetText()), c.name);
       EXPECT_FALSE(name->IsEnabled());
@@ -334,8 +337,7 @@ TEST_F(AboutTest, LoggingInFromTheUserCentreRefreshesIt) {
     });
     Press(w, L"btn_login_1");
     EXPECT_EQ(users.GetUserId(), "u5");
-    EXPECT_EQ(std::wstring(w.GetPaintManager().FindControl(L"btn_login_1")->GetText()),
-              L"nick-u5");
+    EXPECT_EQ(std::wstring(w.GetPaintManager().FindControl(L"btn_login_1")->GetText()), L"nick-u5");
     EXPECT_EQ(ToastOn(w.GetHWND()), L"登录成功");
   });
 }

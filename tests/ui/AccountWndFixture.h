@@ -70,8 +70,7 @@ class FakeBrowserControl : public DuiLib::CControlUI, public IBrowserControl {
 };
 
 inline FakeBrowserControl* BrowserOf(BaseWnd& wnd) {
-  return dynamic_cast<FakeBrowserControl*>(
-      wnd.GetPaintManager().FindControl(L"cef_browser_web"));
+  return dynamic_cast<FakeBrowserControl*>(wnd.GetPaintManager().FindControl(L"cef_browser_web"));
 }
 
 // The window manager as the logic manager reaches it: the getters of the real windows.

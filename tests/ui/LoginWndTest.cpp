@@ -37,8 +37,12 @@ TEST(LoginChecks, PhoneNumbersAndCodes) {
     const wchar_t* code;
     const wchar_t* message;
   } codes[] = {
-      {L"", L"请输入验证码！"},       {L"12a4", L"验证码错误！"}, {L"12 4", L"验证码错误！"},
-      {L"１２３４", L"验证码错误！"}, {L"1234", L""},             {L"061234", L""},
+      {L"", L"请输入验证码！"},
+      {L"12a4", L"验证码错误！"},
+      {L"12 4", L"验证码错误！"},
+      {L"１２３４", L"验证码错误！"},
+      {L"1234", L""},
+      {L"061234", L""},
   };
   for (const auto& c : codes) {
     SCOPED_TRACE(QString::fromWCharArray(c.code).toStdString());

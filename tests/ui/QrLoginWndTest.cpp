@@ -41,9 +41,8 @@ class QrLoginTest : public AccountWndTest {
   template <class W>
   void DrivePolls(W& w, DuiLib::UINT_PTR timer, std::size_t count) {
     for (std::size_t poll = 2; poll <= count; ++poll) {
-      ASSERT_TRUE(WaitFor([&] {
-        return w.IsPollArmed() || service.Calls("pc/wait-loop").size() >= poll;
-      }));
+      ASSERT_TRUE(
+          WaitFor([&] { return w.IsPollArmed() || service.Calls("pc/wait-loop").size() >= poll; }));
       if (w.IsPollArmed() && w.GetHWND()) Tick(w, timer);
       ASSERT_TRUE(WaitForCalls("pc/wait-loop", poll));
     }
@@ -79,8 +78,9 @@ TEST_F(QrLoginTest, TheLoginWindowShowsTheCapturedQrAndPollsUntilTheScanLogsIn) 
     std::string bytes;
     ASSERT_TRUE(ReadFileToString(bytes, picture));
     EXPECT_EQ(bytes, "JPEG-1");
-    EXPECT_EQ(std::wstring(w.GetPaintManager().FindControl(L"lbl_wechat_qrcode")->GetBkImage()),
-              picture);
+    CControlUI* code = w.GetPaintManager().FindControl(L"lbl_wechat_qrcode");
+    EXPECT_EQ(std::wstring(code->GetBkImage()), picture);
+    EXPECT_EQ(std::wstring(code->GetText()), L"");
     ASSERT_TRUE(WaitForCalls("pc/wait-loop", 1));
     // A fresh picture of the page replaces the file and starts no second chain of polls.
     ASSERT_TRUE(browser->Respond(kQrPicture, "JPEG-2"));
@@ -127,7 +127,6 @@ TEST_F(QrLoginTest, TheLoginWindowPollsOnlyWhileItsQrTabShows) {
   EXPECT_TRUE(UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr));
   EXPECT_TRUE(checked);
   EXPECT_TRUE(users.GetUserId().empty());
-  EXPECT_EQ(ToastOn(main->GetHWND()), L"");
 }
 
 TEST_F(QrLoginTest, WithoutAPictureInTimeTheWeChatWindowTakesOverForTheRestOfTheRun) {

@@ -16,16 +16,29 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QTextEdit>
+#include "base/AppPaths.h"
+#include "base/ConfigMgr.h"
 #include "duilib/UIComposition.h"
 #include "duilib/UIControl.h"
+#include "duilib/UILabel.h"
 #include "duilib/UIListElement.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIRichEdit.h"
+#include "duilib/UIVerticalLayout.h"
+#include "logic/DataMgr.h"
+#include "logic/UserInfoMgr.h"
+#include "ui/AboutWnd.h"
+#include "ui/AccountServices.h"
 #include "ui/BaseWnd.h"
 #include "ui/ComonProgressWnd.h"
+#include "ui/CustomCtrlBuildCallback.h"
 #include "ui/FeedbackWnd.h"
 #include "ui/ListMenu.h"
+#include "ui/LoginWnd.h"
 #include "ui/MenuMainConfig.h"
 #include "ui/MenuTrayWnd.h"
 #include "ui/RkUIList.h"
@@ -116,22 +129,65 @@ void Grab(const QString& name, DuiLib::HWND hwnd, int margin = 24) {
   std::printf("%s\n", qPrintable(path));
 }
 
-// Shoots the newest open pop-up once it has painted, then lets close() end it.
-void ShootNewestPopup(const QString& name, std::function<void(BaseWnd&)> close) {
-  QTimer::singleShot(500, [name, close]() {
-    const auto& wnds = UIMgr::Instance().GetPopWnds();
-    if (wnds.empty()) {
+// Shoots the newest open pop-up (or browser-hosting pop-up) once it has painted, then lets
+// close() end it.
+void ShootNewest(const QString& name, bool browserHost, std::function<void(BaseWnd&)> close) {
+  QTimer::singleShot(500, [name, browserHost, close]() {
+    UIMgr& mgr = UIMgr::Instance();
+    BaseWnd* wnd = nullptr;
+    if (browserHost && !mgr.GetBrowserHostWnds().empty()) wnd = mgr.GetBrowserHostWnds().back();
+    if (!browserHost && !mgr.GetPopWnds().empty()) wnd = mgr.GetPopWnds().back();
+    if (!wnd) {
       std::fprintf(stderr, "%s: no pop-up open\n", qPrintable(name));
       ++g_failures;
       return;
     }
-    BaseWnd* wnd = wnds.back();
     Grab(name, wnd->GetHWND());
     close(*wnd);
   });
 }
 
+void ShootNewestPopup(const QString& name, std::function<void(BaseWnd&)> close) {
+  ShootNewest(name, false, std::move(close));
+}
+
 void CloseWith(BaseWnd& wnd, int result) { wnd.CloseWindow(result); }
+
+// What a login page looks like in place of the embedded browser, which this program lacks.
+DuiLib::CControlUI* MakePagePlaceholder() {
+  auto* page = new DuiLib::CVerticalLayoutUI();
+  page->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+  auto* text = new DuiLib::CLabelUI();
+  text->SetText(L"（扫码登录页面）");
+  text->SetAttribute(L"align", L"center");
+  text->SetAttribute(L"textcolor", L"#FFB8B8B9");
+  page->Add(new DuiLib::CControlUI());
+  page->Add(text);
+  page->Add(new DuiLib::CControlUI());
+  return page;
+}
+
+// A QR-like picture of the size the login window shows.
+std::wstring MakeQrPicture(const QString& folder) {
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  unsigned seed = 7;
+  for (int y = 0; y < 25; ++y) {
+    for (int x = 0; x < 25; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const bool finder = ((x < 7 || x > 17) && y < 7) || (x < 7 && y > 17);
+      const bool dark = finder ? (x % 18 == 0 || x % 18 == 6 || y % 18 == 0 || y % 18 == 6 ||
+                                  (x % 18 >= 2 && x % 18 <= 4 && y % 18 >= 2 && y % 18 <= 4))
+                               : (seed >> 16) % 2 == 0;
+      if (dark) p.fillRect(x * 8, y * 8, 8, 8, Qt::black);
+    }
+  }
+  p.end();
+  const QString path = folder + "/qr.png";
+  image.save(path);
+  return path.toStdWString();
+}
 
 using Scene = std::function<void(BackdropWnd&)>;
 
@@ -213,6 +269,52 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                       ShootNewestPopup("feedback_typed", [](BaseWnd& w) { w.CloseWindow(1); });
                       mgr.ShowFeedbackWnd(nullptr);
                     }});
+  scenes.push_back({"login_qr_loading", [&mgr](BackdropWnd&) {
+                      CLoginWnd::SetQrMovedForTests(false);
+                      ShootNewestPopup("login_qr_loading", [](BaseWnd& w) { w.CloseWindow(1); });
+                      mgr.ShowLoginWnd(L"", 0, 0, nullptr);
+                    }});
+  scenes.push_back({"login_qr_code", [&mgr](BackdropWnd&) {
+                      QTimer::singleShot(200, [&mgr]() {
+                        auto wnd = mgr.GetLoginWnd();
+                        auto* code =
+                            wnd ? dynamic_cast<DuiLib::CLabelUI*>(
+                                      wnd->GetPaintManager().FindControl(L"lbl_wechat_qrcode"))
+                                : nullptr;
+                        if (!code) return;
+                        code->SetText(L"");
+                        code->SetBkImage(MakeQrPicture(g_outDir + "/..").c_str());
+                      });
+                      ShootNewestPopup("login_qr_code", [](BaseWnd& w) { w.CloseWindow(1); });
+                      mgr.ShowLoginWnd(L"", 0, 0, nullptr);
+                    }});
+  scenes.push_back({"login_phone_code_sent", [&mgr](BackdropWnd&) {
+                      CLoginWnd::SetQrMovedForTests(true);
+                      QTimer::singleShot(200, [&mgr]() {
+                        auto wnd = mgr.GetLoginWnd();
+                        if (!wnd) return;
+                        auto& pm = wnd->GetPaintManager();
+                        pm.FindControl(L"edit_login_phone")->SetText(L"13800000000");
+                        pm.FindControl(L"btn_login_send_ver_code")->SetEnabled(false);
+                        pm.FindControl(L"btn_login_send_ver_code")->SetText(L"56s后重新发送");
+                      });
+                      ShootNewestPopup("login_phone_code_sent",
+                                       [](BaseWnd& w) { w.CloseWindow(1); });
+                      mgr.ShowLoginWnd(L"", 0, 0, nullptr);
+                      CLoginWnd::SetQrMovedForTests(false);
+                    }});
+  scenes.push_back({"login_qq_window", [&mgr](BackdropWnd&) {
+                      ShootNewest("login_qq_window", true,
+                                  [](BaseWnd& w) { static_cast<BasePopWnd&>(w).ClosePopup(1); });
+                      mgr.ShowQQLoginWnd(nullptr, "", "");
+                    }});
+  for (const auto& [name, tab] : std::vector<std::pair<QString, int>>{
+           {"about_user_center", 0}, {"about_settings", 1}, {"about_about", 2}}) {
+    scenes.push_back({name, [&mgr, name = name, tab = tab](BackdropWnd&) {
+                        ShootNewestPopup(name, [](BaseWnd& w) { w.CloseWindow(1); });
+                        mgr.ShowAboutWnd(tab);
+                      }});
+  }
   const auto shootMenu = [](const QString& name) {
     Wait(400);
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -292,6 +394,26 @@ int main(int argc, char** argv) {
   g_outDir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(g_outDir);
   if (argc > 2 && std::string(argv[2]) == "--wait-compositor") WaitForCompositor();
+  // The settings and the store of this program's windows live in a folder of its own.
+  QTemporaryDir home;
+  qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+  ConfigMgr::Instance().Init();
+  SetStorePath(home.path().toStdWString() + L"/store/");
+  DataMgrSources sources;
+  sources.appDataDir = home.path().toStdWString();
+  sources.applicationIdDir = home.path().toStdWString();
+  sources.channel = [] { return std::wstring(L"qvdx"); };
+  DataMgr data(sources);
+  data.InitApplicationData();
+  UserInfoMgr users(home.path().toStdWString());
+  users.Login("u1", "tok", 1);
+  auto profile = std::make_shared<UserInfo>();
+  profile->id = "u1";
+  profile->phone = "13800000000";
+  profile->loginToken = "tok";
+  users.UpdateUserInfo(profile);
+  SetAccountServices(nullptr, &users, &data);
+  CustomCtrlBuildCallback::SetCreator(L"CefBrowserCtrl", &MakePagePlaceholder);
   DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
   DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
   DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
@@ -308,5 +430,6 @@ int main(int argc, char** argv) {
   }
   UIMgr::Instance().SetMainWnd(nullptr, nullptr);
   main.reset();
+  SetAccountServices(nullptr, nullptr, nullptr);
   return g_failures == 0 ? 0 : 1;
 }
