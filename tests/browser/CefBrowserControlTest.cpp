@@ -274,6 +274,10 @@ Received& MessageWindow() {
 
 TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpened) {
   Received& received = MessageWindow();
+  {
+    std::lock_guard<std::mutex> hold(received.lock);
+    received.messages.clear();
+  }
   standin::LoopbackServer foreign([](const standin::RecordedRequest& request) {
     if (request.Path() == "/frame") {
       // A frame of another site inside the client's page: no function of its own, its
