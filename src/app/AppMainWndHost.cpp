@@ -32,10 +32,6 @@ std::wstring UserConfigIni() {
   return dir.empty() ? dir : dir + L"config.ini";
 }
 
-void Inform(DuiLib::HWND parent, const std::wstring& text) {
-  UIMgr::Instance().ShowMsgBoxOn(parent, L"温馨提示", text, 1, 0);
-}
-
 }  // namespace
 
 std::string AppMainWndHost::GetChannel() { return DataMgr::Instance().GetChannel(); }
@@ -63,18 +59,12 @@ bool AppMainWndHost::GetUser(User& user) {
 }
 
 void AppMainWndHost::ShowLoginWnd(DuiLib::HWND parent) {
-  LOG_INFO(L"login asked for: this build has no login window");
-  Inform(parent, L"此版本暂不支持登录：登录需要内嵌浏览器，本版本尚未提供。");
+  UIMgr::Instance().ShowLoginWnd(L"", 0, 0, parent);
 }
 
-void AppMainWndHost::ShowAboutWnd(int tab) {
-  LOG_INFO(L"about window asked for (tab %d): not in this build", tab);
-  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr, L"关于与设置窗口在此版本中尚未提供。");
-}
+void AppMainWndHost::ShowAboutWnd(int tab) { UIMgr::Instance().ShowAboutWnd(tab); }
 
-void AppMainWndHost::ShowFeedbackWnd() {
-  Inform(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr, L"反馈窗口在此版本中尚未提供。");
-}
+void AppMainWndHost::ShowFeedbackWnd() { UIMgr::Instance().ShowFeedbackWnd(nullptr); }
 
 // Both menus report the chosen item through the message manager to the logic layer, which
 // hands it back to the main window.

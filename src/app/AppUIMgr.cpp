@@ -5,9 +5,12 @@
 #include "base/Logger.h"
 #include "logic/DataMgr.h"
 #include "pages/MainWnd.h"
+#include "ui/AboutWnd.h"
 #include "ui/ComonProgressWnd.h"
 #include "ui/EditorWindowOpeners.h"
+#include "ui/LoginWnd.h"
 #include "ui/PageRegistry.h"
+#include "ui/ThirdPartLoginWnd.h"
 #include "ui/UIMgr.h"
 
 AppUIMgr& AppUIMgr::Instance() {
@@ -16,6 +19,10 @@ AppUIMgr& AppUIMgr::Instance() {
 }
 
 bool AppUIMgr::Init() {
+  UIMgr::EditorOpeners().login = [](const std::wstring& notice, int flag, int value,
+                                    DuiLib::HWND parent) {
+    return UIMgr::Instance().ShowLoginWnd(notice, flag, value, parent);
+  };
   return UIMgr::Instance().Init(nullptr, DataMgr::Instance().GetChannel());
 }
 
@@ -67,15 +74,23 @@ std::shared_ptr<IComonProgressWnd> AppUIMgr::GetComonProgressWnd() {
   return UIMgr::Instance().GetComonProgressWnd();
 }
 
-bool AppUIMgr::ShowLoginWnd(const std::wstring&, int, int) {
-  AppHost().ShowLoginWnd(AppMainWnd() ? AppMainWnd()->GetHWND() : nullptr);
-  return true;
+bool AppUIMgr::ShowLoginWnd(const std::wstring& notice, int flag, int value) {
+  return UIMgr::Instance().ShowLoginWnd(notice, flag, value, nullptr);
 }
 
-bool AppUIMgr::ShowAboutWnd(int tab) {
-  AppHost().ShowAboutWnd(tab);
-  return true;
+bool AppUIMgr::ShowAboutWnd(int tab) { return UIMgr::Instance().ShowAboutWnd(tab); }
+
+std::shared_ptr<ILoginWnd> AppUIMgr::GetLoginWnd() { return UIMgr::Instance().GetLoginWnd(); }
+
+std::shared_ptr<IThirdPartLoginWnd> AppUIMgr::GetWexinLoginWnd() {
+  return UIMgr::Instance().GetWexinLoginWnd();
 }
+
+std::shared_ptr<IThirdPartLoginWnd> AppUIMgr::GetQQLoginWnd() {
+  return UIMgr::Instance().GetQQLoginWnd();
+}
+
+std::shared_ptr<IAboutWnd> AppUIMgr::GetAboutWnd() { return UIMgr::Instance().GetAboutWnd(); }
 
 bool AppUIMgr::ShowToast(const std::wstring& text, const std::string& tag, int leftInset) {
   return UIMgr::Instance().ShowToast(text, tag, nullptr, leftInset);

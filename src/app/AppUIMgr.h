@@ -18,10 +18,10 @@ class AppUIMgr : public IUIMgr {
   std::shared_ptr<ISelectWnd> GetSelectBgmWnd() override;
   std::shared_ptr<ISelectWnd> GetSelectAudioEffectWnd() override;
   std::shared_ptr<ISelectWnd> GetSelectTextTemplateWnd() override;
-  std::shared_ptr<ILoginWnd> GetLoginWnd() override { return nullptr; }
-  std::shared_ptr<IThirdPartLoginWnd> GetWexinLoginWnd() override { return nullptr; }
-  std::shared_ptr<IThirdPartLoginWnd> GetQQLoginWnd() override { return nullptr; }
-  std::shared_ptr<IAboutWnd> GetAboutWnd() override { return nullptr; }
+  std::shared_ptr<ILoginWnd> GetLoginWnd() override;
+  std::shared_ptr<IThirdPartLoginWnd> GetWexinLoginWnd() override;
+  std::shared_ptr<IThirdPartLoginWnd> GetQQLoginWnd() override;
+  std::shared_ptr<IAboutWnd> GetAboutWnd() override;
   std::shared_ptr<IComonProgressWnd> GetComonProgressWnd() override;
   std::shared_ptr<ITextToAudioWnd> GetTextToAudioWnd() override { return nullptr; }
   bool ShowComonProgressWnd(const std::wstring& text) override;

@@ -161,11 +161,7 @@ std::wstring ChooseOutputDrive(const std::wstring& systemRoot,
   uint64_t bestFree = 0;
   for (const std::wstring& root : roots) {
     if (root == systemRoot) continue;
-    const std::string probe = platform::WideToUtf8String(root + L"/QvAudioTestRight.txt");
-    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) continue;
-    ::close(fd);
-    ::unlink(probe.c_str());
+    if (!CanCreateFileIn(root)) continue;
     const uint64_t free = freeMB(root);
     if (free > bestFree) {
       best = root;

@@ -205,6 +205,16 @@ bool RegularFileExists(const std::wstring& path) {
   return !path.empty() && ::stat(WideToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool CanCreateFileIn(const std::wstring& folder) {
+  if (folder.empty()) return false;
+  const std::string probe = WideToUtf8(folder) + "/QvAudioTestRight.txt";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return true;
+}
+
 bool CreateDirectoryRecursive(const std::wstring& path) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(WideToUtf8(path)), ec);

@@ -31,6 +31,9 @@ int DetectTextEncoding(const std::string& bytes);
 bool FolderExists(const std::wstring& folder);
 // Whether a regular file (or a link to one) is at the path; a folder of that name is none.
 bool RegularFileExists(const std::wstring& path);
+// Whether a new file can be made in the folder now: a probe file is created and removed, which
+// also answers for read-only mounts and for the super-user, where permission bits say nothing.
+bool CanCreateFileIn(const std::wstring& folder);
 // Creates every missing folder along the path; always true.
 bool CreateDirectoryRecursive(const std::wstring& path);
 // Deletes the folder and everything in it; symbolic links are removed, never followed. False,

@@ -11,15 +11,7 @@ std::wstring ReadOr(const std::string& channel, const wchar_t* key, const std::w
   return value.empty() ? fallback : value;
 }
 
-bool IsSecondBrand(const std::string& channel) { return channel == "tmbr"; }
-
 }  // namespace
-
-std::wstring GetOfficialUrl(const std::string& channel) {
-  return ReadOr(
-      channel, L"official_url",
-      IsSecondBrand(channel) ? L"https://www.tembra.cn/" : L"https://www.orlunasoft.com/");
-}
 
 std::wstring GetUseHelpUrl(const std::string& channel) {
   return ReadOr(channel, L"use_help_url", GetHelpUrlByChannel(channel));

@@ -20,6 +20,14 @@ IPageNotices* g_notices = nullptr;
 
 }  // namespace
 
+void IPageNotices::ShowBusy(const std::wstring& text) {
+  if (std::shared_ptr<BaseWnd> main = UIMgr::Instance().GetMainWnd()) main->ShowBusyToast(text);
+}
+
+void IPageNotices::HideBusy() {
+  if (std::shared_ptr<BaseWnd> main = UIMgr::Instance().GetMainWnd()) main->HideBusyToast();
+}
+
 IPageNotices& GetPageNotices() {
   static DefaultPageNotices defaults;
   return g_notices ? *g_notices : defaults;

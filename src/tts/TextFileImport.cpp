@@ -59,10 +59,11 @@ bool Decode(std::string_view bytes, std::wstring& text) {
 
 }  // namespace
 
-TextImportError ReadImportTextFile(const std::wstring& path, std::wstring& text) {
+TextImportError ReadImportTextFile(const std::wstring& path, std::wstring& text,
+                                   uint64_t sizeLimit) {
   uint64_t size = 0;
   if (!GetFileSizeByPath(path, size)) return TextImportError::kUnreadable;
-  if (size > kImportSizeLimit) return TextImportError::kTooLarge;
+  if (size > sizeLimit) return TextImportError::kTooLarge;
   std::string bytes;
   if (!ReadFileToString(bytes, path)) return TextImportError::kUnreadable;
   std::wstring decoded;

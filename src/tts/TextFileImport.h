@@ -12,12 +12,14 @@ inline constexpr uint64_t kImportSizeLimit = 1048576;
 
 enum class TextImportError {
   kNone,
-  kTooLarge,         // above kImportSizeLimit
+  kTooLarge,         // above the size limit
   kUnreadable,       // missing, a folder, or no permission
   kUnknownEncoding,  // not text in an encoding we can tell
 };
 
-TextImportError ReadImportTextFile(const std::wstring& path, std::wstring& text);
+// sizeLimit: a page that takes larger documents passes its own.
+TextImportError ReadImportTextFile(const std::wstring& path, std::wstring& text,
+                                   uint64_t sizeLimit = kImportSizeLimit);
 
 // The plain message of a failed import.
 std::wstring TextImportErrorMessage(TextImportError error);

@@ -132,6 +132,9 @@ void BasePopWnd::RunCefLoop() {
   _cefLoop = &loop;
   loop.exec();
   _cefLoop = nullptr;
+  // A browser host closed by the window manager or the system menu (not by ClosePopup) would
+  // otherwise leave its owner disabled.
+  EnableWindow(owner, true);
 }
 
 LRESULT BasePopWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {

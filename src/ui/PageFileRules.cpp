@@ -185,6 +185,11 @@ std::wstring LimitTipText(int pageKind) {
                   L"{f 0}{c #b8b8b9}图片支持{/c}{c #007aff}png、jpg、jpeg、bmp{/c}{c "
                   L"#b8b8b9}等格式，图片大小不超过{/c}{c #007aff}%ls{/c}{/f}",
                   FormatFileSize(10485760).c_str());
+  } else if (pageKind == PAGE_KIND_DOC_TRANSLATE) {
+    FormatWString(text,
+                  L"{f 0}{c #b8b8b9}文件支持{/c}{c #007aff}txt、docx{/c}{c "
+                  L"#b8b8b9}等格式，文档大小不超过{/c}{c #007aff}%ls{/c}{/f}",
+                  FormatFileSize(2097152).c_str());
   }
   return text;
 }

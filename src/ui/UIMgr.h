@@ -8,10 +8,15 @@
 #include "base/SharedRecords.h"
 #include "ui/BasePopWnd.h"
 
+class CAboutWnd;
 class CClientCloseTipWnd;
 class CComonProgressWnd;
 class CFeedbackWnd;
+class CLoginWnd;
 class CPopWndMsgBox;
+class CQQLoginWnd;
+class CThirdPartLoginWnd;
+class CWexinLoginWnd;
 
 // The process-wide window manager: the main window (default parent of pop-ups), the open
 // modal pop-ups closed together at exit, the pop-ups running the browser loop, and the
@@ -108,6 +113,20 @@ class UIMgr {
   std::shared_ptr<CComonProgressWnd> GetComonProgressWnd() const { return _progressWnd; }
   bool ShowFeedbackWnd(DuiLib::HWND parent);
 
+  // The account windows (parent null: the main window). The login window shows "登录成功" on
+  // its parent once it has closed with a user logged in; the QR windows open on the given page
+  // and scene, or empty to wait for the page the logic hands them.
+  bool ShowLoginWnd(const std::wstring& notice, int flag, int number, DuiLib::HWND parent);
+  std::shared_ptr<CLoginWnd> GetLoginWnd() const { return _loginWnd; }
+  bool ShowWexinLoginWnd(DuiLib::HWND parent, const std::string& url, const std::string& scene);
+  std::shared_ptr<CThirdPartLoginWnd> GetWexinLoginWnd() const;
+  bool ShowQQLoginWnd(DuiLib::HWND parent, const std::string& url, const std::string& scene);
+  std::shared_ptr<CThirdPartLoginWnd> GetQQLoginWnd() const;
+  // The about and settings window over the main window on a tab: 0 user centre, 1 settings,
+  // 2 about.
+  bool ShowAboutWnd(int tab);
+  std::shared_ptr<CAboutWnd> GetAboutWnd() const { return _aboutWnd; }
+
   bool _mainWndCreated = false;
   bool _mainWndShown = false;
 
@@ -141,6 +160,10 @@ class UIMgr {
   std::shared_ptr<CClientCloseTipWnd> _closeTipWnd;
   std::shared_ptr<CComonProgressWnd> _progressWnd;
   std::shared_ptr<CFeedbackWnd> _feedbackWnd;
+  std::shared_ptr<CLoginWnd> _loginWnd;
+  std::shared_ptr<CWexinLoginWnd> _wexinLoginWnd;
+  std::shared_ptr<CQQLoginWnd> _qqLoginWnd;
+  std::shared_ptr<CAboutWnd> _aboutWnd;
   std::shared_ptr<BaseWnd> _mainWnd;
   std::function<void()> _prepareExit;
   bool _isExiting = false;

@@ -16,6 +16,7 @@
 #include "duilib/UIManager.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
+#include "pages/MainWndTestHost.h"
 #include "support/TempFolder.h"
 #include "ui/PageBody.h"
 #include "ui/PageRegistry.h"
@@ -24,70 +25,7 @@ namespace {
 
 using namespace DuiLib;
 
-// Records what the window asks of the program and answers with the test's values.
-class FakeHost : public IMainWndHost {
- public:
-  std::vector<std::string> calls;
-  std::vector<std::wstring> opened;
-  int closePer = 3;
-  int closeTipAnswer = -1;
-  int dubbingHelpAnswer = 1;
-  bool dubbingHelpTick = false;
-  bool dubbingHelpDone = false;
-  bool holdsVideo = false;
-  bool hasUser = false;
-  User user;
-  std::function<void()> onExit;
-
-  std::string GetChannel() override { return "qvdx"; }
-  void GetAnchorList() override { calls.push_back("GetAnchorList"); }
-  void GetAudioEffectList() override { calls.push_back("GetAudioEffectList"); }
-  void GetAlertAdv() override { calls.push_back("GetAlertAdv"); }
-  void GetSideAdv() override { calls.push_back("GetSideAdv"); }
-  void CheckUpdate() override { calls.push_back("CheckUpdate"); }
-  void CheckUserStatu() override { calls.push_back("CheckUserStatu"); }
-  void GetLoginUserInfo() override { calls.push_back("GetLoginUserInfo"); }
-  void ReportDeviceActive() override { calls.push_back("ReportDeviceActive"); }
-  void ReportAccountActive() override { calls.push_back("ReportAccountActive"); }
-  void ReportUseDubButn() override { calls.push_back("ReportUseDubButn"); }
-  bool GetUser(User& u) override {
-    u = user;
-    return hasUser;
-  }
-  void ShowLoginWnd(HWND) override { calls.push_back("ShowLoginWnd"); }
-  void ShowAboutWnd(int tab) override { calls.push_back("ShowAboutWnd" + std::to_string(tab)); }
-  void ShowFeedbackWnd() override { calls.push_back("ShowFeedbackWnd"); }
-  void ShowConfigMenu(HWND, POINT) override { calls.push_back("ShowConfigMenu"); }
-  void ShowTrayMenu(HWND, POINT) override { calls.push_back("ShowTrayMenu"); }
-  int ShowClientCloseTipWnd() override {
-    calls.push_back("ShowClientCloseTipWnd");
-    return closeTipAnswer;
-  }
-  int AskDubbingHelp(HWND, bool& dontAskAgain) override {
-    calls.push_back("AskDubbingHelp");
-    dontAskAgain = dubbingHelpTick;
-    return dubbingHelpAnswer;
-  }
-  void OpenWebAddress(const std::wstring& address) override { opened.push_back(address); }
-  int GetClosePer() override { return closePer; }
-  bool GetDubbingHelpDone() override { return dubbingHelpDone; }
-  void SetDubbingHelpDone() override { dubbingHelpDone = true; }
-  void IncClientAdv3PopCount(const std::string& id) override { calls.push_back("Pop" + id); }
-  void ExitApp() override {
-    calls.push_back("ExitApp");
-    if (onExit) onExit();
-  }
-  void CloseAllPagePlayers() override { calls.push_back("CloseAllPagePlayers"); }
-  void SetLogicQuitting() override { calls.push_back("SetLogicQuitting"); }
-  void SetMsgMgrQuit() override { calls.push_back("SetMsgMgrQuit"); }
-  void UnloadMediaLibraryAndExitLogic() override { calls.push_back("ExitLogic"); }
-  bool DubbingPageHoldsVideo() override { return holdsVideo; }
-  void ShowAllTaskTypes() override { calls.push_back("ShowAllTaskTypes"); }
-
-  bool Called(const std::string& name) const {
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
-  }
-};
+using FakeHost = pagestest::FakeMainWndHost;
 
 class MainWndTest : public ::testing::Test {
  protected:
@@ -136,9 +74,9 @@ TEST_F(MainWndTest, StartMakesTheBackgroundRequestsAndShowsTheFirstTool) {
   EXPECT_EQ(wnd->FindToolNode(4)->GetIndex(), 2);  // right under the text-to-speech tool
   // A page this build lacks shows a plain notice rather than an empty tab.
   auto* notice = static_cast<CLabelUI*>(
-      wnd->GetPaintManager().FindSubControlByName(wnd->GetPageItem(7), L"lbl_page_missing"));
+      wnd->GetPaintManager().FindSubControlByName(wnd->GetPageOfTool(4), L"lbl_page_missing"));
   ASSERT_NE(notice, nullptr);
-  EXPECT_NE(std::wstring(notice->GetText().GetData()).find(L"文字翻译"), std::wstring::npos);
+  EXPECT_NE(std::wstring(notice->GetText().GetData()).find(L"视频配音"), std::wstring::npos);
 }
 
 TEST_F(MainWndTest, SelectingToolsSwitchesTabsAndTheTitle) {

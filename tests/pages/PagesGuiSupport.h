@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ inline void UseSkins() {
   CPaintManagerUI::SetXmlColorPath(L"Color.xml");
 }
 
-// Records toasts.
+// Records toasts and whether a busy notice holds the main window.
 class RecordingNotices : public IPageNotices {
  public:
   RecordingNotices() { SetPageNotices(this); }
@@ -29,8 +30,18 @@ class RecordingNotices : public IPageNotices {
     toasts.push_back(text);
     kinds.push_back(kind);
   }
+  void ShowBusy(const std::wstring& text) override {
+    busyTexts.push_back(text);
+    busy = true;
+  }
+  void HideBusy() override { busy = false; }
+  bool Toasted(const std::wstring& text) const {
+    return std::find(toasts.begin(), toasts.end(), text) != toasts.end();
+  }
   std::vector<std::wstring> toasts;
   std::vector<int> kinds;
+  std::vector<std::wstring> busyTexts;
+  bool busy = false;
 };
 
 // Answers message boxes with a fixed choice and records the shell calls.

@@ -4,16 +4,23 @@
 #include "base/JsonHelper.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRichEdit.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/WindowWnd.h"
 #include "pages/AudioToFileEditWnd.h"
+#include "pages/PageImageOcrText.h"
+#include "pages/PageImageTranslate.h"
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesControls.h"
+#include "platform/Unicode.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageTaskHandOver.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -33,6 +40,10 @@ const wchar_t* kXml =
     <TaskCenterPage name="page_task_center"/>
     <VideoToTextPage name="page_video_to_text"/>
     <VideoToAudioPage name="page_video_to_audio"/>
+    <ImageOcrTextPage name="page_image_ocr"/>
+    <ImageTranslatePage name="page_image_translate"/>
+    <TextTranslatePage name="page_text_translate"/>
+    <DocTranslatetPage name="page_doc_translate"/>
   </TabLayout>
 </Window>)";
 
@@ -109,6 +120,96 @@ void FillTaskList(CPageTaskCenter& center, const testing_support::TempFolder& ou
   SetPageDirectTaskStarter({});
 }
 
+// A photographed notice: dark text on a light card, a few lines long.
+std::wstring WriteNoticePicture(const testing_support::TempFolder& out) {
+  QImage image(640, 420, QImage::Format_RGB32);
+  image.fill(QColor(0xF3, 0xEE, 0xE2));
+  QPainter painter(&image);
+  painter.fillRect(QRect(24, 24, 592, 372), QColor(0xFF, 0xFF, 0xFF));
+  painter.setPen(QColor(0x22, 0x22, 0x22));
+  QFont font(QStringLiteral("Noto Sans CJK SC"));
+  font.setPixelSize(34);
+  font.setBold(true);
+  painter.setFont(font);
+  painter.drawText(QRect(24, 56, 592, 50), Qt::AlignHCenter, QStringLiteral("停车场使用须知"));
+  font.setPixelSize(22);
+  font.setBold(false);
+  painter.setFont(font);
+  const char* lines[] = {"1. 本停车场24小时开放，请按指示停放车辆。", "2. 临时停车前30分钟免费。",
+                         "3. 请勿在消防通道内停车。", "4. 贵重物品请随身携带。"};
+  int y = 140;
+  for (const char* line : lines) {
+    painter.drawText(60, y, QString::fromUtf8(line));
+    y += 52;
+  }
+  painter.end();
+  const std::wstring path = out.Wide("停车场须知.png");
+  image.save(QString::fromStdWString(path), "PNG");
+  return path;
+}
+
+// Presses translate on the page and hands it the translation's result.
+void TranslateOnPage(IPageToolBoxBase& page, int64_t taskId, const char* result) {
+  if (auto* button = page.FindSubControl(L"btn_text_translate")) {
+    DuiLib::TNotifyUI click;
+    click.sType = DUI_MSGTYPE_CLICK;
+    click.pSender = button;
+    page.Translate(&click);
+  }
+  auto done = Result(taskId, true, true, 100, result);
+  done->funcType = FFMPEG_FUNC_TEXT_TRANSLATE;
+  page.OnTaskResult(done);
+}
+
+// The page once the picture has been read, and on the translation page also translated.
+void ShowRecognisedPicture(IPageToolBoxBase& page, const std::wstring& picture, bool translate) {
+  int64_t nextId = 1;
+  SetPageDirectTaskStarter([&nextId](int, const std::string&, const std::string&,
+                                     const std::string&) -> int64_t { return nextId++; });
+  page.AddFiles({picture});
+  auto ocr = Result(
+      1, true, true, 100,
+      R"({"text":"停车场使用须知\r1. 本停车场24小时开放，请按指示停放车辆。\r2. 临时停车前30分钟免费。\r3. 请勿在消防通道内停车。\r4. 贵重物品请随身携带。"})");
+  ocr->funcType = FFMPEG_FUNC_IMAGE_OCR;
+  page.OnTaskResult(ocr);
+  if (translate) {
+    TranslateOnPage(
+        page, 2,
+        R"({"text":"Parking Rules\r1. The car park is open 24 hours; please park as directed.\r2. The first 30 minutes of short-term parking are free.\r3. Do not park in fire lanes.\r4. Please keep valuables with you."})");
+  }
+  SetPageDirectTaskStarter({});
+}
+
+// A text in the source box (typed, or read from a text document) and its translation beside it.
+void ShowTranslatedText(IPageToolBoxBase& page, const testing_support::TempFolder& out,
+                        bool fromDocument) {
+  std::string source;
+  for (const char* line :
+       {"尊敬的客户：", "",
+        "感谢您选购我们的智能音箱。为了让您获得更好的使用体验，请在首次使用前完整阅读本说明。", "",
+        "1. 首次开机时，请将音箱连接电源并等待指示灯变为蓝色。",
+        "2. 打开手机应用，按照提示完成网络配置。",
+        "3. 如遇连接失败，请长按电源键十秒恢复出厂设置后重试。", "",
+        "如有任何疑问，欢迎随时联系我们的客服团队。"}) {
+    source += std::string(line) + "\r";
+  }
+  if (fromDocument) {
+    out.Write("产品说明.txt", source);
+    page.AddFiles({out.Wide("产品说明.txt")});
+  } else if (auto* box =
+                 static_cast<DuiLib::CRichEditUI*>(page.FindSubControl(L"richedit_src_text"))) {
+    box->SetText(platform::Utf8ToWideString(source).c_str());
+    page.UpdateTextLength();
+  }
+  int64_t nextId = 1;
+  SetPageDirectTaskStarter([&nextId](int, const std::string&, const std::string&,
+                                     const std::string&) -> int64_t { return nextId++; });
+  TranslateOnPage(
+      page, 1,
+      R"({"text":"Dear customer,\r\rThank you for choosing our smart speaker. For the best experience, please read these instructions in full before first use.\r\r1. When switching on for the first time, connect the speaker to power and wait until the light turns blue.\r2. Open the phone app and follow the prompts to set up the network.\r3. If the connection fails, hold the power button for ten seconds to restore the factory settings, then try again.\r\rIf you have any questions, please feel free to contact our customer service team.\r"})");
+  SetPageDirectTaskStarter({});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +253,35 @@ int main(int argc, char** argv) {
       tabs->SelectItem(1);
     } else if (view == "videotoaudio") {
       tabs->SelectItem(2);
+    } else if (view == "imageocr" || view == "imagetranslate") {
+      const bool ocr = view == "imageocr";
+      tabs->SelectItem(ocr ? 3 : 4);
+      auto* page = dynamic_cast<IPageToolBoxBase*>(
+          host.pm.FindControl(ocr ? L"page_image_ocr" : L"page_image_translate"));
+      if (!page) return 1;
+      page->SetPageKind(ocr ? PAGE_KIND_IMAGE_OCR : PAGE_KIND_IMAGE_TRANSLATE);
+      ShowRecognisedPicture(*page, WriteNoticePicture(out), !ocr);
+    } else if (view == "imageocrworking") {
+      tabs->SelectItem(3);
+      if (auto* page = dynamic_cast<IPageToolBoxBase*>(host.pm.FindControl(L"page_image_ocr"))) {
+        page->SetPageKind(PAGE_KIND_IMAGE_OCR);
+        SetPageDirectTaskStarter([](int, const std::string&, const std::string&,
+                                    const std::string&) -> int64_t { return 1; });
+        page->AddFiles({WriteNoticePicture(out)});
+        SetPageDirectTaskStarter({});
+      }
+    } else if (view == "imageocrstart") {
+      tabs->SelectItem(3);
+      if (auto* page = dynamic_cast<IPageToolBoxBase*>(host.pm.FindControl(L"page_image_ocr")))
+        page->SetPageKind(PAGE_KIND_IMAGE_OCR);
+    } else if (view == "texttranslate" || view == "doctranslate" || view == "docstart") {
+      const bool text = view == "texttranslate";
+      tabs->SelectItem(text ? 5 : 6);
+      auto* page = dynamic_cast<IPageToolBoxBase*>(
+          host.pm.FindControl(text ? L"page_text_translate" : L"page_doc_translate"));
+      if (!page) return 1;
+      page->SetPageKind(text ? PAGE_KIND_TEXT_TRANSLATE : PAGE_KIND_DOC_TRANSLATE);
+      if (view != "docstart") ShowTranslatedText(*page, out, !text);
     } else if (view != "empty" && center) {
       FillTaskList(*center, out);
     }

@@ -21,6 +21,7 @@
 #include "pages/PagePlugInCheck.h"
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
+#include "pages/PagesServiceSupport.h"
 #include "pages/PagesTestRuntime.h"
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeMakerService.h"
@@ -65,24 +66,13 @@ class InstantClock : public ISpeechClock {
 
 class TaskCenterGuiTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static TempFolder runtimeDir;
-    setenv("XDG_RUNTIME_DIR", runtimeDir.str().c_str(), 1);
-    // Points the per-user folder at a fresh one and writes the service hosts there later.
-    service_test::UrlIniPath();
-    RegisterPagesControls();
-  }
+  static void SetUpTestSuite() { pagestest::PreparePagesProgram(); }
 
   void SetUp() override {
     ASSERT_FALSE(testmedia::Media().folder.empty());
     ASSERT_TRUE(jobs.Ready());
     pagestest::UseSkins();
-    ASSERT_TRUE(maker.Start());
-    ASSERT_TRUE(cloud.Start());
-    cloud.ServeTokensFrom(maker);
-    auto settings = service_test::CloudHosts(cloud.BaseUrl());
-    settings["api_domain"] = maker.Root();
-    service_test::WriteSettings(settings);
+    ASSERT_TRUE(pagestest::StartFakeServices(maker, cloud));
     SetStorePath(store.wstr());
     const std::filesystem::path ffmpeg =
         std::filesystem::path(WideToUtf8(GetFFmpegInstallPath())) / "ffmpeg";

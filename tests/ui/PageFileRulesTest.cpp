@@ -138,7 +138,10 @@ TEST(PageFileRules, TipLines) {
       L"#b8b8b9}等格式，图片大小不超过{/c}{c #007aff}10M{/c}{/f}";
   EXPECT_EQ(LimitTipText(6), image);
   EXPECT_EQ(LimitTipText(7), image);
-  for (int kind : {0, 1, 2, 3, 5, 8, 9, -2}) EXPECT_EQ(LimitTipText(kind), L"") << kind;
+  EXPECT_EQ(LimitTipText(9),
+            L"{f 0}{c #b8b8b9}文件支持{/c}{c #007aff}txt、docx{/c}{c "
+            L"#b8b8b9}等格式，文档大小不超过{/c}{c #007aff}2M{/c}{/f}");
+  for (int kind : {0, 1, 2, 3, 5, 8, -2}) EXPECT_EQ(LimitTipText(kind), L"") << kind;
 }
 
 }  // namespace

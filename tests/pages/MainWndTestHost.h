@@ -1,0 +1,77 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pages/IMainWndHost.h"
+
+namespace pagestest {
+
+// Records what the window asks of the program and answers with the test's values.
+class FakeMainWndHost : public IMainWndHost {
+ public:
+  std::vector<std::string> calls;
+  std::vector<std::wstring> opened;
+  int closePer = 3;
+  int closeTipAnswer = -1;
+  int dubbingHelpAnswer = 1;
+  bool dubbingHelpTick = false;
+  bool dubbingHelpDone = false;
+  bool holdsVideo = false;
+  bool hasUser = false;
+  User user;
+  std::function<void()> onExit;
+
+  std::string GetChannel() override { return "qvdx"; }
+  void GetAnchorList() override { calls.push_back("GetAnchorList"); }
+  void GetAudioEffectList() override { calls.push_back("GetAudioEffectList"); }
+  void GetAlertAdv() override { calls.push_back("GetAlertAdv"); }
+  void GetSideAdv() override { calls.push_back("GetSideAdv"); }
+  void CheckUpdate() override { calls.push_back("CheckUpdate"); }
+  void CheckUserStatu() override { calls.push_back("CheckUserStatu"); }
+  void GetLoginUserInfo() override { calls.push_back("GetLoginUserInfo"); }
+  void ReportDeviceActive() override { calls.push_back("ReportDeviceActive"); }
+  void ReportAccountActive() override { calls.push_back("ReportAccountActive"); }
+  void ReportUseDubButn() override { calls.push_back("ReportUseDubButn"); }
+  bool GetUser(User& u) override {
+    u = user;
+    return hasUser;
+  }
+  void ShowLoginWnd(DuiLib::HWND) override { calls.push_back("ShowLoginWnd"); }
+  void ShowAboutWnd(int tab) override { calls.push_back("ShowAboutWnd" + std::to_string(tab)); }
+  void ShowFeedbackWnd() override { calls.push_back("ShowFeedbackWnd"); }
+  void ShowConfigMenu(DuiLib::HWND, DuiLib::POINT) override { calls.push_back("ShowConfigMenu"); }
+  void ShowTrayMenu(DuiLib::HWND, DuiLib::POINT) override { calls.push_back("ShowTrayMenu"); }
+  int ShowClientCloseTipWnd() override {
+    calls.push_back("ShowClientCloseTipWnd");
+    return closeTipAnswer;
+  }
+  int AskDubbingHelp(DuiLib::HWND, bool& dontAskAgain) override {
+    calls.push_back("AskDubbingHelp");
+    dontAskAgain = dubbingHelpTick;
+    return dubbingHelpAnswer;
+  }
+  void OpenWebAddress(const std::wstring& address) override { opened.push_back(address); }
+  int GetClosePer() override { return closePer; }
+  bool GetDubbingHelpDone() override { return dubbingHelpDone; }
+  void SetDubbingHelpDone() override { dubbingHelpDone = true; }
+  void IncClientAdv3PopCount(const std::string& id) override { calls.push_back("Pop" + id); }
+  void ExitApp() override {
+    calls.push_back("ExitApp");
+    if (onExit) onExit();
+  }
+  void CloseAllPagePlayers() override { calls.push_back("CloseAllPagePlayers"); }
+  void SetLogicQuitting() override { calls.push_back("SetLogicQuitting"); }
+  void SetMsgMgrQuit() override { calls.push_back("SetMsgMgrQuit"); }
+  void UnloadMediaLibraryAndExitLogic() override { calls.push_back("ExitLogic"); }
+  bool DubbingPageHoldsVideo() override { return holdsVideo; }
+  void ShowAllTaskTypes() override { calls.push_back("ShowAllTaskTypes"); }
+
+  bool Called(const std::string& name) const {
+    return std::find(calls.begin(), calls.end(), name) != calls.end();
+  }
+};
+
+}  // namespace pagestest

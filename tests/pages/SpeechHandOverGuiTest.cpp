@@ -1,0 +1,137 @@
+#include "pages/SpeechEditorHandOver.h"
+
+#include "duilib/TestWindow.h"
+#include "duilib/UIOption.h"
+#include "duilib/UIRichEdit.h"
+#include "duilib/UITabLayout.h"
+#include "pages/MainWnd.h"
+#include "pages/MainWndRules.h"
+#include "pages/MainWndTestHost.h"
+#include "pages/PageImageOcrText.h"
+#include "pages/PagesControls.h"
+#include "pages/PagesGuiSupport.h"
+#include "tts/PageTextToAudio.h"
+#include "tts/TtsControls.h"
+#include "ui/UIMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace DuiLib;
+
+namespace {
+
+// The recognised text of the OCR page handed to the text-to-speech editor, both pages in the
+// real main window.
+class SpeechHandOverGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pagestest::UseSkins();
+    RegisterTtsControls();
+    RegisterPagesControls();
+    wnd = std::make_shared<MainWnd>(host);
+    ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
+    wnd->ShowWindow(true, true);
+    UIMgr::Instance().SetMainWnd(wnd, {});
+    ocr = dynamic_cast<CPageImageOcrText*>(wnd->GetPageOfTool(PAGE_KIND_IMAGE_OCR));
+    tts = dynamic_cast<CPageTextToAudio*>(wnd->GetPageOfTool(PAGE_KIND_TEXT_TO_AUDIO));
+    ASSERT_TRUE(ocr && tts);
+    ASSERT_TRUE(wnd->SelectTool(PAGE_KIND_IMAGE_OCR));
+  }
+  void TearDown() override {
+    UIMgr::Instance().SetMainWnd(nullptr, {});
+    if (wnd && wnd->GetHWND()) wnd->DestroyWindow();
+    wnd.reset();
+    duitest::RunUntil([] { return false; }, 1);
+  }
+
+  // The page shown now is the tool's.
+  bool Showing(int tool) {
+    auto* body = static_cast<CTabLayoutUI*>(wnd->GetPaintManager().FindControl(L"tab_body"));
+    return body && body->GetCurSel() == MainWndRules::TabItemOfTool(tool);
+  }
+  void HandOver(const std::wstring& recognised) {
+    static_cast<CRichEditUI*>(ocr->FindSubControl(L"richedit_src_text"))
+        ->SetText(recognised.c_str(), true);
+    TNotifyUI click;
+    click.sType = DUI_MSGTYPE_CLICK;
+    click.pSender = ocr->FindSubControl(L"btn_text_to_audio");
+    ASSERT_TRUE(click.pSender);
+    ocr->OnTextToAudio(&click);
+  }
+
+  pagestest::FakeMainWndHost host;
+  pagestest::RecordingNotices notices;
+  pagestest::RecordingShell shell;
+  std::shared_ptr<MainWnd> wnd;
+  CPageImageOcrText* ocr = nullptr;
+  CPageTextToAudio* tts = nullptr;
+};
+
+TEST_F(SpeechHandOverGuiTest, TheTextGoesToAnEmptyEditorAndTheSpeechPageShows) {
+  tts->SelectInputTab(1);
+  HandOver(L"识别出的第一段文字\r第二段");
+  EXPECT_EQ(tts->Controller().GetText(), L"识别出的第一段文字\r第二段");
+  EXPECT_TRUE(Showing(PAGE_KIND_TEXT_TO_AUDIO));
+  auto* textTab = dynamic_cast<COptionUI*>(tts->FindSubControl(L"opt_text_to_audio"));
+  ASSERT_TRUE(textTab);
+  EXPECT_TRUE(textTab->IsSelected());
+  EXPECT_TRUE(shell.boxes.empty());
+}
+
+// The user's own text in the editor is replaced only when the user agrees.
+TEST_F(SpeechHandOverGuiTest, AnEditorHoldingOtherTextIsReplacedOnlyAfterAsking) {
+  struct Case {
+    const wchar_t* editor;
+    int answer;  // 0 OK, 1 Cancel, -1 closed
+    bool asked;
+    bool replaced;
+  } cases[] = {{L"我写了一半的稿子", 1, true, false},
+               {L"我写了一半的稿子", -1, true, false},
+               {L"我写了一半的稿子", 0, true, true},
+               {L"识别出的文字", 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ASSERT_TRUE(wnd->SelectTool(PAGE_KIND_IMAGE_OCR));
+    tts->Controller().SetText(c.editor, true);
+    shell.boxes.clear();
+    shell.answer = c.answer;
+    HandOver(L"识别出的文字");
+    EXPECT_EQ(shell.boxes.size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(tts->Controller().GetText(), c.replaced ? L"识别出的文字" : c.editor);
+    EXPECT_EQ(Showing(PAGE_KIND_TEXT_TO_AUDIO), c.replaced);
+  }
+}
+
+// Nothing to hand over, or too much at once: the editor keeps its text and the OCR page stays.
+TEST_F(SpeechHandOverGuiTest, NoTextOrTooMuchTextIsNotHandedOver) {
+  struct Case {
+    std::wstring text;
+    const wchar_t* toast;
+    bool tip;
+    bool handed;
+  } cases[] = {{L"", L"没有可以转为语音的文字", false, false},
+               {L" \r\n\u3000", L"没有可以转为语音的文字", false, false},
+               {std::wstring(3001, L'字'), nullptr, true, false},
+               {std::wstring(3000, L'字'), nullptr, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    ASSERT_TRUE(wnd->SelectTool(PAGE_KIND_IMAGE_OCR));
+    tts->Controller().SetText(L"编辑器里原来的文字", true);
+    shell.answer = 0;
+    shell.boxes.clear();
+    notices.toasts.clear();
+    HandOver(c.text);
+    EXPECT_EQ(notices.Toasted(c.toast ? c.toast : L"-"), c.toast != nullptr);
+    if (c.tip) {
+      ASSERT_EQ(shell.boxes.size(), 1u);
+      EXPECT_NE(shell.boxes[0].find(L"3000"), std::wstring::npos);
+    }
+    EXPECT_EQ(tts->Controller().GetText(), c.handed ? c.text : L"编辑器里原来的文字");
+    EXPECT_EQ(Showing(PAGE_KIND_TEXT_TO_AUDIO), c.handed);
+  }
+}
+
+}  // namespace
