@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <mutex>
 
 #include "base/MsgWindow.h"
@@ -274,6 +275,10 @@ Received& MessageWindow() {
 
 TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpened) {
   Received& received = MessageWindow();
+  {
+    std::lock_guard<std::mutex> hold(received.lock);
+    received.messages.clear();
+  }
   standin::LoopbackServer foreign([](const standin::RecordedRequest& request) {
     if (request.Path() == "/frame") {
       // A frame of another site inside the client's page: no function of its own, its
@@ -364,6 +369,15 @@ TEST_F(CefBrowserControlTest, CapturesTheChosenResponseOnTheUiThread) {
                                             const std::string& body) {
     captures.push_back({url, status, body, QThread::currentThread() == qApp->thread()});
   };
+  // The filter sees every request, also on the UI thread, and may cancel one.
+  std::vector<std::wstring> filtered;
+  bool filterOffUiThread = false;
+  browser->Owner().onResourceFilter = [&](const std::wstring& url, const std::wstring& method,
+                                          int64_t) {
+    filterOffUiThread |= QThread::currentThread() != qApp->thread();
+    filtered.push_back(method + L" " + url);
+    return url.find(L"/other.png") != std::wstring::npos ? 0 : 1;
+  };
   browser->LoadUrl(L"", Wide(server.BaseUrl() + "/qr.html"));
   ASSERT_TRUE(WaitFor([&] { return !captures.empty(); }));
   ASSERT_TRUE(WaitLoads(1));
@@ -372,6 +386,15 @@ TEST_F(CefBrowserControlTest, CapturesTheChosenResponseOnTheUiThread) {
   EXPECT_EQ(captures[0].status, 200);
   EXPECT_TRUE(captures[0].body == image);
   EXPECT_TRUE(captures[0].uiThread);
+  EXPECT_FALSE(filterOffUiThread);
+  EXPECT_NE(std::find(filtered.begin(), filtered.end(),
+                      L"GET " + Wide(server.BaseUrl() + "/connect/qrcode/x")),
+            filtered.end());
+  ASSERT_TRUE(WaitFor([&] {
+    return std::find(filtered.begin(), filtered.end(),
+                     L"GET " + Wide(server.BaseUrl() + "/other.png")) != filtered.end();
+  }));
+  for (const auto& request : server.Requests()) EXPECT_NE(request.Path(), "/other.png");
 }
 
 }  // namespace
