@@ -334,7 +334,11 @@ TEST_F(ClientEndToEnd, TypedTextBecomesSpokenAudio) {
     QApplication::sendEvent(edit->GetTextEdit(), &release);
   }
   ASSERT_NE(std::wstring(edit->GetText().GetData()).find(L"tomorrow"), std::wstring::npos);
-  // The voice list comes from the local service as the window opens.
+  // The voice list comes from the local service as the window opens; the page shows the voice
+  // it chose once the list is in.
+  CControlUI* voice = InPage(kToolTextToSpeech, L"btn_sel_anchor");
+  ASSERT_TRUE(voice);
+  ASSERT_TRUE(duitest::RunUntil([voice] { return !voice->GetUserData().IsEmpty(); }, 60000));
   // Converting: the first time the media plug-in is set up from the system's own program.
   Click(InPage(kToolTextToSpeech, L"btn_start_convert"));
   const auto rows = WaitForTasksOf(0, 1);
