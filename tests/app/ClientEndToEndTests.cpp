@@ -42,6 +42,7 @@
 #include "duilib/UITreeView.h"
 #include "logic/TaskMgr.h"
 #include "net/HttpGlobal.h"
+#include "pages/AudioToFileEditWnd.h"
 #include "pages/MainWnd.h"
 #include "pages/PageTaskCenter.h"
 #include "platform/ChildProcess.h"
@@ -228,6 +229,14 @@ void ClickInWindow(BaseWnd& wnd, const wchar_t* name) {
   duitest::ClickControl(wnd.GetHWND(), control);
 }
 
+// For reviewers: the window as drawn, when QV_E2E_SHOT_DIR names a folder.
+void SaveShot(BaseWnd& wnd, const char* name) {
+  if (const char* folder = getenv("QV_E2E_SHOT_DIR")) {
+    wnd.GetPaintManager().UpdateLayout();
+    wnd.GetHWND()->grab().save(QString::fromLocal8Bit(folder) + "/" + name);
+  }
+}
+
 std::wstring MsgBoxText(CPopWndMsgBox& box) {
   CControlUI* text = box.GetPaintManager().FindControl(L"MsgInfo_Text");
   return text ? std::wstring(text->GetText().GetData()) : std::wstring();
@@ -235,6 +244,7 @@ std::wstring MsgBoxText(CPopWndMsgBox& box) {
 
 // One row of the task list as the user reads it, with the file the task wrote.
 struct ListedTask {
+  int64_t key = 0;
   std::wstring name;
   std::wstring status;
   std::wstring duration;
@@ -252,6 +262,7 @@ std::vector<ListedTask> TaskList() {
     auto* row = dynamic_cast<DuiLib::CContainerUI*>(centre->FindRow(key));
     if (!task || !row) continue;
     ListedTask listed;
+    listed.key = key;
     const auto text = [row](const wchar_t* name) {
       CControlUI* c = row->FindSubControl(name);
       return c ? std::wstring(c->GetText().GetData()) : std::wstring();
@@ -363,7 +374,15 @@ TEST_F(ClientEndToEnd, VideoBecomesTextAndAudio) {
   AddFileToPage(kToolVideoToAudio, g_session->video);
   Click(InPage(kToolVideoToAudio, L"btn_start_convert"));
 
+  // The task-list node counts the rows added since the list was last looked at.
+  auto wnd = Window();
+  CControlUI* badge = wnd->GetPaintManager().FindSubControlByName(wnd->FindToolNode(kToolTaskList),
+                                                                  L"lbl_not_view_tip");
+  ASSERT_TRUE(badge);
+  EXPECT_TRUE(badge->IsVisible());
+  EXPECT_EQ(std::wstring(badge->GetText().GetData()), std::to_wstring(TaskList().size()));
   ChooseTool(kToolTaskList);
+  EXPECT_FALSE(badge->IsVisible());
   const auto text = WaitForTasksOf(3, 1);
   const auto audio = WaitForTasksOf(2, 1);
   ASSERT_EQ(text.size(), 1u) << Describe(TaskList());
@@ -374,6 +393,20 @@ TEST_F(ClientEndToEnd, VideoBecomesTextAndAudio) {
   EXPECT_NE(ReadText(text[0].output).find("tomorrow"), std::string::npos)
       << ReadText(text[0].output);
   EXPECT_NE(text[0].duration.find(L"字"), std::wstring::npos);
+  // "Edit" opens the result editor with the recognised sentences.
+  std::string edited;
+  WhenShown<CAudioToFileEditWnd> editor([&](CAudioToFileEditWnd& wnd) {
+    for (const SentenceItemText& item : wnd.CollectItems()) edited += item.text + " ";
+    SaveShot(wnd, "result-editor.png");
+    ClickInWindow(wnd, L"btn_close");
+  });
+  auto* row = dynamic_cast<DuiLib::CContainerUI*>(AppTaskCenter()->FindRow(text[0].key));
+  ASSERT_TRUE(row);
+  Click(row->FindSubControl(L"btn_edit"));
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] { return editor.Seen() == 1 && !CAudioToFileEditWnd::GetOpenEditor(); }, 30000));
+  std::transform(edited.begin(), edited.end(), edited.begin(), ::tolower);
+  EXPECT_NE(edited.find("tomorrow"), std::string::npos) << edited;
 
   EXPECT_EQ(audio[0].status, L"转换成功") << Describe(audio);
   EXPECT_EQ(audio[0].output.extension(), ".mp3");
@@ -396,10 +429,7 @@ TEST_F(ClientEndToEnd, TheTaskListShowsEveryResult) {
   }
   // The newest first.
   EXPECT_EQ(kinds, (std::vector<int>{2, 3, 0}));
-  if (const char* folder = getenv("QV_E2E_SHOT_DIR")) {
-    auto wnd = Window();
-    wnd->GetHWND()->grab().save(QString::fromLocal8Bit(folder) + "/task-list.png");
-  }
+  SaveShot(*Window(), "task-list.png");
 }
 
 // Must stay the last case: it ends the client.
