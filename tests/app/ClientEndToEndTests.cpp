@@ -1,12 +1,13 @@
 // The whole client, started in this process the way the program starts it (application object,
 // logic, main window, pages, task list and worker pool), against the local service program with
 // its real engines, driven through its controls as a user drives it: typed text becomes spoken
-// audio, a video with English speech becomes a transcript and an audio track, the task list
-// shows all three, and closing with a task still running asks first and then ends.
+// audio (English and Chinese), a video with English speech becomes a transcript and an audio
+// track, the task list shows every result, and closing with a task still running asks first and
+// then ends.
 //
 // The cases share one client and run in the order written: each conversion adds its row to the
-// same task list, and the last case ends the client. Set QV_E2E_SHOT_DIR to keep a picture of
-// the task list with its three results.
+// same task list, and the last case ends the client (so a repeat means running the program
+// again). Set QV_E2E_SHOT_DIR to keep pictures of the task list and the result editor.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -337,31 +338,56 @@ TEST_F(ClientEndToEnd, TypedTextBecomesSpokenAudio) {
   ChooseTool(kToolTextToSpeech);
   auto* edit = dynamic_cast<DuiLib::CRichEditUI*>(InPage(kToolTextToSpeech, L"richedit_text"));
   ASSERT_TRUE(edit && edit->GetTextEdit());
-  Click(edit);
-  for (QChar ch : QString::fromWCharArray(kTypedText)) {
-    QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(edit->GetTextEdit(), &press);
-    QKeyEvent release(QEvent::KeyRelease, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
-    QApplication::sendEvent(edit->GetTextEdit(), &release);
-  }
-  ASSERT_NE(std::wstring(edit->GetText().GetData()).find(L"tomorrow"), std::wstring::npos);
+  QTextEdit* native = edit->GetTextEdit();
   // The voice list comes from the local service as the window opens; the page shows the voice
   // it chose once the list is in.
   CControlUI* voice = InPage(kToolTextToSpeech, L"btn_sel_anchor");
   ASSERT_TRUE(voice);
   ASSERT_TRUE(duitest::RunUntil([voice] { return !voice->GetUserData().IsEmpty(); }, 60000));
-  // Converting: the first time the media plug-in is set up from the system's own program.
-  Click(InPage(kToolTextToSpeech, L"btn_start_convert"));
-  const auto rows = WaitForTasksOf(0, 1);
-  ASSERT_EQ(rows.size(), 1u) << Describe(TaskList());
-  EXPECT_EQ(rows[0].status, L"转换成功") << Describe(rows);
-  const AudioProbe probe = ProbeAudio(rows[0].output);
-  EXPECT_EQ(probe.audioStreams, 1) << rows[0].output;
-  // Six English words at the normal rate.
-  EXPECT_GT(probe.seconds, 1.2) << rows[0].output;
-  EXPECT_LT(probe.seconds, 15.0) << rows[0].output;
-  EXPECT_GT(MeanVolume(rows[0].output), -45.0) << "silence in " << rows[0].output;
-  EXPECT_NE(rows[0].duration, L"00:00:00");
+
+  // English is typed key by key; Chinese arrives as the input method's committed text.
+  const struct {
+    const char* what;
+    const wchar_t* text;
+    bool byInputMethod;
+    double shortest, longest;  // seconds of speech that are plausible
+  } cases[] = {
+      {"English", kTypedText, false, 1.2, 15},
+      {"Chinese", L"今天天气很好，明天请给我打电话。", true, 1.5, 20},
+  };
+  std::size_t converted = 0;
+  for (const auto& c : cases) {
+    Click(edit);
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(native, &selectAll);
+    const QString text = QString::fromWCharArray(c.text);
+    if (c.byInputMethod) {
+      QInputMethodEvent commit(QString(), {});
+      commit.setCommitString(text);
+      QApplication::sendEvent(native, &commit);
+    } else {
+      for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(native, &press);
+        QKeyEvent release(QEvent::KeyRelease, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(native, &release);
+      }
+    }
+    ASSERT_EQ(std::wstring(edit->GetText().GetData()), c.text) << c.what;
+    // The first conversion sets the media plug-in up from the system's own program.
+    Click(InPage(kToolTextToSpeech, L"btn_start_convert"));
+    const auto rows = WaitForTasksOf(0, ++converted);
+    ASSERT_EQ(rows.size(), converted) << c.what << "\n" << Describe(TaskList());
+    // The newest row is at the top.
+    const ListedTask& row = rows.front();
+    EXPECT_EQ(row.status, L"转换成功") << c.what << "\n" << Describe(rows);
+    const AudioProbe probe = ProbeAudio(row.output);
+    EXPECT_EQ(probe.audioStreams, 1) << row.output;
+    EXPECT_GT(probe.seconds, c.shortest) << row.output;
+    EXPECT_LT(probe.seconds, c.longest) << row.output;
+    EXPECT_GT(MeanVolume(row.output), -45.0) << "silence in " << row.output;
+    EXPECT_NE(row.duration, L"00:00:00") << c.what;
+  }
 }
 
 TEST_F(ClientEndToEnd, VideoBecomesTextAndAudio) {
@@ -419,7 +445,7 @@ TEST_F(ClientEndToEnd, VideoBecomesTextAndAudio) {
 TEST_F(ClientEndToEnd, TheTaskListShowsEveryResult) {
   ChooseTool(kToolTaskList);
   const std::vector<ListedTask> rows = TaskList();
-  ASSERT_EQ(rows.size(), 3u) << Describe(rows);
+  ASSERT_EQ(rows.size(), 4u) << Describe(rows);
   std::vector<int> kinds;
   for (const ListedTask& t : rows) {
     EXPECT_EQ(t.status, L"转换成功") << Describe(rows);
@@ -428,7 +454,7 @@ TEST_F(ClientEndToEnd, TheTaskListShowsEveryResult) {
     kinds.push_back(t.pageKind);
   }
   // The newest first.
-  EXPECT_EQ(kinds, (std::vector<int>{2, 3, 0}));
+  EXPECT_EQ(kinds, (std::vector<int>{2, 3, 0, 0}));
   SaveShot(*Window(), "task-list.png");
 }
 
