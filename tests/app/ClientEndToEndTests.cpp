@@ -23,6 +23,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -296,12 +297,30 @@ std::vector<ListedTask> WaitForTasksOf(int pageKind, std::size_t count) {
   return mine;
 }
 
+// The end of the client's log (written in UTF-16), to tell why a conversion failed.
+std::string ClientLogTail() {
+  std::string text;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(platform::WideToUtf8String(GetLogDir()), error)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::u16string units(bytes.size() / 2, u'\0');
+    std::memcpy(units.data(), bytes.data(), units.size() * 2);
+    text += platform::WideToUtf8String(platform::Utf16ToWide(units));
+  }
+  return text.size() > 12000 ? text.substr(text.size() - 12000) : text;
+}
+
 std::string Describe(const std::vector<ListedTask>& rows) {
   std::string out;
   for (const ListedTask& t : rows) {
     out += "[" + std::to_string(t.pageKind) + "] " + platform::WideToUtf8String(t.name) + " " +
            platform::WideToUtf8String(t.status) + " " + t.output.string() + "\n";
   }
+  const bool failed =
+      std::any_of(rows.begin(), rows.end(), [](const auto& t) { return t.status_ == 4; });
+  if (failed)
+    out += "client log:\n" + ClientLogTail() + "\nservice:\n" + g_session->service->Output();
   return out;
 }
 
@@ -448,7 +467,7 @@ TEST_F(ClientEndToEnd, TheTaskListShowsEveryResult) {
   ASSERT_EQ(rows.size(), 4u) << Describe(rows);
   std::vector<int> kinds;
   for (const ListedTask& t : rows) {
-    EXPECT_EQ(t.status, L"转换成功") << Describe(rows);
+    EXPECT_EQ(t.status, L"转换成功") << platform::WideToUtf8String(t.name);
     EXPECT_TRUE(fs::is_regular_file(t.output)) << t.output;
     EXPECT_FALSE(t.name.empty());
     kinds.push_back(t.pageKind);
