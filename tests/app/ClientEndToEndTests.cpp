@@ -184,7 +184,18 @@ void Click(CControlUI* control) {
       },
       10000))
       << platform::WideToUtf8String(control->GetName().GetData()) << " never laid out";
+  // A page that has just changed its view may not have been laid out anew yet; the user clicks
+  // what is drawn, and drawing lays it out first.
+  wnd->GetPaintManager().UpdateLayout();
   duitest::ClickControl(wnd->GetHWND(), control);
+}
+
+// Picks the spoken language English on the video-to-text page.
+void ChooseEnglish() {
+  auto* english = dynamic_cast<DuiLib::COptionUI*>(InPage(kToolVideoToText, L"opt_lan_eng"));
+  ASSERT_TRUE(english);
+  Click(english);
+  ASSERT_TRUE(english->IsSelected());
 }
 
 void ChooseTool(int tool) {
@@ -412,7 +423,7 @@ TEST_F(ClientEndToEnd, TypedTextBecomesSpokenAudio) {
 TEST_F(ClientEndToEnd, VideoBecomesTextAndAudio) {
   ChooseTool(kToolVideoToText);
   AddFileToPage(kToolVideoToText, g_session->video);
-  Click(InPage(kToolVideoToText, L"opt_lan_eng"));
+  ChooseEnglish();
   Click(InPage(kToolVideoToText, L"btn_start_convert"));
 
   ChooseTool(kToolVideoToAudio);
@@ -481,7 +492,7 @@ TEST_F(ClientEndToEnd, TheTaskListShowsEveryResult) {
 TEST_F(ClientEndToEnd, ClosingWithARunningTaskAsksAndThenEnds) {
   ChooseTool(kToolVideoToText);
   AddFileToPage(kToolVideoToText, g_session->longVideo);
-  Click(InPage(kToolVideoToText, L"opt_lan_eng"));
+  ChooseEnglish();
 
   // The start and the close in one turn of the loop: the task is still running when asked.
   std::vector<std::wstring> asked;
