@@ -47,11 +47,13 @@
 #include "pages/AudioToFileEditWnd.h"
 #include "pages/MainWnd.h"
 #include "pages/PageTaskCenter.h"
-#include "platform/ChildProcess.h"
-#include "platform/FileDialogs.h"
+#include "pages/PagesGuiSupport.h"
 #include "platform/Unicode.h"
+#include "standin/FakeCloudServices.h"
 #include "standin/FfmpegTool.h"
+#include "standin/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
+#include "support/ProgramOutput.h"
 #include "support/TempFolder.h"
 #include "ui/PageBody.h"
 #include "ui/PopWndMsgBox.h"
@@ -86,47 +88,7 @@ struct Session {
 };
 Session* g_session = nullptr;
 
-// The user's choice in the open-file dialog.
-class ChosenFiles : public platform::IFileDialogs {
- public:
-  ChosenFiles() { platform::SetFileDialogs(this); }
-  ~ChosenFiles() override { platform::SetFileDialogs(nullptr); }
-  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
-                 std::vector<std::wstring>& paths) override {
-    paths = chosen;
-    return !chosen.empty();
-  }
-  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>&,
-                std::wstring& path) override {
-    if (chosen.empty()) return false;
-    path = chosen.front();
-    return true;
-  }
-  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
-                int&) override {
-    return false;
-  }
-  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
-  std::vector<std::wstring> chosen;
-};
-
-// A program's whole standard output, bounded, without a shell.
-std::string Capture(const std::string& program, const std::vector<std::string>& args) {
-  platform::ChildProcess child;
-  platform::ChildProcessOptions options;
-  options.program = program;
-  options.args = args;
-  if (child.Start(options) != 0) return {};
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    std::size_t count = 0;
-    if (child.Read(buffer, sizeof buffer, count, 60s) != platform::ChildProcess::kData) break;
-    out.append(buffer, count);
-  }
-  child.WaitForExit(10s);
-  return out;
-}
+using testing_support::CaptureOutput;
 
 // What ffprobe reads from a file: its audio streams and its duration in seconds.
 struct AudioProbe {
@@ -135,7 +97,7 @@ struct AudioProbe {
 };
 
 AudioProbe ProbeAudio(const fs::path& file) {
-  const std::string out = Capture(
+  const std::string out = CaptureOutput(
       "/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type:format=duration",
                            "-of", "default=noprint_wrappers=1", file.string()});
   AudioProbe probe;
@@ -150,7 +112,7 @@ AudioProbe ProbeAudio(const fs::path& file) {
 
 // The loudness of the file's sound in dB; very low for silence.
 double MeanVolume(const fs::path& file) {
-  const std::string out = Capture(
+  const std::string out = CaptureOutput(
       "/usr/bin/ffmpeg",
       {"-nostdin", "-hide_banner", "-i", file.string(), "-af", "volumedetect", "-f", "null", "-"});
   const std::size_t at = out.find("mean_volume:");
@@ -309,7 +271,7 @@ std::vector<ListedTask> WaitForTasksOf(int pageKind, std::size_t count) {
 }
 
 // The end of the client's log (written in UTF-16), to tell why a conversion failed.
-std::string ClientLogTail() {
+std::string ClientLogTail(std::size_t most = 12000) {
   std::string text;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(platform::WideToUtf8String(GetLogDir()), error)) {
@@ -319,7 +281,7 @@ std::string ClientLogTail() {
     std::memcpy(units.data(), bytes.data(), units.size() * 2);
     text += platform::WideToUtf8String(platform::Utf16ToWide(units));
   }
-  return text.size() > 12000 ? text.substr(text.size() - 12000) : text;
+  return text.size() > most ? text.substr(text.size() - most) : text;
 }
 
 std::string Describe(const std::vector<ListedTask>& rows) {
@@ -338,8 +300,8 @@ std::string Describe(const std::vector<ListedTask>& rows) {
 // Adds the file to the conversion page through its file dialog and waits until the page has
 // read the file's length.
 void AddFileToPage(int tool, const fs::path& file) {
-  ChosenFiles dialog;
-  dialog.chosen = {platform::Utf8ToWideString(file.string())};
+  pagestest::ScriptedDialogs dialog;
+  dialog.openPaths = {platform::Utf8ToWideString(file.string())};
   auto* page = dynamic_cast<CPageBody*>(Window()->GetPageOfTool(tool));
   ASSERT_TRUE(page);
   // The empty page has its own add button; the list has another above it.
@@ -349,7 +311,7 @@ void AddFileToPage(int tool, const fs::path& file) {
   ASSERT_TRUE(duitest::RunUntil(
       [&] {
         for (const ToolFileInfoPtr& record : page->GetFileRecords()) {
-          if (record->filePath == dialog.chosen[0] && record->duration > 0) return true;
+          if (record->filePath == dialog.openPaths[0] && record->duration > 0) return true;
         }
         return false;
       },
@@ -486,6 +448,10 @@ TEST_F(ClientEndToEnd, TheTaskListShowsEveryResult) {
   // The newest first.
   EXPECT_EQ(kinds, (std::vector<int>{2, 3, 0, 0}));
   SaveShot(*Window(), "task-list.png");
+  // Every picture the journey showed was in the skin package.
+  const std::string log = ClientLogTail(std::string::npos);
+  const std::size_t missing = log.find("cannot be loaded");
+  EXPECT_EQ(missing, std::string::npos) << log.substr(missing < 200 ? 0 : missing - 200, 300);
 }
 
 // Must stay the last case: it ends the client.
@@ -534,7 +500,8 @@ TEST_F(ClientEndToEnd, ClosingWithARunningTaskAsksAndThenEnds) {
 // voice the local service speaks English with.
 bool MakeMedia(Session& session) {
   const std::string speech = session.media.Utf8("speech.wav");
-  Capture("/usr/bin/espeak-ng", {"-v", "en-us+klatt", "-s", "150", "-w", speech, kVideoSpeech});
+  CaptureOutput("/usr/bin/espeak-ng",
+                {"-v", "en-us+klatt", "-s", "150", "-w", speech, kVideoSpeech});
   const double speechSeconds = ProbeAudio(speech).seconds;
   if (speechSeconds < 1) return false;
   standin::FfmpegTool ffmpeg;
@@ -591,6 +558,18 @@ int main(int argc, char** argv) {
                  session.service->Output().c_str());
     return 1;
   }
+  // The recogniser loads its model on its first request; on a machine as busy as the whole
+  // suite makes it, loading and recognising together have outlasted the client's 30-second
+  // limit for one recognition. Loaded here first, the client's request waits for the
+  // recognition alone.
+  std::ifstream speech(session.media.path() / "speech.wav", std::ios::binary);
+  const standin::HttpAnswer warm = session.service->Post(
+      std::string("/stream/v1/FlashRecognizer?format=WAV&first_channel_only=true&appkey=") +
+          standin::kLocalAsrAppKeyEnglish + "&token=" + standin::kTestSpeechToken,
+      std::string((std::istreambuf_iterator<char>(speech)), {}),
+      {"Content-type: application/octet-stream"});
+  if (warm.status != 200)
+    std::fprintf(stderr, "the recogniser did not answer: %s\n", warm.body.c_str());
   const std::string urls = (session.service->ConfigFolder().path() / "QvAudioUrl.ini").string();
   ::setenv("QV_URL_INI", urls.c_str(), 1);
 
