@@ -224,7 +224,7 @@ struct ListedTask {
   std::wstring status;
   std::wstring duration;
   int pageKind = -1;
-  int status_ = 0;
+  int state = 0;  // 2 waiting, 3 running, 4 failed, 5 finished
   fs::path output;
 };
 
@@ -246,7 +246,7 @@ std::vector<ListedTask> TaskList() {
     listed.status = text(L"lbl_statu");
     listed.duration = text(L"lbl_duration");
     listed.pageKind = task->_pageKind;
-    listed.status_ = task->_status;
+    listed.state = task->_status;
     listed.output = platform::WideToUtf8String(task->_outputPath);
     rows.push_back(listed);
   }
@@ -263,7 +263,7 @@ std::vector<ListedTask> WaitForTasksOf(int pageKind, std::size_t count) {
           if (t.pageKind == pageKind) mine.push_back(t);
         }
         return mine.size() >= count && std::all_of(mine.begin(), mine.end(), [](const auto& t) {
-                 return t.status_ == 4 || t.status_ == 5;
+                 return t.state == 4 || t.state == 5;
                });
       },
       kConversionBoundMs);
@@ -291,7 +291,7 @@ std::string Describe(const std::vector<ListedTask>& rows) {
            platform::WideToUtf8String(t.status) + " " + t.output.string() + "\n";
   }
   const bool failed =
-      std::any_of(rows.begin(), rows.end(), [](const auto& t) { return t.status_ == 4; });
+      std::any_of(rows.begin(), rows.end(), [](const auto& t) { return t.state == 4; });
   if (failed)
     out += "client log:\n" + ClientLogTail() + "\nservice:\n" + g_session->service->Output();
   return out;
@@ -476,7 +476,7 @@ TEST_F(ClientEndToEnd, ClosingWithARunningTaskAsksAndThenEnds) {
   // Cancelling left the conversion running.
   fs::path lecture;
   for (const ListedTask& t : TaskList()) {
-    if (t.name.find(L"lecture") != std::wstring::npos && t.status_ == 3) lecture = t.output;
+    if (t.name.find(L"lecture") != std::wstring::npos && t.state == 3) lecture = t.output;
   }
   ASSERT_FALSE(lecture.empty()) << Describe(TaskList());
 
