@@ -8,6 +8,7 @@
 #include "mediafile/TestMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/Unicode.h"
+#include "support/ProgramOutput.h"
 #include "support/TempFolder.h"
 
 #include <json/value.h>
@@ -39,21 +40,7 @@ inline Outcome RunJob(int type, Json::Value params, const PlugIn& plugIn) {
 
 // The program's whole output (bounded), run without a shell.
 inline std::string Capture(const std::string& program, const std::vector<std::string>& args) {
-  platform::ChildProcess child;
-  platform::ChildProcessOptions options;
-  options.program = program;
-  options.args = args;
-  if (child.Start(options) != 0) return {};
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    std::size_t count = 0;
-    const auto read = child.Read(buffer, sizeof buffer, count, std::chrono::seconds(30));
-    if (read != platform::ChildProcess::kData) break;
-    out.append(buffer, count);
-  }
-  child.WaitForExit(std::chrono::seconds(10));
-  return out;
+  return testing_support::CaptureOutput(program, args);
 }
 
 // What ffprobe says of a file: its streams and its duration.
