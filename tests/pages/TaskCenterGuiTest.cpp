@@ -271,7 +271,7 @@ TEST_F(TaskCenterGuiTest, VideoToAudioThenTheSameRequestReusesTheFinishedRow) {
 }
 
 TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
-  cloud.Override("/stream/v1/FlashRecognizer", standin::Reply{standin::Reply::Kind::Respond, 500});
+  cloud.Override("/stream/v1/FlashRecognizer", standin::Reply::Status(500));
   auto* page = Page<CPageBody>(L"page_audio_to_text");
   AddFile(page, testmedia::Media().mp3);
   ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));

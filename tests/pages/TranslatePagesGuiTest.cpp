@@ -247,7 +247,9 @@ TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {
     }
     EXPECT_EQ(notices.Toasted(c.toast), !c.toast.empty());
     EXPECT_EQ(!shell.boxes.empty(), c.overLimitTip);
-    if (c.overLimitTip) EXPECT_NE(LastBox().find(L"5000"), std::wstring::npos) << LastBox();
+    if (c.overLimitTip) {
+      EXPECT_NE(LastBox().find(L"5000"), std::wstring::npos) << LastBox();
+    }
     EXPECT_EQ(SourceText(text), c.source);
     EXPECT_EQ(ResultText(text), c.result);
     EXPECT_FALSE(notices.busy);
