@@ -204,20 +204,8 @@ class AccountWndTest : public shared_wnd_test::SharedWndTest {
   // Runs the action once on the newest open browser-hosting pop-up of type W.
   template <class W>
   static void WhenHostOpen(std::function<void(W&)> action) {
-    auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, action]() {
-      const auto& wnds = UIMgr::Instance().GetBrowserHostWnds();
-      for (auto it = wnds.rbegin(); it != wnds.rend(); ++it) {
-        auto* wnd = dynamic_cast<W*>(*it);
-        if (!wnd || !wnd->GetHWND() || !wnd->GetHWND()->isVisible()) continue;
-        poll->stop();
-        poll->deleteLater();
-        wnd->GetPaintManager().UpdateLayout();
-        action(*wnd);
-        return;
-      }
-    });
-    poll->start(1);
+    shared_wnd_test::SharedWndTest::WhenShownIn<W>(
+        []() -> const auto& { return UIMgr::Instance().GetBrowserHostWnds(); }, std::move(action));
   }
 
   static bool WaitFor(const std::function<bool()>& done) { return duitest::RunUntil(done, 60000); }

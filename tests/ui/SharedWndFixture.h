@@ -56,9 +56,16 @@ class SharedWndTest : public ::testing::Test {
   // Runs the action once, on the newest open pop-up of type W, as soon as it is shown.
   template <class W>
   static void WhenOpen(std::function<void(W&)> action) {
+    WhenShownIn<W>(
+        []() -> const auto& { return UIMgr::Instance().GetPopWnds(); }, std::move(action));
+  }
+
+  // The same over one of the window manager's lists of windows.
+  template <class W, class ListOf>
+  static void WhenShownIn(ListOf listOf, std::function<void(W&)> action) {
     auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, action]() {
-      const auto& wnds = UIMgr::Instance().GetPopWnds();
+    QObject::connect(poll, &QTimer::timeout, [poll, listOf, action]() {
+      const auto& wnds = listOf();
       for (auto it = wnds.rbegin(); it != wnds.rend(); ++it) {
         auto* wnd = dynamic_cast<W*>(*it);
         if (!wnd || !wnd->GetHWND() || !wnd->GetHWND()->isVisible()) continue;
