@@ -22,10 +22,11 @@
 #include "media/MediaInfoWork.h"
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
+#include "support/ClientSkins.h"
 #include "support/TempFolder.h"
-#include "ui/PageRuntime.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageBody.h"
+#include "ui/PageRuntime.h"
 
 // 1,000 one-second videos dropped on a video-to-text page: the time until every row shows its
 // length, and the longest time the UI loop went without turning meanwhile (a 1 ms timer that
@@ -203,10 +204,7 @@ int main(int argc, char** argv) {
   setenv("HOME", home.str().c_str(), 1);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  testing_support::UseClientSkins();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -35,6 +35,7 @@
 #include "logicmgr/LogicMgr.h"
 #include "platform/Unicode.h"
 #include "standin/FakeCatalogues.h"
+#include "support/ClientSkins.h"
 #include "support/TempFolder.h"
 #include "tts/CataloguePickerServices.h"
 #include "tts/CataloguePickerWnd.h"
@@ -348,10 +349,7 @@ int main(int argc, char** argv) {
   setenv("HOME", home.str().c_str(), 1);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  testing_support::UseClientSkins();
   RegisterTtsControls();
   DataMgrSources sources;
   sources.dataDir = home.Wide("appdata") + L"/";

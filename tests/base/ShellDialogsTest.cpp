@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/DesktopOpener.h"
+#include "support/RecordingOpener.h"
 #include "support/TempFolder.h"
 
 using testing_support::TempFolder;
@@ -88,19 +89,7 @@ TEST_F(ShellDialogsTest, CancelKeepsTheCallersValues) {
   EXPECT_FALSE(ShowOpenFileDialog(nullptr, {}, path));
 }
 
-class RecordingOpener : public platform::IDesktopOpener {
- public:
-  bool ShowItemInFolder(const std::string& path) override {
-    shown.push_back(path);
-    return true;
-  }
-  bool OpenUrl(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> shown;
-  std::vector<std::string> opened;
-};
+using testing_support::RecordingOpener;
 
 TEST(OpenFolderAndSelectFile, OnlyExistingFilesReachTheOpener) {
   RecordingOpener opener;

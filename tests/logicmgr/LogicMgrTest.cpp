@@ -179,7 +179,9 @@ TEST_F(LogicMgrTest, FailingStepsAndWhatTheyEnd) {
     }
     EXPECT_EQ(other.Init(), c.initOk);
     EXPECT_EQ(journal.back(), c.lastStep);
-    if (c.banner != nullptr) EXPECT_EQ(log.Count(c.banner), 1);
+    if (c.banner != nullptr) {
+      EXPECT_EQ(log.Count(c.banner), 1);
+    }
     journal.clear();
     EXPECT_EQ(other.Init(), c.initOk);
     EXPECT_TRUE(journal.empty());

@@ -22,6 +22,7 @@
 #include "logicmgr/LogicMgrUIHelper.h"
 #include "net/DataPostMgr.h"
 #include "platform/DesktopOpener.h"
+#include "support/RecordingOpener.h"
 #include "support/TempFolder.h"
 
 namespace logicmgr_test {
@@ -33,16 +34,7 @@ inline const char* StepName(LogicMgr::InitStep step) {
   return kNames[static_cast<int>(step)];
 }
 
-// Records the addresses handed to the desktop; nothing is opened.
-class RecordingOpener : public platform::IDesktopOpener {
- public:
-  bool ShowItemInFolder(const std::string&) override { return true; }
-  bool OpenUrl(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using testing_support::RecordingOpener;
 
 // A logic manager of the test's own over its own message window, task manager, stores and the
 // recording windows. The statistics reporter is recorded in the journal ("stats.<call>"), and

@@ -3,6 +3,7 @@
 #include "duilib/UIManager.h"
 #include "pages/PageNotices.h"
 #include "platform/FileDialogs.h"
+#include "support/ClientSkins.h"
 #include "ui/PageShell.h"
 
 #include <QString>
@@ -13,13 +14,7 @@
 
 namespace pagestest {
 
-inline void UseSkins() {
-  using DuiLib::CPaintManagerUI;
-  CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-  CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-  CPaintManagerUI::SetXmlColorPath(L"Color.xml");
-}
+inline void UseSkins() { testing_support::UseClientSkins(); }
 
 // Records toasts and whether a busy notice holds the main window.
 class RecordingNotices : public IPageNotices {

@@ -6,6 +6,7 @@
 #include "logic/CatalogueParser.h"
 #include "logic/DataMgr.h"
 #include "standin/FakeCatalogues.h"
+#include "support/ClientSkins.h"
 #include "support/TempFolder.h"
 #include "tts/CataloguePickerServices.h"
 #include "tts/SelectAnchorWnd.h"
@@ -123,10 +124,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--picker") picker = argv[i + 1];
     if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
   }
-  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  testing_support::UseClientSkins();
   RegisterTtsControls();
   testing_support::TempFolder folder;
   // The picture cache and the recently used lists stay in the run's own folder.

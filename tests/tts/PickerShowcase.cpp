@@ -3,6 +3,7 @@
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
 #include "duilib/WindowWnd.h"
+#include "support/ClientSkins.h"
 #include "tts/MarkupEditorHooks.h"
 #include "tts/SelectAudioBreakWnd.h"
 #include "tts/SelectNumberReadWnd.h"
@@ -64,10 +65,7 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--picker") picker = argv[i + 1];
     if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
   }
-  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  testing_support::UseClientSkins();
   RegisterTtsControls();
   EditorWnd wnd;
   if (!wnd.Create(nullptr, L"文字转语音", DuiLib::WS_POPUP, 0, 0, 0, 560, 400)) return 1;

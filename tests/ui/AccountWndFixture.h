@@ -24,6 +24,7 @@
 #include "net/ServiceTestSupport.h"
 #include "platform/DesktopOpener.h"
 #include "standin/FakeMakerService.h"
+#include "support/RecordingOpener.h"
 #include "support/TempFolder.h"
 #include "ui/AboutWnd.h"
 #include "ui/AccountServices.h"
@@ -114,16 +115,7 @@ class AccountUIMgr : public IUIMgr {
   bool _created = false;
 };
 
-// Records the addresses handed to the desktop; nothing is opened.
-class RecordingOpener : public platform::IDesktopOpener {
- public:
-  bool ShowItemInFolder(const std::string&) override { return true; }
-  bool OpenUrl(const std::string& url) override {
-    opened.push_back(url);
-    return true;
-  }
-  std::vector<std::string> opened;
-};
+using testing_support::RecordingOpener;
 
 inline constexpr char kQrPage[] = "https://open.weixin.qq.com/connect/qrconnect?appid=a1";
 inline constexpr wchar_t kQrPicture[] = L"https://open.weixin.qq.com/connect/qrcode/061abc";
