@@ -54,7 +54,7 @@ void SetVisible(CControlUI* control, bool visible) {
 
 }  // namespace
 
-CLoginWnd::CLoginWnd() {
+CLoginWnd::CLoginWnd() : _qrPicturePrefix(QrPicturePrefix()) {
   SetClassAndTitle(L"LoginWndClass007", L"用户登录");
   _skinPath = L"LoginWnd/loginwnd.xml";
   _style = 0x80000080;
@@ -101,17 +101,22 @@ std::wstring CLoginWnd::CheckVerCode(const std::wstring& code) {
 }
 
 bool CLoginWnd::IsQrPictureUrl(const std::wstring& url) {
-  const std::wstring prefix = QrPicturePrefix();
+  return StartsWithQrPrefix(url, QrPicturePrefix());
+}
+
+bool CLoginWnd::StartsWithQrPrefix(const std::wstring& url, const std::wstring& prefix) {
   return url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0;
 }
 
 bool CLoginWnd::IsQrCodeUrl(const std::wstring& url) {
-  return UIMgr::Instance().GetLoginWnd() != nullptr && IsQrPictureUrl(url);
+  // Asked for every resource of the page: the open window's prefix, read once when it opened.
+  const std::shared_ptr<CLoginWnd> wnd = UIMgr::Instance().GetLoginWnd();
+  return wnd && StartsWithQrPrefix(url, wnd->_qrPicturePrefix);
 }
 
 void CLoginWnd::OnCapturedResponse(const std::wstring& url, const std::string& body) {
   const std::shared_ptr<CLoginWnd> wnd = UIMgr::Instance().GetLoginWnd();
-  if (!wnd || body.empty() || !IsQrPictureUrl(url)) return;
+  if (!wnd || body.empty() || !StartsWithQrPrefix(url, wnd->_qrPicturePrefix)) return;
   wnd->ShowQrPicture(body);
 }
 

@@ -69,6 +69,8 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
                           bool& handled) override;
 
  private:
+  static bool StartsWithQrPrefix(const std::wstring& url, const std::wstring& prefix);
+  const std::wstring _qrPicturePrefix;
   bool OnOptionNotify(void* param);
   bool OnEditNotify(void* param);
   bool OnButtonNotify(void* param);
