@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,19 @@ class ClientProgram : public ::testing::Test {
            {"QV_URL_INI", WriteUrlIni("http://127.0.0.1:9").string()}};
   }
   fs::path Runtime() const { return home.path() / "run"; }
+  // The client's log, read again until it holds every text or the bound passed: it is written
+  // by a thread of another process, which tells nobody.
+  std::string WaitForLog(const std::vector<std::string>& texts, std::chrono::seconds bound) const {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+      std::string log = ReadUtf16Log(UserFolder() / "Log");
+      const bool all = std::all_of(texts.begin(), texts.end(), [&](const std::string& text) {
+        return log.find(text) != std::string::npos;
+      });
+      if (all || std::chrono::steady_clock::now() >= end) return log;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
   fs::path UserFolder() const { return home.path() / "data" / "qvdxVuzad"; }
   fs::path ErrFile() const { return home.path() / "stderr.txt"; }
   std::string Stderr() const {
@@ -175,15 +189,8 @@ TEST_F(ClientProgram, OpensItsWindowAndEndsCleanlyOnSigterm) {
 TEST_F(ClientProgram, WorkLeftUntilAfterTheFirstPictureStillHappens) {
   Client client(env, ErrFile());
   ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
-  // The log has no event to wait on: it is read again until both lines are there.
-  const auto end = std::chrono::steady_clock::now() + 120s;
-  std::string log;
+  const std::string log = WaitForLog({"end GlobalInitMediaPlayer", "libvlc_new"}, 120s);
   auto has = [&](const char* text) { return log.find(text) != std::string::npos; };
-  while (!(has("end GlobalInitMediaPlayer") && has("libvlc_new")) &&
-         std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(100ms);
-    log = ReadUtf16Log(UserFolder() / "Log");
-  }
   EXPECT_TRUE(has("end GlobalInitMediaPlayer")) << log;
   EXPECT_TRUE(has("libvlc_new")) << log;
   EXPECT_FALSE(has("GlobalInitMediaPlayer.LoadLibrary Failed")) << log;
@@ -273,16 +280,9 @@ TEST_F(ClientProgram, LoadsTheVoiceCatalogueFromTheLocalServiceProgram) {
   env["QV_URL_INI"] = (service.ConfigFolder().path() / "QvAudioUrl.ini").string();
   Client client(env, ErrFile());
   ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
-  // The log is written by a thread of its own: look until the catalogue answer is in it.
-  std::string log;
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  // The address settings answer is in too: it must leave the service root in place.
-  while ((log.find("end GetAnchorList") == std::string::npos ||
-          log.find("service root refused") == std::string::npos) &&
-         std::chrono::steady_clock::now() < end) {
-    ::usleep(100000);
-    log = ReadUtf16Log(UserFolder() / "Log");
-  }
+  // The catalogue answer, and the address settings answer, which must leave the service root
+  // in place.
+  const std::string log = WaitForLog({"end GetAnchorList", "service root refused"}, 30s);
   EXPECT_NE(log.find("end GetAnchorList"), std::string::npos);
   EXPECT_NE(log.find("service root refused"), std::string::npos);
   client.Signal(SIGTERM);
