@@ -625,7 +625,8 @@ void MainWnd::PrepareExit() {
   _exitPrepared = true;
   _host.CloseAllPagePlayers();
   _host.SetLogicQuitting();
-  // This build embeds no browser, so the last browser is gone already.
+  // The engine's browsers live only in pop-ups, which the exit has closed with their browsers
+  // before this step: nothing is left to wait for.
   _browsersClosed = true;
   FinishExit();
 }
