@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "standin/LoopbackServer.h"
 #include "support/TempFolder.h"
 #include "webengine/EngineLoader.h"
@@ -69,6 +72,30 @@ TEST_F(WebEngineTest, ProfileKeepsItsCookiesAcrossRuns) {
   for (const auto& request : server.Requests()) {
     if (request.Path() == "/shared") EXPECT_EQ(request.Header("Cookie"), "");
   }
+}
+
+// The shared in-memory profile is one for the whole run: a browser opened after the last one
+// has gone still holds the cookies of the earlier one.
+TEST_F(WebEngineTest, SharedProfileOutlivesItsBrowsers) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    standin::Reply reply = Html("<html><body>ok</body></html>");
+    // Its own path, so the cookie reaches no other test of this run.
+    if (request.Path() == "/outlives/set")
+      reply.headers.emplace_back("Set-Cookie", "qvshared=kept; Path=/outlives");
+    return reply;
+  });
+  ASSERT_TRUE(server.Start());
+  for (const char* path : {"/outlives/set", "/outlives/get"}) {
+    RecordingEvents events;
+    auto view = engine->CreateView(&window, {}, &events);
+    view->Load(QUrl(QString::fromStdString(server.BaseUrl() + path)));
+    ASSERT_TRUE(WaitFor([&] { return !events.loads.empty(); })) << path;
+  }
+  std::string cookie = "(not asked for)";
+  for (const auto& request : server.Requests()) {
+    if (request.Path() == "/outlives/get") cookie = request.Header("Cookie");
+  }
+  EXPECT_NE(cookie.find("qvshared=kept"), std::string::npos) << "cookie header: " << cookie;
 }
 
 // A download goes where the owner says, whole; one the owner declines leaves nothing behind.
