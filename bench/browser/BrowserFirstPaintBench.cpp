@@ -26,7 +26,7 @@
 namespace {
 
 // Odd, so the median is one measured round; each round runs both sides once.
-constexpr int kRounds = 31;
+constexpr int kRounds = 51;
 
 const char kPage[] =
     "<html><head><title>start</title></head><body><h1>first paint</h1>"
