@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
 
@@ -23,15 +25,25 @@
 // first frame itself: after two animation frames it sets its title.
 namespace {
 
-constexpr int kRounds = 15;
+// Odd, so the median is one measured round; each round runs both sides once.
+constexpr int kRounds = 51;
 
 const char kPage[] =
     "<html><head><title>start</title></head><body><h1>first paint</h1>"
     "<script>requestAnimationFrame(function(){requestAnimationFrame(function(){"
     "document.title='painted';});});</script></body></html>";
 
+// Woken by the title change itself: a polling wait would add up to its period to each side.
 bool WaitPainted(QWebEngineView* view) {
-  return engine_test::WaitFor([view] { return view->title() == QStringLiteral("painted"); });
+  const QString painted = QStringLiteral("painted");
+  if (view->title() == painted) return true;
+  QEventLoop loop;
+  QObject::connect(view, &QWebEngineView::titleChanged, &loop, [&](const QString& title) {
+    if (title == painted) loop.quit();
+  });
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  loop.exec();
+  return view->title() == painted;
 }
 
 // Milliseconds, or a negative value when the page never painted.
@@ -82,9 +94,17 @@ void BM_FirstPaintControlVsPlainView(benchmark::State& state) {
   std::vector<double> reference;
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      // Alternating, so a busy spell of the machine falls on both.
-      const double r = ReferenceOnce(url);
-      const double o = OursOnce(url);
+      // Both in every round, which of them goes first alternating: a busy spell of the machine
+      // and whatever one run leaves behind for the next fall on both alike.
+      double r = 0;
+      double o = 0;
+      if (round % 2 == 0) {
+        r = ReferenceOnce(url);
+        o = OursOnce(url);
+      } else {
+        o = OursOnce(url);
+        r = ReferenceOnce(url);
+      }
       if (r < 0 || o < 0) {
         state.SkipWithError("a page never painted");
         return;

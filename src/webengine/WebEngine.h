@@ -18,8 +18,9 @@ namespace webengine {
 
 // Per browser; read when the browser is made.
 struct ViewSettings {
-  // Empty: the engine's shared in-memory profile. Otherwise the profile kept in that folder,
-  // with its cookies on disk (session cookies too); it goes when its last browser goes.
+  // Empty: the engine's shared in-memory profile, kept while the engine runs. Otherwise the
+  // profile kept in that folder, with its cookies on disk (session cookies too); it goes when
+  // its last browser goes.
   QString cachePath;
   bool pluginsDisabled = false;
   bool contextMenuDisabled = false;

@@ -49,6 +49,12 @@ class RecordingEvents : public webengine::IViewEvents {
  public:
   std::vector<webengine::LoadResult> loads;
   std::vector<webengine::DownloadInfo> downloads;
+  struct BridgeCall {
+    QString name;
+    QVariantList args;
+    QUrl frameUrl;
+  };
+  std::vector<BridgeCall> bridgeCalls;
   std::function<QString(const webengine::DownloadInfo&)> savePath;
 
   void OnLoadStarted(const QUrl&) override {}
@@ -61,7 +67,9 @@ class RecordingEvents : public webengine::IViewEvents {
   int OnResourceRequest(const QUrl&, const QString&, QUrl&) override { return 1; }
   bool OnWantCapture(const QUrl&) override { return false; }
   void OnResponseCaptured(const QUrl&, int, int, const QByteArray&) override {}
-  void OnBridgeCall(const QString&, const QVariantList&, const QUrl&) override {}
+  void OnBridgeCall(const QString& name, const QVariantList& args, const QUrl& frameUrl) override {
+    bridgeCalls.push_back({name, args, frameUrl});
+  }
   QString OnDownloadRequested(const webengine::DownloadInfo& info) override {
     return savePath ? savePath(info) : QString();
   }

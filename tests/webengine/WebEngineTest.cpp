@@ -1,9 +1,16 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "standin/LoopbackServer.h"
 #include "support/TempFolder.h"
@@ -68,6 +75,91 @@ TEST_F(WebEngineTest, ProfileKeepsItsCookiesAcrossRuns) {
   ASSERT_TRUE(WaitFor([&] { return !events.loads.empty(); }));
   for (const auto& request : server.Requests()) {
     if (request.Path() == "/shared") EXPECT_EQ(request.Header("Cookie"), "");
+  }
+}
+
+// The shared in-memory profile is one for the whole run: a browser opened after the last one
+// has gone still holds the cookies of the earlier one.
+TEST_F(WebEngineTest, SharedProfileOutlivesItsBrowsers) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    standin::Reply reply = Html("<html><body>ok</body></html>");
+    // Its own path, so the cookie reaches no other test of this run.
+    if (request.Path() == "/outlives/set")
+      reply.headers.emplace_back("Set-Cookie", "qvshared=kept; Path=/outlives");
+    return reply;
+  });
+  ASSERT_TRUE(server.Start());
+  for (const char* path : {"/outlives/set", "/outlives/get"}) {
+    RecordingEvents events;
+    auto view = engine->CreateView(&window, {}, &events);
+    view->Load(QUrl(QString::fromStdString(server.BaseUrl() + path)));
+    ASSERT_TRUE(WaitFor([&] { return !events.loads.empty(); })) << path;
+  }
+  std::string cookie = "(not asked for)";
+  for (const auto& request : server.Requests()) {
+    if (request.Path() == "/outlives/get") cookie = request.Header("Cookie");
+  }
+  EXPECT_NE(cookie.find("qvshared=kept"), std::string::npos) << "cookie header: " << cookie;
+}
+
+// The page functions are on window before the page's own scripts run, and every call reaches
+// the owner in the order made, with the page's address, whenever the page makes it: while it
+// loads, after it has loaded, with the console replaced, and in a later page of the browser.
+TEST_F(WebEngineTest, BridgeCallsReachTheOwnerWheneverThePageMakesThem) {
+  using Call = std::pair<std::string, std::string>;  // name, arguments as JSON
+  struct Page {
+    std::string html;
+    std::vector<Call> calls;
+  };
+  const std::map<std::string, Page> pages = {
+      {"/load",
+       {"<script>JsOpenQQService('a',1);JsOther(['b']);JsOpenQQService('c');</script>",
+        {{"JsOpenQQService", "[\"a\",1]"},
+         {"JsOther", "[[\"b\"]]"},
+         {"JsOpenQQService", "[\"c\"]"}}}},
+      {"/later",
+       {"<script>window.onload=function(){setTimeout(function(){JsOther('late');},50);};"
+        "</script>",
+        {{"JsOther", "[\"late\"]"}}}},
+      {"/quiet",
+       {"<script>console.log=function(){};JsOpenQQService('quiet');</script>",
+        {{"JsOpenQQService", "[\"quiet\"]"}}}},
+      {"/again", {"<script>JsOther('again');</script>", {{"JsOther", "[\"again\"]"}}}},
+  };
+  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
+    const auto it = pages.find(request.Path());
+    return Html(it == pages.end() ? "" : it->second.html);
+  });
+  ASSERT_TRUE(server.Start());
+  // Each list is loaded page after page into one new browser.
+  const std::vector<std::vector<std::string>> cases = {
+      {"/load"}, {"/later"}, {"/quiet"}, {"/load", "/again"}};
+  webengine::ViewSettings settings;
+  settings.bridgeFunctions = {QStringLiteral("JsOpenQQService"), QStringLiteral("JsOther")};
+  for (const auto& paths : cases) {
+    SCOPED_TRACE(paths.back());
+    RecordingEvents events;
+    auto view = engine->CreateView(&window, settings, &events);
+    std::vector<Call> expected;
+    std::vector<std::string> expectedFrom;
+    for (const std::string& path : paths) {
+      const std::vector<Call>& calls = pages.at(path).calls;
+      expected.insert(expected.end(), calls.begin(), calls.end());
+      expectedFrom.insert(expectedFrom.end(), calls.size(), path);
+      view->Load(QUrl(QString::fromStdString(server.BaseUrl() + path)));
+      ASSERT_TRUE(WaitFor([&] { return events.bridgeCalls.size() >= expected.size(); })) << path;
+    }
+    std::vector<Call> seen;
+    std::vector<std::string> seenFrom;
+    for (const auto& call : events.bridgeCalls) {
+      seen.emplace_back(call.name.toStdString(),
+                        QJsonDocument(QJsonArray::fromVariantList(call.args))
+                            .toJson(QJsonDocument::Compact)
+                            .toStdString());
+      seenFrom.push_back(call.frameUrl.path().toStdString());
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seenFrom, expectedFrom);
   }
 }
 

@@ -61,6 +61,9 @@ void ProfileSet::Release(const QString& cachePath) {
   auto it = _entries.find(cachePath);
   if (it == _entries.end()) return;
   if (--it->users > 0) return;
+  // The shared in-memory profile lives as long as the engine: making it again for every
+  // browser costs each new page its first paint, and it holds nothing on disk to let go of.
+  if (cachePath.isEmpty()) return;
   delete it->network;
   delete it->profile;
   _entries.erase(it);

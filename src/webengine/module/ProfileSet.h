@@ -27,8 +27,8 @@ struct ProfileEntry {
   int users = 0;
 };
 
-// The profiles of the process: the shared in-memory one under the empty key, one kept on disk
-// per cache folder otherwise.
+// The profiles of the process: the shared in-memory one under the empty key, kept until the
+// engine ends; one kept on disk per cache folder otherwise, gone with its last browser.
 class ProfileSet {
  public:
   ProfileSet(QString userAgent, QString acceptLanguage);

@@ -51,19 +51,33 @@ class RequestFilter : public QWebEngineUrlRequestInterceptor {
 
 namespace {
 
-// The engine's own page, so a page asking for a new window is answered by its owner.
+// The engine's own page, so a page asking for a new window is answered by its owner, and a
+// page's first bridge call is heard.
 class Page : public QWebEnginePage {
  public:
-  Page(QWebEngineProfile* profile, IViewEvents** events, QObject* parent)
-      : QWebEnginePage(profile, parent), _events(events) {}
+  Page(QWebEngineProfile* profile, IViewEvents** events, std::function<void()> bridgeWanted,
+       QObject* parent)
+      : QWebEnginePage(profile, parent), _events(events), _bridgeWanted(std::move(bridgeWanted)) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     return *_events == nullptr || (*_events)->OnNavigationRequested(url, isMainFrame);
   }
 
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                int lineNumber, const QString& sourceID) override {
+    // Any frame can write this line; all it gets is the bridge's world made in the main frame,
+    // where calls are still judged by the page's origin.
+    if (message == QLatin1String(kBridgeWantedMessage)) {
+      if (_bridgeWanted) _bridgeWanted();
+      return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+  }
+
  private:
   IViewEvents** _events;
+  std::function<void()> _bridgeWanted;
 };
 
 }  // namespace
@@ -73,7 +87,8 @@ WebView::WebView(ProfileSet& profiles, QWidget* parent, const ViewSettings& sett
     : _profiles(profiles), _cachePath(settings.cachePath), _events(events) {
   _profile = &_profiles.Acquire(_cachePath);
   _view = new QWebEngineView(parent);
-  _page = new Page(_profile->profile, &_events, this);
+  _page = new Page(
+      _profile->profile, &_events, [this] { OpenBridge(); }, this);
   QWebEngineSettings* s = _page->settings();
   s->setDefaultTextEncoding(QStringLiteral("UTF-8"));
   s->setAttribute(QWebEngineSettings::LocalStorageEnabled, true);
@@ -149,8 +164,7 @@ void WebView::Wire() {
 
 void WebView::InstallBridge(const QStringList& names) {
   if (names.isEmpty()) return;
-  const QString listener = ChannelListenerScript();
-  if (listener.isEmpty()) {
+  if (ChannelListenerScript().isEmpty()) {
     qWarning("web channel script missing: the page bridge is off");
     return;
   }
@@ -162,22 +176,27 @@ void WebView::InstallBridge(const QStringList& names) {
                                    _events->OnBridgeCall(name, args, _page->url());
                                },
                                _channel));
-  _page->setWebChannel(_channel, QWebEngineScript::ApplicationWorld);
-  // Main frame only: a frame of another site gets neither the functions nor the listener.
+  // Main frame only: a frame of another site gets neither the functions nor the listener. The
+  // listener's world is made when a page first calls (OpenBridge): a fresh render process
+  // takes longer to make a second script world than to draw a small page, and most pages
+  // never call.
   QWebEngineScript functions;
   functions.setName(QStringLiteral("qv-bridge-functions"));
   functions.setInjectionPoint(QWebEngineScript::DocumentCreation);
   functions.setWorldId(QWebEngineScript::MainWorld);
   functions.setRunsOnSubFrames(false);
   functions.setSourceCode(PageFunctionsScript(names));
-  QWebEngineScript channel;
-  channel.setName(QStringLiteral("qv-bridge-channel"));
-  channel.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  channel.setWorldId(QWebEngineScript::ApplicationWorld);
-  channel.setRunsOnSubFrames(false);
-  channel.setSourceCode(listener);
-  _page->scripts().insert(channel);
   _page->scripts().insert(functions);
+}
+
+void WebView::OpenBridge() {
+  if (_channel == nullptr || _page == nullptr) return;
+  if (!_channelOpen) {
+    // From now on the engine gives every document of this page the bridge's world at once.
+    _page->setWebChannel(_channel, QWebEngineScript::ApplicationWorld);
+    _channelOpen = true;
+  }
+  _page->runJavaScript(ChannelListenerScript(), QWebEngineScript::ApplicationWorld);
 }
 
 void WebView::WatchKeys() {

@@ -48,6 +48,7 @@ class WebView : public QObject, public IWebView {
  private:
   void Wire();
   void InstallBridge(const QStringList& names);
+  void OpenBridge();
   void WatchKeys();
 
   ProfileSet& _profiles;
@@ -58,6 +59,7 @@ class WebView : public QObject, public IWebView {
   QWebEnginePage* _page = nullptr;
   RequestFilter* _filter = nullptr;
   QWebChannel* _channel = nullptr;
+  bool _channelOpen = false;
   QPointer<QWidget> _keyTarget;
   bool _loading = false;
 };
