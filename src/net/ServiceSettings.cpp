@@ -7,6 +7,7 @@
 
 #include "BuildConfig.h"
 #include "base/FileUtil.h"
+#include "net/FileStamp.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 #include "platform/XdgFolders.h"
@@ -65,23 +66,25 @@ std::string GetCaBundleSetting() {
     path = appData + L"/" + platform::Utf8ToWideString(QV_BRAND_KEY_A) +
            L"Vuzad/Config/QvAudioUrl.ini";
   }
-  // Asked before every transfer: the file is parsed again only when it changed.
-  const std::string narrow = platform::WideToUtf8String(path);
-  struct stat st {};
-  std::string stamp = stat(narrow.c_str(), &st) != 0
-                          ? std::string("-")
-                          : std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) + ":" +
-                                std::to_string(st.st_mtim.tv_sec) + "." +
-                                std::to_string(st.st_mtim.tv_nsec);
   static std::mutex cacheLock;
-  static std::string cachedKey;
+  static std::wstring cachedPath;
+  static std::string cachedNarrowPath;
+  static FileStamp cachedStamp;
+  static bool cachedRead = false;
   static std::string cachedValue;
   std::lock_guard<std::mutex> lock(cacheLock);
-  std::string key = narrow + '\n' + stamp;
-  if (key != cachedKey) {
+  if (path != cachedPath) {
+    cachedNarrowPath = platform::WideToUtf8String(path);
+    cachedPath = std::move(path);
+    cachedRead = false;
+  }
+  // Asked before every transfer: the file is parsed again only when it changed.
+  const FileStamp stamp = FileStamp::Of(cachedNarrowPath);
+  if (!cachedRead || stamp != cachedStamp) {
     cachedValue = platform::WideToUtf8String(platform::GetPrivateProfileString(
-        kUrlIniSection, kKeyCaBundle, L"", kIniBufferChars, path));
-    cachedKey = std::move(key);
+        kUrlIniSection, kKeyCaBundle, L"", kIniBufferChars, cachedPath));
+    cachedStamp = stamp;
+    cachedRead = true;
   }
   return cachedValue;
 }

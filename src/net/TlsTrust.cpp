@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "base/Logger.h"
+#include "net/FileStamp.h"
 #include "net/ServiceSettings.h"
 
 #include <openssl/err.h>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -71,13 +73,6 @@ std::string WriteBundle(const std::string& pem, int number) {
   return written ? path : std::string();
 }
 
-std::string FileStamp(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return "-";
-  return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-         std::to_string(st.st_mtim.tv_nsec);
-}
-
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -100,9 +95,39 @@ class TrustCache {
   const TrustSet* Find(const std::string& systemFile, const std::string& systemFolder,
                        const std::string& bundle, const std::string& certFile,
                        const std::string& certDir) {
-    std::string key = bundle + '\n' + FileStamp(bundle) + '\n' + certFile + '\n' +
-                      FileStamp(certFile) + '\n' + certDir + '\n' + FileStamp(systemFile);
+    const FileStamp bundleStamp = FileStamp::Of(bundle);
+    const FileStamp certFileStamp = FileStamp::Of(certFile);
+    const FileStamp systemStamp = FileStamp::Of(systemFile);
     std::lock_guard<std::mutex> guard(_lock);
+    // Asked before every transfer and almost always with what was asked last time: answered
+    // without copying a name or building the key.
+    if (_last && _last->bundleStamp == bundleStamp && _last->certFileStamp == certFileStamp &&
+        _last->systemStamp == systemStamp && _last->bundle == bundle &&
+        _last->certFile == certFile && _last->certDir == certDir &&
+        _last->systemFile == systemFile && _last->systemFolder == systemFolder) {
+      return _lastResult;
+    }
+    _last = Lookup{systemFile, systemFolder, bundle,        certFile,
+                   certDir,    bundleStamp,  certFileStamp, systemStamp};
+    _lastResult = FindByKey(*_last);
+    return _lastResult;
+  }
+
+ private:
+  struct Lookup {
+    std::string systemFile, systemFolder, bundle, certFile, certDir;
+    FileStamp bundleStamp, certFileStamp, systemStamp;
+  };
+
+  const TrustSet* FindByKey(const Lookup& lookup) {
+    const std::string& systemFile = lookup.systemFile;
+    const std::string& systemFolder = lookup.systemFolder;
+    const std::string& bundle = lookup.bundle;
+    const std::string& certFile = lookup.certFile;
+    const std::string& certDir = lookup.certDir;
+    std::string key = bundle + '\n' + lookup.bundleStamp.Text() + '\n' + certFile + '\n' +
+                      lookup.certFileStamp.Text() + '\n' + certDir + '\n' + systemFolder + '\n' +
+                      systemFile + '\n' + lookup.systemStamp.Text();
     auto found = _sets.find(key);
     if (found != _sets.end()) return found->second;
     std::string extra;
@@ -137,7 +162,6 @@ class TrustCache {
     return result;
   }
 
- private:
   // The certificates of the file written out again, so nothing else in it reaches the
   // handshake; empty (and logged once) when there are none.
   std::string ReadPem(const std::string& path, const wchar_t* source) {
@@ -170,6 +194,8 @@ class TrustCache {
   }
 
   std::mutex _lock;
+  std::optional<Lookup> _last;
+  const TrustSet* _lastResult = nullptr;
   std::map<std::string, const TrustSet*> _sets;
   std::list<std::unique_ptr<TrustSet>> _kept;
   std::set<std::string> _logged;

@@ -168,6 +168,27 @@ TEST_F(TlsTrustTest, UnreadableBundleIsLoggedOnceAndTheSystemStoreStillWorks) {
   EXPECT_EQ(Get(), 200);
 }
 
+// The trust of a request follows what the bundle file holds now, not what it held when the
+// setting was last asked; the kept connection made under the old trust is not used either.
+TEST_F(TlsTrustTest, BundleRewrittenInPlaceCountsFromTheNextRequest) {
+  service_test::WriteSettings({{"ca_bundle", _folder.Utf8("bundle.pem")}});
+  const struct {
+    std::string pem;
+    int expected;
+  } steps[] = {
+      {_other.CertificatePem(), kHttpOtherError},
+      // One more byte: a rewrite within one tick of the file-system clock still looks different.
+      {_authority.CertificatePem() + "\n", 200},
+      {_authority.CertificatePem() + "\n", 200},
+      {_other.CertificatePem() + "\n\n", kHttpOtherError},
+      {_authority.CertificatePem() + "\n\n\n", 200},
+  };
+  for (const auto& step : steps) {
+    _folder.Write("bundle.pem", step.pem);
+    EXPECT_EQ(Get(), step.expected) << step.pem.size();
+  }
+}
+
 TEST(OriginOfUrlTest, KeepsSchemeHostAndPortOnly) {
   const struct {
     const char* url;
