@@ -96,8 +96,9 @@ class TrustCache {
                        const std::string& bundle, const std::string& certFile,
                        const std::string& certDir) {
     const FileStamp bundleStamp = FileStamp::Of(bundle);
-    const FileStamp certFileStamp = FileStamp::Of(certFile);
     const FileStamp systemStamp = FileStamp::Of(systemFile);
+    // SSL_CERT_FILE often names the system bundle itself.
+    const FileStamp certFileStamp = certFile == systemFile ? systemStamp : FileStamp::Of(certFile);
     std::lock_guard<std::mutex> guard(_lock);
     // Asked before every transfer and almost always with what was asked last time: answered
     // without copying a name or building the key.
@@ -132,7 +133,9 @@ class TrustCache {
     if (found != _sets.end()) return found->second;
     std::string extra;
     if (!bundle.empty()) extra += ReadPem(bundle, L"ca_bundle");
-    if (!certFile.empty()) extra += ReadPem(certFile, L"SSL_CERT_FILE");
+    // The system bundle is in the combined file already; twice would double the certificates
+    // every new connection loads.
+    if (!certFile.empty() && certFile != systemFile) extra += ReadPem(certFile, L"SSL_CERT_FILE");
     std::string folders;
     std::size_t start = 0;
     while (start < certDir.size()) {
