@@ -10,6 +10,7 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
@@ -96,7 +97,7 @@ class TrustCache {
                        const std::string& bundle, const std::string& certFile,
                        const std::string& certDir) {
     const FileStamp bundleStamp = FileStamp::Of(bundle);
-    const FileStamp systemStamp = FileStamp::Of(systemFile);
+    const FileStamp systemStamp = SystemStamp(systemFile);
     // SSL_CERT_FILE often names the system bundle itself.
     const FileStamp certFileStamp = certFile == systemFile ? systemStamp : FileStamp::Of(certFile);
     std::lock_guard<std::mutex> guard(_lock);
@@ -119,6 +120,21 @@ class TrustCache {
     std::string systemFile, systemFolder, bundle, certFile, certDir;
     FileStamp bundleStamp, certFileStamp, systemStamp;
   };
+
+  // The system bundle changes only with an update of the system's certificates: looked at
+  // once a second, not for every transfer.
+  FileStamp SystemStamp(const std::string& systemFile) {
+    constexpr auto kRecheck = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(_systemLock);
+    if (_systemChecked && systemFile == _systemFile && now - *_systemChecked < kRecheck) {
+      return _systemStamp;
+    }
+    _systemStamp = FileStamp::Of(systemFile);
+    _systemFile = systemFile;
+    _systemChecked = now;
+    return _systemStamp;
+  }
 
   const TrustSet* FindByKey(const Lookup& lookup) {
     const std::string& systemFile = lookup.systemFile;
@@ -196,6 +212,10 @@ class TrustCache {
         source, path.c_str());
   }
 
+  std::mutex _systemLock;
+  std::string _systemFile;
+  FileStamp _systemStamp;
+  std::optional<std::chrono::steady_clock::time_point> _systemChecked;
   std::mutex _lock;
   std::optional<Lookup> _last;
   const TrustSet* _lastResult = nullptr;
