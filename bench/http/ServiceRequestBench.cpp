@@ -6,8 +6,10 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "base/Md5.h"
 #include "net/CurlHandles.h"
@@ -92,38 +94,58 @@ void BM_SignedRequestsAgainstPlainCurl(benchmark::State& state) {
   }
 
   double ourTime = 0, plainTime = 0;
+  std::vector<double> pairRatios;
+  auto ours = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlock; ++i) {
+      Json::Value reply;
+      if (RequestServerApi(service_test::kChannel, "", service_test::kProduct, "",
+                           service_test::kDevice, url, kFields, reply, 30) != kServiceOk) {
+        return -1.0;
+      }
+    }
+    return Seconds(start);
+  };
+  auto plain = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBlock; ++i) {
+      if (!PlainRequest(handle.get(), url, authority.CertificatePem())) return -1.0;
+    }
+    return Seconds(start);
+  };
   for (auto _ : state) {
     for (int block = 0; block < kRequests / kBlock; ++block) {
-      auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < kBlock; ++i) {
-        Json::Value reply;
-        if (RequestServerApi(service_test::kChannel, "", service_test::kProduct, "",
-                             service_test::kDevice, url, kFields, reply, 30) != kServiceOk) {
-          state.SkipWithError("a service request failed");
-          return;
-        }
+      double our = 0, their = 0;
+      if (block % 2 == 0) {
+        our = ours();
+        their = our < 0 ? 0 : plain();
+      } else {
+        their = plain();
+        our = their < 0 ? 0 : ours();
       }
-      ourTime += Seconds(start);
-
-      start = std::chrono::steady_clock::now();
-      for (int i = 0; i < kBlock; ++i) {
-        if (!PlainRequest(handle.get(), url, authority.CertificatePem())) {
-          state.SkipWithError("a plain request failed");
-          return;
-        }
+      if (our < 0 || their < 0) {
+        state.SkipWithError(our < 0 ? "a service request failed" : "a plain request failed");
+        return;
       }
-      plainTime += Seconds(start);
+      ourTime += our;
+      plainTime += their;
+      pairRatios.push_back(their / our);
     }
   }
   const double n = static_cast<double>(state.iterations()) * kRequests;
+  std::sort(pairRatios.begin(), pairRatios.end());
+  const std::size_t mid = pairRatios.size() / 2;
   state.counters["ours_req_per_s"] = n / ourTime;
   state.counters["plain_req_per_s"] = n / plainTime;
-  state.counters["ratio"] = plainTime / ourTime;
+  state.counters["ratio"] =
+      pairRatios.size() % 2 == 1 ? pairRatios[mid] : (pairRatios[mid - 1] + pairRatios[mid]) / 2;
+  state.counters["ratio_of_totals"] = plainTime / ourTime;
   state.counters["connections"] = static_cast<double>(server.ConnectionCount());
 }
 
 BENCHMARK(BM_SignedRequestsAgainstPlainCurl)
     ->Iterations(5)
+    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -59,17 +59,24 @@ bool ReadNumber(const Json::Value& m, Int& out) {
 }  // namespace
 
 bool ParseJson(const std::string& text, Json::Value& value) {
+  // Setting a reader up costs more than parsing a service's answer; a reader is reusable but
+  // not shareable, so each thread keeps one.
+  thread_local std::unique_ptr<Json::CharReader> reader;
   try {
-    Json::CharReaderBuilder builder;
-    // Trailing text and trailing commas are not JSON; the reader's defaults let them through.
-    builder["failIfExtra"] = true;
-    builder["allowTrailingCommas"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader) {
+      Json::CharReaderBuilder builder;
+      // Trailing text and trailing commas are not JSON; the reader's defaults let them through.
+      builder["failIfExtra"] = true;
+      builder["allowTrailingCommas"] = false;
+      reader.reset(builder.newCharReader());
+    }
     Json::Value parsed;
     if (!reader->parse(text.data(), text.data() + text.size(), &parsed, nullptr)) return false;
     value = std::move(parsed);
     return true;
   } catch (...) {
+    // A reader that threw half-way is not trusted with the next text.
+    reader.reset();
     return false;
   }
 }

@@ -1,12 +1,12 @@
 #include "net/ServiceSettings.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "BuildConfig.h"
 #include "base/FileUtil.h"
+#include "net/FileStamp.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 #include "platform/XdgFolders.h"
@@ -26,6 +26,49 @@ constexpr std::size_t kIniBufferChars = 260;
 
 std::mutex g_pathLock;
 std::wstring g_rememberedPath;
+
+// Values of the settings file as last read, for as long as its stamp stays the same. Every
+// transfer asks for the signing salt and the extra authorities; reading and parsing the file
+// each time was a good part of a request's own work. A file written in the current tick of the
+// file-system clock is read again on every use, since another write within that tick could
+// leave its stamp unchanged.
+class SettingsCache {
+ public:
+  std::wstring Get(const std::wstring& path, const std::wstring& section, const std::wstring& key,
+                   const std::wstring& defaultValue) {
+    std::lock_guard<std::mutex> lock(_lock);
+    if (path != _path) {
+      _narrowPath = platform::WideToUtf8String(path);
+      _path = path;
+      _values.clear();
+    }
+    const FileStamp stamp = FileStamp::Of(_narrowPath);
+    if (stamp != _stamp) {
+      _values.clear();
+      _stamp = stamp;
+    }
+    const bool keep = stamp.IsSettled();
+    if (!keep) _values.clear();
+    std::wstring name = section + L'\n' + key + L'\n' + defaultValue;
+    if (auto found = _values.find(name); found != _values.end()) return found->second;
+    std::wstring value =
+        platform::GetPrivateProfileString(section, key, defaultValue, kIniBufferChars, path);
+    if (keep) _values.emplace(std::move(name), value);
+    return value;
+  }
+
+ private:
+  std::mutex _lock;
+  std::wstring _path;
+  std::string _narrowPath;
+  FileStamp _stamp;
+  std::map<std::wstring, std::wstring> _values;
+};
+
+SettingsCache& Settings() {
+  static SettingsCache* cache = new SettingsCache();  // transfers may run at static destruction
+  return *cache;
+}
 
 }  // namespace
 
@@ -65,32 +108,14 @@ std::string GetCaBundleSetting() {
     path = appData + L"/" + platform::Utf8ToWideString(QV_BRAND_KEY_A) +
            L"Vuzad/Config/QvAudioUrl.ini";
   }
-  // Asked before every transfer: the file is parsed again only when it changed.
-  const std::string narrow = platform::WideToUtf8String(path);
-  struct stat st {};
-  std::string stamp = stat(narrow.c_str(), &st) != 0
-                          ? std::string("-")
-                          : std::to_string(st.st_size) + ":" + std::to_string(st.st_ino) + ":" +
-                                std::to_string(st.st_mtim.tv_sec) + "." +
-                                std::to_string(st.st_mtim.tv_nsec);
-  static std::mutex cacheLock;
-  static std::string cachedKey;
-  static std::string cachedValue;
-  std::lock_guard<std::mutex> lock(cacheLock);
-  std::string key = narrow + '\n' + stamp;
-  if (key != cachedKey) {
-    cachedValue = platform::WideToUtf8String(platform::GetPrivateProfileString(
-        kUrlIniSection, kKeyCaBundle, L"", kIniBufferChars, path));
-    cachedKey = std::move(key);
-  }
-  return cachedValue;
+  return platform::WideToUtf8String(Settings().Get(path, kUrlIniSection, kKeyCaBundle, L""));
 }
 
 std::wstring ReadUrlIniValue(const std::string& product, const std::wstring& key,
                              const std::wstring& section, const std::wstring& defaultValue) {
   const std::wstring path = GetUrlIniPath(product);
   if (path.empty()) return defaultValue;
-  return platform::GetPrivateProfileString(section, key, defaultValue, kIniBufferChars, path);
+  return Settings().Get(path, section, key, defaultValue);
 }
 
 std::string GetServiceSetting(const std::string& product, const std::wstring& key,

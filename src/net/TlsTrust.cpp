@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "base/Logger.h"
+#include "net/FileStamp.h"
 #include "net/ServiceSettings.h"
 
 #include <openssl/err.h>
@@ -9,12 +10,14 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -71,13 +74,6 @@ std::string WriteBundle(const std::string& pem, int number) {
   return written ? path : std::string();
 }
 
-std::string FileStamp(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return "-";
-  return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-         std::to_string(st.st_mtim.tv_nsec);
-}
-
 bool IsFolder(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -100,14 +96,62 @@ class TrustCache {
   const TrustSet* Find(const std::string& systemFile, const std::string& systemFolder,
                        const std::string& bundle, const std::string& certFile,
                        const std::string& certDir) {
-    std::string key = bundle + '\n' + FileStamp(bundle) + '\n' + certFile + '\n' +
-                      FileStamp(certFile) + '\n' + certDir + '\n' + FileStamp(systemFile);
+    const FileStamp bundleStamp = FileStamp::Of(bundle);
+    const FileStamp systemStamp = SystemStamp(systemFile);
+    // SSL_CERT_FILE often names the system bundle itself.
+    const FileStamp certFileStamp = certFile == systemFile ? systemStamp : FileStamp::Of(certFile);
     std::lock_guard<std::mutex> guard(_lock);
+    // Asked before every transfer and almost always with what was asked last time: answered
+    // without copying a name or building the key.
+    if (_last && _last->bundleStamp == bundleStamp && _last->certFileStamp == certFileStamp &&
+        _last->systemStamp == systemStamp && _last->bundle == bundle &&
+        _last->certFile == certFile && _last->certDir == certDir &&
+        _last->systemFile == systemFile && _last->systemFolder == systemFolder) {
+      return _lastResult;
+    }
+    _last = Lookup{systemFile, systemFolder, bundle,        certFile,
+                   certDir,    bundleStamp,  certFileStamp, systemStamp};
+    _lastResult = FindByKey(*_last);
+    return _lastResult;
+  }
+
+ private:
+  struct Lookup {
+    std::string systemFile, systemFolder, bundle, certFile, certDir;
+    FileStamp bundleStamp, certFileStamp, systemStamp;
+  };
+
+  // The system bundle changes only with an update of the system's certificates: looked at
+  // once a second, not for every transfer.
+  FileStamp SystemStamp(const std::string& systemFile) {
+    constexpr auto kRecheck = std::chrono::seconds(1);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(_systemLock);
+    if (_systemChecked && systemFile == _systemFile && now - *_systemChecked < kRecheck) {
+      return _systemStamp;
+    }
+    _systemStamp = FileStamp::Of(systemFile);
+    _systemFile = systemFile;
+    _systemChecked = now;
+    return _systemStamp;
+  }
+
+  const TrustSet* FindByKey(const Lookup& lookup) {
+    const std::string& systemFile = lookup.systemFile;
+    const std::string& systemFolder = lookup.systemFolder;
+    const std::string& bundle = lookup.bundle;
+    const std::string& certFile = lookup.certFile;
+    const std::string& certDir = lookup.certDir;
+    std::string key = bundle + '\n' + lookup.bundleStamp.Text() + '\n' + certFile + '\n' +
+                      lookup.certFileStamp.Text() + '\n' + certDir + '\n' + systemFolder + '\n' +
+                      systemFile + '\n' + lookup.systemStamp.Text();
     auto found = _sets.find(key);
     if (found != _sets.end()) return found->second;
     std::string extra;
     if (!bundle.empty()) extra += ReadPem(bundle, L"ca_bundle");
-    if (!certFile.empty()) extra += ReadPem(certFile, L"SSL_CERT_FILE");
+    // The system bundle is in the combined file already; twice would double the certificates
+    // every new connection loads.
+    if (!certFile.empty() && certFile != systemFile) extra += ReadPem(certFile, L"SSL_CERT_FILE");
     std::string folders;
     std::size_t start = 0;
     while (start < certDir.size()) {
@@ -137,7 +181,6 @@ class TrustCache {
     return result;
   }
 
- private:
   // The certificates of the file written out again, so nothing else in it reaches the
   // handshake; empty (and logged once) when there are none.
   std::string ReadPem(const std::string& path, const wchar_t* source) {
@@ -169,7 +212,13 @@ class TrustCache {
         source, path.c_str());
   }
 
+  std::mutex _systemLock;
+  std::string _systemFile;
+  FileStamp _systemStamp;
+  std::optional<std::chrono::steady_clock::time_point> _systemChecked;
   std::mutex _lock;
+  std::optional<Lookup> _last;
+  const TrustSet* _lastResult = nullptr;
   std::map<std::string, const TrustSet*> _sets;
   std::list<std::unique_ptr<TrustSet>> _kept;
   std::set<std::string> _logged;

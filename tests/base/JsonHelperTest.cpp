@@ -94,6 +94,34 @@ TEST(JsonHelper, ParseJsonRejectsBrokenTextAndKeepsTheValue) {
   EXPECT_FALSE(ParseJson(std::string(100000, '['), v));
 }
 
+// One thread parses many answers in a row: nothing of one text (a member, an error, a refused
+// nesting) may show in the result of the next.
+TEST(JsonHelper, ParseJsonReadsEachTextOnItsOwn) {
+  const struct {
+    std::string text;
+    bool ok;
+    const char* compact;  // the value afterwards, when ok
+  } sequence[] = {
+      {R"({"code":1,"data":{"a":1}})", true, R"({"code":1,"data":{"a":1}})"},
+      {R"({"msg":"x"})", true, R"({"msg":"x"})"},
+      {"{\"a\":", false, nullptr},
+      {"[1]", true, "[1]"},
+      {std::string(100000, '['), false, nullptr},
+      {R"({"code":"1"})", true, R"({"code":"1"})"},
+      {"{} {}", false, nullptr},
+      {"{}", true, "{}"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& step : sequence) {
+      Json::Value v;
+      EXPECT_EQ(ParseJson(step.text, v), step.ok) << step.text.substr(0, 40);
+      if (step.ok) {
+        EXPECT_EQ(JsonToString(v), step.compact);
+      }
+    }
+  }
+}
+
 TEST(JsonHelper, JsonToStringIsOneCompactLine) {
   Json::Value v;
   ASSERT_TRUE(ParseJson(R"({"a":"x\ny","b":[1,{"c":true}],"d":"中"})", v));

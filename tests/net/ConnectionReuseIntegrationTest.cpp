@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -174,6 +175,91 @@ TEST_F(ConnectionReuseTest, ThreadsKeepTheirOwnConnectionsAndShareTlsSessions) {
   EXPECT_EQ(answered, kThreads * kEach);
   EXPECT_EQ(server->RequestCount(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_LE(server->ConnectionCount(), static_cast<std::size_t>(kThreads));
+}
+
+// A handle goes from one request of the thread to the next: nothing one request set (a header,
+// a body, a method, no-body, a progress callback that aborts, a short time-out) may reach the
+// next. Over http, so the kept connection is plain to see in the recorded requests.
+TEST_F(ConnectionReuseTest, KeptHandleCarriesNothingIntoTheNextRequest) {
+  auto server = Server(false, [](const RecordedRequest& request) {
+    auto reply = Reply::Status(200, request.Path() == "/api/list" ? kServiceReply : "hello");
+    // Longer than the short time-out of the request before it.
+    if (request.Path() == "/slow") reply.delay = 4s;
+    return reply;
+  });
+  ASSERT_NE(server, nullptr);
+  const std::string base = server->BaseUrl();
+  auto plain = [&base](const char* method, const std::string& target, auto setUp) {
+    HttpRequest request;
+    if (!request.Init()) return -1;
+    request.timeout = request.connectTimeout = 60;
+    setUp(request);
+    request.url = base + target;
+    request.method = method;
+    request.SetRequestOptions();
+    const int result = request.DoRequest();
+    return result == 200 && request.method != "head" && request.responseBody != "hello" ? -2
+                                                                                        : result;
+  };
+  auto signed_ = [&base](const char* token, const std::string& target) {
+    Json::Value reply;
+    return RequestServerApi("web01", token, service_test::kProduct, "7", service_test::kDevice,
+                            base + target, {{"page", "1"}}, reply, 60) == kServiceOk
+               ? 200
+               : -3;
+  };
+  auto nothing = [](HttpRequest&) {};
+  auto withBody = [](HttpRequest& request) { request.AddPostField("id", "1"); };
+  auto abortAtOnce = [](HttpRequest& request) {
+    request.AddPostField("big", std::string(2000000, 'x'));
+    request.progressCallback = [](int64_t, int64_t, int32_t, void*) { return 1; };
+  };
+  auto shortTimeOut = [](HttpRequest& request) { request.timeout = 2; };
+  constexpr int kAny = 0;  // the short time-out may run out on a busy machine; it is not the case
+  const struct {
+    const char* target;  // unique per step, to find what the server saw
+    std::function<int(const std::string& target)> send;
+    int expected;
+    const char* method;  // nullptr: the request never arrived whole
+    bool withBody;
+    bool withToken;
+    bool multipart;
+  } steps[] = {
+      {"/api/list?step=1", [&](auto& t) { return signed_("token", t); }, 200, "POST", true, true,
+       true},
+      {"/get-after-form", [&](auto& t) { return plain("get", t, nothing); }, 200, "GET", false,
+       false, false},
+      {"/delete-with-body", [&](auto& t) { return plain("delete", t, withBody); }, 200, "DELETE",
+       true, false, false},
+      {"/head", [&](auto& t) { return plain("head", t, nothing); }, 200, "HEAD", false, false,
+       false},
+      {"/get-after-head", [&](auto& t) { return plain("get", t, nothing); }, 200, "GET", false,
+       false, false},
+      {"/aborted", [&](auto& t) { return plain("post", t, abortAtOnce); }, kHttpAborted, nullptr,
+       false, false, false},
+      {"/post-after-abort", [&](auto& t) { return plain("post", t, nothing); }, 200, "POST", false,
+       false, false},
+      {"/short", [&](auto& t) { return plain("get", t, shortTimeOut); }, kAny, nullptr, false,
+       false, false},
+      {"/slow", [&](auto& t) { return plain("get", t, nothing); }, 200, "GET", false, false, false},
+      {"/api/list?step=2", [&](auto& t) { return signed_("", t); }, 200, "POST", true, false, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.target);
+    const int result = step.send(step.target);
+    if (step.expected != kAny) {
+      EXPECT_EQ(result, step.expected);
+    }
+    if (!step.method) continue;
+    const auto all = server->Requests();
+    const auto seen = std::find_if(
+        all.begin(), all.end(), [&](const RecordedRequest& r) { return r.target == step.target; });
+    ASSERT_NE(seen, all.end());
+    EXPECT_EQ(seen->method, step.method);
+    EXPECT_EQ(!seen->body.empty(), step.withBody) << seen->body.substr(0, 80);
+    EXPECT_EQ(!seen->Header("TOKEN").empty(), step.withToken);
+    EXPECT_EQ(seen->Header("Content-Type").rfind("multipart/form-data", 0) == 0, step.multipart);
+  }
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "BuildConfig.h"
+#include "net/FileStamp.h"
 #include "net/ServiceSettings.h"
 #include "net/ServiceTestSupport.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -165,6 +170,63 @@ TEST(ServiceSettingsTest, RootIsReadOnEveryUseAndJoinedAsWritten) {
   service_test::WriteSettings({{"api_domain", "http://127.0.0.1:9/api"}});
   EXPECT_EQ(MakeApiUrl(service_test::kProduct, "home/sendcode"),
             "http://127.0.0.1:9/apihome/sendcode");
+}
+
+// Settings are kept between reads while the file keeps its stamp. Each step changes the file
+// and the very next read must see it: rewritten in place at the same size, again within the
+// same tick of the file-system clock, replaced by another file, removed.
+TEST(ServiceSettingsTest, EveryChangeOfTheFileCountsFromTheNextRead) {
+  const std::string path = service_test::UrlIniPath().string();
+  auto salt = [] {
+    return GetServiceSetting(service_test::kProduct, kKeySignSalt, kDefaultSignSalt);
+  };
+  auto settle = [&path] {
+    // A stamp from the current tick is never trusted; wait for one that is.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!FileStamp::Of(path).IsSettled() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool settleAfter;
+    std::string salt;
+    std::string bundle;
+  } steps[] = {
+      {"first values",
+       [] {
+         service_test::WriteSettings({{"sign_salt", "salt-1"}, {"ca_bundle", "/a.pem"}});
+       },
+       true, "salt-1", "/a.pem"},
+      {"rewritten in place, same size",
+       [] {
+         service_test::WriteSettings({{"sign_salt", "salt-2"}, {"ca_bundle", "/b.pem"}});
+       },
+       false, "salt-2", "/b.pem"},
+      {"again within the same tick",
+       [] {
+         service_test::WriteSettings({{"sign_salt", "salt-3"}, {"ca_bundle", "/c.pem"}});
+       },
+       true, "salt-3", "/c.pem"},
+      {"replaced by another file",
+       [&path] {
+         platform::WritePrivateProfileString(std::string("Param"), "sign_salt", "salt-4", path);
+       },
+       true, "salt-4", "/c.pem"},
+      {"removed", [&path] { std::filesystem::remove(path); }, false, kDefaultSignSalt, ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(salt(), step.salt);
+    EXPECT_EQ(GetCaBundleSetting(), step.bundle);
+    // Read again: now possibly from what was kept.
+    if (step.settleAfter) settle();
+    EXPECT_EQ(salt(), step.salt);
+    EXPECT_EQ(GetCaBundleSetting(), step.bundle);
+  }
+  service_test::WriteSettings({});
 }
 
 TEST(ServiceSettingsTest, PathIsRememberedWhateverProductComesLater) {

@@ -78,6 +78,16 @@ class TlsTrustTest : public net_test::HttpTest {
   }
   void TearDown() override { service_test::WriteSettings({}); }
 
+  // The bundle libcurl trusts by default, which SSL_CERT_FILE often names as well.
+  static std::string SystemBundle() {
+    CURL* handle = curl_easy_init();
+    const char* file = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CAINFO, &file);
+    std::string path = file ? file : "";
+    curl_easy_cleanup(handle);
+    return path;
+  }
+
   int Get() {
     HttpRequest request;
     if (!request.Init()) return -1;
@@ -111,6 +121,9 @@ TEST_F(TlsTrustTest, ExtraAuthoritiesComeFromTheSettingOrTheEnvironment) {
       {"bundle without certificates", _folder.Utf8("garbage.pem"), "", "", kHttpOtherError},
       {"a folder that holds no hashed names", "", "", _folder.str(), kHttpOtherError},
       {"SSL_CERT_DIR holds the authority", "", "", "/nowhere:" + _folder.Utf8("hashed"), 200},
+      {"SSL_CERT_FILE names the system bundle", "", SystemBundle(), "", kHttpOtherError},
+      {"setting beside SSL_CERT_FILE naming the system bundle", _folder.Utf8("company.pem"),
+       SystemBundle(), "", 200},
       {"trust ends with the setting", "", "", "", kHttpOtherError},
   };
   for (const auto& c : cases) {
@@ -166,6 +179,27 @@ TEST_F(TlsTrustTest, UnreadableBundleIsLoggedOnceAndTheSystemStoreStillWorks) {
   // Written later, the file counts from the next request.
   _folder.Write("nowhere.pem", _authority.CertificatePem());
   EXPECT_EQ(Get(), 200);
+}
+
+// The trust of a request follows what the bundle file holds now, not what it held when the
+// setting was last asked; the kept connection made under the old trust is not used either.
+TEST_F(TlsTrustTest, BundleRewrittenInPlaceCountsFromTheNextRequest) {
+  service_test::WriteSettings({{"ca_bundle", _folder.Utf8("bundle.pem")}});
+  const struct {
+    std::string pem;
+    int expected;
+  } steps[] = {
+      {_other.CertificatePem(), kHttpOtherError},
+      // One more byte: a rewrite within one tick of the file-system clock still looks different.
+      {_authority.CertificatePem() + "\n", 200},
+      {_authority.CertificatePem() + "\n", 200},
+      {_other.CertificatePem() + "\n\n", kHttpOtherError},
+      {_authority.CertificatePem() + "\n\n\n", 200},
+  };
+  for (const auto& step : steps) {
+    _folder.Write("bundle.pem", step.pem);
+    EXPECT_EQ(Get(), step.expected) << step.pem.size();
+  }
 }
 
 TEST(OriginOfUrlTest, KeepsSchemeHostAndPortOnly) {

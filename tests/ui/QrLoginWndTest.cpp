@@ -2,6 +2,10 @@
 #include "ui/WexinLoginWnd.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "Task/UserMgrMsg.h"
 #include "base/Encoding.h"
@@ -239,12 +243,33 @@ TEST_F(QrLoginTest, APageThatCannotBeHadIsReportedAndNothingIsPolled) {
 }
 
 TEST_F(QrLoginTest, AnswersAfterTheWindowHasClosedReachNobody) {
+  // The poll's answer is held until the window has closed: a quick service would otherwise
+  // answer while the window is still open. Shared, as the server thread may outlive the case.
+  struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool closed = false;
+    void Open() {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        closed = true;
+      }
+      changed.notify_all();
+    }
+  };
+  const auto gate = std::make_shared<Gate>();
+  service.Handle("pc/wait-loop", [gate](const standin::ServiceCall&) {
+    std::unique_lock<std::mutex> guard(gate->lock);
+    gate->changed.wait_for(guard, std::chrono::seconds(60), [&] { return gate->closed; });
+    return FakeMakerService::FailureReply(0, "not scanned");
+  });
   std::shared_ptr<CThirdPartLoginWnd> held;
   WhenHostOpen<CWexinLoginWnd>([&](CWexinLoginWnd& w) {
     // Opened with a page and a scene: the page shows and polling starts at once.
     EXPECT_EQ(BrowserOf(w)->navigations, std::vector<std::wstring>{L"https://login.example/qr"});
     held = UIMgr::Instance().GetWexinLoginWnd();
     Press(w, L"btn_close");
+    gate->Open();
   });
   EXPECT_TRUE(UIMgr::Instance().ShowWexinLoginWnd(nullptr, "https://login.example/qr", "sc-9"));
   EXPECT_EQ(UIMgr::Instance().GetWexinLoginWnd(), nullptr);
