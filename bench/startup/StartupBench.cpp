@@ -116,16 +116,26 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void Measure(benchmark::State& state, const char* program) {
+// Ratios of the client's first paint to the bare program's, each pair started back to back.
+std::vector<double>& PairRatios() {
+  static auto* ratios = new std::vector<double>();
+  return *ratios;
+}
+
+// partner: started right before each start of program, so a load that changes during the run
+// weighs on both sides of each pair alike.
+void Measure(benchmark::State& state, const char* program, const char* partner = nullptr) {
   StartOnce(program, 0);
   double rss = 0;
   int count = 0;
   for (auto _ : state) {
+    const double partnerMs = partner ? StartOnce(partner, 0).firstPaintMs : -1;
     const Run run = StartOnce(program, 1500);
     if (run.firstPaintMs < 0) {
       state.SkipWithError("the program did not paint its window");
       return;
     }
+    if (partnerMs > 0) PairRatios().push_back(run.firstPaintMs / partnerMs);
     state.SetIterationTime(run.firstPaintMs / 1000.0);
     Paints()[program].push_back(run.firstPaintMs);
     rss += run.rssMb;
@@ -135,7 +145,7 @@ void Measure(benchmark::State& state, const char* program) {
   state.counters["median_ms"] = Median(Paints()[program]);
 }
 
-void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH); }
+void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH, BARE_WINDOW_PATH); }
 void BM_FirstPaint_BareQtWindow(benchmark::State& state) { Measure(state, BARE_WINDOW_PATH); }
 
 BENCHMARK(BM_FirstPaint_BareQtWindow)
@@ -154,6 +164,10 @@ struct EndOfRun {
           "first paint, medians of this run: Vuzad %.0f ms, bare Qt window %.0f ms, "
           "ratio %.2f (goal: 3 or less)\n",
           ours, bare, ours / bare);
+    }
+    if (!PairRatios().empty()) {
+      std::printf("first paint, median ratio of %zu back-to-back pairs: %.2f\n",
+                  PairRatios().size(), Median(PairRatios()));
     }
     std::error_code error;
     fs::remove_all(CacheFolder(), error);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/AfterFirstPaint.h"
 #include "app/AppMainWndHost.h"
 #include "app/AppUIMgr.h"
 #include "app/QvAudioApp.h"
@@ -62,6 +63,7 @@ bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
+  AfterFirstPaint::Instance().Add([] { LogicMgr::Instance().StartIdleWorkers(); });
   if (CPageTaskCenter* centre = AppTaskCenter()) {
     centre->SetBadgeHandler([](int count) {
       if (auto wnd = AppMainWnd()) wnd->SetTaskCenterBadge(count);

@@ -157,6 +157,18 @@ std::size_t CParallelThreadMgr::GetWorkerCount() {
   return count;
 }
 
+void CParallelThreadMgr::StartWorkersUpTo(std::size_t workerCount) {
+  std::lock_guard<std::mutex> groupLock(_groupLock);
+  std::lock_guard<std::mutex> idleLock(_idleLock);
+  std::size_t count = _idleWorkers.size();
+  for (const auto& [name, workers] : _deviceGroups) count += workers.size();
+  for (; count < workerCount; ++count) {
+    Worker worker = NewStartedWorker();
+    if (!worker) return;
+    _idleWorkers.push_back(std::move(worker));
+  }
+}
+
 void CParallelThreadMgr::StopIdleWorkers() {
   std::lock_guard<std::mutex> lock(_idleLock);
   for (const Worker& worker : _idleWorkers) worker->RequestStop();

@@ -30,6 +30,9 @@ class CParallelThreadMgr : public IThreadMgr {
 
   // Idle plus busy workers.
   std::size_t GetWorkerCount();
+  // Starts idle workers until the pool holds workerCount; the workers there are stay as they
+  // are. Lets a pool that started empty take its warm workers later.
+  void StartWorkersUpTo(std::size_t workerCount);
 
  private:
   using Worker = std::shared_ptr<CTaskManager>;

@@ -43,6 +43,14 @@ void CTabLayoutUI::RemoveAll() {
   CContainerUI::RemoveAll();
 }
 
+bool CTabLayoutUI::ReplaceAt(int iIndex, CControlUI* pControl) {
+  if (!pControl || !GetItemAt(iIndex)) return false;
+  // Hidden before it is initialised, as an item the skin adds behind the selected one is.
+  pControl->SetVisible(iIndex == m_iCurSel);
+  if (!CContainerUI::RemoveAt(iIndex)) return false;
+  return CContainerUI::AddAt(pControl, iIndex);
+}
+
 bool CTabLayoutUI::SelectItem(int iIndex, bool bTriggerEvent) {
   if (iIndex < 0 || iIndex >= GetCount()) return false;
   if (iIndex == m_iCurSel) return true;

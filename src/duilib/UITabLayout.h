@@ -14,6 +14,9 @@ class CTabLayoutUI : public CContainerUI {
   bool AddAt(CControlUI* pControl, int iIndex) override;
   bool Remove(CControlUI* pControl, bool bDoNotDestroy = false) override;
   void RemoveAll() override;
+  // Puts pControl in the place of the item at iIndex, which is deleted; the selection and the
+  // item's visibility stay as they were.
+  bool ReplaceAt(int iIndex, CControlUI* pControl);
   int GetCurSel() const { return m_iCurSel; }
   virtual bool SelectItem(int iIndex, bool bTriggerEvent = true);
   virtual bool SelectItem(CControlUI* pControl, bool bTriggerEvent = true);

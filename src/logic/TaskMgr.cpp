@@ -48,6 +48,11 @@ void TaskMgr::Init(int workerCount) {
   _isRun = true;
 }
 
+void TaskMgr::StartIdleWorkers(int workerCount) {
+  if (_isInit && workerCount > 0)
+    _threadMgr.StartWorkersUpTo(static_cast<std::size_t>(workerCount));
+}
+
 void TaskMgr::UnInit() {
   if (!_isInit) return;
   _threadMgr.UnInit();

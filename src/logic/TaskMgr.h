@@ -28,6 +28,8 @@ class TaskMgr {
 
   void Init(int workerCount);
   void UnInit();
+  // Starts idle workers up to workerCount after an Init with fewer; nothing before Init.
+  void StartIdleWorkers(int workerCount);
 
   // Starts the task under the pool task name and answers its id.
   int32_t StartTask(const std::wstring& name, const std::shared_ptr<BaseAsyncTask>& task);

@@ -95,7 +95,8 @@ LogicMgr::Step LogicMgr::DefaultInitStep(InitStep step) {
       };
     case InitStep::TaskPool:
       return [this] {
-        _tasks.Init(kTaskWorkers);
+        // Twenty threads made here held the first picture of the main window back.
+        _tasks.Init(0);
         return true;
       };
     case InitStep::Config:
@@ -184,6 +185,8 @@ void LogicMgr::RegisterMsgHandlers() {
                     [this](uintptr_t item) { _uiHelper.OnTrayPopMenu(static_cast<int>(item)); });
   m.SetParamHandler(MSG_POP_LOGIN_WND, [this](uintptr_t value) { OnPopLoginWnd(value); });
 }
+
+void LogicMgr::StartIdleWorkers() { _tasks.StartIdleWorkers(kTaskWorkers); }
 
 bool LogicMgr::Init() {
   if (_initialised) return _initOk;

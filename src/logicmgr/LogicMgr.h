@@ -109,6 +109,9 @@ class LogicMgr {
   // ---- life cycle
   // Once; a second call answers the first call's result.
   bool Init();
+  // The worker pool starts empty and makes a worker for each task no idle one can take; this
+  // starts the warm workers, once the main window stands.
+  void StartIdleWorkers();
   // Undoes Init: statistics stopped, worker pool stopped (bounded), main window closed, the
   // store's Temp folder deleted. Nothing when Init never ran.
   void Exit();

@@ -26,6 +26,7 @@
 #include "pages/MainWndPageCalls.h"
 #include "pages/MainWndTray.h"
 #include "pages/MainWndUserArea.h"
+#include "ui/PageRegistry.h"
 
 using namespace DuiLib;
 
@@ -93,7 +94,17 @@ void MainWnd::BindQrPanel(const wchar_t* panel, const wchar_t* button,
   }
 }
 
+LRESULT MainWnd::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
+  // Building all ten pages from their skins held the first picture of the window back; each
+  // page but the first is built when something first needs it.
+  PageRegistry::SetBuildOnDemand(true);
+  const LRESULT result = BaseWnd::OnCreate(uMsg, wParam, lParam, handled);
+  PageRegistry::SetBuildOnDemand(false);
+  return result;
+}
+
 void MainWnd::InitWindow() {
+  PageRegistry::SetBuildOnDemand(false);
   _pm.AddNotifier(this);
   const std::string channel = _host.GetChannel();
   if (channel == "qvdx") {
@@ -107,9 +118,10 @@ void MainWnd::InitWindow() {
   }
   _title = static_cast<CLabelUI*>(Find(L"lbl_title"));
   _tabBody = static_cast<CTabLayoutUI*>(Find(L"tab_body"));
-  for (int tool = 0; tool < MainWndRules::kToolCount; ++tool) {
-    MainWndPageCalls::SetPageKind(GetPageOfTool(tool), tool);
-  }
+  // The shown page, and the task list from the start: every page hands its listed jobs to it,
+  // and the exit asks it about unfinished ones.
+  if (_tabBody) GetPageItem(_tabBody->GetCurSel());
+  GetPageOfTool(MainWndRules::kTaskCenterTool);
   BindQrPanel(L"ver_show_service_qrcode", L"btn_online_service", &GetWechatQrcodePath);
   if (CControlUI* web = Find(L"btn_official_web")) {
     web->SetVisible(!GetOfficialUrl(channel).empty());
@@ -239,12 +251,31 @@ CTreeNodeUI* MainWnd::FindToolNode(int tool) const {
   return nullptr;
 }
 
-CControlUI* MainWnd::GetPageItem(int item) const {
+CControlUI* MainWnd::TabItemAt(int item) const {
   if (!_tabBody || item < 0 || item >= _tabBody->GetCount()) return nullptr;
   return _tabBody->GetItemAt(item);
 }
 
-CControlUI* MainWnd::GetPageOfTool(int tool) const {
+CControlUI* MainWnd::GetBuiltPageItem(int item) const {
+  CControlUI* c = TabItemAt(item);
+  return PageRegistry::IsStandIn(c) ? nullptr : c;
+}
+
+CControlUI* MainWnd::GetPageItem(int item) {
+  CControlUI* c = TabItemAt(item);
+  if (!PageRegistry::IsStandIn(c)) return c;
+  // The exit only asks the built pages to stop; a page made now would have nothing to stop.
+  if (_exitPrepared) return nullptr;
+  CControlUI* page = PageRegistry::BuildInPlaceOf(c);
+  if (!page || !_tabBody->ReplaceAt(item, page)) {
+    delete page;
+    return nullptr;
+  }
+  MainWndPageCalls::SetPageKind(page, MainWndRules::ToolOfTabItem(item));
+  return page;
+}
+
+CControlUI* MainWnd::GetPageOfTool(int tool) {
   if (!MainWndRules::FindTool(tool)) return nullptr;
   return GetPageItem(MainWndRules::TabItemOfTool(tool));
 }
@@ -268,8 +299,9 @@ bool MainWnd::SelectTool(unsigned tool) {
     PostMessage(kMsgToolSelected);
     return true;
   }
+  CControlUI* page = GetPageItem(item);
   if (_tabBody) _tabBody->SelectItem(item);
-  MainWndPageCalls::OnPageSelected(GetPageItem(item));
+  MainWndPageCalls::OnPageSelected(page);
   ApplyNavigationMode(index);
   PostMessage(kMsgToolSelected);
   if (index == MainWndRules::kDubbingTool) OfferDubbingHelp();
@@ -303,7 +335,7 @@ void MainWnd::OnTabSelect(int newItem, int oldItem) {
                                                  DT_SINGLELINE, 0, false, false);
     _title->SetFixedWidth(text.cx + 5);
   }
-  if (oldItem >= 0) MainWndPageCalls::PlayPreview(GetPageItem(oldItem), false);
+  if (oldItem >= 0) MainWndPageCalls::PlayPreview(GetBuiltPageItem(oldItem), false);
 }
 
 bool MainWnd::GetTaskCenterNodePos(int& x, int& y) const {
@@ -669,7 +701,8 @@ LRESULT MainWnd::OnDropFiles(const std::vector<std::wstring>& files, bool& handl
 
 void MainWnd::OnUserLogin() {
   for (int item = 0; item < MainWndRules::kToolCount; ++item) {
-    MainWndPageCalls::OnUserLogin(GetPageItem(item));
+    // A page built later reads the login state as it is built.
+    MainWndPageCalls::OnUserLogin(GetBuiltPageItem(item));
   }
   IMainWndHost::User user;
   if (_exitPrepared || !_host.GetUser(user)) return;
@@ -678,7 +711,7 @@ void MainWnd::OnUserLogin() {
 
 void MainWnd::OnUserLogout(int) {
   for (int item = 0; item < MainWndRules::kToolCount; ++item) {
-    MainWndPageCalls::OnUserLogout(GetPageItem(item));
+    MainWndPageCalls::OnUserLogout(GetBuiltPageItem(item));
   }
   _userArea->ShowLoggedOut();
 }

@@ -46,9 +46,12 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   bool SelectTool(unsigned tool);
   int GetCurrentTool() const { return _memory.currentTool; }
   int GetPreviousTool() const { return _memory.previousTool; }
-  // The "tab_body" item (0..9), null when missing.
-  DuiLib::CControlUI* GetPageItem(int item) const;
-  DuiLib::CControlUI* GetPageOfTool(int tool) const;
+  // The "tab_body" item (0..9), null when missing. A page not built yet is built here, in its
+  // place and hidden unless its item is shown; once the exit has begun none is built.
+  DuiLib::CControlUI* GetPageItem(int item);
+  DuiLib::CControlUI* GetPageOfTool(int tool);
+  // The item when its page has been built, else null.
+  DuiLib::CControlUI* GetBuiltPageItem(int item) const;
   bool GetTaskCenterNodePos(int& x, int& y) const;
   bool GetGoTaskCenterPos(int& x, int& y) const;
   void SetTaskCenterBadge(int count);
@@ -91,6 +94,8 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled) override;
 
  protected:
+  DuiLib::LRESULT OnCreate(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam,
+                           bool& handled) override;
   void InitWindow() override;
   DuiLib::LRESULT OnClose(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled) override;
   DuiLib::LRESULT OnSysCommand(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
@@ -113,6 +118,8 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   bool* TimerFlag(int timerId);
   void OpenAddress(const std::wstring& address);
   DuiLib::CControlUI* Find(const wchar_t* name) const;
+  // Whatever holds the item's place: the page, or its stand-in until it is built.
+  DuiLib::CControlUI* TabItemAt(int item) const;
 
   IMainWndHost& _host;
   MainWndRules::ToolMemory _memory;

@@ -24,9 +24,29 @@ ToolPage kPages[PageRegistry::kToolCount] = {
 
 bool InRange(int tool) { return tool >= 0 && tool < PageRegistry::kToolCount; }
 
+bool g_buildOnDemand = false;
+
+// Holds a page's place in the skin until the page is first needed; never shown.
+class PageStandIn : public DuiLib::CControlUI {
+ public:
+  PageStandIn(int tool, PageRegistry::Creator create) : tool(tool), create(create) {}
+  DuiLib::LPCTSTR GetClass() const override { return L"PageStandInUI"; }
+
+  const int tool;
+  const PageRegistry::Creator create;
+};
+
+DuiLib::CControlUI* CreateWith(int tool, PageRegistry::Creator create) {
+  if (create) {
+    if (DuiLib::CControlUI* page = create()) return page;
+  }
+  return PageRegistry::CreateMissingPageNotice(tool);
+}
+
 // The skin builder takes plain function pointers: one per tool index.
 template <int Tool>
 DuiLib::CControlUI* CreateTool() {
+  if (g_buildOnDemand) return new PageStandIn(Tool, kPages[Tool].create);
   return PageRegistry::Create(Tool);
 }
 
@@ -66,10 +86,18 @@ bool PageRegistry::IsRegistered(int tool) { return InRange(tool) && kPages[tool]
 
 DuiLib::CControlUI* PageRegistry::Create(int tool) {
   if (!InRange(tool)) return nullptr;
-  if (kPages[tool].create) {
-    if (DuiLib::CControlUI* page = kPages[tool].create()) return page;
-  }
-  return CreateMissingPageNotice(tool);
+  return CreateWith(tool, kPages[tool].create);
+}
+
+void PageRegistry::SetBuildOnDemand(bool onDemand) { g_buildOnDemand = onDemand; }
+
+bool PageRegistry::IsStandIn(const DuiLib::CControlUI* control) {
+  return dynamic_cast<const PageStandIn*>(control) != nullptr;
+}
+
+DuiLib::CControlUI* PageRegistry::BuildInPlaceOf(DuiLib::CControlUI* control) {
+  const auto* standIn = dynamic_cast<const PageStandIn*>(control);
+  return standIn ? CreateWith(standIn->tool, standIn->create) : nullptr;
 }
 
 void PageRegistry::InstallSkinClasses() {

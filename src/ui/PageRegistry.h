@@ -27,6 +27,13 @@ class PageRegistry {
   // Hands every page class to the skin builder; call once before the main window is built. A
   // tool without an entry takes the creator its area gave the control factory.
   static void InstallSkinClasses();
+  // While on, the skin builder makes a stand-in for each page instead of the page itself, so a
+  // window shows its first page without building the nine others; BuildInPlaceOf makes the
+  // page later with the creator that was registered when the stand-in was made.
+  static void SetBuildOnDemand(bool onDemand);
+  // The page (or the notice) for a stand-in, null when control is no stand-in.
+  static DuiLib::CControlUI* BuildInPlaceOf(DuiLib::CControlUI* control);
+  static bool IsStandIn(const DuiLib::CControlUI* control);
   // The notice for a page this build does not have.
   static DuiLib::CControlUI* CreateMissingPageNotice(int tool);
   static std::wstring MissingPageText(int tool);

@@ -163,6 +163,36 @@ TEST(ParallelThreadMgr, SecondInitReplacesTheWorkers) {
   EXPECT_EQ(pool.GetWorkerCount(), 0u);
 }
 
+// A pool started empty takes its warm workers later: the busy worker stays with its task, is
+// counted, and the new ones take the posts that come while it is busy.
+TEST(ParallelThreadMgr, WorkersStartedLaterJoinThoseThere) {
+  CParallelThreadMgr pool;
+  pool.Init(0);
+  pool.StartWorkersUpTo(0);
+  EXPECT_EQ(pool.GetWorkerCount(), 0u);
+  Gate started;
+  Gate release;
+  auto busy = Task([&](TaskContext*) {
+    started.Open();
+    release.Wait();
+  });
+  ASSERT_TRUE(pool.PostTask(busy));
+  ASSERT_TRUE(started.Wait());
+  EXPECT_EQ(pool.GetWorkerCount(), 1u);
+  pool.StartWorkersUpTo(3);
+  EXPECT_EQ(pool.GetWorkerCount(), 3u);
+  EXPECT_TRUE(pool.IsTaskExist(busy->GetSerial()));
+  pool.StartWorkersUpTo(2);
+  EXPECT_EQ(pool.GetWorkerCount(), 3u);
+  Counter done;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(pool.PostTask(Task([&](TaskContext*) { done.Add(); })));
+  ASSERT_TRUE(done.WaitFor(2));
+  EXPECT_EQ(pool.GetWorkerCount(), 3u);
+  release.Open();
+  pool.UnInit();
+  EXPECT_TRUE(busy->IsDone());
+}
+
 TEST(ParallelThreadMgr, SecondInitStopsABusyWorkerOfTheFirst) {
   CParallelThreadMgr pool;
   pool.Init(1);

@@ -17,6 +17,7 @@
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
 #include "pages/MainWndTestHost.h"
+#include "pages/PagesControls.h"
 #include "support/TempFolder.h"
 #include "ui/PageBody.h"
 #include "ui/PageRegistry.h"
@@ -89,6 +90,55 @@ TEST_F(MainWndTest, SelectingToolsSwitchesTabsAndTheTitle) {
   EXPECT_EQ(Title(), L"任务列表");
   EXPECT_TRUE(wnd->SelectTool(9));
   EXPECT_EQ(tab->GetCurSel(), 8);
+}
+
+// Only the shown page and the task list are built with the window. Every other page is built
+// the first time something needs it, in its own place in the tabs, and then works as if it had
+// been there from the start.
+TEST_F(MainWndTest, PagesAreBuiltWhenFirstNeededInTheirPlace) {
+  RegisterPagesControls();
+  FakeHost otherHost;
+  MainWnd other(otherHost);
+  ASSERT_TRUE(other.Create(nullptr, 0, 0));
+  // The pages the skin was built with stay the ones the window builds later.
+  for (int tool : {1, 2, 3, 5, 6, 7, 8, 9}) PageRegistry::Register(tool, nullptr);
+  auto* tabs = static_cast<CTabLayoutUI*>(other.GetPaintManager().FindControl(L"tab_body"));
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_NE(other.GetBuiltPageItem(0), nullptr);
+  EXPECT_NE(other.GetPaintManager().FindControl(L"opt_all_type"), nullptr);  // the task list
+  const struct {
+    int tool;
+    const wchar_t* control;  // one of the page's own controls
+  } pages[] = {{1, L"btn_start_convert"},  {2, L"btn_start_convert"},  {3, L"btn_start_convert"},
+               {6, L"richedit_src_text"},  {7, L"btn_text_translate"}, {8, L"btn_text_translate"},
+               {9, L"btn_text_translate"}, {4, L"lbl_page_missing"}};
+  for (const auto& p : pages) {
+    EXPECT_EQ(other.GetBuiltPageItem(MainWndRules::TabItemOfTool(p.tool)), nullptr) << p.tool;
+  }
+
+  // Reached without being shown, as a hand-over reaches it: built hidden, the shown page stays.
+  CControlUI* ocr = other.GetPageOfTool(6);
+  ASSERT_NE(ocr, nullptr);
+  EXPECT_FALSE(ocr->IsVisible());
+  EXPECT_EQ(tabs->GetCurSel(), 0);
+  EXPECT_EQ(other.GetPageOfTool(6), ocr);
+  EXPECT_EQ(tabs->GetItemAt(MainWndRules::TabItemOfTool(6)), ocr);
+
+  for (const auto& p : pages) {
+    ASSERT_TRUE(other.SelectTool(static_cast<unsigned>(p.tool))) << p.tool;
+    const int item = MainWndRules::TabItemOfTool(p.tool);
+    CControlUI* page = tabs->GetItemAt(item);
+    EXPECT_EQ(tabs->GetCurSel(), item) << p.tool;
+    EXPECT_EQ(other.GetBuiltPageItem(item), page) << p.tool;
+    EXPECT_TRUE(page->IsVisible()) << p.tool;
+    EXPECT_NE(other.GetPaintManager().FindSubControlByName(page, p.control), nullptr) << p.tool;
+    if (auto* body = dynamic_cast<CPageBody*>(page)) {
+      EXPECT_EQ(body->GetPageKind(), p.tool);
+    }
+  }
+  EXPECT_EQ(tabs->GetCount(), 10);
+  EXPECT_EQ(other.GetPageOfTool(6), ocr);
+  other.DestroyWindow();
 }
 
 TEST_F(MainWndTest, ReturnLeadsBackPastDubbingAndAfterReselecting) {
@@ -199,6 +249,9 @@ TEST_F(MainWndTest, ExitHidesStopsAndClosesTheWindow) {
   wnd->PrepareExit();
   EXPECT_FALSE(wnd->GetTimerFlag(MainWnd::kProfileTimer));
   EXPECT_TRUE(wnd->IsExitPrepared());
+  // The exit only stops the pages there are; it builds none.
+  EXPECT_EQ(wnd->GetPageOfTool(7), nullptr);
+  EXPECT_NE(wnd->GetPageOfTool(0), nullptr);
   const std::vector<std::string> order = {"CloseAllPagePlayers", "SetLogicQuitting",
                                           "SetMsgMgrQuit", "ExitLogic"};
   auto at = host.calls.begin();
