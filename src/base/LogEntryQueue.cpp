@@ -41,6 +41,25 @@ bool LogEntryQueue::Push(const LogRecord& record, std::wstring_view source,
   return true;
 }
 
+bool LogEntryQueue::PushSwap(const LogRecord& record, std::size_t sourceLength,
+                             std::wstring& chars) noexcept {
+  if (_count == _slots.size() && !Grow()) return false;
+  Slot& slot = _slots[(_first + _count) % _slots.size()];
+  slot.chars.swap(chars);
+  slot.record = record;
+  slot.sourceLength = sourceLength;
+  ++_count;
+  return true;
+}
+
+void LogEntryQueue::SwapAt(std::size_t i, const LogRecord& record, std::size_t sourceLength,
+                           std::wstring& chars) noexcept {
+  Slot& slot = _slots[(_first + i) % _slots.size()];
+  slot.chars.swap(chars);
+  slot.record = record;
+  slot.sourceLength = sourceLength;
+}
+
 void LogEntryQueue::DropOldest() {
   if (empty()) return;
   _first = (_first + 1) % _slots.size();

@@ -27,6 +27,12 @@ class LogEntryQueue {
 
   // False, with the queue as it was, when memory for the entry cannot be had.
   bool Push(const LogRecord& record, std::wstring_view source, std::wstring_view text) noexcept;
+  // The same, but `chars` (source name, then text) is swapped in rather than copied; it comes
+  // back holding the storage of the slot.
+  bool PushSwap(const LogRecord& record, std::size_t sourceLength, std::wstring& chars) noexcept;
+  // Swaps `chars` into entry i, counted from the oldest, and sets its record.
+  void SwapAt(std::size_t i, const LogRecord& record, std::size_t sourceLength,
+              std::wstring& chars) noexcept;
   void DropOldest();
   void Clear();
   // Gives back the storage of slots that once held a huge text, so one message does not keep

@@ -467,6 +467,36 @@ TEST_F(LoggerTest, AFloodFromManyThreadsKeepsEachThreadsOrderAndAccountsForEvery
   EXPECT_GE(entries.size(), 1001u);
 }
 
+TEST_F(LoggerTest, CallersRacingOnAFullQueueSacrificeExactlyTheOldest) {
+  // The writer is held back by a location it cannot open, so every entry past the bound costs
+  // one older entry: the newest 1001 of all reach the file once the location is mended, each
+  // thread's in its order, and the count sacrificed is exactly the rest.
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 2000;
+  WriteBytes(folder.path() / "plain", "x");
+  logger.SetLogFile(folder.wstr() + L"/plain/log/QvAudio.log");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kPerThread; ++i) LogFormat(&logger, i, 4, L"f.cpp", L"t=%d i=%d", t, i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(logger.DroppedCount(), static_cast<uint64_t>(kThreads * kPerThread - 1001));
+  logger.SetLogFile(folder.wstr() + L"/QvAudio.log");
+  logger.Shutdown();
+  const std::vector<std::pair<int, int>> entries =
+      ThreadAndIndexInFileOrder(ReadLogText(DayFile(5)));
+  EXPECT_EQ(entries.size(), 1001u);
+  std::vector<int> last(kThreads, -1);
+  for (const auto& [thread, index] : entries) {
+    ASSERT_GE(thread, 0);
+    ASSERT_LT(thread, kThreads);
+    ASSERT_GT(index, last[thread]) << "thread " << thread << " out of order or repeated";
+    last[thread] = index;
+  }
+}
+
 TEST_F(LoggerTest, WaitUntilWrittenReturnsWithEveryEntryInTheFile) {
   // One entry alone, and a run long enough to fill several write chunks: neither may stay in
   // the writer's hands once the wait has returned.
