@@ -1,20 +1,43 @@
 #include "base/LogEntryRing.h"
 
 #include <bit>
+#include <new>
 #include <thread>
-#include <vector>
+
+struct alignas(64) LogEntryRing::Node {
+  LogRecord record;
+  std::size_t sourceLength = 0;
+  std::wstring chars;
+};
 
 namespace {
+
+using Node = LogEntryRing::Node;
 
 // The tail's top bit: set when the ring closes, so that a push and closing cannot cross.
 constexpr uint64_t kClosed = 1ULL << 63;
 
-// A cell's state: the ticket it serves, times four, plus what happened to it. A cell serves
-// ticket t, then t + cells, and so on.
-constexpr uint64_t Free(uint64_t ticket) { return ticket * 4; }
-constexpr uint64_t Full(uint64_t ticket) { return ticket * 4 + 1; }
-// Sacrificed before its caller had put the entry in; that caller frees the cell.
-constexpr uint64_t Void(uint64_t ticket) { return ticket * 4 + 2; }
+// A cell's whole state is one word: the node it holds (nodes are 64-byte aligned and user
+// addresses have 47 bits, so 41 bits name one), the round of tickets it serves (a cell serves
+// ticket t, then t + cells, and so on) and whether the node holds that ticket's entry.
+constexpr int kRoundBits = 22;
+constexpr uint64_t kRoundMask = (1ULL << kRoundBits) - 1;
+constexpr uint64_t kFull = 1;
+
+uint64_t Pack(const Node* node, uint64_t round, bool full) {
+  return (reinterpret_cast<uintptr_t>(node) >> 6) << (kRoundBits + 1) | (round & kRoundMask) << 1 |
+         (full ? kFull : 0);
+}
+Node* NodeIn(uint64_t state) {
+  return reinterpret_cast<Node*>(static_cast<uintptr_t>(state >> (kRoundBits + 1)) << 6);
+}
+bool IsFull(uint64_t state) { return (state & kFull) != 0; }
+// How far the cell's round is ahead of `round` (negative: behind), in modular arithmetic.
+int64_t RoundsAhead(uint64_t state, uint64_t round) {
+  const uint64_t diff = ((state >> 1) - round) & kRoundMask;
+  return diff >= (1ULL << (kRoundBits - 1)) ? static_cast<int64_t>(diff) - (1LL << kRoundBits)
+                                            : static_cast<int64_t>(diff);
+}
 
 // Waits for another thread a few instructions away from its next step; only a thread that
 // was descheduled inside that window makes anyone wait longer, so after a short spin the
@@ -29,88 +52,127 @@ void Pause(int& spins) {
   }
 }
 
+// The caller's own node, filled before it takes a ticket; the node it gets back from the cell
+// becomes its next.
+std::unique_ptr<Node>& CallerNode() {
+  thread_local std::unique_ptr<Node> node;
+  return node;
+}
+
 }  // namespace
 
 struct alignas(64) LogEntryRing::Cell {
   std::atomic<uint64_t> state{0};
-  // Readable by the writer before it takes the entry, to name the file the entry opens.
-  std::atomic<int> dateKey{0};
-  LogRecord record;
-  std::size_t sourceLength = 0;
-  std::wstring chars;
+  // The round and date of the entry last put in, for the writer to name the file the oldest
+  // entry opens before it takes it.
+  std::atomic<uint64_t> dated{~0ULL};
 };
 
-// Room for the waiting entries, those a sacrificing caller or the writer has not finished with
-// yet, and callers between their ticket and their cell: twice the bound is plenty.
+// Room for the waiting entries, the tickets of callers on their way to their cells, and cells
+// a sacrificing caller has not handed on yet: twice the bound is plenty.
 LogEntryRing::LogEntryRing(std::size_t bound)
     : _cells(new Cell[std::bit_ceil(2 * (bound + 1))]),
       _mask(std::bit_ceil(2 * (bound + 1)) - 1),
+      _shift(std::countr_zero(std::bit_ceil(2 * (bound + 1)))),
       _bound(bound) {
-  for (std::size_t i = 0; i <= _mask; ++i)
-    _cells[i].state.store(Free(i), std::memory_order_relaxed);
+  for (std::size_t i = 0; i <= _mask; ++i) {
+    _cells[i].state.store(Pack(new Node, 0, false), std::memory_order_relaxed);
+  }
 }
 
-LogEntryRing::~LogEntryRing() = default;
+LogEntryRing::~LogEntryRing() {
+  for (std::size_t i = 0; i <= _mask; ++i) delete NodeIn(_cells[i].state.load());
+}
 
 LogEntryRing::Cell& LogEntryRing::CellOf(uint64_t ticket) const { return _cells[ticket & _mask]; }
 
+uint64_t LogEntryRing::RoundOf(uint64_t ticket) const { return (ticket >> _shift) & kRoundMask; }
+
 bool LogEntryRing::Push(const LogRecord& record, std::size_t sourceLength,
                         std::wstring& chars) noexcept {
-  const uint64_t ticket = _tail.fetch_add(1, std::memory_order_seq_cst);
-  if ((ticket & kClosed) != 0) return false;
-  // From the ticket to the entry being in its cell, the writer cannot pass this entry: that
-  // window holds nothing but the cell's own hand-over.
-  Cell& cell = CellOf(ticket);
-  int spins = 0;
-  bool sacrificed = false;
-  for (uint64_t state = cell.state.load(std::memory_order_acquire); state != Free(ticket);
-       state = cell.state.load(std::memory_order_acquire)) {
-    if (state == Void(ticket)) {
-      sacrificed = true;
-      break;
+  std::unique_ptr<Node>& mine = CallerNode();
+  if (!mine) {
+    mine.reset(new (std::nothrow) Node);
+    if (!mine) return false;
+  }
+  mine->record = record;
+  mine->sourceLength = sourceLength;
+  mine->chars.swap(chars);
+  uint64_t ticket = 0;
+  for (bool admitted = false; !admitted;) {
+    ticket = _tail.fetch_add(1, std::memory_order_seq_cst);
+    if ((ticket & kClosed) != 0) {
+      mine->chars.swap(chars);
+      return false;
     }
-    Pause(spins);
+    Cell& cell = CellOf(ticket);
+    const uint64_t round = RoundOf(ticket);
+    int spins = 0;
+    for (uint64_t state = cell.state.load(std::memory_order_acquire);;) {
+      const int64_t ahead = RoundsAhead(state, round);
+      // Passed by: the ticket is void, the entry takes a new one.
+      if (ahead > 0) break;
+      if (ahead < 0) {
+        // The cell's earlier ticket is being handed on.
+        Pause(spins);
+        state = cell.state.load(std::memory_order_acquire);
+        continue;
+      }
+      if (cell.state.compare_exchange_weak(state, Pack(mine.get(), round, true),
+                                           std::memory_order_acq_rel, std::memory_order_acquire)) {
+        cell.dated.store(round << 32 | static_cast<uint32_t>(record.dateKey),
+                         std::memory_order_release);
+        mine.release();
+        mine.reset(NodeIn(state));
+        admitted = true;
+        break;
+      }
+    }
   }
-  if (!sacrificed) {
-    cell.record = record;
-    cell.dateKey.store(record.dateKey, std::memory_order_relaxed);
-    cell.sourceLength = sourceLength;
-    cell.chars.swap(chars);
-    uint64_t expected = Free(ticket);
-    sacrificed =
-        !cell.state.compare_exchange_strong(expected, Full(ticket), std::memory_order_acq_rel);
-  }
-  // Sacrificed before it was in: the cell goes on to its next ticket.
-  if (sacrificed) cell.state.store(Free(ticket + _mask + 1), std::memory_order_release);
-  // More than `bound` before this entry: the oldest give way, one for each entry over.
+  // What comes back is an earlier entry's storage.
+  mine->chars.swap(chars);
+  // More than `bound` tickets before this entry: the oldest give way, one for each over.
   for (uint64_t head = Head(); static_cast<int64_t>(ticket - head) > static_cast<int64_t>(_bound);
        head = Head()) {
-    if (_head.compare_exchange_weak(head, head + 1, std::memory_order_acq_rel)) {
+    if (_head.compare_exchange_weak(head, head + 1, std::memory_order_acq_rel) &&
+        Release(head, nullptr)) {
       _dropped.fetch_add(1, std::memory_order_relaxed);
-      Discard(head);
     }
   }
   return true;
 }
 
-// The sacrificed entry's content stays in the cell as storage for the next ticket.
-void LogEntryRing::Discard(uint64_t ticket) {
+bool LogEntryRing::Release(uint64_t ticket, LogEntryQueue* batch) {
   Cell& cell = CellOf(ticket);
+  const uint64_t round = RoundOf(ticket);
   int spins = 0;
-  for (;;) {
-    uint64_t state = cell.state.load(std::memory_order_acquire);
-    if (state == Full(ticket)) {
-      if (cell.state.compare_exchange_strong(state, Free(ticket + _mask + 1),
-                                             std::memory_order_acq_rel)) {
-        return;
-      }
-    } else if (state == Free(ticket)) {
-      if (cell.state.compare_exchange_strong(state, Void(ticket), std::memory_order_acq_rel)) {
-        return;
-      }
-    } else {
-      // The cell still serves an earlier ticket.
+  int grace = batch != nullptr ? 64 : 0;
+  for (uint64_t state = cell.state.load(std::memory_order_acquire);;) {
+    if (RoundsAhead(state, round) < 0) {
       Pause(spins);
+      state = cell.state.load(std::memory_order_acquire);
+      continue;
+    }
+    Node* node = NodeIn(state);
+    if (IsFull(state)) {
+      // A sacrificed entry's node stays in the cell as storage for the next round.
+      if (batch != nullptr) batch->PushSwap(node->record, node->sourceLength, node->chars);
+      cell.state.store(Pack(node, round + 1, false), std::memory_order_release);
+      return true;
+    }
+    // Its caller took the ticket but has not reached the cell: a caller close behind is worth
+    // a moment of the writer's time, as passing it by costs it a new ticket.
+    if (grace > 0) {
+      --grace;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      state = cell.state.load(std::memory_order_acquire);
+      continue;
+    }
+    if (cell.state.compare_exchange_weak(state, Pack(node, round + 1, false),
+                                         std::memory_order_acq_rel, std::memory_order_acquire)) {
+      return false;
     }
   }
 }
@@ -140,30 +202,7 @@ uint64_t LogEntryRing::TakeAll(LogEntryQueue& batch) {
     end = Admitted();
   }
   if (end <= head) return head;
-  // Taken tickets cannot be sacrificed any more, but their callers may still be putting them
-  // in. Every cell that is ready is handed back at once, so that a caller descheduled before
-  // its entry was in holds up no cell but its own; the writer waits for those afterwards.
-  std::vector<Late>& late = _late;
-  late.clear();
-  for (uint64_t ticket = head; ticket < end; ++ticket) {
-    Cell& cell = CellOf(ticket);
-    if (cell.state.load(std::memory_order_acquire) != Full(ticket)) {
-      const bool placed = batch.PushSwap(LogRecord{}, 0, _placeholder);
-      late.push_back({ticket, placed ? batch.size() - 1 : kNowhere});
-      continue;
-    }
-    batch.PushSwap(cell.record, cell.sourceLength, cell.chars);
-    cell.state.store(Free(ticket + _mask + 1), std::memory_order_release);
-  }
-  for (const Late& entry : late) {
-    Cell& cell = CellOf(entry.ticket);
-    int spins = 0;
-    while (cell.state.load(std::memory_order_acquire) != Full(entry.ticket)) Pause(spins);
-    if (entry.index != kNowhere) {
-      batch.SwapAt(entry.index, cell.record, cell.sourceLength, cell.chars);
-    }
-    cell.state.store(Free(entry.ticket + _mask + 1), std::memory_order_release);
-  }
+  for (uint64_t ticket = head; ticket < end; ++ticket) Release(ticket, &batch);
   return end;
 }
 
@@ -172,16 +211,11 @@ bool LogEntryRing::OldestDateKey(int& dateKey) const {
   for (;;) {
     const uint64_t head = Head();
     if (head >= Admitted()) return false;
-    const Cell& cell = CellOf(head);
-    const uint64_t state = cell.state.load(std::memory_order_acquire);
-    if (state == Full(head)) {
-      const int key = cell.dateKey.load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
-      // Still the same entry: no caller has reused the cell while the date was read.
-      if (cell.state.load(std::memory_order_relaxed) == state) {
-        dateKey = key;
-        return true;
-      }
+    const uint64_t dated = CellOf(head).dated.load(std::memory_order_acquire);
+    // Only the head's own entry counts, and only while it is still the head.
+    if ((dated >> 32) == RoundOf(head) && Head() == head) {
+      dateKey = static_cast<int>(static_cast<uint32_t>(dated));
+      return true;
     }
     Pause(spins);
   }

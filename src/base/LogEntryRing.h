@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/LogEntryQueue.h"
 
-// The logger's hand-over between callers and its one writer, without a lock. A caller's whole
-// share is one atomic increment that gives its entry its place in the order (a ticket), and a
-// swap of its ready text into the ticket's cell; the text itself is copied before, in memory
-// the caller owns. At most bound + 1 entries wait: a caller that finds more than `bound` before
+// The logger's hand-over between callers and its one writer, without a lock. A caller fills an
+// entry it owns, takes a place in the order (a ticket, one atomic increment) and puts the entry
+// into the ticket's cell with one compare-and-swap: an entry is admitted whole or not at all, so
+// neither the writer nor other callers ever wait for a caller that was descheduled half-way. A
+// caller that arrives at its cell after the writer or an older caller passed its ticket by takes
+// a new one. At most bound + 1 entries wait: a caller that finds more than `bound` tickets before
 // its own sacrifices the oldest, and never waits for the writer.
 class LogEntryRing {
  public:
@@ -22,12 +23,14 @@ class LogEntryRing {
   LogEntryRing& operator=(const LogEntryRing&) = delete;
 
   // `chars` holds the source name, then the text; it is swapped into the ring and comes back
-  // holding the storage of an earlier entry, for the caller to reuse. False once closed.
+  // holding the storage of an earlier entry, for the caller to reuse. False once closed, or
+  // when no memory can be had for the caller's first entry.
   bool Push(const LogRecord& record, std::size_t sourceLength, std::wstring& chars) noexcept;
 
   // Tickets handed out so far; once closed, the tickets handed out before closing.
   uint64_t Admitted() const;
-  // Entries admitted and neither taken by the writer nor sacrificed.
+  // Tickets handed out and neither taken by the writer nor sacrificed: the entries waiting, and
+  // tickets whose callers are about to put theirs in.
   uint64_t Waiting() const;
   // The writer's side: moves every waiting entry, oldest first, to the back of `batch` and
   // returns the ticket after the last one taken. Entries the batch has no memory for are lost.
@@ -41,14 +44,20 @@ class LogEntryRing {
   // Entries the writer sacrificed from what it had taken already.
   void AddDropped(uint64_t count) { _dropped.fetch_add(count, std::memory_order_relaxed); }
 
+  struct Node;
+
  private:
   struct Cell;
   Cell& CellOf(uint64_t ticket) const;
   uint64_t Head() const { return _head.load(std::memory_order_acquire); }
-  void Discard(uint64_t ticket);
+  uint64_t RoundOf(uint64_t ticket) const;
+  // Ends the ticket's turn in its cell once the head has passed it; true when it held an entry.
+  // A caller not there yet is passed by at once, or, for the writer, after a moment's grace.
+  bool Release(uint64_t ticket, LogEntryQueue* batch);
 
   std::unique_ptr<Cell[]> _cells;
   std::size_t _mask = 0;
+  int _shift = 0;
   uint64_t _bound = 0;
   // Callers hammer the tail; the writer and the callers that sacrifice entries move the head,
   // and the count of sacrificed entries shares its line, which such a caller already holds.
@@ -56,13 +65,4 @@ class LogEntryRing {
   alignas(64) std::atomic<uint64_t> _head{0};
   std::atomic<uint64_t> _dropped{0};
   std::atomic<uint64_t> _closedAt{~0ULL};
-  // The writer's: tickets taken before their callers had put them in, and their places in the
-  // batch (none when the batch had no memory for them).
-  static constexpr std::size_t kNowhere = ~std::size_t{0};
-  struct Late {
-    uint64_t ticket;
-    std::size_t index;
-  };
-  std::vector<Late> _late;
-  std::wstring _placeholder;
 };
