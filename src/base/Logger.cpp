@@ -320,6 +320,14 @@ std::size_t Logger::Impl::WriteBatch() {
       Open(fileFolder, fileBase, batch.DateKeyAt(i));
     }
     if (fd < 0) return i;
+    // The texts were written on the callers' cores; fetching the next ones while this one is
+    // formatted keeps the writer from waiting on each in turn.
+    if (i + 2 < count) {
+      const char* at = reinterpret_cast<const char*>(batch.SourceAt(i + 2).data());
+      const std::wstring_view ahead = batch.TextAt(i + 2);
+      const char* end = reinterpret_cast<const char*>(ahead.data() + ahead.size());
+      for (; at < end; at += 64) __builtin_prefetch(at);
+    }
     out.Append(batch.RecordAt(i), batch.SourceAt(i), batch.TextAt(i));
     if (out.byteCount() >= kWriteChunkBytes) WriteOut();
     ++counter;
@@ -342,14 +350,17 @@ void Logger::Impl::GatherEntries() {
     const uint64_t waiting = ring.Waiting();
     if (waiting >= kTakeAtLeast) return;
     if (waiting == 0 && out.byteCount() > 0) WriteOut();
-    if (spin % 64 == 0) {
+    if (spin % 16 == 0) {
       const auto waited = std::chrono::steady_clock::now() - start;
       if (waiting > 0 && waited >= kGatherWait) return;
       if (waited >= kPollBeforeSleep) return;
     }
+    // Every look at the ring takes its counters' cache lines from the callers that write them.
+    for (int i = 0; i < 16; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
+    }
   }
 }
 
@@ -413,7 +424,6 @@ void Logger::Impl::Run() {
     if (batch.empty()) {
       formattedUpTo = takenUpTo;
       batch.Clear();
-      batch.TrimStorage();
     }
     // Otherwise the file could not be reopened: the rest waits in front for the next attempt.
     guard.lock();
