@@ -18,9 +18,10 @@ using Node = LogEntryRing::Node;
 constexpr uint64_t kClosed = 1ULL << 63;
 
 // A cell's whole state is one word: the node it holds (nodes are 64-byte aligned and user
-// addresses have 47 bits, so 41 bits name one), the round of tickets it serves (a cell serves
-// ticket t, then t + cells, and so on) and whether the node holds that ticket's entry.
-constexpr int kRoundBits = 22;
+// addresses have at most 48 bits, so 42 bits name one), the round of tickets it serves (a cell
+// serves ticket t, then t + cells, and so on) and whether the node holds that ticket's entry.
+constexpr int kRoundBits = 21;
+static_assert(sizeof(void*) == 8 && alignof(LogEntryRing::Node) == 64);
 constexpr uint64_t kRoundMask = (1ULL << kRoundBits) - 1;
 constexpr uint64_t kFull = 1;
 
@@ -53,10 +54,18 @@ void Pause(int& spins) {
 }
 
 // The caller's own node, filled before it takes a ticket; the node it gets back from the cell
-// becomes its next.
-std::unique_ptr<Node>& CallerNode() {
-  thread_local std::unique_ptr<Node> node;
-  return node;
+// becomes its next. Cleared when the thread ends, so an entry logged by a later destructor of
+// the thread makes a new node instead of reusing a freed one.
+struct CallerNodeHolder {
+  Node* node = nullptr;
+  ~CallerNodeHolder() {
+    delete node;
+    node = nullptr;
+  }
+};
+Node*& CallerNode() {
+  thread_local CallerNodeHolder holder;
+  return holder.node;
 }
 
 }  // namespace
@@ -90,10 +99,10 @@ uint64_t LogEntryRing::RoundOf(uint64_t ticket) const { return (ticket >> _shift
 
 bool LogEntryRing::Push(const LogRecord& record, std::size_t sourceLength,
                         std::wstring& chars) noexcept {
-  std::unique_ptr<Node>& mine = CallerNode();
-  if (!mine) {
-    mine.reset(new (std::nothrow) Node);
-    if (!mine) return false;
+  Node*& mine = CallerNode();
+  if (mine == nullptr) {
+    mine = new (std::nothrow) Node;
+    if (mine == nullptr) return false;
   }
   mine->record = record;
   mine->sourceLength = sourceLength;
@@ -118,12 +127,11 @@ bool LogEntryRing::Push(const LogRecord& record, std::size_t sourceLength,
         state = cell.state.load(std::memory_order_acquire);
         continue;
       }
-      if (cell.state.compare_exchange_weak(state, Pack(mine.get(), round, true),
+      if (cell.state.compare_exchange_weak(state, Pack(mine, round, true),
                                            std::memory_order_acq_rel, std::memory_order_acquire)) {
         cell.dated.store(round << 32 | static_cast<uint32_t>(record.dateKey),
                          std::memory_order_release);
-        mine.release();
-        mine.reset(NodeIn(state));
+        mine = NodeIn(state);
         admitted = true;
         break;
       }
