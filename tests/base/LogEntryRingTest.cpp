@@ -8,7 +8,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/ThreadOrder.h"
+
 namespace {
+
+using testing_support::ExpectEachThreadsOrder;
 
 constexpr std::size_t kBound = 1000;
 
@@ -30,18 +34,6 @@ std::vector<std::pair<int, int>> ThreadAndIndex(const LogEntryQueue& batch) {
     found.emplace_back(thread, index);
   }
   return found;
-}
-
-// Each thread's entries must come in the order the thread pushed them.
-void ExpectEachThreadsOrder(const std::vector<std::pair<int, int>>& entries, int threads) {
-  std::vector<int> last(static_cast<std::size_t>(threads), -1);
-  for (const auto& [thread, index] : entries) {
-    ASSERT_GE(thread, 0);
-    ASSERT_LT(thread, threads);
-    ASSERT_GT(index, last[static_cast<std::size_t>(thread)])
-        << "thread " << thread << " out of order or repeated";
-    last[static_cast<std::size_t>(thread)] = index;
-  }
 }
 
 TEST(LogEntryRingTest, OneCallerOverTheBoundSacrificesExactlyTheOldest) {
