@@ -423,6 +423,9 @@ void Logger::Impl::Run() {
     for (std::size_t i = 0; i < formatted; ++i) batch.DropOldest();
     if (batch.empty()) {
       formattedUpTo = takenUpTo;
+      // The batch's last entries may have gone out with the chunk already, or the batch may
+      // have held only tickets passed by: nothing is left for a later write to account for.
+      if (out.byteCount() == 0) writtenUpTo = formattedUpTo;
       batch.Clear();
     }
     // Otherwise the file could not be reopened: the rest waits in front for the next attempt.
@@ -467,7 +470,10 @@ bool Logger::Impl::Queue(int level, const wchar_t* sourceFile, int line, std::ws
     const bool queued = ring.Push(record, source.size(), chars);
     // What came back is an earlier entry's storage; a huge one is not kept by this thread.
     if (chars.capacity() > kKeptCallerChars) std::wstring().swap(chars);
-    if (queued && writerIdle.load(std::memory_order_seq_cst)) {
+    // One caller wakes the writer; the others, until it is up, must not each take the lock
+    // and call into the kernel.
+    if (queued && writerIdle.load(std::memory_order_seq_cst) &&
+        writerIdle.exchange(false, std::memory_order_seq_cst)) {
       std::lock_guard<std::mutex> guard(lock);
       wake.notify_one();
     }

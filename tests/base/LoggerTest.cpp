@@ -493,7 +493,9 @@ TEST_F(LoggerTest, WaitUntilWrittenReturnsWithEveryEntryInTheFile) {
     int count;
     std::size_t textLength;
   };
-  const Case cases[] = {{1, 10}, {600, 2000}};
+  // The 1000th entry is written out at once for the rotation check: when it is the last one,
+  // nothing is left in the chunk, and the wait must not depend on a later write.
+  const Case cases[] = {{1, 10}, {600, 2000}, {1000, 10}};
   for (const Case& c : cases) {
     TempFolder own;
     Logger log;
