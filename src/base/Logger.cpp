@@ -498,6 +498,12 @@ bool Logger::WriteFormatV(int level, const wchar_t* sourceFile, int line, const 
   bool cut = false;
   bool queued = false;
   try {
+    // The storage the entry is copied into came back from the ring and was last touched on
+    // other cores; asking for it now lets that overlap with the formatting.
+    const std::wstring& chars = CallerChars();
+    for (std::size_t at = 0; at < std::min<std::size_t>(chars.capacity(), 1024); at += 16) {
+      __builtin_prefetch(chars.data() + at, 1);
+    }
     if (FormatText(format, args, text, cut)) {
       queued = _impl->Queue(level, sourceFile, line, text, cut);
     }
