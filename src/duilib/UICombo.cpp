@@ -313,6 +313,11 @@ void CComboUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CControlUI::SetPos(rc, bNeedInvalidate);
 }
 
+void CComboUI::Move(SIZE szOffset, bool bNeedInvalidate) {
+  // The rows sit in the drop-down's window: moving the combo does not move them.
+  CControlUI::Move(szOffset, bNeedInvalidate);
+}
+
 bool CComboUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) {
   return CControlUI::DoPaint(hDC, rcPaint, pStopControl);
 }

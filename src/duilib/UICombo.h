@@ -44,6 +44,7 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
 
   void DoEvent(TEventUI& event) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;

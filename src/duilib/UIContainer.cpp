@@ -236,6 +236,14 @@ void CContainerUI::SetPos(RECT rc, bool bNeedInvalidate) {
   }
 }
 
+void CContainerUI::Move(SIZE szOffset, bool bNeedInvalidate) {
+  CControlUI::SetPos(m_rcItem.Offset(szOffset.cx, szOffset.cy), bNeedInvalidate);
+  for (CControlUI* c : m_items) c->Move(szOffset, false);
+  for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
+    if (bar && bar->IsVisible()) bar->SetPos(bar->GetPos().Offset(szOffset.cx, szOffset.cy), false);
+  }
+}
+
 void CContainerUI::SetFloatPos(int iIndex) {
   CControlUI* c = GetItemAt(iIndex);
   if (!c || !c->IsVisible() || !c->IsFloat()) return;

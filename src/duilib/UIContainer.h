@@ -50,6 +50,9 @@ class CContainerUI : public CControlUI {
   void SetMouseEnabled(bool bEnable = true) override;
   void DoEvent(TEventUI& event) override;
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;
+  // The children and scroll bars move along as they are: a layout that depends only on the
+  // container's size would put them where they already are, relative to it.
+  void Move(SIZE szOffset, bool bNeedInvalidate = true) override;
   bool DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopControl) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit = true) override;

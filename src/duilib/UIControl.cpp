@@ -184,6 +184,10 @@ void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
   if (sizeChanged && OnSize) OnSize(this);
 }
 
+void CControlUI::Move(SIZE szOffset, bool bNeedInvalidate) {
+  SetPos(m_rcItem.Offset(szOffset.cx, szOffset.cy), bNeedInvalidate);
+}
+
 void CControlUI::SetPadding(RECT rc) {
   m_rcPadding = rc;
   NeedParentUpdate();
@@ -282,6 +286,8 @@ CControlUI* CControlUI::FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFl
 }
 
 void CControlUI::Invalidate() {
+  // Told even while hidden: a picture kept of a hidden tile must not outlive its change.
+  for (CControlUI* c = this; c; c = c->m_pParent) c->OnLookChanged();
   if (!IsVisible() || !m_pManager) return;
   m_pManager->Invalidate(m_rcItem);
 }

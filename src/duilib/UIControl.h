@@ -59,6 +59,9 @@ class CControlUI {
 
   virtual const RECT& GetPos() const { return m_rcItem; }
   virtual void SetPos(RECT rc, bool bNeedInvalidate = true);
+  // Shifts the control (and what it holds) by an offset without laying it out again: for a
+  // control whose size, and so whose layout, stays the same.
+  virtual void Move(SIZE szOffset, bool bNeedInvalidate = true);
   virtual int GetWidth() const { return m_rcItem.Width(); }
   virtual int GetHeight() const { return m_rcItem.Height(); }
   virtual int GetX() const { return m_rcItem.left; }
@@ -143,6 +146,10 @@ class CControlUI {
   CEventSource OnNotify;
 
  protected:
+  // Told on the control and on each of its parents whenever the control is invalidated: a
+  // control that keeps a picture of what it holds learns that the picture may be stale.
+  virtual void OnLookChanged() {}
+
   CPaintManagerUI* m_pManager = nullptr;
   CControlUI* m_pParent = nullptr;
   CDuiString m_sName;

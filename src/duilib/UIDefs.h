@@ -48,6 +48,7 @@ struct RECT {
   long Width() const { return right - left; }
   long Height() const { return bottom - top; }
   bool IsEmpty() const { return right <= left || bottom <= top; }
+  RECT Offset(long dx, long dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
   bool Contains(POINT pt) const {
     return pt.x >= left && pt.x < right && pt.y >= top && pt.y < bottom;
   }

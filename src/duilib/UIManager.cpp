@@ -114,6 +114,7 @@ void CPaintManagerUI::SetDefaultFont(LPCTSTR name, int size, bool bold, bool und
   f.setUnderline(underline);
   f.setItalic(italic);
   d->defaultFont = f;
+  ++UIResources::Get().serial;
 }
 
 void CPaintManagerUI::AddFont(int id, LPCTSTR name, int size, bool bold, bool underline,
@@ -124,6 +125,22 @@ void CPaintManagerUI::AddFont(int id, LPCTSTR name, int size, bool bold, bool un
   f.setUnderline(underline);
   f.setItalic(italic);
   d->fonts[id] = f;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::SetDefaultFontColor(DWORD c) {
+  m_dwDefaultFontColor = c;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::SetDefaultDisabledColor(DWORD c) {
+  m_dwDefaultDisabledColor = c;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::SetDefaultLinkFontColor(DWORD c) {
+  m_dwDefaultLinkFontColor = c;
+  ++UIResources::Get().serial;
 }
 
 void CPaintManagerUI::CopyFontsFrom(const CPaintManagerUI& other) {
@@ -132,6 +149,7 @@ void CPaintManagerUI::CopyFontsFrom(const CPaintManagerUI& other) {
   m_dwDefaultFontColor = other.m_dwDefaultFontColor;
   m_dwDefaultDisabledColor = other.m_dwDefaultDisabledColor;
   m_dwDefaultLinkFontColor = other.m_dwDefaultLinkFontColor;
+  ++UIResources::Get().serial;
 }
 
 const QFont& CPaintManagerUI::GetFont(int index) const {
@@ -156,10 +174,16 @@ const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path) {
 }
 
 void CPaintManagerUI::RemoveImage(const CDuiString& path) {
-  UIResources::Get().images.remove(QString::fromStdString(CResourcePackage::NormalizePath(path)));
+  UIResources& r = UIResources::Get();
+  r.images.remove(QString::fromStdString(CResourcePackage::NormalizePath(path)));
+  ++r.serial;
 }
 
-void CPaintManagerUI::RemoveAllImages() { UIResources::Get().images.clear(); }
+void CPaintManagerUI::RemoveAllImages() {
+  UIResources& r = UIResources::Get();
+  r.images.clear();
+  ++r.serial;
+}
 
 void CPaintManagerUI::AddDefaultAttributeList(LPCTSTR controlName, LPCTSTR attrs) {
   d->defaultAttributes[controlName ? controlName : L""] = attrs ? attrs : L"";

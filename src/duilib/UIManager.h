@@ -49,6 +49,9 @@ class CPaintManagerUI {
   static CDuiString ReplaceProductName(const CDuiString& text);
   // Drops every process-wide resource (tests start from a clean state).
   static void Term();
+  // Changes whenever a skin resource, a window's font or default colour changes: a picture
+  // kept of a control is stale once this moves on.
+  static unsigned GetResourceSerial();
 
   // ---- the window ----
   void Init(HWND hWnd, LPCTSTR pstrName = nullptr);
@@ -84,9 +87,9 @@ class CPaintManagerUI {
   DWORD GetDefaultFontColor() const { return m_dwDefaultFontColor; }
   DWORD GetDefaultDisabledColor() const { return m_dwDefaultDisabledColor; }
   DWORD GetDefaultLinkFontColor() const { return m_dwDefaultLinkFontColor; }
-  void SetDefaultFontColor(DWORD c) { m_dwDefaultFontColor = c; }
-  void SetDefaultDisabledColor(DWORD c) { m_dwDefaultDisabledColor = c; }
-  void SetDefaultLinkFontColor(DWORD c) { m_dwDefaultLinkFontColor = c; }
+  void SetDefaultFontColor(DWORD c);
+  void SetDefaultDisabledColor(DWORD c);
+  void SetDefaultLinkFontColor(DWORD c);
   // Image by package path or absolute file; cached until RemoveImage.
   const QPixmap* GetImage(const CDuiString& path);
   void RemoveImage(const CDuiString& path);

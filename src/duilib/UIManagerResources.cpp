@@ -24,6 +24,7 @@ CDuiString CPaintManagerUI::GetInstancePath() {
 
 void CPaintManagerUI::SetResourcePath(LPCTSTR path) {
   UIResources& r = UIResources::Get();
+  ++r.serial;
   r.resourcePath = path;
   r.package.OpenFolder(platform::WideToUtf8String(r.resourcePath));
   r.textLoaded = r.colorLoaded = false;
@@ -34,6 +35,7 @@ CDuiString CPaintManagerUI::GetResourcePath() { return UIResources::Get().resour
 
 bool CPaintManagerUI::SetResourceZip(const void* data, unsigned int size) {
   UIResources& r = UIResources::Get();
+  ++r.serial;
   r.textLoaded = r.colorLoaded = false;
   r.images.clear();
   if (!r.package.OpenZip(data, size)) {
@@ -58,6 +60,7 @@ bool CPaintManagerUI::SetResourceZip(LPCTSTR zipPath) {
 
 void CPaintManagerUI::SetResourceZipBaseDepth(LPCTSTR baseFolder) {
   UIResources& r = UIResources::Get();
+  ++r.serial;
   r.baseFolder = CResourcePackage::NormalizePath(baseFolder ? baseFolder : L"");
   r.package.SetBaseFolder(r.baseFolder);
   r.textLoaded = r.colorLoaded = false;
@@ -69,6 +72,7 @@ bool CPaintManagerUI::LoadResourceFile(const CDuiString& path, std::string& byte
 
 void CPaintManagerUI::SetXmlTextPath(LPCTSTR path) {
   UIResources& r = UIResources::Get();
+  ++r.serial;
   r.textPath = path;
   r.textLoaded = false;
   r.texts.clear();
@@ -76,6 +80,7 @@ void CPaintManagerUI::SetXmlTextPath(LPCTSTR path) {
 
 void CPaintManagerUI::SetXmlColorPath(LPCTSTR path) {
   UIResources& r = UIResources::Get();
+  ++r.serial;
   r.colorPath = path;
   r.colorLoaded = false;
   r.colors.clear();
@@ -107,8 +112,11 @@ CDuiString CPaintManagerUI::ReplaceProductName(const CDuiString& text) {
   return fn ? fn(text) : text;
 }
 
+unsigned CPaintManagerUI::GetResourceSerial() { return UIResources::Get().serial; }
+
 void CPaintManagerUI::Term() {
   UIResources& r = UIResources::Get();
+  ++r.serial;
   r.package.Close();
   r.package.SetBaseFolder({});
   r.baseFolder.clear();

@@ -29,6 +29,8 @@ struct UIResources {
   std::map<std::wstring, DWORD> colors;
   std::function<CDuiString(const CDuiString&)> replaceProductName;
   QHash<QString, QPixmap> images;
+  // Counts the changes of anything above or of a window's fonts and default colours.
+  unsigned serial = 0;
 
   static UIResources& Get();
   void LoadTexts();

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 using namespace DuiLib;
 
@@ -222,12 +223,14 @@ CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {
 
 CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wchar_t* skinItem,
                                               std::function<void(CContainerUI*)> decorate) {
-  if (SkinItemText(skinItem).empty()) return nullptr;
+  // Read once per window and kept in the map with the window: thousands of tiles share it.
+  const std::wstring& xml = SkinItemText(skinItem);
+  if (xml.empty()) return nullptr;
   // The bars of neighbouring tiles differ by the tile's place in the group.
   const auto seed = static_cast<unsigned>(_groupView->GetCount());
   auto* tile = new CCatalogueTileUI(
-      [this, skin = std::wstring(skinItem), seed, decorate](CCatalogueTileUI* tile) {
-        CContainerUI* item = BuildItem(skin.c_str());
+      [this, &xml, seed, decorate = std::move(decorate)](CCatalogueTileUI* tile) {
+        CContainerUI* item = BuildItemFrom(xml);
         if (!item) return;
         // Seeded before the bars join the window, where they draw their first pattern.
         if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(item, L"ctrl_music_wav"))) {
@@ -243,9 +246,13 @@ CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wcha
 
 CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {
   const std::wstring& xml = SkinItemText(skinItem);
+  return BuildItemFrom(xml.empty() ? std::wstring(skinItem) : xml);
+}
+
+CContainerUI* CCataloguePickerWnd::BuildItemFrom(const std::wstring& xml) {
   CDialogBuilder builder;
-  CControlUI* root = builder.Create(xml.empty() ? skinItem : xml.c_str(), nullptr,
-                                    CustomCtrlBuildCallback::Instance(), &_pm);
+  CControlUI* root =
+      builder.Create(xml.c_str(), nullptr, CustomCtrlBuildCallback::Instance(), &_pm);
   auto* item = dynamic_cast<CContainerUI*>(root);
   if (!item) delete root;
   return item;
@@ -274,7 +281,9 @@ void CCataloguePickerWnd::AddSampleTile(const std::wstring& id, const wchar_t* s
 
 const std::wstring& CCataloguePickerWnd::SkinItemText(const wchar_t* skinItem) {
   // A group of thousands of items reads its skin item once, not once per tile.
-  std::wstring& xml = _skinItems[skinItem];
+  auto found = _skinItems.find(std::wstring_view(skinItem));
+  if (found == _skinItems.end()) found = _skinItems.emplace(skinItem, std::wstring()).first;
+  std::wstring& xml = found->second;
   if (xml.empty()) {
     std::string bytes;
     if (CPaintManagerUI::LoadResourceFile(skinItem, bytes)) xml = platform::Utf8ToWideString(bytes);

@@ -84,6 +84,7 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   static std::vector<GroupRow> RecentFirst(std::vector<GroupRow> rows);
 
   DuiLib::CContainerUI* BuildItem(const wchar_t* skinItem);
+  DuiLib::CContainerUI* BuildItemFrom(const std::wstring& xml);
   // Appends the tile of an item to the shown group; its controls are built from the skin item
   // and handed to `decorate` once the tile comes into view or is looked up. Null when the skin
   // item cannot be read.
@@ -146,5 +147,6 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   std::string _pendingTag;
   int _busySerial = 0;
   std::unique_ptr<QObject> _timerContext;
-  std::map<std::wstring, std::wstring> _skinItems;
+  // Never erased: tiles keep references to the texts.
+  std::map<std::wstring, std::wstring, std::less<>> _skinItems;
 };

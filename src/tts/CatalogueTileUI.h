@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPixmap>
+
 #include <functional>
 
 #include "duilib/UIContainer.h"
@@ -8,6 +10,12 @@
 // or is looked up: a group of thousands of voices opens as fast as a dozen, and a tile scrolled
 // into sight shows exactly what an eagerly built one would, since it is decorated from the
 // picker's state at that moment.
+//
+// A tile in sight is painted once into a picture that later paints blit: a dozen tiles of
+// rounded shapes and half a dozen texts each, drawn anew on every scroll frame, were most of
+// the frame. Any change under the tile (hover, selection, playback, a portrait arriving, its
+// size, the skin's resources, the screen's pixel ratio) paints it anew; a tile that leaves sight
+// lets its picture go, so a long group holds pictures only of what is shown.
 class CCatalogueTileUI : public DuiLib::CContainerUI {
  public:
   using Builder = std::function<void(CCatalogueTileUI* tile)>;
@@ -15,10 +23,28 @@ class CCatalogueTileUI : public DuiLib::CContainerUI {
   explicit CCatalogueTileUI(Builder builder);
 
   void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;
+  void SetInternVisible(bool bVisible = true) override;
+  bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
+               DuiLib::CControlUI* pStopControl) override;
   // Builds the controls now unless they are built already.
   void EnsureBuilt();
   bool IsBuilt() const { return !_builder; }
+  // The picture later paints blit; null until the tile is painted in sight.
+  const QPixmap& GetPicture() const { return _picture; }
+
+ protected:
+  void OnLookChanged() override;
 
  private:
+  void PaintPicture(qreal ratio);
+
   Builder _builder;
+  QPixmap _picture;
+  unsigned _pictureSerial = 0;
+  // Cleared by any change under the tile: its next paint draws the picture again, and its next
+  // placement lays its controls out again instead of moving them along.
+  bool _pictureFresh = false;
+  bool _laidOut = false;
+  // Where the controls were last placed.
+  DuiLib::RECT _placed;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "tts/CataloguePickerWnd.h"
@@ -44,7 +45,7 @@ class CSelectAnchorWnd : public CCataloguePickerWnd {
   void OnPickerNotify(const std::wstring& name, const std::wstring& type) override;
 
  private:
-  void AddTile(const std::string& voiceId);
+  void AddTile(const std::shared_ptr<AnchorInfo>& info);
   // Steps of a tile once its controls are built: portrait, badges, texts, marks, handlers.
   void DecorateTile(DuiLib::CContainerUI* tile, const AnchorInfo& info);
   bool OnStyleOptionNotify(void* param);

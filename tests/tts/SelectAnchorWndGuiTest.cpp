@@ -5,13 +5,39 @@
 #include "tts/SelectAnchorWnd.h"
 #include "ui/UIMusicWav.h"
 
+#include <QImage>
+#include <QPainter>
+
 namespace tts_test {
 namespace {
 
 using DuiLib::COptionUI;
+using DuiLib::RECT;
 
 CSelectAnchorWnd* AnchorWnd() {
   return dynamic_cast<CSelectAnchorWnd*>(UIMgr::EditorOpeners().selectAnchorWnd.lock().get());
+}
+
+// What the tile's controls paint, walked one by one as they would be without a kept picture.
+QImage PaintedControls(CCatalogueTileUI* tile) {
+  const RECT rc = tile->GetPos();
+  QImage image(rc.Width(), rc.Height(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.translate(-rc.left, -rc.top);
+  tile->DuiLib::CContainerUI::DoPaint(&painter, rc, nullptr);
+  return image;
+}
+
+// The rectangles of the controls shown in a tile, relative to the tile.
+void ShownLayout(DuiLib::CControlUI* control, const RECT& origin, std::vector<RECT>& out) {
+  auto* container = dynamic_cast<DuiLib::CContainerUI*>(control);
+  for (int i = 0; container && i < container->GetCount(); ++i) {
+    DuiLib::CControlUI* child = container->GetItemAt(i);
+    if (!child->IsVisible()) continue;
+    out.push_back(child->GetPos().Offset(-origin.left, -origin.top));
+    ShownLayout(child, origin, out);
+  }
 }
 
 bool Selected(BaseWnd& wnd, DuiLib::CControlUI* tile, const wchar_t* name) {
@@ -358,6 +384,98 @@ TEST_F(SelectAnchorWndTest, AnEmptyOrFailedCatalogueShowsTheRetryPage) {
     ClickTile(wnd, L"v1999", L"btn_use");
   });
   EXPECT_EQ(catalogueRequests, 2);
+}
+
+TEST_F(SelectAnchorWndTest, ATilesKeptPictureFollowsEveryChangeOfWhatItShows) {
+  holdDownloads = true;
+  Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    auto* tile = dynamic_cast<CCatalogueTileUI*>(wnd.FindTile(L"v0"));
+    ASSERT_TRUE(tile);
+    const auto picture = [&] {
+      wnd.GetHWND()->repaint();
+      return tile->GetPicture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const struct {
+      const char* change;
+      std::function<void()> make;
+    } cases[] = {
+        {"chosen", [&] { ClickTile(wnd, L"v0", L"opt_sel"); }},
+        {"its portrait arrives", [&] { ReleaseDownloads(); }},
+        {"pointed at",
+         [&] {
+           DuiLib::TEventUI enter;
+           enter.Type = DuiLib::UIEVENT_MOUSEENTER;
+           enter.pSender = Sub(wnd, tile, L"btn_use");
+           enter.pSender->Event(enter);
+         }},
+        {"its sample plays",
+         [&] {
+           holdDownloads = false;
+           ClickTile(wnd, L"v0", L"opt_play");
+           ASSERT_TRUE(WaitIdle(wnd));
+           ASSERT_EQ(wnd.GetPlayingId(), L"v0");
+         }},
+        {"its sample ends while the group is hidden",
+         [&] {
+           wnd.GetGroupView()->SetVisible(false);
+           QvMediaPlayer::Instance().Stop();
+           ASSERT_EQ(wnd.GetPlayingId(), L"");
+           wnd.GetGroupView()->SetVisible(true);
+         }},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.change);
+      const QImage before = picture();
+      ASSERT_FALSE(before.isNull());
+      c.make();
+      const QImage after = picture();
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after, PaintedControls(tile));
+    }
+  });
+}
+
+TEST_F(SelectAnchorWndTest, TilesScrolledAwayAndBackKeepTheirLayoutAndLetTheirPicturesGo) {
+  host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
+  holdDownloads = true;
+  Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    SelectRow(wnd, 1);
+    DuiLib::CContainerUI* view = wnd.GetGroupView();
+    wnd.GetHWND()->repaint();
+    auto* first = dynamic_cast<CCatalogueTileUI*>(view->GetItemAt(0));
+    ASSERT_TRUE(first);
+    const auto layout = [&] {
+      std::vector<RECT> rects;
+      ShownLayout(first, first->GetPos(), rects);
+      return rects;
+    };
+    const std::vector<RECT> laidOut = layout();
+    ASSERT_GT(laidOut.size(), 5u);
+    EXPECT_FALSE(first->GetPicture().isNull());
+
+    // Out of sight step by step, then back just below the top.
+    for (int y = 40; y <= 1200; y += 40) {
+      view->SetScrollPos({0, y});
+      wnd.GetHWND()->repaint();
+    }
+    EXPECT_TRUE(first->GetPicture().isNull());
+    view->SetScrollPos({0, 40});
+    wnd.GetHWND()->repaint();
+    EXPECT_EQ(layout(), laidOut);
+    EXPECT_EQ(first->GetPicture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              PaintedControls(first));
+    // A click lands on the control shown where it is.
+    DuiLib::CControlUI* use = Sub(wnd, first, L"btn_use");
+    const RECT at = use->GetPos();
+    EXPECT_EQ(wnd.GetPaintManager().FindControl(
+                  DuiLib::POINT{(at.left + at.right) / 2, (at.top + at.bottom) / 2}),
+              use);
+    // A layout from scratch puts every control where the moves did.
+    first->NeedUpdate();
+    wnd.GetPaintManager().UpdateLayout();
+    EXPECT_EQ(layout(), laidOut);
+  });
 }
 
 }  // namespace
