@@ -1,0 +1,245 @@
+// The libcurl functions this program uses, bound to the library on the first call instead of at
+// process start. libcurl and the libraries it pulls in (Kerberos, LDAP, GnuTLS, SSH, RTMP...)
+// cost the dynamic loader about 20 ms before main; loaded here they load on the first request,
+// which runs on a worker thread while the main window draws itself.
+#define CURL_DISABLE_TYPECHECK
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <mutex>
+
+namespace {
+
+struct CurlApi {
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_global_cleanup) global_cleanup = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_reset) easy_reset = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_perform) easy_perform = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_share_init) share_init = nullptr;
+  decltype(&::curl_share_setopt) share_setopt = nullptr;
+  decltype(&::curl_share_cleanup) share_cleanup = nullptr;
+  decltype(&::curl_mime_init) mime_init = nullptr;
+  decltype(&::curl_mime_free) mime_free = nullptr;
+  decltype(&::curl_mime_addpart) mime_addpart = nullptr;
+  decltype(&::curl_mime_name) mime_name = nullptr;
+  decltype(&::curl_mime_data) mime_data = nullptr;
+  decltype(&::curl_mime_type) mime_type = nullptr;
+  decltype(&::curl_mime_filename) mime_filename = nullptr;
+  decltype(&::curl_mime_filedata) mime_filedata = nullptr;
+  bool loaded = false;
+};
+
+// A global initialisation asked for before the library is loaded is done when it loads; the
+// library runs its own on the first handle anyway, this keeps the flags the caller chose.
+std::mutex g_initLock;
+long g_pendingInitFlags = 0;
+bool g_initPending = false;
+std::atomic<bool> g_everLoaded{false};
+
+template <typename T>
+bool Bind(void* library, const char* name, T& slot) {
+  slot = reinterpret_cast<T>(::dlsym(library, name));
+  return slot != nullptr;
+}
+
+// Without the library every call fails the way libcurl fails when it cannot start: no handle,
+// CURLE_FAILED_INIT, so requests report a failure instead of the program not starting at all.
+const CurlApi& Api() {
+  static const CurlApi api = [] {
+    CurlApi a;
+    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return a;
+    bool ok = Bind(library, "curl_global_init", a.global_init);
+    ok = Bind(library, "curl_global_cleanup", a.global_cleanup) && ok;
+    ok = Bind(library, "curl_easy_init", a.easy_init) && ok;
+    ok = Bind(library, "curl_easy_cleanup", a.easy_cleanup) && ok;
+    ok = Bind(library, "curl_easy_reset", a.easy_reset) && ok;
+    ok = Bind(library, "curl_easy_setopt", a.easy_setopt) && ok;
+    ok = Bind(library, "curl_easy_getinfo", a.easy_getinfo) && ok;
+    ok = Bind(library, "curl_easy_perform", a.easy_perform) && ok;
+    ok = Bind(library, "curl_slist_append", a.slist_append) && ok;
+    ok = Bind(library, "curl_slist_free_all", a.slist_free_all) && ok;
+    ok = Bind(library, "curl_share_init", a.share_init) && ok;
+    ok = Bind(library, "curl_share_setopt", a.share_setopt) && ok;
+    ok = Bind(library, "curl_share_cleanup", a.share_cleanup) && ok;
+    ok = Bind(library, "curl_mime_init", a.mime_init) && ok;
+    ok = Bind(library, "curl_mime_free", a.mime_free) && ok;
+    ok = Bind(library, "curl_mime_addpart", a.mime_addpart) && ok;
+    ok = Bind(library, "curl_mime_name", a.mime_name) && ok;
+    ok = Bind(library, "curl_mime_data", a.mime_data) && ok;
+    ok = Bind(library, "curl_mime_type", a.mime_type) && ok;
+    ok = Bind(library, "curl_mime_filename", a.mime_filename) && ok;
+    ok = Bind(library, "curl_mime_filedata", a.mime_filedata) && ok;
+    if (!ok) return CurlApi{};
+    a.loaded = true;
+    std::lock_guard<std::mutex> guard(g_initLock);
+    if (g_initPending) a.global_init(g_pendingInitFlags);
+    g_initPending = false;
+    g_everLoaded.store(true);
+    return a;
+  }();
+  return api;
+}
+
+// Which kind of value an option takes follows from its number's range.
+bool TakesLong(CURLoption option) { return option < CURLOPTTYPE_OBJECTPOINT; }
+bool TakesOffT(CURLoption option) {
+  return option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB;
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+  {
+    std::lock_guard<std::mutex> guard(g_initLock);
+    if (!g_everLoaded.load()) {
+      g_pendingInitFlags = flags;
+      g_initPending = true;
+      return CURLE_OK;
+    }
+  }
+  const CurlApi& api = Api();
+  return api.loaded ? api.global_init(flags) : CURLE_FAILED_INIT;
+}
+
+void curl_global_cleanup(void) {
+  {
+    std::lock_guard<std::mutex> guard(g_initLock);
+    if (!g_everLoaded.load()) {
+      g_initPending = false;
+      return;
+    }
+  }
+  Api().global_cleanup();
+}
+
+CURL* curl_easy_init(void) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.easy_init() : nullptr;
+}
+
+void curl_easy_cleanup(CURL* handle) {
+  if (handle != nullptr) Api().easy_cleanup(handle);
+}
+
+void curl_easy_reset(CURL* handle) {
+  if (handle != nullptr) Api().easy_reset(handle);
+}
+
+CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+  const CurlApi& api = Api();
+  if (!api.loaded) return CURLE_FAILED_INIT;
+  va_list args;
+  va_start(args, option);
+  CURLcode result;
+  if (TakesLong(option)) {
+    result = api.easy_setopt(handle, option, va_arg(args, long));
+  } else if (TakesOffT(option)) {
+    result = api.easy_setopt(handle, option, va_arg(args, curl_off_t));
+  } else {
+    // Object, function and blob options all take one pointer.
+    result = api.easy_setopt(handle, option, va_arg(args, void*));
+  }
+  va_end(args);
+  return result;
+}
+
+CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
+  const CurlApi& api = Api();
+  if (!api.loaded) return CURLE_FAILED_INIT;
+  va_list args;
+  va_start(args, info);
+  void* out = va_arg(args, void*);
+  va_end(args);
+  return api.easy_getinfo(handle, info, out);
+}
+
+CURLcode curl_easy_perform(CURL* handle) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.easy_perform(handle) : CURLE_FAILED_INIT;
+}
+
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(struct curl_slist* list) {
+  if (list != nullptr) Api().slist_free_all(list);
+}
+
+CURLSH* curl_share_init(void) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.share_init() : nullptr;
+}
+
+CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
+  const CurlApi& api = Api();
+  if (!api.loaded) return CURLSHE_NOT_BUILT_IN;
+  va_list args;
+  va_start(args, option);
+  CURLSHcode result;
+  if (option == CURLSHOPT_SHARE || option == CURLSHOPT_UNSHARE) {
+    result = api.share_setopt(share, option, va_arg(args, int));
+  } else {
+    result = api.share_setopt(share, option, va_arg(args, void*));
+  }
+  va_end(args);
+  return result;
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* share) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.share_cleanup(share) : CURLSHE_INVALID;
+}
+
+curl_mime* curl_mime_init(CURL* handle) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_init(handle) : nullptr;
+}
+
+void curl_mime_free(curl_mime* mime) {
+  if (mime != nullptr) Api().mime_free(mime);
+}
+
+curl_mimepart* curl_mime_addpart(curl_mime* mime) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_addpart(mime) : nullptr;
+}
+
+CURLcode curl_mime_name(curl_mimepart* part, const char* name) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_name(part, name) : CURLE_FAILED_INIT;
+}
+
+CURLcode curl_mime_data(curl_mimepart* part, const char* data, size_t size) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_data(part, data, size) : CURLE_FAILED_INIT;
+}
+
+CURLcode curl_mime_type(curl_mimepart* part, const char* type) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_type(part, type) : CURLE_FAILED_INIT;
+}
+
+CURLcode curl_mime_filename(curl_mimepart* part, const char* name) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_filename(part, name) : CURLE_FAILED_INIT;
+}
+
+CURLcode curl_mime_filedata(curl_mimepart* part, const char* path) {
+  const CurlApi& api = Api();
+  return api.loaded ? api.mime_filedata(part, path) : CURLE_FAILED_INIT;
+}
+
+}  // extern "C"
