@@ -5,7 +5,7 @@
 
 namespace {
 
-// A slot whose storage grew past this gives it back when its entry is dropped.
+// A slot whose storage grew past this gives it back when the writer is done with it.
 constexpr std::size_t kKeptSlotChars = 1024;
 
 }  // namespace
@@ -41,29 +41,8 @@ bool LogEntryQueue::Push(const LogRecord& record, std::wstring_view source,
   return true;
 }
 
-bool LogEntryQueue::PushSwap(const LogRecord& record, std::size_t sourceLength,
-                             std::wstring& chars) noexcept {
-  if (_count == _slots.size() && !Grow()) return false;
-  Slot& slot = _slots[(_first + _count) % _slots.size()];
-  slot.chars.swap(chars);
-  slot.record = record;
-  slot.sourceLength = sourceLength;
-  ++_count;
-  return true;
-}
-
-void LogEntryQueue::SwapAt(std::size_t i, const LogRecord& record, std::size_t sourceLength,
-                           std::wstring& chars) noexcept {
-  Slot& slot = _slots[(_first + i) % _slots.size()];
-  slot.chars.swap(chars);
-  slot.record = record;
-  slot.sourceLength = sourceLength;
-}
-
 void LogEntryQueue::DropOldest() {
   if (empty()) return;
-  std::wstring& chars = _slots[_first].chars;
-  if (chars.capacity() > kKeptSlotChars) std::wstring().swap(chars);
   _first = (_first + 1) % _slots.size();
   --_count;
 }
@@ -71,6 +50,12 @@ void LogEntryQueue::DropOldest() {
 void LogEntryQueue::Clear() {
   _first = 0;
   _count = 0;
+}
+
+void LogEntryQueue::TrimStorage() {
+  for (Slot& slot : _slots) {
+    if (slot.chars.capacity() > kKeptSlotChars) std::wstring().swap(slot.chars);
+  }
 }
 
 void LogEntryQueue::Swap(LogEntryQueue& other) {

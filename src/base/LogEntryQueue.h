@@ -27,16 +27,11 @@ class LogEntryQueue {
 
   // False, with the queue as it was, when memory for the entry cannot be had.
   bool Push(const LogRecord& record, std::wstring_view source, std::wstring_view text) noexcept;
-  // The same, but `chars` (source name, then text) is swapped in rather than copied; it comes
-  // back holding the storage of the slot.
-  bool PushSwap(const LogRecord& record, std::size_t sourceLength, std::wstring& chars) noexcept;
-  // Swaps `chars` into entry i, counted from the oldest, and sets its record.
-  void SwapAt(std::size_t i, const LogRecord& record, std::size_t sourceLength,
-              std::wstring& chars) noexcept;
-  // A dropped slot that held a huge text gives its storage back, so one message does not keep
-  // megabytes for the life of the program.
   void DropOldest();
   void Clear();
+  // Gives back the storage of slots that once held a huge text, so one message does not keep
+  // megabytes for the life of the program.
+  void TrimStorage();
   void Swap(LogEntryQueue& other);
   // Puts the entries of `source` from `from` on in front of this queue's.
   void Prepend(const LogEntryQueue& source, std::size_t from);

@@ -1,6 +1,7 @@
 #include "base/Logger.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,13 +10,11 @@
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
 #include "base/LogEntryFormatter.h"
 #include "base/LogEntryQueue.h"
-#include "base/LogEntryRing.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 
@@ -73,13 +72,6 @@ const wchar_t* SourceName(const wchar_t* sourceFile) {
   }
   return name;
 }
-
-// The caller's copy of an entry, swapped into the ring; what comes back is reused.
-std::wstring& CallerChars() {
-  thread_local std::wstring chars;
-  return chars;
-}
-constexpr std::size_t kKeptCallerChars = 65536;
 
 std::vector<wchar_t>& FormatBuffer() {
   thread_local std::vector<wchar_t> buffer(1024);
@@ -146,23 +138,47 @@ void ResolveLocation(std::wstring& dir, std::wstring& base) {
 
 }  // namespace
 
+// Callers hold the lock only to append to the queue; with many threads logging at once a plain
+// mutex hands over through the kernel on almost every entry. glibc's adaptive kind spins a
+// little before it sleeps, which keeps those short holds out of the kernel.
+class QueueMutex {
+ public:
+  QueueMutex() {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&_mutex, &attributes);
+    pthread_mutexattr_destroy(&attributes);
+  }
+  ~QueueMutex() { pthread_mutex_destroy(&_mutex); }
+  QueueMutex(const QueueMutex&) = delete;
+  QueueMutex& operator=(const QueueMutex&) = delete;
+  void lock() { pthread_mutex_lock(&_mutex); }
+  void unlock() { pthread_mutex_unlock(&_mutex); }
+  bool try_lock() { return pthread_mutex_trylock(&_mutex) == 0; }
+
+ private:
+  pthread_mutex_t _mutex;
+};
+
 struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
-  // Callers do not take this lock: it guards the writer's control (stopping, reopening, the
-  // location, its progress) and the writer's sleep.
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable progress;
-  LogEntryRing ring{kQueueBound};
-  std::atomic<bool> started = false;
-  // Set while the writer sleeps on an empty ring: only then does a caller take the lock to wake it.
-  std::atomic<bool> writerIdle = false;
+  // Guarded by lock.
+  QueueMutex lock;
+  std::condition_variable_any wake;
+  std::condition_variable_any progress;
+  LogEntryQueue queue;
+  // The queue's size for the writer to watch without the lock; written under the lock.
+  std::atomic<std::size_t> queuedSize = 0;
+  bool enabled = true;
   bool stopping = false;
+  bool started = false;
   bool writerEnded = false;
   bool reopen = false;
   std::wstring folder;
   std::wstring baseName;
-  // Every entry admitted before this ticket is in the file or was sacrificed.
-  uint64_t resolved = 0;
+  uint64_t queuedCount = 0;
+  uint64_t doneCount = 0;
+  uint64_t dropped = 0;
   // Cleared when a writer that missed its shutdown deadline is left running on its own.
   Logger* owner = nullptr;
   std::thread writer;
@@ -178,15 +194,13 @@ struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   int counter = 0;
   LogEntryQueue batch;
   LogEntryFormatter out;
-  // The ticket after the last entry taken from the ring, after the last one of a batch wholly
-  // formatted into `out`, and after the last one in the file.
-  uint64_t takenUpTo = 0;
-  uint64_t formattedUpTo = 0;
-  uint64_t writtenUpTo = 0;
+  // Entries formatted into `out` but not yet written, and entries written since the writer
+  // last counted them under the lock.
+  uint64_t inChunk = 0;
+  uint64_t written = 0;
 
   bool Queue(int level, const wchar_t* sourceFile, int line, std::wstring_view text,
              bool cut) noexcept;
-  bool StartWriter();
   void Run();
   void GatherEntries();
   LogTime Now() const { return clock ? clock() : SystemLocalTime(); }
@@ -197,29 +211,21 @@ struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   void CheckRotate();
   void WriteOut();
   std::size_t WriteBatch();
-  void DropHeldBackOverBound();
-  void PublishProgress();
+  void DropOldestOverBound();
 };
 
 void Logger::Impl::Limits(uint32_t& folderLimitOut, uint32_t& fileSizeLimitOut) {
-  std::lock_guard<std::mutex> guard(lock);
+  std::lock_guard<QueueMutex> guard(lock);
   folderLimitOut = owner ? owner->folderLimit.load() : 0x1F400000;
   fileSizeLimitOut = owner ? owner->fileSizeLimit.load() : 0xA00000;
 }
 
-// Entries the writer took but could not write because the file could not be reopened are
-// older than any in the ring, so they give way first.
-void Logger::Impl::DropHeldBackOverBound() {
-  while (!batch.empty() && batch.size() + ring.Waiting() > kQueueBound + 1) {
-    batch.DropOldest();
-    ring.AddDropped(1);
+void Logger::Impl::DropOldestOverBound() {
+  while (queue.size() > kQueueBound + 1) {
+    queue.DropOldest();
+    ++dropped;
+    ++doneCount;
   }
-}
-
-void Logger::Impl::PublishProgress() {
-  if (writtenUpTo <= resolved) return;
-  resolved = writtenUpTo;
-  progress.notify_all();
 }
 
 bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int dateKey) {
@@ -277,7 +283,8 @@ void Logger::Impl::WriteOut() {
   // Write errors lose the entries; nothing else could be done with them.
   if (fd >= 0 && out.byteCount() > 0) WriteAll(fd, out.data(), out.byteCount());
   out.Clear();
-  writtenUpTo = formattedUpTo;
+  written += inChunk;
+  inChunk = 0;
 }
 
 void Logger::Impl::CheckRotate() {
@@ -320,15 +327,8 @@ std::size_t Logger::Impl::WriteBatch() {
       Open(fileFolder, fileBase, batch.DateKeyAt(i));
     }
     if (fd < 0) return i;
-    // The texts were written on the callers' cores; fetching the next ones while this one is
-    // formatted keeps the writer from waiting on each in turn.
-    if (i + 2 < count) {
-      const char* at = reinterpret_cast<const char*>(batch.SourceAt(i + 2).data());
-      const std::wstring_view ahead = batch.TextAt(i + 2);
-      const char* end = reinterpret_cast<const char*>(ahead.data() + ahead.size());
-      for (; at < end; at += 64) __builtin_prefetch(at);
-    }
     out.Append(batch.RecordAt(i), batch.SourceAt(i), batch.TextAt(i));
+    ++inChunk;
     if (out.byteCount() >= kWriteChunkBytes) WriteOut();
     ++counter;
     if (counter >= kRotateCheckEvery) {
@@ -340,34 +340,42 @@ std::size_t Logger::Impl::WriteBatch() {
   return count;
 }
 
-// Called when the ring is empty. On a busy machine a writer that sleeps is woken late, often
-// later than a flood takes to fill the ring, so it looks again for a moment before it sleeps,
-// and lets a trickle gather into a run worth taking. What is formatted goes to the file as soon
-// as the ring is found empty.
+// The writer takes the queue under the lock the callers fight over; taking it in runs of a few
+// hundred entries keeps the writer's turns at that lock rare. On a busy machine a writer that
+// sleeps on an empty queue is woken late, often later than a flood takes to fill the queue, so
+// it looks again for a moment before it sleeps. What is formatted goes to the file as soon as
+// the queue is found empty.
 void Logger::Impl::GatherEntries() {
   const auto start = std::chrono::steady_clock::now();
   for (int spin = 1;; ++spin) {
-    const uint64_t waiting = ring.Waiting();
+    const std::size_t waiting = queuedSize.load(std::memory_order_relaxed);
     if (waiting >= kTakeAtLeast) return;
     if (waiting == 0 && out.byteCount() > 0) WriteOut();
-    if (spin % 16 == 0) {
+    if (spin % 64 == 0) {
       const auto waited = std::chrono::steady_clock::now() - start;
       if (waiting > 0 && waited >= kGatherWait) return;
       if (waited >= kPollBeforeSleep) return;
     }
-    // Every look at the ring takes its counters' cache lines from the callers that write them.
-    for (int i = 0; i < 16; ++i) {
 #if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
+    __builtin_ia32_pause();
 #endif
-    }
   }
 }
 
 void Logger::Impl::Run() {
-  std::unique_lock<std::mutex> guard(lock);
+  std::unique_lock<QueueMutex> guard(lock);
   for (;;) {
-    PublishProgress();
+    if (!stopping && !reopen && queue.size() < kTakeAtLeast) {
+      guard.unlock();
+      GatherEntries();
+      guard.lock();
+    }
+    if (written > 0) {
+      doneCount += written;
+      written = 0;
+      progress.notify_all();
+    }
+    wake.wait(guard, [this] { return stopping || reopen || !queue.empty(); });
     if (reopen) {
       reopen = false;
       guard.unlock();
@@ -376,30 +384,11 @@ void Logger::Impl::Run() {
       guard.lock();
       continue;
     }
-    if (batch.empty() && ring.Waiting() == 0) {
-      if (stopping) break;
-      guard.unlock();
-      GatherEntries();
-      guard.lock();
-      PublishProgress();
-      if (!stopping && !reopen && ring.Waiting() == 0) {
-        // Set before the ring is looked at once more under the lock: a caller that admits an
-        // entry after that look sees the flag and wakes the writer through the lock.
-        writerIdle.store(true, std::memory_order_seq_cst);
-        wake.wait(guard, [this] { return stopping || reopen || ring.Waiting() > 0; });
-        writerIdle.store(false, std::memory_order_relaxed);
-      }
-      continue;
-    }
+    if (queue.empty()) break;  // stopping with nothing left
     if (fd < 0) {
-      int dateKey = 0;
-      if (!batch.empty()) {
-        dateKey = batch.DateKeyAt(0);
-      } else if (!ring.OldestDateKey(dateKey)) {
-        continue;
-      }
       std::wstring dir = folder;
       std::wstring base = baseName;
+      const int dateKey = queue.DateKeyAt(0);
       guard.unlock();
       ResolveLocation(dir, base);
       CleanUpFolder(dir, base);
@@ -410,32 +399,41 @@ void Logger::Impl::Run() {
         // the entries still queued at exit reach it.
         if (reopen) continue;
         if (stopping) break;
-        DropHeldBackOverBound();
         wake.wait_for(guard, kOpenRetry, [this] { return stopping || reopen; });
       }
       continue;
     }
+    batch.Swap(queue);
+    queuedSize.store(0, std::memory_order_relaxed);
     guard.unlock();
-    if (batch.empty()) takenUpTo = ring.TakeAll(batch);
     // The batch is formatted into the chunk; the chunk goes to the file when it is full or
-    // when the ring is found empty, so a flood of small batches costs a call per chunk.
+    // when the queue is found empty, so a flood of small batches costs a call per chunk.
     const std::size_t formatted = WriteBatch();
-    for (std::size_t i = 0; i < formatted; ++i) batch.DropOldest();
-    if (batch.empty()) {
-      formattedUpTo = takenUpTo;
-      // The batch's last entries may have gone out with the chunk already, or the batch may
-      // have held only tickets passed by: nothing is left for a later write to account for.
-      if (out.byteCount() == 0) writtenUpTo = formattedUpTo;
+    const bool allFormatted = formatted == batch.size();
+    if (allFormatted) {
+      batch.Clear();
+      batch.TrimStorage();
+    }
+    guard.lock();
+    doneCount += written;
+    written = 0;
+    if (!allFormatted) {
+      // The file could not be reopened: the rest waits at the front for the next attempt.
+      queue.Prepend(batch, formatted);
+      DropOldestOverBound();
+      queuedSize.store(queue.size(), std::memory_order_relaxed);
       batch.Clear();
     }
-    // Otherwise the file could not be reopened: the rest waits in front for the next attempt.
-    guard.lock();
+    progress.notify_all();
   }
+  doneCount += queue.size();
+  queue.Clear();
   guard.unlock();
   WriteOut();
   CloseFile();
   guard.lock();
-  PublishProgress();
+  doneCount += written;
+  written = 0;
   writerEnded = true;
   progress.notify_all();
 }
@@ -444,18 +442,8 @@ Logger::Logger() : _impl(std::make_shared<Impl>()) { _impl->owner = this; }
 
 Logger::~Logger() { Shutdown(); }
 
-bool Logger::Impl::StartWriter() {
-  std::lock_guard<std::mutex> guard(lock);
-  if (stopping) return false;
-  if (!started.load(std::memory_order_relaxed)) {
-    writer = std::thread([self = shared_from_this()] { self->Run(); });
-    started.store(true, std::memory_order_release);
-  }
-  return true;
-}
-
-// The caller's share of an entry: the time, a copy of its text into storage of its own, and a
-// place in the ring. The header and the conversion to UTF-16 are the writer's work.
+// The caller's share of an entry: the time, a copy of its text and one short hold of the lock.
+// The header and the conversion to UTF-16 are the writer's work.
 bool Logger::Impl::Queue(int level, const wchar_t* sourceFile, int line, std::wstring_view text,
                          bool cut) noexcept {
   try {
@@ -463,24 +451,27 @@ bool Logger::Impl::Queue(int level, const wchar_t* sourceFile, int line, std::ws
     const LogRecord record{
         DateKey(t), t.hour * 3600 + t.minute * 60 + t.second, level, CurrentThreadId(), line, cut};
     const std::wstring_view source = SourceName(sourceFile);
-    std::wstring& chars = CallerChars();
-    chars.assign(source);
-    chars.append(text);
-    if (!started.load(std::memory_order_acquire) && !StartWriter()) return false;
-    const bool queued = ring.Push(record, source.size(), chars);
-    // What came back is an earlier entry's storage; a huge one is not kept by this thread.
-    if (chars.capacity() > kKeptCallerChars) std::wstring().swap(chars);
-    // One caller wakes the writer; the others, until it is up, must not each take the lock
-    // and call into the kernel.
-    if (queued && writerIdle.load(std::memory_order_seq_cst) &&
-        writerIdle.exchange(false, std::memory_order_seq_cst)) {
-      std::lock_guard<std::mutex> guard(lock);
-      wake.notify_one();
+    std::unique_lock<QueueMutex> guard(lock);
+    if (stopping || !enabled) return false;
+    if (!started) {
+      writer = std::thread([self = shared_from_this()] { self->Run(); });
+      started = true;
     }
-    return queued;
+    if (queue.size() > kQueueBound) {
+      queue.DropOldest();
+      ++dropped;
+      ++doneCount;
+    }
+    // The writer only sleeps on an empty queue, so only the first entry of a burst wakes it.
+    const bool wasEmpty = queue.empty();
+    if (!queue.Push(record, source, text)) return false;
+    ++queuedCount;
+    queuedSize.store(queue.size(), std::memory_order_relaxed);
+    guard.unlock();
+    if (wasEmpty) wake.notify_one();
+    return true;
   } catch (...) {
-    // No memory for the copy, no thread for the writer, or a clock that failed: the entry is
-    // lost, the caller goes on.
+    // No thread for the writer, or a clock that failed: the entry is lost, the caller goes on.
     return false;
   }
 }
@@ -498,12 +489,6 @@ bool Logger::WriteFormatV(int level, const wchar_t* sourceFile, int line, const 
   bool cut = false;
   bool queued = false;
   try {
-    // The storage the entry is copied into came back from the ring and was last touched on
-    // other cores; asking for it now lets that overlap with the formatting.
-    const std::wstring& chars = CallerChars();
-    for (std::size_t at = 0; at < std::min<std::size_t>(chars.capacity(), 1024); at += 16) {
-      __builtin_prefetch(chars.data() + at, 1);
-    }
     if (FormatText(format, args, text, cut)) {
       queued = _impl->Queue(level, sourceFile, line, text, cut);
     }
@@ -520,7 +505,7 @@ bool Logger::SetLogFile(const std::wstring& fullPath) {
   std::wstring base = fullPath.substr(slash + 1);
   const std::size_t dot = base.rfind(L'.');
   if (dot != std::wstring::npos) base.resize(dot);
-  std::lock_guard<std::mutex> guard(_impl->lock);
+  std::lock_guard<QueueMutex> guard(_impl->lock);
   _impl->folder = fullPath.substr(0, slash + 1);
   _impl->baseName = base;
   _impl->reopen = true;
@@ -530,10 +515,10 @@ bool Logger::SetLogFile(const std::wstring& fullPath) {
 
 void Logger::Shutdown() {
   Impl& d = *_impl;
-  std::unique_lock<std::mutex> guard(d.lock);
+  std::unique_lock<QueueMutex> guard(d.lock);
   if (d.stopping) return;
+  d.enabled = false;
   d.stopping = true;
-  d.ring.Close();
   d.wake.notify_all();
   if (!d.writer.joinable()) return;
   if (!d.progress.wait_for(guard, kShutdownWait, [&d] { return d.writerEnded; })) {
@@ -550,18 +535,21 @@ void Logger::Shutdown() {
 
 bool Logger::WaitUntilWritten(int timeoutMs) {
   Impl& d = *_impl;
-  const uint64_t target = d.ring.Admitted();
-  std::unique_lock<std::mutex> guard(d.lock);
+  std::unique_lock<QueueMutex> guard(d.lock);
+  const uint64_t target = d.queuedCount;
   return d.progress.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                             [&] { return d.resolved >= target || d.writerEnded; });
+                             [&] { return d.doneCount >= target || d.writerEnded; });
 }
 
 void Logger::SetClock(std::function<LogTime()> clock) {
-  std::lock_guard<std::mutex> guard(_impl->lock);
+  std::lock_guard<QueueMutex> guard(_impl->lock);
   _impl->clock = std::move(clock);
 }
 
-uint64_t Logger::DroppedCount() const { return _impl->ring.Dropped(); }
+uint64_t Logger::DroppedCount() const {
+  std::lock_guard<QueueMutex> guard(_impl->lock);
+  return _impl->dropped;
+}
 
 Logger* g_pLogger = nullptr;
 

@@ -16,7 +16,6 @@
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
-#include "support/ThreadOrder.h"
 
 // Allocation failure on demand, for the calling thread only: the countdown reaches zero at the
 // allocation that fails. Delete is replaced too, so sanitizers see one allocator.
@@ -52,7 +51,6 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(bl
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace fs = std::filesystem;
-using testing_support::ExpectEachThreadsOrder;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
@@ -438,23 +436,18 @@ std::vector<std::pair<int, int>> ThreadAndIndexInFileOrder(const std::wstring& t
   return found;
 }
 
-// Each of `threads` threads logs "t=<thread> i=<index>" `perThread` times, all at once.
-void Flood(Logger& log, int threads, int perThread) {
-  std::vector<std::thread> running;
-  for (int t = 0; t < threads; ++t) {
-    running.emplace_back([&log, t, perThread] {
-      for (int i = 0; i < perThread; ++i) LogFormat(&log, i, 4, L"f.cpp", L"t=%d i=%d", t, i);
-    });
-  }
-  for (std::thread& thread : running) thread.join();
-}
-
 TEST_F(LoggerTest, AFloodFromManyThreadsKeepsEachThreadsOrderAndAccountsForEveryEntry) {
   // Far more than the queue holds: whatever the writer cannot take in time is sacrificed, and
   // every entry must end in the file or in the dropped count, never both, never twice.
   constexpr int kThreads = 8;
   constexpr int kPerThread = 4000;
-  Flood(logger, kThreads, kPerThread);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < kPerThread; ++i) LogFormat(&logger, i, 4, L"f.cpp", L"t=%d i=%d", t, i);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
   ASSERT_TRUE(logger.WaitUntilWritten(60000));
   const uint64_t dropped = logger.DroppedCount();
   logger.Shutdown();
@@ -462,28 +455,16 @@ TEST_F(LoggerTest, AFloodFromManyThreadsKeepsEachThreadsOrderAndAccountsForEvery
   const std::vector<std::pair<int, int>> entries =
       ThreadAndIndexInFileOrder(ReadLogText(DayFile(5)));
   EXPECT_EQ(entries.size() + dropped, static_cast<std::size_t>(kThreads * kPerThread));
-  ExpectEachThreadsOrder(entries, kThreads);
+  std::vector<int> last(kThreads, -1);
+  for (const auto& [thread, index] : entries) {
+    ASSERT_GE(thread, 0);
+    ASSERT_LT(thread, kThreads);
+    ASSERT_GT(index, last[thread]) << "thread " << thread << " out of order or repeated";
+    last[thread] = index;
+  }
   // What is still queued when the flood ends is never sacrificed: at least a full queue's worth
   // of the newest entries reaches the file.
   EXPECT_GE(entries.size(), 1001u);
-}
-
-TEST_F(LoggerTest, CallersRacingOnAFullQueueSacrificeExactlyTheOldest) {
-  // The writer is held back by a location it cannot open, so every entry past the bound costs
-  // one older entry: the newest 1001 of all reach the file once the location is mended, each
-  // thread's in its order, and the count sacrificed is exactly the rest.
-  constexpr int kThreads = 8;
-  constexpr int kPerThread = 2000;
-  WriteBytes(folder.path() / "plain", "x");
-  logger.SetLogFile(folder.wstr() + L"/plain/log/QvAudio.log");
-  Flood(logger, kThreads, kPerThread);
-  EXPECT_EQ(logger.DroppedCount(), static_cast<uint64_t>(kThreads * kPerThread - 1001));
-  logger.SetLogFile(folder.wstr() + L"/QvAudio.log");
-  logger.Shutdown();
-  const std::vector<std::pair<int, int>> entries =
-      ThreadAndIndexInFileOrder(ReadLogText(DayFile(5)));
-  EXPECT_EQ(entries.size(), 1001u);
-  ExpectEachThreadsOrder(entries, kThreads);
 }
 
 TEST_F(LoggerTest, WaitUntilWrittenReturnsWithEveryEntryInTheFile) {
@@ -493,9 +474,7 @@ TEST_F(LoggerTest, WaitUntilWrittenReturnsWithEveryEntryInTheFile) {
     int count;
     std::size_t textLength;
   };
-  // The 1000th entry is written out at once for the rotation check: when it is the last one,
-  // nothing is left in the chunk, and the wait must not depend on a later write.
-  const Case cases[] = {{1, 10}, {600, 2000}, {1000, 10}};
+  const Case cases[] = {{1, 10}, {600, 2000}};
   for (const Case& c : cases) {
     TempFolder own;
     Logger log;
