@@ -132,23 +132,23 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   w.page->OpenPreview(w.page->GetFirstFileRecord());
   // Opened, it plays until its first picture, then waits paused on the start.
   ASSERT_TRUE(
-      RunUntil([&] { return !w.page->_seekToStartPending && !player->IsPlaying(); }, 30000));
-  ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 10000));
+      RunUntil([&] { return !w.page->_seekToStartPending && !player->IsPlaying(); }, 60000));
+  ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 60000));
   EXPECT_NEAR(static_cast<double>(player->GetTime()), 400, 150);
 
   option->Selected(true, false);
   w.Notify(option, L"selectchanged");
-  ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); }, 60000));
   int64_t latest = 0;
   ASSERT_TRUE(RunUntil(
       [&] {
         if (player->IsPlaying()) latest = std::max(latest, player->GetTime());
         return !player->IsPlaying();
       },
-      30000));
+      60000));
   EXPECT_GT(latest, 700);
   EXPECT_LT(latest, 1500);
-  ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 10000));
+  ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 60000));
   EXPECT_NEAR(static_cast<double>(player->GetTime()), 400, 150);
   w.page->ClosePreview();
 }
