@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -29,6 +31,29 @@ std::shared_ptr<Record> FindById(const std::vector<std::shared_ptr<Record>>& rec
   }
   return nullptr;
 }
+
+// A voice id may carry a "_" suffix: abc_2 names abc.
+std::string_view VoiceKey(std::string_view id) { return id.substr(0, id.find('_')); }
+
+// The records of a group's ids in one pass over the catalogue, in the ids' order, the first
+// record of an id winning as in FindById; ids without a record are left out. A group of
+// thousands looked up one by one walked the catalogue for each.
+template <class Record, class Key>
+std::vector<std::shared_ptr<Record>> FindAllById(
+    const std::vector<std::shared_ptr<Record>>& records, const std::list<std::string>& ids,
+    Key key) {
+  std::unordered_map<std::string_view, const std::shared_ptr<Record>*> byId;
+  byId.reserve(records.size());
+  for (const auto& record : records) byId.emplace(record->id, &record);
+  std::vector<std::shared_ptr<Record>> found;
+  found.reserve(ids.size());
+  for (const std::string& id : ids) {
+    if (auto at = byId.find(key(id)); at != byId.end()) found.push_back(*at->second);
+  }
+  return found;
+}
+
+std::string_view WholeId(std::string_view id) { return id; }
 
 template <class Msg, class Lookup>
 void Store(const std::shared_ptr<Msg>& msg,
@@ -126,7 +151,23 @@ void CatalogueStore::SetTextTemplateList(const std::shared_ptr<GetTextTemplateIn
 }
 
 std::shared_ptr<AnchorInfo> CatalogueStore::GetAnchorInfo(const std::string& id) const {
-  return FindById(_anchorInfos, id.substr(0, id.find('_')));
+  return FindById(_anchorInfos, std::string(VoiceKey(id)));
+}
+std::vector<std::shared_ptr<AnchorInfo>> CatalogueStore::GetAnchorInfos(
+    const std::list<std::string>& ids) const {
+  return FindAllById(_anchorInfos, ids, VoiceKey);
+}
+std::vector<std::shared_ptr<BgMusicInfo>> CatalogueStore::GetBgMusicInfos(
+    const std::list<std::string>& ids) const {
+  return FindAllById(_bgMusicInfos, ids, WholeId);
+}
+std::vector<std::shared_ptr<AudioEffectInfo>> CatalogueStore::GetAudioEffectInfos(
+    const std::list<std::string>& ids) const {
+  return FindAllById(_audioEffectInfos, ids, WholeId);
+}
+std::vector<std::shared_ptr<TextTemplateInfo>> CatalogueStore::GetTextTemplateInfos(
+    const std::list<std::string>& ids) const {
+  return FindAllById(_textTemplateInfos, ids, WholeId);
 }
 std::shared_ptr<AnchorGroup> CatalogueStore::GetAnchorGroup(const std::string& id) const {
   return FindById(_anchorGroups, id);

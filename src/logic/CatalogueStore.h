@@ -34,6 +34,15 @@ class CatalogueStore {
   // A voice id may carry a "_" suffix (abc_2 finds abc).
   std::shared_ptr<AnchorInfo> GetAnchorInfo(const std::string& id) const;
   std::shared_ptr<AnchorGroup> GetAnchorGroup(const std::string& id) const;
+  // The records of a group's ids, in their order, found in one pass; ids without a record are
+  // left out. The voices' ids follow the suffix rule above.
+  std::vector<std::shared_ptr<AnchorInfo>> GetAnchorInfos(const std::list<std::string>& ids) const;
+  std::vector<std::shared_ptr<BgMusicInfo>> GetBgMusicInfos(
+      const std::list<std::string>& ids) const;
+  std::vector<std::shared_ptr<AudioEffectInfo>> GetAudioEffectInfos(
+      const std::list<std::string>& ids) const;
+  std::vector<std::shared_ptr<TextTemplateInfo>> GetTextTemplateInfos(
+      const std::list<std::string>& ids) const;
   // The voice id is compared whole here, without the suffix rule.
   std::shared_ptr<AnchorStyleInfo> GetAnchorStyleInfo(const std::string& anchorId,
                                                       const std::string& styleId) const;

@@ -18,9 +18,6 @@
 #include "ui/UIMgr.h"
 #include "ui/UIMusicWav.h"
 
-#include <string_view>
-#include <unordered_map>
-
 using namespace DuiLib;
 
 namespace {
@@ -76,19 +73,7 @@ std::vector<CCataloguePickerWnd::GroupRow> CSelectAnchorWnd::GroupRows() const {
 void CSelectAnchorWnd::FillGroup(const std::wstring& groupId) {
   const auto group = Catalogue().GetAnchorGroup(Narrow(groupId));
   if (!group) return;
-  // Looked up one by one, the voices of a group of thousands were matched against the whole
-  // catalogue each: matching took longer than showing them. The first voice of an id wins, as
-  // in the store's own lookup, and a "_" suffix names the voice before it.
-  const auto& voices = Catalogue().GetAnchorInfos();
-  std::unordered_map<std::string_view, const std::shared_ptr<AnchorInfo>*> byId;
-  byId.reserve(voices.size());
-  for (const auto& voice : voices) {
-    if (voice) byId.emplace(voice->id, &voice);
-  }
-  for (const std::string& id : group->anchorIds) {
-    const auto found = byId.find(std::string_view(id).substr(0, id.find('_')));
-    if (found != byId.end()) AddTile(*found->second);
-  }
+  for (const auto& info : Catalogue().GetAnchorInfos(group->anchorIds)) AddTile(info);
 }
 
 void CSelectAnchorWnd::AddTile(const std::shared_ptr<AnchorInfo>& info) {

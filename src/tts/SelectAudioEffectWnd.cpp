@@ -47,9 +47,7 @@ std::vector<CCataloguePickerWnd::GroupRow> CSelectAudioEffectWnd::GroupRows() co
 void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
   const auto group = Catalogue().GetAudioEffectGroup(platform::WideToUtf8String(groupId));
   if (!group) return;
-  for (const std::string& id : group->itemIds) {
-    const auto info = Catalogue().GetAudioEffectInfo(id);
-    if (!info) continue;
+  for (const auto& info : Catalogue().GetAudioEffectInfos(group->itemIds)) {
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
     AddSampleTile(wideId, L"SelectAudioEffectWnd/tile_item_audioeffect.xml", info->title, false,
                   [this, wideId](CContainerUI* tile) {

@@ -72,9 +72,7 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
       }
     }
   }
-  for (const std::string& id : group->itemIds) {
-    const auto info = Catalogue().GetBgMusicInfo(id);
-    if (!info) continue;
+  for (const auto& info : Catalogue().GetBgMusicInfos(group->itemIds)) {
     const std::wstring wideId = Wide(info->id);
     AddSampleTile(wideId, L"SelectBgmWnd/tile_item_bgm.xml", info->title, true,
                   [this, wideId](CContainerUI* tile) {

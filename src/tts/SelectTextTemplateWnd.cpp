@@ -62,9 +62,7 @@ void CSelectTextTemplateWnd::FillGroup(const std::wstring& groupId) {
   auto* list = dynamic_cast<CRkUIList*>(_groupView);
   const auto group = Catalogue().GetTextTemplateGroup(groupId);
   if (!list || !group) return;
-  for (const std::string& id : group->itemIds) {
-    const auto info = Catalogue().GetTextTemplateInfo(id);
-    if (!info) continue;
+  for (const auto& info : Catalogue().GetTextTemplateInfos(group->itemIds)) {
     CContainerUI* item = BuildItem(L"SelectTextTemplateWnd/list_item_text.xml");
     if (!item) continue;
     const std::wstring wideId = platform::Utf8ToWideString(info->id);

@@ -150,4 +150,36 @@ TEST_F(CatalogueStoreTest, LookupsFollowTheirOwnIdRules) {
   EXPECT_EQ(store.GetAnchorInfo("vox"), nullptr);
 }
 
+TEST_F(CatalogueStoreTest, AGroupsRecordsAreFoundInOnePassByTheSameRulesAsOneByOne) {
+  CatalogueStore store(Path());
+  auto voices = Catalogue<GetAnchorInfoMsg>({"vox", "plain", "vox"});
+  store.SetAnchorList(voices);
+  store.SetBgMusicList(Catalogue<GetBgMusicInfoMsg>({"m1", "m_2"}));
+  const auto ids = [](const auto& records) {
+    std::vector<std::string> found;
+    for (const auto& record : records) found.push_back(record->id);
+    return found;
+  };
+  struct Case {
+    std::list<std::string> asked;
+    std::vector<std::string> voices;
+    std::vector<std::string> music;
+  };
+  const Case cases[] = {
+      {{}, {}, {}},
+      // Order of the group, repeats kept, unknown ids left out.
+      {{"plain", "missing", "vox", "plain"}, {"plain", "vox", "plain"}, {}},
+      // The suffix rule is the voices' only: "m_2" is a whole music id.
+      {{"vox_2", "m_2", "m1"}, {"vox"}, {"m_2", "m1"}},
+  };
+  for (const Case& c : cases) {
+    const auto foundVoices = store.GetAnchorInfos(c.asked);
+    EXPECT_EQ(ids(foundVoices), c.voices);
+    for (const auto& voice : foundVoices) EXPECT_EQ(voice, store.GetAnchorInfo(voice->id));
+    EXPECT_EQ(ids(store.GetBgMusicInfos(c.asked)), c.music);
+  }
+  // Of two records with one id the first wins, as in the lookup of one.
+  EXPECT_EQ(store.GetAnchorInfos({"vox"}).front(), voices->infos[0]);
+}
+
 }  // namespace
