@@ -6,6 +6,8 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/LibrarySymbols.h"
+
 namespace {
 
 // The sound server's library is loaded when the volume is first asked for, not with the
@@ -29,12 +31,6 @@ struct PulseApi {
   bool loaded = false;
 };
 
-template <typename Fn>
-bool Resolve(void* library, const char* name, Fn& fn) {
-  fn = reinterpret_cast<Fn>(dlsym(library, name));
-  return fn != nullptr;
-}
-
 // Null when the library or one of its functions is missing: the volume is then unknown.
 const PulseApi* Pulse() {
   static const PulseApi api = [] {
@@ -42,22 +38,22 @@ const PulseApi* Pulse() {
     // Kept loaded: the library starts threads of its own that outlive a query.
     void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) return a;
-    a.loaded =
-        Resolve(library, "pa_mainloop_new", a.mainloop_new) &&
-        Resolve(library, "pa_mainloop_free", a.mainloop_free) &&
-        Resolve(library, "pa_mainloop_get_api", a.mainloop_get_api) &&
-        Resolve(library, "pa_mainloop_prepare", a.mainloop_prepare) &&
-        Resolve(library, "pa_mainloop_poll", a.mainloop_poll) &&
-        Resolve(library, "pa_mainloop_dispatch", a.mainloop_dispatch) &&
-        Resolve(library, "pa_context_new", a.context_new) &&
-        Resolve(library, "pa_context_connect", a.context_connect) &&
-        Resolve(library, "pa_context_disconnect", a.context_disconnect) &&
-        Resolve(library, "pa_context_unref", a.context_unref) &&
-        Resolve(library, "pa_context_get_state", a.context_get_state) &&
-        Resolve(library, "pa_context_get_sink_info_by_name", a.context_get_sink_info_by_name) &&
-        Resolve(library, "pa_operation_cancel", a.operation_cancel) &&
-        Resolve(library, "pa_operation_unref", a.operation_unref) &&
-        Resolve(library, "pa_cvolume_max", a.cvolume_max);
+    a.loaded = platform::ResolveSymbol(library, "pa_mainloop_new", a.mainloop_new) &&
+               platform::ResolveSymbol(library, "pa_mainloop_free", a.mainloop_free) &&
+               platform::ResolveSymbol(library, "pa_mainloop_get_api", a.mainloop_get_api) &&
+               platform::ResolveSymbol(library, "pa_mainloop_prepare", a.mainloop_prepare) &&
+               platform::ResolveSymbol(library, "pa_mainloop_poll", a.mainloop_poll) &&
+               platform::ResolveSymbol(library, "pa_mainloop_dispatch", a.mainloop_dispatch) &&
+               platform::ResolveSymbol(library, "pa_context_new", a.context_new) &&
+               platform::ResolveSymbol(library, "pa_context_connect", a.context_connect) &&
+               platform::ResolveSymbol(library, "pa_context_disconnect", a.context_disconnect) &&
+               platform::ResolveSymbol(library, "pa_context_unref", a.context_unref) &&
+               platform::ResolveSymbol(library, "pa_context_get_state", a.context_get_state) &&
+               platform::ResolveSymbol(library, "pa_context_get_sink_info_by_name",
+                                       a.context_get_sink_info_by_name) &&
+               platform::ResolveSymbol(library, "pa_operation_cancel", a.operation_cancel) &&
+               platform::ResolveSymbol(library, "pa_operation_unref", a.operation_unref) &&
+               platform::ResolveSymbol(library, "pa_cvolume_max", a.cvolume_max);
     return a;
   }();
   return api.loaded ? &api : nullptr;

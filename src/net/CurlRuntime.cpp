@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <mutex>
 
+#include "platform/LibrarySymbols.h"
+
 namespace {
 
 struct CurlApi {
@@ -44,12 +46,6 @@ long g_pendingInitFlags = 0;
 bool g_initPending = false;
 std::atomic<bool> g_everLoaded{false};
 
-template <typename T>
-bool Bind(void* library, const char* name, T& slot) {
-  slot = reinterpret_cast<T>(::dlsym(library, name));
-  return slot != nullptr;
-}
-
 // Without the library every call fails the way libcurl fails when it cannot start: no handle,
 // CURLE_FAILED_INIT, so requests report a failure instead of the program not starting at all.
 const CurlApi& Api() {
@@ -57,27 +53,27 @@ const CurlApi& Api() {
     CurlApi a;
     void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return a;
-    bool ok = Bind(library, "curl_global_init", a.global_init);
-    ok = Bind(library, "curl_global_cleanup", a.global_cleanup) && ok;
-    ok = Bind(library, "curl_easy_init", a.easy_init) && ok;
-    ok = Bind(library, "curl_easy_cleanup", a.easy_cleanup) && ok;
-    ok = Bind(library, "curl_easy_reset", a.easy_reset) && ok;
-    ok = Bind(library, "curl_easy_setopt", a.easy_setopt) && ok;
-    ok = Bind(library, "curl_easy_getinfo", a.easy_getinfo) && ok;
-    ok = Bind(library, "curl_easy_perform", a.easy_perform) && ok;
-    ok = Bind(library, "curl_slist_append", a.slist_append) && ok;
-    ok = Bind(library, "curl_slist_free_all", a.slist_free_all) && ok;
-    ok = Bind(library, "curl_share_init", a.share_init) && ok;
-    ok = Bind(library, "curl_share_setopt", a.share_setopt) && ok;
-    ok = Bind(library, "curl_share_cleanup", a.share_cleanup) && ok;
-    ok = Bind(library, "curl_mime_init", a.mime_init) && ok;
-    ok = Bind(library, "curl_mime_free", a.mime_free) && ok;
-    ok = Bind(library, "curl_mime_addpart", a.mime_addpart) && ok;
-    ok = Bind(library, "curl_mime_name", a.mime_name) && ok;
-    ok = Bind(library, "curl_mime_data", a.mime_data) && ok;
-    ok = Bind(library, "curl_mime_type", a.mime_type) && ok;
-    ok = Bind(library, "curl_mime_filename", a.mime_filename) && ok;
-    ok = Bind(library, "curl_mime_filedata", a.mime_filedata) && ok;
+    const bool ok = platform::ResolveSymbol(library, "curl_global_init", a.global_init) &&
+                    platform::ResolveSymbol(library, "curl_global_cleanup", a.global_cleanup) &&
+                    platform::ResolveSymbol(library, "curl_easy_init", a.easy_init) &&
+                    platform::ResolveSymbol(library, "curl_easy_cleanup", a.easy_cleanup) &&
+                    platform::ResolveSymbol(library, "curl_easy_reset", a.easy_reset) &&
+                    platform::ResolveSymbol(library, "curl_easy_setopt", a.easy_setopt) &&
+                    platform::ResolveSymbol(library, "curl_easy_getinfo", a.easy_getinfo) &&
+                    platform::ResolveSymbol(library, "curl_easy_perform", a.easy_perform) &&
+                    platform::ResolveSymbol(library, "curl_slist_append", a.slist_append) &&
+                    platform::ResolveSymbol(library, "curl_slist_free_all", a.slist_free_all) &&
+                    platform::ResolveSymbol(library, "curl_share_init", a.share_init) &&
+                    platform::ResolveSymbol(library, "curl_share_setopt", a.share_setopt) &&
+                    platform::ResolveSymbol(library, "curl_share_cleanup", a.share_cleanup) &&
+                    platform::ResolveSymbol(library, "curl_mime_init", a.mime_init) &&
+                    platform::ResolveSymbol(library, "curl_mime_free", a.mime_free) &&
+                    platform::ResolveSymbol(library, "curl_mime_addpart", a.mime_addpart) &&
+                    platform::ResolveSymbol(library, "curl_mime_name", a.mime_name) &&
+                    platform::ResolveSymbol(library, "curl_mime_data", a.mime_data) &&
+                    platform::ResolveSymbol(library, "curl_mime_type", a.mime_type) &&
+                    platform::ResolveSymbol(library, "curl_mime_filename", a.mime_filename) &&
+                    platform::ResolveSymbol(library, "curl_mime_filedata", a.mime_filedata);
     if (!ok) return CurlApi{};
     a.loaded = true;
     std::lock_guard<std::mutex> guard(g_initLock);
