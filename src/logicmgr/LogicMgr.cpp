@@ -511,6 +511,12 @@ std::wstring LogicMgr::GetImageCachePath(const std::wstring& defaultExtension,
   return CachePath(GetStoreImageDir(), defaultExtension, address);
 }
 
+std::wstring LogicMgr::GetCachePathIn(const std::wstring& folder,
+                                      const std::wstring& defaultExtension,
+                                      const std::string& address) {
+  return CachePath(folder, defaultExtension, address);
+}
+
 std::wstring LogicMgr::GetAudioCachePath(const std::wstring& defaultExtension,
                                          const std::string& address) {
   return CachePath(GetStoreAudioDir(), defaultExtension, address);

@@ -172,6 +172,11 @@ class LogicMgr {
   // (the default when it has none).
   static std::wstring GetImageCachePath(const std::wstring& defaultExtension,
                                         const std::string& address);
+  // The same rule in a store folder looked up once for many addresses: each look-up reads the
+  // store setting and the mount table.
+  static std::wstring GetCachePathIn(const std::wstring& folder,
+                                     const std::wstring& defaultExtension,
+                                     const std::string& address);
   // The same rule in the store's audio folder.
   static std::wstring GetAudioCachePath(const std::wstring& defaultExtension,
                                         const std::string& address);

@@ -73,6 +73,7 @@ std::vector<CCataloguePickerWnd::GroupRow> CSelectAnchorWnd::GroupRows() const {
 void CSelectAnchorWnd::FillGroup(const std::wstring& groupId) {
   const auto group = Catalogue().GetAnchorGroup(Narrow(groupId));
   if (!group) return;
+  _portraitFolder = GetStoreImageDir();
   for (const auto& info : Catalogue().GetAnchorInfos(group->anchorIds)) AddTile(info);
 }
 
@@ -86,7 +87,7 @@ void CSelectAnchorWnd::DecorateTile(CContainerUI* tile, const AnchorInfo& info) 
   if (!info.portrait.empty()) {
     if (CControlUI* icon = Sub(tile, L"ctrl_icon")) {
       icon->SetUserData(Wide(info.portrait).c_str());
-      const std::wstring cache = LogicMgr::GetImageCachePath(L".jpg", info.portrait);
+      const std::wstring cache = LogicMgr::GetCachePathIn(_portraitFolder, L".jpg", info.portrait);
       if (FileExists(cache)) {
         icon->SetBkImage(cache.c_str());
       } else {

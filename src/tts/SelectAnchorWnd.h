@@ -56,6 +56,8 @@ class CSelectAnchorWnd : public CCataloguePickerWnd {
   DuiLib::COptionUI* _stylePlay = nullptr;
   DuiLib::CControlUI* _stylePanel = nullptr;
   DuiLib::CContainerUI* _styleOptions = nullptr;
+  // The store's picture folder, looked up once per group shown instead of once per tile.
+  std::wstring _portraitFolder;
   int _mode = 0;
   bool _isStylePlaying = false;
 };

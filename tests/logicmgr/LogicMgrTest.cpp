@@ -626,6 +626,9 @@ TEST_F(LogicMgrTest, CachePathsNameFilesByTheDigestOfTheAddress) {
     EXPECT_EQ(LogicMgr::GetAudioCachePath(L".png", c.address),
               GetStoreAudioDir() + digest + c.extension)
         << c.address;
+    EXPECT_EQ(LogicMgr::GetCachePathIn(L"/folder/", L".png", c.address),
+              L"/folder/" + digest + c.extension)
+        << c.address;
   }
   EXPECT_EQ(LogicMgr::GetTempFilePath(L".mp3", "key"),
             GetStoreTempDir() + platform::Utf8ToWideString(GetStringMd5("key")) + L".mp3");
