@@ -2,13 +2,14 @@
 
 #include "Task/DownloadFileMsg.h"
 #include "base/GlobalDefine.h"
+#include "base/Logger.h"
 #include "duilib/UIContainer.h"
-#include "duilib/UIDlgBuilder.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIList.h"
 #include "duilib/UIListContainerElement.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIOption.h"
+#include "duilib/UISkinTemplate.h"
 #include "duilib/UITabLayout.h"
 #include "logic/CatalogueStore.h"
 #include "logicmgr/LogicMgr.h"
@@ -224,13 +225,13 @@ CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {
 CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wchar_t* skinItem,
                                               std::function<void(CContainerUI*)> decorate) {
   // Read once per window and kept in the map with the window: thousands of tiles share it.
-  const std::wstring& xml = SkinItemText(skinItem);
-  if (xml.empty()) return nullptr;
+  const CSkinTemplate& skin = SkinItem(skinItem);
+  if (!skin.IsLoaded()) return nullptr;
   // The bars of neighbouring tiles differ by the tile's place in the group.
   const auto seed = static_cast<unsigned>(_groupView->GetCount());
   auto* tile = new CCatalogueTileUI(
-      [this, &xml, seed, decorate = std::move(decorate)](CCatalogueTileUI* tile) {
-        CContainerUI* item = BuildItemFrom(xml);
+      [this, &skin, seed, decorate = std::move(decorate)](CCatalogueTileUI* tile) {
+        CContainerUI* item = BuildItemFrom(skin);
         if (!item) return;
         // Seeded before the bars join the window, where they draw their first pattern.
         if (auto* bars = dynamic_cast<UIMusicWav*>(Sub(item, L"ctrl_music_wav"))) {
@@ -245,14 +246,13 @@ CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wcha
 }
 
 CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {
-  const std::wstring& xml = SkinItemText(skinItem);
-  return BuildItemFrom(xml.empty() ? std::wstring(skinItem) : xml);
+  return BuildItemFrom(SkinItem(skinItem));
 }
 
-CContainerUI* CCataloguePickerWnd::BuildItemFrom(const std::wstring& xml) {
-  CDialogBuilder builder;
-  CControlUI* root =
-      builder.Create(xml.c_str(), nullptr, CustomCtrlBuildCallback::Instance(), &_pm);
+CContainerUI* CCataloguePickerWnd::BuildItemFrom(const CSkinTemplate& skin) {
+  std::wstring error;
+  CControlUI* root = skin.Build(CustomCtrlBuildCallback::Instance(), &_pm, nullptr, error);
+  if (!error.empty()) LOG_ERROR(L"%ls", error.c_str());
   auto* item = dynamic_cast<CContainerUI*>(root);
   if (!item) delete root;
   return item;
@@ -279,16 +279,16 @@ void CCataloguePickerWnd::AddSampleTile(const std::wstring& id, const wchar_t* s
   });
 }
 
-const std::wstring& CCataloguePickerWnd::SkinItemText(const wchar_t* skinItem) {
-  // A group of thousands of items reads its skin item once, not once per tile.
+const CSkinTemplate& CCataloguePickerWnd::SkinItem(const wchar_t* skinItem) {
+  // A group of thousands of items reads and parses its skin item once, not once per tile.
   auto found = _skinItems.find(std::wstring_view(skinItem));
-  if (found == _skinItems.end()) found = _skinItems.emplace(skinItem, std::wstring()).first;
-  std::wstring& xml = found->second;
-  if (xml.empty()) {
-    std::string bytes;
-    if (CPaintManagerUI::LoadResourceFile(skinItem, bytes)) xml = platform::Utf8ToWideString(bytes);
+  if (found == _skinItems.end()) found = _skinItems.emplace(skinItem, CSkinTemplate()).first;
+  CSkinTemplate& skin = found->second;
+  if (!skin.IsLoaded()) {
+    std::wstring error;
+    if (!skin.Load(skinItem, error)) LOG_ERROR(L"%ls", error.c_str());
   }
-  return xml;
+  return skin;
 }
 
 CControlUI* CCataloguePickerWnd::Sub(CControlUI* parent, const wchar_t* name) {

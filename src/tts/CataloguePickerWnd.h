@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "duilib/UISkinTemplate.h"
 #include "logic/ISelectWnd.h"
 #include "media/IAudioPlaybackCallback.h"
 #include "platform/Unicode.h"
@@ -84,7 +85,7 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   static std::vector<GroupRow> RecentFirst(std::vector<GroupRow> rows);
 
   DuiLib::CContainerUI* BuildItem(const wchar_t* skinItem);
-  DuiLib::CContainerUI* BuildItemFrom(const std::wstring& xml);
+  DuiLib::CContainerUI* BuildItemFrom(const DuiLib::CSkinTemplate& skin);
   // Appends the tile of an item to the shown group; its controls are built from the skin item
   // and handed to `decorate` once the tile comes into view or is looked up. Null when the skin
   // item cannot be read.
@@ -140,13 +141,13 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   bool OnWindowNotify(void* param);
   void ColourRow(int index, const wchar_t* colour);
   void RequestCatalogue();
-  const std::wstring& SkinItemText(const wchar_t* skinItem);
+  const DuiLib::CSkinTemplate& SkinItem(const wchar_t* skinItem);
 
   bool _busy = false;
   std::string _pendingId;
   std::string _pendingTag;
   int _busySerial = 0;
   std::unique_ptr<QObject> _timerContext;
-  // Never erased: tiles keep references to the texts.
-  std::map<std::wstring, std::wstring, std::less<>> _skinItems;
+  // Never erased: tiles keep references to the skin items.
+  std::map<std::wstring, DuiLib::CSkinTemplate, std::less<>> _skinItems;
 };

@@ -1,5 +1,6 @@
 #include <QColor>
 #include <QDir>
+#include <QFont>
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
@@ -9,11 +10,13 @@
 #include <zip.h>
 
 #include <fstream>
+#include <functional>
 
 #include "duilib/UIContainer.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIManager.h"
+#include "duilib/UISkinTemplate.h"
 
 using namespace DuiLib;
 
@@ -84,6 +87,69 @@ TEST_F(BuilderTest, WindowAttributesFontsAndDefaultsReachTheManager) {
   EXPECT_EQ(pm.GetRoundCorner().cx, 6);
   EXPECT_EQ(pm.GetMinInfo().cy, 100);
   EXPECT_EQ(root->GetFixedHeight(), 22);
+}
+
+// Class, name, text, height and visibility of every control, depth first.
+std::vector<std::wstring> Describe(CControlUI* control) {
+  std::vector<std::wstring> lines;
+  const std::function<void(CControlUI*, int)> walk = [&](CControlUI* c, int depth) {
+    lines.push_back(std::wstring(depth, L' ') + c->GetClass() + L" " + c->GetName().GetData() +
+                    L" \"" + c->GetText().GetData() + L"\" " +
+                    std::to_wstring(c->GetFixedHeight()) + (c->IsVisible() ? L"" : L" hidden"));
+    if (auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"))) {
+      for (int i = 0; i < box->GetCount(); ++i) walk(box->GetItemAt(i), depth + 1);
+    }
+  };
+  if (control) walk(control, 0);
+  return lines;
+}
+
+TEST_F(BuilderTest, ASkinParsedOnceBuildsWhatTheBuilderBuildsFromItsText) {
+  // Fonts and defaults met between the controls, a control of the callback's, an unknown one.
+  const std::wstring skin =
+      L"<HorizontalLayout name=\"tile\" childpadding=\"12\">"
+      L"<Label name=\"before\" text=\"甲\"/>"
+      L"<Font id=\"7\" name=\"Noto Sans CJK SC\" size=\"0x10\" bold=\"yes\" italic=\"no\"/>"
+      L"<Default name=\"Label\" value=\"height=&quot;18&quot;\"/>"
+      L"<VerticalLayout><Label name=\"after\" text=\"乙\" visible=\"false\"/><Known name=\"k\"/>"
+      L"<Mystery name=\"m\"/></VerticalLayout>"
+      L"<Option name=\"o\" text=\"试听\" height=\"26\"/></HorizontalLayout>";
+  RecordingCallback cb;
+  CPaintManagerUI builderManager;
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> expected(builder.Create(skin.c_str(), nullptr, &cb, &builderManager));
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(Describe(expected.get())[1], L" LabelUI before \"甲\" 0");
+  EXPECT_EQ(Describe(expected.get())[3], L"  LabelUI after \"乙\" 18 hidden");
+
+  CSkinTemplate parsed;
+  std::wstring error;
+  ASSERT_TRUE(parsed.Load(skin, error)) << std::string(error.begin(), error.end());
+  // Each build into a manager of its own: a default met once stays with its manager.
+  CPaintManagerUI manager, other;
+  std::unique_ptr<CControlUI> first(parsed.Build(&cb, &manager, nullptr, error));
+  std::unique_ptr<CControlUI> second(parsed.Build(&cb, &other, nullptr, error));
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(Describe(first.get()), Describe(expected.get()));
+  EXPECT_EQ(Describe(second.get()), Describe(expected.get()));
+  const QFont& font = manager.GetFont(7);
+  EXPECT_EQ(font.pixelSize(), builderManager.GetFont(7).pixelSize());
+  EXPECT_TRUE(font.bold());
+  EXPECT_FALSE(font.italic());
+
+  // What cannot be read builds nothing and says why, as the builder does.
+  struct Bad {
+    const wchar_t* xml;
+    const wchar_t* error;
+  };
+  for (const Bad& bad : {Bad{L"<Label><Label></Label>", L"<string>:1:"},
+                         Bad{L"Nope/Missing.xml", L"Nope/Missing.xml: file not found"}}) {
+    CSkinTemplate broken;
+    EXPECT_FALSE(broken.Load(bad.xml, error));
+    EXPECT_EQ(error.find(bad.error), 0u) << std::string(error.begin(), error.end());
+    EXPECT_EQ(broken.Build(nullptr, &manager, nullptr, error), nullptr);
+  }
 }
 
 TEST_F(BuilderTest, PackageResolvesBothSeparatorsUnderItsBaseFolder) {
