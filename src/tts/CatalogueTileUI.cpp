@@ -59,8 +59,11 @@ bool CCatalogueTileUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopCo
   if (!Overlaps(rcPaint, m_rcItem)) return true;
   const qreal ratio = hDC->device() ? hDC->device()->devicePixelRatioF() : 1.0;
   // A paint that stops at a control inside must walk the controls; at a fractional scale a
-  // picture placed on logical pixels would land between device pixels and blur.
-  if (pStopControl || ratio != std::floor(ratio)) {
+  // picture placed on logical pixels would land between device pixels and blur. The first
+  // paint draws the controls straight too: a picker opened, chosen from and closed paints its
+  // tiles once, and making, clearing and copying a picture for each was a sixth of its opening.
+  if (pStopControl || ratio != std::floor(ratio) || !_paintedOnce) {
+    _paintedOnce = true;
     return CContainerUI::DoPaint(hDC, rcPaint, pStopControl);
   }
   const QSize pixels(static_cast<int>(m_rcItem.Width() * ratio),

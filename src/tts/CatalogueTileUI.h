@@ -11,11 +11,11 @@
 // into sight shows exactly what an eagerly built one would, since it is decorated from the
 // picker's state at that moment.
 //
-// A tile in sight is painted once into a picture that later paints blit: a dozen tiles of
-// rounded shapes and half a dozen texts each, drawn anew on every scroll frame, were most of
-// the frame. Any change under the tile (hover, selection, playback, a portrait arriving, its
-// size, the skin's resources, the screen's pixel ratio) paints it anew; a tile that leaves sight
-// lets its picture go, so a long group holds pictures only of what is shown.
+// A tile painted a second time is painted once into a picture that later paints blit: a dozen
+// tiles of rounded shapes and half a dozen texts each, drawn anew on every scroll frame, were
+// most of the frame. Any change under the tile (hover, selection, playback, a portrait arriving,
+// its size, the skin's resources, the screen's pixel ratio) paints it anew; a tile that leaves
+// sight lets its picture go, so a long group holds pictures only of what is shown.
 class CCatalogueTileUI : public DuiLib::CContainerUI {
  public:
   using Builder = std::function<void(CCatalogueTileUI* tile)>;
@@ -29,7 +29,7 @@ class CCatalogueTileUI : public DuiLib::CContainerUI {
   // Builds the controls now unless they are built already.
   void EnsureBuilt();
   bool IsBuilt() const { return !_builder; }
-  // The picture later paints blit; null until the tile is painted in sight.
+  // The picture later paints blit; null until the tile is painted in sight a second time.
   const QPixmap& GetPicture() const { return _picture; }
 
  protected:
@@ -45,6 +45,8 @@ class CCatalogueTileUI : public DuiLib::CContainerUI {
   // placement lays its controls out again instead of moving them along.
   bool _pictureFresh = false;
   bool _laidOut = false;
+  // The first paint draws the controls straight; pictures are made from the second on.
+  bool _paintedOnce = false;
   // Where the controls were last placed.
   DuiLib::RECT _placed;
 };

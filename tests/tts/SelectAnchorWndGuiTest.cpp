@@ -392,6 +392,15 @@ TEST_F(SelectAnchorWndTest, ATilesKeptPictureFollowsEveryChangeOfWhatItShows) {
     SelectRow(wnd, 1);
     auto* tile = dynamic_cast<CCatalogueTileUI*>(wnd.FindTile(L"v0"));
     ASSERT_TRUE(tile);
+    // The first paint draws the tile straight and keeps no picture; the next keeps one, and
+    // the window shows the same either way.
+    const RECT at = tile->GetPos();
+    const QRect area(at.left, at.top, at.Width(), at.Height());
+    const QImage straight = wnd.GetHWND()->grab().toImage().copy(area);
+    EXPECT_TRUE(tile->GetPicture().isNull());
+    const QImage blitted = wnd.GetHWND()->grab().toImage().copy(area);
+    EXPECT_FALSE(tile->GetPicture().isNull());
+    EXPECT_EQ(blitted, straight);
     const auto picture = [&] {
       wnd.GetHWND()->repaint();
       return tile->GetPicture().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -442,6 +451,8 @@ TEST_F(SelectAnchorWndTest, TilesScrolledAwayAndBackKeepTheirLayoutAndLetTheirPi
   Run("", 0, [&](CSelectAnchorWnd& wnd) {
     SelectRow(wnd, 1);
     DuiLib::CContainerUI* view = wnd.GetGroupView();
+    // A tile's picture is made from its second paint on.
+    wnd.GetHWND()->repaint();
     wnd.GetHWND()->repaint();
     auto* first = dynamic_cast<CCatalogueTileUI*>(view->GetItemAt(0));
     ASSERT_TRUE(first);
