@@ -305,7 +305,10 @@ void BM_VoicePickerBesideIconListView(benchmark::State& state) {
       line("scroll frame time (cpu)", ours.frameCpu, ref.frameCpu);
 }
 
-BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(5)->Unit(benchmark::kMillisecond);
+// Eleven openings of each: the first two or three of a process meet its allocator still
+// growing and are slower for both sides by more than the difference measured, so a median of
+// five was mostly the slowest of the settled runs.
+BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 // 2,000 voices in one group, each with its own portrait already in the picture cache.
 void MakeCatalogue(DataMgr& data) {
