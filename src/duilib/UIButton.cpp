@@ -1,6 +1,7 @@
 #include "duilib/UIButton.h"
 
 #include <cwchar>
+#include <string_view>
 
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
@@ -82,7 +83,7 @@ void CButtonUI::DoEvent(TEventUI& event) {
 }
 
 void CButtonUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  const std::wstring name = pstrName;
+  const std::wstring_view name = pstrName;
   if (name == L"normalimage") {
     SetNormalImage(pstrValue);
   } else if (name == L"hotimage") {

@@ -1,6 +1,7 @@
 #include "duilib/UIContainer.h"
 
 #include <QPainter>
+#include <string_view>
 
 #include <algorithm>
 #include <cwchar>
@@ -289,7 +290,7 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
 }
 
 void CContainerUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  const std::wstring name = pstrName;
+  const std::wstring_view name = pstrName;
   if (name == L"inset") {
     SetInset(ParseRect(pstrValue));
   } else if (name == L"mousechild") {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "base/Logger.h"
 
@@ -337,7 +338,10 @@ void CControlUI::DoEvent(TEventUI& event) {
 }
 
 void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  const std::wstring name = pstrName;
+  // A view, as in every class's SetAttribute: each attribute of each control built is compared
+  // with dozens of names down the class chain, and a copied string was made and measured anew
+  // at every level.
+  const std::wstring_view name = pstrName;
   if (name == L"pos") {
     const RECT rc = ParseRect(pstrValue);
     SetFixedXY({rc.left, rc.top});

@@ -1,6 +1,7 @@
 #include "duilib/UILabel.h"
 
 #include <cwchar>
+#include <string_view>
 
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
@@ -89,7 +90,7 @@ SIZE CLabelUI::EstimateSize(SIZE szAvailable) {
 }
 
 void CLabelUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  const std::wstring name = pstrName;
+  const std::wstring_view name = pstrName;
   const std::wstring value = pstrValue;
   if (name == L"align") {
     // Each word changes only its own axis: "bottom" keeps a centred text centred.

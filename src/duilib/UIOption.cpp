@@ -1,6 +1,7 @@
 #include "duilib/UIOption.h"
 
 #include <cwchar>
+#include <string_view>
 #include <vector>
 
 #include "duilib/UIManager.h"
@@ -59,7 +60,7 @@ bool COptionUI::Activate() {
 }
 
 void COptionUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
-  const std::wstring name = pstrName;
+  const std::wstring_view name = pstrName;
   if (name == L"group") {
     SetGroup(pstrValue);
   } else if (name == L"selected") {
