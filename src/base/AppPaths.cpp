@@ -114,13 +114,27 @@ std::wstring ChooseStoreDrive(const std::wstring& systemRoot,
   return systemRoot;
 }
 
-std::wstring GetStorePath() { return GetStorePath(platform::CDriveTable::Live()); }
+namespace {
+
+std::wstring StoredStorePath() {
+  return CollapseSeparators(
+      platform::GetPrivateProfileString(L"path", L"storepath", L"", kPathBuffer, StorePathFile()));
+}
+
+}  // namespace
+
+// Every store folder is asked for through here, often many times in a row; the live drive table
+// reads the mount tables and asks each disk for its free space, which a stored folder that is
+// there does not need.
+std::wstring GetStorePath() {
+  const std::wstring stored = StoredStorePath();
+  if (!stored.empty() && FolderExists(stored)) return Created(stored);
+  return GetStorePath(platform::CDriveTable::Live());
+}
 
 std::wstring GetStorePath(const platform::CDriveTable& drives) {
-  std::wstring stored =
-      platform::GetPrivateProfileString(L"path", L"storepath", L"", kPathBuffer, StorePathFile());
+  const std::wstring stored = StoredStorePath();
   if (!stored.empty()) {
-    stored = CollapseSeparators(stored);
     // A folder the user picked on a mounted disk but deleted since is made again; one on a
     // disk taken away must not be made in the empty folder its mount leaves behind.
     if (FolderExists(stored) || DriveOfPathExists(stored, drives)) return Created(stored);
