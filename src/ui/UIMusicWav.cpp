@@ -1,11 +1,17 @@
 #include "ui/UIMusicWav.h"
 
+#include <QPainter>
+#include <QPixmap>
+
 #include <ctime>
 #include <cwchar>
+#include <map>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "duilib/UIManager.h"
+#include "duilib/UIRender.h"
 
 UIMusicWav::UIMusicWav() = default;
 
@@ -116,10 +122,61 @@ DuiLib::RECT UIMusicWav::BarRect(const DuiLib::RECT& rc, int fixedHeight, int in
   return {left, top, left + barWidth, top + height};
 }
 
+namespace {
+
+constexpr const wchar_t* kBarImage = L"file='Public/music_wav.png' corner='1,1,1,1'";
+
+// A bar is a nine-patch of the bar image: parsing its description and drawing its nine stretched
+// pieces for each of eight bars on every tile was a third of painting a picker's tiles. Bars
+// come in eight heights of one width, so each is drawn once, with the same drawing, and copied.
+// Keyed by the image itself, so a skin that replaces it draws its bars anew.
+const QPixmap* BarPicture(DuiLib::CPaintManagerUI* manager, int width, int height, qreal ratio) {
+  const QPixmap* image = manager->GetImage(L"Public/music_wav.png");
+  if (!image || image->isNull() || width <= 0 || height <= 0) return nullptr;
+  struct Key {
+    qint64 image;
+    int width;
+    int height;
+    qreal ratio;
+    bool operator<(const Key& other) const {
+      return std::tie(image, width, height, ratio) <
+             std::tie(other.image, other.width, other.height, other.ratio);
+    }
+  };
+  static std::map<Key, QPixmap> pictures;
+  const Key key{image->cacheKey(), width, height, ratio};
+  auto found = pictures.find(key);
+  if (found != pictures.end()) return &found->second;
+  // Images replaced over a long run leave their bars behind; a handful of heights is all any
+  // one skin needs.
+  if (pictures.size() >= 64) pictures.clear();
+  QPixmap picture(QSize(width, height) * ratio);
+  picture.setDevicePixelRatio(ratio);
+  picture.fill(Qt::transparent);
+  {
+    QPainter painter(&picture);
+    const DuiLib::RECT rc{0, 0, width, height};
+    if (!DuiLib::CRenderEngine::DrawImageString(&painter, manager, rc, rc, kBarImage)) {
+      return nullptr;
+    }
+  }
+  return &pictures.emplace(key, std::move(picture)).first->second;
+}
+
+}  // namespace
+
 void UIMusicWav::PaintBkImage(DuiLib::HDC hDC) {
+  const qreal ratio = hDC->device() ? hDC->device()->devicePixelRatioF() : 1.0;
   for (int i = 0; i < static_cast<int>(_heights.size()); ++i) {
     const DuiLib::RECT bar =
         BarRect(m_rcItem, GetFixedHeight(), i, _heights[i], _barWidth, _barSpace);
-    DrawImage(hDC, L"file='Public/music_wav.png' corner='1,1,1,1'", &bar);
+    const QPixmap* picture =
+        m_pManager ? BarPicture(m_pManager, bar.right - bar.left, bar.bottom - bar.top, ratio)
+                   : nullptr;
+    if (picture) {
+      hDC->drawPixmap(bar.left, bar.top, *picture);
+    } else {
+      DrawImage(hDC, kBarImage, &bar);
+    }
   }
 }

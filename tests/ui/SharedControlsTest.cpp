@@ -3,12 +3,15 @@
 #include "ui/UnitProgress.h"
 #include "ui/WndAnimate.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <memory>
 #include <string>
 
 #include "duilib/UIListElement.h"
+#include "duilib/UIRender.h"
 #include "duilib/UIScrollBar.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/SharedWndFixture.h"
@@ -230,6 +233,44 @@ TEST_F(ControlsTest, MusicWavAnimatesOnlyWhileWantedAndShown) {
   wav->SetVisible(false);
   wav->SetVisible(true);
   EXPECT_FALSE(wav->IsTimerActive());
+}
+
+TEST_F(ControlsTest, MusicWavBarsCopiedFromTheirPictureMatchBarsDrawnDirectly) {
+  // Forty bars of eight possible heights: every height is drawn, most of them from a picture
+  // made by an earlier bar.
+  auto wnd = Open(
+      L"<Window size=\"200,40\"><VerticalLayout><UIMusicWav name=\"wav\" height=\"20\" "
+      L"wavcouunt=\"40\" wavwidth=\"2\" wavspace=\"3\"/></VerticalLayout></Window>",
+      200, 40);
+  auto* wav = static_cast<UIMusicWav*>(wnd->pm.FindControl(L"wav"));
+  ASSERT_NE(wav, nullptr);
+  const RECT rc = wav->GetPos();
+  for (const qreal ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    const auto canvas = [&] {
+      QImage image(QSize(200, 40) * ratio, QImage::Format_RGB32);
+      image.setDevicePixelRatio(ratio);
+      image.fill(QColor(0xF7, 0xF8, 0xFA));
+      return image;
+    };
+    QImage copied = canvas();
+    for (int pass = 0; pass < 2; ++pass) {
+      QPainter painter(&copied);
+      wav->PaintBkImage(&painter);
+    }
+    QImage direct = canvas();
+    {
+      QPainter painter(&direct);
+      for (int i = 0; i < static_cast<int>(wav->GetHeights().size()); ++i) {
+        const RECT bar =
+            UIMusicWav::BarRect(rc, wav->GetFixedHeight(), i, wav->GetHeights()[i], 2, 3);
+        ASSERT_TRUE(CRenderEngine::DrawImageString(
+            &painter, &wnd->pm, bar, bar, L"file='Public/music_wav.png' corner='1,1,1,1'"));
+      }
+    }
+    EXPECT_NE(direct, canvas()) << "the bars drew nothing";
+    EXPECT_EQ(copied, direct);
+  }
 }
 
 TEST_F(ControlsTest, RkListFindsRowsByUserDataAndMirrorsItsScrollBar) {
