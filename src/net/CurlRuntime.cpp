@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 #include "platform/LibrarySymbols.h"
 
@@ -91,6 +93,16 @@ bool TakesOffT(CURLoption option) {
   return option >= CURLOPTTYPE_OFF_T && option < CURLOPTTYPE_BLOB;
 }
 
+// The library's function, or what libcurl answers when it cannot start.
+template <auto Function, typename... Args>
+using ResultOf = std::invoke_result_t<
+    std::remove_reference_t<decltype(std::declval<const CurlApi&>().*Function)>, Args...>;
+template <auto Function, typename... Args>
+ResultOf<Function, Args...> CallOr(ResultOf<Function, Args...> failure, Args... args) {
+  const CurlApi& api = Api();
+  return api.loaded ? (api.*Function)(args...) : failure;
+}
+
 }  // namespace
 
 extern "C" {
@@ -104,8 +116,7 @@ CURLcode curl_global_init(long flags) {
       return CURLE_OK;
     }
   }
-  const CurlApi& api = Api();
-  return api.loaded ? api.global_init(flags) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::global_init>(CURLE_FAILED_INIT, flags);
 }
 
 void curl_global_cleanup(void) {
@@ -119,10 +130,7 @@ void curl_global_cleanup(void) {
   Api().global_cleanup();
 }
 
-CURL* curl_easy_init(void) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.easy_init() : nullptr;
-}
+CURL* curl_easy_init(void) { return CallOr<&CurlApi::easy_init>(nullptr); }
 
 void curl_easy_cleanup(CURL* handle) {
   if (handle != nullptr) Api().easy_cleanup(handle);
@@ -161,23 +169,18 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
 }
 
 CURLcode curl_easy_perform(CURL* handle) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.easy_perform(handle) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::easy_perform>(CURLE_FAILED_INIT, handle);
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.slist_append(list, text) : nullptr;
+  return CallOr<&CurlApi::slist_append>(nullptr, list, text);
 }
 
 void curl_slist_free_all(struct curl_slist* list) {
   if (list != nullptr) Api().slist_free_all(list);
 }
 
-CURLSH* curl_share_init(void) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.share_init() : nullptr;
-}
+CURLSH* curl_share_init(void) { return CallOr<&CurlApi::share_init>(nullptr); }
 
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
   const CurlApi& api = Api();
@@ -195,47 +198,37 @@ CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
 }
 
 CURLSHcode curl_share_cleanup(CURLSH* share) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.share_cleanup(share) : CURLSHE_INVALID;
+  return CallOr<&CurlApi::share_cleanup>(CURLSHE_INVALID, share);
 }
 
-curl_mime* curl_mime_init(CURL* handle) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_init(handle) : nullptr;
-}
+curl_mime* curl_mime_init(CURL* handle) { return CallOr<&CurlApi::mime_init>(nullptr, handle); }
 
 void curl_mime_free(curl_mime* mime) {
   if (mime != nullptr) Api().mime_free(mime);
 }
 
 curl_mimepart* curl_mime_addpart(curl_mime* mime) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_addpart(mime) : nullptr;
+  return CallOr<&CurlApi::mime_addpart>(nullptr, mime);
 }
 
 CURLcode curl_mime_name(curl_mimepart* part, const char* name) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_name(part, name) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::mime_name>(CURLE_FAILED_INIT, part, name);
 }
 
 CURLcode curl_mime_data(curl_mimepart* part, const char* data, size_t size) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_data(part, data, size) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::mime_data>(CURLE_FAILED_INIT, part, data, size);
 }
 
 CURLcode curl_mime_type(curl_mimepart* part, const char* type) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_type(part, type) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::mime_type>(CURLE_FAILED_INIT, part, type);
 }
 
 CURLcode curl_mime_filename(curl_mimepart* part, const char* name) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_filename(part, name) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::mime_filename>(CURLE_FAILED_INIT, part, name);
 }
 
 CURLcode curl_mime_filedata(curl_mimepart* part, const char* path) {
-  const CurlApi& api = Api();
-  return api.loaded ? api.mime_filedata(part, path) : CURLE_FAILED_INIT;
+  return CallOr<&CurlApi::mime_filedata>(CURLE_FAILED_INIT, part, path);
 }
 
 }  // extern "C"
