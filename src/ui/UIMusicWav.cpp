@@ -124,15 +124,16 @@ DuiLib::RECT UIMusicWav::BarRect(const DuiLib::RECT& rc, int fixedHeight, int in
 
 namespace {
 
+constexpr const wchar_t* kBarFile = L"Public/music_wav.png";
 constexpr const wchar_t* kBarImage = L"file='Public/music_wav.png' corner='1,1,1,1'";
 
 // A bar is a nine-patch of the bar image: parsing its description and drawing its nine stretched
 // pieces for each of eight bars on every tile was a third of painting a picker's tiles. Bars
 // come in eight heights of one width, so each is drawn once, with the same drawing, and copied.
 // Keyed by the image itself, so a skin that replaces it draws its bars anew.
-const QPixmap* BarPicture(DuiLib::CPaintManagerUI* manager, int width, int height, qreal ratio) {
-  const QPixmap* image = manager->GetImage(L"Public/music_wav.png");
-  if (!image || image->isNull() || width <= 0 || height <= 0) return nullptr;
+const QPixmap* BarPicture(DuiLib::CPaintManagerUI* manager, const QPixmap& image, int width,
+                          int height, qreal ratio) {
+  if (width <= 0 || height <= 0) return nullptr;
   struct Key {
     qint64 image;
     int width;
@@ -144,7 +145,7 @@ const QPixmap* BarPicture(DuiLib::CPaintManagerUI* manager, int width, int heigh
     }
   };
   static std::map<Key, QPixmap> pictures;
-  const Key key{image->cacheKey(), width, height, ratio};
+  const Key key{image.cacheKey(), width, height, ratio};
   auto found = pictures.find(key);
   if (found != pictures.end()) return &found->second;
   // Images replaced over a long run leave their bars behind; a handful of heights is all any
@@ -167,12 +168,14 @@ const QPixmap* BarPicture(DuiLib::CPaintManagerUI* manager, int width, int heigh
 
 void UIMusicWav::PaintBkImage(DuiLib::HDC hDC) {
   const qreal ratio = hDC->device() ? hDC->device()->devicePixelRatioF() : 1.0;
+  const QPixmap* image = m_pManager ? m_pManager->GetImage(kBarFile) : nullptr;
+  if (image && image->isNull()) image = nullptr;
   for (int i = 0; i < static_cast<int>(_heights.size()); ++i) {
     const DuiLib::RECT bar =
         BarRect(m_rcItem, GetFixedHeight(), i, _heights[i], _barWidth, _barSpace);
     const QPixmap* picture =
-        m_pManager ? BarPicture(m_pManager, bar.right - bar.left, bar.bottom - bar.top, ratio)
-                   : nullptr;
+        image ? BarPicture(m_pManager, *image, bar.right - bar.left, bar.bottom - bar.top, ratio)
+              : nullptr;
     if (picture) {
       hDC->drawPixmap(bar.left, bar.top, *picture);
     } else {
