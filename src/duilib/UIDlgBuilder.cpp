@@ -10,10 +10,11 @@ namespace DuiLib {
 CControlUI* CDialogBuilder::Create(LPCTSTR xml, LPCTSTR, IDialogBuilderCallback* pCallback,
                                    CPaintManagerUI* pManager, CControlUI* pParent) {
   m_sError.clear();
-  CSkinTemplate skin;
   std::wstring error;
   CControlUI* first = nullptr;
-  if (skin.Load(xml ? xml : L"", error)) first = skin.Build(pCallback, pManager, pParent, error);
+  if (const auto skin = CSkinTemplate::Shared(xml ? xml : L"", error)) {
+    first = skin->Build(pCallback, pManager, pParent, error);
+  }
   if (!first) {
     m_sError = error;
     LOG_ERROR(L"DuiLib: %ls", m_sError.c_str());

@@ -29,6 +29,7 @@ void CPaintManagerUI::SetResourcePath(LPCTSTR path) {
   r.package.OpenFolder(platform::WideToUtf8String(r.resourcePath));
   r.textLoaded = r.colorLoaded = false;
   r.images.clear();
+  r.skins.clear();
 }
 
 CDuiString CPaintManagerUI::GetResourcePath() { return UIResources::Get().resourcePath; }
@@ -38,6 +39,7 @@ bool CPaintManagerUI::SetResourceZip(const void* data, unsigned int size) {
   ++r.serial;
   r.textLoaded = r.colorLoaded = false;
   r.images.clear();
+  r.skins.clear();
   if (!r.package.OpenZip(data, size)) {
     LOG_ERROR(L"DuiLib: the skin package (%u bytes) cannot be opened as a zip", size);
     return false;
@@ -64,6 +66,7 @@ void CPaintManagerUI::SetResourceZipBaseDepth(LPCTSTR baseFolder) {
   r.baseFolder = CResourcePackage::NormalizePath(baseFolder ? baseFolder : L"");
   r.package.SetBaseFolder(r.baseFolder);
   r.textLoaded = r.colorLoaded = false;
+  r.skins.clear();
 }
 
 bool CPaintManagerUI::LoadResourceFile(const CDuiString& path, std::string& bytes) {
@@ -127,6 +130,7 @@ void CPaintManagerUI::Term() {
   r.colors.clear();
   r.textLoaded = r.colorLoaded = false;
   r.images.clear();
+  r.skins.clear();
   r.replaceProductName = nullptr;
 }
 

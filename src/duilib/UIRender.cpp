@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <map>
@@ -430,6 +431,79 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
   return true;
 }
 
+namespace {
+
+// A single line of plain text measured and drawn from one shaping, where QPainter's
+// rectangle drawing would shape it a second time after the fit test: text was a quarter of a
+// picker's first paint, and its shaping a third of that. Places and clips the line exactly as
+// QPainter::drawText(rect, flags | Qt::TextSingleLine, text) does. False, having drawn nothing,
+// for text it does not fit in `r` and for what it leaves to QPainter: line breaks, tabs and
+// spaces at the end (whose widths QPainter counts apart), decorated fonts, painters set to
+// right-to-left.
+bool DrawFittingLine(QPainter* painter, const QRect& r, int flags, const QString& text) {
+  const Qt::LayoutDirection direction = painter->layoutDirection();
+  if (direction == Qt::RightToLeft) return false;
+  const QFont& font = painter->font();
+  if (font.underline() || font.overline() || font.strikeOut()) return false;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9C || u == QChar::LineSeparator ||
+        u == QChar::ParagraphSeparator) {
+      return false;
+    }
+  }
+  if (text.back().isSpace()) return false;
+  QTextLayout layout(text, font);
+  QTextOption option = layout.textOption();
+  // A painter of no set direction lets each text find its own, as QPainter does.
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return false;
+  }
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  layout.endLayout();
+  const qreal width = line.naturalTextWidth();
+  // The fit test QFontMetrics::horizontalAdvance made: whole pixels.
+  if (qRound(width) > r.width()) return false;
+  const qreal height = line.ascent() + line.descent();
+  qreal yoff = 0;
+  if (flags & Qt::AlignBottom) {
+    yoff = r.height() - height;
+  } else if (flags & Qt::AlignVCenter) {
+    yoff = (r.height() - height) / 2;
+  }
+  qreal xoff = 0;
+  if (flags & Qt::AlignRight) {
+    xoff = r.width() - width;
+  } else if (flags & Qt::AlignHCenter) {
+    xoff = (r.width() - width) / 2;
+  }
+  const QRectF area(r);
+  const bool clip = !area.contains(QRectF(area.x() + xoff, area.y() + yoff, width, height));
+  if (clip) {
+    painter->save();
+    painter->setClipRect(area, Qt::IntersectClip);
+  }
+  const qreal advance = line.horizontalAdvance();
+  xoff = 0;
+  if (flags & Qt::AlignRight) {
+    xoff = area.width() - advance;
+  } else if (flags & Qt::AlignHCenter) {
+    xoff = (area.width() - advance) / 2;
+  }
+  line.draw(painter, QPointF(area.x() + xoff, area.y() + yoff));
+  if (clip) painter->restore();
+  return true;
+}
+
+}  // namespace
+
 void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
                              const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle) {
   if (text.IsEmpty() || rc.IsEmpty()) return;
@@ -441,6 +515,10 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
   int flags = QtAlignment(uStyle);
   const QRect r = ToQRect(rc);
   if ((uStyle & DT_SINGLELINE) != 0 || (uStyle & DT_WORDBREAK) == 0) {
+    if (DrawFittingLine(hDC, r, flags, qtext)) {
+      hDC->restore();
+      return;
+    }
     flags |= Qt::TextSingleLine;
     const QFontMetrics fm(font);
     if (fm.horizontalAdvance(qtext) > r.width()) {

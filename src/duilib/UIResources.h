@@ -7,13 +7,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "duilib/CDuiString.h"
 #include "duilib/UIDefs.h"
 #include "duilib/UIResourcePackage.h"
 
 namespace DuiLib {
+
+class CSkinTemplate;
 
 // The process-wide resources behind CPaintManagerUI's static functions (internal).
 struct UIResources {
@@ -29,6 +33,8 @@ struct UIResources {
   std::map<std::wstring, DWORD> colors;
   std::function<CDuiString(const CDuiString&)> replaceProductName;
   QHash<QString, QPixmap> images;
+  // Parsed skin files by the name they were asked by; emptied with `images`.
+  std::unordered_map<std::wstring, std::shared_ptr<const CSkinTemplate>> skins;
   // Counts the changes of anything above or of a window's fonts and default colours.
   unsigned serial = 0;
 

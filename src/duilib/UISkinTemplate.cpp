@@ -10,6 +10,7 @@
 #include "duilib/UIContainer.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIResources.h"
 #include "platform/Unicode.h"
 
 namespace DuiLib {
@@ -193,6 +194,20 @@ bool CSkinTemplate::Load(const std::wstring& xml, std::wstring& error) {
   Convert(doc.document_element(), _root, lines);
   _loaded = true;
   return true;
+}
+
+std::shared_ptr<const CSkinTemplate> CSkinTemplate::Shared(const std::wstring& xml,
+                                                         std::wstring& error) {
+  error.clear();
+  const bool text = !xml.empty() && xml[0] == L'<';
+  auto& kept = UIResources::Get().skins;
+  if (!text) {
+    if (auto found = kept.find(xml); found != kept.end()) return found->second;
+  }
+  auto skin = std::make_shared<CSkinTemplate>();
+  if (!skin->Load(xml, error)) return nullptr;
+  if (!text) kept.emplace(xml, skin);
+  return skin;
 }
 
 CControlUI* CSkinTemplate::Build(IDialogBuilderCallback* callback, CPaintManagerUI* manager,

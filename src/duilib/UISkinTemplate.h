@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,11 @@ class CSkinTemplate {
   // "<file>:<line>: <reason>" for unreadable XML or the missing file in `error`, when it fails.
   bool Load(const std::wstring& xml, std::wstring& error);
   bool IsLoaded() const { return _loaded; }
+  // A skin file of the package parsed once for the process and kept until the package changes:
+  // a window opened again and again, and every picker's tiles, build from the same parse. XML
+  // text is parsed anew. Null, with the reason in `error`, when it cannot be loaded; a failure
+  // is not kept, so a file added later is found.
+  static std::shared_ptr<const CSkinTemplate> Shared(const std::wstring& xml, std::wstring& error);
   // The controls as CDialogBuilder::Create describes them: the root "Window" element's
   // attributes, "Font" and "Default" elements go to the manager; the first top-level control
   // is returned. Null, with the reason in `error`, when no control was built.

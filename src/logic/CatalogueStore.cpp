@@ -35,20 +35,30 @@ std::shared_ptr<Record> FindById(const std::vector<std::shared_ptr<Record>>& rec
 // A voice id may carry a "_" suffix: abc_2 names abc.
 std::string_view VoiceKey(std::string_view id) { return id.substr(0, id.find('_')); }
 
-// The records of a group's ids in one pass over the catalogue, in the ids' order, the first
-// record of an id winning as in FindById; ids without a record are left out. A group of
-// thousands looked up one by one walked the catalogue for each.
+CatalogueStore::IdIndex IndexById(const auto& records) {
+  CatalogueStore::IdIndex index;
+  index.reserve(records.size());
+  // emplace keeps the first record of an id, as FindById finds it.
+  for (std::size_t i = 0; i < records.size(); ++i) index.emplace(records[i]->id, i);
+  return index;
+}
+
+template <class Record>
+std::shared_ptr<Record> FindIndexed(const std::vector<std::shared_ptr<Record>>& records,
+                                    const CatalogueStore::IdIndex& index, std::string_view id) {
+  const auto at = index.find(id);
+  return at == index.end() ? nullptr : records[at->second];
+}
+
+// The records of a group's ids in the ids' order; ids without a record are left out.
 template <class Record, class Key>
 std::vector<std::shared_ptr<Record>> FindAllById(
-    const std::vector<std::shared_ptr<Record>>& records, const std::list<std::string>& ids,
-    Key key) {
-  std::unordered_map<std::string_view, const std::shared_ptr<Record>*> byId;
-  byId.reserve(records.size());
-  for (const auto& record : records) byId.emplace(record->id, &record);
+    const std::vector<std::shared_ptr<Record>>& records, const CatalogueStore::IdIndex& index,
+    const std::list<std::string>& ids, Key key) {
   std::vector<std::shared_ptr<Record>> found;
   found.reserve(ids.size());
   for (const std::string& id : ids) {
-    if (auto at = byId.find(key(id)); at != byId.end()) found.push_back(*at->second);
+    if (auto record = FindIndexed(records, index, key(id))) found.push_back(std::move(record));
   }
   return found;
 }
@@ -57,7 +67,7 @@ std::string_view WholeId(std::string_view id) { return id; }
 
 template <class Msg, class Lookup>
 void Store(const std::shared_ptr<Msg>& msg,
-           std::vector<std::shared_ptr<typename Msg::InfoType>>& infos,
+           std::vector<std::shared_ptr<typename Msg::InfoType>>& infos, CatalogueStore::IdIndex& index,
            std::vector<std::shared_ptr<typename Msg::GroupType>>& groups,
            const std::vector<std::string>& storedRecent, Lookup found, const wchar_t* name) {
   if (!msg || !msg->isSuccess) {
@@ -66,6 +76,7 @@ void Store(const std::shared_ptr<Msg>& msg,
     return;
   }
   infos = msg->infos;
+  index = IndexById(infos);
   groups = msg->groups;
   auto recent = std::make_shared<typename Msg::GroupType>();
   recent->id = GetRecentUseGroupId();
@@ -128,53 +139,53 @@ void CatalogueStore::WriteRecent(const wchar_t* key, const std::list<std::string
 
 void CatalogueStore::SetAnchorList(const std::shared_ptr<GetAnchorInfoMsg>& msg) {
   Store(
-      msg, _anchorInfos, _anchorGroups, ReadRecent(kKeyAnchor),
+      msg, _anchorInfos, _anchorIndex, _anchorGroups, ReadRecent(kKeyAnchor),
       [this](const std::string& id) { return GetAnchorInfo(id) != nullptr; }, L"voice list");
 }
 void CatalogueStore::SetBgMusicList(const std::shared_ptr<GetBgMusicInfoMsg>& msg) {
   Store(
-      msg, _bgMusicInfos, _bgMusicGroups, ReadRecent(kKeyBgMusic),
+      msg, _bgMusicInfos, _bgMusicIndex, _bgMusicGroups, ReadRecent(kKeyBgMusic),
       [this](const std::string& id) { return GetBgMusicInfo(id) != nullptr; },
       L"background music list");
 }
 void CatalogueStore::SetAudioEffectList(const std::shared_ptr<GetAudioEffectInfoMsg>& msg) {
   Store(
-      msg, _audioEffectInfos, _audioEffectGroups, ReadRecent(kKeyAudioEffect),
+      msg, _audioEffectInfos, _audioEffectIndex, _audioEffectGroups, ReadRecent(kKeyAudioEffect),
       [this](const std::string& id) { return GetAudioEffectInfo(id) != nullptr; },
       L"sound effect list");
 }
 void CatalogueStore::SetTextTemplateList(const std::shared_ptr<GetTextTemplateInfoMsg>& msg) {
   Store(
-      msg, _textTemplateInfos, _textTemplateGroups, ReadRecent(kKeyTextTemplate),
+      msg, _textTemplateInfos, _textTemplateIndex, _textTemplateGroups, ReadRecent(kKeyTextTemplate),
       [this](const std::string& id) { return GetTextTemplateInfo(id) != nullptr; },
       L"text template list");
 }
 
 std::shared_ptr<AnchorInfo> CatalogueStore::GetAnchorInfo(const std::string& id) const {
-  return FindById(_anchorInfos, std::string(VoiceKey(id)));
+  return FindIndexed(_anchorInfos, _anchorIndex, VoiceKey(id));
 }
 std::vector<std::shared_ptr<AnchorInfo>> CatalogueStore::GetAnchorInfos(
     const std::list<std::string>& ids) const {
-  return FindAllById(_anchorInfos, ids, VoiceKey);
+  return FindAllById(_anchorInfos, _anchorIndex, ids, VoiceKey);
 }
 std::vector<std::shared_ptr<BgMusicInfo>> CatalogueStore::GetBgMusicInfos(
     const std::list<std::string>& ids) const {
-  return FindAllById(_bgMusicInfos, ids, WholeId);
+  return FindAllById(_bgMusicInfos, _bgMusicIndex, ids, WholeId);
 }
 std::vector<std::shared_ptr<AudioEffectInfo>> CatalogueStore::GetAudioEffectInfos(
     const std::list<std::string>& ids) const {
-  return FindAllById(_audioEffectInfos, ids, WholeId);
+  return FindAllById(_audioEffectInfos, _audioEffectIndex, ids, WholeId);
 }
 std::vector<std::shared_ptr<TextTemplateInfo>> CatalogueStore::GetTextTemplateInfos(
     const std::list<std::string>& ids) const {
-  return FindAllById(_textTemplateInfos, ids, WholeId);
+  return FindAllById(_textTemplateInfos, _textTemplateIndex, ids, WholeId);
 }
 std::shared_ptr<AnchorGroup> CatalogueStore::GetAnchorGroup(const std::string& id) const {
   return FindById(_anchorGroups, id);
 }
 std::shared_ptr<AnchorStyleInfo> CatalogueStore::GetAnchorStyleInfo(
     const std::string& anchorId, const std::string& styleId) const {
-  const auto anchor = FindById(_anchorInfos, anchorId);
+  const auto anchor = FindIndexed(_anchorInfos, _anchorIndex, anchorId);
   return anchor ? FindById(anchor->styles, styleId) : nullptr;
 }
 std::string CatalogueStore::GetAnchorStyleEmotionCode(const std::string& anchorId,
@@ -188,20 +199,20 @@ std::wstring CatalogueStore::GetAnchorStyleEmotion(const std::string& anchorId,
   return style ? style->emotion : std::wstring();
 }
 std::shared_ptr<BgMusicInfo> CatalogueStore::GetBgMusicInfo(const std::string& id) const {
-  return FindById(_bgMusicInfos, id);
+  return FindIndexed(_bgMusicInfos, _bgMusicIndex, id);
 }
 std::shared_ptr<BgMusicInfoGroup> CatalogueStore::GetBgMusicGroup(const std::string& id) const {
   return FindById(_bgMusicGroups, id);
 }
 std::shared_ptr<AudioEffectInfo> CatalogueStore::GetAudioEffectInfo(const std::string& id) const {
-  return FindById(_audioEffectInfos, id);
+  return FindIndexed(_audioEffectInfos, _audioEffectIndex, id);
 }
 std::shared_ptr<AudioEffectInfoGroup> CatalogueStore::GetAudioEffectGroup(
     const std::string& id) const {
   return FindById(_audioEffectGroups, id);
 }
 std::shared_ptr<TextTemplateInfo> CatalogueStore::GetTextTemplateInfo(const std::string& id) const {
-  return FindById(_textTemplateInfos, id);
+  return FindIndexed(_textTemplateInfos, _textTemplateIndex, id);
 }
 std::shared_ptr<TextTemplateGroup> CatalogueStore::GetTextTemplateGroup(
     const std::wstring& id) const {

@@ -2,8 +2,11 @@
 
 #include "logic/CatalogueRecords.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The four catalogues for the rest of the run, each with a last group "最近使用" rebuilt from
@@ -64,18 +67,33 @@ class CatalogueStore {
   void AddRecentUseTextTemplate(const std::string& id);
 
  private:
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+
+ public:
+  // Where each id's first record stands in its catalogue; rebuilt whenever the catalogue is
+  // stored, so that a group of thousands is not looked up by walking the whole catalogue.
+  using IdIndex = std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>;
+
+ private:
   std::wstring SettingsPath() const;
   std::vector<std::string> ReadRecent(const wchar_t* key) const;
   void WriteRecent(const wchar_t* key, const std::list<std::string>& ids) const;
 
   std::wstring _settingsPath;
   std::vector<std::shared_ptr<TextTemplateInfo>> _textTemplateInfos;
+  IdIndex _textTemplateIndex;
   std::vector<std::shared_ptr<TextTemplateGroup>> _textTemplateGroups;
   std::vector<std::shared_ptr<AnchorInfo>> _anchorInfos;
+  IdIndex _anchorIndex;
   std::vector<std::shared_ptr<AnchorGroup>> _anchorGroups;
   std::vector<std::shared_ptr<BgMusicInfo>> _bgMusicInfos;
+  IdIndex _bgMusicIndex;
   std::vector<std::shared_ptr<BgMusicInfoGroup>> _bgMusicGroups;
   std::vector<std::shared_ptr<AudioEffectInfo>> _audioEffectInfos;
+  IdIndex _audioEffectIndex;
   std::vector<std::shared_ptr<AudioEffectInfoGroup>> _audioEffectGroups;
 };
 

@@ -280,15 +280,16 @@ void CCataloguePickerWnd::AddSampleTile(const std::wstring& id, const wchar_t* s
 }
 
 const CSkinTemplate& CCataloguePickerWnd::SkinItem(const wchar_t* skinItem) {
-  // A group of thousands of items reads and parses its skin item once, not once per tile.
+  // A group of thousands of items builds from one parse of its skin item, not one per tile.
+  static const CSkinTemplate kUnloaded;
   auto found = _skinItems.find(std::wstring_view(skinItem));
-  if (found == _skinItems.end()) found = _skinItems.emplace(skinItem, CSkinTemplate()).first;
-  CSkinTemplate& skin = found->second;
-  if (!skin.IsLoaded()) {
+  if (found == _skinItems.end()) found = _skinItems.emplace(skinItem, nullptr).first;
+  if (!found->second) {
     std::wstring error;
-    if (!skin.Load(skinItem, error)) LOG_ERROR(L"%ls", error.c_str());
+    found->second = CSkinTemplate::Shared(skinItem, error);
+    if (!found->second) LOG_ERROR(L"%ls", error.c_str());
   }
-  return skin;
+  return found->second ? *found->second : kUnloaded;
 }
 
 CControlUI* CCataloguePickerWnd::Sub(CControlUI* parent, const wchar_t* name) {

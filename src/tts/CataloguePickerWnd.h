@@ -148,6 +148,6 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   std::string _pendingTag;
   int _busySerial = 0;
   std::unique_ptr<QObject> _timerContext;
-  // Never erased: tiles keep references to the skin items.
-  std::map<std::wstring, DuiLib::CSkinTemplate, std::less<>> _skinItems;
+  // Never erased: tiles keep references to the skin items, which the package may drop.
+  std::map<std::wstring, std::shared_ptr<const DuiLib::CSkinTemplate>, std::less<>> _skinItems;
 };

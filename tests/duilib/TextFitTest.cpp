@@ -1,18 +1,23 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTextEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 #include "InkScan.h"
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIList.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIRender.h"
 #include "duilib/UIRichEdit.h"
 
 using namespace DuiLib;
@@ -191,3 +196,86 @@ TEST(ComboFitTest, TheDropDownTextLinesUpWithTheCombosOwnText) {
 }
 
 }  // namespace
+
+// One line of text drawn by the render engine lands on exactly the pixels QPainter's rectangle
+// drawing gives it, whichever way it is aligned, however tight its box, at fractional offsets,
+// in bold, latin or CJK; and text that does not fit still ends with the ellipsis.
+TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
+  CPaintManagerUI pm;
+  pm.AddFont(0, L"Noto Sans CJK SC", 12, false, false, false);
+  pm.AddFont(1, L"Noto Sans CJK SC", 14, true, false, false);
+  pm.AddFont(2, L"DejaVu Sans", 13, false, false, false);
+  struct Case {
+    const wchar_t* text;
+    int font;
+    UINT style;
+    RECT rc;
+  };
+  const UINT line = DT_SINGLELINE;
+  const Case cases[] = {
+      {L"主播12 温柔女声", 0, line | DT_LEFT | DT_VCENTER, {3, 2, 200, 27}},
+      {L"试听", 0, line | DT_CENTER | DT_VCENTER, {10, 5, 66, 31}},
+      {L"使用", 1, line | DT_CENTER | DT_VCENTER, {11, 4, 66, 30}},
+      {L"选情绪", 0, line | DT_RIGHT | DT_BOTTOM, {0, 0, 91, 33}},
+      {L"Voice 42 · calm", 2, line | DT_LEFT | DT_TOP, {7, 9, 180, 20}},
+      // Right-to-left text finds its own direction.
+      {L"שלום abc", 2, line | DT_RIGHT | DT_VCENTER, {5, 3, 170, 30}},
+      // Taller than its box: clipped top and bottom, as QPainter clips it.
+      {L"Ag主播", 1, line | DT_CENTER | DT_VCENTER, {4, 4, 90, 12}},
+      // Exactly as wide as the box, and one pixel too narrow for it.
+      {L"温柔女声 · 新闻播报", 0, line | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS, {2, 2, 0, 24}},
+      {L"温柔女声 · 新闻播报", 0, line | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS, {2, 2, 0, 24}},
+      {L"Wide text that cannot fit", 2, line | DT_CENTER | DT_VCENTER, {0, 0, 60, 24}},
+      // Left to QPainter: trailing spaces, breaks and tabs.
+      {L"trailing  ", 2, line | DT_RIGHT | DT_VCENTER, {0, 0, 150, 24}},
+      {L"a\tb\nc", 2, line | DT_CENTER | DT_VCENTER, {0, 0, 150, 24}},
+  };
+  const QFontMetrics exact(pm.GetFont(0));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Case c = cases[i];
+    if (c.rc.right == 0) {
+      // The two width cases: the text's own width, then one pixel less.
+      const int width = exact.horizontalAdvance(QString::fromWCharArray(c.text));
+      c.rc.right = c.rc.left + width - (i == 8 ? 1 : 0);
+    }
+    for (const qreal shift : {0.0, 0.5}) {
+      QImage ours(220, 40, QImage::Format_ARGB32_Premultiplied);
+      QImage qt(ours.size(), ours.format());
+      ours.fill(Qt::white);
+      qt.fill(Qt::white);
+      {
+        QPainter p(&ours);
+        p.translate(shift, shift);
+        CRenderEngine::DrawText(&p, &pm, c.rc, c.text, 0xFF202124, c.font, c.style);
+      }
+      {
+        QPainter p(&qt);
+        p.translate(shift, shift);
+        const QFont& font = pm.GetFont(c.font);
+        p.setFont(font);
+        p.setPen(QColor(0x20, 0x21, 0x24));
+        QString text = QString::fromWCharArray(c.text);
+        const QRect r(c.rc.left, c.rc.top, c.rc.right - c.rc.left, c.rc.bottom - c.rc.top);
+        int flags = Qt::TextSingleLine |
+                    (c.style & DT_CENTER  ? Qt::AlignHCenter
+                     : c.style & DT_RIGHT ? Qt::AlignRight
+                                          : Qt::AlignLeft) |
+                    (c.style & DT_VCENTER  ? Qt::AlignVCenter
+                     : c.style & DT_BOTTOM ? Qt::AlignBottom
+                                           : Qt::AlignTop);
+        if (QFontMetrics(font).horizontalAdvance(text) > r.width()) {
+          if (c.style & DT_END_ELLIPSIS) {
+            text = QFontMetrics(font).elidedText(text, Qt::ElideRight, r.width());
+          } else {
+            flags = (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+          }
+        }
+        p.drawText(r, flags, text);
+      }
+      EXPECT_EQ(ours, qt) << "case " << i << " shifted by " << shift;
+    }
+  }
+  // The narrower box really elided: its last ink is the ellipsis, not the text's last glyph.
+  const QString whole = QString::fromWCharArray(cases[8].text);
+  EXPECT_NE(exact.elidedText(whole, Qt::ElideRight, exact.horizontalAdvance(whole) - 1), whole);
+}
