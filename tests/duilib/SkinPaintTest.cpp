@@ -5,8 +5,12 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +20,7 @@
 #include "duilib/UICombo.h"
 #include "duilib/UIList.h"
 #include "duilib/UIListHeader.h"
+#include "duilib/UIRender.h"
 #include "duilib/UIScrollBar.h"
 #include "support/LogCapture.h"
 
@@ -322,3 +327,72 @@ TEST(SkinAttributes, UnknownAttributesAreLoggedOncePerClass) {
 }
 
 }  // namespace
+
+// A rounded fill covers exactly the pixels Qt's antialiased outline covers, at any place, for
+// whole and half radii, opaque and translucent colours, over light and dark ground; a pixel the
+// outline covers in part may blend one level apart. Rectangles too small for their corners and
+// painters that scale or sit between pixels still fill as before.
+TEST(SkinRoundFill, CornersLandOnThePixelsOfTheOutlineDrawnInPlace) {
+  struct Case {
+    RECT rc;
+    int round;
+    DWORD colour;
+    QColor ground;
+    QTransform transform;
+  };
+  const QTransform none;
+  const Case cases[] = {
+      {{3, 2, 283, 106}, 12, 0xFFF7F8FA, Qt::white, none},
+      {{10, 7, 66, 33}, 13, 0xFF2D7FF9, Qt::white, none},
+      {{1, 1, 19, 19}, 9, 0xFFFF6B3D, QColor(30, 30, 30), none},
+      {{5, 4, 90, 40}, 7, 0x80FF0000, QColor(0, 128, 255), none},
+      {{0, 0, 60, 30}, 30, 0xFF00AA00, Qt::white, none},
+      // No straight stretch between the corners: drawn as the outline.
+      {{4, 4, 20, 14}, 20, 0xFF000000, Qt::white, none},
+      {{0, 0, 9, 20}, 9, 0xFF000000, Qt::white, none},
+      {{2, 3, 82, 43}, 8, 0xFF445566, Qt::white, QTransform::fromTranslate(0.5, 0)},
+      {{2, 3, 82, 43}, 8, 0xFF445566, Qt::white, QTransform::fromScale(1.5, 1.5)},
+      {{2, 3, 82, 43}, 8, 0xFF445566, Qt::white, QTransform::fromTranslate(7, 9)},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    QImage ours(320, 130, QImage::Format_ARGB32_Premultiplied);
+    QImage qt(ours.size(), ours.format());
+    ours.fill(c.ground);
+    qt.fill(c.ground);
+    {
+      QPainter p(&ours);
+      p.setTransform(c.transform);
+      CRenderEngine::FillRoundRect(&p, c.rc, c.round, c.round, c.colour);
+    }
+    {
+      QPainter p(&qt);
+      p.setTransform(c.transform);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor::fromRgba(c.colour));
+      p.drawRoundedRect(QRectF(c.rc.left, c.rc.top, c.rc.right - c.rc.left, c.rc.bottom - c.rc.top),
+                        c.round / 2.0, c.round / 2.0);
+    }
+    int touched = 0;
+    int apart = 0;
+    for (int y = 0; y < ours.height(); ++y) {
+      for (int x = 0; x < ours.width(); ++x) {
+        const QRgb a = ours.pixel(x, y);
+        const QRgb b = qt.pixel(x, y);
+        const QRgb g = c.ground.rgba();
+        // The same pixels are touched...
+        ASSERT_EQ(a == g, b == g) << "case " << i << " at " << x << "," << y;
+        if (a != g) ++touched;
+        // ...and blended alike.
+        const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        ASSERT_LE(d, 1) << "case " << i << " at " << x << "," << y;
+        if (d) ++apart;
+      }
+    }
+    EXPECT_GT(touched, 0) << "case " << i;
+    // Only partly covered pixels may differ: a few per corner at most.
+    EXPECT_LE(apart, 4 * 2 * (c.round + 1)) << "case " << i;
+  }
+}
