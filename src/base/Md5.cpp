@@ -7,8 +7,19 @@
 #include <new>
 #include <vector>
 
+namespace {
+
+// Fetched once for the process: handed EVP_md5(), OpenSSL 3 looks the algorithm up among its
+// providers again at every init, which cost more than hashing a short address.
+const EVP_MD* Md5Algorithm() {
+  static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  return fetched ? fetched : EVP_md5();
+}
+
+}  // namespace
+
 CMD5Checksum::CMD5Checksum() : _ctx(EVP_MD_CTX_new()), _ok(false) {
-  _ok = _ctx != nullptr && EVP_DigestInit_ex(_ctx, EVP_md5(), nullptr) == 1;
+  _ok = _ctx != nullptr && EVP_DigestInit_ex(_ctx, Md5Algorithm(), nullptr) == 1;
 }
 
 CMD5Checksum::~CMD5Checksum() { EVP_MD_CTX_free(_ctx); }
