@@ -265,6 +265,13 @@ struct Series {
 
 void BM_VoicePickerBesideIconListView(benchmark::State& state) {
   RunPicker(false);
+  // Two unmeasured openings of each: until the C library has seen a few large blocks freed it
+  // hands the memory of every closed window back to the system, and the next opening of either
+  // side faults it all in again; the first openings were up to three times the settled ones.
+  for (int i = 0; i < 2; ++i) {
+    RunReference();
+    RunPicker(true);
+  }
   Series ours, ref;
   for (auto _ : state) {
     // The reference first in odd runs, ours first in even ones: neither always gets the warm
@@ -305,10 +312,10 @@ void BM_VoicePickerBesideIconListView(benchmark::State& state) {
       line("scroll frame time (cpu)", ours.frameCpu, ref.frameCpu);
 }
 
-// Eleven openings of each: the first two or three of a process meet its allocator still
-// growing and are slower for both sides by more than the difference measured, so a median of
-// five was mostly the slowest of the settled runs.
-BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(11)->Unit(benchmark::kMillisecond);
+// Fifteen measured openings of each, after the warm-up above: on a machine shared with other
+// work single openings of either side now and then take half as long again, and a median of
+// eleven still moved by a tenth between runs.
+BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // 2,000 voices in one group, each with its own portrait already in the picture cache.
 void MakeCatalogue(DataMgr& data) {
