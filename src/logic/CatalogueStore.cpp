@@ -37,28 +37,43 @@ std::string_view VoiceKey(std::string_view id) { return id.substr(0, id.find('_'
 
 CatalogueStore::IdIndex IndexById(const auto& records) {
   CatalogueStore::IdIndex index;
-  index.reserve(records.size());
+  index.at.reserve(records.size());
+  index.first.resize(records.size());
   // emplace keeps the first record of an id, as FindById finds it.
-  for (std::size_t i = 0; i < records.size(); ++i) index.emplace(records[i]->id, i);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    index.first[i] = index.at.emplace(records[i]->id, i).second;
+  }
   return index;
 }
 
 template <class Record>
 std::shared_ptr<Record> FindIndexed(const std::vector<std::shared_ptr<Record>>& records,
                                     const CatalogueStore::IdIndex& index, std::string_view id) {
-  const auto at = index.find(id);
-  return at == index.end() ? nullptr : records[at->second];
+  const auto at = index.at.find(id);
+  return at == index.at.end() ? nullptr : records[at->second];
 }
 
-// The records of a group's ids in the ids' order; ids without a record are left out.
+// The records of a group's ids in the ids' order; ids without a record are left out. A group's
+// records mostly stand together and in order in the catalogue, so the record after the last
+// one found is tried before the table: thousands of lookups walk the catalogue instead of
+// jumping around the table.
 template <class Record, class Key>
 std::vector<std::shared_ptr<Record>> FindAllById(
     const std::vector<std::shared_ptr<Record>>& records, const CatalogueStore::IdIndex& index,
     const std::list<std::string>& ids, Key key) {
   std::vector<std::shared_ptr<Record>> found;
   found.reserve(ids.size());
+  std::size_t next = 0;
   for (const std::string& id : ids) {
-    if (auto record = FindIndexed(records, index, key(id))) found.push_back(std::move(record));
+    const std::string_view wanted = key(id);
+    if (next < records.size() && index.first[next] && records[next]->id == wanted) {
+      found.push_back(records[next++]);
+      continue;
+    }
+    const auto at = index.at.find(wanted);
+    if (at == index.at.end()) continue;
+    found.push_back(records[at->second]);
+    next = at->second + 1;
   }
   return found;
 }

@@ -75,7 +75,11 @@ class CatalogueStore {
  public:
   // Where each id's first record stands in its catalogue; rebuilt whenever the catalogue is
   // stored, so that a group of thousands is not looked up by walking the whole catalogue.
-  using IdIndex = std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>>;
+  struct IdIndex {
+    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> at;
+    // Whether the record at each place is the first of its id.
+    std::vector<bool> first;
+  };
 
  private:
   std::wstring SettingsPath() const;

@@ -19,6 +19,11 @@ bool Overlaps(const RECT& a, const RECT& b) {
 
 CCatalogueTileUI::CCatalogueTileUI(Builder builder) : _builder(std::move(builder)) {}
 
+const QPixmap& CCatalogueTileUI::GetPicture() const {
+  static const QPixmap none;
+  return _picture ? *_picture : none;
+}
+
 void CCatalogueTileUI::SetPos(RECT rc, bool bNeedInvalidate) {
   EnsureBuilt();
   if (_laidOut && rc.Width() == _placed.Width() && rc.Height() == _placed.Height()) {
@@ -33,7 +38,7 @@ void CCatalogueTileUI::SetPos(RECT rc, bool bNeedInvalidate) {
     _laidOut = true;
   }
   _placed = rc;
-  if (m_pParent && !Overlaps(rc, m_pParent->GetPos())) _picture = QPixmap();
+  if (m_pParent && !Overlaps(rc, m_pParent->GetPos())) _picture.reset();
 }
 
 void CCatalogueTileUI::SetInternVisible(bool bVisible) {
@@ -68,24 +73,25 @@ bool CCatalogueTileUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopCo
   }
   const QSize pixels(static_cast<int>(m_rcItem.Width() * ratio),
                      static_cast<int>(m_rcItem.Height() * ratio));
-  if (!_pictureFresh || _picture.size() != pixels || _picture.devicePixelRatio() != ratio ||
+  if (!_pictureFresh || !_picture || _picture->size() != pixels ||
+      _picture->devicePixelRatio() != ratio ||
       _pictureSerial != CPaintManagerUI::GetResourceSerial()) {
     PaintPicture(ratio);
   }
-  hDC->drawPixmap(QPoint(m_rcItem.left, m_rcItem.top), _picture);
+  hDC->drawPixmap(QPoint(m_rcItem.left, m_rcItem.top), *_picture);
   return true;
 }
 
 void CCatalogueTileUI::PaintPicture(qreal ratio) {
   const QSize pixels(static_cast<int>(m_rcItem.Width() * ratio),
                      static_cast<int>(m_rcItem.Height() * ratio));
-  if (_picture.size() != pixels) _picture = QPixmap(pixels);
-  _picture.setDevicePixelRatio(ratio);
-  _picture.fill(Qt::transparent);
+  if (!_picture || _picture->size() != pixels) _picture = std::make_unique<QPixmap>(pixels);
+  _picture->setDevicePixelRatio(ratio);
+  _picture->fill(Qt::transparent);
   // Fresh before painting: a control that changes again while it paints is painted next time.
   _pictureFresh = true;
   _pictureSerial = CPaintManagerUI::GetResourceSerial();
-  QPainter painter(&_picture);
+  QPainter painter(_picture.get());
   painter.translate(-m_rcItem.left, -m_rcItem.top);
   CContainerUI::DoPaint(&painter, m_rcItem, nullptr);
 }

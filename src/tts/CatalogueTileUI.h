@@ -3,6 +3,7 @@
 #include <QPixmap>
 
 #include <functional>
+#include <memory>
 
 #include "duilib/UIContainer.h"
 
@@ -30,7 +31,7 @@ class CCatalogueTileUI : public DuiLib::CContainerUI {
   void EnsureBuilt();
   bool IsBuilt() const { return !_builder; }
   // The picture later paints blit; null until the tile is painted in sight a second time.
-  const QPixmap& GetPicture() const { return _picture; }
+  const QPixmap& GetPicture() const;
 
  protected:
   void OnLookChanged() override;
@@ -39,7 +40,8 @@ class CCatalogueTileUI : public DuiLib::CContainerUI {
   void PaintPicture(qreal ratio);
 
   Builder _builder;
-  QPixmap _picture;
+  // Made on the second paint: a group of thousands of tiles mostly never has one.
+  std::unique_ptr<QPixmap> _picture;
   unsigned _pictureSerial = 0;
   // Cleared by any change under the tile: its next paint draws the picture again, and its next
   // placement lays its controls out again instead of moving them along.

@@ -171,6 +171,8 @@ TEST_F(CatalogueStoreTest, AGroupsRecordsAreFoundInOnePassByTheSameRulesAsOneByO
       {{"plain", "missing", "vox", "plain"}, {"plain", "vox", "plain"}, {}},
       // The suffix rule is the voices' only: "m_2" is a whole music id.
       {{"vox_2", "m_2", "m1"}, {"vox"}, {"m_2", "m1"}},
+      // A group in catalogue order, walking on to a later record of an id found before.
+      {{"vox", "plain", "vox_1"}, {"vox", "plain", "vox"}, {}},
   };
   for (const Case& c : cases) {
     const auto foundVoices = store.GetAnchorInfos(c.asked);
