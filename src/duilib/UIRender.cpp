@@ -8,13 +8,16 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QHash>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "duilib/UIControl.h"
@@ -499,6 +502,67 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
 
 namespace {
 
+// One line of text shaped once for each font, resolution, direction and text: the captions of
+// every tile's buttons, and the names each time a picker opens, were shaped again at every
+// paint. Null when the text makes no line.
+// What shaping depends on; built from the font's fields, which is a fraction of the cost of
+// QFont::key() and of shaping a caption.
+struct ShapeKey {
+  QString family;
+  QString text;
+  qreal pointSize, letterSpacing, wordSpacing;
+  int pixelSize, weight, stretch, dpi, direction, flags, strategy;
+  bool operator==(const ShapeKey&) const = default;
+};
+
+struct ShapeKeyHash {
+  std::size_t operator()(const ShapeKey& k) const {
+    return qHashMulti(0, k.family, k.text, k.pixelSize, k.weight, k.dpi, k.flags);
+  }
+};
+
+const QTextLayout* ShapedLine(QPainter* painter, const QFont& font, Qt::LayoutDirection direction,
+                              const QString& text) {
+  // Painting is the UI thread's; a thread of its own would keep its own.
+  thread_local std::unordered_map<ShapeKey, std::unique_ptr<QTextLayout>, ShapeKeyHash> shaped;
+  ShapeKey key{font.family(),
+               text,
+               font.pointSizeF(),
+               font.letterSpacing(),
+               font.wordSpacing(),
+               font.pixelSize(),
+               font.weight(),
+               font.stretch(),
+               painter->device() ? painter->device()->logicalDpiY() : 0,
+               static_cast<int>(direction),
+               (font.italic() ? 1 : 0) | (font.kerning() ? 2 : 0) |
+                   static_cast<int>(font.capitalization()) << 2 |
+                   static_cast<int>(font.hintingPreference()) << 6 |
+                   static_cast<int>(font.letterSpacingType()) << 9 |
+                   static_cast<int>(font.styleHint()) << 10,
+               static_cast<int>(font.styleStrategy())};
+  if (auto found = shaped.find(key); found != shaped.end()) return found->second.get();
+  auto layout = std::make_unique<QTextLayout>(text, font);
+  // Keeps the shaped glyphs past endLayout() for draw(), which would otherwise shape again.
+  layout->setCacheEnabled(true);
+  QTextOption option = layout->textOption();
+  // A painter of no set direction lets each text find its own, as QPainter does.
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignLeft);
+  layout->setTextOption(option);
+  layout->beginLayout();
+  QTextLine line = layout->createLine();
+  if (line.isValid()) {
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout->endLayout();
+  if (!line.isValid()) return nullptr;
+  // The texts of a few windows are a few hundred; past a thousand the cache starts again.
+  if (shaped.size() >= 1024) shaped.clear();
+  return shaped.emplace(std::move(key), std::move(layout)).first->second.get();
+}
+
 // A single line of plain text measured and drawn from one shaping, where QPainter's
 // rectangle drawing would shape it a second time after the fit test: text was a quarter of a
 // picker's first paint, and its shaping a third of that. Places and clips the line exactly as
@@ -519,23 +583,9 @@ bool DrawFittingLine(QPainter* painter, const QRect& r, int flags, const QString
     }
   }
   if (text.back().isSpace()) return false;
-  QTextLayout layout(text, font);
-  // Keeps the shaped glyphs past endLayout() for draw(), which would otherwise shape again.
-  layout.setCacheEnabled(true);
-  QTextOption option = layout.textOption();
-  // A painter of no set direction lets each text find its own, as QPainter does.
-  option.setTextDirection(direction);
-  option.setAlignment(Qt::AlignLeft);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (!line.isValid()) {
-    layout.endLayout();
-    return false;
-  }
-  line.setLineWidth(0x01000000);
-  line.setPosition(QPointF(0, 0));
-  layout.endLayout();
+  const QTextLayout* layout = ShapedLine(painter, font, direction, text);
+  if (!layout) return false;
+  const QTextLine line = layout->lineAt(0);
   const qreal width = line.naturalTextWidth();
   // The fit test QFontMetrics::horizontalAdvance made: whole pixels.
   if (qRound(width) > r.width()) return false;

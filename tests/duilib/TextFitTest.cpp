@@ -205,6 +205,7 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
   pm.AddFont(0, L"Noto Sans CJK SC", 12, false, false, false);
   pm.AddFont(1, L"Noto Sans CJK SC", 14, true, false, false);
   pm.AddFont(2, L"DejaVu Sans", 13, false, false, false);
+  pm.AddFont(3, L"Noto Sans CJK SC", 12, true, false, false);
   struct Case {
     const wchar_t* text;
     int font;
@@ -216,6 +217,9 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
       {L"主播12 温柔女声", 0, line | DT_LEFT | DT_VCENTER, {3, 2, 200, 27}},
       {L"试听", 0, line | DT_CENTER | DT_VCENTER, {10, 5, 66, 31}},
       {L"使用", 1, line | DT_CENTER | DT_VCENTER, {11, 4, 66, 30}},
+      // The same text in other fonts, bold of the same size among them: shaped for each.
+      {L"试听", 1, line | DT_CENTER | DT_VCENTER, {10, 5, 66, 31}},
+      {L"试听", 3, line | DT_CENTER | DT_VCENTER, {10, 5, 66, 31}},
       {L"选情绪", 0, line | DT_RIGHT | DT_BOTTOM, {0, 0, 91, 33}},
       {L"Voice 42 · calm", 2, line | DT_LEFT | DT_TOP, {7, 9, 180, 20}},
       // Right-to-left text finds its own direction.
@@ -236,7 +240,7 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
     if (c.rc.right == 0) {
       // The two width cases: the text's own width, then one pixel less.
       const int width = exact.horizontalAdvance(QString::fromWCharArray(c.text));
-      c.rc.right = c.rc.left + width - (i == 8 ? 1 : 0);
+      c.rc.right = c.rc.left + width - (i == 10 ? 1 : 0);
     }
     for (const qreal shift : {0.0, 0.5}) {
       QImage ours(220, 40, QImage::Format_ARGB32_Premultiplied);
@@ -276,6 +280,6 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
     }
   }
   // The narrower box really elided: its last ink is the ellipsis, not the text's last glyph.
-  const QString whole = QString::fromWCharArray(cases[8].text);
+  const QString whole = QString::fromWCharArray(cases[10].text);
   EXPECT_NE(exact.elidedText(whole, Qt::ElideRight, exact.horizontalAdvance(whole) - 1), whole);
 }
