@@ -1,15 +1,17 @@
 #include "duilib/UIRender.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QHash>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -502,9 +504,6 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
 
 namespace {
 
-// One line of text shaped once for each font, resolution, direction and text: the captions of
-// every tile's buttons, and the names each time a picker opens, were shaped again at every
-// paint. Null when the text makes no line.
 // What shaping depends on; built from the font's fields, which is a fraction of the cost of
 // QFont::key() and of shaping a caption.
 struct ShapeKey {
@@ -521,10 +520,30 @@ struct ShapeKeyHash {
   }
 };
 
+using ShapedLines = std::unordered_map<ShapeKey, std::unique_ptr<QTextLayout>, ShapeKeyHash>;
+
+ShapedLines& ShapedLinesOfThisThread() {
+  // Painting is the UI thread's; a thread of its own would keep its own.
+  thread_local ShapedLines shaped;
+  thread_local bool dropWithApplication = false;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!dropWithApplication && app && QThread::currentThread() == app->thread()) {
+    dropWithApplication = true;
+    // The lines hold fonts, which must go before the application takes Qt's font data down.
+    qAddPostRoutine([] {
+      ShapedLinesOfThisThread().clear();
+      dropWithApplication = false;
+    });
+  }
+  return shaped;
+}
+
+// One line of text shaped once for each font, resolution, direction and text: the captions of
+// every tile's buttons, and the names each time a picker opens, were shaped again at every
+// paint. Null when the text makes no line.
 const QTextLayout* ShapedLine(QPainter* painter, const QFont& font, Qt::LayoutDirection direction,
                               const QString& text) {
-  // Painting is the UI thread's; a thread of its own would keep its own.
-  thread_local std::unordered_map<ShapeKey, std::unique_ptr<QTextLayout>, ShapeKeyHash> shaped;
+  ShapedLines& shaped = ShapedLinesOfThisThread();
   ShapeKey key{font.family(),
                text,
                font.pointSizeF(),
