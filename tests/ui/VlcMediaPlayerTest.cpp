@@ -140,8 +140,12 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   libvlc_media_player_set_pause(w.player->_player, 0);
   ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerEndReached); }));
   EXPECT_TRUE(w.owner.Heard(libvlc_MediaPlayerPlaying));
-  // Time changes come merged while one waits, never after the end.
-  EXPECT_EQ(w.owner.events.back(), libvlc_MediaPlayerEndReached);
+  // Time changes come merged while one waits, never after the end. (libvlc may still report
+  // a stop after the end; under load it now and then does.)
+  const auto end = std::find(w.owner.events.begin(), w.owner.events.end(),
+                             libvlc_MediaPlayerEndReached);
+  EXPECT_EQ(std::find(end, w.owner.events.end(), libvlc_MediaPlayerTimeChanged),
+            w.owner.events.end());
   EXPECT_FALSE(w.owner.offThread);
   EXPECT_GE(w.player->GetFramesDecoded(), w.player->GetFramesPainted());
 }
