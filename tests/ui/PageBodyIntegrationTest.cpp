@@ -113,6 +113,12 @@ TEST_F(PageWithRuntime, ListedVideosShowTheirMediaInformationAndStartIsNeverDoub
   EXPECT_EQ(w.page->GetFileRecords().size(), 4u);
 }
 
+// Within 150 ms of the preview's start at 400 ms.
+bool AtStart(IPagePreviewPlayer* player) {
+  const int64_t time = player->GetTime();
+  return time >= 250 && time <= 550;
+}
+
 TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   ASSERT_NE(Vlc(), nullptr);
   const std::string clip = testmedia::Media().folder + "preview-2s.mp4";
@@ -134,7 +140,9 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   ASSERT_TRUE(
       RunUntil([&] { return !w.page->_seekToStartPending && !player->IsPlaying(); }, 60000));
   ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 60000));
-  EXPECT_NEAR(static_cast<double>(player->GetTime()), 400, 150);
+  // The seek is libvlc's to carry out after the pause: under the thread checker the time still
+  // read 0 when the button had already changed, so the time is waited for, not read once.
+  EXPECT_TRUE(RunUntil([&] { return AtStart(player); }, 60000)) << player->GetTime();
 
   option->Selected(true, false);
   w.Notify(option, L"selectchanged");
@@ -149,7 +157,7 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   EXPECT_GT(latest, 700);
   EXPECT_LT(latest, 1500);
   ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 60000));
-  EXPECT_NEAR(static_cast<double>(player->GetTime()), 400, 150);
+  EXPECT_TRUE(RunUntil([&] { return AtStart(player); }, 60000)) << player->GetTime();
   w.page->ClosePreview();
 }
 
