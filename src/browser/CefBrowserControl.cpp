@@ -190,9 +190,12 @@ void CefBrowserControl::LoadInPlace(const QUrl& url) {
 void CefBrowserControl::Reload() {
   if (!_created || !_browser) return;
   if (_browser->IsLoading()) _browser->Stop();
+  const bool failed = _pageState == kPageFailed;
   ShowPage(kPageLoading);
-  // A page that never loaded has nothing to reload: ask for the control's address again.
-  if (_browser->Url().isEmpty() && !_url.empty()) {
+  // A page that never loaded has nothing to reload, and after a failed load the engine holds
+  // either nothing or its own error page, whichever it reached first: reloading the error page
+  // showed the error again. Both ask for the control's address again.
+  if ((failed || _browser->Url().isEmpty()) && !_url.empty()) {
     _browser->Load(QUrl::fromUserInput(QString::fromStdWString(_url)));
   } else {
     _browser->Reload();
