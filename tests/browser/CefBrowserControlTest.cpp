@@ -129,7 +129,10 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   DuiLib::CControlUI* reload = wnd->GetPaintManager().FindControl(L"btn_reload");
   ASSERT_NE(reload, nullptr);
   duitest::ClickControl(wnd->GetHWND(), reload);
-  ASSERT_TRUE(WaitLoads(1));
+  // Says, when it fails now and then, whether the reload reached the server at all.
+  ASSERT_TRUE(WaitLoads(1)) << "page state " << control->PageState() << ", load errors "
+                            << loadErrors.size() << ", requests served "
+                            << server.Requests().size();
   EXPECT_EQ(control->PageState(), kPageLoaded);
   EXPECT_FALSE(failed->IsVisible());
   EXPECT_TRUE(control->GetBrowserWindow()->isVisible());
