@@ -121,19 +121,8 @@ std::wstring StoredStorePath() {
       platform::GetPrivateProfileString(L"path", L"storepath", L"", kPathBuffer, StorePathFile()));
 }
 
-}  // namespace
-
-// Every store folder is asked for through here, often many times in a row; the live drive table
-// reads the mount tables and asks each disk for its free space, which a stored folder that is
-// there does not need.
-std::wstring GetStorePath() {
-  const std::wstring stored = StoredStorePath();
-  if (!stored.empty() && FolderExists(stored)) return Created(stored);
-  return GetStorePath(platform::CDriveTable::Live());
-}
-
-std::wstring GetStorePath(const platform::CDriveTable& drives) {
-  const std::wstring stored = StoredStorePath();
+// The stored folder, read once by the caller, or a new one chosen among the drives.
+std::wstring StorePathFrom(const std::wstring& stored, const platform::CDriveTable& drives) {
   if (!stored.empty()) {
     // A folder the user picked on a mounted disk but deleted since is made again; one on a
     // disk taken away must not be made in the empty folder its mount leaves behind.
@@ -149,6 +138,21 @@ std::wstring GetStorePath(const platform::CDriveTable& drives) {
   CreateDirectoryRecursive(store);
   SetStorePath(store);
   return store;
+}
+
+}  // namespace
+
+// Every store folder is asked for through here, often many times in a row; the live drive table
+// reads the mount tables and asks each disk for its free space, which a stored folder that is
+// there does not need.
+std::wstring GetStorePath() {
+  const std::wstring stored = StoredStorePath();
+  if (!stored.empty() && FolderExists(stored)) return Created(stored);
+  return StorePathFrom(stored, platform::CDriveTable::Live());
+}
+
+std::wstring GetStorePath(const platform::CDriveTable& drives) {
+  return StorePathFrom(StoredStorePath(), drives);
 }
 
 std::wstring GetStoreImageDir() { return StoreChild(L"Image/"); }

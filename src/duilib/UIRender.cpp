@@ -585,29 +585,31 @@ const QTextLayout* ShapedLine(QPainter* painter, const QFont& font, Qt::LayoutDi
 // A single line of plain text measured and drawn from one shaping, where QPainter's
 // rectangle drawing would shape it a second time after the fit test: text was a quarter of a
 // picker's first paint, and its shaping a third of that. Places and clips the line exactly as
-// QPainter::drawText(rect, flags | Qt::TextSingleLine, text) does. False, having drawn nothing,
-// for text it does not fit in `r` and for what it leaves to QPainter: line breaks, tabs and
-// spaces at the end (whose widths QPainter counts apart), decorated fonts, painters set to
-// right-to-left.
-bool DrawFittingLine(QPainter* painter, const QRect& r, int flags, const QString& text) {
+// QPainter::drawText(rect, flags | Qt::TextSingleLine, text) does. Draws nothing for text too
+// wide for `r`, which the caller elides or cuts, and for what it leaves to QPainter: line
+// breaks, tabs and spaces at the end (whose widths QPainter counts apart), decorated fonts,
+// painters set to right-to-left.
+enum class LineDrawn { kDrawn, kTooWide, kLeftToQPainter };
+
+LineDrawn DrawFittingLine(QPainter* painter, const QRect& r, int flags, const QString& text) {
   const Qt::LayoutDirection direction = painter->layoutDirection();
-  if (direction == Qt::RightToLeft) return false;
+  if (direction == Qt::RightToLeft) return LineDrawn::kLeftToQPainter;
   const QFont& font = painter->font();
-  if (font.underline() || font.overline() || font.strikeOut()) return false;
+  if (font.underline() || font.overline() || font.strikeOut()) return LineDrawn::kLeftToQPainter;
   for (const QChar c : text) {
     const char16_t u = c.unicode();
     if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9C || u == QChar::LineSeparator ||
         u == QChar::ParagraphSeparator) {
-      return false;
+      return LineDrawn::kLeftToQPainter;
     }
   }
-  if (text.back().isSpace()) return false;
+  if (text.back().isSpace()) return LineDrawn::kLeftToQPainter;
   const QTextLayout* layout = ShapedLine(painter, font, direction, text);
-  if (!layout) return false;
+  if (!layout) return LineDrawn::kLeftToQPainter;
   const QTextLine line = layout->lineAt(0);
   const qreal width = line.naturalTextWidth();
   // The fit test QFontMetrics::horizontalAdvance made: whole pixels.
-  if (qRound(width) > r.width()) return false;
+  if (qRound(width) > r.width()) return LineDrawn::kTooWide;
   const qreal height = line.ascent() + line.descent();
   qreal yoff = 0;
   if (flags & Qt::AlignBottom) {
@@ -636,7 +638,7 @@ bool DrawFittingLine(QPainter* painter, const QRect& r, int flags, const QString
   }
   line.draw(painter, QPointF(area.x() + xoff, area.y() + yoff));
   if (clip) painter->restore();
-  return true;
+  return LineDrawn::kDrawn;
 }
 
 }  // namespace
@@ -652,13 +654,15 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
   int flags = QtAlignment(uStyle);
   const QRect r = ToQRect(rc);
   if ((uStyle & DT_SINGLELINE) != 0 || (uStyle & DT_WORDBREAK) == 0) {
-    if (DrawFittingLine(hDC, r, flags, qtext)) {
+    const LineDrawn line = DrawFittingLine(hDC, r, flags, qtext);
+    if (line == LineDrawn::kDrawn) {
       hDC->restore();
       return;
     }
     flags |= Qt::TextSingleLine;
     const QFontMetrics fm(font);
-    if (fm.horizontalAdvance(qtext) > r.width()) {
+    // Text already found too wide is not measured again.
+    if (line == LineDrawn::kTooWide || fm.horizontalAdvance(qtext) > r.width()) {
       if (uStyle & DT_END_ELLIPSIS) {
         qtext = fm.elidedText(qtext, Qt::ElideRight, r.width());
       } else {

@@ -197,7 +197,7 @@ bool CSkinTemplate::Load(const std::wstring& xml, std::wstring& error) {
 }
 
 std::shared_ptr<const CSkinTemplate> CSkinTemplate::Shared(const std::wstring& xml,
-                                                         std::wstring& error) {
+                                                           std::wstring& error) {
   error.clear();
   const bool text = !xml.empty() && xml[0] == L'<';
   auto& kept = UIResources::Get().skins;

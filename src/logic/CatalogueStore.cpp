@@ -82,7 +82,8 @@ std::string_view WholeId(std::string_view id) { return id; }
 
 template <class Msg, class Lookup>
 void Store(const std::shared_ptr<Msg>& msg,
-           std::vector<std::shared_ptr<typename Msg::InfoType>>& infos, CatalogueStore::IdIndex& index,
+           std::vector<std::shared_ptr<typename Msg::InfoType>>& infos,
+           CatalogueStore::IdIndex& index,
            std::vector<std::shared_ptr<typename Msg::GroupType>>& groups,
            const std::vector<std::string>& storedRecent, Lookup found, const wchar_t* name) {
   if (!msg || !msg->isSuccess) {
@@ -171,7 +172,8 @@ void CatalogueStore::SetAudioEffectList(const std::shared_ptr<GetAudioEffectInfo
 }
 void CatalogueStore::SetTextTemplateList(const std::shared_ptr<GetTextTemplateInfoMsg>& msg) {
   Store(
-      msg, _textTemplateInfos, _textTemplateIndex, _textTemplateGroups, ReadRecent(kKeyTextTemplate),
+      msg, _textTemplateInfos, _textTemplateIndex, _textTemplateGroups,
+      ReadRecent(kKeyTextTemplate),
       [this](const std::string& id) { return GetTextTemplateInfo(id) != nullptr; },
       L"text template list");
 }

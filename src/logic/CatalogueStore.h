@@ -66,17 +66,17 @@ class CatalogueStore {
   void AddRecentUseAudioEffect(const std::string& id);
   void AddRecentUseTextTemplate(const std::string& id);
 
- private:
-  struct IdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-  };
-
- public:
   // Where each id's first record stands in its catalogue; rebuilt whenever the catalogue is
   // stored, so that a group of thousands is not looked up by walking the whole catalogue.
   struct IdIndex {
-    std::unordered_map<std::string, std::size_t, IdHash, std::equal_to<>> at;
+    // Found by a view of the id, without a copy.
+    struct Hash {
+      using is_transparent = void;
+      std::size_t operator()(std::string_view id) const {
+        return std::hash<std::string_view>{}(id);
+      }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> at;
     // Whether the record at each place is the first of its id.
     std::vector<bool> first;
   };

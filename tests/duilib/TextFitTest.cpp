@@ -211,6 +211,8 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
     int font;
     UINT style;
     RECT rc;
+    // When set, the box ends this many pixels short of the text's own width.
+    int shortOfText = -1;
   };
   const UINT line = DT_SINGLELINE;
   const Case cases[] = {
@@ -227,20 +229,24 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
       // Taller than its box: clipped top and bottom, as QPainter clips it.
       {L"Ag主播", 1, line | DT_CENTER | DT_VCENTER, {4, 4, 90, 12}},
       // Exactly as wide as the box, and one pixel too narrow for it.
-      {L"温柔女声 · 新闻播报", 0, line | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS, {2, 2, 0, 24}},
-      {L"温柔女声 · 新闻播报", 0, line | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS, {2, 2, 0, 24}},
+      {L"温柔女声 · 新闻播报", 0, line | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS, {2, 2, 0, 24}, 0},
+      {L"温柔女声 · 新闻播报", 0, line | DT_LEFT | DT_VCENTER | DT_END_ELLIPSIS, {2, 2, 0, 24}, 1},
       {L"Wide text that cannot fit", 2, line | DT_CENTER | DT_VCENTER, {0, 0, 60, 24}},
       // Left to QPainter: trailing spaces, breaks and tabs.
       {L"trailing  ", 2, line | DT_RIGHT | DT_VCENTER, {0, 0, 150, 24}},
       {L"a\tb\nc", 2, line | DT_CENTER | DT_VCENTER, {0, 0, 150, 24}},
   };
-  const QFontMetrics exact(pm.GetFont(0));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     Case c = cases[i];
-    if (c.rc.right == 0) {
-      // The two width cases: the text's own width, then one pixel less.
-      const int width = exact.horizontalAdvance(QString::fromWCharArray(c.text));
-      c.rc.right = c.rc.left + width - (i == 10 ? 1 : 0);
+    if (c.shortOfText >= 0) {
+      const QFontMetrics metrics(pm.GetFont(c.font));
+      c.rc.right =
+          c.rc.left + metrics.horizontalAdvance(QString::fromWCharArray(c.text)) - c.shortOfText;
+      if (c.shortOfText > 0) {
+        // The box really is too narrow: the text is elided in it, not drawn whole.
+        const QString whole = QString::fromWCharArray(c.text);
+        EXPECT_NE(metrics.elidedText(whole, Qt::ElideRight, c.rc.right - c.rc.left), whole);
+      }
     }
     for (const qreal shift : {0.0, 0.5}) {
       QImage ours(220, 40, QImage::Format_ARGB32_Premultiplied);
@@ -279,7 +285,4 @@ TEST(TextDrawTest, OneLineLandsOnThePixelsOfQPaintersRectangleDrawing) {
       EXPECT_EQ(ours, qt) << "case " << i << " shifted by " << shift;
     }
   }
-  // The narrower box really elided: its last ink is the ellipsis, not the text's last glyph.
-  const QString whole = QString::fromWCharArray(cases[10].text);
-  EXPECT_NE(exact.elidedText(whole, Qt::ElideRight, exact.horizontalAdvance(whole) - 1), whole);
 }

@@ -142,8 +142,8 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   EXPECT_TRUE(w.owner.Heard(libvlc_MediaPlayerPlaying));
   // Time changes come merged while one waits, never after the end. (libvlc may still report
   // a stop after the end; under load it now and then does.)
-  const auto end = std::find(w.owner.events.begin(), w.owner.events.end(),
-                             libvlc_MediaPlayerEndReached);
+  const auto end =
+      std::find(w.owner.events.begin(), w.owner.events.end(), libvlc_MediaPlayerEndReached);
   EXPECT_EQ(std::find(end, w.owner.events.end(), libvlc_MediaPlayerTimeChanged),
             w.owner.events.end());
   EXPECT_FALSE(w.owner.offThread);
