@@ -20,6 +20,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   qt6-tools-dev qt6-svg-dev
   libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
+  # journeys: real X input and the clipboard a person pastes from
+  libx11-dev libxtst-dev xclip
   # engines of the local service program
   espeak-ng libespeak-ng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng libtesseract-dev
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "duilib/UIManager.h"
+#include "duilib/UIProbe.h"
 #include "duilib/WindowWnd.h"
 
 namespace DuiLib {
@@ -56,6 +57,7 @@ UIWindowHost::UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags fla
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  StartUiProbeFromEnvironment();
 }
 
 UIWindowHost::~UIWindowHost() = default;

@@ -1,0 +1,351 @@
+#include "journey/JourneyFixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+#include "platform/Unicode.h"
+#include "support/ProgramOutput.h"
+
+namespace journey {
+
+namespace {
+
+std::string ShotFolder() {
+  if (const char* folder = std::getenv("QV_JOURNEY_SHOTS"); folder && *folder) return folder;
+  return QV_JOURNEY_SHOT_DIR;
+}
+
+// QV_JOURNEY_SHOT_ALL=1 keeps a picture before every click, for a reviewer's look at each step.
+bool ShootEveryStep() {
+  const char* all = std::getenv("QV_JOURNEY_SHOT_ALL");
+  return all && *all == '1';
+}
+
+std::string SafeName(std::string text) {
+  for (char& c : text) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+  }
+  return text;
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// Polls `done` until it holds or the bound passed: the client is another process that tells
+// the test nothing, so asking again is the only way to know.
+template <class F>
+bool PollUntil(F done, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+}  // namespace
+
+void Journey::SetUp() {
+  ASSERT_TRUE(x.Ready()) << "no X server (Xvfb with XTest)";
+  _home = _root.path() / "家 目录";
+  fs::create_directories(_home / "run");
+  fs::permissions(_home / "run", fs::perms::owner_all, fs::perm_options::replace);
+  _probe = (_root.path() / "ui.sock").string();
+  service = std::make_unique<standin::StandinProcess>(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(service->Ready()) << service->Output();
+}
+
+void Journey::TearDown() {
+  if (HasFailure()) {
+    Shot("at-end");
+    std::cerr << "client log (tail):\n"
+              << ClientLog().substr(ClientLog().size() > 6000 ? ClientLog().size() - 6000 : 0)
+              << "\nclient stderr:\n"
+              << ClientStderr() << "\n";
+  }
+  KillClient();
+  service.reset();
+}
+
+bool Journey::StartClient() {
+  KillClient();
+  const std::map<std::string, std::string> env = {
+      {"HOME", _home.string()},
+      {"XDG_DATA_HOME", (_home / "data").string()},
+      {"XDG_CONFIG_HOME", (_home / "config").string()},
+      {"XDG_RUNTIME_DIR", (_home / "run").string()},
+      {"DISPLAY", x.Name()},
+      {"QT_QPA_PLATFORM", "xcb"},
+      {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
+      {"QV_URL_INI", (service->ConfigFolder().path() / "QvAudioUrl.ini").string()},
+      {"QV_UI_PROBE", _probe},
+  };
+  const std::string err = (_root.path() / "client-stderr.txt").string();
+  _client = ::fork();
+  if (_client == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    const int out = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(out, STDERR_FILENO);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(VUZAD_PATH, VUZAD_PATH, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  _clientPidFd = static_cast<int>(::syscall(SYS_pidfd_open, _client, 0));
+  return WaitForWindow(
+             "main window",
+             [](const UiWindow& w) { return w.title == "Vuzad" && w.Find("btn_close") != nullptr; },
+             120s)
+      .has_value();
+}
+
+void Journey::KillClient() {
+  if (_client > 0) {
+    ::kill(_client, SIGKILL);
+    ::waitpid(_client, nullptr, 0);
+    _client = -1;
+  }
+  if (_clientPidFd >= 0) ::close(_clientPidFd);
+  _clientPidFd = -1;
+}
+
+int Journey::WaitForClientExit(std::chrono::milliseconds bound) {
+  if (_client <= 0) return -1000;
+  pollfd p{_clientPidFd, POLLIN, 0};
+  ::poll(&p, 1, static_cast<int>(bound.count()));
+  int status = 0;
+  if (::waitpid(_client, &status, WNOHANG) != _client) {
+    KillClient();
+    return -1000;
+  }
+  _client = -1;
+  ::close(_clientPidFd);
+  _clientPidFd = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::vector<UiWindow> Journey::Windows() const {
+  auto windows = ReadWindows(_probe);
+  return windows ? *windows : std::vector<UiWindow>{};
+}
+
+std::optional<UiWindow> Journey::WaitForWindow(const std::string& step,
+                                               const std::function<bool(const UiWindow&)>& match,
+                                               std::chrono::milliseconds bound) {
+  std::optional<UiWindow> found;
+  PollUntil(
+      [&] {
+        for (UiWindow& w : Windows()) {
+          if (match(w)) {
+            found = std::move(w);
+            return true;
+          }
+        }
+        return false;
+      },
+      bound);
+  if (!found) FailStep(step, "no such window");
+  return found;
+}
+
+std::optional<UiWindow> Journey::WaitForTitle(const std::string& title,
+                                              std::chrono::milliseconds bound) {
+  return WaitForWindow(
+      "window " + title, [&](const UiWindow& w) { return w.title == title; }, bound);
+}
+
+bool Journey::WaitForNoTitle(const std::string& title, std::chrono::milliseconds bound) {
+  const bool gone = PollUntil(
+      [&] {
+        const auto windows = Windows();
+        return std::none_of(windows.begin(), windows.end(),
+                            [&](const UiWindow& w) { return w.title == title; });
+      },
+      bound);
+  if (!gone) FailStep("window " + title + " closes", "still shown");
+  return gone;
+}
+
+std::optional<UiControl> Journey::WaitForControl(const std::string& step, const std::string& title,
+                                                 const std::string& name,
+                                                 const std::function<bool(const UiControl&)>& match,
+                                                 std::chrono::milliseconds bound) {
+  std::optional<UiControl> found;
+  PollUntil(
+      [&] {
+        for (const UiWindow& w : Windows()) {
+          if (w.title != title) continue;
+          for (const UiControl* c : w.All(name)) {
+            if (match(*c)) {
+              found = *c;
+              return true;
+            }
+          }
+        }
+        return false;
+      },
+      bound);
+  if (!found) FailStep(step, "control " + name + " never as wanted");
+  return found;
+}
+
+bool Journey::ClickControl(const std::string& title, const std::string& name,
+                           const std::string& text, int button) {
+  std::optional<UiControl> target;
+  PollUntil(
+      [&] {
+        for (const UiWindow& w : Windows()) {
+          if (w.title != title || !w.enabled) continue;
+          for (const UiControl* c : w.All(name)) {
+            if (c->Enabled() && (text.empty() || c->text == text) && w.box.Contains(c->box)) {
+              target = *c;
+              return true;
+            }
+          }
+        }
+        return false;
+      },
+      30s);
+  if (!target) {
+    FailStep("click " + name + (text.empty() ? "" : " " + text) + " in " + title,
+             "not shown, not enabled or not inside its window");
+    return false;
+  }
+  if (ShootEveryStep()) Shot("before " + name);
+  x.Click(target->box.CenterX(), target->box.CenterY(), button);
+  return true;
+}
+
+bool Journey::ClickText(const std::string& title, const std::string& text, int button) {
+  std::optional<UiControl> target;
+  PollUntil(
+      [&] {
+        for (const UiWindow& w : Windows()) {
+          if (w.title != title || !w.enabled) continue;
+          for (const UiControl* c : w.WithText(text)) {
+            if (c->text == text && c->Enabled() && w.box.Contains(c->box)) {
+              target = *c;
+              return true;
+            }
+          }
+        }
+        return false;
+      },
+      30s);
+  if (!target) {
+    FailStep("click \"" + text + "\" in " + title, "not shown");
+    return false;
+  }
+  if (ShootEveryStep()) Shot("before " + text);
+  x.Click(target->box.CenterX(), target->box.CenterY(), button);
+  return true;
+}
+
+std::string Journey::Shot(const std::string& step) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::error_code error;
+  fs::create_directories(ShotFolder(), error);
+  const std::string path = ShotFolder() + "/" +
+                           SafeName(info ? std::string(info->name()) : "journey") + "-" +
+                           std::to_string(++_shots) + "-" + SafeName(step) + ".png";
+  return x.Screenshot(path) ? path : "(no picture)";
+}
+
+void Journey::FailStep(const std::string& step, const std::string& why) {
+  ADD_FAILURE() << "step \"" << step << "\" failed: " << why << "; screen: " << Shot(step);
+}
+
+std::string Journey::ClientLog() const {
+  std::string text;
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(UserFolder() / "Log", error)) {
+    files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::string bytes = ReadFile(file);
+    if (bytes.size() % 2) bytes.pop_back();
+    text += platform::WideToUtf8String(platform::Utf16LeBytesToWide(bytes));
+  }
+  return text;
+}
+
+std::string Journey::ClientStderr() const { return ReadFile(_root.path() / "client-stderr.txt"); }
+
+std::vector<fs::path> Journey::Dumps() const {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(UserFolder() / "Dump", error)) {
+    files.push_back(entry.path());
+  }
+  return files;
+}
+
+std::string Capture(const std::string& program, const std::vector<std::string>& args) {
+  return testing_support::CaptureOutput(program, args);
+}
+
+bool MakeMedia(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+  all.insert(all.end(), args.begin(), args.end());
+  Capture("/usr/bin/ffmpeg", all);
+  std::error_code error;
+  return !args.empty() && fs::file_size(args.back(), error) > 0;
+}
+
+MediaFacts Probe(const fs::path& file) {
+  const std::string out = Capture(
+      "/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type:format=duration",
+                           "-of", "default=noprint_wrappers=1", file.string()});
+  MediaFacts facts;
+  for (std::size_t at = 0; (at = out.find("codec_type=", at)) != std::string::npos; ++at) {
+    if (out.compare(at + 11, 5, "audio") == 0) ++facts.audioStreams;
+    if (out.compare(at + 11, 5, "video") == 0) ++facts.videoStreams;
+  }
+  if (const std::size_t at = out.find("duration="); at != std::string::npos) {
+    facts.seconds = std::atof(out.c_str() + at + 9);
+  }
+  return facts;
+}
+
+double MeanVolume(const fs::path& file, double start, double length) {
+  std::vector<std::string> args = {"-nostdin", "-hide_banner"};
+  if (length > 0) {
+    args.insert(args.end(), {"-ss", std::to_string(start), "-t", std::to_string(length)});
+  }
+  args.insert(args.end(), {"-i", file.string(), "-vn", "-af", "volumedetect", "-f", "null", "-"});
+  const std::string out = Capture("/usr/bin/ffmpeg", args);
+  const std::size_t at = out.find("mean_volume:");
+  return at == std::string::npos ? -1000 : std::atof(out.c_str() + at + 12);
+}
+
+std::vector<fs::path> FilesWithExtension(const fs::path& folder, const std::string& extension) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file() && it->path().extension() == extension) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    std::error_code e;
+    return fs::last_write_time(a, e) < fs::last_write_time(b, e);
+  });
+  return files;
+}
+
+}  // namespace journey

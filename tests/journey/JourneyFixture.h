@@ -1,0 +1,111 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journey/UiProbe.h"
+#include "journey/XSession.h"
+#include "standin/StandinProcess.h"
+#include "support/TempFolder.h"
+
+namespace journey {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One journey: an X server, the local service program and the real client, all its own, with a
+// home folder whose name has CJK characters and a space, as some users' have. Every step that
+// fails keeps a picture of the screen (QV_JOURNEY_SHOTS, else the build's journey-shots folder).
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts the client program (again, after an earlier run ended) and waits for its main window.
+  bool StartClient();
+  // Waits for the client to end by itself; its exit code, -signal, or -1000 when it did not end
+  // within the bound (it is then killed).
+  int WaitForClientExit(std::chrono::milliseconds bound = 60s);
+  bool ClientRunning() const { return _client > 0; }
+
+  // The windows as the client laid them out now.
+  std::vector<UiWindow> Windows() const;
+  // Waits until some shown window satisfies `match`; fails the step (with a picture) otherwise.
+  std::optional<UiWindow> WaitForWindow(const std::string& step,
+                                        const std::function<bool(const UiWindow&)>& match,
+                                        std::chrono::milliseconds bound = 30s);
+  std::optional<UiWindow> WaitForTitle(const std::string& title,
+                                       std::chrono::milliseconds bound = 30s);
+  // Waits until no shown window has the title.
+  bool WaitForNoTitle(const std::string& title, std::chrono::milliseconds bound = 30s);
+  // Waits for a visible, enabled control of the window that lies wholly inside the window (what a
+  // person can click), then clicks its centre.
+  bool ClickControl(const std::string& title, const std::string& name, const std::string& text = {},
+                    int button = 1);
+  // Clicks the visible text (a label, a button caption, a tree row) in the window.
+  bool ClickText(const std::string& title, const std::string& text, int button = 1);
+  // A control's state, waited for until `match` holds.
+  std::optional<UiControl> WaitForControl(const std::string& step, const std::string& title,
+                                          const std::string& name,
+                                          const std::function<bool(const UiControl&)>& match,
+                                          std::chrono::milliseconds bound = 30s);
+
+  // A picture of the screen named after the test and the step; its path.
+  std::string Shot(const std::string& step);
+  // Fails the step with a picture.
+  void FailStep(const std::string& step, const std::string& why);
+
+  // The client's log of this run so far, as UTF-8.
+  std::string ClientLog() const;
+  std::string ClientStderr() const;
+  // Files in the per-user "Dump" folder (a crash leaves one there).
+  std::vector<fs::path> Dumps() const;
+
+  fs::path Home() const { return _home; }
+  fs::path UserFolder() const { return _home / "data" / "qvdxVuzad"; }
+  // The output folder the client chooses on its first start.
+  fs::path DefaultOutputFolder() const { return _home / "qvdxAudioOutput"; }
+  // A folder for the test's own media.
+  fs::path Media() const { return _media.path(); }
+
+  XSession x;
+  std::unique_ptr<standin::StandinProcess> service;
+
+ private:
+  void KillClient();
+
+  testing_support::TempFolder _root;
+  testing_support::TempFolder _media;
+  fs::path _home;
+  std::string _probe;
+  pid_t _client = -1;
+  int _clientPidFd = -1;
+  int _shots = 0;
+};
+
+// Runs a program and returns what it printed (standard output and error).
+std::string Capture(const std::string& program, const std::vector<std::string>& args);
+// ffmpeg with the arguments; true when it made its output.
+bool MakeMedia(const std::vector<std::string>& args);
+// ffprobe's view of a media file.
+struct MediaFacts {
+  int audioStreams = 0;
+  int videoStreams = 0;
+  double seconds = 0;
+};
+MediaFacts Probe(const fs::path& file);
+// Mean volume in dB of the file's sound, of a range when `length` > 0; -1000 when none.
+double MeanVolume(const fs::path& file, double start = 0, double length = 0);
+// Files in the folder and its sub-folders with the extension (".mp3"), newest last.
+std::vector<fs::path> FilesWithExtension(const fs::path& folder, const std::string& extension);
+
+}  // namespace journey

@@ -1,0 +1,87 @@
+// The speech editor as a person uses it: Chinese text pasted in, a pause from the pause picker,
+// conversions to MP3, and their rows in the task list.
+#include "journey/JourneyFixture.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+constexpr char kText[] = "今天天气很好，我们一起去公园散步吧。";
+
+// Waits for the next output file of the extension in the folder, beyond the `before` it had.
+fs::path WaitForNewOutput(Journey& j, const fs::path& folder, const std::string& extension,
+                          std::size_t before) {
+  fs::path found;
+  const auto end = std::chrono::steady_clock::now() + 240s;
+  while (std::chrono::steady_clock::now() < end) {
+    const auto files = FilesWithExtension(folder, extension);
+    // A file still being written has no duration yet.
+    if (files.size() > before && Probe(files.back()).seconds > 0) return files.back();
+    std::this_thread::sleep_for(200ms);
+  }
+  return found;
+}
+
+class TextToSpeech : public Journey {};
+
+TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRows) {
+  ASSERT_TRUE(StartClient());
+  // The voice list arrives from the service after the window opens; the page shows its choice.
+  ASSERT_TRUE(WaitForControl(
+      "a voice is chosen", kMain, "btn_sel_anchor",
+      [](const UiControl& c) { return !c.text.empty() && c.text != "选择主播"; }, 60s));
+  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
+  ASSERT_TRUE(x.Paste(kText));
+  ASSERT_TRUE(WaitForControl("pasted text shown", kMain, "richedit_text",
+                             [](const UiControl& c) { return c.text == kText; }));
+
+  const fs::path output = DefaultOutputFolder();
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  const fs::path plain = WaitForNewOutput(*this, output, ".mp3", 0);
+  ASSERT_FALSE(plain.empty()) << "no MP3 in " << output << "; " << Shot("first conversion");
+  const MediaFacts plainFacts = Probe(plain);
+  EXPECT_EQ(plainFacts.audioStreams, 1);
+
+  // The pause goes where the caret is: at the end of the sentence.
+  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
+  x.Key("ctrl+End");
+  ASSERT_TRUE(ClickControl(kMain, "btn_insert_pause"));
+  ASSERT_TRUE(WaitForTitle("插入停顿"));
+  ASSERT_TRUE(ClickControl("插入停顿", "btn_7", "2秒"));
+  ASSERT_TRUE(WaitForNoTitle("插入停顿"));
+  ASSERT_TRUE(WaitForControl("pause in the text", kMain, "richedit_text", [](const UiControl& c) {
+    return c.text.size() > std::string(kText).size() && c.text.find("2") != std::string::npos;
+  }));
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  const fs::path paused = WaitForNewOutput(*this, output, ".mp3", 1);
+  ASSERT_FALSE(paused.empty()) << Shot("second conversion");
+  const MediaFacts pausedFacts = Probe(paused);
+  EXPECT_EQ(pausedFacts.audioStreams, 1);
+  EXPECT_NEAR(pausedFacts.seconds - plainFacts.seconds, 2.0, 0.5)
+      << plain << " " << plainFacts.seconds << " s, " << paused << " " << pausedFacts.seconds
+      << " s";
+
+  // Both conversions are listed, finished, in the task list.
+  ASSERT_TRUE(ClickText(kMain, "任务列表"));
+  const auto list = WaitForWindow(
+      "two finished rows",
+      [](const UiWindow& w) {
+        if (w.title != kMain) return false;
+        const auto statuses = w.All("lbl_statu");
+        return statuses.size() == 2 &&
+               std::all_of(statuses.begin(), statuses.end(),
+                           [](const UiControl* c) { return c->text == "转换成功"; });
+      },
+      60s);
+  ASSERT_TRUE(list);
+  const auto names = list->All("lbl_file_name");
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_FALSE(names[0]->text.empty());
+}
+
+}  // namespace
+}  // namespace journey

@@ -1,0 +1,248 @@
+#include "journey/XSession.h"
+
+#include <QImage>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace journey {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Reads the display number Xvfb writes once it accepts clients; empty when it never did.
+std::string ReadDisplayNumber(int fd, std::chrono::milliseconds bound) {
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + bound;
+  while (text.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+    char chunk[32];
+    const ssize_t n = ::read(fd, chunk, sizeof(chunk));
+    if (n <= 0) return {};
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text.substr(0, text.find('\n'));
+}
+
+void EndChild(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+      pid = -1;
+      return;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  pid = -1;
+}
+
+}  // namespace
+
+XSession::XSession() {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return;
+  _server = ::fork();
+  if (_server == 0) {
+    ::close(pipeFds[0]);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    const std::string fd = std::to_string(pipeFds[1]);
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten",
+             "tcp", "-noreset", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  const std::string number = ReadDisplayNumber(pipeFds[0], 30s);
+  ::close(pipeFds[0]);
+  if (number.empty()) return;
+  _name = ":" + number;
+  _display = XOpenDisplay(_name.c_str());
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (_display && !XTestQueryExtension(_display, &event, &error, &major, &minor)) {
+    XCloseDisplay(_display);
+    _display = nullptr;
+  }
+}
+
+XSession::~XSession() {
+  if (_display) XCloseDisplay(_display);
+  EndChild(_clipboard);
+  EndChild(_server);
+}
+
+int XSession::Width() const { return _display ? DisplayWidth(_display, 0) : 0; }
+int XSession::Height() const { return _display ? DisplayHeight(_display, 0) : 0; }
+
+void XSession::Sync() const { XSync(_display, False); }
+
+void XSession::MoveTo(int x, int y) {
+  XTestFakeMotionEvent(_display, 0, x, y, CurrentTime);
+  Sync();
+}
+
+void XSession::Press(int button) {
+  XTestFakeButtonEvent(_display, static_cast<unsigned>(button), True, CurrentTime);
+  Sync();
+}
+
+void XSession::Release(int button) {
+  XTestFakeButtonEvent(_display, static_cast<unsigned>(button), False, CurrentTime);
+  Sync();
+}
+
+void XSession::Click(int x, int y, int button) {
+  MoveTo(x, y);
+  // A hand moves, then presses: the program sees the pointer arrive (hover, enter) first.
+  std::this_thread::sleep_for(30ms);
+  Press(button);
+  std::this_thread::sleep_for(30ms);
+  Release(button);
+}
+
+void XSession::DoubleClick(int x, int y) {
+  MoveTo(x, y);
+  std::this_thread::sleep_for(30ms);
+  for (int i = 0; i < 2; ++i) {
+    Press(1);
+    Release(1);
+  }
+}
+
+unsigned XSession::KeycodeOf(unsigned long keysym, bool& shift) const {
+  const KeyCode code = XKeysymToKeycode(_display, keysym);
+  shift = code != 0 && XkbKeycodeToKeysym(_display, code, 0, 0) != keysym &&
+          XkbKeycodeToKeysym(_display, code, 0, 1) == keysym;
+  return code;
+}
+
+void XSession::TapKeysym(unsigned long keysym, bool withShift) {
+  bool shift = false;
+  const unsigned code = KeycodeOf(keysym, shift);
+  if (code == 0) return;
+  const unsigned shiftCode = XKeysymToKeycode(_display, XK_Shift_L);
+  if (shift || withShift) XTestFakeKeyEvent(_display, shiftCode, True, CurrentTime);
+  XTestFakeKeyEvent(_display, code, True, CurrentTime);
+  XTestFakeKeyEvent(_display, code, False, CurrentTime);
+  if (shift || withShift) XTestFakeKeyEvent(_display, shiftCode, False, CurrentTime);
+  Sync();
+}
+
+void XSession::Key(const std::string& combo) {
+  std::vector<std::string> parts;
+  std::stringstream in(combo);
+  for (std::string part; std::getline(in, part, '+');) parts.push_back(part);
+  if (parts.empty()) return;
+  std::vector<unsigned> held;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const char* name = parts[i] == "ctrl"    ? "Control_L"
+                       : parts[i] == "shift" ? "Shift_L"
+                       : parts[i] == "alt"   ? "Alt_L"
+                                             : parts[i].c_str();
+    const unsigned code = XKeysymToKeycode(_display, XStringToKeysym(name));
+    if (code == 0) continue;
+    XTestFakeKeyEvent(_display, code, True, CurrentTime);
+    held.push_back(code);
+  }
+  const unsigned long keysym = XStringToKeysym(parts.back().c_str());
+  if (keysym != NoSymbol) TapKeysym(keysym, false);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    XTestFakeKeyEvent(_display, *it, False, CurrentTime);
+  }
+  Sync();
+}
+
+void XSession::Type(const std::string& ascii) {
+  for (const char c : ascii) {
+    unsigned long keysym = static_cast<unsigned char>(c);
+    if (c == '\n') keysym = XK_Return;
+    if (c == '\t') keysym = XK_Tab;
+    TapKeysym(keysym, false);
+    // A person's typing: each key is its own event, never a burst the program may merge.
+    std::this_thread::sleep_for(15ms);
+  }
+}
+
+bool XSession::Paste(const std::string& utf8) {
+  EndChild(_clipboard);
+  int input[2];
+  if (::pipe(input) != 0) return false;
+  _clipboard = ::fork();
+  if (_clipboard == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    ::close(input[0]);
+    ::close(input[1]);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::setenv("DISPLAY", _name.c_str(), 1);
+    // -quiet keeps xclip in the foreground, serving the selection until it is ended.
+    ::execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i",
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  const bool written =
+      ::write(input[1], utf8.data(), utf8.size()) == static_cast<ssize_t>(utf8.size());
+  ::close(input[1]);
+  if (!written) return false;
+  // xclip owns the selection once it has read its input; wait for that, bounded.
+  const Atom clipboard = XInternAtom(_display, "CLIPBOARD", False);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (XGetSelectionOwner(_display, clipboard) == None) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  Key("ctrl+v");
+  return true;
+}
+
+unsigned XSession::PixelAt(int x, int y) const {
+  XImage* image = XGetImage(_display, DefaultRootWindow(_display), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const unsigned pixel = static_cast<unsigned>(XGetPixel(image, 0, 0)) & 0xffffffu;
+  XDestroyImage(image);
+  return pixel;
+}
+
+bool XSession::Screenshot(const std::string& pngPath) const {
+  if (!_display) return false;
+  const Window root = DefaultRootWindow(_display);
+  XImage* image = XGetImage(_display, root, 0, 0, static_cast<unsigned>(Width()),
+                            static_cast<unsigned>(Height()), AllPlanes, ZPixmap);
+  if (!image) return false;
+  QImage picture(Width(), Height(), QImage::Format_RGB32);
+  for (int y = 0; y < Height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+    for (int x = 0; x < Width(); ++x)
+      line[x] = 0xff000000u | static_cast<QRgb>(XGetPixel(image, x, y));
+  }
+  XDestroyImage(image);
+  return picture.save(QString::fromStdString(pngPath), "PNG");
+}
+
+}  // namespace journey

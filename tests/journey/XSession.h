@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+typedef struct _XDisplay Display;
+
+namespace journey {
+
+// An X server of the journey's own (Xvfb), and a person's hands on it: pointer moves, button
+// presses and key strokes sent through the XTest extension, so they reach the program the way a
+// real mouse and keyboard do (grabs, focus, modality and all), never as events made up inside it.
+class XSession {
+ public:
+  XSession();
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool Ready() const { return _display != nullptr; }
+  // ":N", for the DISPLAY of the programs started on this server.
+  const std::string& Name() const { return _name; }
+  int Width() const;
+  int Height() const;
+
+  void MoveTo(int x, int y);
+  // A press and a release of the button where the pointer is moved to.
+  void Click(int x, int y, int button = 1);
+  void DoubleClick(int x, int y);
+  void Press(int button);
+  void Release(int button);
+  // One key by its keysym name ("Return", "Escape", "BackSpace", "a"), with modifiers held
+  // ("ctrl", "shift", "alt", joined by '+': "ctrl+a").
+  void Key(const std::string& combo);
+  // ASCII text, key by key, with shift where the character needs it.
+  void Type(const std::string& ascii);
+  // Any text (CJK too) through the clipboard and ctrl+v, as a person pastes it.
+  bool Paste(const std::string& utf8);
+
+  // The colour drawn at a point of the screen, 0xRRGGBB.
+  unsigned PixelAt(int x, int y) const;
+  // The whole screen as a PNG file.
+  bool Screenshot(const std::string& pngPath) const;
+
+ private:
+  void Sync() const;
+  unsigned KeycodeOf(unsigned long keysym, bool& shift) const;
+  void TapKeysym(unsigned long keysym, bool withShift);
+
+  pid_t _server = -1;
+  pid_t _clipboard = -1;
+  Display* _display = nullptr;
+  std::string _name;
+};
+
+}  // namespace journey
