@@ -255,6 +255,47 @@ bool Journey::ClickText(const std::string& title, const std::string& text, int b
   return true;
 }
 
+bool Journey::AnswerFileDialog(const fs::path& path) {
+  const auto dialog =
+      WaitForWindow("file dialog", [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+  if (!dialog) return false;
+  // The name field has the focus when the dialog opens; whatever it proposes is replaced.
+  x.MoveTo(dialog->box.CenterX(), dialog->box.CenterY());
+  x.Key("ctrl+a");
+  if (!x.Paste(path.string())) {
+    FailStep("paste into the file dialog", "no clipboard");
+    return false;
+  }
+  if (ShootEveryStep()) Shot("file dialog");
+  x.Key("Return");
+  const bool closed = PollUntil(
+      [&] {
+        const auto windows = Windows();
+        return std::none_of(windows.begin(), windows.end(),
+                            [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+      },
+      30s);
+  if (!closed) FailStep("file dialog takes " + path.string(), "still open");
+  return closed;
+}
+
+int Journey::QuitThroughClosePrompt() {
+  if (!ClickControl("Vuzad", "btn_close")) return -1000;
+  bool asked = false;
+  PollUntil(
+      [&] {
+        const auto windows = Windows();
+        asked = std::any_of(windows.begin(), windows.end(),
+                            [](const UiWindow& w) { return w.title == "关闭提醒"; });
+        return asked || windows.empty();
+      },
+      10s);
+  if (asked) {
+    if (!ClickControl("关闭提醒", "opt_exit") || !ClickControl("关闭提醒", "btn_ok")) return -1000;
+  }
+  return WaitForClientExit(60s);
+}
+
 std::string Journey::Shot(const std::string& step) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::error_code error;

@@ -53,6 +53,11 @@ class Journey : public ::testing::Test {
                     int button = 1);
   // Clicks the visible text (a label, a button caption, a tree row) in the window.
   bool ClickText(const std::string& title, const std::string& text, int button = 1);
+  // Answers the file or folder dialog that is open with a path, typed (pasted) into its name
+  // field as a person does, and waits for the dialog to close.
+  bool AnswerFileDialog(const fs::path& path);
+  // Closes the main window and, when the close prompt asks, chooses to quit; the exit code.
+  int QuitThroughClosePrompt();
   // A control's state, waited for until `match` holds.
   std::optional<UiControl> WaitForControl(const std::string& step, const std::string& title,
                                           const std::string& name,

@@ -1,0 +1,48 @@
+// A person chooses a new output folder through the folder dialog; the choice holds after the
+// client is closed and started again, and conversions land there.
+#include "journey/JourneyFixture.h"
+
+#include <thread>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+
+class OutputFolder : public Journey {};
+
+TEST_F(OutputFolder, ANewFolderChosenInTheDialogHoldsAfterARestart) {
+  const fs::path chosen = Home() / "我的 配音";
+  fs::create_directories(chosen);
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(ClickControl(kMain, "btn_modify_path"));
+  ASSERT_TRUE(AnswerFileDialog(chosen));
+  ASSERT_TRUE(
+      WaitForControl("the page shows the folder", kMain, "edit_output_path",
+                     [&](const UiControl& c) { return c.text.rfind(chosen.string(), 0) == 0; }));
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+  EXPECT_TRUE(Dumps().empty());
+
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(
+      WaitForControl("the folder after a restart", kMain, "edit_output_path",
+                     [&](const UiControl& c) { return c.text.rfind(chosen.string(), 0) == 0; }));
+  ASSERT_TRUE(WaitForControl(
+      "a voice is chosen", kMain, "btn_sel_anchor",
+      [](const UiControl& c) { return !c.text.empty(); }, 60s));
+  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
+  x.Type("Hello there.");
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  std::vector<fs::path> made;
+  const auto end = std::chrono::steady_clock::now() + 240s;
+  while (made.empty() && std::chrono::steady_clock::now() < end) {
+    made = FilesWithExtension(chosen, ".mp3");
+    if (made.empty()) std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_EQ(made.size(), 1u) << Shot("conversion into the chosen folder");
+  EXPECT_TRUE(FilesWithExtension(DefaultOutputFolder(), ".mp3").empty());
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+}
+
+}  // namespace
+}  // namespace journey
