@@ -138,6 +138,12 @@ int Journey::WaitForClientExit(std::chrono::milliseconds bound) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
+bool Journey::ClientRunning() const {
+  if (_clientPidFd < 0) return false;
+  pollfd p{_clientPidFd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
 std::vector<UiWindow> Journey::Windows() const {
   auto windows = ReadWindows(_probe);
   return windows ? *windows : std::vector<UiWindow>{};
@@ -307,7 +313,19 @@ std::string Journey::Shot(const std::string& step) {
 }
 
 void Journey::FailStep(const std::string& step, const std::string& why) {
-  ADD_FAILURE() << "step \"" << step << "\" failed: " << why << "; screen: " << Shot(step);
+  const std::string picture = Shot(step);
+  // Beside the picture, the windows and controls as the client laid them out at that moment.
+  std::ofstream layout(picture + ".txt");
+  for (const UiWindow& w : Windows()) {
+    layout << "window \"" << w.title << "\" " << w.cls << " " << w.box.x << "," << w.box.y << " "
+           << w.box.w << "x" << w.box.h << (w.enabled ? "" : " disabled") << "\n";
+    for (const UiControl& c : w.controls) {
+      layout << std::string(static_cast<std::size_t>(c.depth) * 2, ' ') << c.name << " " << c.cls
+             << " " << c.box.x << "," << c.box.y << " " << c.box.w << "x" << c.box.h << " "
+             << c.flags << " " << c.text << "\n";
+    }
+  }
+  ADD_FAILURE() << "step \"" << step << "\" failed: " << why << "; screen: " << picture;
 }
 
 std::string Journey::ClientLog() const {

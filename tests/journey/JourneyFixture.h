@@ -35,7 +35,8 @@ class Journey : public ::testing::Test {
   // Waits for the client to end by itself; its exit code, -signal, or -1000 when it did not end
   // within the bound (it is then killed).
   int WaitForClientExit(std::chrono::milliseconds bound = 60s);
-  bool ClientRunning() const { return _client > 0; }
+  // False once the client has ended (a crash included).
+  bool ClientRunning() const;
 
   // The windows as the client laid them out now.
   std::vector<UiWindow> Windows() const;
