@@ -101,11 +101,11 @@ void UserInfoMgr::SetAsideDamagedFile(const std::wstring& path, const char* why)
   const std::filesystem::path from(platform::WideToUtf8String(path));
   std::filesystem::path to = from;
   to += ".damaged";
-  for (int n = 1; std::filesystem::exists(to) && n < 100; ++n) {
+  std::error_code error;
+  for (int n = 1; std::filesystem::exists(to, error) && n < 100; ++n) {
     to = from;
     to += ".damaged" + std::to_string(n);
   }
-  std::error_code error;
   std::filesystem::rename(from, to, error);
   if (error) {
     // Saving now would destroy the only copy of the accounts.

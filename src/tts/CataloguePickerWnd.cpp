@@ -15,6 +15,7 @@
 #include "logicmgr/LogicMgr.h"
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
+#include "platform/FsPath.h"
 #include "platform/Unicode.h"
 #include "tts/CatalogueTileUI.h"
 #include "tts/TtsNotices.h"
@@ -485,5 +486,5 @@ void CCataloguePickerWnd::StartDownload(int kind, const std::string& url, const 
 
 bool CCataloguePickerWnd::FileExists(const std::wstring& path) {
   std::error_code error;
-  return !path.empty() && std::filesystem::is_regular_file(std::filesystem::path(path), error);
+  return !path.empty() && std::filesystem::is_regular_file(platform::ToFsPath(path), error);
 }

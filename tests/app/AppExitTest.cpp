@@ -94,7 +94,7 @@ TEST_F(AppExitTest, DubbingHelpTickIsKeptInThePerUserSettings) {
   EXPECT_TRUE(host.GetDubbingHelpDone());
   const std::wstring ini = GetConfigDir() + L"config.ini";
   EXPECT_EQ(platform::GetPrivateProfileInt(L"Param", L"popvideodubbinghelp", 0, ini), 1);
-  EXPECT_EQ(ini.rfind(data.path().wstring(), 0), 0u);
+  EXPECT_EQ(ini.rfind(data.wstr(), 0), 0u);
 }
 
 }  // namespace

@@ -540,7 +540,9 @@ int main(int argc, char** argv) {
   Session session;
   g_session = &session;
   // A fresh user: the client's settings, logs, plug-in and output stay in the test's folder.
-  const fs::path home = session.home.path();
+  // The home folder's name has CJK characters and a space, as many users' have, so that every
+  // store, cache and output path the journey meets has them too.
+  const fs::path home = session.home.path() / "家 目录";
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
   ::setenv("HOME", home.c_str(), 1);

@@ -8,6 +8,7 @@
 
 #include "BuildConfig.h"
 #include "base/SystemInfo.h"
+#include "platform/FsPath.h"
 #include "platform/IniFile.h"
 #include "support/TempFolder.h"
 
@@ -110,14 +111,14 @@ TEST_F(AppPathsTest, PerUserFoldersAreCreatedUnderTheApplicationDataFolder) {
   for (const Case& c : cases) {
     const std::wstring path = c.getter();
     EXPECT_EQ(path, PerUser() + c.tail);
-    EXPECT_TRUE(fs::is_directory(fs::path(path))) << fs::path(path);
+    EXPECT_TRUE(fs::is_directory(platform::ToFsPath(path))) << platform::ToFsPath(path);
   }
 }
 
 TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
   const std::wstring store = GetStorePath(Drives());
   EXPECT_EQ(store, home.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad");
-  EXPECT_TRUE(fs::is_directory(fs::path(store)));
+  EXPECT_TRUE(fs::is_directory(platform::ToFsPath(store)));
   EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
                                               GetConfigDir() + L"QvAudioStorePath.txt"),
             store);
@@ -139,9 +140,9 @@ TEST_F(AppPathsTest, ARoomySecondDiskTakesTheStoreUntilItIsUnmounted) {
   EXPECT_EQ(GetStorePath(Drives({second}, {second}, {{disk.wstr(), 20000}})), onDisk);
 
   // Unmounted: its mount point may still hold the folder's name, but nothing is kept there.
-  fs::remove_all(fs::path(onDisk));
+  fs::remove_all(platform::ToFsPath(onDisk));
   EXPECT_EQ(GetStorePath(Drives({}, {second})), home.wstr() + L"/" + QV_BRAND_KEY + L"Vuzad");
-  EXPECT_FALSE(fs::exists(fs::path(onDisk)));
+  EXPECT_FALSE(fs::exists(platform::ToFsPath(onDisk)));
 }
 
 TEST_F(AppPathsTest, AChosenStoreFolderOutsideTheDriveRootsIsKept) {
@@ -165,7 +166,7 @@ TEST_F(AppPathsTest, OutputPathDefaultIsNotSavedAndAStoredOneIsReturned) {
   EXPECT_EQ(GetOutputPath(Drives()), home.wstr() + tail);
   TempFolder disk;
   EXPECT_EQ(GetOutputPath(Drives({{"/dev/sdb1", disk.str(), "ext4"}})), disk.wstr() + tail);
-  EXPECT_FALSE(fs::exists(fs::path(GetConfigDir() + L"QvAudioOutputPath.txt")));
+  EXPECT_FALSE(fs::exists(platform::ToFsPath(GetConfigDir() + L"QvAudioOutputPath.txt")));
   SetOutputPath(home.wstr() + L"/out");
   EXPECT_EQ(GetOutputPath(Drives({{"/dev/sdb1", disk.str(), "ext4"}})), home.wstr() + L"/out");
   EXPECT_TRUE(fs::is_directory(home.path() / "out"));

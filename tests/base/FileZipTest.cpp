@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/FFmpegPlugin.h"
+#include "platform/FsPath.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -76,8 +77,8 @@ void PatchHeaders(std::string& bytes, const std::string& signature, std::size_t 
 class FileZipTest : public ::testing::Test {
  protected:
   fs::path Archive() const { return folder.path() / "ffmpeg.zip"; }
-  std::wstring ArchiveW() const { return Archive().wstring(); }
-  std::wstring Dest() const { return (folder.path() / "out").wstring(); }
+  std::wstring ArchiveW() const { return platform::FromFsPath(Archive()); }
+  std::wstring Dest() const { return platform::FromFsPath(folder.path() / "out"); }
   void SetUp() override { fs::create_directory(folder.path() / "out"); }
   TempFolder folder;
 };
@@ -149,7 +150,7 @@ TEST_F(FileZipTest, DamagedOrMissingArchivesFail) {
   CFileZip_LibZip zip;
   EXPECT_FALSE(zip.Open(ArchiveW())) << "truncated";
   EXPECT_FALSE(zip.Open(L""));
-  EXPECT_FALSE(zip.Open((folder.path() / "missing.zip").wstring()));
+  EXPECT_FALSE(zip.Open(platform::FromFsPath(folder.path() / "missing.zip")));
   EXPECT_FALSE(zip.ExtractAll(Dest()));
 }
 
@@ -221,7 +222,7 @@ TEST_F(FileZipTest, ASecondOpenReplacesTheFirstArchive) {
   ASSERT_TRUE(MakeZip(other, {{"second.txt", "2"}}));
   CFileZip_LibZip zip;
   ASSERT_TRUE(zip.Open(ArchiveW()));
-  ASSERT_TRUE(zip.Open(other.wstring()));
+  ASSERT_TRUE(zip.Open(platform::FromFsPath(other)));
   ASSERT_TRUE(zip.ExtractAll(Dest()));
   EXPECT_FALSE(fs::exists(folder.path() / "out/first.txt"));
   EXPECT_TRUE(fs::exists(folder.path() / "out/second.txt"));
@@ -261,12 +262,12 @@ TEST_F(FileZipTest, WrittenArchiveHoldsTheFilesUnderTheirNamesInOrder) {
   WriteBytes(folder.path() / "日志.log", "");
   CFileZip_LibZip zip;
   ASSERT_TRUE(zip.CreateArchive(ArchiveW()));
-  EXPECT_TRUE(zip.AddFile(L"a.dat", (folder.path() / "a.dat").wstring()));
-  EXPECT_TRUE(zip.AddFile(L"b.dmp", (folder.path() / "b.dmp").wstring()));
+  EXPECT_TRUE(zip.AddFile(L"a.dat", platform::FromFsPath(folder.path() / "a.dat")));
+  EXPECT_TRUE(zip.AddFile(L"b.dmp", platform::FromFsPath(folder.path() / "b.dmp")));
   EXPECT_TRUE(zip.AddFile(L"log\\日志.log", folder.Wide("日志.log")));
-  EXPECT_FALSE(zip.AddFile(L"missing", (folder.path() / "missing").wstring()));
+  EXPECT_FALSE(zip.AddFile(L"missing", platform::FromFsPath(folder.path() / "missing")));
   EXPECT_FALSE(zip.AddFile(L"folder", folder.wstr()));
-  EXPECT_FALSE(zip.AddFile(L"", (folder.path() / "a.dat").wstring()));
+  EXPECT_FALSE(zip.AddFile(L"", platform::FromFsPath(folder.path() / "a.dat")));
   ASSERT_TRUE(zip.Close());
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"a.dat", "report"}, {"b.dmp", std::string(70000, 'x')}, {"log/日志.log", ""}};
@@ -287,8 +288,8 @@ TEST_F(FileZipTest, AnUnwritableFolderFailsTheArchiveAndLeavesNoFile) {
   fs::create_directory(folder.path() / "ro");
   const fs::path archive = folder.path() / "ro" / "x.zip";
   CFileZip_LibZip zip;
-  ASSERT_TRUE(zip.CreateArchive(archive.wstring()));
-  ASSERT_TRUE(zip.AddFile(L"a.dat", (folder.path() / "a.dat").wstring()));
+  ASSERT_TRUE(zip.CreateArchive(platform::FromFsPath(archive)));
+  ASSERT_TRUE(zip.AddFile(L"a.dat", platform::FromFsPath(folder.path() / "a.dat")));
   ::chmod((folder.path() / "ro").c_str(), 0500);
   const bool written = zip.Close();
   ::chmod((folder.path() / "ro").c_str(), 0700);

@@ -5,6 +5,7 @@
 #include "net/DataPostMgr.h"
 #include "net/NetTestSupport.h"
 #include "net/ServiceTestSupport.h"
+#include "platform/FsPath.h"
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeMakerService.h"
 
@@ -303,7 +304,8 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
     const auto output = _folder.path() / "out.wav";
     std::string message;
     const std::string ssml = "<speak version=\"1.0\">你好</speak>";
-    ASSERT_TRUE(MicrosoftTextConvertAudio(IDENTITY, ssml, c.format, output.wstring(), message));
+    ASSERT_TRUE(
+        MicrosoftTextConvertAudio(IDENTITY, ssml, c.format, platform::FromFsPath(output), message));
     EXPECT_EQ(net_test::ReadBytes(output), std::string("RIFF\0\0audio", 11));
     const auto request = _cloud.Requests("/cognitiveservices/v1").back();
     EXPECT_EQ(request.body, ssml);
@@ -329,18 +331,21 @@ TEST_F(CloudServiceTest, SsmlFailuresReportBodyAndStatusLine) {
   const auto output = _folder.path() / "out.mp3";
   std::string message;
   _cloud.SetSsmlAudio("");
-  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", output.wstring(), message));
+  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
+                                         message));
   EXPECT_EQ(message, "接口请求失败！");
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_EQ(LastFailEvent().first, "tts_fail");
   EXPECT_EQ(LastFailEvent().second.rfind("|HTTP/1.1 200", 0), 0u) << LastFailEvent().second;
 
   _cloud.Override("/cognitiveservices/v1", Reply::Status(400, "bad ssml"));
-  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", output.wstring(), message));
+  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
+                                         message));
   EXPECT_EQ(LastFailEvent().second.rfind("bad ssml|HTTP/1.1 400", 0), 0u) << LastFailEvent().second;
 
   _maker.Fail("voice/microsoft-token", 0, "no");
-  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", output.wstring(), message));
+  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
+                                         message));
   EXPECT_EQ(message, "获取token失败！");
 }
 

@@ -18,6 +18,7 @@
 #include "duilib/UITreeView.h"
 #include "pages/MainWndTestHost.h"
 #include "pages/PagesControls.h"
+#include "platform/FsPath.h"
 #include "support/TempFolder.h"
 #include "ui/PageBody.h"
 #include "ui/PageRegistry.h"
@@ -324,9 +325,9 @@ TEST_F(MainWndTest, DroppedFoldersReachTheShownPageAsFiles) {
   std::ofstream(folder.path() / "a" / "y.wav") << "y";
   std::ofstream(folder.path() / "z.txt") << "z";
   bool handled = false;
-  other.OnDropFiles(
-      {(folder.path() / "a").wstring(), (folder.path() / "z.txt").wstring(), L"/no/such/file.mp3"},
-      handled);
+  other.OnDropFiles({platform::FromFsPath(folder.path() / "a"),
+                     platform::FromFsPath(folder.path() / "z.txt"), L"/no/such/file.mp3"},
+                    handled);
   std::vector<std::wstring> got = RecordingPage::Dropped();
   std::sort(got.begin(), got.end());
   ASSERT_EQ(got.size(), 3u);

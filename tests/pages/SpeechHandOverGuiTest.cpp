@@ -1,6 +1,7 @@
 #include "pages/SpeechEditorHandOver.h"
 
 #include "duilib/TestWindow.h"
+#include "duilib/UILabel.h"
 #include "duilib/UIOption.h"
 #include "duilib/UIRichEdit.h"
 #include "duilib/UITabLayout.h"
@@ -10,6 +11,7 @@
 #include "pages/PageImageOcrText.h"
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
+#include "platform/Unicode.h"
 #include "tts/PageTextToAudio.h"
 #include "tts/TtsControls.h"
 #include "ui/UIMgr.h"
@@ -131,6 +133,52 @@ TEST_F(SpeechHandOverGuiTest, NoTextOrTooMuchTextIsNotHandedOver) {
     }
     EXPECT_EQ(tts->Controller().GetText(), c.handed ? c.text : L"编辑器里原来的文字");
     EXPECT_EQ(Showing(PAGE_KIND_TEXT_TO_AUDIO), c.handed);
+  }
+}
+
+// The same real main window, looked at for the speech page's own layout.
+using SpeechPageLayoutGuiTest = SpeechHandOverGuiTest;
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+std::string Describe(const RECT& r) {
+  return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+}
+
+// At the main window's default size every action of the editor's toolbar and the whole counter
+// are shown, inside their bar and the window, with a short count and the longest.
+TEST_F(SpeechPageLayoutGuiTest, EveryEditorActionShowsAtTheDefaultWindowSize) {
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  const RECT client = wnd->GetClientRect();
+  ASSERT_EQ(client.right - client.left, pm.GetInitSize().cx);
+  ASSERT_EQ(client.bottom - client.top, pm.GetInitSize().cy);
+  ASSERT_TRUE(wnd->SelectTool(PAGE_KIND_TEXT_TO_AUDIO));
+  for (const int length : {19, 3001}) {
+    SCOPED_TRACE(length);
+    tts->Controller().SetText(std::wstring(length, L'字'), true);
+    pm.UpdateLayout();
+    for (const wchar_t* name :
+         {L"btn_import_doc", L"btn_muti_pinyin", L"btn_insert_pause", L"btn_read_number",
+          L"btn_insert_audio", L"btn_sensitive_word", L"btn_try_listen_short_text", L"lbl_text_len",
+          L"btn_undo", L"btn_redo", L"btn_clear_text"}) {
+      SCOPED_TRACE(platform::WideToUtf8String(name));
+      CControlUI* control = tts->FindSubControl(name);
+      ASSERT_TRUE(control);
+      EXPECT_TRUE(control->IsVisible());
+      const RECT pos = control->GetPos();
+      EXPECT_GT(pos.right - pos.left, 0);
+      const RECT bar = control->GetParent()->GetPos();
+      EXPECT_TRUE(Inside(pos, bar)) << Describe(pos) << " outside its bar " << Describe(bar);
+      EXPECT_TRUE(Inside(pos, client)) << Describe(pos) << " outside the window";
+    }
+    auto* counter = static_cast<CLabelUI*>(tts->FindSubControl(L"lbl_text_len"));
+    const RECT pos = counter->GetPos();
+    EXPECT_LE(counter->GetTextSize().cx, pos.right - pos.left)
+        << platform::WideToUtf8String(counter->GetText().GetData());
   }
 }
 

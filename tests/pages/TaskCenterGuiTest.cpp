@@ -236,6 +236,63 @@ TEST_F(TaskCenterGuiTest, VideoToSubtitlesThroughTheTaskListThenEditedAndSaved) 
   EXPECT_FALSE(std::filesystem::exists(out.path() / "edited.srt"));
 }
 
+// The two text pages live in one window; a choice made on one leaves the other's as it was.
+TEST_F(TaskCenterGuiTest, EachTextPageKeepsItsOwnFormatAndLanguage) {
+  auto* audioPage = Page<CPageBody>(L"page_audio_to_text");
+  auto* videoPage = Page<CPageBody>(L"page_video_to_text");
+  AddFile(audioPage, testmedia::Media().mp3);
+  AddFile(videoPage, testmedia::Media().videoWithAudio);
+  const auto choose = [&](const wchar_t* pageName, CPageBody* page,
+                          std::initializer_list<const wchar_t*> options) {
+    for (const wchar_t* option : options) ClickIn(pageName, Sub(page, option));
+  };
+  choose(L"page_video_to_text", videoPage, {L"opt_output_word", L"opt_lan_eng"});
+  choose(L"page_audio_to_text", audioPage, {L"opt_lan_eng", L"opt_output_srt"});
+  choose(L"page_video_to_text", videoPage, {L"opt_output_txt", L"opt_lan_zh"});
+  const struct {
+    CPageBody* page;
+    const wchar_t* selected[2];
+    const wchar_t* cleared[3];
+    const char* lan;
+    int format;
+  } pages[] = {
+      {audioPage,
+       {L"opt_output_srt", L"opt_lan_eng"},
+       {L"opt_output_txt", L"opt_output_word", L"opt_lan_zh"},
+       "eng",
+       3},
+      {videoPage,
+       {L"opt_output_txt", L"opt_lan_zh"},
+       {L"opt_output_word", L"opt_output_srt", L"opt_lan_eng"},
+       "zh",
+       1},
+  };
+  for (const auto& p : pages) {
+    for (const wchar_t* name : p.selected) {
+      EXPECT_TRUE(static_cast<COptionUI*>(Sub(p.page, name))->IsSelected())
+          << p.page->GetPageKind() << " " << WideToUtf8(name);
+    }
+    for (const wchar_t* name : p.cleared) {
+      EXPECT_FALSE(static_cast<COptionUI*>(Sub(p.page, name))->IsSelected())
+          << p.page->GetPageKind() << " " << WideToUtf8(name);
+    }
+  }
+
+  // What each page sends is its own choice.
+  jobs.refuse = true;
+  ClickIn(L"page_audio_to_text", Sub(audioPage, L"btn_start_convert"));
+  ClickIn(L"page_video_to_text", Sub(videoPage, L"btn_start_convert"));
+  ASSERT_EQ(center->GetModel().GetRows().size(), 2u);
+  for (int64_t key : center->GetModel().GetRows()) {
+    const auto task = center->GetModel().GetTask(key);
+    const auto& p = task->_callerTag == "1" ? pages[0] : pages[1];
+    Json::Value params;
+    ASSERT_TRUE(ParseJson(task->_params, params));
+    EXPECT_EQ(params["lan"].asString(), p.lan) << task->_callerTag;
+    EXPECT_EQ(params["outputformat"].asInt(), p.format) << task->_callerTag;
+  }
+}
+
 TEST_F(TaskCenterGuiTest, VideoToAudioThenTheSameRequestReusesTheFinishedRow) {
   auto* page = Page<CPageBody>(L"page_video_to_audio");
   AddFile(page, testmedia::Media().videoWithAudio);

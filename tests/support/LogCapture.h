@@ -14,7 +14,7 @@ namespace testing_support {
 class LogCapture {
  public:
   LogCapture() : _previous(g_pLogger) {
-    _logger.SetLogFile((_folder.path() / "log.txt").wstring());
+    _logger.SetLogFile(_folder.Wide("log.txt"));
     g_pLogger = &_logger;
   }
   ~LogCapture() {

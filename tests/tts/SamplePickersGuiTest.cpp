@@ -1,5 +1,6 @@
 #include "PickerTestSupport.h"
 #include "duilib/UIText.h"
+#include "platform/FsPath.h"
 #include "tts/SelectAudioEffectWnd.h"
 #include "tts/SelectBgmWnd.h"
 #include "tts/SelectTextTemplateWnd.h"
@@ -114,7 +115,7 @@ TEST_F(SamplePickersTest, MusicOutsideMode1IsChosenOnlyOnceItsFileIsOnDisk) {
     });
     EXPECT_EQ(id, c.id);
     EXPECT_EQ(!path.empty(), c.hasPath);
-    if (c.hasPath) EXPECT_TRUE(std::filesystem::file_size(std::filesystem::path(path)) > 0);
+    if (c.hasPath) EXPECT_TRUE(std::filesystem::file_size(platform::ToFsPath(path)) > 0);
   }
 }
 
@@ -143,7 +144,7 @@ TEST_F(SamplePickersTest, NoMusicAndOwnFilesAreChosenAsTheyAre) {
        {CSelectBgmWnd::kMaxOwnMusicBytes + 1, CSelectBgmWnd::kMaxOwnMusicBytes}) {
     ownMusic = store.Wide("own.mp3");
     store.Write("own.mp3", "");
-    std::filesystem::resize_file(std::filesystem::path(ownMusic), size);
+    std::filesystem::resize_file(platform::ToFsPath(ownMusic), size);
     notices.clear();
     id = L"m0";
     RunIn<CSelectBgmWnd>(
@@ -159,6 +160,40 @@ TEST_F(SamplePickersTest, NoMusicAndOwnFilesAreChosenAsTheyAre) {
     EXPECT_EQ(id, accepted ? ownMusic : L"");
     EXPECT_EQ(path, accepted ? ownMusic : L"");
   }
+}
+
+// A home folder named with CJK characters and a space, under the locale the client sets: the
+// samples are fetched into the store below it and played from there, a fetched piece is chosen
+// from there, and the user's own music comes from a folder named so too.
+TEST_F(SamplePickersTest, PathsWithCjkCharactersAndSpacesArePlayedAndChosen) {
+  const std::string home = "家 目录/";
+  store.Write(home + "store/.keep", "");
+  ASSERT_TRUE(SetStorePath(store.Wide(home + "store")));
+  std::wstring id = L"m0";
+  std::wstring path;
+  RunIn<CSelectBgmWnd>(
+      &BgmWnd,
+      [&](CSelectBgmWnd& wnd) {
+        ClickTile(wnd, L"m1", L"opt_play");
+        ASSERT_TRUE(WaitIdle(wnd));
+        EXPECT_EQ(wnd.GetPlayingId(), L"m1");
+        EXPECT_TRUE(PlayerPlaysFor(static_cast<IAudioPlaybackCallback*>(&wnd)));
+        // The sample fetched a moment ago is the piece itself: chosen without a new download.
+        ClickTile(wnd, L"m1", L"btn_use");
+        EXPECT_TRUE(downloads.empty());
+      },
+      [&] { EXPECT_TRUE(UIMgr::Instance().ShowSelectBgmWnd(id, 2, path)); });
+  EXPECT_EQ(id, L"m1");
+  EXPECT_EQ(path.rfind(store.Wide(home + "store/"), 0), 0u);
+
+  ownMusic = store.Wide(home + "音乐 文件/钢琴 曲.mp3");
+  store.Write(home + "音乐 文件/钢琴 曲.mp3", ReadAll(testmedia::Media().mp3));
+  id = L"m0";
+  RunIn<CSelectBgmWnd>(
+      &BgmWnd, [&](CSelectBgmWnd& wnd) { Click(wnd, FindIn(wnd, L"btn_local_upload_music")); },
+      [&] { EXPECT_TRUE(UIMgr::Instance().ShowSelectBgmWnd(id, 2, path)); });
+  EXPECT_EQ(id, ownMusic);
+  EXPECT_EQ(path, ownMusic);
 }
 
 TEST_F(SamplePickersTest, EffectsArePreviewedAndTheirTagGoesIntoTheEditor) {
