@@ -62,6 +62,12 @@ std::shared_ptr<ISelectWnd> AppUIMgr::GetSelectTextTemplateWnd() {
   return UIMgr::EditorOpeners().selectTextTemplateWnd.lock();
 }
 
+// The dubbing page's speech pop-up while it is open: the window that asked for the results of
+// caller tag "15".
+std::shared_ptr<ITextToAudioWnd> AppUIMgr::GetTextToAudioWnd() {
+  return UIMgr::Instance().GetTextToAudioWnd();
+}
+
 bool AppUIMgr::IsMainWndCreated() const { return UIMgr::Instance()._mainWndCreated; }
 
 void AppUIMgr::SetMainWndCreated(bool created) { UIMgr::Instance()._mainWndCreated = created; }

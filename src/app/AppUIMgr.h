@@ -23,7 +23,7 @@ class AppUIMgr : public IUIMgr {
   std::shared_ptr<IThirdPartLoginWnd> GetQQLoginWnd() override;
   std::shared_ptr<IAboutWnd> GetAboutWnd() override;
   std::shared_ptr<IComonProgressWnd> GetComonProgressWnd() override;
-  std::shared_ptr<ITextToAudioWnd> GetTextToAudioWnd() override { return nullptr; }
+  std::shared_ptr<ITextToAudioWnd> GetTextToAudioWnd() override;
   bool ShowComonProgressWnd(const std::wstring& text) override;
   bool ShowLoginWnd(const std::wstring& notice, int flag, int value) override;
   bool ShowAboutWnd(int tab) override;

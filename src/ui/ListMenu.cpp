@@ -37,9 +37,22 @@ void CListMenu::ShowAt(int height, DuiLib::POINT& pt, DuiLib::HWND parent) {
 void CListMenu::InitWindow() {
   _menuList = dynamic_cast<DuiLib::CListUI*>(_pm.FindControl(L"menulist"));
   if (_width > 0 && _height > 0) MoveWindow(0, 0, _width, _height, false, true);
+  std::vector<std::pair<std::wstring, int>> waiting;
+  waiting.swap(_waitingItems);
+  for (const auto& [text, id] : waiting) BuildItem(text, id);
 }
 
 void CListMenu::AddItem(const std::wstring& text, int id) {
+  // Items given before the window exists would otherwise be lost, leaving an empty menu that
+  // holds the input until Esc.
+  if (!_menuList && !GetHWND()) {
+    _waitingItems.emplace_back(text, id);
+    return;
+  }
+  BuildItem(text, id);
+}
+
+void CListMenu::BuildItem(const std::wstring& text, int id) {
   if (!_menuList) return;
   DuiLib::CDialogBuilder builder;
   DuiLib::CControlUI* item = builder.Create(L"menu\\MenuItem.xml");

@@ -2,6 +2,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ui/MenuWnd.h"
 
@@ -21,6 +23,7 @@ class CListMenu : public CMenuWnd {
 
   // Opens the menu at pt (written back as moved to stay on the screen).
   void ShowAt(int height, DuiLib::POINT& pt, DuiLib::HWND parent);
+  // Before ShowAt the item waits and is built with the window; afterwards it is built at once.
   void AddItem(const std::wstring& text, int id);
 
   int GetChosenId() const { return _chosenId; }
@@ -31,9 +34,12 @@ class CListMenu : public CMenuWnd {
   bool OnItemClick(void* param);
 
  private:
+  void BuildItem(const std::wstring& text, int id);
+
   int _width = 0;
   int _height = 0;
   DuiLib::CListUI* _menuList = nullptr;
+  std::vector<std::pair<std::wstring, int>> _waitingItems;
   // Cleared when the owner control is destroyed, so a late choice never reaches it.
   std::shared_ptr<DuiLib::CControlUI*> _owner;
   int _chosenId = -1;

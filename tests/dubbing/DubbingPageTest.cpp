@@ -6,22 +6,27 @@
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "FakeDubbingPageHost.h"
 #include "Task/FFMpegFuncTask.h"
+#include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UICombo.h"
+#include "duilib/UIEdit.h"
 #include "duilib/UITabLayout.h"
 #include "logic/BaseAsyncTask.h"
 #include "media/MediaInfoWork.h"
 #include "media/VlcInstanceHolder.h"
 #include "mediafile/TestMedia.h"
 #include "support/TempFolder.h"
+#include "ui/PageTaskHandOver.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace DuiLib;
@@ -82,6 +87,20 @@ class TestDubbingPage : public CPageVideoDubbing {
   FakeDubbingPageHost* _fake;
 };
 
+// The per-user folder (settings, the remembered output folder) is the test program's own.
+class PerUserFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    _folder = std::make_unique<testing_support::TempFolder>();
+    setenv("XDG_DATA_HOME", _folder->Utf8("data").c_str(), 1);
+  }
+  void TearDown() override { _folder.reset(); }
+
+ private:
+  std::unique_ptr<testing_support::TempFolder> _folder;
+};
+const auto* const kPerUserFolder = ::testing::AddGlobalTestEnvironment(new PerUserFolder);
+
 class DubbingPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -97,7 +116,7 @@ class DubbingPageTest : public ::testing::Test {
     host.fontDir = dir.Wide("Font/");
     ASSERT_NE(Vlc(), nullptr);
     ASSERT_TRUE(window.Open(1280, 800));
-    page = new TestDubbingPage(&host);
+    page = MakePage();
     window.Find<CContainerUI>(L"host")->Add(page);
     window.pm.UpdateLayout();
     RegisterMediaWorkFunctions();
@@ -105,6 +124,7 @@ class DubbingPageTest : public ::testing::Test {
   void TearDown() override {
     if (page) page->ClosePreview();
   }
+  virtual CPageVideoDubbing* MakePage() { return new TestDubbingPage(&host); }
 
   // A still grey picture, so that only the subtitles change a frame of the export.
   std::string MakeVideo(const std::string& name, const std::string& size, bool audio) {
@@ -463,6 +483,65 @@ TEST_F(DubbingPageTest, VideoLimitsOfSizeAndLength) {
   page->AddFiles({dir.Wide("notes.txt"), dir.Wide("clip.AVI")});
   ASSERT_EQ(host.pending.size(), 1u);
   EXPECT_EQ(host.pending.front().params["input"].asString(), dir.Utf8("clip.AVI"));
+}
+
+}  // namespace
+
+namespace {
+
+// The page as the program makes it: its own skin and page base, the output folder from the
+// settings. Its jobs are taken where the page base hands them to the logic manager.
+class RealDubbingPageTest : public DubbingPageTest {
+ protected:
+  void SetUp() override {
+    SetOutputPath(dir.Wide("common out"));
+    SetPageDirectTaskStarter([this](int funcType, const std::string& paramText,
+                                    const std::string& tag1, const std::string& tag2) -> int64_t {
+      EXPECT_EQ(tag1, "4");
+      Json::Value params, extra;
+      ParseJson(paramText, params);
+      ParseJson(tag2, extra);
+      const std::string id = host.StartPageTask(funcType, params, false, extra);
+      return id.empty() ? -1 : std::stoll(id);
+    });
+    DubbingPageTest::SetUp();
+  }
+  void TearDown() override {
+    DubbingPageTest::TearDown();
+    SetPageDirectTaskStarter({});
+  }
+  CPageVideoDubbing* MakePage() override { return new CPageVideoDubbing(&host); }
+};
+
+TEST_F(RealDubbingPageTest, ExportsIntoTheCommonOutputFolderAfterThePlugInCheck) {
+  const std::string video = MakeVideo("v.mp4", "320x240", true);
+  page->AddFiles({Utf8ToWide(video)});
+  ASSERT_EQ(Deliver(), 1);
+  ASSERT_NE(page->GetVideoRecord(), nullptr);
+
+  // The export is where this page offers the media plug-in; missing, it stops quietly.
+  host.plugInMissing = true;
+  Click(L"btn_start_convert");
+  EXPECT_EQ(host.plugInChecks, 1);
+  EXPECT_TRUE(host.pending.empty());
+  EXPECT_TRUE(host.boxes.empty()) << WideToUtf8(host.boxes.back());
+
+  host.plugInMissing = false;
+  Click(L"btn_start_convert");
+  EXPECT_EQ(host.plugInChecks, 2);
+  EXPECT_TRUE(host.boxes.empty()) << WideToUtf8(host.boxes.back());
+  ASSERT_EQ(host.pending.size(), 1u);
+  EXPECT_EQ(host.pending.front().funcType, FFMPEG_FUNC_VIDEO_DUBBING);
+  const std::string output = host.pending.front().params["output"].asString();
+  EXPECT_EQ(output.rfind(dir.Utf8("common out/视频配音/v(mp4)_"), 0), 0u) << output;
+  EXPECT_EQ(host.toasts.back(), L"任务已成功添加到任务列表处理!");
+  ASSERT_EQ(Deliver(), 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(output)) << output;
+  EXPECT_GT(std::filesystem::file_size(output), 1000u);
+  // The folder is shown on the page, as on the other tool pages.
+  auto* edit = window.Find<CEditUI>(L"edit_output_path");
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(std::wstring(edit->GetText()), GetOutputPath());
 }
 
 }  // namespace

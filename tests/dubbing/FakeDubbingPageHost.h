@@ -94,7 +94,10 @@ class FakeDubbingPageHost : public IDubbingPageHost {
     path = bgmPath;
   }
   std::wstring GetBgMusicTitle(const std::string&) override { return L"轻快"; }
-  int CheckFFmpegPlugIn() override { return plugInMissing ? 1 : 0; }
+  int CheckFFmpegPlugIn() override {
+    ++plugInChecks;
+    return plugInMissing ? 1 : 0;
+  }
   bool DownloadFile(const std::string& url, const std::wstring& localPath,
                     const std::string& callerTag, const std::string& secondTag) override {
     downloads.push_back({url, localPath, callerTag, secondTag});
@@ -123,6 +126,7 @@ class FakeDubbingPageHost : public IDubbingPageHost {
   std::string bgmId;
   std::wstring bgmPath;
   bool plugInMissing = false;
+  int plugInChecks = 0;
   std::vector<Download> downloads;
   bool refuseDownloads = false;
   std::string downloadHost = "https://127.0.0.1:1";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dubbing/DubbingTimeAxisPrompts.h"
 #include "dubbing/TimeAxisDefaultPrompts.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisTestSupport.h"
@@ -10,6 +11,7 @@
 #include "duilib/UIScrollBar.h"
 #include "duilib/UIWindowHost.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/ListMenu.h"
 
 using namespace DuiLib;
 using namespace axistest;
@@ -533,6 +535,37 @@ TEST_F(TimeAxisUITest, TheMenuWindowBringsTheChosenItemsIdBack) {
   EXPECT_EQ(calls.Take(), Log{"cleared 2 "});
   EXPECT_EQ(real.asked, std::vector<std::wstring>{L"提示|确定要清空全部字幕吗？清空后将无法恢复"});
   EXPECT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
+  axis->SetPrompts(&prompts);
+}
+
+// The dubbing page's own menus: the program's list menu, opened by a right click on a clip.
+TEST_F(TimeAxisUITest, ThePagesClipMenuShowsItsItemsAndBringsTheChoiceBack) {
+  axis->SetPrompts(&CDubbingTimeAxisPrompts::Instance());
+  const std::string a = Clip(1000, 3000);
+  Layout();
+  calls.Take();
+  RightPress(Wnd(), X(2000), kAudioY);
+  ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() != nullptr; }));
+  QWidget* popup = OpenPopup();
+  EXPECT_EQ(popup->size(), QSize(96, 99));
+  auto* menu = dynamic_cast<CListMenu*>(CWindowWnd::FromHWND(popup));
+  ASSERT_TRUE(menu);
+  CPaintManagerUI& pm = menu->GetPaintManager();
+  pm.UpdateLayout();
+  auto* list = static_cast<CListUI*>(pm.FindControl(L"menulist"));
+  ASSERT_TRUE(list);
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < list->GetCount(); ++i)
+    texts.push_back(pm.FindSubControlByName(list->GetItemAt(i), L"btn_menu")->GetText().GetData());
+  ASSERT_EQ(texts, (std::vector<std::wstring>{L"编辑", L"删除音频", L"清空音频"}))
+      << "an empty menu holds the input until Esc";
+  EXPECT_EQ(calls.Take(), Log{"select 0 " + a + " 1"});
+
+  duitest::ClickControl(popup, pm.FindSubControlByName(list->GetItemAt(0), L"btn_menu"));
+  ASSERT_TRUE(duitest::RunUntil([&] { return !calls.log.empty(); }));
+  EXPECT_EQ(calls.log.front(), "edit 0 " + a);
+  EXPECT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
+  EXPECT_TRUE(axis->GetAudioElement(a));
   axis->SetPrompts(&prompts);
 }
 

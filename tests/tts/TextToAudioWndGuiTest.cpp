@@ -1,12 +1,16 @@
 #include "Task/FFMpegFuncMsg.h"
 #include "TtsGuiSupport.h"
+#include "app/AppLogic.h"
 #include "base/JsonHelper.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UILabel.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
+#include "logic/MsgIds.h"
+#include "logic/MsgMgr.h"
 #include "logic/UserInfoMgr.h"
+#include "logicmgr/LogicMgr.h"
 #include "platform/FileDialogs.h"
 #include "tts/ClipJson.h"
 #include "tts/TextToAudioEditUI.h"
@@ -194,6 +198,39 @@ TEST_F(TextToAudioWndTest, ClosingDuringAConversionDropsItsLateResult) {
   EXPECT_FALSE(UIMgr::Instance().GetTextToAudioWnd());
   EXPECT_TRUE(LastTextToAudioJson().empty());
   ASSERT_TRUE(late);
+}
+
+// The program's own road for a finished job: the message window, the logic manager and the
+// program's window manager, which hands caller tag "15" to the open pop-up.
+TEST_F(TextToAudioWndTest, TheProgramsRoutingHandsTheResultToTheOpenPopup) {
+  static const bool started = [] {
+    if (!MsgMgr::Instance().Init()) return false;
+    // The program's start without its steps: no skin package, network or main window.
+    for (int i = 0; i < LogicMgr::kInitStepCount; ++i)
+      LogicMgr::Instance().SetInitStep(static_cast<LogicMgr::InitStep>(i), [] { return true; });
+    return InitLogic();
+  }();
+  ASSERT_TRUE(started);
+  // The pop-up's jobs are still recorded by the fixture; only their results take the road.
+  const std::string in = R"({"text":"你好","anchorId":"xiaoyun"})";
+  const std::string out = RunPopup(in, [&](CTextToAudioWnd& wnd) {
+    ClickIn(wnd, L"btn_start_convert");
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].tag1, "15");
+    EXPECT_TRUE(TtsNotices::IsBusy(wnd.GetHWND()));
+    Json::Value result;
+    result["file"] = "/store/Temp/routed.mp3";
+    result["duration"] = 1500;
+    result["channels"] = 1;
+    MsgMgr::Instance().PostMsg(MSG_FFMPEG_FUNC, JobResult(jobs[0], true, result));
+    EXPECT_TRUE(duitest::RunUntil([] { return !LastTextToAudioJson().empty(); }, 10000))
+        << "the pop-up stays on its busy notice";
+    EXPECT_FALSE(TtsNotices::IsBusy(wnd.GetHWND()));
+  });
+  Json::Value clip;
+  ASSERT_TRUE(ParseJson(out, clip)) << out;
+  EXPECT_EQ(clip["audiopath"].asString(), "/store/Temp/routed.mp3");
+  EXPECT_EQ(clip["duration"].asInt(), 1500);
 }
 
 TEST_F(TextToAudioWndTest, EditorCommandsReachTheirWindows) {

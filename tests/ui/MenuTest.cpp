@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QScreen>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -164,12 +165,14 @@ class ListMenuTest : public MenuTest, public INotifyUI {
   void Notify(TNotifyUI& msg) override {
     if (msg.sType == L"clickmenuitem") notes.push_back({msg.wParam, msg.lParam});
   }
-  CListMenu* Open(POINT& pt) {
+  // The items are given after the menu opens, or before when itemsFirst.
+  CListMenu* Open(POINT& pt, bool itemsFirst = false) {
     auto* menu = new CListMenu(owner);
-    menu->ShowAt(33 * 3, pt, main->GetHWND());
+    if (!itemsFirst) menu->ShowAt(33 * 3, pt, main->GetHWND());
     menu->AddItem(L"复制", 11);
     menu->AddItem(L"删除", 12);
     menu->AddItem(L"插入停顿", 13);
+    if (itemsFirst) menu->ShowAt(33 * 3, pt, main->GetHWND());
     menu->GetPaintManager().UpdateLayout();
     return menu;
   }
@@ -200,6 +203,24 @@ TEST_F(ListMenuTest, TheChosenIdReachesTheOwnerOnlyWhenAnItemIsChosen) {
   EXPECT_TRUE(MenuGone());
   duitest::RunUntil([] { return false; }, 20);
   EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(ListMenuTest, ItemsGivenBeforeTheMenuOpensAreShownInTheirOrder) {
+  POINT pt{300, 200};
+  CListMenu* menu = Open(pt, true);
+  auto* list = static_cast<CListUI*>(menu->GetPaintManager().FindControl(L"menulist"));
+  ASSERT_EQ(list->GetCount(), 3) << "an empty menu holds the input until Esc";
+  std::vector<std::wstring> texts;
+  for (int i = 0; i < list->GetCount(); ++i)
+    texts.push_back(
+        menu->GetPaintManager().FindSubControlByName(list->GetItemAt(i), L"btn_menu")->GetText());
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"复制", L"删除", L"插入停顿"}));
+  duitest::ClickControl(menu->GetHWND(), menu->GetPaintManager().FindSubControlByName(
+                                             list->GetItemAt(2), L"btn_menu"));
+  EXPECT_TRUE(MenuGone());
+  EXPECT_TRUE(duitest::RunUntil([this] { return !notes.empty(); }));
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].first, 13u);
 }
 
 TEST_F(ListMenuTest, AMenuOpenedAtTheScreenEdgeStaysOnScreen) {
