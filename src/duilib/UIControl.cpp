@@ -113,7 +113,10 @@ CControlUI::CControlUI() = default;
 
 CControlUI::~CControlUI() {
   if (OnDestroy) OnDestroy(this);
-  if (m_pManager) m_pManager->ReapObjects(this);
+  if (m_pManager) {
+    m_pManager->ReapObjects(this);
+    m_pManager->ControlDetached(this);
+  }
 }
 
 void CControlUI::SetName(LPCTSTR pstrName) {
@@ -132,6 +135,10 @@ LPVOID CControlUI::GetInterface(LPCTSTR pstrName) {
 bool CControlUI::Activate() { return IsVisible() && IsEnabled(); }
 
 void CControlUI::SetManager(CPaintManagerUI* pManager, CControlUI* pParent, bool bInit) {
+  if (pManager != m_pManager) {
+    if (m_pManager) m_pManager->ControlDetached(this);
+    if (pManager) pManager->ControlAttached(this);
+  }
   m_pManager = pManager;
   m_pParent = pParent;
   if (bInit && m_pParent) Init();

@@ -146,6 +146,7 @@ class CControlUI {
   CEventSource OnNotify;
 
  protected:
+  friend class CPaintManagerUI;
   // Told on the control and on each of its parents whenever the control is invalidated: a
   // control that keeps a picture of what it holds learns that the picture may be stale.
   virtual void OnLookChanged() {}

@@ -20,13 +20,19 @@ class CNativeEditHolder : public QObject {
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
     edit->installEventFilter(this);
-    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString&) {
+    QObject::connect(edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+      // The control's text first: a handler that lays the window out again must find it.
+      _owner->m_sText = text.toStdWString();
       if (CPaintManagerUI* pm = _owner->GetManager())
         pm->SendNotify(_owner, DUI_MSGTYPE_TEXTCHANGED);
     });
-    // The prompt is painted by the control and shows only while the edit is empty.
-    QObject::connect(edit, &QLineEdit::textChanged, this,
-                     [this](const QString&) { _owner->Invalidate(); });
+    // Every change of the native text (typing, pasting, a cut to the maximum length) is the
+    // control's text: nothing may write an older text back over it. The prompt is painted by
+    // the control and shows only while the edit is empty.
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+      _owner->m_sText = text.toStdWString();
+      _owner->Invalidate();
+    });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this]() {
       if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
     });
@@ -76,16 +82,25 @@ LPVOID CEditUI::GetInterface(LPCTSTR pstrName) {
 void CEditUI::DoInit() {
   if (m_native || !m_pManager || !m_pManager->GetPaintWindow()) return;
   m_native = std::make_unique<CNativeEditHolder>(this, m_pManager->GetPaintWindow());
+  SetNativeText();
   SyncNative();
 }
 
+void CEditUI::SetNativeText() {
+  if (!m_native || !m_native->edit) return;
+  QLineEdit* e = m_native->edit;
+  const QSignalBlocker block(e);
+  if (e->text().toStdWString() == m_sText) return;
+  e->setText(QString::fromStdWString(m_sText));
+  // The field keeps at most its maximum length; the control's text is what it shows.
+  m_sText = e->text().toStdWString();
+}
+
+// Looks, state and place only: the text belongs to whoever changed it last, the user typing in
+// the native field or SetText, and a layout must never put an older one back.
 void CEditUI::SyncNative() {
   if (!m_native || !m_native->edit) return;
   QLineEdit* e = m_native->edit;
-  {
-    const QSignalBlocker block(e);
-    if (e->text().toStdWString() != m_sText) e->setText(QString::fromStdWString(m_sText));
-  }
   e->setMaxLength(m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767);
   e->setReadOnly(m_bReadOnly);
   e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
@@ -109,8 +124,8 @@ CDuiString CEditUI::GetText() const {
 }
 
 void CEditUI::SetText(LPCTSTR pstrText) {
-  m_sText = pstrText;
-  SyncNative();
+  m_sText = pstrText ? pstrText : L"";
+  SetNativeText();
   Invalidate();
 }
 

@@ -48,6 +48,8 @@ class CEditUI : public CLabelUI {
 
  private:
   static constexpr DWORD kPromptColor = 0xFF9E9EA0;
+  friend class CNativeEditHolder;
+  void SetNativeText();
   void SyncNative();
   std::unique_ptr<CNativeEditHolder> m_native;
   UINT m_uMaxChar = 255;

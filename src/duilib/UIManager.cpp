@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/Logger.h"
 #include "duilib/UIContainer.h"
@@ -36,6 +37,9 @@ struct CPaintManagerUI::Impl {
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   // A window object may outlive its host widget, which is deleted once the window is destroyed.
   QPointer<QWidget> paintWindow;
+  QMetaObject::Connection paintWindowGone;
+  // The controls whose manager this is, in the tree or not (removed but kept, not yet added).
+  std::unordered_set<CControlUI*> controls;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -50,18 +54,44 @@ CPaintManagerUI::~CPaintManagerUI() {
   *d->alive = false;
   m_bBeingDestroyed = true;
   d->timers.clear();
+  // The controls go with the manager, but their destructors run code of their own (a page
+  // closing its players repaints, a control tells its notifiers): from here on they find no
+  // manager. The window object owning this manager is half destroyed already, and its host
+  // widget may be gone.
+  DetachAllControls();
   for (CControlUI* c : d->delayedCleanup) delete c;
   d->delayedCleanup.clear();
   delete m_pRoot;
   m_pRoot = nullptr;
+  // Anything attached again while the tree went.
+  DetachAllControls();
+  QObject::disconnect(d->paintWindowGone);
   if (UIWindowHost* host = UIWindowHost::From(d->paintWindow.data())) {
     if (host->PaintManager() == this) host->SetPaintManager(nullptr);
   }
 }
 
+void CPaintManagerUI::ControlAttached(CControlUI* pControl) { d->controls.insert(pControl); }
+
+void CPaintManagerUI::ControlDetached(CControlUI* pControl) { d->controls.erase(pControl); }
+
+void CPaintManagerUI::DetachAllControls() {
+  std::unordered_set<CControlUI*> controls;
+  controls.swap(d->controls);
+  for (CControlUI* c : controls) c->m_pManager = nullptr;
+}
+
 void CPaintManagerUI::Init(HWND hWnd, LPCTSTR) {
+  QObject::disconnect(d->paintWindowGone);
   m_hWndPaint = hWnd;
   d->paintWindow = hWnd;
+  // The host widget is deleted on the loop after its window is destroyed, and the window
+  // object with this manager may be deleted later still: never a dangling window.
+  if (hWnd) {
+    d->paintWindowGone = QObject::connect(hWnd, &QObject::destroyed, [this, hWnd]() {
+      if (m_hWndPaint == hWnd) m_hWndPaint = nullptr;
+    });
+  }
   if (UIWindowHost* host = UIWindowHost::From(hWnd)) host->SetPaintManager(this);
 }
 

@@ -145,7 +145,13 @@ class CPaintManagerUI {
   CDuiString GetToolTipAt(POINT pt) const;
 
  private:
+  friend class CControlUI;
   struct Impl;
+  // Every control that points at this manager is known to it: the manager clears those
+  // pointers when it goes, so that a control deleted then or later calls nothing on it.
+  void ControlAttached(CControlUI* pControl);
+  void ControlDetached(CControlUI* pControl);
+  void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void SetHover(CControlUI* pControl, POINT pt);
   void FlushAsyncNotify();

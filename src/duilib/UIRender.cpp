@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -522,28 +523,63 @@ struct ShapeKeyHash {
 
 using ShapedLines = std::unordered_map<ShapeKey, std::unique_ptr<QTextLayout>, ShapeKeyHash>;
 
-ShapedLines& ShapedLinesOfThisThread() {
+// A thread's shaped lines. The application thread's are also emptied when the application
+// goes, because the lines hold fonts, which must go before the application takes Qt's font
+// data down. Either may come first: a QApplication kept in a static outlives the thread's
+// objects at exit, a QApplication in main goes before them.
+struct ShapedLinesCache {
+  ShapedLines lines;
+  bool dropWithApplication = false;
+  ~ShapedLinesCache();
+};
+
+// The cache the application's post routine empties, while it exists. Both are trivially
+// destructible, so they stay usable however late in the exit the post routine runs.
+std::mutex g_appCacheMutex;
+ShapedLinesCache* g_appCache = nullptr;
+// Set once this thread's cache is destroyed: text painted after that is not cached.
+thread_local bool t_cacheGone = false;
+
+ShapedLinesCache::~ShapedLinesCache() {
+  t_cacheGone = true;
+  const std::lock_guard<std::mutex> lock(g_appCacheMutex);
+  if (g_appCache == this) g_appCache = nullptr;
+}
+
+void DropAppShapedLines() {
+  const std::lock_guard<std::mutex> lock(g_appCacheMutex);
+  if (!g_appCache) return;
+  g_appCache->lines.clear();
+  // A later application registers again.
+  g_appCache->dropWithApplication = false;
+  g_appCache = nullptr;
+}
+
+// Null once the thread's cache is gone.
+ShapedLines* ShapedLinesOfThisThread() {
+  if (t_cacheGone) return nullptr;
   // Painting is the UI thread's; a thread of its own would keep its own.
-  thread_local ShapedLines shaped;
-  thread_local bool dropWithApplication = false;
+  thread_local ShapedLinesCache cache;
   QCoreApplication* app = QCoreApplication::instance();
-  if (!dropWithApplication && app && QThread::currentThread() == app->thread()) {
-    dropWithApplication = true;
-    // The lines hold fonts, which must go before the application takes Qt's font data down.
-    qAddPostRoutine([] {
-      ShapedLinesOfThisThread().clear();
-      dropWithApplication = false;
-    });
+  if (!cache.dropWithApplication && app && QThread::currentThread() == app->thread()) {
+    cache.dropWithApplication = true;
+    {
+      const std::lock_guard<std::mutex> lock(g_appCacheMutex);
+      g_appCache = &cache;
+    }
+    qAddPostRoutine(DropAppShapedLines);
   }
-  return shaped;
+  return &cache.lines;
 }
 
 // One line of text shaped once for each font, resolution, direction and text: the captions of
 // every tile's buttons, and the names each time a picker opens, were shaped again at every
-// paint. Null when the text makes no line.
+// paint. Null when the text makes no line, and at the very end of the thread.
 const QTextLayout* ShapedLine(QPainter* painter, const QFont& font, Qt::LayoutDirection direction,
                               const QString& text) {
-  ShapedLines& shaped = ShapedLinesOfThisThread();
+  ShapedLines* cache = ShapedLinesOfThisThread();
+  if (!cache) return nullptr;
+  ShapedLines& shaped = *cache;
   ShapeKey key{font.family(),
                text,
                font.pointSizeF(),

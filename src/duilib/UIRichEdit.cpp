@@ -62,6 +62,9 @@ class CNativeRichEdit : public QTextEdit {
         "QScrollBar::add-page,QScrollBar::sub-page{background:transparent;}"));
     document()->setDocumentMargin(0);
     connect(document(), &QTextDocument::contentsChanged, this, [this]() {
+      // What the editor holds is the control's text, also once the window has taken the
+      // editor with it.
+      _owner->m_sText = FromEditor(toPlainText());
       // The prompt behind the editor shows only while it is empty.
       _owner->Invalidate();
       if (_setting) return;

@@ -1,0 +1,152 @@
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "TestWindow.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UIRichEdit.h"
+
+using namespace DuiLib;
+using duitest::TestWindow;
+
+namespace {
+
+// A one-line and a multi-line edit holding "10", as the speech page's rate field does.
+const wchar_t* kXml =
+    LR"(<VerticalLayout name="page">
+  <Edit name="edit" height="30" text="10"/>
+  <RichEdit name="rich" height="60" text="10"/>
+</VerticalLayout>)";
+
+// The native field the user types into.
+QWidget* NativeOf(TestWindow& w, CControlUI* c) {
+  if (auto* rich = dynamic_cast<CRichEditUI*>(c)) return rich->GetTextEdit();
+  return w.GetHWND()->findChild<QLineEdit*>();
+}
+
+QString NativeText(QWidget* native) {
+  if (auto* line = qobject_cast<QLineEdit*>(native)) return line->text();
+  return static_cast<QTextEdit*>(native)->toPlainText();
+}
+
+// Replaces the field's text by typing, as the user does after selecting it all.
+void TypeOver(QWidget* native, const QString& text) {
+  if (auto* line = qobject_cast<QLineEdit*>(native)) {
+    line->selectAll();
+  } else {
+    static_cast<QTextEdit*>(native)->selectAll();
+  }
+  for (QChar ch : text) {
+    QKeyEvent key(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(native, &key);
+  }
+}
+
+void Type(QWidget* native, QChar ch) {
+  QKeyEvent key(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+  QApplication::sendEvent(native, &key);
+}
+
+struct Change {
+  const char* name;
+  std::function<void(TestWindow&, CControlUI*)> apply;
+};
+
+const Change kChanges[] = {
+    {"moved",
+     [](TestWindow&, CControlUI* c) {
+       c->SetPos({5, 100, 180, 140});
+     }},
+    {"laid out again",
+     [](TestWindow& w, CControlUI* c) {
+       c->SetFixedHeight(c->GetFixedHeight() + 4);
+       w.pm.UpdateLayout();
+     }},
+    {"disabled and enabled",
+     [](TestWindow&, CControlUI* c) {
+       c->SetEnabled(false);
+       c->SetEnabled(true);
+     }},
+    {"hidden and shown",
+     [](TestWindow&, CControlUI* c) {
+       c->SetVisible(false);
+       c->SetVisible(true);
+     }},
+    {"its page hidden and shown",
+     [](TestWindow& w, CControlUI*) {
+       w.Find<CControlUI>(L"page")->SetVisible(false);
+       w.Find<CControlUI>(L"page")->SetVisible(true);
+       w.pm.UpdateLayout();
+     }},
+    {"recoloured", [](TestWindow&, CControlUI* c) { c->SetAttribute(L"textcolor", L"#FF203040"); }},
+};
+
+TEST(EditText, TypedTextIsKeptThroughLayoutEnablingAndVisibility) {
+  for (const wchar_t* name : {L"edit", L"rich"}) {
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(testing::Message() << (name[0] == L'e' ? "edit " : "rich edit ") << change.name);
+      TestWindow w(kXml);
+      ASSERT_TRUE(w.Open(200, 200));
+      CControlUI* c = w.Find<CControlUI>(name);
+      QWidget* native = NativeOf(w, c);
+      ASSERT_TRUE(native);
+      TypeOver(native, QStringLiteral("15"));
+      ASSERT_EQ(c->GetText(), L"15");
+      change.apply(w, c);
+      EXPECT_EQ(c->GetText(), L"15");
+      EXPECT_EQ(NativeText(native), QStringLiteral("15"));
+      w.DestroyWindow();
+    }
+  }
+}
+
+// The subtitle list lays itself out again on every change of a row's text: each key is kept.
+TEST(EditText, EveryKeyIsKeptWhenEachChangeLaysTheWindowOut) {
+  TestWindow w(kXml);
+  ASSERT_TRUE(w.Open(200, 200));
+  auto* edit = w.Find<CEditUI>(L"edit");
+  edit->SetText(L"");
+  edit->OnNotify += [&](void* p) {
+    auto* msg = static_cast<TNotifyUI*>(p);
+    if (msg->sType == DUI_MSGTYPE_TEXTCHANGED) edit->SetFixedHeight(edit->GetFixedHeight() + 1);
+    return true;
+  };
+  QWidget* native = NativeOf(w, edit);
+  ASSERT_TRUE(native);
+  native->setFocus();
+  for (QChar ch : QStringLiteral("ABC")) {
+    Type(native, ch);
+    // What the next paint does first.
+    w.pm.UpdateLayout();
+  }
+  EXPECT_EQ(edit->GetText(), L"ABC");
+  EXPECT_EQ(NativeText(native), QStringLiteral("ABC"));
+  int changes = 0;
+  for (const auto& note : w.notes) changes += note.type == DUI_MSGTYPE_TEXTCHANGED ? 1 : 0;
+  EXPECT_EQ(changes, 3);
+  w.DestroyWindow();
+}
+
+// A dialog's caller reads its fields once the dialog is closed, when the native fields have
+// gone with the window.
+TEST(EditText, TypedTextOutlivesTheNativeField) {
+  for (const wchar_t* name : {L"edit", L"rich"}) {
+    SCOPED_TRACE(testing::Message() << (name[0] == L'e' ? "edit" : "rich edit"));
+    auto w = std::make_unique<TestWindow>(kXml);
+    ASSERT_TRUE(w->Open(200, 200));
+    CControlUI* c = w->Find<CControlUI>(name);
+    QWidget* native = NativeOf(*w, c);
+    ASSERT_TRUE(native);
+    TypeOver(native, QStringLiteral("15"));
+    w->DestroyWindow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(c->GetText(), L"15");
+  }
+}
+
+}  // namespace
