@@ -10,6 +10,7 @@
 #include "TestWindow.h"
 #include "duilib/UIButton.h"
 #include "duilib/UICheckBox.h"
+#include "duilib/UIContainer.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIList.h"
 #include "duilib/UISlider.h"
@@ -47,14 +48,9 @@ TEST(Events, ClickReachesTheButtonUnderThePointOnly) {
 TEST(Events, PressInsideReleaseOutsideIsNoClick) {
   TestWindow w(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Control/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(200, 40));
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
-                    w.GetHWND()->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(w.GetHWND(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 10),
-                      w.GetHWND()->mapToGlobal(QPointF(150, 10)), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(w.GetHWND(), &release);
+  duitest::Press(w.GetHWND(), 10, 10);
+  duitest::MoveTo(w.GetHWND(), 150, 10);
+  duitest::Release(w.GetHWND(), 150, 10);
   EXPECT_TRUE(Types(w, L"click").empty());
 }
 
@@ -125,10 +121,13 @@ TEST(Events, ListRowsSendItemClickThenTheListItemSelect) {
   EXPECT_EQ(w.notes.back().wParam, 1u);
   EXPECT_EQ(w.notes.back().lParam, -1);
   EXPECT_EQ(list->GetCurSel(), 1);
-  // A button inside a row is clicked, the row is not.
+  // A button inside a row is clicked, the row is not (the pointer passing over it tells the row
+  // it is hovered, as it does on its way to any click).
   w.notes.clear();
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"inner"));
-  EXPECT_EQ(Types(w), (std::vector<std::wstring>{L"click:inner"}));
+  EXPECT_EQ(Types(w, L"click"), (std::vector<std::wstring>{L"click:inner"}));
+  EXPECT_TRUE(Types(w, L"itemclick").empty());
+  EXPECT_TRUE(Types(w, L"itemselect").empty());
   list->SelectItem(0);
   EXPECT_EQ(w.notes.back().wParam, 0u);
   EXPECT_EQ(w.notes.back().lParam, 1);
@@ -269,10 +268,25 @@ TEST(Events, TabSelectNotifiesNewAndOld) {
   EXPECT_EQ(w.notes.back().lParam, 0);
 }
 
+// Notes whether the control was already gone when the button-up had been handled.
+class NotesDestroyedByButtonUp : public TestWindow {
+ public:
+  using TestWindow::TestWindow;
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
+    const LRESULT r = TestWindow::HandleMessage(msg, w, l);
+    if (msg == WM_LBUTTONUP) destroyedByButtonUp = *destroyed;
+    return r;
+  }
+  bool* destroyed = nullptr;
+  bool destroyedByButtonUp = true;
+};
+
 TEST(Events, ControlRemovedFromItsOwnClickIsDeletedAfterwards) {
-  TestWindow w(L"<HorizontalLayout name=\"h\"><Button name=\"a\"/></HorizontalLayout>");
+  NotesDestroyedByButtonUp w(
+      L"<HorizontalLayout name=\"h\"><Button name=\"a\"/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(100, 30));
   bool destroyed = false;
+  w.destroyed = &destroyed;
   CControlUI* a = w.Find<CControlUI>(L"a");
   a->OnDestroy += [&](void*) {
     destroyed = true;
@@ -283,7 +297,7 @@ TEST(Events, ControlRemovedFromItsOwnClickIsDeletedAfterwards) {
     return true;
   };
   ClickControl(w.GetHWND(), a);
-  EXPECT_FALSE(destroyed);
+  EXPECT_FALSE(w.destroyedByButtonUp);
   EXPECT_EQ(w.pm.FindControl(L"a"), nullptr);
   ASSERT_TRUE(duitest::RunUntil([&] { return destroyed; }));
 }
