@@ -227,6 +227,68 @@ TEST(Events, ModalLoopReturnsTheCloseResultAndReEnablesTheOwner) {
   EXPECT_FALSE(IsWindow(popup.GetHWND()));
 }
 
+// A control that opens a modal box the moment the button goes down, as a tree row does.
+class OpensBoxOnPress : public CControlUI {
+ public:
+  std::function<void()> onPress;
+  void DoEvent(TEventUI& event) override {
+    if (event.Type == UIEVENT_BUTTONDOWN && onPress) onPress();
+    CControlUI::DoEvent(event);
+  }
+};
+
+class CloseOnClick : public TestWindow {
+ public:
+  using TestWindow::TestWindow;
+  void Notify(TNotifyUI& msg) override {
+    TestWindow::Notify(msg);
+    if (msg.sType == DUI_MSGTYPE_CLICK) Close(7);
+  }
+};
+
+TEST(Events, AModalBoxOpenedOnButtonDownTakesTheClicksAndTheOwnerKeepsNoCapture) {
+  TestWindow owner(
+      L"<HorizontalLayout name=\"root\"><Button name=\"other\" width=\"50\"/>"
+      L"</HorizontalLayout>");
+  ASSERT_TRUE(owner.Open(200, 100));
+  auto* row = new OpensBoxOnPress;
+  ASSERT_TRUE(owner.Find<CContainerUI>(L"root")->Add(row));
+  owner.pm.UpdateLayout();
+  UINT result = 0;
+  bool ownerCapturedDuring = true;
+  QPointer<QWidget> grabberDuring;
+  bool boxIgnoredTheClick = false;
+  row->onPress = [&] {
+    CloseOnClick box(L"<HorizontalLayout><Button name=\"ok\"/></HorizontalLayout>");
+    ASSERT_TRUE(box.Create(owner.GetHWND(), L"box", WS_POPUP, 0, 0, 0, 80, 40));
+    QTimer::singleShot(0, [&] {
+      // The user lets go of the button, then clicks the box.
+      const QPoint at = duitest::CenterOf(row);
+      duitest::Release(owner.GetHWND(), at.x(), at.y());
+      ownerCapturedDuring = owner.pm.IsCaptured();
+      grabberDuring = QWidget::mouseGrabber();
+      box.pm.UpdateLayout();
+      ClickControl(box.GetHWND(), box.Find<CControlUI>(L"ok"));
+      // A box that missed the click is closed here, so that the test ends either way.
+      boxIgnoredTheClick = IsWindow(box.GetHWND());
+      if (boxIgnoredTheClick) box.Close(0);
+    });
+    result = box.ShowModal();
+  };
+  const QPoint at = duitest::CenterOf(row);
+  duitest::Press(owner.GetHWND(), at.x(), at.y());
+  EXPECT_FALSE(boxIgnoredTheClick);
+  EXPECT_EQ(result, 7u);
+  EXPECT_FALSE(ownerCapturedDuring);
+  EXPECT_EQ(grabberDuring, nullptr);
+  EXPECT_FALSE(owner.pm.IsCaptured());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  // The owner takes clicks again afterwards.
+  owner.notes.clear();
+  ClickControl(owner.GetHWND(), owner.Find<CControlUI>(L"other"));
+  EXPECT_EQ(Types(owner, L"click"), (std::vector<std::wstring>{L"click:other"}));
+}
+
 TEST(Events, PostedMessagesArriveLaterSentOnesAtOnce) {
   TestWindow w(L"<Control/>");
   ASSERT_TRUE(w.Open(10, 10));
