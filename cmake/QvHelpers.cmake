@@ -41,7 +41,10 @@ function(qv_add_test name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   if(T_QT)
+    # GUI tests give their clicks and keys to the window system through QTest.
+    find_package(Qt6 REQUIRED COMPONENTS Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE Qt6::Test)
   endif()
   # One label per program: the discovery step drops escaped list separators. GUI programs set
   # QT_QPA_PLATFORM=offscreen in their own main. The thread-sanitizer build holds only TSAN

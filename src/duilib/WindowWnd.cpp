@@ -15,6 +15,7 @@
 #include <set>
 
 #include "duilib/UIComposition.h"
+#include "duilib/UIManager.h"
 #include "duilib/UIWindowHost.h"
 #include "duilib/UIWorkArea.h"
 
@@ -25,6 +26,15 @@ namespace {
 std::set<HWND>& LiveWindows() {
   static std::set<HWND> windows;
   return windows;
+}
+
+// Windows cancels the mouse capture of a window that is disabled or loses its input to a modal
+// loop. A grab kept past that point hands every click of the modal box to the window that can
+// no longer take it, and the box never sees one.
+void CancelMouseCapture(QWidget* grabber) {
+  UIWindowHost* host = UIWindowHost::From(grabber);
+  if (host && host->PaintManager()) host->PaintManager()->ReleaseCapture();
+  if (QWidget::mouseGrabber() == grabber) grabber->releaseMouse();
 }
 
 }  // namespace
@@ -119,6 +129,8 @@ UINT CWindowWnd::RunModalLoop(bool& bQuit, int& quitCode) {
   quitCode = 0;
   d->modalResult = 0;
   if (!m_hWnd || d->destroyed) return 0;
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (grabber && grabber->window() != m_hWnd->window()) CancelMouseCapture(grabber);
   QEventLoop loop;
   QEventLoop* outer = d->modalLoop;
   d->modalLoop = &loop;
@@ -393,7 +405,12 @@ bool IsWindow(HWND hWnd) { return hWnd && LiveWindows().count(hWnd) != 0; }
 bool IsWindowEnabled(HWND hWnd) { return IsWindow(hWnd) && hWnd->isEnabled(); }
 
 void EnableWindow(HWND hWnd, bool bEnable) {
-  if (IsWindow(hWnd)) hWnd->setEnabled(bEnable);
+  if (!IsWindow(hWnd)) return;
+  QWidget* grabber = QWidget::mouseGrabber();
+  if (!bEnable && grabber && (grabber == hWnd || hWnd->isAncestorOf(grabber))) {
+    CancelMouseCapture(grabber);
+  }
+  hWnd->setEnabled(bEnable);
 }
 
 void SetFocus(HWND hWnd) {

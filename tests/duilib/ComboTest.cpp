@@ -42,10 +42,7 @@ class ComboTest : public ::testing::Test {
     duitest::ClickControl(w.GetHWND(), combo);
     return combo->GetDropWindow();
   }
-  static void Key(HWND hwnd, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(hwnd, &press);
-  }
+  static void Key(HWND hwnd, int key) { duitest::KeyClick(hwnd, static_cast<Qt::Key>(key)); }
 
   duitest::TestWindow w{kComboXml};
   CComboUI* combo = nullptr;

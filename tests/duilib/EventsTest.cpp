@@ -10,6 +10,7 @@
 #include "TestWindow.h"
 #include "duilib/UIButton.h"
 #include "duilib/UICheckBox.h"
+#include "duilib/UIContainer.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIList.h"
 #include "duilib/UISlider.h"
@@ -47,14 +48,9 @@ TEST(Events, ClickReachesTheButtonUnderThePointOnly) {
 TEST(Events, PressInsideReleaseOutsideIsNoClick) {
   TestWindow w(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Control/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(200, 40));
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10),
-                    w.GetHWND()->mapToGlobal(QPointF(10, 10)), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(w.GetHWND(), &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(150, 10),
-                      w.GetHWND()->mapToGlobal(QPointF(150, 10)), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(w.GetHWND(), &release);
+  duitest::Press(w.GetHWND(), 10, 10);
+  duitest::MoveTo(w.GetHWND(), 150, 10);
+  duitest::Release(w.GetHWND(), 150, 10);
   EXPECT_TRUE(Types(w, L"click").empty());
 }
 
@@ -125,10 +121,13 @@ TEST(Events, ListRowsSendItemClickThenTheListItemSelect) {
   EXPECT_EQ(w.notes.back().wParam, 1u);
   EXPECT_EQ(w.notes.back().lParam, -1);
   EXPECT_EQ(list->GetCurSel(), 1);
-  // A button inside a row is clicked, the row is not.
+  // A button inside a row is clicked, the row is not (the pointer passing over it tells the row
+  // it is hovered, as it does on its way to any click).
   w.notes.clear();
   ClickControl(w.GetHWND(), w.Find<CControlUI>(L"inner"));
-  EXPECT_EQ(Types(w), (std::vector<std::wstring>{L"click:inner"}));
+  EXPECT_EQ(Types(w, L"click"), (std::vector<std::wstring>{L"click:inner"}));
+  EXPECT_TRUE(Types(w, L"itemclick").empty());
+  EXPECT_TRUE(Types(w, L"itemselect").empty());
   list->SelectItem(0);
   EXPECT_EQ(w.notes.back().wParam, 0u);
   EXPECT_EQ(w.notes.back().lParam, 1);
@@ -228,6 +227,68 @@ TEST(Events, ModalLoopReturnsTheCloseResultAndReEnablesTheOwner) {
   EXPECT_FALSE(IsWindow(popup.GetHWND()));
 }
 
+// A control that opens a modal box the moment the button goes down, as a tree row does.
+class OpensBoxOnPress : public CControlUI {
+ public:
+  std::function<void()> onPress;
+  void DoEvent(TEventUI& event) override {
+    if (event.Type == UIEVENT_BUTTONDOWN && onPress) onPress();
+    CControlUI::DoEvent(event);
+  }
+};
+
+class CloseOnClick : public TestWindow {
+ public:
+  using TestWindow::TestWindow;
+  void Notify(TNotifyUI& msg) override {
+    TestWindow::Notify(msg);
+    if (msg.sType == DUI_MSGTYPE_CLICK) Close(7);
+  }
+};
+
+TEST(Events, AModalBoxOpenedOnButtonDownTakesTheClicksAndTheOwnerKeepsNoCapture) {
+  TestWindow owner(
+      L"<HorizontalLayout name=\"root\"><Button name=\"other\" width=\"50\"/>"
+      L"</HorizontalLayout>");
+  ASSERT_TRUE(owner.Open(200, 100));
+  auto* row = new OpensBoxOnPress;
+  ASSERT_TRUE(owner.Find<CContainerUI>(L"root")->Add(row));
+  owner.pm.UpdateLayout();
+  UINT result = 0;
+  bool ownerCapturedDuring = true;
+  QPointer<QWidget> grabberDuring;
+  bool boxIgnoredTheClick = false;
+  row->onPress = [&] {
+    CloseOnClick box(L"<HorizontalLayout><Button name=\"ok\"/></HorizontalLayout>");
+    ASSERT_TRUE(box.Create(owner.GetHWND(), L"box", WS_POPUP, 0, 0, 0, 80, 40));
+    QTimer::singleShot(0, [&] {
+      // The user lets go of the button, then clicks the box.
+      const QPoint at = duitest::CenterOf(row);
+      duitest::Release(owner.GetHWND(), at.x(), at.y());
+      ownerCapturedDuring = owner.pm.IsCaptured();
+      grabberDuring = QWidget::mouseGrabber();
+      box.pm.UpdateLayout();
+      ClickControl(box.GetHWND(), box.Find<CControlUI>(L"ok"));
+      // A box that missed the click is closed here, so that the test ends either way.
+      boxIgnoredTheClick = IsWindow(box.GetHWND());
+      if (boxIgnoredTheClick) box.Close(0);
+    });
+    result = box.ShowModal();
+  };
+  const QPoint at = duitest::CenterOf(row);
+  duitest::Press(owner.GetHWND(), at.x(), at.y());
+  EXPECT_FALSE(boxIgnoredTheClick);
+  EXPECT_EQ(result, 7u);
+  EXPECT_FALSE(ownerCapturedDuring);
+  EXPECT_EQ(grabberDuring, nullptr);
+  EXPECT_FALSE(owner.pm.IsCaptured());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  // The owner takes clicks again afterwards.
+  owner.notes.clear();
+  ClickControl(owner.GetHWND(), owner.Find<CControlUI>(L"other"));
+  EXPECT_EQ(Types(owner, L"click"), (std::vector<std::wstring>{L"click:other"}));
+}
+
 TEST(Events, PostedMessagesArriveLaterSentOnesAtOnce) {
   TestWindow w(L"<Control/>");
   ASSERT_TRUE(w.Open(10, 10));
@@ -269,10 +330,25 @@ TEST(Events, TabSelectNotifiesNewAndOld) {
   EXPECT_EQ(w.notes.back().lParam, 0);
 }
 
+// Notes whether the control was already gone when the button-up had been handled.
+class NotesDestroyedByButtonUp : public TestWindow {
+ public:
+  using TestWindow::TestWindow;
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
+    const LRESULT r = TestWindow::HandleMessage(msg, w, l);
+    if (msg == WM_LBUTTONUP) destroyedByButtonUp = *destroyed;
+    return r;
+  }
+  bool* destroyed = nullptr;
+  bool destroyedByButtonUp = true;
+};
+
 TEST(Events, ControlRemovedFromItsOwnClickIsDeletedAfterwards) {
-  TestWindow w(L"<HorizontalLayout name=\"h\"><Button name=\"a\"/></HorizontalLayout>");
+  NotesDestroyedByButtonUp w(
+      L"<HorizontalLayout name=\"h\"><Button name=\"a\"/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(100, 30));
   bool destroyed = false;
+  w.destroyed = &destroyed;
   CControlUI* a = w.Find<CControlUI>(L"a");
   a->OnDestroy += [&](void*) {
     destroyed = true;
@@ -283,7 +359,7 @@ TEST(Events, ControlRemovedFromItsOwnClickIsDeletedAfterwards) {
     return true;
   };
   ClickControl(w.GetHWND(), a);
-  EXPECT_FALSE(destroyed);
+  EXPECT_FALSE(w.destroyedByButtonUp);
   EXPECT_EQ(w.pm.FindControl(L"a"), nullptr);
   ASSERT_TRUE(duitest::RunUntil([&] { return destroyed; }));
 }

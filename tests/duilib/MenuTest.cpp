@@ -88,11 +88,7 @@ TEST_F(MenuTest, EscapeOutsideClickAndDeactivationCloseWithoutAChoice) {
     std::function<void(HWND)> act;
   };
   const Case cases[] = {
-      {"escape",
-       [](HWND h) {
-         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-         QApplication::sendEvent(h, &esc);
-       }},
+      {"escape", [](HWND h) { duitest::KeyClick(h, Qt::Key_Escape); }},
       {"outside click", [](HWND h) { duitest::Click(h, h->width() + 30, 5); }},
       {"deactivation",
        [](HWND h) {
@@ -105,8 +101,7 @@ TEST_F(MenuTest, EscapeOutsideClickAndDeactivationCloseWithoutAChoice) {
     ASSERT_TRUE(menu) << c.what;
     HWND h = menu->GetHWND();
     // Other keys leave it open.
-    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(h, &a);
+    duitest::KeyClick(h, Qt::Key_A);
     EXPECT_TRUE(h->isVisible()) << c.what;
     c.act(h);
     EXPECT_TRUE(duitest::RunUntil(NoPopupLeft)) << c.what;

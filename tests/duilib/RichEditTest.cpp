@@ -30,13 +30,16 @@ class RichEditTest : public ::testing::Test {
   }
   void TearDown() override { w.DestroyWindow(); }
 
+  // Puts the focus in the edit and types into the window.
   static void Type(CRichEditUI* e, const QString& text) {
+    QWindow* window = e->GetTextEdit()->window()->windowHandle();
+    ASSERT_TRUE(window);
+    e->SetFocus();
     for (QChar ch : text) {
-      const int key =
-          ch == QLatin1Char('\n') ? static_cast<int>(Qt::Key_Return) : ch.toUpper().unicode();
-      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier,
-                      ch == QLatin1Char('\n') ? QStringLiteral("\r") : QString(ch));
-      QApplication::sendEvent(e->GetTextEdit(), &press);
+      const bool enter = ch == QLatin1Char('\n');
+      const auto key = enter ? Qt::Key_Return : static_cast<Qt::Key>(ch.toUpper().unicode());
+      const QString typed = enter ? QStringLiteral("\r") : QString(ch);
+      QTest::sendKeyEvent(QTest::Click, window, key, typed, Qt::NoModifier);
     }
   }
   int Count(const wchar_t* type, const wchar_t* sender) const {

@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -78,21 +80,105 @@ class TestWindow : public DuiLib::CWindowWnd, public DuiLib::INotifyUI {
   DuiLib::IDialogBuilderCallback* _callback;
 };
 
+// User input goes in through the window system, as the platform hands it to Qt: QTest on the
+// window's QWindow, so that Qt's mouse grab, implicit grab, focus-on-click and disabled-window
+// handling decide who gets it, exactly as they do for a real user. Points are in the
+// coordinates of `hwnd`, which may be a child widget of the window.
+namespace detail {
+
+inline QWindow* WindowOf(DuiLib::HWND hwnd) {
+  QWidget* top = hwnd ? hwnd->window() : nullptr;
+  QWindow* window = top ? top->windowHandle() : nullptr;
+  if (!window) qWarning("duitest: input to a window that was never shown");
+  return window;
+}
+
+inline void Mouse(QTest::MouseAction action, DuiLib::HWND hwnd, QPoint local,
+                  Qt::MouseButton button = Qt::LeftButton,
+                  Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWindow* window = WindowOf(hwnd);
+  if (!window) return;
+  const QPoint at = hwnd->mapTo(hwnd->window(), local);
+  if (!at.isNull()) {
+    QTest::mouseEvent(action, window, button, mods, at);
+    return;
+  }
+  // QTest reads a null point as "the middle of the window"; the corner goes the same way by
+  // hand, with QTest's own clock and button state.
+  using QTestPrivate::qtestMouseButtons;
+  const QPointF global = window->mapToGlobal(QPointF(at));
+  const auto send = [&](QEvent::Type type, Qt::MouseButton b) {
+    qt_handleMouseEvent(window, QPointF(at), global, qtestMouseButtons, b, type, mods,
+                        ++QTest::lastMouseTimestamp);
+  };
+  switch (action) {
+    case QTest::MouseMove:
+      send(QEvent::MouseMove, Qt::NoButton);
+      break;
+    case QTest::MouseDClick:
+      qtestMouseButtons.setFlag(button, true);
+      send(QEvent::MouseButtonPress, button);
+      qtestMouseButtons.setFlag(button, false);
+      send(QEvent::MouseButtonRelease, button);
+      [[fallthrough]];
+    case QTest::MousePress:
+    case QTest::MouseClick:
+      qtestMouseButtons.setFlag(button, true);
+      send(QEvent::MouseButtonPress, button);
+      if (action == QTest::MousePress) break;
+      [[fallthrough]];
+    case QTest::MouseRelease:
+      qtestMouseButtons.setFlag(button, false);
+      send(QEvent::MouseButtonRelease, button);
+      QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+      break;
+  }
+  QCoreApplication::processEvents();
+}
+
+}  // namespace detail
+
 // Presses and releases the left button at a point of the window, as the user's click goes.
 inline void Click(DuiLib::HWND hwnd, int x, int y) {
-  const QPointF local(x, y);
-  const QPointF global = hwnd->mapToGlobal(local);
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
-  QApplication::sendEvent(hwnd, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(hwnd, &release);
+  detail::Mouse(QTest::MouseClick, hwnd, {x, y});
+}
+inline void RightClick(DuiLib::HWND hwnd, int x, int y) {
+  detail::Mouse(QTest::MouseClick, hwnd, {x, y}, Qt::RightButton);
+}
+inline void DoubleClick(DuiLib::HWND hwnd, int x, int y) {
+  detail::Mouse(QTest::MouseDClick, hwnd, {x, y});
+}
+inline void Press(DuiLib::HWND hwnd, int x, int y, Qt::MouseButton button = Qt::LeftButton) {
+  detail::Mouse(QTest::MousePress, hwnd, {x, y}, button);
+}
+inline void Release(DuiLib::HWND hwnd, int x, int y, Qt::MouseButton button = Qt::LeftButton) {
+  detail::Mouse(QTest::MouseRelease, hwnd, {x, y}, button);
+}
+// Moves the pointer there, with whatever buttons are held.
+inline void MoveTo(DuiLib::HWND hwnd, int x, int y) {
+  detail::Mouse(QTest::MouseMove, hwnd, {x, y}, Qt::NoButton);
+}
+
+// Presses and releases a key in the window; it goes to the window's focus widget.
+inline void KeyClick(DuiLib::HWND hwnd, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  if (QWindow* window = detail::WindowOf(hwnd)) QTest::keyClick(window, key, mods);
+}
+inline void KeyPress(DuiLib::HWND hwnd, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  if (QWindow* window = detail::WindowOf(hwnd)) QTest::keyPress(window, key, mods);
+}
+inline void KeyRelease(DuiLib::HWND hwnd, Qt::Key key,
+                       Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  if (QWindow* window = detail::WindowOf(hwnd)) QTest::keyRelease(window, key, mods);
+}
+
+inline QPoint CenterOf(DuiLib::CControlUI* c) {
+  const DuiLib::RECT& rc = c->GetPos();
+  return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
 inline void ClickControl(DuiLib::HWND hwnd, DuiLib::CControlUI* c) {
-  const DuiLib::RECT& rc = c->GetPos();
-  Click(hwnd, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  const QPoint p = CenterOf(c);
+  Click(hwnd, p.x(), p.y());
 }
 
 // Runs the loop until done() holds; fails after a generous bound instead of hanging.

@@ -45,11 +45,8 @@ class TreeViewTest : public ::testing::Test {
     return names;
   }
   void DoubleClick(CControlUI* c) {
-    const RECT& rc = c->GetPos();
-    const QPointF local((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, w.GetHWND()->mapToGlobal(local),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.GetHWND(), &dbl);
+    const QPoint at = duitest::CenterOf(c);
+    duitest::DoubleClick(w.GetHWND(), at.x(), at.y());
   }
 
   duitest::TestWindow w{kTreeXml};
