@@ -79,6 +79,9 @@ function(qv_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;DEPS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${B_SOURCES})
-  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  # Benchmarks build their windows with the tests' helpers, which use QTest.
+  find_package(Qt6 REQUIRED COMPONENTS Test)
+  target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main
+                        Qt6::Test)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endfunction()

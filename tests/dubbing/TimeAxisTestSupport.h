@@ -91,32 +91,12 @@ class ScriptedPrompts : public ITimeAxisPrompts {
   std::vector<Menu> menus;
 };
 
-inline void Mouse(DuiLib::HWND w, QEvent::Type type, Qt::MouseButton button, int x, int y) {
-  const QPointF local(x, y);
-  const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
-  QMouseEvent e(type, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
-
-inline void Press(DuiLib::HWND w, int x, int y) {
-  Mouse(w, QEvent::MouseButtonPress, Qt::LeftButton, x, y);
-}
-inline void RightPress(DuiLib::HWND w, int x, int y) {
-  Mouse(w, QEvent::MouseButtonPress, Qt::RightButton, x, y);
-  Mouse(w, QEvent::MouseButtonRelease, Qt::RightButton, x, y);
-}
-inline void MoveTo(DuiLib::HWND w, int x, int y) {
-  QMouseEvent e(QEvent::MouseMove, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), Qt::NoButton,
-                Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
-inline void Release(DuiLib::HWND w, int x, int y) {
-  Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, x, y);
-}
-inline void Key(DuiLib::HWND w, Qt::Key key) {
-  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
-  QApplication::sendEvent(w, &e);
-}
+// Clicks, drags and keys go in through the window system (duilib/TestWindow.h).
+inline void Press(DuiLib::HWND w, int x, int y) { duitest::Press(w, x, y); }
+inline void RightPress(DuiLib::HWND w, int x, int y) { duitest::RightClick(w, x, y); }
+inline void MoveTo(DuiLib::HWND w, int x, int y) { duitest::MoveTo(w, x, y); }
+inline void Release(DuiLib::HWND w, int x, int y) { duitest::Release(w, x, y); }
+inline void Key(DuiLib::HWND w, Qt::Key key) { duitest::KeyClick(w, key); }
 inline void Wheel(DuiLib::HWND w, int x, int y, bool up, Qt::KeyboardModifiers mods) {
   const QPointF p(x, y);
   QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton, mods,

@@ -173,7 +173,7 @@ inline void KeyRelease(DuiLib::HWND hwnd, Qt::Key key,
 
 inline QPoint CenterOf(DuiLib::CControlUI* c) {
   const DuiLib::RECT& rc = c->GetPos();
-  return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+  return {static_cast<int>((rc.left + rc.right) / 2), static_cast<int>((rc.top + rc.bottom) / 2)};
 }
 
 inline void ClickControl(DuiLib::HWND hwnd, DuiLib::CControlUI* c) {

@@ -134,16 +134,10 @@ TEST_F(DropDownTest, EveryWayOfLeavingHandsBackOneEmptyValue) {
   const std::vector<std::function<void(CSelectDropDownWnd*)>> leaves = {
       [](CSelectDropDownWnd* p) { p->SendMessage(WM_KILLFOCUS, 0, 0); },
       [](CSelectDropDownWnd* p) {
-        // A press outside the pop-up, which the window system hands to the pop-up.
-        const QPointF local(-30, -30);
-        QMouseEvent press(QEvent::MouseButtonPress, local, p->GetHWND()->mapToGlobal(local),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(p->GetHWND(), &press);
+        // A click outside the pop-up, which the window system hands to the pop-up.
+        duitest::Click(p->GetHWND(), -30, -30);
       },
-      [](CSelectDropDownWnd* p) {
-        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(p->GetHWND(), &esc);
-      },
+      [](CSelectDropDownWnd* p) { duitest::KeyClick(p->GetHWND(), Qt::Key_Escape); },
       // The window system closing pop-ups (another application taking over).
       [](CSelectDropDownWnd* p) { p->GetHWND()->close(); },
   };

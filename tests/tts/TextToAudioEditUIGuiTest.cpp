@@ -53,9 +53,12 @@ class MarkupEditTest : public ::testing::Test {
 
   QTextEdit* Native() const { return edit->GetTextEdit(); }
 
+  // Keys go to the window; the user has put the focus in the edit first.
   void Key(QEvent::Type type, int key, const QString& text = {}, bool repeat = false) {
-    QKeyEvent e(type, key, Qt::NoModifier, text, repeat);
-    QApplication::sendEvent(Native(), &e);
+    QWindow* window = Native()->window()->windowHandle();
+    ASSERT_TRUE(window);
+    if (Native()->window()->focusWidget() != Native()) edit->SetFocus();
+    QTest::simulateEvent(window, type == QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
   }
   void Press(int key, const QString& text = {}) {
     Key(QEvent::KeyPress, key, text);
@@ -72,11 +75,16 @@ class MarkupEditTest : public ::testing::Test {
   void Mouse(QEvent::Type type, long pos) {
     QTextCursor c(Native()->document());
     c.setPosition(static_cast<int>(pos));
-    const QPointF at = Native()->cursorRect(c).center();
-    QMouseEvent e(type, at, Native()->viewport()->mapToGlobal(at), Qt::LeftButton,
-                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
-    QApplication::sendEvent(Native()->viewport(), &e);
+    const QPoint at = Native()->cursorRect(c).center();
+    if (type == QEvent::MouseButtonRelease) {
+      duitest::Release(Native()->viewport(), at.x(), at.y());
+    } else if (type == QEvent::MouseButtonPress) {
+      duitest::Press(Native()->viewport(), at.x(), at.y());
+    } else if (type == QEvent::MouseButtonDblClick) {
+      duitest::DoubleClick(Native()->viewport(), at.x(), at.y());
+    } else {
+      duitest::MoveTo(Native()->viewport(), at.x(), at.y());
+    }
   }
   void ClickAt(long pos) {
     Mouse(QEvent::MouseButtonPress, pos);
@@ -128,22 +136,24 @@ TEST_F(MarkupEditTest, CaretNotesComeOnlyFromTheUsersMoves) {
   Mouse(QEvent::MouseButtonRelease, 2);
   EXPECT_EQ(Notes(L"my_caret_pos_change"), 1);
   EXPECT_EQ(Sel().first, 2);
+  // A double click is a click, then the double-click press and its release: up, double
+  // click and up each note.
   Mouse(QEvent::MouseButtonDblClick, 2);
-  EXPECT_EQ(Notes(L"my_caret_pos_change"), 2);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 4);
   // An arrow key moves on key-down and notes on key-up; a held key notes once, at the end.
   edit->SetSel(0, 0);
   Key(QEvent::KeyPress, Qt::Key_Right);
-  EXPECT_EQ(Notes(L"my_caret_pos_change"), 2);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 4);
   Key(QEvent::KeyRelease, Qt::Key_Right, {}, true);
   Key(QEvent::KeyPress, Qt::Key_Right, {}, true);
-  EXPECT_EQ(Notes(L"my_caret_pos_change"), 2);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 4);
   Key(QEvent::KeyRelease, Qt::Key_Right);
-  EXPECT_EQ(Notes(L"my_caret_pos_change"), 3);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 5);
   EXPECT_EQ(Sel().first, 2);
   // Typing and programmatic moves send none.
   Type(QStringLiteral("x"));
   edit->SetSel(1, 1);
-  EXPECT_EQ(Notes(L"my_caret_pos_change"), 3);
+  EXPECT_EQ(Notes(L"my_caret_pos_change"), 5);
 }
 
 LRESULT TakeEveryKeyDown(UINT msg, WPARAM, LPARAM, bool* handled, void* param) {

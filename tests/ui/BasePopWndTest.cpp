@@ -15,6 +15,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "duilib/TestWindow.h"
 #include "duilib/UIControl.h"
 #include "ui/BasePopWnd.h"
 #include "ui/UIMgr.h"
@@ -205,15 +206,8 @@ TEST_F(PopupFixture, CaptionPressDragsOnLabelsAndClicksButtons) {
   QWidget* host = w.GetHWND();
   const auto press = [&](const wchar_t* name) {
     const RECT rc = w.GetPaintManager().FindControl(name)->GetPos();
-    const QPointF local((rc.left + rc.right) / 2.0, (rc.top + rc.bottom) / 2.0);
-    const QPointF global = host->mapToGlobal(local);
     seen.clear();
-    QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(host, &down);
-    QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(host, &up);
+    duitest::Click(host, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     return std::count(seen.begin(), seen.end(), static_cast<UINT>(WM_LBUTTONDOWN));
   };
   EXPECT_EQ(press(L"btn_cap"), 1);

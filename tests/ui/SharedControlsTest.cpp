@@ -125,12 +125,14 @@ class ControlsTest : public SharedWndTest {
     EXPECT_TRUE(wnd->Open(cx, cy));
     return wnd;
   }
-  static void Mouse(HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButtons buttons) {
-    const QPointF local(x, y);
-    QMouseEvent e(type, local, hwnd->mapToGlobal(local),
-                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
-                  Qt::NoModifier);
-    QApplication::sendEvent(hwnd, &e);
+  static void Mouse(HWND hwnd, QEvent::Type type, int x, int y, Qt::MouseButtons) {
+    if (type == QEvent::MouseButtonPress) {
+      duitest::Press(hwnd, x, y);
+    } else if (type == QEvent::MouseButtonRelease) {
+      duitest::Release(hwnd, x, y);
+    } else {
+      duitest::MoveTo(hwnd, x, y);
+    }
   }
 };
 

@@ -88,10 +88,7 @@ class SharedWndTest : public ::testing::Test {
   }
 
   static void PressKey(BaseWnd& wnd, int key) {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(wnd.GetHWND(), &down);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(wnd.GetHWND(), &up);
+    duitest::KeyClick(wnd.GetHWND(), static_cast<Qt::Key>(key));
   }
 
   std::shared_ptr<OwnerWnd> main;
