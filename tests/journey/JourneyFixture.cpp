@@ -339,6 +339,24 @@ bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
   return closed;
 }
 
+bool Journey::Confirm(const std::string& question) {
+  // The box's text carries its colour and font marks around the words.
+  const auto asks = [&](const UiWindow& w) {
+    const UiControl* text = w.Find("MsgInfo_Text");
+    return text && text->text.find(question) != std::string::npos && w.Find("OK_Button");
+  };
+  const auto box = WaitForWindow("asked: " + question, asks);
+  if (!box || !ClickControl(box->title, "OK_Button")) return false;
+  const bool gone = PollUntil(
+      [&] {
+        const auto windows = Windows();
+        return std::none_of(windows.begin(), windows.end(), asks);
+      },
+      30s);
+  if (!gone) FailStep("answered: " + question, "still asked");
+  return gone;
+}
+
 int Journey::QuitThroughClosePrompt() {
   if (!ClickControl("Vuzad", "btn_close")) return -1000;
   bool asked = false;

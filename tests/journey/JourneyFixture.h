@@ -59,6 +59,9 @@ class Journey : public ::testing::Test {
   // Answers a save dialog with a path and the file type at `typeRow` (from 1) of its type list,
   // chosen from the list as a person does, and waits for the dialog to close.
   bool AnswerSaveDialog(const fs::path& path, int typeRow);
+  // Answers the client's message box that asks `question` with its OK button and waits for the
+  // box to close.
+  bool Confirm(const std::string& question);
   // Closes the main window and, when the close prompt asks, chooses to quit; the exit code.
   int QuitThroughClosePrompt();
   // A control's state, waited for until `match` holds.

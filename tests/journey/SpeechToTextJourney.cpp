@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kMain[] = "Vuzad";
 constexpr char kEditor[] = "转换文件编辑";
-constexpr char kOk[] = "OK_Button";
 constexpr char kSpoken[] = "hello world. this is a test of the speech recognition.";
 
 std::string ReadText(const fs::path& file) {
@@ -51,19 +50,6 @@ class SpeechToText : public Journey {
       }
     }
     return true;
-  }
-
-  // Answers the message box that asks `question` with its OK button.
-  bool Confirm(const std::string& question) {
-    const auto box = WaitForWindow("asked: " + question, [&](const UiWindow& w) {
-      const UiControl* text = w.Find("MsgInfo_Text");
-      // The box's text carries its colour and font marks around the words.
-      return text && text->text.find(question) != std::string::npos && w.Find(kOk);
-    });
-    if (!box || !ClickControl(box->title, kOk)) return false;
-    return WaitForWindow("the question goes",
-                         [&](const UiWindow& w) { return w.title == kMain && w.enabled; })
-        .has_value();
   }
 
   // Clicks the control of that name in the task-list row whose status shows `status`.
