@@ -52,6 +52,14 @@ class SpeechToText : public Journey {
     return true;
   }
 
+  // Starts the page's conversion. The first start installs the media plug-in behind a modal
+  // progress box, which takes no clicks elsewhere; then the page's picture flies to the task
+  // list's node. A person goes on once both are gone.
+  bool StartAndWatchItFly() {
+    return ClickControl(kMain, "btn_start_convert") && WaitForNoTitle("ProgressWnd007", 120s) &&
+           WaitForNoTitle("animate");
+  }
+
   // Clicks the control of that name in the task-list row whose status shows `status`.
   bool ClickInRow(const std::string& status, const std::string& name) {
     for (const UiWindow& w : Windows()) {
@@ -151,7 +159,7 @@ TEST_F(SpeechToText, EachPageKeepsItsChoicesTheTranscriptIsEditedAndSavedAsSubti
   if (!recordingKept) {
     ASSERT_TRUE(Choose("opt_output_srt", "opt_lan_eng"));
   }
-  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  ASSERT_TRUE(StartAndWatchItFly());
   ASSERT_TRUE(OpenPage("视频转文字", "添加视频文件"));
   const bool videoKept = OptionSelected("opt_output_txt") && OptionSelected("opt_lan_zh");
   EXPECT_TRUE(videoKept) << "TXT and 中文 no longer chosen on 视频转文字 after choosing on "
@@ -160,7 +168,7 @@ TEST_F(SpeechToText, EachPageKeepsItsChoicesTheTranscriptIsEditedAndSavedAsSubti
   if (!videoKept) {
     ASSERT_TRUE(Choose("opt_output_txt", "opt_lan_zh"));
   }
-  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  ASSERT_TRUE(StartAndWatchItFly());
 
   // The task list: the English subtitles made, the Chinese speech refused by the service.
   ASSERT_TRUE(ClickText(kMain, "任务列表"));
