@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "platform/Unicode.h"
@@ -64,6 +65,15 @@ void Journey::SetUp() {
   fs::create_directories(_home / "run");
   fs::permissions(_home / "run", fs::perms::owner_all, fs::perm_options::replace);
   _probe = (_root.path() / "ui.sock").string();
+  const fs::path desktop = _root.path() / "desktop";
+  fs::create_directories(desktop);
+  const std::string record = (_root.path() / "desktop-requests.txt").string();
+  for (const auto& [name, answer] : {std::pair{"xdg-open", 0}, std::pair{"dbus-send", 1}}) {
+    std::ofstream(desktop / name) << "#!/bin/sh\nprintf '%s' \"$(basename \"$0\")\" >> '" << record
+                                  << "'\nprintf ' %s' \"$@\" >> '" << record << "'\necho >> '"
+                                  << record << "'\nexit " << answer << "\n";
+    fs::permissions(desktop / name, fs::perms::owner_all, fs::perm_options::replace);
+  }
   service = std::make_unique<standin::StandinProcess>(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(service->Ready()) << service->Output();
 }
@@ -92,6 +102,8 @@ bool Journey::StartClient() {
       {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
       {"QV_URL_INI", (service->ConfigFolder().path() / "QvAudioUrl.ini").string()},
       {"QV_UI_PROBE", _probe},
+      {"PATH", (_root.path() / "desktop").string() + ":" +
+                   (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
   };
   const std::string err = (_root.path() / "client-stderr.txt").string();
   _client = ::fork();
@@ -285,6 +297,72 @@ bool Journey::AnswerFileDialog(const fs::path& path) {
   return closed;
 }
 
+bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
+  const auto dialog =
+      WaitForWindow("save dialog", [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+  if (!dialog) return false;
+  x.MoveTo(dialog->box.CenterX(), dialog->box.CenterY());
+  x.Key("ctrl+a");
+  if (!x.Paste(path.string())) {
+    FailStep("paste into the save dialog", "no clipboard");
+    return false;
+  }
+  // Qt's own dialog lays its file-type list along the bottom edge, across the middle; the probe
+  // does not see into Qt widgets, so it is aimed at there. The list's popup is a window of its
+  // own; the row is chosen with the keys and the dialog's default button saves.
+  const auto popupShown = [&](bool shown) {
+    return PollUntil(
+        [&] {
+          const auto windows = Windows();
+          return shown == std::any_of(windows.begin(), windows.end(), [](const UiWindow& w) {
+                   return w.cls == "QComboBoxPrivateContainer";
+                 });
+        },
+        10s);
+  };
+  x.Click(dialog->box.CenterX(), dialog->box.y + dialog->box.h - 23);
+  if (!popupShown(true)) {
+    FailStep("the save dialog's file types", "the list did not open");
+    return false;
+  }
+  x.Key("Home");
+  for (int row = 1; row < typeRow; ++row) x.Key("Down");
+  x.Key("Return");
+  if (!popupShown(false)) {
+    FailStep("a file type chosen", "the list stays open");
+    return false;
+  }
+  if (ShootEveryStep()) Shot("save dialog");
+  x.Key("Return");
+  const bool closed = PollUntil(
+      [&] {
+        const auto windows = Windows();
+        return std::none_of(windows.begin(), windows.end(),
+                            [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+      },
+      30s);
+  if (!closed) FailStep("save dialog takes " + path.string(), "still open");
+  return closed;
+}
+
+bool Journey::Confirm(const std::string& question) {
+  // The box's text carries its colour and font marks around the words.
+  const auto asks = [&](const UiWindow& w) {
+    const UiControl* text = w.Find("MsgInfo_Text");
+    return text && text->text.find(question) != std::string::npos && w.Find("OK_Button");
+  };
+  const auto box = WaitForWindow("asked: " + question, asks);
+  if (!box || !ClickControl(box->title, "OK_Button")) return false;
+  const bool gone = PollUntil(
+      [&] {
+        const auto windows = Windows();
+        return std::none_of(windows.begin(), windows.end(), asks);
+      },
+      30s);
+  if (!gone) FailStep("answered: " + question, "still asked");
+  return gone;
+}
+
 int Journey::QuitThroughClosePrompt() {
   if (!ClickControl("Vuzad", "btn_close")) return -1000;
   bool asked = false;
@@ -353,6 +431,15 @@ std::vector<fs::path> Journey::Dumps() const {
     files.push_back(entry.path());
   }
   return files;
+}
+
+std::vector<std::string> Journey::DesktopRequests() const {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(_root.path() / "desktop-requests.txt"));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string Capture(const std::string& program, const std::vector<std::string>& args) {

@@ -57,6 +57,12 @@ class Journey : public ::testing::Test {
   // Answers the file or folder dialog that is open with a path, typed (pasted) into its name
   // field as a person does, and waits for the dialog to close.
   bool AnswerFileDialog(const fs::path& path);
+  // Answers a save dialog with a path and the file type at `typeRow` (from 1) of its type list,
+  // chosen from the list as a person does, and waits for the dialog to close.
+  bool AnswerSaveDialog(const fs::path& path, int typeRow);
+  // Answers the client's message box that asks `question` with its OK button and waits for the
+  // box to close.
+  bool Confirm(const std::string& question);
   // Closes the main window and, when the close prompt asks, chooses to quit; the exit code.
   int QuitThroughClosePrompt();
   // A control's state, waited for until `match` holds.
@@ -75,6 +81,11 @@ class Journey : public ::testing::Test {
   std::string ClientStderr() const;
   // Files in the per-user "Dump" folder (a crash leaves one there).
   std::vector<fs::path> Dumps() const;
+  // What the client asked the desktop to open or show (a file manager, the default player), one
+  // line per request: the opener program's name and its arguments. The journey's X server has
+  // no desktop, so stand-ins of "xdg-open" and "dbus-send" on the client's PATH write them down;
+  // the file manager is taken as absent from the session bus.
+  std::vector<std::string> DesktopRequests() const;
 
   fs::path Home() const { return _home; }
   fs::path UserFolder() const { return _home / "data" / "qvdxVuzad"; }
