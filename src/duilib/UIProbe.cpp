@@ -58,6 +58,16 @@ void DescribeControl(CControlUI* c, int depth, const QPoint& origin, QString& ou
   }
 }
 
+// A window behind a modal one takes no clicks although Qt leaves it enabled.
+bool BlockedByModal(QWidget* w) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || modal == w) return false;
+  for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    if (p == modal) return false;
+  }
+  return true;
+}
+
 QString DescribeWindows() {
   QString out;
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -70,7 +80,7 @@ QString DescribeWindows() {
                .arg(origin.y())
                .arg(frame.width())
                .arg(frame.height())
-               .arg(QString::fromLatin1(w->isEnabled() ? "e" : "-") +
+               .arg(QString::fromLatin1(w->isEnabled() && !BlockedByModal(w) ? "e" : "-") +
                     QString::fromLatin1(w->isActiveWindow() ? "a" : "-"))
                .arg(Field(w->windowTitle()))
                .arg(QString::fromLatin1(w->metaObject()->className()));
