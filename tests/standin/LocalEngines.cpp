@@ -12,6 +12,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kMaxSoundSeconds = 30;
+// The longest recording the recogniser takes.
+constexpr int kMaxHeardSeconds = 600;
 
 std::map<std::string, std::string> FieldsOf(const ServiceCall& call) {
   std::map<std::string, std::string> fields;
@@ -133,12 +135,28 @@ LocalEngines::Synthesis LocalEngines::Synthesize(const SpeechScript& script,
     return result;
   }
   result.sentences = Json::Value(Json::arrayValue);
+  std::vector<RecognizedSentence> spoken;
   for (const auto& sentence : speech.sentences) {
     Json::Value item;
     item["text"] = sentence.text;
     item["begin_time"] = sentence.beginMs;
     item["end_time"] = sentence.endMs;
     result.sentences.append(item);
+    spoken.push_back({sentence.text, sentence.beginMs, sentence.endMs});
+  }
+  // A client makes subtitles of its speech by sending it back for recognition, in a language
+  // the recogniser may not hear: remembered as the recogniser will take it in.
+  std::vector<std::int16_t> heard;
+  if (encoding.background.empty()) {
+    heard = Resample(speech.samples, speech.sampleRate, SpokenAudioMemory::kSampleRate);
+  } else {
+    std::string ignored;
+    DecodeAudio(_ffmpeg, result.audio, SpokenAudioMemory::kSampleRate, kMaxHeardSeconds, deadline,
+                heard, ignored);
+  }
+  if (!heard.empty() &&
+      heard.size() <= std::size_t{kMaxHeardSeconds} * SpokenAudioMemory::kSampleRate) {
+    _spoken.Remember(heard, std::move(spoken));
   }
   result.ok = true;
   return result;
@@ -193,15 +211,24 @@ Json::Value LocalEngines::ReadImage(const std::string& image) {
 }
 
 Json::Value LocalEngines::Recognize(const std::string& appKey, const std::string& audio) {
-  if (appKey != kLocalAsrAppKeyEnglish) {
-    Json::Value answer;
-    answer["task_id"] = "";
-    answer["status"] = kRecognizerBadRequest;
-    answer["message"] = "UNSUPPORTED_LANGUAGE: 本地服务只能识别英语语音";
-    return answer;
-  }
   const auto deadline = Deadline();
-  return Transcriber().Answer(audio, deadline);
+  if (appKey == kLocalAsrAppKeyEnglish) return Transcriber().Answer(audio, deadline);
+  std::vector<std::int16_t> samples;
+  std::vector<RecognizedSentence> sentences;
+  std::string error;
+  if (!_spoken.Empty() && !audio.empty() &&
+      DecodeAudio(_ffmpeg, audio, SpokenAudioMemory::kSampleRate, kMaxHeardSeconds, deadline,
+                  samples, error) &&
+      _spoken.Recall(samples, sentences)) {
+    return RecognizerAnswer(
+        static_cast<std::int64_t>(samples.size() * 1000 / SpokenAudioMemory::kSampleRate),
+        sentences);
+  }
+  Json::Value answer;
+  answer["task_id"] = "";
+  answer["status"] = kRecognizerBadRequest;
+  answer["message"] = kUnsupportedSpeech;
+  return answer;
 }
 
 std::string LocalEngines::VoiceSample(const LocalVoice& voice) {

@@ -9,6 +9,7 @@
 #include "standin/FfmpegTool.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/SpeechScript.h"
+#include "standin/SpokenAudioMemory.h"
 
 // The real engines behind the local service: speech synthesis, OCR and recognition, handed to
 // the host as its engine hooks. OCR and recognition are set up on first use, so the program is
@@ -40,7 +41,8 @@ class LocalEngines {
   FakeCloudServices::JobPlan PlanJob(const std::map<std::string, std::string>& fields);
   // The OCR service's answer to an image.
   Json::Value ReadImage(const std::string& image);
-  // The flash recogniser's answer to a recording in the language of the app key.
+  // The flash recogniser's answer to a recording in the language of the app key: English
+  // speech, or in any language speech these engines synthesised lately.
   Json::Value Recognize(const std::string& appKey, const std::string& audio);
 
  private:
@@ -66,6 +68,7 @@ class LocalEngines {
   std::unique_ptr<ImageTextReader> _reader;
   std::once_flag _transcriberOnce;
   std::unique_ptr<SpeechTranscriber> _transcriber;
+  SpokenAudioMemory _spoken;
 };
 
 }  // namespace standin

@@ -23,6 +23,8 @@ inline constexpr char kLocalAsrAppKeyEnglish[] = "LocalAsrAppKeyEn";
 // Answers of the services the local machine cannot do.
 inline constexpr char kNoLocalTranslation[] = "本地服务不能翻译文本，请连接在线服务后再试。";
 inline constexpr char kNoLocalDocumentReading[] = "本地服务不能读取文档，请连接在线服务后再试。";
+inline constexpr char kUnsupportedSpeech[] =
+    "UNSUPPORTED_LANGUAGE: 本地服务只能识别英语语音和它自己合成的语音";
 
 class LocalServiceHost {
  public:

@@ -8,14 +8,18 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeServiceSupport.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/SpeechAudio.h"
+#include "standin/SpeechSynthesizer.h"
+#include "standin/SpokenAudioMemory.h"
 #include "standin/StandinProcess.h"
 
 // The local service program with its real engines, run as a child process the way the client's
@@ -40,6 +44,35 @@ double SecondsOf(const std::string& audio) {
     return -1;
   }
   return samples.size() / 16000.0;
+}
+
+// The audio after ffmpeg turned it into another file with these output options.
+std::string Transcoded(const std::string& audio, const std::vector<std::string>& options,
+                       const std::string& extension) {
+  testing_support::TempFolder folder;
+  {
+    std::ofstream out(folder.Utf8("in"), std::ios::binary);
+    out << audio;
+  }
+  std::vector<std::string> args = {"-y", "-i", folder.Utf8("in")};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(folder.Utf8("out." + extension));
+  if (!FfmpegTool().Run(args, std::chrono::seconds(30))) return {};
+  std::ifstream in(folder.Utf8("out." + extension), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Speech of the Mandarin voice that never went through the local service: 16 kHz mono samples.
+std::vector<std::int16_t> SpeechNotFromTheService(const std::string& text) {
+  SpeechScript script;
+  script.voice = "local-cmn-m";
+  SpeechPiece piece;
+  piece.text = text;
+  script.pieces.push_back(piece);
+  const SynthesisOutcome speech = SpeechSynthesizer::Instance().Synthesize(
+      script, *FindLocalVoice(script.voice), Clock::now() + std::chrono::seconds(30));
+  if (!speech.ok) return {};
+  return Resample(speech.samples, speech.sampleRate, SpokenAudioMemory::kSampleRate);
 }
 
 std::string Ssml(const std::string& voice, const std::string& body) {
@@ -188,10 +221,105 @@ TEST_F(StandinEngines, EnglishSpeechComesBackAsItsWordsWithSentenceTimes) {
   }
 }
 
-TEST_F(StandinEngines, OtherLanguagesAreNotSupportedByTheRecogniser) {
-  const Json::Value heard = Recognize("ID3 any audio", kLocalAsrAppKeyChinese);
-  EXPECT_NE(heard["status"].asInt(), 20000000);
-  EXPECT_NE(heard["message"].asString().find("UNSUPPORTED"), std::string::npos);
+TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) {
+  const char* kFirst = "今天天气很好。";
+  const char* kSecond = "我们一起去公园散步吧。";
+  const Json::Value job = SynthesizeJob("local-cmn-f", std::string(kFirst) + kSecond);
+  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+  const Json::Value& spoken = job["data"]["sentences"];
+  ASSERT_EQ(spoken.size(), 2u) << spoken.toStyledString();
+  const HttpAnswer ssml = SynthesizeSsml(Ssml("local-cmn-m", std::string(kFirst) + kSecond), true);
+  ASSERT_EQ(ssml.status, 200) << ssml.body;
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    const char* extension;
+    int delayMs;
+  };
+  // What the client does before it uploads a clip for its subtitles, and other copies of it.
+  const Case cases[] = {
+      {"client's mp3", {"-ar", "16000", "-ac", "1", "-vn"}, "mp3", 0},
+      {"wav", {"-ar", "16000", "-ac", "1"}, "wav", 0},
+      {"stereo aac", {"-ar", "44100", "-ac", "2", "-c:a", "aac", "-b:a", "96k"}, "m4a", 0},
+      {"8 kHz mp3", {"-ar", "8000", "-ac", "1", "-b:a", "16k"}, "mp3", 0},
+      {"mp3 with silence ahead", {"-af", "adelay=200", "-ar", "16000", "-ac", "1"}, "mp3", 200},
+  };
+  for (const Case& c : cases) {
+    const std::string clip = Transcoded(JobAudio(job), c.options, c.extension);
+    ASSERT_FALSE(clip.empty()) << c.what;
+    const Json::Value heard = Recognize(clip, kLocalAsrAppKeyChinese);
+    ASSERT_EQ(heard["status"].asInt(), 20000000) << c.what << heard.toStyledString();
+    EXPECT_EQ(heard["message"].asString(), "SUCCESS");
+    EXPECT_FALSE(heard["task_id"].asString().empty());
+    EXPECT_NEAR(heard["flash_result"]["duration"].asInt(), SecondsOf(clip) * 1000, 50) << c.what;
+    const Json::Value& sentences = heard["flash_result"]["sentences"];
+    ASSERT_EQ(sentences.size(), 2u) << c.what << heard.toStyledString();
+    for (Json::ArrayIndex i = 0; i < 2; ++i) {
+      EXPECT_EQ(sentences[i]["text"].asString(), spoken[i]["text"].asString()) << c.what;
+      EXPECT_NEAR(sentences[i]["begin_time"].asInt(), spoken[i]["begin_time"].asInt() + c.delayMs,
+                  100)
+          << c.what;
+      EXPECT_NEAR(sentences[i]["end_time"].asInt(), spoken[i]["end_time"].asInt() + c.delayMs, 100)
+          << c.what;
+      EXPECT_EQ(sentences[i]["channel_id"].asInt(), 0);
+    }
+
+    const Json::Value other =
+        Recognize(Transcoded(ssml.body, c.options, c.extension), kLocalAsrAppKeyChinese);
+    ASSERT_EQ(other["status"].asInt(), 20000000) << c.what << other.toStyledString();
+    const Json::Value& otherSentences = other["flash_result"]["sentences"];
+    ASSERT_EQ(otherSentences.size(), 2u) << c.what << other.toStyledString();
+    EXPECT_EQ(otherSentences[0]["text"].asString(), kFirst);
+    EXPECT_EQ(otherSentences[1]["text"].asString(), kSecond);
+    EXPECT_LE(otherSentences[0]["end_time"].asInt(), otherSentences[1]["begin_time"].asInt());
+  }
+}
+
+TEST_F(StandinEngines, OtherSpeechIsRecognisedInEnglishOnly) {
+  // As long as speech the service did make, so only the sound tells them apart.
+  const Json::Value job = SynthesizeJob("local-cmn-m", "今天天气很好。我们一起去公园散步吧。");
+  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+  const std::vector<std::int16_t> stranger =
+      SpeechNotFromTheService("明天可能会下雨。你们出门记得带伞。");
+  ASSERT_FALSE(stranger.empty());
+  ASSERT_NEAR(stranger.size() / 16000.0, SecondsOf(JobAudio(job)), 0.5);
+
+  testing_support::TempFolder folder;
+  FfmpegTool ffmpeg;
+  ASSERT_TRUE(ffmpeg.Run(
+      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t",
+       std::to_string(SecondsOf(JobAudio(job))), "-c:a", "libmp3lame", folder.Utf8("tone.mp3")},
+      std::chrono::seconds(30)));
+  std::ifstream in(folder.Utf8("tone.mp3"), std::ios::binary);
+  const std::string tone(std::istreambuf_iterator<char>(in), {});
+  for (const std::string& audio :
+       {Transcoded(WavFile(stranger, 16000), {"-ar", "16000", "-ac", "1"}, "mp3"), tone,
+        std::string("ID3 any audio")}) {
+    const Json::Value heard = Recognize(audio, kLocalAsrAppKeyChinese);
+    EXPECT_EQ(heard["status"].asInt(), 40000003) << heard.toStyledString();
+    EXPECT_EQ(heard["message"].asString(), kUnsupportedSpeech);
+  }
+}
+
+TEST(SpokenAudioMemory, ForgetsTheOldestSpeechOnceFull) {
+  // Bursts of a tone, differently spaced, stand for two stretches of speech.
+  const auto bursts = [](int everyMs) {
+    std::vector<std::int16_t> samples(3 * 16000);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      if ((i * 1000 / 16000) % everyMs < 120) samples[i] = (i % 40 < 20) ? 8000 : -8000;
+    }
+    return samples;
+  };
+  SpokenAudioMemory memory(1);
+  memory.Remember(bursts(300), {{"first", 0, 3000}});
+  std::vector<RecognizedSentence> sentences;
+  ASSERT_TRUE(memory.Recall(bursts(300), sentences));
+  EXPECT_EQ(sentences.at(0).text, "first");
+  memory.Remember(bursts(700), {{"second", 0, 3000}});
+  EXPECT_FALSE(memory.Recall(bursts(300), sentences));
+  ASSERT_TRUE(memory.Recall(bursts(700), sentences));
+  EXPECT_EQ(sentences.at(0).text, "second");
 }
 
 TEST_F(StandinEngines, AnImageComesBackAsItsText) {

@@ -117,12 +117,18 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   if (!Transcribe(samples, deadline, sentences)) {
     return Failure(kRecognizerTimeout, "TIMEOUT: recognition did not finish in time");
   }
+  return RecognizerAnswer(static_cast<std::int64_t>(samples.size() * 1000 / kSampleRate),
+                          sentences);
+}
+
+Json::Value RecognizerAnswer(std::int64_t durationMs,
+                             const std::vector<RecognizedSentence>& sentences) {
   Json::Value answer;
   answer["task_id"] = NextTaskId();
   answer["status"] = kRecognizerOk;
   answer["message"] = "SUCCESS";
   Json::Value& flash = answer["flash_result"];
-  flash["duration"] = static_cast<Json::Int64>(samples.size() * 1000 / kSampleRate);
+  flash["duration"] = static_cast<Json::Int64>(durationMs);
   flash["completed"] = true;
   flash["sentences"] = Json::Value(Json::arrayValue);
   for (const auto& sentence : sentences) {

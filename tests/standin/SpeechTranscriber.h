@@ -50,6 +50,10 @@ class SpeechTranscriber {
   ps_decoder_t* _decoder = nullptr;
 };
 
+// The recogniser's successful answer: the sentences heard in audio of that length.
+Json::Value RecognizerAnswer(std::int64_t durationMs,
+                             const std::vector<RecognizedSentence>& sentences);
+
 // A decoder's word as the text shows it: "read(2)" -> "read"; empty for fillers and silences.
 std::string SpokenWord(const std::string& word);
 
