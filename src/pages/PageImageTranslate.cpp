@@ -95,13 +95,27 @@ bool CPageImageTranslate::OnPreviewImageSize(void*) {
   return true;
 }
 
+// The text box's width as the current layout pass will leave it. The preview's size notice comes
+// while its row is being laid out, before the text column has moved: reading the box itself
+// then gives last pass's width, and a column fitted to that starts the next pass off again, so
+// the two columns never settled. The row and the insets around the box are already current.
+int CPageImageTranslate::SourceBoxWidth(int previewWidth) {
+  const RECT& box = _richSrcText->GetPos();
+  auto* row = dynamic_cast<CContainerUI*>(FindSubControl(L"hor_text"));
+  auto* column = dynamic_cast<CContainerUI*>(FindSubControl(L"ver_src_text"));
+  if (!row || !column) return box.right - box.left;
+  const RECT& rowPos = row->GetPos();
+  const RECT inset = column->GetInset();
+  return rowPos.right - rowPos.left - row->GetChildPadding() - inset.left - inset.right -
+         previewWidth;
+}
+
 void CPageImageTranslate::FitPreviewImage() {
   if (!_preview || !_richSrcText) return;
   const RECT& rc = _preview->GetPos();
   const int width = rc.right - rc.left;
   const int height = rc.bottom - rc.top;
-  const int wanted =
-      PreviewColumnWidth(_richSrcText->GetPos().right - _richSrcText->GetPos().left, width);
+  const int wanted = PreviewColumnWidth(SourceBoxWidth(width), width);
   if (width != wanted) {
     if (CControlUI* column = FindSubControl(L"ver_image")) column->SetFixedWidth(wanted);
     return;

@@ -28,6 +28,7 @@ class CPageImageTranslate : public IPageToolBoxBase {
 
   bool OnPreviewImageEvent(void* param);
   bool OnPreviewImageSize(void* param);
+  int SourceBoxWidth(int previewWidth);
   void FitPreviewImage();
 
   const std::wstring& GetImagePath() const { return _imagePath; }
