@@ -1,0 +1,208 @@
+// The dubbing tool from a person's first visit to the exported video: the help box, a video
+// from the file dialog, a speech clip from the speech pop-up, an imported audio clip, a muted
+// range, a subtitle typed in the list, a right-click menu on the time axis, the export, and
+// closing the client with the video still loaded.
+#include "journey/JourneyFixture.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <thread>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+constexpr char kSpeech[] = "配音";
+constexpr double kVideoSeconds = 10;
+
+// Pixels of the lower part of a frame that stand out from the plain background: the burned-in
+// subtitles, when there are any.
+int SubtitlePixels(const fs::path& video, double at, const fs::path& scratch) {
+  const fs::path frame = scratch / ("frame-" + std::to_string(static_cast<int>(at * 10)) + ".png");
+  if (!MakeMedia(
+          {"-ss", std::to_string(at), "-i", video.string(), "-frames:v", "1", frame.string()})) {
+    return -1;
+  }
+  QImage image(QString::fromStdString(frame.string()));
+  if (image.isNull()) return -1;
+  const QColor background = image.pixelColor(4, 4);
+  int count = 0;
+  for (int y = image.height() * 6 / 10; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) >
+          120) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// The loudness of consecutive half-second slices of the file's sound.
+std::vector<double> Loudness(const fs::path& file, double seconds) {
+  std::vector<double> slices;
+  for (double at = 0; at + 0.5 <= seconds; at += 0.5) slices.push_back(MeanVolume(file, at, 0.5));
+  return slices;
+}
+
+std::string Describe(const std::vector<double>& slices) {
+  std::string out;
+  for (double v : slices) out += std::to_string(static_cast<int>(v)) + " ";
+  return out;
+}
+
+class Dubbing : public Journey {};
+
+TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
+  // A plain picture and a steady tone: subtitles and muted stretches are easy to see and hear.
+  const fs::path video = Media() / "旅行 视频.mp4";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=640x360:d=10", "-f", "lavfi",
+                         "-i", "sine=frequency=600:duration=10", "-c:v", "libx264", "-pix_fmt",
+                         "yuv420p", "-c:a", "aac", "-shortest", video.string()}));
+  const fs::path clip = Media() / "音效 片段.mp3";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1.5", clip.string()}));
+
+  ASSERT_TRUE(StartClient());
+  // First visit: the help box offers the video course; the person declines.
+  ASSERT_TRUE(ClickText(kMain, "视频配音"));
+  const auto help = WaitForWindow("the help box", [](const UiWindow& w) {
+    return w.title != kMain && !w.WithText("不需要").empty();
+  });
+  ASSERT_TRUE(help);
+  ASSERT_TRUE(ClickText(help->title, "不需要"));
+  ASSERT_TRUE(WaitForNoTitle(help->title));
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
+  ASSERT_TRUE(AnswerFileDialog(video));
+  ASSERT_TRUE(WaitForControl(
+      "the video's length shown", kMain, "lbl_duration_time",
+      [](const UiControl& c) { return c.text == "00:10"; }, 60s));
+
+  auto elements = [this] {
+    std::vector<UiControl> found;
+    for (const UiWindow& w : Windows()) {
+      if (w.title != kMain) continue;
+      for (const UiControl& c : w.controls) {
+        if (c.cls == "TimeAxisElementUI" && c.Visible()) found.push_back(c);
+      }
+    }
+    return found;
+  };
+  const std::size_t before = elements().size();
+
+  // A speech clip through the speech pop-up: it lands on the time axis.
+  ASSERT_TRUE(ClickControl(kMain, "btn_add_text"));
+  ASSERT_TRUE(WaitForTitle(kSpeech));
+  ASSERT_TRUE(WaitForControl(
+      "a voice in the pop-up", kSpeech, "btn_sel_anchor",
+      [](const UiControl& c) { return c.text != "选择主播"; }, 60s));
+  ASSERT_TRUE(ClickControl(kSpeech, "richedit_text"));
+  ASSERT_TRUE(x.Paste("大家好，欢迎观看。"));
+  ASSERT_TRUE(ClickControl(kSpeech, "btn_start_convert"));
+  ASSERT_TRUE(WaitForNoTitle(kSpeech, 120s));
+  ASSERT_TRUE(WaitForWindow(
+      "the main window is usable again",
+      [](const UiWindow& w) { return w.title == kMain && w.enabled; }, 60s));
+  ASSERT_GT(elements().size(), before) << Shot("speech clip on the axis");
+
+  // Subtitles of the dubbing: the speech clip brings its own sentences, so no recognition runs.
+  ASSERT_TRUE(ClickControl(kMain, "btn_reg_audio_subtitle"));
+  ASSERT_TRUE(ClickControl(kMain, "opt_subtitle_list"));
+  const auto line = WaitForControl(
+      "a subtitle line", kMain, "edit_subtitle", [](const UiControl& c) { return !c.text.empty(); },
+      60s);
+  ASSERT_TRUE(line);
+
+  // One's own audio clip.
+  std::size_t count = elements().size();
+  ASSERT_TRUE(ClickControl(kMain, "btn_add_audio"));
+  ASSERT_TRUE(AnswerFileDialog(clip));
+  ASSERT_TRUE(WaitForWindow(
+      "the audio clip on the axis",
+      [&](const UiWindow& w) {
+        return w.title == kMain &&
+               std::count_if(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
+                 return c.cls == "TimeAxisElementUI" && c.Visible();
+               }) > static_cast<long>(count);
+      },
+      60s));
+
+  // A muted range late in the video, where no clip plays: the playhead goes there first.
+  const auto progress = WaitForControl("the progress bar", kMain, "slider_progress",
+                                       [](const UiControl& c) { return c.Enabled(); });
+  ASSERT_TRUE(progress);
+  x.Click(progress->box.x + progress->box.w * 7 / 10, progress->box.CenterY());
+  ASSERT_TRUE(WaitForControl("the playhead moved", kMain, "lbl_play_time",
+                             [](const UiControl& c) { return c.text >= "00:06"; }));
+  count = elements().size();
+  ASSERT_TRUE(ClickControl(kMain, "btn_add_muffling"));
+  ASSERT_TRUE(WaitForWindow("the muted range on the axis", [&](const UiWindow& w) {
+    return w.title == kMain &&
+           std::count_if(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
+             return c.cls == "TimeAxisElementUI" && c.Visible();
+           }) > static_cast<long>(count);
+  }));
+
+  // The subtitle of the speech clip, typed on in the list: every key stays.
+  const std::string typed = line->text + "ABC";
+  x.Click(line->box.x + line->box.w - 4, line->box.CenterY());
+  x.Key("End");
+  x.Type("ABC");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("the typed subtitle kept", kMain, "edit_subtitle",
+                             [&](const UiControl& c) { return c.text == typed; }));
+
+  // A right-click menu on the speech clip: "编辑" opens the pop-up with its text.
+  const auto clips = elements();
+  ASSERT_FALSE(clips.empty());
+  x.Click(clips.front().box.CenterX(), clips.front().box.CenterY(), 3);
+  const auto menu = WaitForWindow("the clip's menu", [](const UiWindow& w) {
+    return !w.WithText("编辑").empty() && w.title != kMain && w.title != kSpeech;
+  });
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(ClickText(menu->title, "编辑"));
+  ASSERT_TRUE(
+      WaitForControl("the clip's text in the pop-up", kSpeech, "richedit_text",
+                     [](const UiControl& c) { return c.text.find("欢迎") != std::string::npos; }));
+  ASSERT_TRUE(ClickControl(kSpeech, "btn_close"));
+  ASSERT_TRUE(WaitForNoTitle(kSpeech));
+
+  // The export.
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert", "导出视频"));
+  std::vector<fs::path> made;
+  const auto end = std::chrono::steady_clock::now() + 300s;
+  while (std::chrono::steady_clock::now() < end) {
+    made = FilesWithExtension(DefaultOutputFolder(), ".mp4");
+    if (!made.empty() && Probe(made.back()).seconds > 0) break;
+    made.clear();
+    std::this_thread::sleep_for(250ms);
+  }
+  ASSERT_EQ(made.size(), 1u) << Shot("export");
+  const MediaFacts facts = Probe(made.back());
+  EXPECT_EQ(facts.videoStreams, 1);
+  EXPECT_EQ(facts.audioStreams, 1);
+  EXPECT_NEAR(facts.seconds, kVideoSeconds, 0.5);
+  const std::vector<double> loudness = Loudness(made.back(), facts.seconds);
+  // Sound at the start (the clip and the tone), and somewhere after six seconds a muted
+  // stretch, with the tone again around it.
+  ASSERT_GE(loudness.size(), 18u);
+  EXPECT_GT(loudness[1], -40) << Describe(loudness);
+  const bool muted =
+      std::any_of(loudness.begin() + 11, loudness.end(), [](double v) { return v < -60; });
+  EXPECT_TRUE(muted) << Describe(loudness);
+  EXPECT_GT(loudness[9], -40) << Describe(loudness);
+  // The subtitle stands in the picture while the clip speaks, and not at the end.
+  EXPECT_GT(SubtitlePixels(made.back(), 0.8, Media()), 50);
+  EXPECT_EQ(SubtitlePixels(made.back(), 9.5, Media()), 0);
+
+  // Quitting with the video still loaded ends cleanly: no crash, no reporter.
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+  EXPECT_TRUE(Dumps().empty());
+}
+
+}  // namespace
+}  // namespace journey
