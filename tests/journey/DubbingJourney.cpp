@@ -117,7 +117,13 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
       60s);
   ASSERT_TRUE(line);
 
-  // One's own audio clip.
+  // One's own audio clip, after the speech clip: the playhead goes to the middle first.
+  const auto progress = WaitForControl("the progress bar", kMain, "slider_progress",
+                                       [](const UiControl& c) { return c.Enabled(); });
+  ASSERT_TRUE(progress);
+  x.Click(progress->box.x + progress->box.w / 2, progress->box.CenterY());
+  ASSERT_TRUE(WaitForControl("the playhead past four seconds", kMain, "lbl_play_time",
+                             [](const UiControl& c) { return c.text >= "00:04"; }));
   std::size_t count = elements().size();
   ASSERT_TRUE(ClickControl(kMain, "btn_add_audio"));
   ASSERT_TRUE(AnswerFileDialog(clip));
@@ -132,9 +138,6 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
       60s));
 
   // A muted range late in the video, where no clip plays: the playhead goes there first.
-  const auto progress = WaitForControl("the progress bar", kMain, "slider_progress",
-                                       [](const UiControl& c) { return c.Enabled(); });
-  ASSERT_TRUE(progress);
   x.Click(progress->box.x + progress->box.w * 7 / 10, progress->box.CenterY());
   ASSERT_TRUE(WaitForControl("the playhead moved", kMain, "lbl_play_time",
                              [](const UiControl& c) { return c.text >= "00:06"; }));
