@@ -43,17 +43,25 @@ class VirtualScreen {
     options.program = "/usr/bin/Xvfb";
     options.args = {"-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp"};
     if (_server.Start(options) != 0) return;
-    std::string number;
-    char buffer[64];
-    while (number.find('\n') == std::string::npos) {
+    // Its warnings share the pipe (other servers running beside it make it say so while it
+    // looks for a free number): the display is the line that is a number alone.
+    std::string text;
+    char buffer[256];
+    for (;;) {
+      for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1)) {
+        const std::string line = text.substr(0, end);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+          _display = ":" + line;
+          return;
+        }
+      }
       std::size_t count = 0;
       if (_server.Read(buffer, sizeof buffer, count, std::chrono::seconds(20)) !=
           platform::ChildProcess::kData) {
         return;
       }
-      number.append(buffer, count);
+      text.append(buffer, count);
     }
-    _display = ":" + number.substr(0, number.find('\n'));
   }
   const std::string& Display() const { return _display; }
 
