@@ -4,6 +4,7 @@
 #include "media/SpeechTestSupport.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
+#include "support/ProgramOutput.h"
 
 #include <gtest/gtest.h>
 
@@ -82,10 +83,21 @@ TEST_F(LocalServiceTest, TextBecomesSpeechInBothVoiceFamiliesAndEnglishSpeechIts
   // finds again is asked for here (the service's own tests check whole sentences).
   EXPECT_NE(words.find("tomorrow"), std::string::npos) << words;
 
+  // Chinese is heard only in the service's own speech: this recording it knows, a tone of the
+  // same length it does not.
   params["lan"] = "zh";
-  const Outcome chinese = Run(22, params);
-  ASSERT_EQ(chinese.Finals(), 1);
-  EXPECT_FALSE(chinese.Final().isSuccess);
+  params["output"] = out.Utf8("own.txt");
+  const Outcome own = Run(22, params);
+  ASSERT_EQ(own.Finals(), 1);
+  EXPECT_TRUE(own.Final().isSuccess) << own.Final().msg;
+  testing_support::CaptureOutput("/usr/bin/ffmpeg",
+                                 {"-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                                  "sine=frequency=500:duration=4", out.Utf8("tone.mp3")});
+  params["input"] = out.Utf8("tone.mp3");
+  params["output"] = out.Utf8("tone.txt");
+  const Outcome tone = Run(22, params);
+  ASSERT_EQ(tone.Finals(), 1);
+  EXPECT_FALSE(tone.Final().isSuccess);
 }
 
 }  // namespace
