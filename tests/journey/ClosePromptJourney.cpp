@@ -17,7 +17,11 @@ bool IsOkColour(unsigned rgb) {
   return false;
 }
 
-TEST_F(Journey, ClosePromptAnswersWhereItsButtonsAreDrawnAndExitEndsCleanly) {
+// Once on a bare X server, once with a compositing manager (translucent windows, shadows).
+class ClosePrompt : public Journey, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClosePrompt, AnswersWhereItsButtonsAreDrawnAndExitEndsCleanly) {
+  if (GetParam()) ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(ClickControl("Vuzad", "btn_close"));
   const auto prompt = WaitForTitle(kPrompt);
@@ -38,6 +42,9 @@ TEST_F(Journey, ClosePromptAnswersWhereItsButtonsAreDrawnAndExitEndsCleanly) {
   EXPECT_TRUE(Dumps().empty());
   EXPECT_NE(ClientLog().find("QvAudio退出成功"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktops, ClosePrompt, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Composited" : "Bare"; });
 
 }  // namespace
 }  // namespace journey

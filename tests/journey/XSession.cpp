@@ -91,8 +91,33 @@ XSession::XSession() {
 
 XSession::~XSession() {
   if (_display) XCloseDisplay(_display);
+  EndChild(_compositor);
   EndChild(_clipboard);
   EndChild(_server);
+}
+
+bool XSession::StartCompositor() {
+  if (!_display) return false;
+  _compositor = ::fork();
+  if (_compositor == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    ::setenv("DISPLAY", _name.c_str(), 1);
+    ::execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The manager owns the screen's compositing selection once it runs.
+  const Atom selection = XInternAtom(_display, "_NET_WM_CM_S0", False);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (XGetSelectionOwner(_display, selection) == None) {
+    if (std::chrono::steady_clock::now() > end || ::waitpid(_compositor, nullptr, WNOHANG) != 0) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
 }
 
 int XSession::Width() const { return _display ? DisplayWidth(_display, 0) : 0; }

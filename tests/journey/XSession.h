@@ -19,6 +19,9 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool Ready() const { return _display != nullptr; }
+  // Starts a compositing manager on the server, as most desktops have (translucent windows,
+  // shadows); false when none could start.
+  bool StartCompositor();
   // ":N", for the DISPLAY of the programs started on this server.
   const std::string& Name() const { return _name; }
   int Width() const;
@@ -50,6 +53,7 @@ class XSession {
 
   pid_t _server = -1;
   pid_t _clipboard = -1;
+  pid_t _compositor = -1;
   Display* _display = nullptr;
   std::string _name;
 };
