@@ -8,7 +8,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <thread>
 
 namespace journey {
 namespace {
@@ -176,20 +175,13 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
 
   // The export.
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert", "导出视频"));
-  std::vector<fs::path> made;
-  const auto end = std::chrono::steady_clock::now() + 300s;
-  while (std::chrono::steady_clock::now() < end) {
-    made = FilesWithExtension(DefaultOutputFolder(), ".mp4");
-    if (!made.empty() && Probe(made.back()).seconds > 0) break;
-    made.clear();
-    std::this_thread::sleep_for(250ms);
-  }
-  ASSERT_EQ(made.size(), 1u) << Shot("export");
-  const MediaFacts facts = Probe(made.back());
+  const fs::path exported = WaitForNewFile(DefaultOutputFolder(), ".mp4", 0, 300s);
+  ASSERT_FALSE(exported.empty());
+  const MediaFacts facts = Probe(exported);
   EXPECT_EQ(facts.videoStreams, 1);
   EXPECT_EQ(facts.audioStreams, 1);
   EXPECT_NEAR(facts.seconds, kVideoSeconds, 0.5);
-  const std::vector<double> loudness = Loudness(made.back(), facts.seconds);
+  const std::vector<double> loudness = Loudness(exported, facts.seconds);
   // Sound at the start (the clip and the tone), and somewhere after six seconds a muted
   // stretch, with the tone again around it.
   ASSERT_GE(loudness.size(), 18u);
@@ -199,8 +191,8 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   EXPECT_TRUE(muted) << Describe(loudness);
   EXPECT_GT(loudness[9], -40) << Describe(loudness);
   // The subtitle stands in the picture while the clip speaks, and not at the end.
-  EXPECT_GT(SubtitlePixels(made.back(), 0.8, Media()), 50);
-  EXPECT_EQ(SubtitlePixels(made.back(), 9.5, Media()), 0);
+  EXPECT_GT(SubtitlePixels(exported, 0.8, Media()), 50);
+  EXPECT_EQ(SubtitlePixels(exported, 9.5, Media()), 0);
 
   // Quitting with the video still loaded ends cleanly: no crash, no reporter.
   EXPECT_EQ(QuitThroughClosePrompt(), 0);

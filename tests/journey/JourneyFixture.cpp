@@ -221,16 +221,16 @@ std::optional<UiControl> Journey::WaitForControl(const std::string& step, const 
   return found;
 }
 
-bool Journey::ClickControl(const std::string& title, const std::string& name,
-                           const std::string& text, int button) {
+bool Journey::ClickFirst(const std::string& step, const std::string& title,
+                         const std::function<bool(const UiControl&)>& match, int button) {
   std::optional<UiControl> target;
   PollUntil(
       [&] {
         for (const UiWindow& w : Windows()) {
           if (w.title != title || !w.enabled) continue;
-          for (const UiControl* c : w.All(name)) {
-            if (c->Enabled() && (text.empty() || c->text == text) && w.box.Contains(c->box)) {
-              target = *c;
+          for (const UiControl& c : w.controls) {
+            if (c.Visible() && c.Enabled() && match(c) && w.box.Contains(c.box)) {
+              target = c;
               return true;
             }
           }
@@ -239,51 +239,43 @@ bool Journey::ClickControl(const std::string& title, const std::string& name,
       },
       30s);
   if (!target) {
-    FailStep("click " + name + (text.empty() ? "" : " " + text) + " in " + title,
-             "not shown, not enabled or not inside its window");
+    FailStep(step, "not shown, not enabled or not inside its window");
     return false;
   }
-  if (ShootEveryStep()) Shot("before " + name);
+  if (ShootEveryStep()) Shot("before " + step);
   x.Click(target->box.CenterX(), target->box.CenterY(), button);
   return true;
+}
+
+bool Journey::ClickControl(const std::string& title, const std::string& name,
+                           const std::string& text, int button) {
+  return ClickFirst(
+      "click " + name + (text.empty() ? "" : " " + text) + " in " + title, title,
+      [&](const UiControl& c) { return c.name == name && (text.empty() || c.text == text); },
+      button);
 }
 
 bool Journey::ClickText(const std::string& title, const std::string& text, int button) {
-  std::optional<UiControl> target;
-  PollUntil(
-      [&] {
-        for (const UiWindow& w : Windows()) {
-          if (w.title != title || !w.enabled) continue;
-          for (const UiControl* c : w.WithText(text)) {
-            if (c->text == text && c->Enabled() && w.box.Contains(c->box)) {
-              target = *c;
-              return true;
-            }
-          }
-        }
-        return false;
-      },
-      30s);
-  if (!target) {
-    FailStep("click \"" + text + "\" in " + title, "not shown");
-    return false;
-  }
-  if (ShootEveryStep()) Shot("before " + text);
-  x.Click(target->box.CenterX(), target->box.CenterY(), button);
-  return true;
+  return ClickFirst(
+      "click \"" + text + "\" in " + title, title,
+      [&](const UiControl& c) { return c.text == text; }, button);
 }
 
-bool Journey::AnswerFileDialog(const fs::path& path) {
-  const auto dialog =
+std::optional<UiWindow> Journey::PasteIntoDialog(const fs::path& path) {
+  auto dialog =
       WaitForWindow("file dialog", [](const UiWindow& w) { return w.cls == "QFileDialog"; });
-  if (!dialog) return false;
+  if (!dialog) return std::nullopt;
   // The name field has the focus when the dialog opens; whatever it proposes is replaced.
   x.MoveTo(dialog->box.CenterX(), dialog->box.CenterY());
   x.Key("ctrl+a");
   if (!x.Paste(path.string())) {
     FailStep("paste into the file dialog", "no clipboard");
-    return false;
+    return std::nullopt;
   }
+  return dialog;
+}
+
+bool Journey::AcceptDialog(const fs::path& path) {
   if (ShootEveryStep()) Shot("file dialog");
   x.Key("Return");
   const bool closed = PollUntil(
@@ -297,16 +289,13 @@ bool Journey::AnswerFileDialog(const fs::path& path) {
   return closed;
 }
 
+bool Journey::AnswerFileDialog(const fs::path& path) {
+  return PasteIntoDialog(path) && AcceptDialog(path);
+}
+
 bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
-  const auto dialog =
-      WaitForWindow("save dialog", [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+  const auto dialog = PasteIntoDialog(path);
   if (!dialog) return false;
-  x.MoveTo(dialog->box.CenterX(), dialog->box.CenterY());
-  x.Key("ctrl+a");
-  if (!x.Paste(path.string())) {
-    FailStep("paste into the save dialog", "no clipboard");
-    return false;
-  }
   // Qt's own dialog lays its file-type list along the bottom edge, across the middle; the probe
   // does not see into Qt widgets, so it is aimed at there. The list's popup is a window of its
   // own; the row is chosen with the keys and the dialog's default button saves.
@@ -332,17 +321,7 @@ bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
     FailStep("a file type chosen", "the list stays open");
     return false;
   }
-  if (ShootEveryStep()) Shot("save dialog");
-  x.Key("Return");
-  const bool closed = PollUntil(
-      [&] {
-        const auto windows = Windows();
-        return std::none_of(windows.begin(), windows.end(),
-                            [](const UiWindow& w) { return w.cls == "QFileDialog"; });
-      },
-      30s);
-  if (!closed) FailStep("save dialog takes " + path.string(), "still open");
-  return closed;
+  return AcceptDialog(path);
 }
 
 bool Journey::Confirm(const std::string& question) {
@@ -378,6 +357,21 @@ int Journey::QuitThroughClosePrompt() {
     if (!ClickControl("关闭提醒", "opt_exit") || !ClickControl("关闭提醒", "btn_ok")) return -1000;
   }
   return WaitForClientExit(60s);
+}
+
+fs::path Journey::WaitForNewFile(const fs::path& folder, const std::string& extension,
+                                 std::size_t before, std::chrono::milliseconds bound) {
+  fs::path made;
+  PollUntil(
+      [&] {
+        const auto files = FilesWithExtension(folder, extension);
+        // A file still being written has no duration yet.
+        if (files.size() > before && Probe(files.back()).seconds > 0) made = files.back();
+        return !made.empty();
+      },
+      bound);
+  if (made.empty()) FailStep("a new " + extension + " in " + folder.string(), "none came");
+  return made;
 }
 
 std::string Journey::Shot(const std::string& step) {

@@ -65,6 +65,10 @@ class Journey : public ::testing::Test {
   bool Confirm(const std::string& question);
   // Closes the main window and, when the close prompt asks, chooses to quit; the exit code.
   int QuitThroughClosePrompt();
+  // Waits for one more finished media file of the extension in the folder (and below) than the
+  // `before` it had; the newest, or empty (the step failed) when none came within the bound.
+  fs::path WaitForNewFile(const fs::path& folder, const std::string& extension,
+                          std::size_t before = 0, std::chrono::milliseconds bound = 240s);
   // A control's state, waited for until `match` holds.
   std::optional<UiControl> WaitForControl(const std::string& step, const std::string& title,
                                           const std::string& name,
@@ -99,6 +103,12 @@ class Journey : public ::testing::Test {
 
  private:
   void KillClient();
+  // Clicks the centre of the first control of the window that matches and a person can click.
+  bool ClickFirst(const std::string& step, const std::string& title,
+                  const std::function<bool(const UiControl&)>& match, int button);
+  // The open file dialog with the path pasted into its name field.
+  std::optional<UiWindow> PasteIntoDialog(const fs::path& path);
+  bool AcceptDialog(const fs::path& path);
 
   testing_support::TempFolder _root;
   testing_support::TempFolder _media;

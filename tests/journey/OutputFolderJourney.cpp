@@ -2,8 +2,6 @@
 // client is closed and started again, and conversions land there.
 #include "journey/JourneyFixture.h"
 
-#include <thread>
-
 namespace journey {
 namespace {
 
@@ -33,13 +31,7 @@ TEST_F(OutputFolder, ANewFolderChosenInTheDialogHoldsAfterARestart) {
   ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
   x.Type("Hello there.");
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  std::vector<fs::path> made;
-  const auto end = std::chrono::steady_clock::now() + 240s;
-  while (made.empty() && std::chrono::steady_clock::now() < end) {
-    made = FilesWithExtension(chosen, ".mp3");
-    if (made.empty()) std::this_thread::sleep_for(200ms);
-  }
-  ASSERT_EQ(made.size(), 1u) << Shot("conversion into the chosen folder");
+  ASSERT_FALSE(WaitForNewFile(chosen, ".mp3").empty());
   EXPECT_TRUE(FilesWithExtension(DefaultOutputFolder(), ".mp3").empty());
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
 }

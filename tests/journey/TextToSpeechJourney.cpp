@@ -3,27 +3,12 @@
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace journey {
 namespace {
 
 constexpr char kMain[] = "Vuzad";
 constexpr char kText[] = "今天天气很好，我们一起去公园散步吧。";
-
-// Waits for the next output file of the extension in the folder, beyond the `before` it had.
-fs::path WaitForNewOutput(Journey& j, const fs::path& folder, const std::string& extension,
-                          std::size_t before) {
-  fs::path found;
-  const auto end = std::chrono::steady_clock::now() + 240s;
-  while (std::chrono::steady_clock::now() < end) {
-    const auto files = FilesWithExtension(folder, extension);
-    // A file still being written has no duration yet.
-    if (files.size() > before && Probe(files.back()).seconds > 0) return files.back();
-    std::this_thread::sleep_for(200ms);
-  }
-  return found;
-}
 
 class TextToSpeech : public Journey {};
 
@@ -40,8 +25,8 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
 
   const fs::path output = DefaultOutputFolder();
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  const fs::path plain = WaitForNewOutput(*this, output, ".mp3", 0);
-  ASSERT_FALSE(plain.empty()) << "no MP3 in " << output << "; " << Shot("first conversion");
+  const fs::path plain = WaitForNewFile(output, ".mp3", 0);
+  ASSERT_FALSE(plain.empty());
   const MediaFacts plainFacts = Probe(plain);
   EXPECT_EQ(plainFacts.audioStreams, 1);
 
@@ -57,8 +42,8 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
   }));
 
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  const fs::path paused = WaitForNewOutput(*this, output, ".mp3", 1);
-  ASSERT_FALSE(paused.empty()) << Shot("second conversion");
+  const fs::path paused = WaitForNewFile(output, ".mp3", 1);
+  ASSERT_FALSE(paused.empty());
   const MediaFacts pausedFacts = Probe(paused);
   EXPECT_EQ(pausedFacts.audioStreams, 1);
   EXPECT_NEAR(pausedFacts.seconds - plainFacts.seconds, 2.0, 0.5)

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <thread>
 
 namespace journey {
 namespace {
@@ -86,22 +85,14 @@ TEST_F(VoiceAndMusic, OtherVoiceOwnMusicFromACjkFolderPreviewAndWav) {
 
   ASSERT_TRUE(ClickControl(kMain, "opt_output_wav"));
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  std::vector<fs::path> made;
-  const auto end = std::chrono::steady_clock::now() + 240s;
-  while (made.empty() && std::chrono::steady_clock::now() < end) {
-    made = FilesWithExtension(DefaultOutputFolder(), ".wav");
-    if (made.empty() || Probe(made.back()).seconds <= 0) {
-      made.clear();
-      std::this_thread::sleep_for(200ms);
-    }
-  }
-  ASSERT_EQ(made.size(), 1u) << Shot("WAV conversion");
-  const MediaFacts facts = Probe(made.back());
+  const fs::path wav = WaitForNewFile(DefaultOutputFolder(), ".wav");
+  ASSERT_FALSE(wav.empty());
+  const MediaFacts facts = Probe(wav);
   EXPECT_EQ(facts.audioStreams, 1);
   EXPECT_GT(facts.seconds, 1.0);
   // The speech ends long before the music would; the music plays under all of it, so the
   // sound never drops to silence.
-  EXPECT_GT(MeanVolume(made.back(), facts.seconds - 0.6, 0.5), -40.0) << made.back();
+  EXPECT_GT(MeanVolume(wav, facts.seconds - 0.6, 0.5), -40.0) << wav;
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
   EXPECT_TRUE(Dumps().empty());
 }
