@@ -19,6 +19,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -36,6 +37,11 @@ bool IsTransientStatus(int status) {
 
 // The finished audio comes from an address in the service's answer: only over TLS, except from
 // this machine (the loopback stand-ins of the tests and of the local service program).
+// Hours of speech even as uncompressed wave: anything larger is not the job's audio, and an
+// answer without end would otherwise fill the disk.
+constexpr int64_t kDefaultAudioLimit = int64_t{1} << 30;
+std::atomic<int64_t> g_audioLimit{kDefaultAudioLimit};
+
 bool IsAcceptableAudioAddress(const std::string& url) {
   if (url.rfind("https://", 0) == 0) return true;
   for (const char* local : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:",
@@ -82,6 +88,10 @@ int TtsPollProgress(int64_t elapsedSeconds, int estimateMs) {
   const int64_t percent =
       std::clamp<int64_t>(elapsedSeconds * 100000 / std::max(estimateMs, 1), 0, 100);
   return static_cast<int>(20 + static_cast<double>(percent) * 0.6);
+}
+
+void SetSynthesisAudioLimit(int64_t bytes) {
+  g_audioLimit = bytes > 0 ? bytes : kDefaultAudioLimit;
 }
 
 std::string CleanSentenceText(std::string text) {
@@ -327,9 +337,16 @@ class AsyncSynthesisJob {
     bool downloaded = false;
     if (IsAcceptableAudioAddress(_audioAddress)) {
       HttpDownload download;
+      download.maxFileBytes = g_audioLimit.load();
       downloaded = download.DownloadFile(nullptr, _audioAddress,
                                          platform::WideToUtf8String(_target.writeTo), nullptr) &&
                    IsFileWithBytes(_target.writeTo, 1);
+      if (!downloaded && download.ExceededMaxFileBytes()) {
+        _errorText = L"音频文件过大，下载失败!";
+        MEDIA_LOG(2, L"AliTextToAudio: audio beyond %lld bytes at %hs",
+                  static_cast<long long>(download.maxFileBytes), _audioAddress.c_str());
+        return false;
+      }
     } else {
       MEDIA_LOG(2, L"AliTextToAudio: refused audio address %hs", _audioAddress.c_str());
     }

@@ -4,6 +4,7 @@
 
 #include <json/value.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ std::wstring LocalMusicPath(const Json::Value& params);
 bool AliTextToAudio(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
                     const std::shared_ptr<FFMpegFuncMsg>& msg, const SynthesisTarget& target,
                     ISpeechClock& clock);
+
+// The largest audio file a job downloads; 0 gives back the built-in bound. For tests.
+void SetSynthesisAudioLimit(int64_t bytes);
 
 // A sentence's text as the editor shows it: markup and line feeds removed, entities replaced.
 std::string CleanSentenceText(std::string text);

@@ -96,8 +96,13 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   const int outputFormat = JsonGetInt(params, "outputformat", 1);
   const RecognitionDocument document = BuildRecognitionDocument(sentences, outputFormat);
   if (outputFormat != 0 && !document.sentences.empty()) {
+    // Sentences that are all empty make subtitles of no blocks: an empty file, which the
+    // staging would take for a failed write.
     OutputStaging staging(output);
-    if (!WriteStringToFile(staging.Path(), document.text) || !staging.Commit()) {
+    const bool saved = document.text.empty()
+                           ? WriteStringToFile(output, document.text)
+                           : WriteStringToFile(staging.Path(), document.text) && staging.Commit();
+    if (!saved) {
       errorText = L"保存识别结果失败!";
       MEDIA_LOG(2, L"VideoToText.保存识别结果失败!");
       return false;

@@ -3,12 +3,14 @@
 #include "Task/FFMpegFuncTask.h"
 #include "Task/FFMpegParamCheck.h"
 #include "base/AppPaths.h"
+#include "base/JsonHelper.h"
 #include "media/DubbingCommand.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
 #include "media/HardwareCodecs.h"
 #include "media/MediaInfoLibrary.h"
+#include "media/MediaInfoReader.h"
 #include "media/MediaInfoWork.h"
 #include "media/MediaLog.h"
 #include "platform/Unicode.h"
@@ -45,6 +47,25 @@ bool OverwritesAnInput(const DubbingProject& p) {
   return false;
 }
 
+// The video's length in ms from its media information; 0 when it cannot be read.
+int64_t MediaDuration(const std::wstring& path) {
+  MediaInfoSources sources;
+  sources.library = &MediaInfoLibrary::Instance();
+  sources.libraryDuration = [&path](uint32_t& ms) { return MediaLibraryDuration(path, ms); };
+  Json::Value described;
+  std::string msg;
+  if (!DescribeMediaFile(path, sources, described, msg)) return 0;
+  return JsonGetInt64(described, "duration", 0);
+}
+
+// A project without "fileduration" takes the video's own. False when the export needs the
+// length and cannot read it: the silent track that stands in for a video without sound would
+// last 0 s and leave the export without sound.
+bool FillVideoLength(DubbingProject& p) {
+  if (p.fileDuration <= 0) p.fileDuration = MediaDuration(p.videoPath);
+  return p.fileDuration > 0 || p.haveAudio;
+}
+
 }  // namespace
 
 bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
@@ -65,6 +86,8 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
     failure = L"参数 vbitrate 的值无效!";
   } else if (OverwritesAnInput(p)) {
     failure = L"输出文件不能与输入文件相同!";
+  } else if (!FillVideoLength(p)) {
+    failure = L"无法获取视频时长!";
   } else {
     PrepareOutputFile(p.output);
     DubbingCodecs codecs;

@@ -11,8 +11,11 @@
 #include "media/WorkParams.h"
 #include "platform/Unicode.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cwctype>
+#include <memory>
 
 namespace {
 
@@ -21,6 +24,88 @@ namespace {
 constexpr wchar_t kDefaultFontFamily[] = L"Noto Sans CJK SC";
 
 std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
+
+struct PatternFree {
+  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+struct FontSetFree {
+  void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
+};
+struct CharSetFree {
+  void operator()(FcCharSet* set) const { FcCharSetDestroy(set); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternFree>;
+
+// The language fontconfig should look for: the script of the first character that needs one.
+const char* TextLanguage(const std::wstring& text) {
+  for (const wchar_t c : text) {
+    if ((c >= 0x3040 && c <= 0x30ff) || (c >= 0x31f0 && c <= 0x31ff)) return "ja";
+    if ((c >= 0xac00 && c <= 0xd7af) || (c >= 0x1100 && c <= 0x11ff) ||
+        (c >= 0x3130 && c <= 0x318f)) {
+      return "ko";
+    }
+  }
+  for (const wchar_t c : text) {
+    if ((c >= 0x2e80 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || c >= 0x20000) {
+      return "zh-cn";
+    }
+  }
+  return nullptr;
+}
+
+bool Covers(FcPattern* font, const std::wstring& text) {
+  FcCharSet* chars = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch) return false;
+  return std::all_of(text.begin(), text.end(), [chars](wchar_t c) {
+    return c < 0x20 || FcCharSetHasChar(chars, static_cast<FcChar32>(c));
+  });
+}
+
+// drawtext asks fontconfig for the family and draws every character it lacks as an empty
+// box. Names of families this system does not have (the Windows ones the pages offer) match
+// a Latin face, so Chinese text would come out as boxes: then take the face fontconfig
+// prefers for the text's language among those that hold all of it.
+std::wstring DrawableFamily(const std::wstring& family, const std::string& textUtf8) {
+  const std::wstring text = Wide(textUtf8);
+  FcConfig* config = FcConfigGetCurrent();
+  const std::string familyUtf8 = platform::WideToUtf8String(family);
+  Pattern asked(FcPatternCreate());
+  if (!config || !asked) return family;
+  FcPatternAddString(asked.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
+  FcConfigSubstitute(config, asked.get(), FcMatchPattern);
+  FcDefaultSubstitute(asked.get());
+  FcResult result = FcResultNoMatch;
+  const Pattern match(FcFontMatch(config, asked.get(), &result));
+  if (match && Covers(match.get(), text)) return family;
+
+  Pattern wanted(FcPatternCreate());
+  std::unique_ptr<FcCharSet, CharSetFree> chars(FcCharSetCreate());
+  if (!wanted || !chars) return family;
+  for (const wchar_t c : text) {
+    if (c >= 0x20) FcCharSetAddChar(chars.get(), static_cast<FcChar32>(c));
+  }
+  FcPatternAddCharSet(wanted.get(), FC_CHARSET, chars.get());
+  if (const char* language = TextLanguage(text)) {
+    FcPatternAddString(wanted.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language));
+  }
+  FcConfigSubstitute(config, wanted.get(), FcMatchPattern);
+  FcDefaultSubstitute(wanted.get());
+  const std::unique_ptr<FcFontSet, FontSetFree> fonts(
+      FcFontSort(config, wanted.get(), FcTrue, nullptr, &result));
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcChar8* name = nullptr;
+    if (!Covers(fonts->fonts[i], text) ||
+        FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch) {
+      continue;
+    }
+    const std::wstring fallback = Wide(reinterpret_cast<const char*>(name));
+    MEDIA_LOG(4, L"watermark font %ls cannot draw the text, using %ls", family.c_str(),
+              fallback.c_str());
+    return fallback;
+  }
+  MEDIA_LOG(3, L"no font holds all of the watermark text, keeping %ls", family.c_str());
+  return family;
+}
 
 const Json::Value& Member(const Json::Value& object, const char* key) {
   if (!object.isObject()) return Json::Value::nullSingleton();
@@ -63,7 +148,9 @@ bool AddTexts(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& 
     const std::wstring fontName = Wide(JsonGetString(item, "fontname", ""));
     if (!fontFile.empty()) filter += L":fontfile=" + EscapeFilterValue(FFmpegPathArg(fontFile));
     if (!fontName.empty()) {
-      filter += L":font=" + EscapeFilterValue(fontName);
+      // A font file of the user's is drawn with as it is.
+      filter += L":font=" +
+                EscapeFilterValue(fontFile.empty() ? DrawableFamily(fontName, text) : fontName);
     } else if (fontFile.empty()) {
       filter += L":font=" + EscapeFilterValue(kDefaultFontFamily);
     }

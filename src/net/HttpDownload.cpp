@@ -48,6 +48,7 @@ HttpDownload::~HttpDownload() {
 bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string& url,
                                 const std::string& targetPath, void* user) {
   _lastReported = -1;
+  _tooLarge = false;
   _url = url;
   _targetPath = targetPath;
   _callback = callback;
@@ -303,6 +304,15 @@ size_t HttpDownload::OnWriteData(const char* data, size_t size) {
     } else if (_resumeOffset > 0 && status == 206 && _contentRangeStart != _resumeOffset) {
       return 0;  // not the bytes that follow the leftover
     }
+    if (_bodyIsFile && maxFileBytes > 0 && AnnouncedFileSize() > maxFileBytes) {
+      _tooLarge = true;
+      return 0;
+    }
+  }
+  // A reply that announces no size is counted as it arrives.
+  if (_bodyIsFile && maxFileBytes > 0 && _written + static_cast<int64_t>(size) > maxFileBytes) {
+    _tooLarge = true;
+    return 0;
   }
   size_t done = 0;
   while (done < size) {

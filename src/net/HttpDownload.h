@@ -47,6 +47,11 @@ class HttpDownload {
   // Without a whole-transfer time-out, a transfer that receives nothing for this many seconds
   // ends as a failure, so a stalled server cannot hold a worker (and the exit) for ever.
   int stallTimeout = 60;
+  // Bytes; when above 0, a file announced or received beyond this ends the transfer as a
+  // failure, so an endless or oversized answer cannot fill the disk.
+  int64_t maxFileBytes = 0;
+  // The last transfer ended because the file passed maxFileBytes.
+  bool ExceededMaxFileBytes() const { return _tooLarge; }
 
  private:
   void QueryContentLength();
@@ -101,6 +106,7 @@ class HttpDownload {
   std::string _validator;
   bool _bodyStarted = false;
   bool _bodyIsFile = false;  // the body in progress is the file's, not an error page's
+  bool _tooLarge = false;
   HttpDownloadCallback _callback = nullptr;
   void* _user = nullptr;
   int64_t _lastReported = -1;

@@ -212,6 +212,36 @@ TEST_F(ProcessingWork, WatermarksAreDrawnWhereTheyAreAsked) {
   EXPECT_EQ(Names(_out.path()), (std::vector<std::string>{"frame-1.png", "marked.mkv"}));
 }
 
+// A family this system does not have (the Windows names the pages offer) must not turn Chinese
+// into empty boxes: the text comes out as a CJK face draws it.
+TEST_F(ProcessingWork, ChineseTextInAFamilyThisSystemLacksIsDrawnWithACjkFace) {
+  const auto draw = [this](const std::string& family, const std::string& name) {
+    Json::Value params;
+    params["input"] = Media().black;
+    params["output"] = Out(name + ".mkv");
+    params["vcodec"] = "ffv1";
+    params["size"] = "320x80";
+    params["drawtext"][0]["text"] = "水印文字";
+    params["drawtext"][0]["fontname"] = family;
+    params["drawtext"][0]["fontsize"] = 40;
+    params["drawtext"][0]["fontcolor"] = 0xffffff;
+    const Outcome outcome = RunJob(3, params, _plugIn);
+    EXPECT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+    TempFolder frames;
+    return FrameAt(Out(name + ".mkv"), "1", frames).Image();
+  };
+  const QImage reference = draw("Noto Sans CJK SC", "reference");
+  ASSERT_EQ(reference.width(), 320);
+  int lit = 0;
+  for (int y = 0; y < reference.height(); ++y) {
+    for (int x = 0; x < reference.width(); ++x) lit += qGray(reference.pixel(x, y)) > 128;
+  }
+  ASSERT_GT(lit, 200);
+  for (const char* family : {"微软雅黑", "Arial"}) {
+    EXPECT_EQ(draw(family, "asked"), reference) << family;
+  }
+}
+
 TEST_F(ProcessingWork, ScreenshotsOfOneTimeAndOfASeries) {
   Json::Value one;
   one["input"] = Media().black;

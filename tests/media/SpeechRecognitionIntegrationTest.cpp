@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace {
 
 using speech_test::FolderEntries;
@@ -64,6 +66,9 @@ TEST_F(SpeechRecognitionTest, AudioToSubtitlesAndTextFromARealExtraction) {
       {"text", R"([{"text":"一","begin_time":0,"end_time":1},{"text":"two","begin_time":5}])", 1,
        "一\r\ntwo\r\n", 4},
       {"document", R"([{"text":"文档","begin_time":0,"end_time":1}])", 2, "文档\r\n", 2},
+      // Nothing was heard in any sentence: subtitles of no blocks, not a failed save.
+      {"SRT whose sentences are all empty",
+       R"([{"text":"","begin_time":0,"end_time":400},{"text":"","begin_time":500}])", 3, "", 0},
   };
   for (const auto& c : cases) {
     Answer(c.sentences);
@@ -89,7 +94,7 @@ TEST_F(SpeechRecognitionTest, AudioToSubtitlesAndTextFromARealExtraction) {
     }
   }
   // Audio to text leaves only its outputs: the extracted MP3's folder is gone.
-  EXPECT_EQ(FolderEntries(out.path()).size(), 4u);
+  EXPECT_EQ(FolderEntries(out.path()).size(), std::size(cases));
   for (const std::string& name : FolderEntries(out.path())) {
     EXPECT_EQ(name.rfind("识别 ", 0), 0u) << name;
   }

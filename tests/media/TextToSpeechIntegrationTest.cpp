@@ -1,3 +1,4 @@
+#include "media/AsyncSynthesis.h"
 #include "media/SpeechTestSupport.h"
 #include "net/DataPostMgr.h"
 #include "standin/FakeServiceSupport.h"
@@ -287,11 +288,32 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
          cloud.SetNextJobPlan(plan);
        },
        "下载音频文件失败!"},
+      // Beyond the bound, both as announced and as it arrives without a length.
+      {"audio larger than the bound",
+       [&](Json::Value&) {
+         SetSynthesisAudioLimit(64);
+         FakeCloudServices::JobPlan plan;
+         plan.audio = std::string(65, 'a');
+         cloud.SetNextJobPlan(plan);
+       },
+       "音频文件过大，下载失败!"},
+      {"audio without end",
+       [&](Json::Value&) {
+         SetSynthesisAudioLimit(64 * 1024);
+         Reply endless = Reply::Pattern(std::uint64_t{1} << 40);
+         endless.chunked = true;
+         cloud.Override("/endless.mp3", endless);
+         FakeCloudServices::JobPlan plan;
+         plan.audioAddress = cloud.BaseUrl() + "/endless.mp3";
+         cloud.SetNextJobPlan(plan);
+       },
+       "音频文件过大，下载失败!"},
   };
   for (const auto& c : cases) {
     cloud.ServeTokensFrom(maker);
     cloud.ClearOverride("/");
     cloud.ClearOverride("/rest/v1/tts/async");
+    SetSynthesisAudioLimit(0);
     cloud.SetNextJobPlan(AudioPlan());
     Json::Value params = Request(kAsync, "失败的步骤");
     params["needsentences"] = true;
@@ -303,6 +325,7 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
     EXPECT_EQ(outcome.Final().errorCode, c.errorCode) << c.name;
     ExpectNothingLeft(c.name);
   }
+  SetSynthesisAudioLimit(0);
 }
 
 TEST_F(TextToSpeechTest, AFailedJobIsReportedWithTheServicesStatus) {

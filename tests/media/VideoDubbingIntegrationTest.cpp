@@ -230,15 +230,21 @@ TEST(VideoDubbingExport, VideoWithoutAudioGetsASilentTrack) {
   Project project;
   const std::string silent = project.folder.Utf8("silent.mp4");
   testmedia::RunFfmpeg({"-y", "-i", project.video, "-an", "-c:v", "copy", silent});
-  Json::Value params = project.Params();
-  params["input"]["video"]["videopath"] = silent;
-  params["input"]["video"]["haveaudio"] = false;
-  params["input"].removeMember("muffling");
-  params.removeMember("bg_music_file_path");
-  const Outcome outcome = RunExport(params, plugIn);
-  ASSERT_TRUE(outcome.ok) << outcome.msg;
-  EXPECT_LT(BandLevel(project.output, 0.5, 1.0, 1000), -60);
-  EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45);
+  // Without "fileduration" the silence lasts as long as the media information says the
+  // video does. A file without sound reads as level 1000, so each check also needs the track.
+  for (const bool givesDuration : {true, false}) {
+    Json::Value params = project.Params();
+    params["input"]["video"]["videopath"] = silent;
+    params["input"]["video"]["haveaudio"] = false;
+    params["input"].removeMember("muffling");
+    params.removeMember("bg_music_file_path");
+    if (!givesDuration) params.removeMember("fileduration");
+    const Outcome outcome = RunExport(params, plugIn);
+    ASSERT_TRUE(outcome.ok) << outcome.msg;
+    EXPECT_LT(BandLevel(project.output, 0.5, 1.0, 1000), -60) << givesDuration;
+    EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45) << givesDuration;
+    EXPECT_LT(BandLevel(project.output, 7.0, 0.8, 1000), -60) << givesDuration;
+  }
 }
 
 TEST(VideoDubbingExport, BadInputEndsWithItsTextAndNoFileUnderTheName) {
