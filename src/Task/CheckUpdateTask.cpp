@@ -94,6 +94,12 @@ bool CheckUpdateTask::EnsureInstaller(const std::string& url) {
   return true;
 }
 
+TaskFailureMsg CheckUpdateTask::MakeFailureMsg() {
+  auto msg = std::make_shared<CheckUpdateMsg>();
+  msg->callerTag = _context.callerTag;
+  return {MSG_CHECK_UPDATE, msg};
+}
+
 void CheckUpdateTask::Run(TaskContext*) {
   LOG_INFO(L"start CheckUpdate");
   auto msg = std::make_shared<CheckUpdateMsg>();

@@ -23,6 +23,9 @@ class CheckUpdateTask : public BaseAsyncTask {
 
   void SetRequestContext(const RequestContext& context) { _context = context; }
   void Run(TaskContext* context) override;
+  // An unsuccessful result without a new version: the caller's check ends and is tried again
+  // later, as after a failed service call.
+  TaskFailureMsg MakeFailureMsg() override;
 
   // Empty members mean the program's own: its version, the plug-in folder, the per-user
   // "config.ini".

@@ -12,6 +12,20 @@ void CommitFeedbackTask::SetParam(const RequestContext& context, const std::stri
   _contact = contact;
 }
 
+void CommitFeedbackTask::Answer(bool sent) {
+  std::function<void(bool sent)> done;
+  {
+    std::lock_guard<std::mutex> guard(_doneMutex);
+    done.swap(_done);
+  }
+  if (done) done(sent);
+}
+
+TaskFailureMsg CommitFeedbackTask::MakeFailureMsg() {
+  Answer(false);
+  return {};
+}
+
 void CommitFeedbackTask::Run(TaskContext*) {
   LOG_INFO(L"start CommitFeedbackTask");
   bool sent = false;
@@ -24,6 +38,6 @@ void CommitFeedbackTask::Run(TaskContext*) {
   } else {
     LOG_ERROR(L"CommitFeedbackTask _content or _contact  empty");
   }
-  if (_done) _done(sent);
+  Answer(sent);
   LOG_INFO(L"end CommitFeedbackTask");
 }

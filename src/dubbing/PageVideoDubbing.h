@@ -140,6 +140,9 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   void OnRecognitionResult(const FFMpegFuncMsg& msg);
   bool StartRecognition(const std::string& id, const std::wstring& input, int64_t durationMs,
                         bool isVideo);
+  // Starts the clip's recognition; one that cannot start fails and hands its place on to the
+  // next waiting clip.
+  void StartClipRecognition(std::string id);
   void LaySubtitleLines(const std::string& text, const std::string& ownerId);
   void UpdateRecognitionProgress(int stage, bool isVideo);
   bool ClipLimitReached();

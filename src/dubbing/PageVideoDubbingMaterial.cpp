@@ -131,6 +131,18 @@ bool CPageVideoDubbing::StartRecognition(const std::string& id, const std::wstri
   return StartTask(FFMPEG_FUNC_AUDIO_TO_TEXT, request, false, extra);
 }
 
+void CPageVideoDubbing::StartClipRecognition(std::string id) {
+  const auto exists = [this](const std::string& clipId) {
+    return _timeAxis && _timeAxis->GetAudioElement(clipId) != nullptr;
+  };
+  while (!id.empty()) {
+    auto clip = _timeAxis ? _timeAxis->GetAudioElement(id) : nullptr;
+    if (clip && StartRecognition(id, clip->_filePath, int64_t{clip->_end} - clip->_begin, false))
+      return;
+    id = _batch.MarkFailed(id, exists);
+  }
+}
+
 bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
   if (!IsClick(param) || !_timeAxis) return true;
   _batch.Reset();
@@ -155,11 +167,7 @@ bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
     _host->ShowMsgBox(L"提示", L"您还未添加配音，无法识别配音字幕！", 1, false);
     return true;
   }
-  for (const std::string& id : toStart) {
-    auto clip = _timeAxis->GetAudioElement(id);
-    if (!clip || !StartRecognition(id, clip->_filePath, int64_t{clip->_end} - clip->_begin, false))
-      _batch.MarkFailed(id);
-  }
+  for (const std::string& id : toStart) StartClipRecognition(id);
   UpdateRecognitionProgress(1, false);
   return true;
 }
@@ -220,13 +228,7 @@ void CPageVideoDubbing::OnRecognitionResult(const FFMpegFuncMsg& msg) {
   const auto exists = [this](const std::string& clipId) {
     return _timeAxis && _timeAxis->GetAudioElement(clipId) != nullptr;
   };
-  std::string next = _batch.OnResult(id, msg.isSuccess, exists);
-  while (!next.empty()) {
-    auto clip = _timeAxis ? _timeAxis->GetAudioElement(next) : nullptr;
-    if (clip && StartRecognition(next, clip->_filePath, int64_t{clip->_end} - clip->_begin, false))
-      break;
-    next = _batch.OnResult(next, false, exists);
-  }
+  StartClipRecognition(_batch.OnResult(id, msg.isSuccess, exists));
   UpdateRecognitionProgress(2, isVideo);
 }
 

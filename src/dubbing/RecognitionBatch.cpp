@@ -67,6 +67,11 @@ std::string RecognitionBatch::OnResult(const std::string& id, bool success,
   if (running == _runningIds.end()) return {};
   _runningIds.erase(running);
   (success ? _succeededIds : _failedIds).push_back(id);
+  return StartNextWaiting(exists);
+}
+
+std::string RecognitionBatch::StartNextWaiting(
+    const std::function<bool(const std::string&)>& exists) {
   while (_runningIds.size() < kMaxRunning && !_waitingIds.empty()) {
     std::string next = _waitingIds.front();
     _waitingIds.erase(_waitingIds.begin());
@@ -80,13 +85,17 @@ std::string RecognitionBatch::OnResult(const std::string& id, bool success,
   return {};
 }
 
-void RecognitionBatch::MarkFailed(const std::string& id) {
+std::string RecognitionBatch::MarkFailed(const std::string& id,
+                                         const std::function<bool(const std::string&)>& exists) {
   for (auto* list : {&_runningIds, &_waitingIds}) {
     auto it = std::find(list->begin(), list->end(), id);
     if (it != list->end()) list->erase(it);
   }
   if (std::find(_failedIds.begin(), _failedIds.end(), id) == _failedIds.end())
     _failedIds.push_back(id);
+  // The freed place goes to a waiting clip: with nothing running no result would ever start
+  // one, and the batch would never end.
+  return StartNextWaiting(exists);
 }
 
 bool RecognitionBatch::Contains(const std::string& id) const {

@@ -33,8 +33,11 @@ class RecognitionBatch {
   // ids whose clip is gone (exists says false) count as failed on the way.
   std::string OnResult(const std::string& id, bool success,
                        const std::function<bool(const std::string&)>& exists);
-  // Takes a waiting id back out for a task that could not be started.
-  void MarkFailed(const std::string& id);
+  // Takes an id whose task could not be started out as failed. Returns the waiting id to start
+  // in its place (empty for none), as a result would; waiting ids whose clip is gone count as
+  // failed on the way.
+  std::string MarkFailed(const std::string& id,
+                         const std::function<bool(const std::string&)>& exists = {});
 
   bool Contains(const std::string& id) const;
   bool IsRunning(const std::string& id) const;
@@ -51,6 +54,9 @@ class RecognitionBatch {
   std::wstring ProgressText(bool isVideo) const;
 
  private:
+  // The next waiting id while fewer than kMaxRunning run, moved to the running ones.
+  std::string StartNextWaiting(const std::function<bool(const std::string&)>& exists);
+
   std::vector<std::string> _recognizeIds;
   std::vector<std::string> _waitingIds;
   std::vector<std::string> _runningIds;

@@ -5,6 +5,7 @@
 #include "base/Logger.h"
 #include "platform/Unicode.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
 #include <vector>
@@ -154,8 +155,13 @@ int32_t ParseBgMusicDuration(const std::string& duration) {
   int64_t total = 0;
   const std::size_t first = 4 - pieces.size();
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    total += static_cast<int64_t>(std::atoi(pieces[i].c_str())) * kScale[first + i];
+    // Read as atoi reads, but a piece past the 32-bit range is no length at all.
+    const long long piece = std::strtoll(pieces[i].c_str(), nullptr, 10);
+    if (piece < INT32_MIN || piece > INT32_MAX) return 0;
+    total += piece * kScale[first + i];
   }
+  // A length the 32-bit field cannot hold, or a negative one, is refused like unreadable text.
+  if (total < 0 || total > INT32_MAX) return 0;
   return static_cast<int32_t>(total);
 }
 

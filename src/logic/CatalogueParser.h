@@ -15,7 +15,8 @@ int32_t ParseBgMusicCatalogue(const Json::Value& reply, GetBgMusicInfoMsg& msg);
 int32_t ParseAudioEffectCatalogue(const Json::Value& reply, GetAudioEffectInfoMsg& msg);
 int32_t ParseTextTemplateCatalogue(const Json::Value& reply, GetTextTemplateInfoMsg& msg);
 
-// "h:m:s:hh" (1 to 4 pieces, the last one hundredths) in milliseconds; 0 for anything else.
+// "h:m:s:hh" (1 to 4 pieces, the last one hundredths) in milliseconds; 0 for anything else,
+// including a length that is negative or beyond 32 bits.
 int32_t ParseBgMusicDuration(const std::string& duration);
 // A template's text as shown: "\n" pairs become line ends, the markup brackets go.
 std::wstring CleanTemplateContent(const std::string& content);

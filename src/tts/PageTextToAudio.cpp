@@ -386,7 +386,7 @@ bool CPageTextToAudio::OnStart(void* param) {
     if (RegularFileExists(settings.music)) {
       ReportCustomMusic();
     } else {
-      ReportSoundEffects(WideToUtf8(settings.music), "2");
+      ReportSoundEffects("2", WideToUtf8(settings.music));
     }
   }
   const std::string format = settings.wav ? "wav" : "mp3";

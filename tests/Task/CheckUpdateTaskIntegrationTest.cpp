@@ -1,6 +1,7 @@
 #include "Task/CheckUpdateTask.h"
 
 #include "Task/TaskTestSupport.h"
+#include "logic/LogicTestSupport.h"
 #include "logic/MsgIds.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/IniFile.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -206,6 +208,45 @@ TEST_F(CheckUpdateTaskTest, RefusesAnInstallerAddressWithoutTls) {
   EXPECT_TRUE(msg->isSuccess);
   EXPECT_FALSE(msg->hasNewVersion);
   EXPECT_FALSE(InstallerThere());
+}
+
+// Through the task manager as the logic manager starts it: a check that cannot run to its end
+// still answers, so the one-check-at-a-time state is released and the check tried again later.
+class CheckUpdateTaskRuntimeTest : public logic_test::RuntimeFixture {};
+
+TEST_F(CheckUpdateTaskRuntimeTest, ACheckThatCannotEndAnswersUnsuccessfully) {
+  struct ThrowingCheck : CheckUpdateTask {
+    using CheckUpdateTask::CheckUpdateTask;
+    void Run(TaskContext*) override { throw std::runtime_error("reply unreadable"); }
+  };
+  struct Case {
+    const char* name;
+    bool poolRuns;  // false: no worker takes the task
+    std::function<std::shared_ptr<CheckUpdateTask>()> make;
+  } cases[] = {
+      {"no worker", false, [] { return std::make_shared<CheckUpdateTask>(); }},
+      {"run throws", true, [] { return std::make_shared<ThrowingCheck>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _workersRefused = !c.poolRuns;
+    _tasks.Init(1);
+    std::vector<std::shared_ptr<CheckUpdateMsg>> answers;
+    _messages.BindResult<CheckUpdateMsg>(
+        MSG_CHECK_UPDATE,
+        [&](const std::shared_ptr<CheckUpdateMsg>& msg) { answers.push_back(msg); });
+    auto task = c.make();
+    task->SetRequestContext({"p", "c", "tok", "u-1", "dev", "tag-5"});
+    const int32_t id = _tasks.StartTask(L"CheckUpdate", task);
+    ASSERT_TRUE(WaitRunsEnded(1));
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->taskId, id);
+    EXPECT_TRUE(answers[0]->isResult && answers[0]->isTaskFinish);
+    EXPECT_FALSE(answers[0]->isSuccess);
+    EXPECT_FALSE(answers[0]->hasNewVersion);
+    EXPECT_EQ(answers[0]->callerTag, "tag-5");
+    EXPECT_EQ(_tasks.GetTaskCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "Task/CommitFeedbackTask.h"
 
 #include "Task/TaskTestSupport.h"
+#include "logic/LogicTestSupport.h"
 #include "net/ServiceTestSupport.h"
 #include "standin/FakeMakerService.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -70,6 +73,50 @@ TEST_F(CommitFeedbackTaskTest, EmptyContentOrContactMakesNoCall) {
   EXPECT_TRUE(Send("", "13800000000").empty());
   EXPECT_TRUE(Send("text", "").empty());
   EXPECT_EQ(log.Count(L"CommitFeedbackTask _content or _contact  empty"), 2);
+}
+
+// Through the task manager as the logic manager starts it: the feedback window waits for the
+// done callback, so a run that cannot end must still call it, once, with "not sent".
+class CommitFeedbackTaskRuntimeTest : public logic_test::RuntimeFixture {};
+
+TEST_F(CommitFeedbackTaskRuntimeTest, ARunThatCannotEndAnswersNotSentOnce) {
+  struct ThrowingFeedback : CommitFeedbackTask {
+    void Run(TaskContext*) override { throw std::runtime_error("form unreadable"); }
+  };
+  // Answers through the base run (nothing to send), then throws on its way out.
+  struct ThrowingAfterAnswer : CommitFeedbackTask {
+    void Run(TaskContext* context) override {
+      CommitFeedbackTask::Run(context);
+      throw std::runtime_error("closing failed");
+    }
+  };
+  struct Case {
+    const char* name;
+    bool poolRuns;  // false: no worker takes the task
+    std::function<std::shared_ptr<CommitFeedbackTask>()> make;
+  } cases[] = {
+      {"no worker", false, [] { return std::make_shared<CommitFeedbackTask>(); }},
+      {"run throws", true, [] { return std::make_shared<ThrowingFeedback>(); }},
+      {"run throws after answering", true, [] { return std::make_shared<ThrowingAfterAnswer>(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    _workersRefused = !c.poolRuns;
+    _tasks.Init(1);
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    auto sent = std::make_shared<std::atomic<bool>>(true);
+    auto task = c.make();
+    task->SetParam({"p", "c", "tok", "u-1", "dev", ""}, "", "");
+    task->SetDone([answers, sent](bool wasSent) {
+      *sent = wasSent;
+      ++*answers;
+    });
+    _tasks.StartTask(L"CommitFeedbackTask", task);
+    ASSERT_TRUE(WaitRunsEnded(1));
+    EXPECT_EQ(answers->load(), 1);
+    EXPECT_FALSE(sent->load());
+    EXPECT_EQ(_tasks.GetTaskCount(), 0u);
+  }
 }
 
 }  // namespace

@@ -100,4 +100,54 @@ TEST(RecognitionBatchTest, TaskThatCannotStartFails) {
   EXPECT_EQ(batch.ProgressText(false), L"配音字幕识别成功1个,失败1个");
 }
 
+// Twelve clips started as the page starts them: a clip whose task is refused hands its place
+// to the next waiting one, so the batch always reaches its summary.
+TEST(RecognitionBatchTest, ARefusedStartHandsItsPlaceToAWaitingClip) {
+  const auto ids = [](int from, int to) {
+    std::vector<std::string> list;
+    for (int i = from; i < to; ++i) list.push_back("c" + std::to_string(i));
+    return list;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> refused;
+    std::set<std::string> gone;
+    std::vector<std::string> running;  // once every start has been tried
+    const wchar_t* summary;
+  } cases[] = {
+      {"every start refused", ids(0, 12), {}, {}, L"配音字幕识别成功0个,失败12个"},
+      {"the first ten refused", ids(0, 10), {}, ids(10, 12), L"配音字幕识别成功2个,失败10个"},
+      {"one refused, the next waiting clip gone",
+       {"c3"},
+       {"c10"},
+       [&] {
+         auto list = ids(0, 10);
+         list.erase(list.begin() + 3);
+         list.push_back("c11");
+         return list;
+       }(),
+       L"配音字幕识别成功10个,失败2个"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecognitionBatch batch;
+    const std::set<std::string> refused(c.refused.begin(), c.refused.end());
+    const auto exists = [&](const std::string& id) { return c.gone.count(id) == 0; };
+    const auto start = [&](std::string id) {
+      while (!id.empty() && refused.count(id) != 0) id = batch.MarkFailed(id, exists);
+    };
+    std::vector<std::string> toStart;
+    for (const std::string& id : ids(0, 12))
+      if (batch.Add(id, false) == RecognitionBatch::kStartNow) toStart.push_back(id);
+    for (const std::string& id : toStart) start(id);
+    EXPECT_EQ(batch.Running(), c.running);
+    EXPECT_LE(batch.Running().size(), RecognitionBatch::kMaxRunning);
+    for (std::size_t results = 0; !batch.Running().empty() && results < 12; ++results)
+      start(batch.OnResult(batch.Running().front(), true, exists));
+    EXPECT_TRUE(batch.Waiting().empty());
+    EXPECT_TRUE(batch.IsDone());
+    EXPECT_EQ(batch.ProgressText(false), c.summary);
+  }
+}
+
 }  // namespace

@@ -16,9 +16,22 @@ TEST(CatalogueParserTest, DurationPiecesCountFromHundredths) {
   const struct {
     const char* text;
     int32_t ms;
-  } cases[] = {{"01:02:03", 62030}, {"5", 50}, {"1:2:3:4", 3723040},
-               {"1:2:3:4:5", 0},    {"", 0},   {"180", 1800},
-               {"0:30:00", 30000},  {"x:y", 0}};
+  } cases[] = {
+      {"01:02:03", 62030},
+      {"5", 50},
+      {"1:2:3:4", 3723040},
+      {"1:2:3:4:5", 0},
+      {"", 0},
+      {"180", 1800},
+      {"0:30:00", 30000},
+      {"x:y", 0},
+      // The longest length 32 bits hold; one beyond it, or negative, is no length.
+      {"596:31:23:64", 2147483640},
+      {"596:31:23:65", 0},
+      {"1000:00:00:00", 0},
+      {"99999999999", 0},
+      {"-5", 0},
+  };
   for (const auto& c : cases) EXPECT_EQ(ParseBgMusicDuration(c.text), c.ms) << c.text;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "base/KtThread.h"
 #include "base/MsgWindow.h"
 #include "logic/BaseAsyncTask.h"
 #include "logic/BaseMsg.h"
@@ -62,7 +63,15 @@ class RuntimeFixture : public ::testing::Test {
  protected:
   static constexpr int kHangGuardMs = 60000;
 
-  RuntimeFixture() : _messages(_window, _tasks) { _tasks.SetMsgMgr(&_messages); }
+  // The pool's threads come from the system unless a test refuses them (_workersRefused), so
+  // a task can be started that no worker takes.
+  RuntimeFixture()
+      : _tasks([this](std::function<void()> body, std::thread& out) {
+          return !_workersRefused && LaunchSystemThread(std::move(body), out);
+        }),
+        _messages(_window, _tasks) {
+    _tasks.SetMsgMgr(&_messages);
+  }
 
   void SetUp() override {
     ASSERT_TRUE(_messages.Init());
@@ -125,6 +134,7 @@ class RuntimeFixture : public ::testing::Test {
 
   LogCapture _log;
   MsgWindow _window;
+  std::atomic<bool> _workersRefused{false};
   TaskMgr _tasks;
   MsgMgr _messages;
   QEventLoop* _loop = nullptr;

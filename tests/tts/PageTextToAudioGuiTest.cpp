@@ -6,6 +6,7 @@
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
+#include "net/DataPostMgr.h"
 #include "tts/PageTextToAudio.h"
 #include "tts/TextToAudioEditUI.h"
 #include "ui/CustomCtrlBuildCallback.h"
@@ -122,6 +123,16 @@ TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
   EXPECT_EQ(out.substr(out.size() - 4), ".wav");
   // Pressing twice lists two jobs that never write the same file.
   EXPECT_NE(jobs[1].params["output"], job.params["output"]);
+  // Each start reports the voice and the catalogue music chosen, each under its own type.
+  std::vector<std::string> sounds;
+  for (const auto& event : DataPostMgr::Instance().QueuedEvents()) {
+    if (event->event == "sound_effects")
+      sounds.push_back(event->extras["sound_type"].asString() + ":" +
+                       event->extras["sound_id"].asString());
+  }
+  ASSERT_GE(sounds.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(sounds.end() - 4, sounds.end()),
+            (std::vector<std::string>{"3:xiaoyun", "2:m1", "3:xiaoyun", "2:m1"}));
 }
 
 TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
