@@ -152,16 +152,66 @@ TEST_F(ProcessingWork, AFailedRunLeavesNoOutputAndNamesTheCause) {
   }
 }
 
-TEST_F(ProcessingWork, AnOutputThatIsTheInputIsRefusedAndKept) {
-  const std::string input = Out("keep.mp4");
-  std::filesystem::copy_file(Media().black, input);
+// Every file the job reads counts as an input: the video, the watermark picture, the subtitles.
+TEST_F(ProcessingWork, AnOutputThatIsOneOfTheInputsIsRefusedAndKept) {
+  const std::string video = Out("keep.mp4");
+  const std::string picture = Out("keep.png");
+  const std::string subtitles = Out("keep.ass");
+  _out.Write("keep.ass", "[Script Info]\nScriptType: v4.00+\n");
+  std::filesystem::copy_file(Media().black, video);
+  std::filesystem::copy_file(Media().red, picture);
+  const struct {
+    const char* name;
+    std::string kept;
+    Json::Value extra;
+  } cases[] = {
+      {"the video", video, Json::Value(Json::objectValue)},
+      {"the watermark picture", picture,
+       [&] {
+         Json::Value v;
+         v["overlay"][0]["watermarkimage"] = picture;
+         return v;
+       }()},
+      {"the subtitle file", subtitles,
+       [&] {
+         Json::Value v;
+         v["subtitlefile"] = subtitles;
+         return v;
+       }()},
+  };
+  for (const auto& c : cases) {
+    const auto size = std::filesystem::file_size(c.kept);
+    Json::Value params = c.extra;
+    params["input"] = video;
+    params["output"] = c.kept;
+    const Outcome outcome = RunJob(3, params, _plugIn);
+    EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
+    EXPECT_EQ(outcome.Final().msg, "输出文件不能与输入文件相同!") << c.name;
+    ASSERT_TRUE(std::filesystem::exists(c.kept)) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(c.kept), size) << c.name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(video), std::filesystem::file_size(Media().black));
+}
+
+// A relative output is read against the program's folder, as a relative input is; nothing is
+// left beside the input.
+TEST_F(ProcessingWork, ARelativeOutputIsWrittenAgainstTheProgramsFolder) {
+  std::filesystem::create_directories(_out.path() / "in");
+  std::filesystem::create_directories(_out.path() / "here");
+  std::filesystem::copy_file(Media().black, _out.path() / "in" / "black.mp4");
   Json::Value params;
-  params["input"] = input;
-  params["output"] = input;
-  const Outcome outcome = RunJob(3, params, _plugIn);
-  EXPECT_FALSE(outcome.Final().isSuccess);
-  EXPECT_EQ(outcome.Final().msg, "输出文件不能与输入文件相同!");
-  EXPECT_EQ(std::filesystem::file_size(input), std::filesystem::file_size(Media().black));
+  params["input"] = Out("in/black.mp4");
+  params["output"] = "rel/a.mp3";
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(_out.path() / "here");
+  const Outcome outcome = RunJob(6, params, _plugIn);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  EXPECT_EQ(outcome.Final().result["file"].asString(), Out("here/rel/a.mp3"));
+  EXPECT_EQ(ProbeFile(Out("here/rel/a.mp3")).audioStreams, 1);
+  EXPECT_EQ(Names(_out.path() / "in"), std::vector<std::string>{"black.mp4"});
+  EXPECT_EQ(Names(_out.path() / "here"), std::vector<std::string>{"rel"});
+  EXPECT_EQ(Names(_out.path() / "here" / "rel"), std::vector<std::string>{"a.mp3"});
 }
 
 // Text that would break a filter graph, and Chinese, is drawn as text; the picture lands where
