@@ -89,6 +89,10 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   if (type == 5) options.push_back(L"-an");
   if (type == 6) options.push_back(L"-vn");
   if (type == 13) options.insert(options.end(), {L"-f", L"gif"});
+  // One picture under one name: without these the image muxer refuses the second frame.
+  if (type == 12) {
+    options.insert(options.end(), {L"-f", L"image2", L"-update", L"1", L"-frames:v", L"1"});
+  }
 
   PrepareOutputFile(output);
   bool ok = false;

@@ -14,6 +14,8 @@ struct Fixtures {
   std::string bars;   // 160x120, 30 fps, 1 s, test pattern, PCM mono 48 kHz (MKV)
   std::string wide;   // 320x180, 25 fps, 1 s, AAC stereo 44.1 kHz
   std::string red;    // 20x10 red PNG
+  std::string anim;   // 20x10 animated GIF of 0.5 s, looping
+  std::string mute;   // 160x120, 25 fps, 1 s, no sound
   std::string notImage;
 };
 
@@ -25,6 +27,8 @@ const Fixtures& Media() {
     m.bars = dir + "bars30.mkv";
     m.wide = dir + "wide.mp4";
     m.red = dir + "red.png";
+    m.anim = dir + "anim.gif";
+    m.mute = dir + "mute.mp4";
     testmedia::RunFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=160x120:r=25:d=2", "-f", "lavfi",
                           "-i", "sine=duration=2:sample_rate=44100", "-ac", "2", "-c:v", "mpeg4",
                           "-q:v", "2", "-c:a", "aac", "-shortest", m.black});
@@ -35,6 +39,10 @@ const Fixtures& Media() {
                           "lavfi", "-i", "sine=duration=1:sample_rate=44100", "-ac", "2", "-c:v",
                           "mpeg4", "-c:a", "aac", "-shortest", m.wide});
     testmedia::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=20x10", "-frames:v", "1", m.red});
+    testmedia::RunFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=20x10:rate=10:duration=0.5", "-loop", "0", m.anim});
+    testmedia::RunFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4", m.mute});
     m.notImage = testmedia::WriteFile("fake.png", "this is not a picture");
     return m;
   }();
@@ -79,6 +87,16 @@ TEST_F(ProcessingWork, ConversionsWriteTheStreamsTheirTypeAsksFor) {
        }(),
        "fast.mp4", 1, 0, 1.0, 160},
       {"gif", 13, Json::Value(), "a.gif", 1, 0, 2.0, 160},
+      // One picture: an image has no duration.
+      {"video to image", 12, Json::Value(), "frame.jpg", 1, 0, 0.0, 160},
+      // The looping picture ends with the video, whose sound stays.
+      {"animated watermark", 3,
+       [] {
+         Json::Value v;
+         v["overlay"][0]["watermarkimage"] = Media().anim;
+         return v;
+       }(),
+       "gifmark.mp4", 1, 1, 2.0, 160},
   };
   for (const auto& c : cases) {
     Json::Value params = c.extra.isNull() ? Json::Value(Json::objectValue) : c.extra;
@@ -94,8 +112,8 @@ TEST_F(ProcessingWork, ConversionsWriteTheStreamsTheirTypeAsksFor) {
     EXPECT_EQ(outcome.Final().result["file"].asString(), Out(c.file)) << c.name;
   }
   // Nothing but the outputs: no staging names, no temporary folder.
-  EXPECT_EQ(Names(_out.path()),
-            (std::vector<std::string>{"a.gif", "a.mp3", "cut.mp4", "fast.mp4", "v.mp4"}));
+  EXPECT_EQ(Names(_out.path()), (std::vector<std::string>{"a.gif", "a.mp3", "cut.mp4", "fast.mp4",
+                                                          "frame.jpg", "gifmark.mp4", "v.mp4"}));
 }
 
 TEST_F(ProcessingWork, AFailedRunLeavesNoOutputAndNamesTheCause) {
