@@ -342,11 +342,24 @@ TEST_F(ProcessingWork, StackingSideBySideAndItsSizeRule) {
   ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
   EXPECT_EQ(ProbeFile(Out("vstack.mp4")).height, 240);
 
+  // "size" scales the first input before it is stacked: 160x120 brought to 240x180 meets the
+  // 320x180 input side by side.
+  params["input"][1] = Media().wide;
+  params["mergedirection"] = 0;
+  params["size"] = "240x180";
+  params["output"] = Out("sized.mp4");
+  outcome = RunJob(18, params, _plugIn);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  probe = ProbeFile(Out("sized.mp4"));
+  EXPECT_EQ(probe.width, 560);
+  EXPECT_EQ(probe.height, 180);
+
   const struct {
     const char* name;
     Json::Value input;
     int direction;
     const char* msg;
+    const char* size = "";
   } refused[] = {
       {"one input",
        [] {
@@ -379,11 +392,20 @@ TEST_F(ProcessingWork, StackingSideBySideAndItsSizeRule) {
          return v;
        }(),
        0, "左右拼接的视频高度必须相同!"},
+      {"equal heights until the size scales the first",
+       [] {
+         Json::Value v;
+         v[0] = Media().black;
+         v[1] = Media().bars;
+         return v;
+       }(),
+       0, "左右拼接的视频高度必须相同!", "320x240"},
   };
   for (const auto& c : refused) {
     Json::Value bad;
     bad["input"] = c.input;
     bad["mergedirection"] = c.direction;
+    if (*c.size != '\0') bad["size"] = c.size;
     bad["output"] = Out("refused.mp4");
     outcome = RunJob(18, bad, _plugIn);
     EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
