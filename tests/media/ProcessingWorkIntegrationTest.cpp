@@ -448,6 +448,24 @@ TEST_F(ProcessingWork, MergingJoinsInputsOfEveryKindAtTheTargetSize) {
   ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
   EXPECT_NEAR(ProbeFile(Out("fast.mp4")).duration, 2.0, 0.3);
 
+  // A first part without sound is silent for its length; the next part's sound follows it.
+  Json::Value silentFirst;
+  silentFirst["output"] = Out("silent first.mp4");
+  silentFirst["size"] = "160x120";
+  silentFirst["input"][0]["file"] = Media().mute;
+  silentFirst["input"][1]["file"] = Media().black;
+  for (Json::Value& input : silentFirst["input"]) {
+    input["width"] = 160;
+    input["height"] = 120;
+  }
+  outcome = RunJob(17, silentFirst, _plugIn);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  const Probe joined = ProbeFile(Out("silent first.mp4"));
+  EXPECT_EQ(joined.audioStreams, 1);
+  EXPECT_NEAR(joined.duration, 3.0, 0.3);
+  EXPECT_LT(MeanVolume(Out("silent first.mp4"), 0.1, 0.7), -80);
+  EXPECT_GT(MeanVolume(Out("silent first.mp4"), 1.3, 1.4), -40);
+
   const struct {
     const char* name;
     const char* key;
