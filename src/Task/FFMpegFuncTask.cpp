@@ -113,6 +113,18 @@ void FFMpegFuncTask::PostProgress(int progress) {
   Post(msg);
 }
 
+void FFMpegFuncTask::ResolveOutputPath() {
+  if (!_params.isObject()) return;
+  const Json::Value& output = _params["output"];
+  if (!output.isString()) return;
+  const std::string path = output.asString();
+  if (path.empty() || path[0] == '/') return;
+  // FFmpeg runs in the input's folder while the checks, the staging file and its clean-up are
+  // ours: a relative output is read against the program's folder, as a relative input is,
+  // before any of them sees it.
+  _params["output"] = std::filesystem::absolute(path).string();
+}
+
 void FFMpegFuncTask::ReadCommonParams() {
   _channel = JsonGetString(_params, "channel", "");
   _subChannel = JsonGetString(_params, "subChannel", "");
@@ -143,6 +155,7 @@ void FFMpegFuncTask::Run(TaskContext* context) {
   msg->isTaskFinish = true;
   msg->isSuccess = false;
   try {
+    ResolveOutputPath();
     ReadCommonParams();
     const bool getCover = JsonGetBool("getcover", _params, false);
     if (NeedsPlugIn(_funcType, getCover) && !IsFFmpegPlugInInstalledIn(_ffmpegPath)) {

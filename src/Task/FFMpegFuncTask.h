@@ -74,6 +74,7 @@ class FFMpegFuncTask : public BaseAsyncTask {
   std::function<int64_t()> _clock;
 
  private:
+  void ResolveOutputPath();
   void ReadCommonParams();
   bool Dispatch(TaskContext* context, const std::shared_ptr<FFMpegFuncMsg>& msg);
 

@@ -29,10 +29,30 @@ void AddPath(std::vector<std::string>& paths, const Json::Value& object, const c
   if (!path.empty()) paths.push_back(path);
 }
 
+void AddPaths(std::vector<std::string>& paths, const Json::Value& list, const char* key) {
+  if (!list.isArray()) return;
+  for (const Json::Value& element : list) AddPath(paths, element, key);
+}
+
+// The dubbing export names its clips and subtitles relative to its "rootdir".
+void AddRootedPath(std::vector<std::string>& paths, const Json::Value& object, const char* key,
+                   const std::string& root) {
+  const std::string path = JsonGetString(object, key, "");
+  if (path.empty()) return;
+  if (path[0] == '/' || root.empty()) {
+    paths.push_back(path);
+  } else {
+    paths.push_back(root.back() == '/' ? root + path : root + "/" + path);
+  }
+}
+
+// Every file a job reads: the one or many inputs, and the pictures, subtitles, music, fonts
+// and sound clips its options name.
 std::vector<std::string> InputPaths(const Json::Value& params) {
   std::vector<std::string> paths;
   AddPath(paths, params, "input");
-  const Json::Value& input = params.isObject() ? params["input"] : Json::Value::nullSingleton();
+  const std::string root = JsonGetString(params, "rootdir", "");
+  const Json::Value& input = params["input"];
   if (input.isArray()) {
     for (const Json::Value& element : input) {
       if (element.isString()) paths.push_back(element.asString());
@@ -41,7 +61,16 @@ std::vector<std::string> InputPaths(const Json::Value& params) {
   } else if (input.isObject()) {
     const Json::Value& video = input["video"];
     AddPath(paths, video, "videopath");
+    const Json::Value& clips = input["audio"];
+    if (clips.isArray()) {
+      for (const Json::Value& clip : clips) AddRootedPath(paths, clip, "audiopath", root);
+    }
   }
+  AddRootedPath(paths, params, "subtitlefile", root);
+  AddPath(paths, params, "bg_music_file_path");
+  AddPaths(paths, params["overlay"], "watermarkimage");
+  AddPaths(paths, params["drawtext"], "fontfile");
+  AddPath(paths, params["watermark"], "watermarkpath");
   return paths;
 }
 
@@ -67,7 +96,7 @@ std::string CheckFFMpegParams(const Json::Value& params) {
     }
   }
   const std::string output = JsonGetString(params, "output", "");
-  if (!output.empty()) {
+  if (!output.empty() && params.isObject()) {
     for (const std::string& input : InputPaths(params)) {
       if (SameFile(input, output)) return "输出文件不能与输入文件相同!";
     }

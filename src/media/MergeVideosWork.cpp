@@ -8,6 +8,7 @@
 #include "media/FFmpegOptionsBuilder.h"
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
+#include "media/MediaInfoLibrary.h"
 #include "media/MediaInfoWork.h"
 #include "media/MediaLog.h"
 #include "media/WorkParams.h"
@@ -33,6 +34,16 @@ const std::vector<std::wstring>& PartFormat() {
       L"-c:v", L"libx264", L"-preset", L"veryfast", L"-crf", L"18", L"-pix_fmt", L"yuv420p",
       L"-c:a", L"aac",     L"-ar",     L"44100",    L"-ac",  L"2",  L"-f",       L"mpegts"};
   return format;
+}
+
+// The joined stream takes its tracks from the first part, so a part without sound would drop
+// the sound of every part after it; such a part gets a silent track of its own length.
+bool HasNoSound(const std::wstring& path) {
+  const MediaInfoLibrary& library = MediaInfoLibrary::Instance();
+  if (!library.IsLoaded()) return false;
+  MediaInfoFile file(library, path);
+  return file.IsOpen() && !file.Get(MediaInfoLibrary::kVideo, L"Format").empty() &&
+         file.Get(MediaInfoLibrary::kAudio, L"Format").empty();
 }
 
 }  // namespace
@@ -100,6 +111,10 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     std::wstring part;
     if (!MakeTmpFileBeside(L".ts", part, output, task)) return Finish(msg, kMergeFailed, false);
     std::vector<std::wstring> args = {L"-y", L"-i", FFmpegPathArg(file)};
+    if (HasNoSound(file)) {
+      args.insert(args.end(), {L"-f", L"lavfi", L"-i", L"anullsrc=r=44100:cl=stereo", L"-map",
+                               L"0:v:0", L"-map", L"1:a:0", L"-shortest"});
+    }
     const std::wstring fit = MergeFitFilter(width, height, targetWidth, targetHeight);
     if (!fit.empty()) args.insert(args.end(), {L"-vf", fit});
     args.insert(args.end(), PartFormat().begin(), PartFormat().end());

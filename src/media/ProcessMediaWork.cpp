@@ -47,9 +47,10 @@ bool ReadVideoShape(const std::wstring& path, VideoShape& shape) {
 }
 
 // FFmpeg's stacking filters need equal heights side by side and equal widths one above the
-// other, and otherwise fail without saying why to the user.
+// other, and otherwise fail without saying why to the user. A "size" scales the first input
+// before it is stacked (the option builder's scale filter), so that size is the one compared.
 std::string CheckStackSizes(const std::vector<std::wstring>& inputs, bool sideBySide,
-                            std::string& firstRate) {
+                            const std::string& size, std::string& firstRate) {
   int first = -1;
   for (const std::wstring& input : inputs) {
     VideoShape shape;
@@ -57,7 +58,16 @@ std::string CheckStackSizes(const std::vector<std::wstring>& inputs, bool sideBy
       MEDIA_LOG(2, L"no picture size for %ls", input.c_str());
       return "输入文件不是视频!";
     }
-    if (first < 0) firstRate = shape.frameRate;
+    if (first < 0) {
+      firstRate = shape.frameRate;
+      const std::size_t x = size.find('x');
+      const int width = x == std::string::npos ? 0 : std::atoi(size.substr(0, x).c_str());
+      const int height = x == std::string::npos ? 0 : std::atoi(size.substr(x + 1).c_str());
+      if (width >= 1 && height >= 1) {
+        shape.width = width;
+        shape.height = height;
+      }
+    }
     const int side = sideBySide ? shape.height : shape.width;
     if (first < 0) first = side;
     if (side != first)
@@ -89,6 +99,10 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   if (type == 5) options.push_back(L"-an");
   if (type == 6) options.push_back(L"-vn");
   if (type == 13) options.insert(options.end(), {L"-f", L"gif"});
+  // One picture under one name: without these the image muxer refuses the second frame.
+  if (type == 12) {
+    options.insert(options.end(), {L"-f", L"image2", L"-update", L"1", L"-frames:v", L"1"});
+  }
 
   PrepareOutputFile(output);
   bool ok = false;
@@ -139,7 +153,9 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   }
   const bool sideBySide = JsonGetInt(task._params, "mergedirection", 0) == 0;
   std::string firstRate;
-  if (std::string refused = CheckStackSizes(inputs, sideBySide, firstRate); !refused.empty()) {
+  const std::string size = JsonGetString(task._params, "size", "");
+  if (std::string refused = CheckStackSizes(inputs, sideBySide, size, firstRate);
+      !refused.empty()) {
     return Finish(msg, refused, false);
   }
 

@@ -232,6 +232,9 @@ bool AddImages(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts&
     if (!parts.overlayChain.empty()) parts.overlayChain += L",";
     parts.overlayChain += L"overlay=" + Position(L"x", x, L"main_w-overlay_w-") + L":" +
                           Position(L"y", y, L"main_h-overlay_h-");
+    // A looping picture never ends, and the overlay would go on after the video with its last
+    // frame: the video's end ends it.
+    if (image.GetType() == CXIMAGE_FORMAT_GIF) parts.overlayChain += L":shortest=1";
   }
   return true;
 }

@@ -99,6 +99,39 @@ TEST(FFMpegParamCheck, RefusesAnOutputThatIsOneOfTheInputs) {
   dubbing["input"]["video"]["videopath"] = in;
   dubbing["output"] = in;
   EXPECT_EQ(check(dubbing), "输出文件不能与输入文件相同!");
+
+  // Every other file a job reads: pictures, subtitles, music, fonts and sound clips, the
+  // dubbing's relative names read against its "rootdir".
+  const struct {
+    const char* name;
+    const char* params;
+  } reads[] = {
+      {"watermark picture", R"({"overlay":[{"watermarkimage":"@in"}]})"},
+      {"second watermark picture",
+       R"({"overlay":[{"watermarkimage":"@other"},{"watermarkimage":"@in"}]})"},
+      {"subtitles", R"({"subtitlefile":"@in"})"},
+      {"music", R"({"bg_music_file_path":"@in"})"},
+      {"font", R"({"drawtext":[{"text":"a","fontfile":"@in"}]})"},
+      {"dubbing watermark", R"({"input":{"video":{}},"watermark":{"watermarkpath":"@in"}})"},
+      {"dubbing clip", R"({"input":{"audio":[{"audiopath":"in.mp3"}]},"rootdir":"@dir"})"},
+      {"dubbing subtitles", R"({"subtitlefile":"in.mp3","rootdir":"@dir/"})"},
+  };
+  for (const auto& c : reads) {
+    std::string text = c.params;
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"@in", in},
+                                      {"@other", other},
+                                      {"@dir", folder.str()}}) {
+      for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+        text.replace(at, name.size(), value);
+      }
+    }
+    Json::Value params = Params(text);
+    params["input"]["video"]["videopath"] = other;
+    params["output"] = link;
+    EXPECT_EQ(check(params), "输出文件不能与输入文件相同!") << c.name;
+    params["output"] = fresh;
+    EXPECT_EQ(check(params), "") << c.name;
+  }
 }
 
 }  // namespace

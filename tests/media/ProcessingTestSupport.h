@@ -78,6 +78,16 @@ inline Probe ProbeFile(const std::string& path) {
   return probe;
 }
 
+// The mean loudness in dB of the sound from start for length seconds; -1000 when there is none.
+inline double MeanVolume(const std::string& file, double start, double length) {
+  const std::string out =
+      Capture("/usr/bin/ffmpeg", {"-nostdin", "-hide_banner", "-ss", std::to_string(start), "-t",
+                                  std::to_string(length), "-i", file, "-vn", "-af", "volumedetect",
+                                  "-f", "null", "-"});
+  const std::size_t at = out.find("mean_volume:");
+  return at == std::string::npos ? -1000 : std::atof(out.c_str() + at + 12);
+}
+
 // One frame of a video at the time, decoded into a picture.
 inline CxImage FrameAt(const std::string& video, const std::string& time,
                        const TempFolder& folder) {

@@ -14,6 +14,8 @@ struct Fixtures {
   std::string bars;   // 160x120, 30 fps, 1 s, test pattern, PCM mono 48 kHz (MKV)
   std::string wide;   // 320x180, 25 fps, 1 s, AAC stereo 44.1 kHz
   std::string red;    // 20x10 red PNG
+  std::string anim;   // 20x10 animated GIF of 0.5 s, looping
+  std::string mute;   // 160x120, 25 fps, 1 s, no sound
   std::string notImage;
 };
 
@@ -25,6 +27,8 @@ const Fixtures& Media() {
     m.bars = dir + "bars30.mkv";
     m.wide = dir + "wide.mp4";
     m.red = dir + "red.png";
+    m.anim = dir + "anim.gif";
+    m.mute = dir + "mute.mp4";
     testmedia::RunFfmpeg({"-f", "lavfi", "-i", "color=c=black:s=160x120:r=25:d=2", "-f", "lavfi",
                           "-i", "sine=duration=2:sample_rate=44100", "-ac", "2", "-c:v", "mpeg4",
                           "-q:v", "2", "-c:a", "aac", "-shortest", m.black});
@@ -35,6 +39,10 @@ const Fixtures& Media() {
                           "lavfi", "-i", "sine=duration=1:sample_rate=44100", "-ac", "2", "-c:v",
                           "mpeg4", "-c:a", "aac", "-shortest", m.wide});
     testmedia::RunFfmpeg({"-f", "lavfi", "-i", "color=c=red:s=20x10", "-frames:v", "1", m.red});
+    testmedia::RunFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=20x10:rate=10:duration=0.5", "-loop", "0", m.anim});
+    testmedia::RunFfmpeg(
+        {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1", "-c:v", "mpeg4", m.mute});
     m.notImage = testmedia::WriteFile("fake.png", "this is not a picture");
     return m;
   }();
@@ -79,6 +87,16 @@ TEST_F(ProcessingWork, ConversionsWriteTheStreamsTheirTypeAsksFor) {
        }(),
        "fast.mp4", 1, 0, 1.0, 160},
       {"gif", 13, Json::Value(), "a.gif", 1, 0, 2.0, 160},
+      // One picture: an image has no duration.
+      {"video to image", 12, Json::Value(), "frame.jpg", 1, 0, 0.0, 160},
+      // The looping picture ends with the video, whose sound stays.
+      {"animated watermark", 3,
+       [] {
+         Json::Value v;
+         v["overlay"][0]["watermarkimage"] = Media().anim;
+         return v;
+       }(),
+       "gifmark.mp4", 1, 1, 2.0, 160},
   };
   for (const auto& c : cases) {
     Json::Value params = c.extra.isNull() ? Json::Value(Json::objectValue) : c.extra;
@@ -94,8 +112,8 @@ TEST_F(ProcessingWork, ConversionsWriteTheStreamsTheirTypeAsksFor) {
     EXPECT_EQ(outcome.Final().result["file"].asString(), Out(c.file)) << c.name;
   }
   // Nothing but the outputs: no staging names, no temporary folder.
-  EXPECT_EQ(Names(_out.path()),
-            (std::vector<std::string>{"a.gif", "a.mp3", "cut.mp4", "fast.mp4", "v.mp4"}));
+  EXPECT_EQ(Names(_out.path()), (std::vector<std::string>{"a.gif", "a.mp3", "cut.mp4", "fast.mp4",
+                                                          "frame.jpg", "gifmark.mp4", "v.mp4"}));
 }
 
 TEST_F(ProcessingWork, AFailedRunLeavesNoOutputAndNamesTheCause) {
@@ -152,16 +170,66 @@ TEST_F(ProcessingWork, AFailedRunLeavesNoOutputAndNamesTheCause) {
   }
 }
 
-TEST_F(ProcessingWork, AnOutputThatIsTheInputIsRefusedAndKept) {
-  const std::string input = Out("keep.mp4");
-  std::filesystem::copy_file(Media().black, input);
+// Every file the job reads counts as an input: the video, the watermark picture, the subtitles.
+TEST_F(ProcessingWork, AnOutputThatIsOneOfTheInputsIsRefusedAndKept) {
+  const std::string video = Out("keep.mp4");
+  const std::string picture = Out("keep.png");
+  const std::string subtitles = Out("keep.ass");
+  _out.Write("keep.ass", "[Script Info]\nScriptType: v4.00+\n");
+  std::filesystem::copy_file(Media().black, video);
+  std::filesystem::copy_file(Media().red, picture);
+  const struct {
+    const char* name;
+    std::string kept;
+    Json::Value extra;
+  } cases[] = {
+      {"the video", video, Json::Value(Json::objectValue)},
+      {"the watermark picture", picture,
+       [&] {
+         Json::Value v;
+         v["overlay"][0]["watermarkimage"] = picture;
+         return v;
+       }()},
+      {"the subtitle file", subtitles,
+       [&] {
+         Json::Value v;
+         v["subtitlefile"] = subtitles;
+         return v;
+       }()},
+  };
+  for (const auto& c : cases) {
+    const auto size = std::filesystem::file_size(c.kept);
+    Json::Value params = c.extra;
+    params["input"] = video;
+    params["output"] = c.kept;
+    const Outcome outcome = RunJob(3, params, _plugIn);
+    EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
+    EXPECT_EQ(outcome.Final().msg, "输出文件不能与输入文件相同!") << c.name;
+    ASSERT_TRUE(std::filesystem::exists(c.kept)) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(c.kept), size) << c.name;
+  }
+  EXPECT_EQ(std::filesystem::file_size(video), std::filesystem::file_size(Media().black));
+}
+
+// A relative output is read against the program's folder, as a relative input is; nothing is
+// left beside the input.
+TEST_F(ProcessingWork, ARelativeOutputIsWrittenAgainstTheProgramsFolder) {
+  std::filesystem::create_directories(_out.path() / "in");
+  std::filesystem::create_directories(_out.path() / "here");
+  std::filesystem::copy_file(Media().black, _out.path() / "in" / "black.mp4");
   Json::Value params;
-  params["input"] = input;
-  params["output"] = input;
-  const Outcome outcome = RunJob(3, params, _plugIn);
-  EXPECT_FALSE(outcome.Final().isSuccess);
-  EXPECT_EQ(outcome.Final().msg, "输出文件不能与输入文件相同!");
-  EXPECT_EQ(std::filesystem::file_size(input), std::filesystem::file_size(Media().black));
+  params["input"] = Out("in/black.mp4");
+  params["output"] = "rel/a.mp3";
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(_out.path() / "here");
+  const Outcome outcome = RunJob(6, params, _plugIn);
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  EXPECT_EQ(outcome.Final().result["file"].asString(), Out("here/rel/a.mp3"));
+  EXPECT_EQ(ProbeFile(Out("here/rel/a.mp3")).audioStreams, 1);
+  EXPECT_EQ(Names(_out.path() / "in"), std::vector<std::string>{"black.mp4"});
+  EXPECT_EQ(Names(_out.path() / "here"), std::vector<std::string>{"rel"});
+  EXPECT_EQ(Names(_out.path() / "here" / "rel"), std::vector<std::string>{"a.mp3"});
 }
 
 // Text that would break a filter graph, and Chinese, is drawn as text; the picture lands where
@@ -304,11 +372,24 @@ TEST_F(ProcessingWork, StackingSideBySideAndItsSizeRule) {
   ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
   EXPECT_EQ(ProbeFile(Out("vstack.mp4")).height, 240);
 
+  // "size" scales the first input before it is stacked: 160x120 brought to 240x180 meets the
+  // 320x180 input side by side.
+  params["input"][1] = Media().wide;
+  params["mergedirection"] = 0;
+  params["size"] = "240x180";
+  params["output"] = Out("sized.mp4");
+  outcome = RunJob(18, params, _plugIn);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  probe = ProbeFile(Out("sized.mp4"));
+  EXPECT_EQ(probe.width, 560);
+  EXPECT_EQ(probe.height, 180);
+
   const struct {
     const char* name;
     Json::Value input;
     int direction;
     const char* msg;
+    const char* size = "";
   } refused[] = {
       {"one input",
        [] {
@@ -341,11 +422,20 @@ TEST_F(ProcessingWork, StackingSideBySideAndItsSizeRule) {
          return v;
        }(),
        0, "左右拼接的视频高度必须相同!"},
+      {"equal heights until the size scales the first",
+       [] {
+         Json::Value v;
+         v[0] = Media().black;
+         v[1] = Media().bars;
+         return v;
+       }(),
+       0, "左右拼接的视频高度必须相同!", "320x240"},
   };
   for (const auto& c : refused) {
     Json::Value bad;
     bad["input"] = c.input;
     bad["mergedirection"] = c.direction;
+    if (*c.size != '\0') bad["size"] = c.size;
     bad["output"] = Out("refused.mp4");
     outcome = RunJob(18, bad, _plugIn);
     EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
@@ -387,6 +477,24 @@ TEST_F(ProcessingWork, MergingJoinsInputsOfEveryKindAtTheTargetSize) {
   outcome = RunJob(17, params, _plugIn);
   ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
   EXPECT_NEAR(ProbeFile(Out("fast.mp4")).duration, 2.0, 0.3);
+
+  // A first part without sound is silent for its length; the next part's sound follows it.
+  Json::Value silentFirst;
+  silentFirst["output"] = Out("silent first.mp4");
+  silentFirst["size"] = "160x120";
+  silentFirst["input"][0]["file"] = Media().mute;
+  silentFirst["input"][1]["file"] = Media().black;
+  for (Json::Value& input : silentFirst["input"]) {
+    input["width"] = 160;
+    input["height"] = 120;
+  }
+  outcome = RunJob(17, silentFirst, _plugIn);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  const Probe joined = ProbeFile(Out("silent first.mp4"));
+  EXPECT_EQ(joined.audioStreams, 1);
+  EXPECT_NEAR(joined.duration, 3.0, 0.3);
+  EXPECT_LT(MeanVolume(Out("silent first.mp4"), 0.1, 0.7), -80);
+  EXPECT_GT(MeanVolume(Out("silent first.mp4"), 1.3, 1.4), -40);
 
   const struct {
     const char* name;
