@@ -158,7 +158,9 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   bool EditTextClip(const std::string& id);
   bool ChooseClipAudioFile(const std::string& id);
   DuiLib::CControlUI* FindSubtitleItem(const std::string& id) const;
+  bool ElementExists(int kind, const std::string& id) const;
   void ReleaseSubtitlePanel();
+  void ReleaseVolumePanel();
 
   // Fonts
   void LoadSubtitleFonts();

@@ -13,6 +13,7 @@
 
 #include "FakeDubbingPageHost.h"
 #include "Task/FFMpegFuncTask.h"
+#include "TimeAxisTestSupport.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
@@ -391,6 +392,45 @@ TEST_F(DubbingPageTest, SubtitleListOrderEditingAndDeleting) {
   EXPECT_EQ(list->GetCount(), 2);
   Click(L"btn_clear_subtitle");
   EXPECT_EQ(list->GetCount(), 0);
+}
+
+// An element's own menu can delete it or clear its track; the axis then still reports the
+// state the element had, and no panel may come back for an element that is gone.
+TEST_F(DubbingPageTest, NoPanelForAnElementItsOwnMenuRemoved) {
+  struct Case {
+    int kind;
+    int item;
+    const wchar_t* panel;
+  };
+  const Case cases[] = {{kAudioElement, 1, L"hor_sel_audio_volume"},
+                        {kAudioElement, 2, L"hor_sel_audio_volume"},
+                        {kSubtitleElement, 0, L"ver_set_subtitle_text"},
+                        {kSubtitleElement, 1, L"ver_set_subtitle_text"}};
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  axistest::ScriptedPrompts prompts;
+  page->SetTimeAxisPrompts(&prompts);
+  auto* tab = window.Find<CTabLayoutUI>(L"tab_material");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", menu item " << c.item);
+    const std::string id =
+        c.kind == kAudioElement
+            ? Axis()->AddAudioElement(L"/tmp/a.mp3", "", L"配音片段", 500, 1500, 0, 1, "")
+            : Axis()->AddSubtitleElement(L"字幕", "", 500, 1500);
+    window.pm.UpdateLayout();
+    COptionUI* ctrl = Axis()->FindElementControl(c.kind, id);
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->Selected(true, false);
+    std::string c1, c2;
+    page->OnElementSelectChanged(c.kind, id, true, c1, c2, 0);
+    auto* panel = window.Find<CControlUI>(c.panel);
+    ASSERT_TRUE(panel->IsVisible());
+    window.pm.SendNotify(ctrl, L"clickmenuitem", c.item);
+    ASSERT_FALSE(Axis()->GetAudioElement(id) || Axis()->GetSubtitleElement(id));
+    EXPECT_FALSE(panel->IsVisible()) << "a panel bound to a deleted element";
+    EXPECT_EQ(std::wstring(panel->GetUserData()), L"");
+    EXPECT_NE(tab->GetCurSel(), 2) << "the text page shown for a deleted subtitle";
+  }
+  EXPECT_EQ(prompts.asked.size(), 4u);
 }
 
 TEST_F(DubbingPageTest, FontDownloadThatFailsRestoresTheFontAndEnablesTheWindow) {
