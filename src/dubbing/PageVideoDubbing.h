@@ -100,6 +100,10 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Writes the subtitles into folder; false when there are none or the file failed (error set).
   bool WriteAssSubtitleFile(int width, int height, std::wstring& path, std::wstring& error);
 
+ protected:
+  // Orders the list's rows by their begin and numbers them: once per batch of added lines.
+  virtual void SortSubtitleList();
+
  private:
   friend class DubbingPageTestAccess;
 
@@ -153,7 +157,6 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   bool OnClearMuffling(void* param);
   bool OnDeleteSubtitleItem(void* param);
   bool OnSubtitleItemTextChanged(void* param);
-  void SortSubtitleList();
   void SetSubtitleText(const std::string& id, const std::wstring& text, int source);
   bool EditTextClip(const std::string& id);
   bool ChooseClipAudioFile(const std::string& id);
@@ -197,6 +200,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   bool _hadZoom = false;
   RecognitionBatch _batch;
   bool _batchIsVideo = false;
+  bool _layingSubtitles = false;
   std::map<std::string, std::wstring> _overlayTexts;
   std::map<std::string, std::unique_ptr<QvMediaPlayer>> _clipPlayers;
   std::set<std::wstring> _installedFonts;

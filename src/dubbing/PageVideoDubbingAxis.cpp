@@ -70,7 +70,7 @@ int CPageVideoDubbing::OnElementAdded(int kind, const std::string& id, std::stri
     del->SetUserData(Utf8ToWide(id).c_str());
     del->OnNotify += MakeDelegate(this, &CPageVideoDubbing::OnDeleteSubtitleItem);
   }
-  SortSubtitleList();
+  if (!_layingSubtitles) SortSubtitleList();
   return 0;
 }
 

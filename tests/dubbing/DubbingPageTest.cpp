@@ -79,6 +79,11 @@ class TestDubbingPage : public CPageVideoDubbing {
     return true;
   }
   std::wstring GetOutputDir() override { return _fake->GetOutputDir(); }
+  void SortSubtitleList() override {
+    ++sorts;
+    CPageVideoDubbing::SortSubtitleList();
+  }
+  int sorts = 0;
   std::wstring MakeOutputFileName(const std::wstring& source, const std::wstring& ext,
                                   const std::wstring&, const std::wstring&) override {
     return _fake->MakeOutputFileName(source, ext);
@@ -431,6 +436,44 @@ TEST_F(DubbingPageTest, NoPanelForAnElementItsOwnMenuRemoved) {
     EXPECT_NE(tab->GetCurSel(), 2) << "the text page shown for a deleted subtitle";
   }
   EXPECT_EQ(prompts.asked.size(), 4u);
+}
+
+// A long recognition lays its lines as one batch: the list is put in order once, not after
+// every line (600 sorts of 600 rows took over a second to lay out).
+TEST_F(DubbingPageTest, RecognisedLinesAreSortedOncePerBatch) {
+  const std::string video = MakeVideo("v.mp4", "320x240", true);
+  LoadVideo(video);
+  constexpr int kLines = 600;
+  Json::Value sentences(Json::arrayValue);
+  for (int i = 0; i < kLines; ++i) {
+    const int begin = (i * 7919 % kLines) * 4;  // every slot once, out of order
+    Json::Value line;
+    line["text"] = "句" + std::to_string(begin);
+    line["begin_time"] = begin;
+    line["end_time"] = begin + 3;
+    sentences.append(line);
+  }
+  recognised[video] = JsonToString(sentences);
+  auto* counted = static_cast<TestDubbingPage*>(page);
+  Click(L"btn_reg_video_subtitle");
+  counted->sorts = 0;
+  ASSERT_EQ(Deliver(), 1);
+  auto* list = window.Find<CContainerUI>(L"list_subtitle");
+  ASSERT_EQ(list->GetCount(), kLines);
+  EXPECT_EQ(counted->sorts, 1);
+  for (int i : {0, 1, kLines / 2, kLines - 1}) {
+    CControlUI* row = list->GetItemAt(i);
+    EXPECT_EQ(std::wstring(window.pm.FindSubControlByName(row, L"edit_subtitle")->GetText()),
+              L"句" + std::to_wstring(i * 4));
+    EXPECT_EQ(std::wstring(window.pm.FindSubControlByName(row, L"lbl_subtitle_no")->GetText()),
+              std::to_wstring(i + 1));
+  }
+  // A single line added by hand still finds its place at once.
+  Axis()->AddSubtitleElement(L"中间", "", 6, 7);
+  ASSERT_EQ(list->GetCount(), kLines + 1);
+  EXPECT_EQ(
+      std::wstring(window.pm.FindSubControlByName(list->GetItemAt(2), L"edit_subtitle")->GetText()),
+      L"中间");
 }
 
 TEST_F(DubbingPageTest, FontDownloadThatFailsRestoresTheFontAndEnablesTheWindow) {
