@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -309,7 +311,23 @@ TEST_F(DubbingPageTest, ClipsMutedRangeRecognisedSubtitlesPreviewAndExport) {
   const std::string pcm = dir.Utf8("out.pcm");
   ASSERT_TRUE(testmedia::RunFfmpeg(
       {"-y", "-i", output, "-map", "0:a", "-ac", "1", "-ar", "8000", "-f", "s16le", pcm}));
-  EXPECT_GT(ReadAll(pcm).size(), 2u * 8000u * 25 / 10);
+  const std::string samples = ReadAll(pcm);
+  EXPECT_GT(samples.size(), 2u * 8000u * 25 / 10);
+  // The video's own tone plays before the muted range and is gone inside it, where no clip
+  // plays either (the text clip ends at 1.2 s, the file clip starts at 2.5 s).
+  const auto peak = [&](double from, double to) {
+    int most = 0;
+    for (size_t i = static_cast<size_t>(from * 8000); i < static_cast<size_t>(to * 8000); ++i) {
+      if (2 * i + 1 >= samples.size()) break;
+      const auto lo = static_cast<unsigned char>(samples[2 * i]);
+      const auto hi = static_cast<unsigned char>(samples[2 * i + 1]);
+      const int value = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+      most = std::max(most, std::abs(value));
+    }
+    return most;
+  };
+  EXPECT_GT(peak(0.02, 0.18), 1000) << "the video's tone before the muted range";
+  EXPECT_LT(peak(1.4, 2.3), 33) << "sound inside the muted range (above -60 dBFS)";
 }
 
 TEST_F(DubbingPageTest, SilentOddAndPictureLessVideos) {
