@@ -100,6 +100,10 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Writes the subtitles into folder; false when there are none or the file failed (error set).
   bool WriteAssSubtitleFile(int width, int height, std::wstring& path, std::wstring& error);
 
+ protected:
+  // Orders the list's rows by their begin and numbers them: once per batch of added lines.
+  virtual void SortSubtitleList();
+
  private:
   friend class DubbingPageTestAccess;
 
@@ -156,12 +160,13 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   bool OnClearMuffling(void* param);
   bool OnDeleteSubtitleItem(void* param);
   bool OnSubtitleItemTextChanged(void* param);
-  void SortSubtitleList();
   void SetSubtitleText(const std::string& id, const std::wstring& text, int source);
   bool EditTextClip(const std::string& id);
   bool ChooseClipAudioFile(const std::string& id);
   DuiLib::CControlUI* FindSubtitleItem(const std::string& id) const;
+  bool ElementExists(int kind, const std::string& id) const;
   void ReleaseSubtitlePanel();
+  void ReleaseVolumePanel();
 
   // Fonts
   void LoadSubtitleFonts();
@@ -198,6 +203,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   bool _hadZoom = false;
   RecognitionBatch _batch;
   bool _batchIsVideo = false;
+  bool _layingSubtitles = false;
   std::map<std::string, std::wstring> _overlayTexts;
   std::map<std::string, std::unique_ptr<QvMediaPlayer>> _clipPlayers;
   std::set<std::wstring> _installedFonts;

@@ -70,7 +70,7 @@ int CPageVideoDubbing::OnElementAdded(int kind, const std::string& id, std::stri
     del->SetUserData(Utf8ToWide(id).c_str());
     del->OnNotify += MakeDelegate(this, &CPageVideoDubbing::OnDeleteSubtitleItem);
   }
-  SortSubtitleList();
+  if (!_layingSubtitles) SortSubtitleList();
   return 0;
 }
 
@@ -93,6 +93,14 @@ void CPageVideoDubbing::ReleaseSubtitlePanel() {
   }
 }
 
+void CPageVideoDubbing::ReleaseVolumePanel() {
+  if (auto* volume = Find<CControlUI>(L"hor_sel_audio_volume")) {
+    volume->SetVisible(false);
+    volume->SetUserData(L"");
+  }
+  if (auto* space = Find<CControlUI>(L"ctrl_vol_space")) space->SetVisible(true);
+}
+
 int CPageVideoDubbing::OnElementRemoved(int kind, const std::string& id, std::string&, std::string&,
                                         int) {
   if (kind == kAudioElement) {
@@ -103,11 +111,7 @@ int CPageVideoDubbing::OnElementRemoved(int kind, const std::string& id, std::st
     }
     // A panel bound to a clip that is gone would change nothing the user can see.
     auto* volume = Find<CControlUI>(L"hor_sel_audio_volume");
-    if (volume && volume->GetUserData() == Utf8ToWide(id)) {
-      volume->SetVisible(false);
-      volume->SetUserData(L"");
-      if (auto* space = Find<CControlUI>(L"ctrl_vol_space")) space->SetVisible(true);
-    }
+    if (volume && volume->GetUserData() == Utf8ToWide(id)) ReleaseVolumePanel();
   } else if (kind == kSubtitleElement) {
     auto* panel = Find<CControlUI>(L"ver_set_subtitle_text");
     if (panel && panel->GetUserData() == Utf8ToWide(id)) ReleaseSubtitlePanel();
@@ -123,6 +127,7 @@ int CPageVideoDubbing::OnElementsCleared(int kind, std::string&, std::string&, i
     for (auto& [id, player] : _clipPlayers)
       if (player) player->Stop();
     _clipPlayers.clear();
+    ReleaseVolumePanel();
   } else if (kind == kSubtitleElement) {
     if (auto* list = Find<CContainerUI>(L"list_subtitle")) list->RemoveAll();
     ReleaseSubtitlePanel();
@@ -144,6 +149,9 @@ int CPageVideoDubbing::OnElementSelectChanged(int kind, const std::string& id, b
   const auto showSpace = [space](bool show) {
     if (space) space->SetVisible(show);
   };
+  // After a command of an element's own menu the axis reports the state the element had, even
+  // when the command removed it: a panel bound to an element that is gone edits nothing.
+  if (selected && !ElementExists(kind, id)) return 0;
   if (kind == kAudioElement) {
     if (selected) {
       if (volume) {
@@ -184,6 +192,18 @@ int CPageVideoDubbing::OnElementSelectChanged(int kind, const std::string& id, b
     }
   }
   return 0;
+}
+
+bool CPageVideoDubbing::ElementExists(int kind, const std::string& id) const {
+  if (!_timeAxis) return false;
+  switch (kind) {
+    case kAudioElement:
+      return _timeAxis->GetAudioElement(id) != nullptr;
+    case kMufflingElement:
+      return _timeAxis->GetMufflingElement(id) != nullptr;
+    default:
+      return _timeAxis->GetSubtitleElement(id) != nullptr;
+  }
 }
 
 int CPageVideoDubbing::OnElementChanged(int kind, const std::string&, std::string&, std::string&,

@@ -112,8 +112,12 @@ bool CPageVideoDubbing::OnSelectFontColor(void* param) {
 
 void CPageVideoDubbing::LaySubtitleLines(const std::string& text, const std::string& ownerId) {
   if (!_timeAxis) return;
+  // Hundreds of recognised lines sorted after each one would move rows quadratically often.
+  _layingSubtitles = true;
   for (const SentenceLine& line : ParseSentenceLines(text))
     _timeAxis->AddSubtitleElement(line.text, ownerId, line.begin, line.end);
+  _layingSubtitles = false;
+  SortSubtitleList();
 }
 
 bool CPageVideoDubbing::StartRecognition(const std::string& id, const std::wstring& input,

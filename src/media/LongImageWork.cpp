@@ -52,7 +52,7 @@ bool MakeLongImage(FFMpegFuncTask& task, TaskContext* context,
   if (width < 1 || height < 1) return Finish(msg, "长图大小设置错误!", false);
   // A canvas is held whole in memory: a size beyond the cap would take the machine's memory
   // or fail its allocation half way.
-  if (width > kMaxLongImagePixels / height) return Finish(msg, "长图尺寸过大!", false);
+  if (LongImageCanvasTooLarge(width, height)) return Finish(msg, "长图尺寸过大!", false);
 
   PrepareOutputFile(output);
   CxImage canvas;

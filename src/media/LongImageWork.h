@@ -16,3 +16,9 @@ bool MakeLongImage(FFMpegFuncTask& task, TaskContext* context,
 
 // The largest canvas, in pixels, the long image accepts: about 1.2 GB at 32 bits a pixel.
 inline constexpr int64_t kMaxLongImagePixels = 300'000'000;
+
+// Whether a canvas of positive width and height holds more than kMaxLongImagePixels, without
+// forming the product (which could overflow for absurd sizes).
+inline bool LongImageCanvasTooLarge(int64_t width, int64_t height) {
+  return width > kMaxLongImagePixels / height;
+}

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -28,12 +29,22 @@ using testing_support::TempFolder;
 
 // Files by path; a path missing from the table answers 404. Counts requests in flight, and can
 // hold the answers until `gate` requests are in flight together (once; the gate then stays open).
+// A path in Hold's keeping is answered only once Release is called for it.
 class FileServer {
  public:
   FileServer() : server([this](const RecordedRequest& request) { return Serve(request); }) {}
 
   bool Start() { return server.Start(); }
   std::string Url(const std::string& path) const { return server.BaseUrl() + path; }
+  void Hold(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _held.insert(path);
+  }
+  void Release(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _held.erase(path);
+    _changed.notify_all();
+  }
 
   std::map<std::string, Reply> files;
   std::atomic<int> gate{0};
@@ -51,6 +62,9 @@ class FileServer {
       gate = 0;
       _changed.notify_all();
     }
+    // Bounded, so a test that forgets the release fails instead of hanging.
+    _changed.wait_for(lock, std::chrono::seconds(30),
+                      [&] { return _held.count(request.Path()) == 0; });
     --_inFlight;
     const auto it = files.find(request.Path());
     return it == files.end() ? Reply::Status(404, "missing") : it->second;
@@ -59,6 +73,7 @@ class FileServer {
   std::mutex _mutex;
   std::condition_variable _changed;
   int _inFlight = 0;
+  std::set<std::string> _held;
 };
 
 Reply File(const std::string& body, const std::string& type = {}) {
@@ -247,19 +262,22 @@ TEST_F(DownloadFileTaskTest, QuitStopsAStalledTransfer) {
 }
 
 TEST_F(DownloadFileTaskTest, ItemAddedWhileRunningIsFetched) {
-  Reply slow = File("1");
-  slow.delay = std::chrono::milliseconds(300);  // keeps the task running while the test adds
-  files.files["/one.txt"] = slow;
+  files.files["/one.txt"] = File("1");
   files.files["/two.txt"] = File("2");
+  // The first answer waits for the test, so the task is surely still running when it adds.
+  files.Hold("/one.txt");
   auto task = MakeTask(2);
   task->AddDownload(3, files.Url("/one.txt"), "one", "", "", Dest("one.txt"));
   TaskRun run(*task);
   ASSERT_TRUE(files.server.WaitForRequests(1, std::chrono::seconds(10)));
   task->AddDownload(3, files.Url("/two.txt"), "two", "", "", Dest("two.txt"));
+  files.Release("/one.txt");
   ASSERT_TRUE(run.Wait());
   auto items = Items();
   EXPECT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items["one"] && items["one"]->isSuccess);
   EXPECT_TRUE(items["two"] && items["two"]->isSuccess);
+  EXPECT_EQ(ReadBytes(folder.path() / "dest/two.txt"), "2");
 }
 
 }  // namespace

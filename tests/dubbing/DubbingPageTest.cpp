@@ -6,6 +6,8 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "FakeDubbingPageHost.h"
 #include "Task/FFMpegFuncTask.h"
+#include "TimeAxisTestSupport.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
@@ -78,6 +81,11 @@ class TestDubbingPage : public CPageVideoDubbing {
     return true;
   }
   std::wstring GetOutputDir() override { return _fake->GetOutputDir(); }
+  void SortSubtitleList() override {
+    ++sorts;
+    CPageVideoDubbing::SortSubtitleList();
+  }
+  int sorts = 0;
   std::wstring MakeOutputFileName(const std::wstring& source, const std::wstring& ext,
                                   const std::wstring&, const std::wstring&) override {
     return _fake->MakeOutputFileName(source, ext);
@@ -303,7 +311,23 @@ TEST_F(DubbingPageTest, ClipsMutedRangeRecognisedSubtitlesPreviewAndExport) {
   const std::string pcm = dir.Utf8("out.pcm");
   ASSERT_TRUE(testmedia::RunFfmpeg(
       {"-y", "-i", output, "-map", "0:a", "-ac", "1", "-ar", "8000", "-f", "s16le", pcm}));
-  EXPECT_GT(ReadAll(pcm).size(), 2u * 8000u * 25 / 10);
+  const std::string samples = ReadAll(pcm);
+  EXPECT_GT(samples.size(), 2u * 8000u * 25 / 10);
+  // The video's own tone plays before the muted range and is gone inside it, where no clip
+  // plays either (the text clip ends at 1.2 s, the file clip starts at 2.5 s).
+  const auto peak = [&](double from, double to) {
+    int most = 0;
+    for (size_t i = static_cast<size_t>(from * 8000); i < static_cast<size_t>(to * 8000); ++i) {
+      if (2 * i + 1 >= samples.size()) break;
+      const auto lo = static_cast<unsigned char>(samples[2 * i]);
+      const auto hi = static_cast<unsigned char>(samples[2 * i + 1]);
+      const int value = static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+      most = std::max(most, std::abs(value));
+    }
+    return most;
+  };
+  EXPECT_GT(peak(0.02, 0.18), 1000) << "the video's tone before the muted range";
+  EXPECT_LT(peak(1.4, 2.3), 33) << "sound inside the muted range (above -60 dBFS)";
 }
 
 TEST_F(DubbingPageTest, SilentOddAndPictureLessVideos) {
@@ -391,6 +415,83 @@ TEST_F(DubbingPageTest, SubtitleListOrderEditingAndDeleting) {
   EXPECT_EQ(list->GetCount(), 2);
   Click(L"btn_clear_subtitle");
   EXPECT_EQ(list->GetCount(), 0);
+}
+
+// An element's own menu can delete it or clear its track; the axis then still reports the
+// state the element had, and no panel may come back for an element that is gone.
+TEST_F(DubbingPageTest, NoPanelForAnElementItsOwnMenuRemoved) {
+  struct Case {
+    int kind;
+    int item;
+    const wchar_t* panel;
+  };
+  const Case cases[] = {{kAudioElement, 1, L"hor_sel_audio_volume"},
+                        {kAudioElement, 2, L"hor_sel_audio_volume"},
+                        {kSubtitleElement, 0, L"ver_set_subtitle_text"},
+                        {kSubtitleElement, 1, L"ver_set_subtitle_text"}};
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  axistest::ScriptedPrompts prompts;
+  page->SetTimeAxisPrompts(&prompts);
+  auto* tab = window.Find<CTabLayoutUI>(L"tab_material");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", menu item " << c.item);
+    const std::string id =
+        c.kind == kAudioElement
+            ? Axis()->AddAudioElement(L"/tmp/a.mp3", "", L"配音片段", 500, 1500, 0, 1, "")
+            : Axis()->AddSubtitleElement(L"字幕", "", 500, 1500);
+    window.pm.UpdateLayout();
+    COptionUI* ctrl = Axis()->FindElementControl(c.kind, id);
+    ASSERT_NE(ctrl, nullptr);
+    ctrl->Selected(true, false);
+    std::string c1, c2;
+    page->OnElementSelectChanged(c.kind, id, true, c1, c2, 0);
+    auto* panel = window.Find<CControlUI>(c.panel);
+    ASSERT_TRUE(panel->IsVisible());
+    window.pm.SendNotify(ctrl, L"clickmenuitem", c.item);
+    ASSERT_FALSE(Axis()->GetAudioElement(id) || Axis()->GetSubtitleElement(id));
+    EXPECT_FALSE(panel->IsVisible()) << "a panel bound to a deleted element";
+    EXPECT_EQ(std::wstring(panel->GetUserData()), L"");
+    EXPECT_NE(tab->GetCurSel(), 2) << "the text page shown for a deleted subtitle";
+  }
+  EXPECT_EQ(prompts.asked.size(), 4u);
+}
+
+// A long recognition lays its lines as one batch: the list is put in order once, not after
+// every line (600 sorts of 600 rows took over a second to lay out).
+TEST_F(DubbingPageTest, RecognisedLinesAreSortedOncePerBatch) {
+  const std::string video = MakeVideo("v.mp4", "320x240", true);
+  LoadVideo(video);
+  constexpr int kLines = 600;
+  Json::Value sentences(Json::arrayValue);
+  for (int i = 0; i < kLines; ++i) {
+    const int begin = (i * 7919 % kLines) * 4;  // every slot once, out of order
+    Json::Value line;
+    line["text"] = "句" + std::to_string(begin);
+    line["begin_time"] = begin;
+    line["end_time"] = begin + 3;
+    sentences.append(line);
+  }
+  recognised[video] = JsonToString(sentences);
+  auto* counted = static_cast<TestDubbingPage*>(page);
+  Click(L"btn_reg_video_subtitle");
+  counted->sorts = 0;
+  ASSERT_EQ(Deliver(), 1);
+  auto* list = window.Find<CContainerUI>(L"list_subtitle");
+  ASSERT_EQ(list->GetCount(), kLines);
+  EXPECT_EQ(counted->sorts, 1);
+  for (int i : {0, 1, kLines / 2, kLines - 1}) {
+    CControlUI* row = list->GetItemAt(i);
+    EXPECT_EQ(std::wstring(window.pm.FindSubControlByName(row, L"edit_subtitle")->GetText()),
+              L"句" + std::to_wstring(i * 4));
+    EXPECT_EQ(std::wstring(window.pm.FindSubControlByName(row, L"lbl_subtitle_no")->GetText()),
+              std::to_wstring(i + 1));
+  }
+  // A single line added by hand still finds its place at once.
+  Axis()->AddSubtitleElement(L"中间", "", 6, 7);
+  ASSERT_EQ(list->GetCount(), kLines + 1);
+  EXPECT_EQ(
+      std::wstring(window.pm.FindSubControlByName(list->GetItemAt(2), L"edit_subtitle")->GetText()),
+      L"中间");
 }
 
 TEST_F(DubbingPageTest, FontDownloadThatFailsRestoresTheFontAndEnablesTheWindow) {

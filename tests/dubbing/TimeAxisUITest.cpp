@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "dubbing/DubbingTimeAxisPrompts.h"
 #include "dubbing/TimeAxisDefaultPrompts.h"
 #include "dubbing/TimeAxisMath.h"
@@ -58,6 +60,19 @@ class TimeAxisUITest : public ::testing::Test {
   RECT Rect(int kind, const std::string& id) {
     COptionUI* c = axis->FindElementControl(kind, id);
     return c ? c->GetPos() : RECT{};
+  }
+  // Counts the deletions of an element's control: a control removed from inside its own
+  // handler is deleted once the event is over, not at once and not never.
+  std::shared_ptr<int> WatchDeletion(int kind, const std::string& id) {
+    auto deleted = std::make_shared<int>(0);
+    COptionUI* c = axis->FindElementControl(kind, id);
+    EXPECT_NE(c, nullptr);
+    if (c)
+      c->OnDestroy += [deleted](void*) {
+        ++*deleted;
+        return true;
+      };
+    return deleted;
   }
   std::string Clip(int begin, int end) {
     return axis->AddAudioElement(L"/tmp/a.mp3", "", L"配音片段", begin, end, 0, 1, "");
@@ -215,6 +230,7 @@ TEST_F(TimeAxisUITest, DeleteOnTheAxisWithNothingSelectedAsksNothing) {
 TEST_F(TimeAxisUITest, DeleteDuringADragEndsTheDrag) {
   const std::string a = Clip(1000, 3000);
   Layout();
+  const auto deleted = WatchDeletion(kAudioElement, a);
   Press(Wnd(), X(2000), kAudioY);
   MoveTo(Wnd(), X(2000) + 30, kAudioY);
   Key(Wnd(), Qt::Key_Delete);
@@ -222,7 +238,8 @@ TEST_F(TimeAxisUITest, DeleteDuringADragEndsTheDrag) {
   MoveTo(Wnd(), X(2000) + 60, kAudioY);
   Release(Wnd(), X(2000) + 60, kAudioY);
   EXPECT_EQ(calls.Take(), (Log{"select 0 " + a + " 1", "removed 0 " + a}));
-  EXPECT_TRUE(duitest::RunUntil([] { return true; }));
+  EXPECT_TRUE(duitest::RunUntil([&] { return *deleted > 0; }));
+  EXPECT_EQ(*deleted, 1);
   Layout();
 }
 
@@ -281,11 +298,14 @@ TEST_F(TimeAxisUITest, AnElementsMenuCanRemoveTheElementItBelongsTo) {
   EXPECT_EQ(calls.Take(), (Log{"edit 0 " + a, "select 0 " + a + " 1"}));
   EXPECT_TRUE(prompts.asked.empty());
 
+  const auto deleted = WatchDeletion(kAudioElement, a);
   win.pm.SendNotify(menu.owner, L"clickmenuitem", 1);
   EXPECT_EQ(calls.Take(), (Log{"removed 0 " + a, "removed 2 " + s, "select 0 " + a + " 1"}))
       << "the removed element reports the state it had";
   EXPECT_EQ(prompts.asked.back(), L"提示|确定要删除选中的音频吗？删除后将无法恢复");
-  EXPECT_TRUE(duitest::RunUntil([] { return true; }));
+  EXPECT_EQ(*deleted, 0) << "deleted while its own notification ran";
+  EXPECT_TRUE(duitest::RunUntil([&] { return *deleted > 0; }));
+  EXPECT_EQ(*deleted, 1);
   Layout();
   EXPECT_EQ(axis->GetTrack(kAudioElement)->GetCount(), 0);
 }
@@ -313,6 +333,8 @@ TEST_F(TimeAxisUITest, AnOwnerRemovingTheElementFromItsSelectHandlerIsSafe) {
   const std::string a = Clip(1000, 3000);
   const std::string b = Clip(4000, 5000);
   Layout();
+  const auto deletedA = WatchDeletion(kAudioElement, a);
+  const auto deletedB = WatchDeletion(kAudioElement, b);
   calls.onSelect = [&](int kind, const std::string& id, bool selected) {
     if (kind == kAudioElement && selected) axis->RemoveAudioElement(id);
   };
@@ -322,7 +344,8 @@ TEST_F(TimeAxisUITest, AnOwnerRemovingTheElementFromItsSelectHandlerIsSafe) {
   Click(X(4500), kAudioY);
   EXPECT_EQ(calls.Take(), (Log{"select 0 " + a + " 1", "removed 0 " + a, "select 0 " + b + " 1",
                                "removed 0 " + b}));
-  EXPECT_TRUE(duitest::RunUntil([] { return true; }));
+  EXPECT_TRUE(duitest::RunUntil([&] { return *deletedA > 0 && *deletedB > 0; }));
+  EXPECT_EQ(*deletedA + *deletedB, 2);
   Layout();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 using namespace processing_test;
@@ -92,8 +94,32 @@ TEST_F(LongImage, RefusalsNameTheirCauseAndLeaveNoPicture) {
     EXPECT_EQ(outcome.Final().msg, c.msg) << c.name;
     EXPECT_FALSE(std::filesystem::exists(_folder.Utf8("out.png"))) << c.name;
   }
-  // The largest accepted canvas is not refused for its size.
-  EXPECT_GE(kMaxLongImagePixels, int64_t{1920} * 1080 * 100);
+}
+
+// The cap's edge, worked out by hand: 300,000,000 pixels pass, one row or column more does not.
+// (A canvas that passes is allocated whole, so the accepted side is not run as a job.)
+TEST(LongImageCanvas, CapIsInclusiveAndSafeForHugeSides) {
+  const struct {
+    int64_t width;
+    int64_t height;
+    bool tooLarge;
+  } cases[] = {
+      {1920, 156250, false},         // exactly the cap
+      {1920, 156251, true},          // one row beyond
+      {1921, 156250, true},          // one column beyond
+      {1, 300000000, false},         // a single column
+      {1, 300000001, true},          //
+      {17321, 17320, false},         // 299,999,720
+      {17321, 17321, true},          // 300,017,041
+      {1920, 1080 * 100, false},     // a hundred screens
+      {int64_t{1} << 62, 4, true},   // a product that would overflow
+      {4, int64_t{1} << 62, true},   //
+      {INT64_MAX, INT64_MAX, true},  //
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LongImageCanvasTooLarge(c.width, c.height), c.tooLarge)
+        << c.width << " x " << c.height;
+  }
 }
 
 }  // namespace

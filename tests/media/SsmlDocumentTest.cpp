@@ -42,6 +42,7 @@ TEST(SsmlDocument, Documents) {
     std::function<void(SsmlRequest&)> change;
     std::string inner;        // between the voice's opening and "</voice></speak>"
     std::string before = "";  // between speak and voice
+    std::string voice = "<voice name='zh-CN-XiaoxiaoNeural'>";
   } cases[] = {
       {"neutral", [](SsmlRequest&) {},
        "<prosody volume='+0.00%' rate='+0.00%' pitch='+0.00%'>你好</prosody>"},
@@ -85,13 +86,14 @@ TEST(SsmlDocument, Documents) {
          r.style = "a'b";
        },
        "<prosody volume='+0.00%' rate='+0.00%' pitch='+0.00%'><mstts:express-as "
-       "style='a&apos;b' >你好</mstts:express-as></prosody>"},
+       "style='a&apos;b' >你好</mstts:express-as></prosody>",
+       "", "<voice name='v&apos;&lt;&amp;&quot;'>"},
   };
   for (const auto& c : cases) {
     SsmlRequest request = Neutral();
     c.change(request);
-    const std::string voice = "<voice name='" + XmlEscapeAttribute(request.voice) + "'>";
-    EXPECT_EQ(BuildSsmlDocument(request), kSpeak + c.before + voice + c.inner + "</voice></speak>")
+    EXPECT_EQ(BuildSsmlDocument(request),
+              kSpeak + c.before + c.voice + c.inner + "</voice></speak>")
         << c.name;
     EXPECT_TRUE(IsWellFormedXml(BuildSsmlDocument(request))) << c.name;
   }

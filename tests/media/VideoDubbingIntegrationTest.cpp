@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
+#include <vector>
 
 namespace {
 
@@ -80,7 +83,7 @@ struct Outcome {
   bool ok = false;
   std::string msg;
   Json::Value result;
-  int progress = 0;
+  std::vector<int> progress;
 };
 
 Outcome RunExport(Json::Value params, const PlugIn& plugIn, const char* channel = "test") {
@@ -95,9 +98,13 @@ Outcome RunExport(Json::Value params, const PlugIn& plugIn, const char* channel 
                           outcome.msg = m->msg;
                           outcome.result = m->result;
                         } else {
-                          outcome.progress = std::max(outcome.progress, m->progress);
+                          outcome.progress.push_back(m->progress);
                         }
                       });
+  // Every clock reading a new second: each line of FFmpeg's progress is parsed, whatever the
+  // machine's speed.
+  int64_t seconds = 0;
+  task._clock = [&seconds] { return ++seconds; };
   TaskContext context;
   task.Run(&context);
   return outcome;
@@ -185,8 +192,16 @@ TEST(VideoDubbingExport, ClipsMutedRangeLoopedMusicAndChineseSubtitles) {
   const Outcome outcome = RunExport(project.Params(), plugIn);
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_EQ(outcome.msg, "");
-  // Progress comes at most once a clock second, so a quick run may report none.
-  EXPECT_LE(outcome.progress, 100);
+  // Progress follows FFmpeg's time against the video's length: rising, never past 100, and
+  // reaching the end of the video.
+  ASSERT_FALSE(outcome.progress.empty()) << "no progress reported";
+  EXPECT_EQ(
+      std::adjacent_find(outcome.progress.begin(), outcome.progress.end(), std::greater_equal<>()),
+      outcome.progress.end())
+      << ::testing::PrintToString(outcome.progress);
+  EXPECT_GT(outcome.progress.front(), 0);
+  EXPECT_LE(outcome.progress.back(), 100);
+  EXPECT_GE(outcome.progress.back(), 90) << ::testing::PrintToString(outcome.progress);
   ASSERT_TRUE(std::filesystem::exists(project.output));
   EXPECT_EQ(outcome.result["file"].asString(), project.output);
   EXPECT_EQ(outcome.result["width"].asInt(), 320);

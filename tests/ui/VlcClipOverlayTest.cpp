@@ -120,13 +120,19 @@ TEST(VlcClipOverlay, FontFromAFileOrAFallbackFamily) {
 TEST(VlcClipOverlay, ResizeScalesByTheWidthRatioRoundingHalfAway) {
   VlcClipOverlay overlay;
   overlay.SetTextFont(L"DejaVu Sans", 20, 0xFFFFFF, 255);
+  // A 1-pixel area on a 1000-pixel display keeps positions in thousandths as given, so a
+  // ratio of 1.5 puts every side on a half: away from zero, not down, up or to even.
   overlay.SetDisplaySize(1000, 1000);
-  overlay.SetVideoArea(1000, 1000);
+  overlay.SetVideoArea(1, 1);
   overlay.AddClipText({1, 3, 5, 7}, L"a");
+  overlay.AddClipText({-3, -1, 1, 3}, L"b");
+  ASSERT_EQ(overlay.Elements().size(), 2u);
+  ASSERT_EQ(overlay.Elements().back()->rect, (RECT{1, 3, 5, 7}));
   overlay.ScaleElements(2, 3);
-  EXPECT_EQ(overlay.Elements().front()->rect, (RECT{1500, 4500, 7500, 10500}));
+  EXPECT_EQ(overlay.Elements().back()->rect, (RECT{2, 5, 8, 11}));
+  EXPECT_EQ(overlay.Elements().front()->rect, (RECT{-5, -2, 2, 5}));
   overlay.ScaleElements(0, 3);  // a width below 1 leaves the positions alone
-  EXPECT_EQ(overlay.Elements().front()->rect, (RECT{1500, 4500, 7500, 10500}));
+  EXPECT_EQ(overlay.Elements().back()->rect, (RECT{2, 5, 8, 11}));
 }
 
 TEST(VlcClipOverlay, DrawsTheCaptionInsideItsBox) {
