@@ -175,7 +175,7 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
 
   // The export.
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert", "导出视频"));
-  const fs::path exported = WaitForNewFile(DefaultOutputFolder(), ".mp4", 0, 300s);
+  const fs::path exported = WaitForNewFile(DefaultOutputFolder(), ".mp4", {}, 300s);
   ASSERT_FALSE(exported.empty());
   const MediaFacts facts = Probe(exported);
   EXPECT_EQ(facts.videoStreams, 1);

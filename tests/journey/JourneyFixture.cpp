@@ -360,13 +360,18 @@ int Journey::QuitThroughClosePrompt() {
 }
 
 fs::path Journey::WaitForNewFile(const fs::path& folder, const std::string& extension,
-                                 std::size_t before, std::chrono::milliseconds bound) {
+                                 const std::vector<fs::path>& known,
+                                 std::chrono::milliseconds bound) {
   fs::path made;
   PollUntil(
       [&] {
-        const auto files = FilesWithExtension(folder, extension);
-        // A file still being written has no duration yet.
-        if (files.size() > before && Probe(files.back()).seconds > 0) made = files.back();
+        for (const fs::path& file : FilesWithExtension(folder, extension)) {
+          // Staging files are hidden and renamed away at any moment; a finished file still
+          // being written has no duration yet.
+          if (file.filename().string().rfind('.', 0) == 0) continue;
+          if (std::find(known.begin(), known.end(), file) != known.end()) continue;
+          if (Probe(file).seconds > 0) made = file;
+        }
         return !made.empty();
       },
       bound);

@@ -65,10 +65,11 @@ class Journey : public ::testing::Test {
   bool Confirm(const std::string& question);
   // Closes the main window and, when the close prompt asks, chooses to quit; the exit code.
   int QuitThroughClosePrompt();
-  // Waits for one more finished media file of the extension in the folder (and below) than the
-  // `before` it had; the newest, or empty (the step failed) when none came within the bound.
+  // Waits for a finished media file of the extension in the folder (and below) that is not one
+  // of the `known` ones; empty (the step failed) when none came within the bound.
   fs::path WaitForNewFile(const fs::path& folder, const std::string& extension,
-                          std::size_t before = 0, std::chrono::milliseconds bound = 240s);
+                          const std::vector<fs::path>& known = {},
+                          std::chrono::milliseconds bound = 240s);
   // A control's state, waited for until `match` holds.
   std::optional<UiControl> WaitForControl(const std::string& step, const std::string& title,
                                           const std::string& name,

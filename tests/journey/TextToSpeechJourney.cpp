@@ -25,7 +25,7 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
 
   const fs::path output = DefaultOutputFolder();
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  const fs::path plain = WaitForNewFile(output, ".mp3", 0);
+  const fs::path plain = WaitForNewFile(output, ".mp3");
   ASSERT_FALSE(plain.empty());
   const MediaFacts plainFacts = Probe(plain);
   EXPECT_EQ(plainFacts.audioStreams, 1);
@@ -42,7 +42,7 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
   }));
 
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  const fs::path paused = WaitForNewFile(output, ".mp3", 1);
+  const fs::path paused = WaitForNewFile(output, ".mp3", {plain});
   ASSERT_FALSE(paused.empty());
   const MediaFacts pausedFacts = Probe(paused);
   EXPECT_EQ(pausedFacts.audioStreams, 1);
