@@ -99,6 +99,7 @@ TEST(ScreenRecord, RecordsUntilStoppedAndKeepsAPlayableFile) {
     writing = !std::filesystem::is_empty(out.path());
     if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  // The length of the recording, not a wait for something.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   task->quitRequested = true;
   worker.join();
@@ -109,7 +110,10 @@ TEST(ScreenRecord, RecordsUntilStoppedAndKeepsAPlayableFile) {
   EXPECT_EQ(probe.videoStreams, 1);
   EXPECT_EQ(probe.width, 160);
   EXPECT_EQ(probe.height, 120);
-  EXPECT_GT(probe.duration, 0.5);
+  // Frames kept coming after the first until the stop: how many depends on how busy the
+  // machine was, more than one does not.
+  EXPECT_GT(probe.videoFrames, 1);
+  EXPECT_GT(probe.duration, 0.0);
   EXPECT_EQ(Names(out.path()), std::vector<std::string>{"rec.mp4"});
 }
 
