@@ -79,7 +79,8 @@ MediaInfoLibrary::MediaInfoLibrary(const std::vector<std::string>& candidates) {
   for (const std::string& candidate : candidates) {
     if (LoadFrom(candidate)) return;
   }
-  MEDIA_LOG(2, L"MediaInfo library not loaded");
+  // No candidate at all is the stand-in for "no library given", not a failed load.
+  if (!candidates.empty()) MEDIA_LOG(2, L"MediaInfo library not loaded");
 }
 
 bool MediaInfoLibrary::LoadFrom(const std::string& candidate) {

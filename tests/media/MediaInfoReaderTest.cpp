@@ -1,5 +1,6 @@
 #include "media/MediaInfoReader.h"
 
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,32 @@ TEST(MediaInfoReader, MissingFileIsRefusedAndLeavesTheResultAlone) {
     EXPECT_EQ(msg, "输入文件不存在!");
     EXPECT_TRUE(result.isNull());
   }
+}
+
+// Only a load that was tried and failed is an error worth a log line: the reader's own stand-in
+// for "no library given" is built at the first media use of every run.
+TEST(MediaInfoReader, OnlyAFailedLoadIsLoggedAsAnError) {
+  const struct {
+    const char* name;
+    std::vector<std::string> candidates;
+    int logged;
+  } cases[] = {
+      {"no candidate", {}, 0},
+      {"no such library", {"libno-such-library.so"}, 1},
+  };
+  for (const auto& c : cases) {
+    testing_support::LogCapture log;
+    const MediaInfoLibrary library(c.candidates);
+    EXPECT_EQ(library.LoadMediaInfo(), -1) << c.name;
+    EXPECT_EQ(log.Count(L"MediaInfo library not loaded"), c.logged) << c.name;
+  }
+  testing_support::LogCapture log;
+  testing_support::TempFolder folder;
+  folder.Write("a.mp4", "not really");
+  Json::Value result;
+  std::string msg;
+  EXPECT_TRUE(DescribeMediaFile(folder.Wide("a.mp4"), MediaInfoSources{}, result, msg));
+  EXPECT_EQ(log.Count(L"not loaded"), 0);
 }
 
 TEST(MediaInfoReader, WithoutTheLibraryTheCallStillSucceeds) {
