@@ -128,11 +128,20 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   ASSERT_TRUE(server.Start());
   DuiLib::CControlUI* reload = wnd->GetPaintManager().FindControl(L"btn_reload");
   ASSERT_NE(reload, nullptr);
+  // A person clicks the button once it is drawn, and drawing lays the failed page out: on a busy
+  // machine the click could otherwise come first and land on the window's corner.
+  ASSERT_TRUE(WaitFor([&] {
+    wnd->GetPaintManager().UpdateLayout();
+    const DuiLib::RECT& rc = reload->GetPos();
+    return reload->IsVisible() && rc.right > rc.left && rc.bottom > rc.top;
+  }));
+  const DuiLib::RECT clicked = reload->GetPos();
   duitest::ClickControl(wnd->GetHWND(), reload);
   // Says, when it fails now and then, whether the reload reached the server at all.
   ASSERT_TRUE(WaitLoads(1)) << "page state " << control->PageState() << ", load errors "
-                            << loadErrors.size() << ", requests served "
-                            << server.Requests().size();
+                            << loadErrors.size() << ", requests served " << server.Requests().size()
+                            << ", button at " << clicked.left << "," << clicked.top << "-"
+                            << clicked.right << "," << clicked.bottom;
   EXPECT_EQ(control->PageState(), kPageLoaded);
   EXPECT_FALSE(failed->IsVisible());
   EXPECT_TRUE(control->GetBrowserWindow()->isVisible());
