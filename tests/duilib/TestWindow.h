@@ -177,6 +177,9 @@ inline QPoint CenterOf(DuiLib::CControlUI* c) {
 }
 
 inline void ClickControl(DuiLib::HWND hwnd, DuiLib::CControlUI* c) {
+  // A person clicks what is drawn, and drawing lays out what changed first; a test on a busy
+  // machine may come before the paint, so it lays the window out as the paint would.
+  if (DuiLib::CPaintManagerUI* pm = c->GetManager()) pm->UpdateLayout();
   const QPoint p = CenterOf(c);
   Click(hwnd, p.x(), p.y());
 }
