@@ -96,11 +96,8 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   // A speech clip through the speech pop-up: it lands on the time axis.
   ASSERT_TRUE(ClickControl(kMain, "btn_add_text"));
   ASSERT_TRUE(WaitForTitle(kSpeech));
-  ASSERT_TRUE(WaitForControl(
-      "a voice in the pop-up", kSpeech, "btn_sel_anchor",
-      [](const UiControl& c) { return c.text != "选择主播"; }, 60s));
-  ASSERT_TRUE(ClickControl(kSpeech, "richedit_text"));
-  ASSERT_TRUE(x.Paste("大家好，欢迎观看。"));
+  ASSERT_TRUE(WaitForVoice(kSpeech));
+  ASSERT_TRUE(PasteIntoEditor(kSpeech, "大家好，欢迎观看。"));
   ASSERT_TRUE(ClickControl(kSpeech, "btn_start_convert"));
   ASSERT_TRUE(WaitForNoTitle(kSpeech, 120s));
   ASSERT_TRUE(WaitForWindow(

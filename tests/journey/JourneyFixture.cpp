@@ -261,6 +261,19 @@ bool Journey::ClickText(const std::string& title, const std::string& text, int b
       [&](const UiControl& c) { return c.text == text; }, button);
 }
 
+std::optional<UiControl> Journey::WaitForVoice(const std::string& title) {
+  return WaitForControl(
+      "a voice is chosen in " + title, title, "btn_sel_anchor",
+      [](const UiControl& c) { return !c.text.empty() && c.text != "选择主播"; }, 60s);
+}
+
+bool Journey::PasteIntoEditor(const std::string& title, const std::string& text) {
+  return ClickControl(title, "richedit_text") && x.Paste(text) &&
+         WaitForControl("the editor shows the pasted text", title, "richedit_text",
+                        [&](const UiControl& c) { return c.text == text; })
+             .has_value();
+}
+
 std::optional<UiWindow> Journey::PasteIntoDialog(const fs::path& path) {
   auto dialog =
       WaitForWindow("file dialog", [](const UiWindow& w) { return w.cls == "QFileDialog"; });

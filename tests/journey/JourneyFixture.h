@@ -54,6 +54,11 @@ class Journey : public ::testing::Test {
                     int button = 1);
   // Clicks the visible text (a label, a button caption, a tree row) in the window.
   bool ClickText(const std::string& title, const std::string& text, int button = 1);
+  // The voice the speech editor of the window (main window or speech pop-up) shows once the
+  // service's voice list is in.
+  std::optional<UiControl> WaitForVoice(const std::string& title);
+  // Pastes the text into that editor and waits until the editor shows it.
+  bool PasteIntoEditor(const std::string& title, const std::string& text);
   // Answers the file or folder dialog that is open with a path, typed (pasted) into its name
   // field as a person does, and waits for the dialog to close.
   bool AnswerFileDialog(const fs::path& path);

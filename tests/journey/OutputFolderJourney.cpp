@@ -25,9 +25,7 @@ TEST_F(OutputFolder, ANewFolderChosenInTheDialogHoldsAfterARestart) {
   ASSERT_TRUE(
       WaitForControl("the folder after a restart", kMain, "edit_output_path",
                      [&](const UiControl& c) { return c.text.rfind(chosen.string(), 0) == 0; }));
-  ASSERT_TRUE(WaitForControl(
-      "a voice is chosen", kMain, "btn_sel_anchor",
-      [](const UiControl& c) { return !c.text.empty(); }, 60s));
+  ASSERT_TRUE(WaitForVoice(kMain));
   ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
   x.Type("Hello there.");
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));

@@ -22,16 +22,9 @@ TEST_F(PictureText, RecognisedWordsOfAPictureGoToTheSpeechEditor) {
                          "-frames:v", "1", picture.string()}));
 
   ASSERT_TRUE(StartClient());
-  // The speech editor gets its voices from the service after the window opens.
-  ASSERT_TRUE(WaitForControl(
-      "a voice is chosen", kMain, "btn_sel_anchor",
-      [](const UiControl& c) { return !c.text.empty() && c.text != "选择主播"; }, 60s));
-
   // Words typed earlier are in the speech editor.
-  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
-  ASSERT_TRUE(x.Paste(kEarlier));
-  ASSERT_TRUE(WaitForControl("the earlier words shown", kMain, "richedit_text",
-                             [](const UiControl& c) { return c.text == kEarlier; }));
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(PasteIntoEditor(kMain, kEarlier));
 
   // The tool sits in the tree's tool box group, which a person opens when it is closed.
   const auto windows = Windows();

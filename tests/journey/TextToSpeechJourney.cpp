@@ -14,14 +14,8 @@ class TextToSpeech : public Journey {};
 
 TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRows) {
   ASSERT_TRUE(StartClient());
-  // The voice list arrives from the service after the window opens; the page shows its choice.
-  ASSERT_TRUE(WaitForControl(
-      "a voice is chosen", kMain, "btn_sel_anchor",
-      [](const UiControl& c) { return !c.text.empty() && c.text != "选择主播"; }, 60s));
-  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
-  ASSERT_TRUE(x.Paste(kText));
-  ASSERT_TRUE(WaitForControl("pasted text shown", kMain, "richedit_text",
-                             [](const UiControl& c) { return c.text == kText; }));
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(PasteIntoEditor(kMain, kText));
 
   const fs::path output = DefaultOutputFolder();
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));

@@ -21,9 +21,7 @@ TEST_F(VoiceAndMusic, OtherVoiceOwnMusicFromACjkFolderPreviewAndWav) {
       {"-f", "lavfi", "-i", "sine=frequency=440:duration=20", "-ac", "2", music.string()}));
 
   ASSERT_TRUE(StartClient());
-  const auto first = WaitForControl(
-      "a voice is chosen", kMain, "btn_sel_anchor",
-      [](const UiControl& c) { return !c.text.empty(); }, 60s);
+  const auto first = WaitForVoice(kMain);
   ASSERT_TRUE(first);
 
   // The voice picker opens on the recently used voices, none yet: the person goes to "中文".
@@ -73,8 +71,7 @@ TEST_F(VoiceAndMusic, OtherVoiceOwnMusicFromACjkFolderPreviewAndWav) {
       [](const UiControl& c) { return c.text.find("钢琴") != std::string::npos; }, 60s));
   ASSERT_TRUE(ClientRunning());
 
-  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
-  ASSERT_TRUE(x.Paste("欢迎收听今天的节目。"));
+  ASSERT_TRUE(PasteIntoEditor(kMain, "欢迎收听今天的节目。"));
   ASSERT_TRUE(ClickControl(kMain, "btn_try_listen"));
   ASSERT_TRUE(WaitForControl(
       "the preview plays", kMain, "btn_try_listen",

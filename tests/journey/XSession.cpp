@@ -149,15 +149,6 @@ void XSession::Click(int x, int y, int button) {
   Release(button);
 }
 
-void XSession::DoubleClick(int x, int y) {
-  MoveTo(x, y);
-  std::this_thread::sleep_for(30ms);
-  for (int i = 0; i < 2; ++i) {
-    Press(1);
-    Release(1);
-  }
-}
-
 unsigned XSession::KeycodeOf(unsigned long keysym, bool& shift) const {
   const KeyCode code = XKeysymToKeycode(_display, keysym);
   shift = code != 0 && XkbKeycodeToKeysym(_display, code, 0, 0) != keysym &&

@@ -30,9 +30,6 @@ class XSession {
   void MoveTo(int x, int y);
   // A press and a release of the button where the pointer is moved to.
   void Click(int x, int y, int button = 1);
-  void DoubleClick(int x, int y);
-  void Press(int button);
-  void Release(int button);
   // One key by its keysym name ("Return", "Escape", "BackSpace", "a"), with modifiers held
   // ("ctrl", "shift", "alt", joined by '+': "ctrl+a").
   void Key(const std::string& combo);
@@ -47,6 +44,8 @@ class XSession {
   bool Screenshot(const std::string& pngPath) const;
 
  private:
+  void Press(int button);
+  void Release(int button);
   void Sync() const;
   unsigned KeycodeOf(unsigned long keysym, bool& shift) const;
   void TapKeysym(unsigned long keysym, bool withShift);
