@@ -15,6 +15,7 @@
 
 #include "base/LogEntryFormatter.h"
 #include "base/LogEntryQueue.h"
+#include "base/LogTextFormat.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 
@@ -78,15 +79,29 @@ std::vector<wchar_t>& FormatBuffer() {
   return buffer;
 }
 
+std::wstring& QuickFormatBuffer() {
+  thread_local std::wstring buffer;
+  return buffer;
+}
+
 // One huge message must not keep megabytes per thread for the life of the thread.
 void ReleaseFormatBuffer() {
   std::vector<wchar_t>& buffer = FormatBuffer();
   if (buffer.size() > 65536) std::vector<wchar_t>(1024).swap(buffer);
+  std::wstring& quick = QuickFormatBuffer();
+  if (quick.capacity() > 65536) std::wstring().swap(quick);
 }
 
 // The text of a formatted entry, in a buffer of the calling thread; a text longer than the cap
 // is cut to it. False when the format cannot be applied to its arguments.
 bool FormatText(const wchar_t* format, va_list args, std::wstring_view& text, bool& cut) {
+  std::wstring& quick = QuickFormatBuffer();
+  quick.clear();
+  if (AppendLogText(quick, Logger::kMaxTextChars, format, args)) {
+    cut = quick.size() > Logger::kMaxTextChars;
+    text = std::wstring_view(quick).substr(0, Logger::kMaxTextChars);
+    return true;
+  }
   std::vector<wchar_t>& buffer = FormatBuffer();
   for (;;) {
     const std::size_t capacity = buffer.size();
@@ -179,6 +194,11 @@ struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   uint64_t queuedCount = 0;
   uint64_t doneCount = 0;
   uint64_t dropped = 0;
+  // Drops the log does not tell of yet: the writer tells once it has caught up.
+  uint64_t droppedTold = 0;
+  std::chrono::steady_clock::time_point firstUntoldDrop;
+  std::chrono::steady_clock::time_point lastUntoldDrop;
+  LogTime firstUntoldDropTime;
   // Cleared when a writer that missed its shutdown deadline is left running on its own.
   Logger* owner = nullptr;
   std::thread writer;
@@ -211,7 +231,9 @@ struct Logger::Impl : std::enable_shared_from_this<Logger::Impl> {
   void CheckRotate();
   void WriteOut();
   std::size_t WriteBatch();
+  void DropOldest();
   void DropOldestOverBound();
+  void TellOfDrops(std::unique_lock<QueueMutex>& guard);
 };
 
 void Logger::Impl::Limits(uint32_t& folderLimitOut, uint32_t& fileSizeLimitOut) {
@@ -220,12 +242,44 @@ void Logger::Impl::Limits(uint32_t& folderLimitOut, uint32_t& fileSizeLimitOut) 
   fileSizeLimitOut = owner ? owner->fileSizeLimit.load() : 0xA00000;
 }
 
-void Logger::Impl::DropOldestOverBound() {
-  while (queue.size() > kQueueBound + 1) {
-    queue.DropOldest();
-    ++dropped;
-    ++doneCount;
+// Under the lock.
+void Logger::Impl::DropOldest() {
+  queue.DropOldest();
+  const auto now = std::chrono::steady_clock::now();
+  if (dropped == droppedTold) {
+    firstUntoldDrop = now;
+    firstUntoldDropTime = Now();
   }
+  lastUntoldDrop = now;
+  ++dropped;
+  ++doneCount;
+}
+
+void Logger::Impl::DropOldestOverBound() {
+  while (queue.size() > kQueueBound + 1) DropOldest();
+}
+
+// Called with the lock held and the queue found empty: whatever was sacrificed to the queue
+// bound since the last such line is told in one line, after the entries that survived.
+void Logger::Impl::TellOfDrops(std::unique_lock<QueueMutex>& guard) {
+  if (dropped == droppedTold || fd < 0) return;
+  const uint64_t count = dropped - droppedTold;
+  const double seconds = std::chrono::duration<double>(lastUntoldDrop - firstUntoldDrop).count();
+  const LogTime from = firstUntoldDropTime;
+  droppedTold = dropped;
+  guard.unlock();
+  wchar_t text[200];
+  std::swprintf(text, std::size(text),
+                L"Logger: suppressed %llu %ls over %.3f s from %02d:%02d:%02d: more than %zu "
+                L"were waiting and the oldest were dropped",
+                static_cast<unsigned long long>(count), count == 1 ? L"entry" : L"entries", seconds,
+                from.hour, from.minute, from.second, kQueueBound + 1);
+  const LogTime t = Now();
+  const LogRecord record{
+      DateKey(t), t.hour * 3600 + t.minute * 60 + t.second, 3, CurrentThreadId(), __LINE__, false};
+  out.Append(record, SourceName(L"" __FILE__), text);
+  WriteOut();
+  guard.lock();
 }
 
 bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int dateKey) {
@@ -239,6 +293,10 @@ bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int d
   if (::fstat(handle, &info) == 0 && info.st_size == 0) {
     static const char kByteOrderMark[] = {'\xFF', '\xFE'};
     WriteAll(handle, kByteOrderMark, sizeof kByteOrderMark);
+  } else if (info.st_size % 2 != 0) {
+    // A write cut short (a crash, a full disk) left half a UTF-16 unit; entries appended at
+    // the odd offset would read as garbage for the rest of the day.
+    WriteAll(handle, "", 1);
   }
   fd = handle;
   fileDateKey = dateKey;
@@ -375,6 +433,7 @@ void Logger::Impl::Run() {
       written = 0;
       progress.notify_all();
     }
+    if (queue.empty()) TellOfDrops(guard);
     wake.wait(guard, [this] { return stopping || reopen || !queue.empty(); });
     if (reopen) {
       reopen = false;
@@ -428,6 +487,7 @@ void Logger::Impl::Run() {
   }
   doneCount += queue.size();
   queue.Clear();
+  TellOfDrops(guard);
   guard.unlock();
   WriteOut();
   CloseFile();
@@ -457,11 +517,7 @@ bool Logger::Impl::Queue(int level, const wchar_t* sourceFile, int line, std::ws
       writer = std::thread([self = shared_from_this()] { self->Run(); });
       started = true;
     }
-    if (queue.size() > kQueueBound) {
-      queue.DropOldest();
-      ++dropped;
-      ++doneCount;
-    }
+    if (queue.size() > kQueueBound) DropOldest();
     // The writer only sleeps on an empty queue, so only the first entry of a burst wakes it.
     const bool wasEmpty = queue.empty();
     if (!queue.Push(record, source, text)) return false;

@@ -246,6 +246,67 @@ TEST_F(LoggerTest, AFullQueueDropsTheOldestEntry) {
   EXPECT_EQ(CountOccurrences(text, L";\r\n"), 1001);
 }
 
+// The writer is held up by a log folder that cannot be made, `count` entries are logged, and
+// the folder is set right again.
+void LogWhileHeldUp(Logger& log, const TempFolder& folder, int count, const std::wstring& tag) {
+  log.SetLogFile(folder.wstr() + L"/plain/log/QvAudio.log");
+  for (int i = 0; i < count; ++i) log.Write(4, L"f.cpp", 1, tag + std::to_wstring(i) + L";");
+  log.SetLogFile(folder.wstr() + L"/QvAudio.log");
+  ASSERT_TRUE(log.WaitUntilWritten(kWaitMs));
+}
+
+TEST_F(LoggerTest, DroppedEntriesAreToldInOneLineOnceTheWriterCatchesUp) {
+  WriteBytes(folder.path() / "plain", "x");
+  LogWhileHeldUp(logger, folder, 1001 + 5, L"first ");
+  logger.Write(4, L"f.cpp", 1, L"caught up");
+  ASSERT_TRUE(logger.WaitUntilWritten(kWaitMs));
+  LogWhileHeldUp(logger, folder, 1001 + 1, L"second ");
+  logger.Shutdown();
+
+  const std::wstring text = ReadLogText(DayFile(5));
+  EXPECT_EQ(CountOccurrences(text, L"suppressed"), 2) << "one line per catching up";
+  const std::size_t firstNote = text.find(L"Logger: suppressed 5 entries over ");
+  const std::size_t secondNote = text.find(L"Logger: suppressed 1 entry over ");
+  ASSERT_NE(firstNote, std::wstring::npos) << text.substr(text.size() - 300);
+  ASSERT_NE(secondNote, std::wstring::npos);
+  // After the survivors of its own flood, before anything logged later.
+  EXPECT_LT(text.find(L"first 1005;"), firstNote);
+  EXPECT_LT(firstNote, text.find(L"caught up"));
+  EXPECT_LT(text.find(L"second 1001;"), secondNote);
+  // An entry of the log like any other, dated by the log's clock.
+  const std::size_t lineStart = text.rfind(L"\r\n", firstNote) + 2;
+  EXPECT_EQ(text.substr(lineStart, 27), L"2026-03-05 07:08:09 | WARN ");
+  EXPECT_NE(text.find(L" | File: Logger.cpp | Line:", lineStart), std::wstring::npos);
+  EXPECT_NE(text.find(L"from 07:08:09: more than 1001 were waiting and the oldest were dropped\r\n",
+                      firstNote),
+            std::wstring::npos);
+  EXPECT_EQ(text.find(L"first 4;"), std::wstring::npos);
+  EXPECT_NE(text.find(L"first 5;"), std::wstring::npos);
+}
+
+TEST_F(LoggerTest, AppendingToAFileCutInTheMiddleOfAUnitStartsOnAWholeUnit) {
+  // A crash or a full disk can end a day's file anywhere, also in the middle of a UTF-16 unit.
+  const std::string entry = platform::WideToUtf16LeBytes(L"earlier entry\r\n");
+  const std::string cases[] = {
+      std::string("\xFF\xFE") + entry + entry.substr(0, 5),
+      std::string("\xFF\xFE") + entry.substr(0, 1),
+      std::string("\xFF"),
+  };
+  for (const std::string& existing : cases) {
+    TempFolder own;
+    WriteBytes(own.path() / "QvAudio2026-03-05.log", existing);
+    Logger log;
+    Configure(log, own);
+    log.Write(4, L"f.cpp", 1, L"appended later");
+    log.Shutdown();
+    const std::string bytes = ReadBytes(own.path() / "QvAudio2026-03-05.log");
+    ASSERT_EQ(bytes.size() % 2, 0u) << existing.size();
+    EXPECT_EQ(bytes.substr(0, existing.size()), existing);
+    EXPECT_NE(platform::Utf16LeBytesToWide(bytes).find(L"appended later\r\n"), std::wstring::npos)
+        << existing.size();
+  }
+}
+
 TEST_F(LoggerTest, AnUnwritableFolderDoesNotHoldUpShutdown) {
   WriteBytes(folder.path() / "plain", "x");
   logger.SetLogFile(folder.wstr() + L"/plain/QvAudio.log");
