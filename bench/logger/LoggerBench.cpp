@@ -1,7 +1,10 @@
 // 1,000,000 entries from 8 threads: what a call costs the caller, how long until every entry
 // is in the files (or counted as sacrificed to the queue bound), and a single-threaded fwrite
-// of the same bytes for comparison.
+// of the same bytes for comparison. Then the capacity: the highest steady rate at which eight
+// threads can log with nothing dropped (goal: 1,000,000 entries a second in all), and what a
+// call costs the caller at half that rate (goal: p99 under 10 us).
 #include <benchmark/benchmark.h>
+#include <sys/prctl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -25,16 +28,127 @@ constexpr int kTotal = kThreads * kPerThread;
 
 using Clock = std::chrono::steady_clock;
 
+// The flood's time until everything is on disk, for the comparison printed after fwrite's.
+double g_floodAllOnDiskMs = 0;
+
+// Entries in the files, not counting the logger's own lines that tell of dropped entries.
 uint64_t CountEntries(const fs::path& folder) {
+  const std::string endOfLine("\r\0\n\0", 4);
+  const std::string told = platform::WideToUtf16LeBytes(L"Logger: suppressed ");
   uint64_t count = 0;
   for (const auto& item : fs::directory_iterator(folder)) {
     const std::string bytes = testing_support::ReadBytes(item.path());
-    for (std::size_t at = bytes.find(std::string("\r\0\n\0", 4)); at != std::string::npos;
-         at = bytes.find(std::string("\r\0\n\0", 4), at + 4)) {
+    for (std::size_t at = bytes.find(endOfLine); at != std::string::npos;
+         at = bytes.find(endOfLine, at + 4)) {
       ++count;
+    }
+    for (std::size_t at = bytes.find(told); at != std::string::npos;
+         at = bytes.find(told, at + told.size())) {
+      --count;
     }
   }
   return count;
+}
+
+struct PacedRun {
+  uint64_t logged = 0;
+  uint64_t dropped = 0;
+  int64_t medianNs = 0;
+  int64_t p99Ns = 0;
+  // Whether the callers kept the pace: a rate they cannot even offer is no rate the logger met.
+  bool keptPace = true;
+};
+
+// Eight threads log `totalRate` entries a second in all for `seconds`: every 100 us each
+// thread logs what falls due by then and sleeps to the next tick, the threads' ticks spread
+// over the interval, as a steady load from many sources would arrive.
+PacedRun LogAtRate(double totalRate, double seconds) {
+  constexpr auto kTick = std::chrono::microseconds(100);
+  const double perThreadPerNs = totalRate / kThreads / 1e9;
+  const auto duration =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  testing_support::TempFolder folder;
+  PacedRun run;
+  std::vector<std::vector<int64_t>> costs(kThreads);
+  {
+    Logger logger;
+    logger.SetLogFile(folder.wstr() + L"/QvAudio.log");
+    const Clock::time_point start = Clock::now() + std::chrono::milliseconds(20);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        // The default slack of 50 us would bunch the ticks.
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+        std::vector<int64_t>& mine = costs[t];
+        mine.reserve(static_cast<std::size_t>(totalRate / kThreads * seconds * 1.1) + 16);
+        const Clock::time_point first = start + kTick * t / kThreads;
+        uint64_t done = 0;
+        for (Clock::time_point tick = first; tick < start + duration; tick += kTick) {
+          std::this_thread::sleep_until(tick);
+          const auto due = static_cast<uint64_t>(
+              std::chrono::duration<double, std::nano>(tick - first + kTick).count() *
+              perThreadPerNs);
+          while (done < due) {
+            const Clock::time_point before = Clock::now();
+            LogFormat(&logger, __LINE__, 4, L"" __FILE__, L"entry %d of thread %d: %ls",
+                      static_cast<int>(done), t, L"some text of a typical length for a log line");
+            mine.push_back(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before)
+                    .count());
+            ++done;
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    // The callers offered the rate when they were done within 5 % of the time.
+    run.keptPace = Clock::now() - start <= duration * 105 / 100 + kTick;
+    logger.WaitUntilWritten(600000);
+    run.dropped = logger.DroppedCount();
+    logger.Shutdown();
+  }
+  std::vector<int64_t> all;
+  for (const auto& mine : costs) all.insert(all.end(), mine.begin(), mine.end());
+  run.logged = all.size();
+  if (!all.empty()) {
+    std::nth_element(all.begin(), all.begin() + all.size() / 2, all.end());
+    run.medianNs = all[all.size() / 2];
+    std::nth_element(all.begin(), all.begin() + all.size() * 99 / 100, all.end());
+    run.p99Ns = all[all.size() * 99 / 100];
+  }
+  return run;
+}
+
+// Steps the rate up until entries are dropped (a step gets a second try, as a busy machine can
+// hold up the writer once), then measures the callers at half the highest clean rate.
+void BM_LoggerCapacityEightThreadsNothingDropped(benchmark::State& state) {
+  const double steps[] = {250e3, 500e3, 750e3, 1e6, 1.25e6, 1.5e6, 2e6, 2.5e6, 3e6, 4e6, 5e6};
+  for (auto _ : state) {
+    double highest = 0;
+    uint64_t droppedAtNext = 0;
+    for (double rate : steps) {
+      bool clean = false;
+      for (int attempt = 0; attempt < 2 && !clean; ++attempt) {
+        const PacedRun run = LogAtRate(rate, 0.5);
+        clean = run.dropped == 0 && run.keptPace;
+        droppedAtNext = run.dropped;
+      }
+      if (!clean) break;
+      highest = rate;
+    }
+    const PacedRun half = LogAtRate(highest / 2, 1.0);
+    state.counters["highest_clean_rate_per_s"] = highest;
+    state.counters["dropped_at_next_step"] = static_cast<double>(droppedAtNext);
+    state.counters["half_rate_caller_median_ns"] = static_cast<double>(half.medianNs);
+    state.counters["half_rate_caller_p99_ns"] = static_cast<double>(half.p99Ns);
+    state.counters["half_rate_dropped"] = static_cast<double>(half.dropped);
+    std::printf(
+        "capacity: %.0f entries/s from %d threads with nothing dropped (goal: 1000000 or more)\n"
+        "at half that rate: caller median %.2f us, p99 %.2f us (goal: p99 under 10 us), "
+        "%llu dropped\n",
+        highest, kThreads, half.medianNs / 1000.0, half.p99Ns / 1000.0,
+        static_cast<unsigned long long>(half.dropped));
+  }
 }
 
 void BM_LoggerEightThreads(benchmark::State& state) {
@@ -79,6 +193,11 @@ void BM_LoggerEightThreads(benchmark::State& state) {
     state.counters["callers_done_ms"] = callersMs;
     state.counters["entries_in_files"] = static_cast<double>(inFiles);
     state.counters["dropped_by_queue_bound"] = static_cast<double>(dropped);
+    g_floodAllOnDiskMs = allOnDiskMs;
+    std::printf(
+        "flood of %d entries from %d threads: caller median %.2f us, p99 %.2f us, "
+        "%llu dropped\n",
+        kTotal, kThreads, median / 1000.0, p99 / 1000.0, static_cast<unsigned long long>(dropped));
     // The queue keeps at most 1001 entries and sacrifices the oldest under a flood; every
     // entry must be either in the files or counted as sacrificed.
     if (inFiles + dropped != kTotal) {
@@ -106,9 +225,13 @@ void BM_FwriteSameBytesOneThread(benchmark::State& state) {
       std::fwrite(bytes.data() + at, 1, std::min(entryBytes, bytes.size() - at), file);
     }
     std::fclose(file);
-    state.counters["all_on_disk_ms"] =
-        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    state.counters["all_on_disk_ms"] = ms;
     state.counters["bytes"] = static_cast<double>(bytes.size());
+    if (g_floodAllOnDiskMs > 0) {
+      std::printf("flood all on disk in %.0f ms, %.2fx one thread's fwrite of the same bytes\n",
+                  g_floodAllOnDiskMs, g_floodAllOnDiskMs / ms);
+    }
   }
 }
 
@@ -116,3 +239,7 @@ void BM_FwriteSameBytesOneThread(benchmark::State& state) {
 
 BENCHMARK(BM_LoggerEightThreads)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FwriteSameBytesOneThread)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoggerCapacityEightThreadsNothingDropped)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
