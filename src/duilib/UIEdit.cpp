@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "duilib/UICaretRest.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
 #include "duilib/UIWindowHost.h"
@@ -17,6 +18,7 @@ namespace DuiLib {
 class CNativeEditHolder : public QObject {
  public:
   CNativeEditHolder(CEditUI* owner, QWidget* host) : _owner(owner), edit(new QLineEdit(host)) {
+    CCaretRest::Install();
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
     edit->installEventFilter(this);

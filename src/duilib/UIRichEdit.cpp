@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "duilib/UICaretRest.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIManager.h"
 #include "platform/Unicode.h"
@@ -51,6 +52,7 @@ CDuiString FromEditor(QString s) {
 class CNativeRichEdit : public QTextEdit {
  public:
   CNativeRichEdit(CRichEditUI* owner, QWidget* host) : QTextEdit(host), _owner(owner) {
+    CCaretRest::Install();
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setContextMenuPolicy(Qt::NoContextMenu);

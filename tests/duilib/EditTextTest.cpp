@@ -1,5 +1,8 @@
+#include <QAbstractEventDispatcher>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleHints>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <memory>
 
 #include "TestWindow.h"
+#include "duilib/UICaretRest.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIRichEdit.h"
 
@@ -146,6 +150,42 @@ TEST(EditText, TypedTextOutlivesTheNativeField) {
     w->DestroyWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(c->GetText(), L"15");
+  }
+}
+
+// Timers the window's widgets and their helpers hold, a blinking caret's among them.
+int TimersIn(TestWindow& w) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  int count = static_cast<int>(dispatcher->registeredTimers(w.GetHWND()).size());
+  for (QObject* object : w.GetHWND()->findChildren<QObject*>()) {
+    count += static_cast<int>(dispatcher->registeredTimers(object).size());
+  }
+  return count;
+}
+
+// A focused field left alone must not keep the program waking for its caret; the next key
+// makes the caret blink again.
+TEST(EditText, ACaretStopsBlinkingAWhileAfterTheLastInput) {
+  const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  ASSERT_GT(flashTime, 0);
+  for (const wchar_t* name : {L"edit", L"rich"}) {
+    SCOPED_TRACE(testing::Message() << (name[0] == L'e' ? "edit" : "rich edit"));
+    TestWindow w(kXml);
+    ASSERT_TRUE(w.Open(200, 200));
+    CCaretRest::SetBlinkTime(std::chrono::milliseconds(100));
+    QWidget* native = NativeOf(w, w.Find<CControlUI>(name));
+    ASSERT_TRUE(native);
+    w.GetHWND()->activateWindow();
+    native->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return native->hasFocus(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TimersIn(w) == 0; }, 10000))
+        << TimersIn(w) << " timers still running in a window left alone";
+
+    Type(native, QChar('7'));
+    EXPECT_EQ(QGuiApplication::styleHints()->cursorFlashTime(), flashTime);
+    EXPECT_GT(TimersIn(w), 0) << "the caret blinks again after a key";
+    CCaretRest::SetBlinkTime(std::chrono::milliseconds(10000));
+    w.DestroyWindow();
   }
 }
 
