@@ -91,7 +91,13 @@ void CGifAnimUI::LoadFrames() {
 }
 
 void CGifAnimUI::ArmTimer() {
+  // A hidden animation, also one inside a hidden page or container, costs nothing; it resumes
+  // where it was once shown.
   if (!m_pManager || !m_bPlaying || GetFrameCount() < 2) return;
+  if (!IsVisible()) {
+    m_pManager->KillTimer(this, kFrameTimer);
+    return;
+  }
   m_pManager->SetTimer(this, kFrameTimer,
                        static_cast<UINT>(m_frames->delays[static_cast<size_t>(m_iFrame)]));
 }
@@ -132,12 +138,12 @@ void CGifAnimUI::DoEvent(TEventUI& event) {
 
 void CGifAnimUI::SetVisible(bool bVisible) {
   CControlUI::SetVisible(bVisible);
-  // A hidden animation costs nothing; it resumes where it was.
-  if (!bVisible && m_bPlaying && m_pManager) {
-    m_pManager->KillTimer(this, kFrameTimer);
-  } else if (bVisible) {
-    ArmTimer();
-  }
+  ArmTimer();
+}
+
+void CGifAnimUI::SetInternVisible(bool bVisible) {
+  CControlUI::SetInternVisible(bVisible);
+  ArmTimer();
 }
 
 void CGifAnimUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {

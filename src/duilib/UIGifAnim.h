@@ -41,6 +41,7 @@ class CGifAnimUI : public CControlUI {
   void DoInit() override;
   void DoEvent(TEventUI& event) override;
   void SetVisible(bool bVisible = true) override;
+  void SetInternVisible(bool bVisible = true) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintBkImage(HDC hDC) override;
 

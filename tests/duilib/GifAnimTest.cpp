@@ -94,6 +94,25 @@ TEST_F(GifAnimTest, StopGoesBackToTheFirstFrameAndPlayResumes) {
   w.DestroyWindow();
 }
 
+// A page that is not shown must not keep the program waking for its animation: hidden with
+// its container (a tab page, a panel), the animation holds still and goes on once shown.
+TEST_F(GifAnimTest, AnAnimationInAHiddenContainerHoldsStillAndGoesOnWhenShown) {
+  duitest::TestWindow w(Xml(L""));
+  ASSERT_TRUE(w.Open(100, 100));
+  auto* gif = w.Find<CGifAnimUI>(L"gif_dealing");
+  ASSERT_TRUE(gif->IsPlaying());
+  CControlUI* container = gif->GetParent();
+  ASSERT_TRUE(container);
+  container->SetVisible(false);
+  const int frame = gif->GetCurrentFrame();
+  // Fifteen frames' time: a running timer would have moved it on.
+  EXPECT_FALSE(duitest::RunUntil([&] { return gif->GetCurrentFrame() != frame; }, 300));
+  EXPECT_TRUE(gif->IsPlaying());
+  container->SetVisible(true);
+  EXPECT_TRUE(duitest::RunUntil([&] { return gif->GetCurrentFrame() != frame; }));
+  w.DestroyWindow();
+}
+
 TEST_F(GifAnimTest, StillPictureAndUnreadableFilesDrawWithoutPlaying) {
   duitest::TestWindow w(Xml(L""));
   ASSERT_TRUE(w.Open(100, 100));
