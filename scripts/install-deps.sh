@@ -12,7 +12,9 @@ packages=(
   libcurl4-openssl-dev libjsoncpp-dev libboost-dev libboost-filesystem-dev libssl-dev
   libzip-dev zipcmp zipmerge ziptool zlib1g-dev libpugixml-dev uuid-dev
   # media
-  ffmpeg libmediainfo0v5 libvlc-dev vlc-plugin-base vlc-plugin-video-output
+  # libvlc-bin keeps libvlc's plug-in cache (plugins.dat): without it every start of the client
+  # opens each of libvlc's ~370 plug-ins to read its description, seconds of work and ~40 MB.
+  ffmpeg libmediainfo0v5 libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-plugins-base-apps libpulse-dev libfontconfig-dev
@@ -53,3 +55,12 @@ if [ ${#still[@]} -ne 0 ]; then
   echo "install-deps: still missing after install: ${still[*]}" >&2
   exit 1
 fi
+# The system-wide caches the packages' triggers should have built; a program that finds one
+# missing or out of date builds it in memory at each start (libvlc) or in the user's home at
+# the first start (fontconfig), which a new user's first start pays for.
+vlc_cache_gen=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/vlc/vlc-cache-gen
+vlc_plugins=$(dirname "$vlc_cache_gen")/plugins
+if [ -x "$vlc_cache_gen" ] && [ -d "$vlc_plugins" ] && [ ! -s "$vlc_plugins/plugins.dat" ]; then
+  $sudo "$vlc_cache_gen" "$vlc_plugins" || echo "install-deps: vlc-cache-gen failed" >&2
+fi
+$sudo fc-cache -s >/dev/null 2>&1 || echo "install-deps: fc-cache failed" >&2

@@ -3,8 +3,9 @@
 // Both run offscreen with a fresh per-user data folder of the client; its services point at a
 // closed local port, so no network wait is measured. The home folder with the desktop's caches
 // (fonts, GStreamer's plug-in registry, libvlc's settings) is kept for the whole run and filled
-// by one unmeasured start of each program first: a user's later starts find it filled, and only
-// the first start after an installation pays for it.
+// by one unmeasured start of each program first: a user's later starts find it filled. The
+// first start of a new user pays for it: each of its starts gets a home folder of its own,
+// empty, and its figures are printed beside the warm medians.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -52,7 +53,7 @@ const fs::path& CacheFolder() {
   return folder;
 }
 
-Run StartOnce(const char* program, int idleMs) {
+Run StartOnce(const char* program, int idleMs, const fs::path& homeFolder = CacheFolder()) {
   char pattern[] = "/tmp/qv-startup-XXXXXX";
   const fs::path home = ::mkdtemp(pattern);
   fs::create_directories(home / "run");
@@ -67,7 +68,10 @@ Run StartOnce(const char* program, int idleMs) {
     ::dup2(out[1], STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, STDERR_FILENO);
-    ::setenv("HOME", CacheFolder().c_str(), 1);
+    ::setenv("HOME", homeFolder.c_str(), 1);
+    // The desktop's caches follow HOME unless the environment names them elsewhere.
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     ::setenv("QV_URL_INI", (home / "QvAudioUrl.ini").c_str(), 1);
@@ -110,6 +114,11 @@ std::map<std::string, std::vector<double>>& Paints() {
   return *paints;
 }
 
+std::map<std::string, std::vector<double>>& IdleMemory() {
+  static auto* memory = new std::map<std::string, std::vector<double>>();
+  return *memory;
+}
+
 double Median(std::vector<double> values) {
   if (values.empty()) return -1;
   std::sort(values.begin(), values.end());
@@ -138,6 +147,7 @@ void Measure(benchmark::State& state, const char* program, const char* partner =
     if (partnerMs > 0) PairRatios().push_back(run.firstPaintMs / partnerMs);
     state.SetIterationTime(run.firstPaintMs / 1000.0);
     Paints()[program].push_back(run.firstPaintMs);
+    IdleMemory()[program].push_back(run.rssMb);
     rss += run.rssMb;
     ++count;
   }
@@ -146,6 +156,47 @@ void Measure(benchmark::State& state, const char* program, const char* partner =
 }
 
 void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH, BARE_WINDOW_PATH); }
+
+struct FirstStarts {
+  std::vector<double> ours;
+  std::vector<double> bare;
+  std::vector<double> ratios;
+  std::vector<double> rssMb;
+};
+FirstStarts& FirstStartFigures() {
+  static auto* figures = new FirstStarts();
+  return *figures;
+}
+
+// A new user's first start: every start, the bare program's too, gets an empty home folder,
+// so nothing a previous start cached (fonts, GStreamer's registry, settings) is there.
+void BM_FirstStart_Vuzad(benchmark::State& state) {
+  auto freshHome = [] {
+    char pattern[] = "/tmp/qv-startup-home-XXXXXX";
+    return fs::path(::mkdtemp(pattern));
+  };
+  FirstStarts& figures = FirstStartFigures();
+  for (auto _ : state) {
+    const fs::path bareHome = freshHome();
+    const fs::path ourHome = freshHome();
+    const double bareMs = StartOnce(BARE_WINDOW_PATH, 0, bareHome).firstPaintMs;
+    const Run run = StartOnce(VUZAD_PATH, 1500, ourHome);
+    std::error_code error;
+    fs::remove_all(bareHome, error);
+    fs::remove_all(ourHome, error);
+    if (run.firstPaintMs < 0 || bareMs < 0) {
+      state.SkipWithError("a program did not paint its window");
+      return;
+    }
+    state.SetIterationTime(run.firstPaintMs / 1000.0);
+    figures.ours.push_back(run.firstPaintMs);
+    figures.bare.push_back(bareMs);
+    figures.ratios.push_back(run.firstPaintMs / bareMs);
+    figures.rssMb.push_back(run.rssMb);
+  }
+  state.counters["idle_rss_MB"] = Median(figures.rssMb);
+  state.counters["median_ms"] = Median(figures.ours);
+}
 void BM_FirstPaint_BareQtWindow(benchmark::State& state) { Measure(state, BARE_WINDOW_PATH); }
 
 BENCHMARK(BM_FirstPaint_BareQtWindow)
@@ -153,6 +204,7 @@ BENCHMARK(BM_FirstPaint_BareQtWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_FirstPaint_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstStart_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Prints the ratio of the run and removes the shared cache folder.
 struct EndOfRun {
@@ -162,12 +214,22 @@ struct EndOfRun {
     if (ours > 0 && bare > 0) {
       std::printf(
           "first paint, medians of this run: Vuzad %.0f ms, bare Qt window %.0f ms, "
-          "ratio %.2f (goal: 3 or less)\n",
-          ours, bare, ours / bare);
+          "ratio %.2f (goal: 3 or less); idle memory %.0f MB (goal: 110 or less)\n",
+          ours, bare, ours / bare, Median(IdleMemory()[VUZAD_PATH]));
     }
     if (!PairRatios().empty()) {
       std::printf("first paint, median ratio of %zu back-to-back pairs: %.2f\n",
                   PairRatios().size(), Median(PairRatios()));
+    }
+    const FirstStarts& first = FirstStartFigures();
+    if (!first.ratios.empty()) {
+      std::printf(
+          "first start of a new user (empty home folder), medians of %zu: Vuzad %.0f ms, bare Qt "
+          "window %.0f ms, ratio %.2f (goal: 3 or less), idle memory %.0f MB (goal: 110 or "
+          "less); the slowest ratio %.2f, the largest memory %.0f MB\n",
+          first.ratios.size(), Median(first.ours), Median(first.bare), Median(first.ratios),
+          Median(first.rssMb), *std::max_element(first.ratios.begin(), first.ratios.end()),
+          *std::max_element(first.rssMb.begin(), first.rssMb.end()));
     }
     std::error_code error;
     fs::remove_all(CacheFolder(), error);
