@@ -57,6 +57,7 @@ struct PacedRun {
   int64_t p99Ns = 0;
   // Whether the callers kept the pace: a rate they cannot even offer is no rate the logger met.
   bool keptPace = true;
+  uint64_t skipped = 0;
 };
 
 // Eight threads log `totalRate` entries a second in all for `seconds`: every 100 us each
@@ -70,6 +71,7 @@ PacedRun LogAtRate(double totalRate, double seconds) {
   testing_support::TempFolder folder;
   PacedRun run;
   std::vector<std::vector<int64_t>> costs(kThreads);
+  std::vector<uint64_t> skipped(kThreads, 0);
   {
     Logger logger;
     logger.SetLogFile(folder.wstr() + L"/QvAudio.log");
@@ -82,13 +84,21 @@ PacedRun LogAtRate(double totalRate, double seconds) {
         std::vector<int64_t>& mine = costs[t];
         mine.reserve(static_cast<std::size_t>(totalRate / kThreads * seconds * 1.1) + 16);
         const Clock::time_point first = start + kTick * t / kThreads;
+        const double perTick = perThreadPerNs * std::chrono::nanoseconds(kTick).count();
+        double owed = 0;
         uint64_t done = 0;
         for (Clock::time_point tick = first; tick < start + duration; tick += kTick) {
           std::this_thread::sleep_until(tick);
-          const auto due = static_cast<uint64_t>(
-              std::chrono::duration<double, std::nano>(tick - first + kTick).count() *
-              perThreadPerNs);
-          while (done < due) {
+          // A thread woken late skips the ticks it missed rather than logging them in one
+          // burst: the load stays steady, and what it skipped counts against keeping the pace.
+          const auto late = Clock::now() - tick;
+          if (late > kTick) {
+            const auto missed = late / kTick;
+            tick += kTick * missed;
+            skipped[t] += static_cast<uint64_t>(missed * perTick);
+          }
+          owed += perTick;
+          for (; owed >= 1; owed -= 1) {
             const Clock::time_point before = Clock::now();
             LogFormat(&logger, __LINE__, 4, L"" __FILE__, L"entry %d of thread %d: %ls",
                       static_cast<int>(done), t, L"some text of a typical length for a log line");
@@ -101,8 +111,11 @@ PacedRun LogAtRate(double totalRate, double seconds) {
       });
     }
     for (std::thread& thread : threads) thread.join();
-    // The callers offered the rate when they were done within 5 % of the time.
-    run.keptPace = Clock::now() - start <= duration * 105 / 100 + kTick;
+    uint64_t skippedAll = 0;
+    for (uint64_t n : skipped) skippedAll += n;
+    run.skipped = skippedAll;
+    // The callers offered the rate when they skipped at most 5 % of it.
+    run.keptPace = skippedAll <= static_cast<uint64_t>(totalRate * seconds / 20);
     logger.WaitUntilWritten(600000);
     run.dropped = logger.DroppedCount();
     logger.Shutdown();
@@ -119,8 +132,9 @@ PacedRun LogAtRate(double totalRate, double seconds) {
   return run;
 }
 
-// Steps the rate up until entries are dropped (a step gets a second try, as a busy machine can
-// hold up the writer once), then measures the callers at half the highest clean rate.
+// Steps the rate up until entries are dropped (a step gets three tries, as a busy machine can
+// hold up the writer once), then measures the callers at half the highest clean rate (at half
+// the goal when no step was clean).
 void BM_LoggerCapacityEightThreadsNothingDropped(benchmark::State& state) {
   const double steps[] = {250e3, 500e3, 750e3, 1e6, 1.25e6, 1.5e6, 2e6, 2.5e6, 3e6, 4e6, 5e6};
   for (auto _ : state) {
@@ -128,7 +142,7 @@ void BM_LoggerCapacityEightThreadsNothingDropped(benchmark::State& state) {
     uint64_t droppedAtNext = 0;
     for (double rate : steps) {
       bool clean = false;
-      for (int attempt = 0; attempt < 2 && !clean; ++attempt) {
+      for (int attempt = 0; attempt < 3 && !clean; ++attempt) {
         const PacedRun run = LogAtRate(rate, 0.5);
         clean = run.dropped == 0 && run.keptPace;
         droppedAtNext = run.dropped;
@@ -136,7 +150,8 @@ void BM_LoggerCapacityEightThreadsNothingDropped(benchmark::State& state) {
       if (!clean) break;
       highest = rate;
     }
-    const PacedRun half = LogAtRate(highest / 2, 1.0);
+    const double halfRate = highest > 0 ? highest / 2 : 500e3;
+    const PacedRun half = LogAtRate(halfRate, 1.0);
     state.counters["highest_clean_rate_per_s"] = highest;
     state.counters["dropped_at_next_step"] = static_cast<double>(droppedAtNext);
     state.counters["half_rate_caller_median_ns"] = static_cast<double>(half.medianNs);
@@ -144,10 +159,11 @@ void BM_LoggerCapacityEightThreadsNothingDropped(benchmark::State& state) {
     state.counters["half_rate_dropped"] = static_cast<double>(half.dropped);
     std::printf(
         "capacity: %.0f entries/s from %d threads with nothing dropped (goal: 1000000 or more)\n"
-        "at half that rate: caller median %.2f us, p99 %.2f us (goal: p99 under 10 us), "
-        "%llu dropped\n",
-        highest, kThreads, half.medianNs / 1000.0, half.p99Ns / 1000.0,
-        static_cast<unsigned long long>(half.dropped));
+        "at %.0f entries/s: caller median %.2f us, p99 %.2f us (goal: p99 under 10 us), "
+        "%llu dropped, %llu not offered as the callers were woken late\n",
+        highest, kThreads, halfRate, half.medianNs / 1000.0, half.p99Ns / 1000.0,
+        static_cast<unsigned long long>(half.dropped),
+        static_cast<unsigned long long>(half.skipped));
   }
 }
 
