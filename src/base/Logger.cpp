@@ -428,12 +428,13 @@ void Logger::Impl::Run() {
       GatherEntries();
       guard.lock();
     }
+    // Before the entries count as written: whoever waits for them finds the line too.
+    if (queue.empty()) TellOfDrops(guard);
     if (written > 0) {
       doneCount += written;
       written = 0;
       progress.notify_all();
     }
-    if (queue.empty()) TellOfDrops(guard);
     wake.wait(guard, [this] { return stopping || reopen || !queue.empty(); });
     if (reopen) {
       reopen = false;
@@ -474,6 +475,7 @@ void Logger::Impl::Run() {
       batch.TrimStorage();
     }
     guard.lock();
+    if (allFormatted && queue.empty()) TellOfDrops(guard);
     doneCount += written;
     written = 0;
     if (!allFormatted) {
