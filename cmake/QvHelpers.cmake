@@ -45,6 +45,9 @@ function(qv_add_test name)
     find_package(Qt6 REQUIRED COMPONENTS Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE Qt6::Test)
+    target_precompile_headers(${name} REUSE_FROM qv_test_pch_qt)
+  else()
+    target_precompile_headers(${name} REUSE_FROM qv_test_pch)
   endif()
   # One label per program: the discovery step drops escaped list separators. GUI programs set
   # QT_QPA_PLATFORM=offscreen in their own main. The thread-sanitizer build holds only TSAN

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config ccache clang-format git
+  build-essential cmake ninja-build pkg-config ccache clang-format git lld
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev curl tzdata
   # core libraries
