@@ -76,6 +76,7 @@ std::wstring GetUserInfoDir() { return UnderAppData(L"/UserInfo"); }
 std::wstring GetLogDir() { return UnderAppData(L"/Log"); }
 std::wstring GetApplicationIdDir() { return UnderAppData(L"/ApplicationId"); }
 std::wstring GetDumpDir() { return UnderAppData(L"/Dump/"); }
+std::wstring GetJobRecordDir() { return UnderAppData(L"/Jobs/"); }
 std::wstring GetPluginDir() { return UnderAppData(L"/plugin/"); }
 std::wstring GetFFmpegPluginDir() {
   const std::wstring plugin = GetPluginDir();

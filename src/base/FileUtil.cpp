@@ -263,6 +263,28 @@ void FilterFilesByExtension(std::vector<std::wstring>& paths,
   });
 }
 
+namespace {
+
+std::size_t Utf8Bytes(wchar_t c) {
+  const auto code = static_cast<uint32_t>(c);
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+}  // namespace
+
+std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept, std::size_t limit) {
+  std::size_t used = 0;
+  for (const wchar_t c : kept) used += Utf8Bytes(c);
+  if (used > limit) return {};
+  std::size_t length = 0;
+  for (; length < cut.size(); ++length) {
+    const std::size_t bytes = Utf8Bytes(cut[length]);
+    if (used + bytes > limit) break;
+    used += bytes;
+  }
+  return cut.substr(0, length);
+}
+
 std::wstring GetParentFolder(const std::wstring& path) {
   std::wstring normal = path;
   for (auto& c : normal) {

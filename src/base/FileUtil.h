@@ -49,6 +49,14 @@ bool ListFilesInFolder(std::wstring& folder, std::vector<std::wstring>& out, boo
 // without regard to case; an empty list keeps everything.
 void FilterFilesByExtension(std::vector<std::wstring>& paths,
                             const std::vector<std::wstring>& extensions);
+// The longest file name, in UTF-8 bytes, that the program makes up for an output (from an
+// input's name, a tag and the time): the file system takes 255, and later writes add to such a
+// name the speech's ".sentence" file and the atomic writer's ".tmp-XXXXXX" beside it.
+inline constexpr std::size_t kMaxMadeUpNameBytes = 255 - 9 - 11;
+// `cut` without as many whole characters at its end as it takes for cut + kept to fit in
+// `limit` bytes of UTF-8; empty when kept alone does not fit.
+std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept,
+                            std::size_t limit = kMaxMadeUpNameBytes);
 // The path up to and including its last separator ('\' is read as '/'); the path unchanged
 // when it has none.
 std::wstring GetParentFolder(const std::wstring& path);

@@ -14,6 +14,7 @@
 #include "base/Encoding.h"
 #include "base/FFmpegPlugin.h"
 #include "base/FileUtil.h"
+#include "base/JobFolders.h"
 #include "base/Logger.h"
 #include "base/Md5.h"
 #include "duilib/UIManager.h"
@@ -192,6 +193,8 @@ bool LogicMgr::Init() {
   if (_initialised) return _initOk;
   _initialised = true;
   _uiHelper.SetDelivering(true);
+  // Media jobs of a run that ended without its exit left their temporary folders behind.
+  StartJobFolderRecords(GetJobRecordDir());
   RegisterMsgHandlers();
   for (int i = 0; i < kInitStepCount; ++i) {
     const bool ok = _steps[i] ? _steps[i]() : true;
@@ -251,6 +254,8 @@ void LogicMgr::Exit() {
   _uiHelper.SetDelivering(false);
   if (_statistics.stop) _statistics.stop();
   _tasks.UnInit();
+  // Jobs still running after the bound hold copies of the user's media there.
+  RemoveJobFoldersOfThisRun();
   if (_ui != nullptr && _ui->IsMainWndCreated()) {
     if (const auto mainWnd = _ui->GetIMainWnd()) mainWnd->CloseMainWnd(1);
     _ui->SetMainWndCreated(false);

@@ -4,6 +4,7 @@
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
+#include "base/JobFolders.h"
 #include "platform/Unicode.h"
 
 #include <sys/random.h>
@@ -61,6 +62,8 @@ bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::ws
   std::wstring folder;
   if (!GetDirOfPath(folder, path) || !IsPlainKey(jobKey)) return false;
   folder += L"tmp/" + jobKey + L"/";
+  // Noted before it exists, so that no end of the program leaves it behind.
+  NoteJobFolder(folder);
   CreateDirectoryRecursive(folder);
   out = folder + NewFreshNumberW() + ext;
   RemoveFile(out);
@@ -71,6 +74,7 @@ bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey)
   std::wstring folder;
   if (!GetDirOfPath(folder, path) || !IsPlainKey(jobKey)) return false;
   DeleteFolderTree(folder + L"tmp/" + jobKey);
+  ForgetJobFolder(folder + L"tmp/" + jobKey + L"/");
   // Fails while another job still has its folder there, which is the point.
   ::rmdir(Narrow(folder + L"tmp").c_str());
   return true;

@@ -17,7 +17,8 @@ std::wstring NewFreshNumberW();
 bool PrepareOutputFile(const std::wstring& path);
 
 // Temporary files of one job live in "tmp/<job key>/" beside the output, so jobs writing into
-// the same folder never delete each other's files. The key is the job's own fresh number.
+// the same folder never delete each other's files. The key is the job's own fresh number. The
+// folder is noted (base/JobFolders.h), so that it goes at the program's end at the latest.
 bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
                        const std::wstring& jobKey);
 // Deletes that job's folder, then "tmp" itself only when no other job still uses it.

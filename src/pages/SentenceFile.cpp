@@ -83,7 +83,8 @@ std::wstring ProposeSaveAsName(const std::wstring& fileName, const std::tm& loca
                 localTime.tm_mday, localTime.tm_hour, localTime.tm_min, localTime.tm_sec);
   std::wstring tail = suffix;
   RemoveInvalidFileNameChars(tail);
-  return base + tail;
+  // The chosen type's extension (".txt") is added to the name when it is saved.
+  return FitNameInBytes(base, tail, kMaxMadeUpNameBytes - 4) + tail;
 }
 
 bool WriteSentenceFile(const std::wstring& path, const std::string& bytes) {

@@ -38,7 +38,8 @@ std::wstring FileNameExtension(const std::wstring& path);
 // a name without one gets it appended.
 std::wstring ApplySentenceFileExtension(const std::wstring& path, int kind);
 // The Save As proposal: the name without its final extension, then
-// "_MM月-DD日 HH时MM分SS秒" of the local time.
+// "_MM月-DD日 HH时MM分SS秒" of the local time; a long name loses characters at its end so that
+// the proposal with an extension fits the file system.
 std::wstring ProposeSaveAsName(const std::wstring& fileName, const std::tm& localTime);
 // Writes through a temporary file in the same folder and a rename; the old file stays until
 // the new one is complete. False when nothing was written.

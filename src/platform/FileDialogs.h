@@ -23,7 +23,9 @@ class IFileDialogs {
   virtual bool OpenFile(void* owner, const std::vector<FileDialogFilter>& filters,
                         std::wstring& path) = 0;
   // path comes in as the proposed name and goes out as the chosen one; filterIndex (1-based)
-  // likewise. Choosing an existing file asks before it is overwritten.
+  // likewise. A type that stands for one extension ("*.txt") gives the chosen name that
+  // extension (added, or replacing another one). Choosing an existing file, under the name it
+  // is saved as, asks before it is overwritten.
   virtual bool SaveFile(void* owner, const std::vector<FileDialogFilter>& filters,
                         std::wstring& path, int& filterIndex) = 0;
   virtual bool BrowseFolder(void* owner, const std::wstring& title, std::wstring& folder) = 0;

@@ -99,12 +99,11 @@ std::wstring CPageBody::MakeOutputFileName(const std::wstring& sourcePath, const
                                            const std::wstring& tag, const std::wstring& subFolder) {
   std::wstring folder = GetOutputDir();
   if (!subFolder.empty()) folder += subFolder + L"/";
-  const std::wstring stem =
-      folder + OutputNamePart(sourcePath, tag) + L"_" + OutputTimeText(std::time(nullptr));
-  std::wstring path = stem + ext;
+  const std::wstring time = L"_" + OutputTimeText(std::time(nullptr));
+  std::wstring path = folder + OutputFileName(sourcePath, tag, time + ext);
   std::set<std::wstring>& handedOut = NamesHandedOut();
   for (int n = 2; handedOut.count(path) != 0 || RegularFileExists(path); ++n) {
-    path = stem + L"(" + std::to_wstring(n) + L")" + ext;
+    path = folder + OutputFileName(sourcePath, tag, time + L"(" + std::to_wstring(n) + L")" + ext);
   }
   handedOut.insert(path);
   return path;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "base/FileUtil.h"
 #include "base/FormatUtil.h"
 #include "base/TextUtil.h"
 #include "ui/PageKind.h"
@@ -144,13 +145,22 @@ std::wstring PlayTimeText(int64_t ms) {
   return text;
 }
 
-std::wstring OutputNamePart(const std::wstring& sourcePath, const std::wstring& tag) {
-  if (sourcePath.empty()) return tag;
-  std::wstring name = FileNamePart(sourcePath);
+namespace {
+
+// The name part split into what may be shortened (the source's name, or the tag without a
+// source) and what follows it unchanged.
+struct NameParts {
+  std::wstring stem;
+  std::wstring after;
+};
+
+NameParts SplitOutputName(const std::wstring& sourcePath, const std::wstring& tag) {
+  if (sourcePath.empty()) return {tag, {}};
+  NameParts parts{FileNamePart(sourcePath), {}};
+  std::wstring& name = parts.stem;
   const std::wstring ext = ExtensionOf(sourcePath);
-  std::wstring part;
   if (ext.empty()) {
-    part = name + L"(未知)";
+    parts.after = L"(未知)";
   } else {
     // Only copies at the end go: "a.mp4.mp4" is "a", while "a.mp4_b.mp4" keeps its middle.
     while (name.size() >= ext.size() &&
@@ -159,10 +169,24 @@ std::wstring OutputNamePart(const std::wstring& sourcePath, const std::wstring& 
     }
     std::wstring lower = ext.substr(1);
     for (wchar_t& c : lower) c = AsciiLower(c);
-    part = name + L"(" + lower + L")";
+    parts.after = L"(" + lower + L")";
   }
-  if (!tag.empty()) part += L"_" + tag;
-  return part;
+  if (!tag.empty()) parts.after += L"_" + tag;
+  return parts;
+}
+
+}  // namespace
+
+std::wstring OutputNamePart(const std::wstring& sourcePath, const std::wstring& tag) {
+  const NameParts parts = SplitOutputName(sourcePath, tag);
+  return parts.stem + parts.after;
+}
+
+std::wstring OutputFileName(const std::wstring& sourcePath, const std::wstring& tag,
+                            const std::wstring& rest) {
+  const NameParts parts = SplitOutputName(sourcePath, tag);
+  const std::wstring kept = parts.after + rest;
+  return FitNameInBytes(parts.stem, kept) + kept;
 }
 
 std::wstring OutputTimeText(int64_t secondsSince1970) {

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace {
@@ -23,6 +25,57 @@ bool RunDialog(QFileDialog& dialog, QStringList& chosen) {
   chosen = dialog.selectedFiles();
   return !chosen.isEmpty();
 }
+
+// The extension of a type that stands for exactly one ("*.txt" gives ".txt"), else empty.
+QString OnlyExtension(const platform::FileDialogFilter& filter) {
+  const QStringList patterns = ToQt(filter.pattern).split(u';', Qt::SkipEmptyParts);
+  if (patterns.size() != 1) return {};
+  const QString pattern = patterns.front().trimmed();
+  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.size() < 3) return {};
+  for (const QChar c : pattern.mid(2)) {
+    if (c == u'*' || c == u'?' || c == u'[' || c == u'.' || c == u'/') return {};
+  }
+  return pattern.mid(1);
+}
+
+// The typed name with the extension: added to a name without one, replacing another one.
+QString WithExtension(const QString& typed, const QString& ext) {
+  const qsizetype nameStart = typed.lastIndexOf(u'/') + 1;
+  const qsizetype dot = typed.lastIndexOf(u'.');
+  const QString stem = dot > nameStart ? typed.left(dot) : typed;
+  return stem + ext;
+}
+
+// Saves under the name the chosen type gives it, so the question before an existing file is
+// replaced is asked about the file that will be written rather than about the typed name.
+class SaveDialog : public QFileDialog {
+ public:
+  SaveDialog(QWidget* owner, const std::vector<platform::FileDialogFilter>& filters)
+      : QFileDialog(owner), _filters(filters), _lines(QtFileDialogs::QtFilters(filters)) {}
+
+  void accept() override {
+    const qsizetype index = _lines.indexOf(selectedNameFilter());
+    const QString ext =
+        index >= 0 ? OnlyExtension(_filters[static_cast<std::size_t>(index)]) : QString();
+    const QStringList files = selectedFiles();
+    if (!ext.isEmpty() && files.size() == 1 && !QFileInfo(files[0]).isDir()) {
+      const QString fixed = WithExtension(files[0], ext);
+      if (fixed != files[0]) {
+        // Drops a file picked in the list, which would win over the typed name.
+        selectFile(fixed);
+        // The name field keeps what was typed while it has the focus.
+        if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+          edit->setText(QFileInfo(fixed).fileName());
+        }
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::vector<platform::FileDialogFilter> _filters;
+  QStringList _lines;
+};
 
 }  // namespace
 
@@ -66,7 +119,7 @@ bool QtFileDialogs::OpenFile(void* owner, const std::vector<platform::FileDialog
 
 bool QtFileDialogs::SaveFile(void* owner, const std::vector<platform::FileDialogFilter>& filters,
                              std::wstring& path, int& filterIndex) {
-  QFileDialog dialog(OwnerWidget(owner));
+  SaveDialog dialog(OwnerWidget(owner), filters);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   PrepareDialog(dialog, filters);

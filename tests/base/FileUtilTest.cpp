@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/Encoding.h"
 #include "platform/DriveTable.h"
 #include "support/TempFolder.h"
 
@@ -204,6 +205,37 @@ TEST(FileUtil, FilterFilesByExtensionMatchesWholeExtensions) {
   std::vector<std::wstring> all = {L"x", L"y.z"};
   FilterFilesByExtension(all, {});
   EXPECT_EQ(all.size(), 2u);
+}
+
+TEST(FileUtil, FitNameInBytesCutsWholeCharactersAtTheEnd) {
+  const struct {
+    std::wstring cut;
+    std::wstring kept;
+    std::size_t limit;
+    std::wstring fitted;
+  } cases[] = {
+      {L"abc", L".txt", 10, L"abc"},
+      {L"abcdef", L".txt", 7, L"abc"},
+      // A character that does not fit whole goes whole: 中 takes three bytes, 😀 four.
+      {L"a中文", L".txt", 9, L"a中"},
+      {L"a中文", L".txt", 10, L"a中"},
+      {L"a中文", L".txt", 11, L"a中文"},
+      {L"é😀x", L"_", 5, L"é"},
+      {L"é😀x", L"_", 7, L"é😀"},
+      {L"abc", L"(wav)_12月15日00时45分06秒.txt", 10, L""},
+      {L"", L".txt", 255, L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FitNameInBytes(c.cut, c.kept, c.limit), c.fitted)
+        << WideToUtf8(c.cut) << " + " << WideToUtf8(c.kept) << " in " << c.limit;
+  }
+  // A name that fits only by the default limit leaves room for the writers' additions.
+  const std::wstring name = FitNameInBytes(std::wstring(300, L'文'), L".mp3") + L".mp3";
+  EXPECT_LE(WideToUtf8(name).size(), kMaxMadeUpNameBytes);
+  EXPECT_GT(WideToUtf8(name).size(), kMaxMadeUpNameBytes - 3);
+  TempFolder dir;
+  EXPECT_TRUE(WriteStringToFile(dir.wstr() + L"/" + name, "a"));
+  EXPECT_TRUE(WriteStringToFile(dir.wstr() + L"/" + name + L".sentence", "[]"));
 }
 
 TEST(FileUtil, GetParentFolderTable) {

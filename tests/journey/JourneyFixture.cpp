@@ -307,6 +307,36 @@ bool Journey::AnswerFileDialog(const fs::path& path) {
 }
 
 bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
+  return FillSaveDialog(path, typeRow) && AcceptDialog(path);
+}
+
+bool Journey::SaveDialogAsksToReplace(const fs::path& path, int typeRow) {
+  if (!FillSaveDialog(path, typeRow)) return false;
+  x.Key("Return");
+  const auto shown = [&](const char* cls) {
+    const auto windows = Windows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [cls](const UiWindow& w) { return w.cls == cls; });
+  };
+  const bool asked = PollUntil([&] { return shown("QMessageBox"); }, 10s);
+  if (!asked) {
+    FailStep("asked whether to replace " + path.string(), "no question came");
+  } else {
+    if (ShootEveryStep()) Shot("asked whether to replace");
+    // "No" is the question's default answer; the dialog stays for another name.
+    x.Key("Return");
+    if (!PollUntil([&] { return !shown("QMessageBox") && shown("QFileDialog"); }, 30s)) {
+      FailStep("answered no", "the question or the dialog is not as it should be");
+    }
+  }
+  x.Key("Escape");
+  if (!PollUntil([&] { return !shown("QFileDialog") && !shown("QMessageBox"); }, 30s)) {
+    FailStep("the save dialog cancelled", "still open");
+  }
+  return asked;
+}
+
+bool Journey::FillSaveDialog(const fs::path& path, int typeRow) {
   const auto dialog = PasteIntoDialog(path);
   if (!dialog) return false;
   // Qt's own dialog lays its file-type list along the bottom edge, across the middle; the probe
@@ -334,7 +364,7 @@ bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
     FailStep("a file type chosen", "the list stays open");
     return false;
   }
-  return AcceptDialog(path);
+  return true;
 }
 
 bool Journey::Confirm(const std::string& question) {

@@ -65,6 +65,9 @@ class Journey : public ::testing::Test {
   // Answers a save dialog with a path and the file type at `typeRow` (from 1) of its type list,
   // chosen from the list as a person does, and waits for the dialog to close.
   bool AnswerSaveDialog(const fs::path& path, int typeRow);
+  // The same, where the dialog should ask before it replaces an existing file: true when it
+  // asked; the question is answered "No" and the dialog then cancelled, so nothing is saved.
+  bool SaveDialogAsksToReplace(const fs::path& path, int typeRow);
   // Answers the client's message box that asks `question` with its OK button and waits for the
   // box to close.
   bool Confirm(const std::string& question);
@@ -115,6 +118,8 @@ class Journey : public ::testing::Test {
   // The open file dialog with the path pasted into its name field.
   std::optional<UiWindow> PasteIntoDialog(const fs::path& path);
   bool AcceptDialog(const fs::path& path);
+  // The save dialog with the path typed and the type at `typeRow` chosen; saving is left to do.
+  bool FillSaveDialog(const fs::path& path, int typeRow);
 
   testing_support::TempFolder _root;
   testing_support::TempFolder _media;

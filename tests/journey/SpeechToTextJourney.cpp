@@ -216,6 +216,12 @@ TEST_F(SpeechToText, EachPageKeepsItsChoicesTheTranscriptIsEditedAndSavedAsSubti
   EXPECT_TRUE(std::regex_search(again, std::regex("^1\r?\n[0-9:,]+ --> [0-9:,]+\r?\n")))
       << saved << ": " << again << "; " << Shot("saved as subtitles");
   EXPECT_NE(again.find(heard), std::string::npos) << again;
+  // Saving as subtitles again under the name without its extension would replace that file.
+  fs::path typed = saved;
+  typed.replace_extension();
+  ASSERT_TRUE(ClickControl(kEditor, "btn_save_as"));
+  EXPECT_TRUE(SaveDialogAsksToReplace(typed, 3));
+  EXPECT_EQ(ReadText(saved), again);
   ASSERT_TRUE(ClickControl(kEditor, "btn_close"));
   ASSERT_TRUE(WaitForNoTitle(kEditor));
 

@@ -2,6 +2,7 @@
 
 #include "base/JsonHelper.h"
 #include "media/RecognitionDocument.h"
+#include "platform/Unicode.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,28 @@ TEST(SentenceFileTest, SaveAsProposal) {
   EXPECT_EQ(ProposeSaveAsName(L"meeting.mp3", time), L"meeting_03月-03日 09时05分07秒");
   EXPECT_EQ(ProposeSaveAsName(L"meeting", time), L"meeting_03月-03日 09时05分07秒");
   EXPECT_EQ(ProposeSaveAsName(L"a.mp3.mp3", time), L"a.mp3_03月-03日 09时05分07秒");
+}
+
+TEST(SentenceFileTest, SaveAsProposalOfALongNameFitsWithItsExtension) {
+  std::tm time{};
+  time.tm_mon = 11;
+  time.tm_mday = 15;
+  const std::wstring tail = L"_12月-15日 00时00分00秒";
+  // Input names of up to 255 bytes in one-, three- and four-byte characters.
+  const std::wstring names[] = {std::wstring(251, L'a') + L".mp3",
+                                std::wstring(83, L'录') + L".wav",
+                                L"x" + std::wstring(62, L'😀') + L".m4a", std::wstring(255, L'b')};
+  TempFolder folder;
+  for (const std::wstring& name : names) {
+    const std::wstring proposal = ProposeSaveAsName(name, time);
+    SCOPED_TRACE(platform::WideToUtf8String(proposal));
+    ASSERT_GT(proposal.size(), tail.size());
+    EXPECT_EQ(proposal.substr(proposal.size() - tail.size()), tail);
+    EXPECT_EQ(name.substr(0, proposal.size() - tail.size()),
+              proposal.substr(0, proposal.size() - tail.size()));
+    const std::wstring saved = folder.wstr() + L"/" + proposal + L".txt";
+    EXPECT_TRUE(WriteSentenceFile(saved, "text")) << "the proposal with its type cannot be saved";
+  }
 }
 
 TEST(SentenceFileTest, SaveReplacesTheFileWhole) {

@@ -9,6 +9,7 @@
 
 #include "PageTestSupport.h"
 #include "base/AppPaths.h"
+#include "base/FileUtil.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIOption.h"
@@ -421,6 +422,37 @@ TEST_F(PageBody, OutputFolderSubFolderAndFileNames) {
   // An emptied output edit falls back to the settings' folder, never the file system's root.
   ocr.window.Find<DuiLib::CEditUI>(L"edit_output_path")->SetText(L"");
   EXPECT_EQ(ocr.page->GetOutputDir(), _out.wstr() + L"/");
+}
+
+TEST_F(PageBody, OutputNamesOfLongInputNamesCanBeWritten) {
+  PageWindow w;
+  ASSERT_TRUE(w.Open(PAGE_KIND_AUDIO_TO_TEXT));
+  const std::wstring dir = w.page->GetOutputDir();
+  // Input names that the file system takes (up to 255 bytes), the output adding its type, the
+  // time and, for a second output in the same second, a number.
+  const struct {
+    std::wstring source;
+    std::wstring ext;
+    std::wstring tag;
+    std::wstring subFolder;
+  } cases[] = {
+      {L"/in/" + std::wstring(251, L'a') + L".wav", L".txt", L"", L""},
+      {L"/in/" + std::wstring(83, L'录') + L".wav", L".srt", L"", L""},
+      {L"/in/x" + std::wstring(62, L'😀') + L".mp4", L".mp4", L"", L""},
+      {L"/in/" + std::wstring(83, L'文') + L".txt", L".mp3", L"文件转语音", L"文件转语音"},
+      {L"", L".wav", std::wstring(100, L'字'), L"输入文字转语音"},
+  };
+  for (const auto& c : cases) {
+    for (int twice = 0; twice < 2; ++twice) {
+      const std::wstring path = w.page->MakeOutputFileName(c.source, c.ext, c.tag, c.subFolder);
+      SCOPED_TRACE(platform::WideToUtf8String(path));
+      EXPECT_EQ(path.substr(path.size() - c.ext.size()), c.ext);
+      CreateDirectoryRecursive(GetParentFolder(path));
+      EXPECT_TRUE(WriteStringToFile(path, "result"));
+      // The speech's sentences are kept beside its audio.
+      EXPECT_TRUE(WriteStringToFile(path + L".sentence", "[]"));
+    }
+  }
 }
 
 TEST_F(PageBody, ChangingTheOutputFolderRefusesOneNobodyMayWriteTo) {

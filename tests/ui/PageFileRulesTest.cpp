@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FileUtil.h"
+#include "platform/Unicode.h"
 #include "ui/PageKind.h"
 
 namespace {
@@ -122,6 +124,47 @@ TEST(PageFileRules, OutputNameParts) {
       {L"/视频/会议 记录.Wav", L"", L"会议 记录(wav)"},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputNamePart(c.source, c.tag), c.part) << c.source;
+}
+
+TEST(PageFileRules, OutputFileNamesNearTheNameLimitLoseTheEndOfTheSourceName) {
+  const std::wstring time = L"_12月15日00时45分06秒";
+  // Legal input names of up to 255 bytes: ASCII, three-byte and four-byte characters.
+  const std::wstring ascii(251, L'a');
+  const std::wstring cjk(83, L'录');
+  const std::wstring emoji = std::wstring(62, L'😀') + L"ab";
+  const struct {
+    std::wstring source;
+    std::wstring tag;
+    std::wstring rest;
+    std::wstring stem;  // the name part that may be shortened
+    std::wstring kept;  // what must end the name whole
+  } cases[] = {
+      {L"/in/会议.wav", L"", time + L".txt", L"会议", L"(wav)" + time + L".txt"},
+      {L"/in/" + ascii + L".wav", L"", time + L".txt", ascii, L"(wav)" + time + L".txt"},
+      {L"/in/" + cjk + L".wav", L"", time + L".txt", cjk, L"(wav)" + time + L".txt"},
+      {L"/in/" + emoji + L".mp3", L"", time + L"(12).srt", emoji, L"(mp3)" + time + L"(12).srt"},
+      {L"/in/" + cjk + L".txt", L"文件转语音", time + L".mp3", cjk,
+       L"(txt)_文件转语音" + time + L".mp3"},
+      {L"/in/" + cjk, L"", time + L".srt", cjk, L"(未知)" + time + L".srt"},
+      // Without a source the tag is the name, and it is what gets shorter.
+      {L"", cjk, time + L".wav", cjk, time + L".wav"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring name = OutputFileName(c.source, c.tag, c.rest);
+    SCOPED_TRACE(platform::WideToUtf8String(name));
+    const std::size_t bytes = platform::WideToUtf8String(name).size();
+    EXPECT_LE(bytes, kMaxMadeUpNameBytes);
+    ASSERT_GE(name.size(), c.kept.size());
+    EXPECT_EQ(name.substr(name.size() - c.kept.size()), c.kept);
+    const std::wstring stem = name.substr(0, name.size() - c.kept.size());
+    EXPECT_EQ(c.stem.substr(0, stem.size()), stem);
+    if (stem.size() < c.stem.size()) {
+      // Shortened no more than one character's bytes short of the limit.
+      EXPECT_GT(bytes + 4, kMaxMadeUpNameBytes);
+    } else {
+      EXPECT_EQ(name, OutputNamePart(c.source, c.tag) + c.rest);
+    }
+  }
 }
 
 TEST(PageFileRules, OutputTimeIsLocalMonthDayAndTime) {

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -97,6 +99,59 @@ TEST(QtShellServices, SaveProposesTheNameAndReportsTheChosenFilter) {
   EXPECT_EQ(shownName, QStringLiteral("结果.wav"));
   EXPECT_EQ(path, folder.Wide("结果.mp3"));
   EXPECT_EQ(index, 1);
+}
+
+TEST(QtShellServices, SaveAsksBeforeReplacingTheFileTheChosenTypeNames) {
+  const std::vector<platform::FileDialogFilter> filters = {
+      {L"txt文件(*.txt)", L"*.txt"}, {L"doc文件(*.doc)", L"*.doc"}, {L"所有文件", L"*"}};
+  const struct {
+    const char* typed;
+    int filter;  // 1-based, as chosen in the dialog
+    bool answerYes;
+    const char* asked;  // the file the question names; empty when nobody is asked
+    bool saved;
+    const char* path;  // the chosen path when saved
+  } cases[] = {
+      {"keep", 1, false, "keep.txt", false, ""},
+      {"keep", 1, true, "keep.txt", true, "keep.txt"},
+      {"keep.doc", 1, false, "keep.txt", false, ""},
+      {"keep.TXT", 1, true, "keep.txt", true, "keep.txt"},
+      {"keep.txt", 2, true, "", true, "keep.doc"},
+      {"new", 1, true, "", true, "new.txt"},
+      {"keep", 3, true, "", true, "keep"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " with type " + std::to_string(c.filter));
+    TempFolder folder;
+    folder.Write("keep.txt", "kept");
+    QtFileDialogs dialogs;
+    std::wstring path = folder.Wide("proposed");
+    int index = c.filter;
+    QString asked;
+    bool stayedOpen = false;
+    WhenDialogShows([&](QFileDialog& dialog) {
+      // The question, when one comes, is a modal box over the dialog while it accepts.
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        asked = box->text();
+        box->button(c.answerYes ? QMessageBox::Yes : QMessageBox::No)->click();
+      });
+      TypeAndAccept(dialog, QString::fromUtf8(c.typed));
+      stayedOpen = dialog.isVisible();
+      if (stayedOpen) dialog.reject();
+    });
+    const bool saved = dialogs.SaveFile(nullptr, filters, path, index);
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(stayedOpen, !c.saved);
+    if (*c.asked == '\0') {
+      EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
+    } else {
+      EXPECT_TRUE(asked.contains(QString::fromUtf8(c.asked))) << asked.toStdString();
+    }
+    if (c.saved) EXPECT_EQ(path, folder.Wide(c.path));
+    EXPECT_EQ(testing_support::ReadBytes(folder.path() / "keep.txt"), "kept");
+  }
 }
 
 TEST(QtShellServices, InstalledPickersServeTheFolderBrowser) {

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BuildConfig.h"
+#include "base/AppPaths.h"
+#include "base/SystemInfo.h"
+#include "logicmgr/LogicMgr.h"
+#include "media/FFmpegPaths.h"
+#include "platform/Unicode.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WideToUtf8Path(const std::wstring& path) { return platform::WideToUtf8String(path); }
+
+// The program's logic with every start step left out: what remains is what Init and Exit do
+// themselves.
+void StartLogic() {
+  LogicMgr& logic = LogicMgr::Instance();
+  for (int i = 0; i < LogicMgr::kInitStepCount; ++i) {
+    logic.SetInitStep(static_cast<LogicMgr::InitStep>(i), [] { return true; });
+  }
+  logic.SetStatistics({});
+  ASSERT_TRUE(logic.Init());
+}
+
+// An audio-to-text job's copy of the user's audio beside its output, as the job makes it.
+fs::path StartJob(const testing_support::TempFolder& out, const std::wstring& key) {
+  std::wstring audio;
+  EXPECT_TRUE(MakeTmpFileBeside(L".mp3", audio, out.Wide("录音转文字/a(wav)_12月15日.txt"), key));
+  testing_support::WriteBytes(WideToUtf8Path(audio), "copy of the user's audio");
+  return fs::path(WideToUtf8Path(audio)).parent_path();
+}
+
+class JobFolderCleanup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+      const char* value = std::getenv(name);
+      saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    ::setenv("HOME", data.str().c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.str().c_str(), 1);
+    GetChannel(QV_BRAND_KEY);
+    ASSERT_TRUE(SetStorePath(data.Wide("store")));
+  }
+  void TearDown() override {
+    LogicMgr::Instance().Exit();
+    for (const auto& [name, value] : saved) {
+      if (value) {
+        ::setenv(name, value->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  }
+
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+
+  testing_support::TempFolder data;
+  testing_support::TempFolder out;
+};
+
+TEST_F(JobFolderCleanup, TheProgramsEndTakesTheFoldersOfJobsStillRunning) {
+  StartLogic();
+  const fs::path job = StartJob(out, L"222");
+  ASSERT_TRUE(fs::exists(job));
+  LogicMgr::Instance().Exit();
+  EXPECT_FALSE(fs::exists(job));
+  EXPECT_FALSE(fs::exists(out.path() / "录音转文字" / "tmp"));
+  EXPECT_TRUE(fs::exists(out.path() / "录音转文字"));
+}
+
+TEST_F(JobFolderCleanup, TheNextStartTakesWhatAKilledRunLeft) {
+  const pid_t run = ::fork();
+  if (run == 0) {
+    // A run killed while its job copies the audio: no exit of its own.
+    StartLogic();
+    StartJob(out, L"111");
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const fs::path left = out.path() / "录音转文字" / "tmp" / "111";
+  ASSERT_TRUE(fs::exists(left));
+  out.Write("录音转文字/tmp/notes/keep.txt", "not a job's");
+
+  StartLogic();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(out.path() / "录音转文字" / "tmp" / "notes" / "keep.txt"));
+}
+
+}  // namespace
