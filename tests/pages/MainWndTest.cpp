@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -218,7 +219,9 @@ TEST_F(MainWndTest, QrPanelsOpenBesideTheirButtonsAndStayThere) {
     const RECT b = button->GetPos();
     const RECT at = panel->GetPos();
     EXPECT_EQ(at.left, b.right) << platform::WideToUtf8String(p.panel);
-    EXPECT_EQ(at.bottom, b.bottom + (160 - button->GetFixedHeight()) / 2);
+    // Centred on the button, unless the window's bottom edge would cut it off.
+    const long centred = b.bottom + (160 - button->GetFixedHeight()) / 2;
+    EXPECT_EQ(at.bottom, std::min<long>(centred, wnd->GetHWND()->height()));
     EXPECT_EQ(at.Width(), 140);
     EXPECT_EQ(at.Height(), 160);
     panel->SetVisible(false);
