@@ -356,6 +356,22 @@ TEST_F(MainWndTest, AdvertsOpenOnlyWebAddressesAndCountPops) {
   EXPECT_EQ(host.opened[0], L"https://example.com/x");
 }
 
+// The alert advert covers the window and shows its picture centred at the picture's size, also
+// after the layouts that follow (showing it asks for one).
+TEST_F(MainWndTest, TheAlertAdvertKeepsItsPlaceThroughLayouts) {
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  pm.UpdateLayout();
+  wnd->ShowClientAdv3(true, "a8", L"/nonexistent/big.png", L"https://example.com/x", 300, 200, 1);
+  pm.UpdateLayout();
+  const QSize size = wnd->GetHWND()->size();
+  const MainWndRules::Rect box =
+      MainWndRules::AlertAdvertBox(size.width(), size.height(), 300, 200);
+  EXPECT_EQ(Find(L"hor_show_adv")->GetPos(), (RECT{0, 0, size.width(), size.height()}));
+  EXPECT_EQ(Find(L"hor_show_adv1")->GetPos(), (RECT{box.left, box.top, box.right, box.bottom}));
+  EXPECT_EQ(Find(L"btn_close_adv3")->GetPos(),
+            (RECT{box.right - 30, box.top, box.right, box.top + 30}));
+}
+
 // A tool page that only records the files it is handed.
 class RecordingPage : public CPageBody {
  public:
