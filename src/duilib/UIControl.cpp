@@ -185,11 +185,30 @@ void CControlUI::SetPos(RECT rc, bool bNeedInvalidate) {
   if (rc.right < rc.left) rc.right = rc.left;
   if (rc.bottom < rc.top) rc.bottom = rc.top;
   const bool sizeChanged = rc.Width() != m_rcItem.Width() || rc.Height() != m_rcItem.Height();
-  if (bNeedInvalidate && m_pManager && !(rc == m_rcItem)) m_pManager->Invalidate(m_rcItem);
+  const bool moved = !(rc == m_rcItem);
+  if (bNeedInvalidate && m_pManager && moved) m_pManager->Invalidate(m_rcItem);
   m_rcItem = rc;
   m_bUpdateNeeded = false;
+  if (m_bFloat && m_pParent) KeepFloatPos();
   if (bNeedInvalidate) Invalidate();
   if (sizeChanged && OnSize) OnSize(this);
+  if (moved && OnPosChanged) OnPosChanged(this);
+}
+
+void CControlUI::KeepFloatPos() {
+  // The parent places a float child from its "pos" at every layout: a place given by code is
+  // written back into it, or the next layout would put the skin's place back. The parent's own
+  // placement gives back the same values.
+  const RECT parent = m_pParent->GetPos();
+  const double width = static_cast<double>(parent.Width());
+  const double height = static_cast<double>(parent.Height());
+  const long left = parent.left + static_cast<long>(width * m_piFloatPercent.left);
+  const long top = parent.top + static_cast<long>(height * m_piFloatPercent.top);
+  const long right = parent.left + static_cast<long>(width * m_piFloatPercent.right);
+  const long bottom = parent.top + static_cast<long>(height * m_piFloatPercent.bottom);
+  m_cXY = {m_rcItem.left - left, m_rcItem.top - top};
+  m_cxyFixed = {std::max(0L, m_rcItem.right - right - m_cXY.cx),
+                std::max(0L, m_rcItem.bottom - bottom - m_cXY.cy)};
 }
 
 void CControlUI::Move(SIZE szOffset, bool bNeedInvalidate) {

@@ -141,7 +141,11 @@ class CControlUI {
 
   CEventSource OnInit;
   CEventSource OnDestroy;
+  // Told when the size changes.
   CEventSource OnSize;
+  // Told whenever the rectangle changes, a move without a change of size included: for what
+  // sits beside a control and must follow it.
+  CEventSource OnPosChanged;
   CEventSource OnEvent;
   CEventSource OnNotify;
 
@@ -150,6 +154,8 @@ class CControlUI {
   // Told on the control and on each of its parents whenever the control is invalidated: a
   // control that keeps a picture of what it holds learns that the picture may be stale.
   virtual void OnLookChanged() {}
+  // Makes the float "pos" (offset and size from the parent) describe the current rectangle.
+  void KeepFloatPos();
 
   CPaintManagerUI* m_pManager = nullptr;
   CControlUI* m_pParent = nullptr;

@@ -53,12 +53,14 @@ void CLabelUI::SetReplaceText(bool bReplace) {
   Invalidate();
 }
 
-CDuiString CLabelUI::GetDisplayText() const {
-  if (m_bReplaceText && !m_sText.IsEmpty()) {
-    const CDuiString replaced = CPaintManagerUI::GetXmlText(m_sText);
+CDuiString CLabelUI::GetDisplayText() const { return DisplayTextOf(m_sText); }
+
+CDuiString CLabelUI::DisplayTextOf(const CDuiString& text) const {
+  if (m_bReplaceText && !text.IsEmpty()) {
+    const CDuiString replaced = CPaintManagerUI::GetXmlText(text);
     if (!replaced.IsEmpty()) return replaced;
   }
-  return m_sText;
+  return text;
 }
 
 DWORD CLabelUI::ResolveColor(const CDuiString& name, DWORD literal) const {

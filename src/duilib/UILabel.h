@@ -30,7 +30,7 @@ class CLabelUI : public CControlUI {
   bool IsReplaceText() const { return m_bReplaceText; }
   void SetReplaceText(bool bReplace);
   // The text as drawn: a "replacetext" label shows the "TextCode.xml" entry its text names.
-  CDuiString GetDisplayText() const;
+  virtual CDuiString GetDisplayText() const;
   // Width and height of the text laid out in the label's current width.
   SIZE GetTextSize();
 
@@ -43,6 +43,8 @@ class CLabelUI : public CControlUI {
  protected:
   // The colour in effect: a colour name of the table wins over a literal colour.
   DWORD ResolveColor(const CDuiString& name, DWORD literal) const;
+  // `text` as drawn, "replacetext" applied.
+  CDuiString DisplayTextOf(const CDuiString& text) const;
   // The height of one line of the control's font plus `margin`.
   int LineHeight(int margin) const;
 

@@ -113,13 +113,19 @@ bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   }
   if (iIndex < 0) return false;
   CControlUI* c = GetItemAt(iIndex);
-  if (!c || !c->IsVisible() || !c->IsEnabled()) return false;
+  // An item hidden in the list is refused. While the list itself is hidden (its column folded
+  // away) every item is, and the selection must still follow the caller: the list shows the
+  // right item when it comes back.
+  const bool hidden = IsVisible() ? !c || !c->IsVisible() : !c || !c->IsVisibleFlag();
+  if (hidden || !c->IsEnabled()) return false;
   auto* item = static_cast<IListItemUI*>(c->GetInterface(L"ListItem"));
   if (!item) return false;
   m_iCurSel = iIndex;
   item->Select(true, false);
-  EnsureVisible(iIndex);
-  if (bTakeFocus) c->SetFocus();
+  if (IsVisible()) {
+    EnsureVisible(iIndex);
+    if (bTakeFocus) c->SetFocus();
+  }
   if (bTriggerEvent && m_pManager) {
     m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMSELECT, m_iCurSel, old);
   }

@@ -197,21 +197,30 @@ const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path) {
   if (!LoadResourceFile(path, bytes) ||
       !pix.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                         static_cast<uint>(bytes.size()))) {
-    LOG_WARN(L"DuiLib: image %ls cannot be loaded", path.c_str());
+    // Still looked for at the next paint: a picture the program writes later (an avatar, an
+    // advert) is shown once it is there.
+    if (!r.missingImages.contains(key)) {
+      r.missingImages.insert(key);
+      LOG_WARN(L"DuiLib: image %ls cannot be loaded", path.c_str());
+    }
     return nullptr;
   }
+  r.missingImages.remove(key);
   return &r.images.insert(key, pix).value();
 }
 
 void CPaintManagerUI::RemoveImage(const CDuiString& path) {
   UIResources& r = UIResources::Get();
-  r.images.remove(QString::fromStdString(CResourcePackage::NormalizePath(path)));
+  const QString key = QString::fromStdString(CResourcePackage::NormalizePath(path));
+  r.images.remove(key);
+  r.missingImages.remove(key);
   ++r.serial;
 }
 
 void CPaintManagerUI::RemoveAllImages() {
   UIResources& r = UIResources::Get();
   r.images.clear();
+  r.missingImages.clear();
   ++r.serial;
 }
 

@@ -130,6 +130,7 @@ void CPaintManagerUI::Term() {
   r.colors.clear();
   r.textLoaded = r.colorLoaded = false;
   r.images.clear();
+  r.missingImages.clear();
   r.skins.clear();
   r.replaceProductName = nullptr;
 }

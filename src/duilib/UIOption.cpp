@@ -77,6 +77,8 @@ void COptionUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     m_dwSelectedBkColor = ParseColor(pstrValue);
   } else if (name == L"selectedtextcolor") {
     m_dwSelectedTextColor = ParseColor(pstrValue);
+  } else if (name == L"selectedtext") {
+    SetSelectedText(pstrValue);
   } else if (name == L"xmlselectedtextcolor") {
     m_sSelectedTextColorName = pstrValue;
   } else {
@@ -119,6 +121,16 @@ void COptionUI::PaintStatusImage(HDC hDC) {
     }
   }
   CButtonUI::PaintStatusImage(hDC);
+}
+
+void COptionUI::SetSelectedText(LPCTSTR pstrText) {
+  m_sSelectedText = pstrText ? pstrText : L"";
+  if (m_bSelected) Invalidate();
+}
+
+CDuiString COptionUI::GetDisplayText() const {
+  if (m_bSelected && !m_sSelectedText.IsEmpty()) return DisplayTextOf(m_sSelectedText);
+  return CButtonUI::GetDisplayText();
 }
 
 void COptionUI::PaintText(HDC hDC) {

@@ -23,6 +23,10 @@ class COptionUI : public CButtonUI {
   void PaintBkImage(HDC hDC) override;
   void PaintStatusImage(HDC hDC) override;
   void PaintText(HDC hDC) override;
+  // "selectedtext": what the option shows while selected; GetText stays the normal text.
+  CDuiString GetSelectedText() const { return m_sSelectedText; }
+  void SetSelectedText(LPCTSTR pstrText);
+  CDuiString GetDisplayText() const override;
 
  protected:
   bool m_bSelected = false;
@@ -33,6 +37,7 @@ class COptionUI : public CButtonUI {
   DWORD m_dwSelectedBkColor = 0;
   DWORD m_dwSelectedTextColor = 0;
   CDuiString m_sSelectedTextColorName;
+  CDuiString m_sSelectedText;
 };
 
 }  // namespace DuiLib

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,9 @@ struct UIResources {
   std::map<std::wstring, DWORD> colors;
   std::function<CDuiString(const CDuiString&)> replaceProductName;
   QHash<QString, QPixmap> images;
+  // Images found missing or unreadable, so that each is reported once: a control draws its
+  // images at every paint.
+  QSet<QString> missingImages;
   // Parsed skin files by the name they were asked by; emptied with `images`.
   std::unordered_map<std::wstring, std::shared_ptr<const CSkinTemplate>> skins;
   // Counts the changes of anything above or of a window's fonts and default colours.

@@ -1,5 +1,7 @@
 #include "pages/MainWndUserArea.h"
 
+#include <algorithm>
+
 #include <QCursor>
 #include <QWidget>
 
@@ -140,7 +142,11 @@ void MainWndUserArea::OnQrMouse(const wchar_t* panelName, const wchar_t* buttonN
     const RECT b = button->GetPos();
     const int width = panel->GetFixedWidth();
     const int height = panel->GetFixedHeight();
-    const int bottom = b.bottom + (height - button->GetFixedHeight()) / 2;
+    int bottom = b.bottom + (height - button->GetFixedHeight()) / 2;
+    // Centred on a button near the window's bottom edge the picture would be cut off there.
+    if (const QWidget* window = _pm.GetPaintWindow()) {
+      bottom = std::max(height, std::min(bottom, window->height()));
+    }
     panel->SetPos({b.right, bottom - height, b.right + width, bottom});
     panel->SetVisible(true);
     return;

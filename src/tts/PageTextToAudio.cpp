@@ -99,7 +99,7 @@ void CPageTextToAudio::Init() {
   }
   for (const wchar_t* name : {L"btn_try_listen", L"btn_sel_anchor"}) {
     if (CControlUI* button = Own(name)) {
-      button->OnSize += MakeDelegate(this, &CPageTextToAudio::OnGuideSize);
+      button->OnPosChanged += MakeDelegate(this, &CPageTextToAudio::OnGuideButtonPos);
     }
   }
   if (CControlUI* guide = Own(L"guide_go_try_listen")) {
@@ -266,7 +266,7 @@ bool CPageTextToAudio::OnPageNotify(void* param) {
   return true;
 }
 
-bool CPageTextToAudio::OnGuideSize(void* param) {
+bool CPageTextToAudio::OnGuideButtonPos(void* param) {
   auto* button = static_cast<CControlUI*>(param);
   const bool tryListen = button == Own(L"btn_try_listen");
   CControlUI* guide = Own(tryListen ? L"guide_go_try_listen" : L"guide_go_sel_anchor");
@@ -506,10 +506,8 @@ void CPageTextToAudio::SetFileItemPlaying(const std::wstring& fileId, bool playi
     button->SetTag(playing ? 1 : 0);
     button->SetText(playing ? L"停止" : L"试听");
     button->SetToolTip(playing ? L"停止试听" : L"试听");
-    const wchar_t* file = playing ? L"icon_insert_pause.png" : L"icon_try_listen_n.png";
-    button->SetAttribute(
-        L"foreimage",
-        (std::wstring(L"file='MainWnd/body/PageTextToAudio/image/") + file + L"'").c_str());
+    // A text button like its neighbours in the row ("播放", "编辑"): the editor's icon strips
+    // would be stretched over its caption.
   }
 }
 

@@ -63,7 +63,7 @@ class CPageTextToAudio : public CPageBody, public IPageTextToAudio, private ITts
 
   DuiLib::CControlUI* Own(const wchar_t* name) const;
   bool OnPageNotify(void* param);
-  bool OnGuideSize(void* param);
+  bool OnGuideButtonPos(void* param);
   void OnInputTabSelected(int tab);
   void ApplyVisibility();
   void ChooseMusic();

@@ -17,6 +17,7 @@
 #include "duilib/UILabel.h"
 #include "duilib/UIManager.h"
 #include "duilib/UISkinTemplate.h"
+#include "support/LogCapture.h"
 
 using namespace DuiLib;
 
@@ -227,6 +228,27 @@ TEST_F(BuilderTest, AbsoluteImagesBypassThePackageAndReloadOnlyAfterRemoveImage)
   pm.RemoveImage(path);
   ASSERT_TRUE(QFile::remove(file));
   EXPECT_EQ(pm.GetImage(path), nullptr);
+}
+
+// Controls draw their images at every paint: a picture the skin lacks is reported once, not at
+// every paint, and is still shown once it is there.
+TEST_F(BuilderTest, AMissingImageIsReportedOnceAndShownOnceItIsThere) {
+  QTemporaryDir dir;
+  CPaintManagerUI::SetResourcePath(dir.path().toStdWString().c_str());
+  CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/QvAudio/image"));
+  CPaintManagerUI pm;
+  testing_support::LogCapture log;
+  for (int paint = 0; paint < 5; ++paint) {
+    EXPECT_EQ(pm.GetImage(L"image/icon_a.png"), nullptr);
+    EXPECT_EQ(pm.GetImage(L"image\\icon_b.png"), nullptr);
+  }
+  EXPECT_EQ(log.Count(L"image/icon_a.png cannot be loaded"), 1);
+  EXPECT_EQ(log.Count(L"icon_b.png cannot be loaded"), 1);
+  QImage img(4, 4, QImage::Format_RGB32);
+  img.fill(Qt::green);
+  ASSERT_TRUE(img.save(dir.path() + "/QvAudio/image/icon_a.png", "PNG"));
+  ASSERT_NE(pm.GetImage(L"image/icon_a.png"), nullptr);
 }
 
 }  // namespace

@@ -75,6 +75,30 @@ TEST(Events, GroupOptionsTellTheLoserBeforeTheWinner) {
   EXPECT_FALSE(w.Find<COptionUI>(L"o2")->IsSelected());
 }
 
+// A play button reads "暂停" while it plays: the option shows its "selectedtext" while selected.
+TEST(Events, AnOptionShowsItsSelectedTextWhileSelected) {
+  TestWindow w(
+      L"<HorizontalLayout><Option name=\"opt_play\" text=\"播放\" selectedtext=\"暂停\"/>"
+      L"<Option name=\"plain\" text=\"MP3\"/></HorizontalLayout>");
+  ASSERT_TRUE(w.Open(300, 30));
+  auto* play = w.Find<COptionUI>(L"opt_play");
+  auto* plain = w.Find<COptionUI>(L"plain");
+  const struct {
+    COptionUI* option;
+    const wchar_t* unselected;
+    const wchar_t* selected;
+  } cases[] = {{play, L"播放", L"暂停"}, {plain, L"MP3", L"MP3"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.option->GetDisplayText(), c.unselected);
+    ClickControl(w.GetHWND(), c.option);
+    ASSERT_TRUE(c.option->IsSelected());
+    EXPECT_EQ(c.option->GetDisplayText(), c.selected);
+    EXPECT_EQ(c.option->GetText(), c.unselected);  // the text itself stays
+    ClickControl(w.GetHWND(), c.option);
+    EXPECT_EQ(c.option->GetDisplayText(), c.unselected);
+  }
+}
+
 TEST(Events, EditSendsTextChangedForTypingOnly) {
   TestWindow w(L"<VerticalLayout><Edit name=\"e\" height=\"30\"/></VerticalLayout>");
   ASSERT_TRUE(w.Open(200, 60));

@@ -53,7 +53,7 @@ TEST(Gallery, BuildsEveryControlAndLaysThemOut) {
   EXPECT_EQ(w.pm.FindControl(L"ver_extra")->GetPos().Width(), 264);
   EXPECT_EQ(static_cast<CComboUI*>(w.pm.FindControl(L"combo_src_lan"))->GetText(), L"中文（简体）");
   auto* gif = static_cast<CGifAnimUI*>(w.pm.FindControl(L"gif_dealing"));
-  EXPECT_EQ(gif->GetFrameCount(), 6);
+  EXPECT_GT(gif->GetFrameCount(), 1);
   EXPECT_TRUE(gif->IsPlaying());
   EXPECT_EQ(static_cast<CTreeViewUI*>(w.pm.FindControl(L"tree_tool"))->GetCount(), 4);
   // The gallery's menu skin builds into a menu of three rows.

@@ -74,6 +74,37 @@ TEST_F(GifAnimTest, PlaysEveryFrameInTurnAndLoops) {
   w.DestroyWindow();
 }
 
+// The busy animation of the task list, the toasts and the tool pages: a job at work must look
+// different from a stuck one, so the picture on screen changes from frame to frame.
+TEST_F(GifAnimTest, TheSkinsBusyAnimationMovesOnScreen) {
+  const std::wstring file =
+      QStringLiteral(QV_SKIN_DIR "/QvAudio/Public/loading.gif").toStdWString();
+  duitest::TestWindow w(
+      L"<Window size=\"100,40\"><VerticalLayout><GifAnim name=\"gif_converting\" "
+      L"width=\"48\" height=\"16\" bkimage=\"" +
+      file + L"\"/></VerticalLayout></Window>");
+  ASSERT_TRUE(w.Open(100, 40));
+  auto* gif = w.Find<CGifAnimUI>(L"gif_converting");
+  ASSERT_TRUE(gif);
+  ASSERT_GE(gif->GetFrameCount(), 4);
+  ASSERT_TRUE(gif->IsPlaying());
+  const auto shown = [&] { return w.GetHWND()->grab(QRect(0, 0, 48, 16)).toImage(); };
+  std::vector<QImage> pictures{shown()};
+  int lastFrame = gif->GetCurrentFrame();
+  EXPECT_TRUE(duitest::RunUntil([&] {
+    if (pictures.size() >= 4) return true;
+    if (gif->GetCurrentFrame() == lastFrame) return false;
+    lastFrame = gif->GetCurrentFrame();
+    pictures.push_back(shown());
+    return pictures.size() >= 4;
+  }));
+  ASSERT_EQ(pictures.size(), 4u);
+  for (size_t i = 1; i < pictures.size(); ++i) {
+    EXPECT_NE(pictures[i], pictures[i - 1]) << "frame " << i << " looks like the one before";
+  }
+  w.DestroyWindow();
+}
+
 TEST_F(GifAnimTest, StopGoesBackToTheFirstFrameAndPlayResumes) {
   // Slow frames: with 20 ms ones a loaded machine moved on to frame 2 before the checks ran.
   QFile slow(path);

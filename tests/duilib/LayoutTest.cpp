@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIScrollBar.h"
 #include "duilib/UITabLayout.h"
@@ -49,6 +51,58 @@ TEST(Layout, FloatChildrenSitAtTheirPosAndTakeNoShare) {
   v.SetPos({100, 50, 400, 250});
   EXPECT_EQ(f->GetPos(), (RECT{264, 64, 280, 80}));
   EXPECT_EQ(rest->GetPos(), (RECT{100, 50, 400, 250}));
+}
+
+// Code places a float child (a panel beside a button, an advert over the window) with SetPos;
+// the layouts that follow keep that place relative to the parent instead of putting the
+// skin's "pos" back.
+TEST(Layout, AFloatPlacedByCodeKeepsItsPlaceAcrossLayouts) {
+  const struct {
+    const wchar_t* attrs;
+    RECT afterGrowing;  // the parent grows by 300 x 300 from its top left corner
+  } cases[] = {
+      {L"float=\"true\" pos=\"0,0,10,10\"", {150, 80, 290, 240}},
+      // Placed from the parent's centre, which moves by half the growth.
+      {L"float=\"0.5,0.5,0.5,0.5\" pos=\"-5,-5,5,5\"", {300, 230, 440, 390}},
+  };
+  for (const auto& c : cases) {
+    CVerticalLayoutUI v;
+    CControlUI* f = Child(v, c.attrs);
+    Child(v, L"");
+    v.SetPos({100, 50, 400, 250});
+    f->SetPos({150, 80, 290, 240});
+    v.NeedUpdate();
+    v.SetPos({100, 50, 400, 250});
+    EXPECT_EQ(f->GetPos(), (RECT{150, 80, 290, 240})) << c.attrs;
+    v.SetPos({100, 50, 700, 550});
+    EXPECT_EQ(f->GetPos(), c.afterGrowing) << c.attrs;
+    EXPECT_EQ(f->GetFixedWidth(), 140) << c.attrs;
+    EXPECT_EQ(f->GetFixedHeight(), 160) << c.attrs;
+  }
+}
+
+// What sits beside a control (a hint bubble pointing at a button) follows it when it moves,
+// also when its size stays.
+TEST(Layout, AMoveWithoutAChangeOfSizeIsToldToPositionListeners) {
+  CHorizontalLayoutUI h;
+  CControlUI* before = Child(h, L"width=\"100\"");
+  CControlUI* button = Child(h, L"width=\"80\" height=\"30\"");
+  int sized = 0;
+  std::vector<RECT> moves;
+  button->OnSize += [&](void*) {
+    ++sized;
+    return true;
+  };
+  button->OnPosChanged += [&](void* p) {
+    moves.push_back(static_cast<CControlUI*>(p)->GetPos());
+    return true;
+  };
+  h.SetPos({0, 0, 400, 40});
+  before->SetFixedWidth(250);
+  h.SetPos({0, 0, 400, 40});
+  h.SetPos({0, 0, 400, 40});  // nothing changes: nobody is told
+  EXPECT_EQ(sized, 1);
+  EXPECT_EQ(moves, (std::vector<RECT>{{100, 0, 180, 30}, {250, 0, 330, 30}}));
 }
 
 TEST(Layout, MinAndMaxBoundSharedSizes) {

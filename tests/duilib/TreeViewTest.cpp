@@ -160,4 +160,23 @@ TEST_F(TreeViewTest, ClickingANodeSendsItemClickAndTheTreeSendsItemSelect) {
   EXPECT_FALSE(Node(L"node_a2")->IsSelected());
 }
 
+// A window may fold its tree away and switch pages while it is hidden: the selection still
+// follows, so that the right node is marked when the tree comes back.
+TEST_F(TreeViewTest, ANodeIsSelectedWhileTheTreeIsHidden) {
+  ASSERT_TRUE(tree->SelectItem(Node(L"node_b")->GetIndex()));
+  tree->GetParent()->SetVisible(false);
+  w.notes.clear();
+  EXPECT_TRUE(tree->SelectItem(Node(L"node_a2")->GetIndex()));
+  EXPECT_TRUE(Node(L"node_a2")->IsSelected());
+  EXPECT_FALSE(Node(L"node_b")->IsSelected());
+  ASSERT_EQ(w.notes.size(), 1u);
+  EXPECT_EQ(w.notes[0].type, L"itemselect");
+  EXPECT_EQ(w.notes[0].wParam, static_cast<WPARAM>(Node(L"node_a2")->GetIndex()));
+  EXPECT_EQ(w.notes[0].lParam, static_cast<LPARAM>(Node(L"node_b")->GetIndex()));
+  // In a shown tree, a node folded away stays out of reach.
+  tree->GetParent()->SetVisible(true);
+  tree->SetItemExpand(false, Node(L"node_a1"));
+  EXPECT_FALSE(tree->SelectItem(Node(L"node_a1x")->GetIndex()));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "pages/MainWndTestHost.h"
 #include "pages/PagesControls.h"
 #include "platform/FsPath.h"
+#include "platform/Unicode.h"
 #include "support/TempFolder.h"
 #include "ui/PageBody.h"
 #include "ui/PageRegistry.h"
@@ -171,6 +173,61 @@ TEST_F(MainWndTest, DubbingWithAVideoHidesTheNavigation) {
   EXPECT_FALSE(Find(L"btn_return1")->IsVisible());
 }
 
+// Back from the dubbing page with a video (the tree was hidden meanwhile), the tree marks the
+// tool shown and no longer the dubbing tool.
+TEST_F(MainWndTest, TheTreeMarksTheToolShownAfterReturningFromDubbing) {
+  host.dubbingHelpDone = true;
+  host.holdsVideo = true;
+  ASSERT_TRUE(wnd->SelectTool(4));
+  Click(L"btn_return1");
+  ASSERT_EQ(tab->GetCurSel(), 0);
+  ASSERT_TRUE(Find(L"ver_navigate")->IsVisible());
+  for (int tool : {0, 4}) {
+    CTreeNodeUI* node = wnd->FindToolNode(tool);
+    auto* name =
+        static_cast<CLabelUI*>(wnd->GetPaintManager().FindSubControlByName(node, L"lbl_tool_name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(node->IsSelected(), tool == 0) << tool;
+    EXPECT_EQ(std::wstring(name->GetTextColorName()),
+              tool == 0 ? L"THEME_COLOR_01" : L"NEUTRAL_COLOR_02")
+        << tool;
+  }
+}
+
+// The customer-service and phone-version panels open beside their buttons and stay there
+// through the layouts that follow (showing the panel asks for one).
+TEST_F(MainWndTest, QrPanelsOpenBesideTheirButtonsAndStayThere) {
+  const struct {
+    const wchar_t* panel;
+    const wchar_t* button;
+  } panels[] = {{L"ver_show_service_qrcode", L"btn_online_service"},
+                {L"ver_show_qrcode", L"btn_phone_clietn_download"}};
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  pm.UpdateLayout();
+  for (const auto& p : panels) {
+    CControlUI* button = Find(p.button);
+    CControlUI* panel = Find(p.panel);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(button->IsVisible());
+    TEventUI enter;
+    enter.Type = UIEVENT_MOUSEENTER;
+    enter.pSender = button;
+    button->Event(enter);
+    ASSERT_TRUE(panel->IsVisible());
+    pm.UpdateLayout();
+    const RECT b = button->GetPos();
+    const RECT at = panel->GetPos();
+    EXPECT_EQ(at.left, b.right) << platform::WideToUtf8String(p.panel);
+    // Centred on the button, unless the window's bottom edge would cut it off.
+    const long centred = b.bottom + (160 - button->GetFixedHeight()) / 2;
+    EXPECT_EQ(at.bottom, std::min<long>(centred, wnd->GetHWND()->height()));
+    EXPECT_EQ(at.Width(), 140);
+    EXPECT_EQ(at.Height(), 160);
+    panel->SetVisible(false);
+  }
+}
+
 TEST_F(MainWndTest, DubbingHelpIsOfferedOnceAndTheTickIsKept) {
   host.dubbingHelpTick = true;
   host.dubbingHelpAnswer = 0;
@@ -297,6 +354,22 @@ TEST_F(MainWndTest, AdvertsOpenOnlyWebAddressesAndCountPops) {
   EXPECT_FALSE(Find(L"hor_show_adv")->IsVisible());
   ASSERT_EQ(host.opened.size(), 1u);
   EXPECT_EQ(host.opened[0], L"https://example.com/x");
+}
+
+// The alert advert covers the window and shows its picture centred at the picture's size, also
+// after the layouts that follow (showing it asks for one).
+TEST_F(MainWndTest, TheAlertAdvertKeepsItsPlaceThroughLayouts) {
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  pm.UpdateLayout();
+  wnd->ShowClientAdv3(true, "a8", L"/nonexistent/big.png", L"https://example.com/x", 300, 200, 1);
+  pm.UpdateLayout();
+  const QSize size = wnd->GetHWND()->size();
+  const MainWndRules::Rect box =
+      MainWndRules::AlertAdvertBox(size.width(), size.height(), 300, 200);
+  EXPECT_EQ(Find(L"hor_show_adv")->GetPos(), (RECT{0, 0, size.width(), size.height()}));
+  EXPECT_EQ(Find(L"hor_show_adv1")->GetPos(), (RECT{box.left, box.top, box.right, box.bottom}));
+  EXPECT_EQ(Find(L"btn_close_adv3")->GetPos(),
+            (RECT{box.right - 30, box.top, box.right, box.top + 30}));
 }
 
 // A tool page that only records the files it is handed.

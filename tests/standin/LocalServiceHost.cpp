@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 #include "standin/FakeCatalogues.h"
+#include "standin/StandinPictures.h"
 
 #include <sys/stat.h>
 
@@ -80,6 +81,9 @@ void LocalServiceHost::AnswerLocally() {
   // host names itself, and the client keeps the root it was given since it is plain http.
   Json::Value urls;
   urls["api_url"] = BaseUrl() + "/";
+  // The main window's QR panels show the pictures behind these; without them they stay empty.
+  urls["kef_url"] = BaseUrl() + kPicturePath + "service_qrcode.png";
+  urls["yd_url"] = BaseUrl() + kPicturePath + "phone_qrcode.png";
   _maker.Succeed(kUrlConfigPath, urls);
   Json::Value login;
   login["token"] = kLocalToken;
@@ -120,7 +124,15 @@ Reply LocalServiceHost::Route(const RecordedRequest& request) {
     // A request that raced the start-up is refused rather than served half set up.
     if (!_catalogue) return Reply::Status(500, "starting");
   }
-  if (IsCloudPath(request.Path(), request.method)) return _cloud.Route(request);
+  const std::string path = request.Path();
+  if (path.rfind(kPicturePath, 0) == 0 && request.method == "GET") {
+    std::string picture = StandinPicture(path.substr(sizeof kPicturePath - 1));
+    if (picture.empty()) return Reply::Status(404, "not found");
+    Reply reply = Reply::Status(200, std::move(picture));
+    reply.headers.emplace_back("Content-Type", "image/png");
+    return reply;
+  }
+  if (IsCloudPath(path, request.method)) return _cloud.Route(request);
   return _maker.Route(request);
 }
 

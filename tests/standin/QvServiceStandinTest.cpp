@@ -94,6 +94,32 @@ TEST(QvServiceStandin, ServesItsCataloguesAndTheFilesTheyName) {
   EXPECT_EQ(standin.Get("/catalogue/QvAudioUrl.ini").status, 404);
 }
 
+// The main window's customer-service and phone-version panels show the QR pictures the
+// address reply names, fitted to the panels' 140 x 160.
+TEST(QvServiceStandin, NamesAndServesTheTwoQrPictures) {
+  StandinProcess standin(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(standin.Ready());
+  const Json::Value reply = ParseJsonText(standin.Post(std::string("/") + kUrlConfigPath, "").body);
+  ASSERT_EQ(reply["code"].asInt(), 1);
+  for (const char* key : {"kef_url", "yd_url"}) {
+    const std::string url = reply["data"][key].asString();
+    ASSERT_EQ(url.rfind(standin.BaseUrl() + "/", 0), 0u) << key << ": " << url;
+    const HttpAnswer picture = standin.Get(url.substr(standin.BaseUrl().size()));
+    ASSERT_EQ(picture.status, 200) << url;
+    ASSERT_GT(picture.body.size(), 24u) << url;
+    EXPECT_EQ(picture.body.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << url;
+    const auto be32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i)
+        v = v << 8 | static_cast<unsigned char>(picture.body[at + i]);
+      return v;
+    };
+    EXPECT_EQ(be32(16), 140u) << url;  // the header's width and height
+    EXPECT_EQ(be32(20), 160u) << url;
+  }
+  EXPECT_EQ(standin.Get("/pictures/other.png").status, 404);
+}
+
 TEST(QvServiceStandin, RefusesTranslationAndDocumentReadingWithAPlainMessage) {
   StandinProcess standin(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(standin.Ready());

@@ -243,4 +243,35 @@ TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
   EXPECT_EQ(jobs[0].params["wordscount"].asUInt(), 6u);
 }
 
+// The hint bubbles point at their buttons. When the window grows (is maximised) the buttons
+// move down without changing size, and the bubbles must go with them instead of staying over
+// the editor's text.
+TEST_F(PageTextToAudioTest, HintBubblesFollowTheirButtonsWhenTheWindowGrows) {
+  const struct {
+    const wchar_t* guide;
+    const wchar_t* button;
+    int dx, dy;  // where the bubble sits from its button's corner
+  } guides[] = {{L"guide_go_try_listen", L"btn_try_listen", 60, 73},
+                {L"guide_go_sel_anchor", L"btn_sel_anchor", 22, 33}};
+  for (const auto& g : guides) Control(g.guide)->SetVisible(true);
+  const auto layOut = [&](QSize size) {
+    host.GetHWND()->resize(size);
+    ASSERT_TRUE(duitest::RunUntil([&] { return host.GetHWND()->size() == size; }));
+    // A bubble placed by its button's move is laid out by the pass after.
+    for (int pass = 0; pass < 3; ++pass) host.pm.UpdateLayout();
+  };
+  layOut(QSize(1120, 700));
+  const DuiLib::RECT before = Control(L"btn_try_listen")->GetPos();
+  layOut(QSize(1500, 960));
+  const DuiLib::RECT after = Control(L"btn_try_listen")->GetPos();
+  ASSERT_NE(after.top, before.top);            // the button moved ...
+  ASSERT_EQ(after.Height(), before.Height());  // ... without a change of size
+  for (const auto& g : guides) {
+    const DuiLib::RECT& button = Control(g.button)->GetPos();
+    const DuiLib::RECT& guide = Control(g.guide)->GetPos();
+    EXPECT_EQ(guide.left, button.left - g.dx) << platform::WideToUtf8String(g.guide);
+    EXPECT_EQ(guide.top, button.top - g.dy) << platform::WideToUtf8String(g.guide);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,74 @@
+// The main window's own furniture as a new user meets it: the QR panels that open beside their
+// buttons, and the hint bubbles that point at their buttons, in a normal and a maximised window.
+#include "journey/JourneyFixture.h"
+
+#include <utility>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+
+class MainWindow : public Journey {};
+
+// The panel is shown right of its button at its own size, wholly inside the window.
+bool PanelBeside(const UiWindow& w, const char* panel, const char* button) {
+  const UiControl* p = w.Find(panel);
+  const UiControl* b = w.Find(button);
+  return p && b && p->box.x == b->box.x + b->box.w && p->box.w == 140 && p->box.h == 160 &&
+         w.box.Contains(p->box);
+}
+
+// Each hint bubble sits at its place above its button.
+bool BubblesAtTheirButtons(const UiWindow& w) {
+  const struct {
+    const char* bubble;
+    const char* button;
+    int dx, dy;
+  } bubbles[] = {{"guide_go_try_listen", "btn_try_listen", 60, 73},
+                 {"guide_go_sel_anchor", "btn_sel_anchor", 22, 33}};
+  for (const auto& b : bubbles) {
+    const UiControl* bubble = w.Find(b.bubble);
+    const UiControl* button = w.Find(b.button);
+    if (!bubble || !button) return false;
+    if (bubble->box.x != button->box.x - b.dx || bubble->box.y != button->box.y - b.dy) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(MainWindow, QrPanelsAndHintBubblesStayBesideTheirButtons) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  const auto normal = WaitForWindow("hint bubbles at their buttons", [](const UiWindow& w) {
+    return w.title == kMain && BubblesAtTheirButtons(w);
+  });
+  ASSERT_TRUE(normal);
+  Shot("normal window");
+
+  // The pointer on a button opens its panel.
+  for (const auto& [panel, button] : {std::pair{"ver_show_service_qrcode", "btn_online_service"},
+                                      std::pair{"ver_show_qrcode", "btn_phone_clietn_download"}}) {
+    ASSERT_TRUE(ClickControl(kMain, button));
+    ASSERT_TRUE(WaitForWindow(std::string(panel) + " beside its button",
+                              [panel = panel, button = button](const UiWindow& w) {
+                                return w.title == kMain && PanelBeside(w, panel, button);
+                              }));
+    Shot(panel);
+  }
+  // The local service hands out both pictures.
+  EXPECT_EQ(ClientLog().find("qrcode.png cannot be loaded"), std::string::npos);
+  EXPECT_EQ(ClientLog().find("QR picture"), std::string::npos);
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_max"));
+  const auto maximised =
+      WaitForWindow("hint bubbles at their buttons when maximised", [&](const UiWindow& w) {
+        return w.title == kMain && w.box.h > normal->box.h && BubblesAtTheirButtons(w);
+      });
+  ASSERT_TRUE(maximised);
+  Shot("maximised window");
+}
+
+}  // namespace
+}  // namespace journey
