@@ -163,28 +163,32 @@ int CPageTextToAudio::InputTab() const {
 
 int CPageTextToAudio::AnchorPickerMode() { return InputTab(); }
 
-void CPageTextToAudio::OnAnchorChosen(const std::string& voiceId) {
+void CPageTextToAudio::OnAnchorChosen(const std::string& voiceId, const std::string& previousId) {
   (InputTab() == 0 ? _textVoiceId : _fileVoiceId) = voiceId;
   MarkGuideSeen(L"selanchortip", L"guide_go_sel_anchor");
-  SetCurrentAnchor(voiceId);
+  NudgeMusicVolume(previousId, voiceId);
 }
 
 bool CPageTextToAudio::SetCurrentAnchor(const std::string& voiceId) {
-  CatalogueStore& store = TtsData().GetCatalogueStore();
-  const auto previous = store.GetAnchorInfo(_controller.CurrentAnchor());
-  const auto next = store.GetAnchorInfo(voiceId);
-  if (!next || !_controller.SetCurrentAnchor(voiceId)) return false;
-  auto* slider = dynamic_cast<CSliderUI*>(Own(L"slider_bgm_vol"));
-  if (slider && (!previous || previous->isType != next->isType)) {
-    // The SSML voices speak quieter against the music: their default mix is louder.
-    const int from = next->isType == 1 ? 1 : 5;
-    const int to = next->isType == 1 ? 5 : 1;
-    if (slider->GetValue() == from) {
-      slider->SetValue(to);
-      if (CControlUI* edit = Own(L"edit_bgm_vol")) edit->SetText(std::to_wstring(to).c_str());
-    }
-  }
+  const std::string previous = _controller.CurrentAnchor();
+  if (!_controller.SetCurrentAnchor(voiceId)) return false;
+  NudgeMusicVolume(previous, voiceId);
   return true;
+}
+
+void CPageTextToAudio::NudgeMusicVolume(const std::string& previousId, const std::string& voiceId) {
+  CatalogueStore& store = TtsData().GetCatalogueStore();
+  const auto previous = store.GetAnchorInfo(previousId);
+  const auto next = store.GetAnchorInfo(voiceId);
+  auto* slider = dynamic_cast<CSliderUI*>(Own(L"slider_bgm_vol"));
+  if (!next || !slider || (previous && previous->isType == next->isType)) return;
+  // The SSML voices speak quieter against the music: their default mix is louder.
+  const int from = next->isType == 1 ? 1 : 5;
+  const int to = next->isType == 1 ? 5 : 1;
+  if (slider->GetValue() == from) {
+    slider->SetValue(to);
+    if (CControlUI* edit = Own(L"edit_bgm_vol")) edit->SetText(std::to_wstring(to).c_str());
+  }
 }
 
 void CPageTextToAudio::SelectDefaultAnchor() {

@@ -215,6 +215,31 @@ TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   platform::SetFileDialogs(previous);
 }
 
+TEST_F(PageTextToAudioTest, AVoiceFromThePickerNudgesTheMusicVolumeAsATabSwitchDoes) {
+  // Starts on "xiaoyun", of the asynchronous family; "xiaoxiao" speaks through SSML.
+  struct Case {
+    int volume;
+    const char* chosen;
+    int expected;
+  } cases[] = {{1, "xiaoxiao_s1", 5}, {5, "xiaoyun", 1},     {3, "xiaoxiao_s2", 3},
+               {5, "xiaoxiao", 5},    {1, "xiaoxiao_s1", 1}, {5, "zhiyu", 1}};
+  std::string answer;
+  UIMgr::EditorOpeners().selectAnchor = [&](std::string& id, int, DuiLib::HWND) {
+    id = answer;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    page->Controller().SetParamEditText(L"edit_bgm_vol", std::to_wstring(c.volume));
+    answer = c.chosen;
+    Click(L"btn_sel_anchor");
+    EXPECT_EQ(page->Controller().CurrentAnchor(), c.chosen);
+    EXPECT_EQ(page->TextVoiceId(), c.chosen);
+    EXPECT_EQ(Control<DuiLib::CSliderUI>(L"slider_bgm_vol")->GetValue(), c.expected);
+    EXPECT_EQ(std::wstring(Control(L"edit_bgm_vol")->GetText()), std::to_wstring(c.expected));
+  }
+}
+
 TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
   EXPECT_TRUE(Control(L"btn_sel_text_template")->IsEnabled());
   page->SelectInputTab(1);
