@@ -431,7 +431,9 @@ bool CPageTextToAudio::OnStart(void* param) {
 
 void CPageTextToAudio::OnTryListen(bool shortText) {
   if (!TtsPlugInReady()) return;
-  if (_controller.IsPreviewShown() || _previewPlaying) {
+  // The editor's buttons stop only the editor's own preview (they read "停止试听" while it is
+  // shown); a listed file's preview is stopped by its own button or replaced by this one.
+  if (_controller.IsPreviewShown()) {
     QvMediaPlayer::Instance().Stop();
     return;
   }
@@ -572,14 +574,12 @@ void CPageTextToAudio::OnPreviewResult(const FFMpegFuncMsg& msg) {
     TtsNotices::Toast(ToastWindow(), L"播放失败!");
     return;
   }
-  _previewPlaying = true;
   player.Play();
 }
 
 int CPageTextToAudio::OnStop(const std::string& path, const std::string& tag, void* userData) {
   Json::Value extra;
   if (!ReadPreviewExtra(tag, extra)) return CPageBody::OnStop(path, tag, userData);
-  _previewPlaying = false;
   if (JsonGetInt(extra, "pageIndex", 0) == 1) {
     SetFileItemPlaying(Utf8ToWide(JsonGetString(extra, "fileId", "")), false);
   } else {

@@ -87,5 +87,4 @@ class CPageTextToAudio : public CPageBody, public IPageTextToAudio, private ITts
   bool _timerArmed = false;
   // The preview this page waits for (its busy notice holds the window meanwhile).
   int64_t _pendingPreviewId = 0;
-  bool _previewPlaying = false;
 };

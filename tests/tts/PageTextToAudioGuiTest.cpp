@@ -6,11 +6,15 @@
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
+#include "media/QvMediaPlayer.h"
+#include "mediafile/TestMedia.h"
 #include "net/DataPostMgr.h"
 #include "tts/PageTextToAudio.h"
 #include "tts/TextToAudioEditUI.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageTaskHandOver.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -238,6 +242,62 @@ TEST_F(PageTextToAudioTest, AVoiceFromThePickerNudgesTheMusicVolumeAsATabSwitchD
     EXPECT_EQ(Control<DuiLib::CSliderUI>(L"slider_bgm_vol")->GetValue(), c.expected);
     EXPECT_EQ(std::wstring(Control(L"edit_bgm_vol")->GetText()), std::to_wstring(c.expected));
   }
+}
+
+TEST_F(PageTextToAudioTest, EachPreviewButtonStopsOnlyItsOwnPreview) {
+  setenv("QVMEDIA_AUDIO_SINK", "fakesink sync=true", 0);
+  if (testmedia::Media().folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
+  ASSERT_TRUE(GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR),
+                                    platform::Utf8ToWideString(testmedia::Media().folder)));
+  // Long enough to be still playing whenever the test looks.
+  const std::string tone = testmedia::Media().folder + "page-preview-60s.mp3";
+  ASSERT_TRUE(std::filesystem::exists(tone) ||
+              testmedia::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ar",
+                                    "8000", "-ac", "1", tone}));
+  Json::Value audio;
+  audio["file"] = tone;
+  audio["text"] = "第一句。";
+
+  // A listed file's preview plays.
+  page->SelectInputTab(1);
+  folder.Write("a.txt", "文件里的文字");
+  page->OnDropFiles({folder.Wide("a.txt")});
+  auto* list = Control<DuiLib::CListUI>(L"list_file");
+  ASSERT_TRUE(list && list->GetCount() == 1);
+  auto* row = dynamic_cast<DuiLib::CContainerUI*>(list->GetItemAt(0));
+  DuiLib::CControlUI* fileButton = row ? row->FindSubControl(L"btn_try_listen") : nullptr;
+  ASSERT_TRUE(fileButton);
+  host.pm.UpdateLayout();
+  duitest::ClickControl(host.GetHWND(), fileButton);
+  ASSERT_EQ(jobs.size(), 1u);
+  page->OnTaskResult(JobResult(jobs[0], true, audio));
+  EXPECT_EQ(fileButton->GetTag(), 1);
+
+  // The text tab's short-text button still reads "短句试听": it starts its own preview.
+  page->SelectInputTab(0);
+  page->Controller().SetText(L"第一句。第二句。", true);
+  page->Controller().Editor()->SetSel(0, 4);
+  EXPECT_EQ(std::wstring(Control(L"btn_try_listen_short_text")->GetText()), L"短句试听");
+  Click(L"btn_try_listen_short_text");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].tag2, R"({"fileId":"","pageIndex":0,"trylistenmode":2})");
+  page->OnTaskResult(JobResult(jobs[1], true, audio));
+  // Only one preview plays: the file's button is back to its start look.
+  EXPECT_EQ(fileButton->GetTag(), 0);
+  EXPECT_TRUE(page->Controller().IsPreviewShown());
+  EXPECT_EQ(std::wstring(Control(L"btn_try_listen_short_text")->GetText()), L"停止试听");
+  // The list's rows have buttons of the same name: the page's own is in the settings panel.
+  DuiLib::CControlUI* fullButton =
+      Control<DuiLib::CContainerUI>(L"ver_oper_setting")->FindSubControl(L"btn_try_listen");
+  EXPECT_EQ(std::wstring(fullButton->GetText()), L"停止试听");
+
+  // Now the button stops what it started.
+  Click(L"btn_try_listen_short_text");
+  EXPECT_TRUE(duitest::RunUntil([this] { return !page->Controller().IsPreviewShown(); }));
+  EXPECT_EQ(std::wstring(Control(L"btn_try_listen_short_text")->GetText()), L"短句试听");
+  EXPECT_EQ(std::wstring(fullButton->GetText()), L"试听一下");
+  EXPECT_EQ(jobs.size(), 2u);
+  QvMediaPlayer::Instance().Stop();
 }
 
 TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
