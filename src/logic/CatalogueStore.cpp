@@ -127,8 +127,8 @@ const char* GetRecentUseGroupId() { return "{418E4257-7FE6-4893-8F67-107A838E71D
 const char* GetBgMusicFixedGroupIdA() { return "{B02CFA7D-5DED-4C37-A8B3-F644E86AB569}"; }
 const char* GetBgMusicFixedGroupIdB() { return "{662DB1B9-931A-41C7-AFA6-2A2AAEF5A0B4}"; }
 
-CatalogueStore::CatalogueStore(std::wstring settingsPath)
-    : _settingsPath(std::move(settingsPath)) {}
+CatalogueStore::CatalogueStore(std::wstring settingsPath, RecentWriter writer)
+    : _settingsPath(std::move(settingsPath)), _writer(std::move(writer)) {}
 
 std::wstring CatalogueStore::SettingsPath() const {
   return _settingsPath.empty() ? GetConfigDir() + L"QvAudioIniConfig.ini" : _settingsPath;
@@ -148,7 +148,10 @@ void CatalogueStore::WriteRecent(const wchar_t* key, const std::list<std::string
     if (!joined.empty()) joined += L',';
     joined += platform::Utf8ToWideString(id);
   }
-  if (!platform::WritePrivateProfileString(kSection, key, joined, SettingsPath())) {
+  const bool written =
+      _writer ? _writer(key, joined)
+              : platform::WritePrivateProfileString(kSection, key, joined, SettingsPath());
+  if (!written) {
     LOG_ERROR(L"recently used list %ls not saved to %ls", key, SettingsPath().c_str());
   }
 }

@@ -13,8 +13,13 @@
 // the settings file at every store. UI thread only.
 class CatalogueStore {
  public:
+  // Writes one recently used list (key of section "param", the ids joined by ",") to the
+  // settings file; false when it could not.
+  using RecentWriter = std::function<bool(const std::wstring& key, const std::wstring& value)>;
+
   // `settingsPath` is "QvAudioIniConfig.ini"; empty means the one in the per-user Config folder.
-  explicit CatalogueStore(std::wstring settingsPath = {});
+  // Without a writer the lists go to that file.
+  explicit CatalogueStore(std::wstring settingsPath = {}, RecentWriter writer = {});
 
   // A message that reports failure changes nothing.
   void SetAnchorList(const std::shared_ptr<GetAnchorInfoMsg>& msg);
@@ -87,6 +92,7 @@ class CatalogueStore {
   void WriteRecent(const wchar_t* key, const std::list<std::string>& ids) const;
 
   std::wstring _settingsPath;
+  RecentWriter _writer;
   std::vector<std::shared_ptr<TextTemplateInfo>> _textTemplateInfos;
   IdIndex _textTemplateIndex;
   std::vector<std::shared_ptr<TextTemplateGroup>> _textTemplateGroups;
