@@ -250,6 +250,8 @@ void LogicMgr::Exit() {
   // From here on every result, late or not, reaches nobody.
   _uiHelper.SetDelivering(false);
   if (_statistics.stop) _statistics.stop();
+  // The last choices of recently used items are written before the process goes.
+  _data.GetCatalogueStore().FlushRecentUse();
   _tasks.UnInit();
   if (_ui != nullptr && _ui->IsMainWndCreated()) {
     if (const auto mainWnd = _ui->GetIMainWnd()) mainWnd->CloseMainWnd(1);
