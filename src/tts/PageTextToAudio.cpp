@@ -24,6 +24,7 @@
 #include "tts/TtsDataSource.h"
 #include "tts/TtsNotices.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/TaskListFly.h"
 #include "ui/UIMgr.h"
 
 using namespace DuiLib;
@@ -409,6 +410,8 @@ bool CPageTextToAudio::OnStart(void* param) {
     }
     StartTextToAudioTask(kTtsConvert, text, L"");
     ReportTts(format);
+    FlyToTaskList(L"Public/icon_audio.png", static_cast<TNotifyUI*>(param)->pSender,
+                  TaskListFlyTarget::kToolTreeNode);
   } else if (tab == 1) {
     bool started = false;
     bool skipped = false;
@@ -423,8 +426,12 @@ bool CPageTextToAudio::OnStart(void* param) {
         ReportFileVoice(format);
       }
     }
-    if (!started && skipped)
+    if (started) {
+      FlyToTaskList(L"Public/icon_audio.png", static_cast<TNotifyUI*>(param)->pSender,
+                    TaskListFlyTarget::kToolTreeNode);
+    } else if (skipped) {
       TtsNotices::Tip(EditorWindow(), L"单个文件最多支持转换10000字，请删减后再转换");
+    }
   }
   return true;
 }

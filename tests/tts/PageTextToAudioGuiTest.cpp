@@ -13,6 +13,7 @@
 #include "tts/TextToAudioEditUI.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageTaskHandOver.h"
+#include "ui/TaskListFly.h"
 
 #include <filesystem>
 
@@ -64,11 +65,19 @@ class PageTextToAudioTest : public TtsGuiTest {
     page->SetPageKind(0);
     page->SelectDefaultAnchor();
     host.pm.UpdateLayout();
+    SetTaskListFlyObserver(
+        [this](const std::wstring& image, DuiLib::CControlUI* from, TaskListFlyTarget target) {
+          EXPECT_EQ(image, L"Public/icon_audio.png");
+          EXPECT_EQ(from, page->FindSubControl(L"btn_start_convert"));
+          EXPECT_EQ(target, TaskListFlyTarget::kToolTreeNode);
+          ++flights;
+        });
   }
   void TearDown() override {
     if (DuiLib::IsWindow(host.GetHWND())) host.DestroyWindow();
     SetPageTaskHandOver(nullptr);
     SetPageDirectTaskStarter({});
+    SetTaskListFlyObserver({});
     TtsGuiTest::TearDown();
   }
   void Click(const wchar_t* name) {
@@ -88,6 +97,8 @@ class PageTextToAudioTest : public TtsGuiTest {
   RecordingTaskList taskList{jobs};
   duitest::TestWindow host{kPageHostXml, CustomCtrlBuildCallback::Instance()};
   CPageTextToAudio* page = nullptr;
+  // The pictures flown to the task list.
+  int flights = 0;
 };
 
 TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
@@ -109,6 +120,7 @@ TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
   Click(L"btn_start_convert");
   Click(L"btn_start_convert");
   ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(flights, 2);
   const RecordedJob& job = jobs[0];
   EXPECT_TRUE(job.listed);
   EXPECT_EQ(job.funcType, 26);
@@ -158,6 +170,7 @@ TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
   Click(L"btn_try_listen");
   EXPECT_TRUE(Toasted(L"主播不存在！"));
   EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(flights, 0);
   EXPECT_EQ(EditorText(), std::wstring(3000, L'长'));
 }
 
@@ -318,11 +331,13 @@ TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
   EXPECT_FALSE(Control(L"btn_sel_text_template")->IsEnabled());
   Click(L"btn_start_convert");
   EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(flights, 0);
 
-  // Files: converted one by one, each to its own output.
+  // Files: converted one by one, each to its own output, with one picture flying for them all.
   page->SelectInputTab(1);
   Click(L"btn_start_convert");
   ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(flights, 1);
   EXPECT_NE(jobs[0].params["output"].asString().find("/文件转语音/a(txt)_"), std::string::npos)
       << jobs[0].params["output"].asString();
   EXPECT_EQ(jobs[0].params["wordscount"].asUInt(), 6u);
