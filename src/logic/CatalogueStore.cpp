@@ -141,7 +141,8 @@ std::wstring CatalogueStore::SettingsPath() const {
 
 std::vector<std::string> CatalogueStore::ReadRecent(const wchar_t* key) const {
   // A list still waiting to be written is newer than the file.
-  const auto pending = _pendingRecent.find(key);
+  const auto pending =
+      _pendingPath == SettingsPath() ? _pendingRecent.find(key) : _pendingRecent.end();
   const std::wstring value = pending != _pendingRecent.end()
                                  ? pending->second
                                  : platform::GetPrivateProfileString(
@@ -157,6 +158,10 @@ void CatalogueStore::WriteRecent(const wchar_t* key, const std::list<std::string
     if (!joined.empty()) joined += L',';
     joined += platform::Utf8ToWideString(id);
   }
+  // A change for another settings file (the per-user folder moved) does not join the batch.
+  const std::wstring path = SettingsPath();
+  if (!_pendingRecent.empty() && path != _pendingPath) FlushRecentUse();
+  _pendingPath = path;
   _pendingRecent[key] = std::move(joined);
   // Every write rewrites the whole settings file: the changes of one turn of the loop (a
   // choice, or a picker filling its lists) share one write per list.
@@ -178,9 +183,9 @@ void CatalogueStore::FlushRecentUse() {
   for (const auto& [key, joined] : pending) {
     const bool written =
         _writer ? _writer(key, joined)
-                : platform::WritePrivateProfileString(kSection, key, joined, SettingsPath());
+                : platform::WritePrivateProfileString(kSection, key, joined, _pendingPath);
     if (!written) {
-      LOG_ERROR(L"recently used list %ls not saved to %ls", key.c_str(), SettingsPath().c_str());
+      LOG_ERROR(L"recently used list %ls not saved to %ls", key.c_str(), _pendingPath.c_str());
     }
   }
 }

@@ -103,8 +103,10 @@ class CatalogueStore {
 
   std::wstring _settingsPath;
   RecentWriter _writer;
-  // The lists changed since the last write, by key, and the receiver of the posted write.
+  // The lists changed since the last write, by key, the file they go to (as it was named when
+  // they changed) and the receiver of the posted write.
   std::map<std::wstring, std::wstring> _pendingRecent;
+  std::wstring _pendingPath;
   std::unique_ptr<QObject> _flushContext;
   bool _flushQueued = false;
   std::vector<std::shared_ptr<TextTemplateInfo>> _textTemplateInfos;
