@@ -137,10 +137,14 @@ class CNativeRichEdit : public QTextEdit {
   }
 
   void dropEvent(QDropEvent* e) override {
+    if (isReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+      QTextEdit::dropEvent(e);
+      return;
+    }
     const int at = cursorForPosition(e->position().toPoint()).position();
     const long length = document()->characterCount() - 1;
     const int wanted = static_cast<int>(std::clamp(_owner->DropPosition(at), 0L, length));
-    if (wanted == at || isReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+    if (wanted == at) {
       QTextEdit::dropEvent(e);
       return;
     }
