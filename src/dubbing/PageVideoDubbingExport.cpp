@@ -16,6 +16,7 @@
 #include "duilib/UIEdit.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "ui/TaskListFly.h"
 
 using namespace DuiLib;
 
@@ -135,6 +136,9 @@ bool CPageVideoDubbing::OnStart(void* param) {
     return true;
   }
   _host->ShowTaskCentreTip();
+  // The tool tree is hidden while the editor is shown: the picture flies to the button that
+  // leads to the task list.
+  FlyToTaskList(L"Public/icon_video.png", msg->pSender, TaskListFlyTarget::kGoToTaskListButton);
   _host->ShowToast(L"任务已成功添加到任务列表处理!");
   return true;
 }

@@ -1,6 +1,7 @@
 #include "duilib/UIRichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -129,11 +130,41 @@ class CNativeRichEdit : public QTextEdit {
 
   void insertFromMimeData(const QMimeData* source) override {
     if (!source->hasText()) return;
-    QString text = source->text();
+    QString text =
+        QString::fromStdWString(_owner->FilterIncomingText(source->text().toStdWString()));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!_owner->m_bMultiLine) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     insertPlainText(FitUnits(text, Room()));
+  }
+
+  void dropEvent(QDropEvent* e) override {
+    if (isReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+      QTextEdit::dropEvent(e);
+      return;
+    }
+    const int at = cursorForPosition(e->position().toPoint()).position();
+    const long length = document()->characterCount() - 1;
+    const int wanted = static_cast<int>(std::clamp(_owner->DropPosition(at), 0L, length));
+    if (wanted == at) {
+      QTextEdit::dropEvent(e);
+      return;
+    }
+    // As the base drops, at the place the control chose: the drop caret goes, a text moved
+    // within the editor leaves its old place, and both are one undoable step.
+    QDragLeaveEvent leave;
+    QTextEdit::dragLeaveEvent(&leave);
+    QTextCursor insertion(document());
+    insertion.setPosition(wanted);
+    insertion.beginEditBlock();
+    if (e->dropAction() == Qt::MoveAction && e->source() == viewport()) {
+      textCursor().removeSelectedText();
+    }
+    setTextCursor(insertion);
+    insertFromMimeData(e->mimeData());
+    insertion.endEditBlock();
+    ensureCursorVisible();
+    e->acceptProposedAction();
   }
 
   void focusInEvent(QFocusEvent* e) override {
@@ -218,7 +249,7 @@ int CRichEditUI::GetTextLength() const {
 void CRichEditUI::SetText(LPCTSTR pstrText) { SetText(pstrText, true); }
 
 void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
-  m_sText = pstrText ? pstrText : L"";
+  m_sText = FilterIncomingText(pstrText ? pstrText : L"");
   if (!Edit()) {
     Invalidate();
     return;
@@ -232,7 +263,7 @@ void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
   }
   c.select(QTextCursor::Document);
   Edit()->_setting = true;
-  c.insertText(ToEditor(pstrText));
+  c.insertText(ToEditor(m_sText.c_str()));
   c.endEditBlock();
   Edit()->_setting = false;
   Edit()->setTextCursor(c);
@@ -282,7 +313,7 @@ void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool bCanUndo) {
   } else {
     c.joinPreviousEditBlock();
   }
-  c.insertText(ToEditor(lpszNewText));
+  c.insertText(ToEditor(FilterIncomingText(lpszNewText ? lpszNewText : L"").c_str()));
   c.endEditBlock();
   Edit()->setTextCursor(c);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "duilib/UILabel.h"
 
@@ -70,6 +71,14 @@ class CRichEditUI : public CLabelUI {
   SIZE EstimateSize(SIZE szAvailable) override { return CControlUI::EstimateSize(szAvailable); }
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
   void PaintText(HDC hDC) override;
+
+ protected:
+  // Text that arrives other than by typing (set, replaced, pasted or dropped), before it goes
+  // in; a control that holds only some characters takes the others out.
+  virtual std::wstring FilterIncomingText(std::wstring text) const { return text; }
+  // Where dropped text goes when it is let go at `position` (UTF-16 units); a control that
+  // keeps its caret out of some places moves it as it would move the caret.
+  virtual long DropPosition(long position) { return position; }
 
  private:
   static constexpr DWORD kPromptColor = 0xFFB8B8B9;

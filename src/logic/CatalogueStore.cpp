@@ -6,6 +6,9 @@
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 
+#include <QCoreApplication>
+#include <QObject>
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -127,29 +130,63 @@ const char* GetRecentUseGroupId() { return "{418E4257-7FE6-4893-8F67-107A838E71D
 const char* GetBgMusicFixedGroupIdA() { return "{B02CFA7D-5DED-4C37-A8B3-F644E86AB569}"; }
 const char* GetBgMusicFixedGroupIdB() { return "{662DB1B9-931A-41C7-AFA6-2A2AAEF5A0B4}"; }
 
-CatalogueStore::CatalogueStore(std::wstring settingsPath)
-    : _settingsPath(std::move(settingsPath)) {}
+CatalogueStore::CatalogueStore(std::wstring settingsPath, RecentWriter writer)
+    : _settingsPath(std::move(settingsPath)), _writer(std::move(writer)) {}
+
+CatalogueStore::~CatalogueStore() { FlushRecentUse(); }
 
 std::wstring CatalogueStore::SettingsPath() const {
   return _settingsPath.empty() ? GetConfigDir() + L"QvAudioIniConfig.ini" : _settingsPath;
 }
 
 std::vector<std::string> CatalogueStore::ReadRecent(const wchar_t* key) const {
-  const std::wstring value =
-      platform::GetPrivateProfileString(kSection, key, L"", kRecentBufferChars, SettingsPath());
+  // A list still waiting to be written is newer than the file.
+  const auto pending =
+      _pendingPath == SettingsPath() ? _pendingRecent.find(key) : _pendingRecent.end();
+  const std::wstring value = pending != _pendingRecent.end()
+                                 ? pending->second
+                                 : platform::GetPrivateProfileString(
+                                       kSection, key, L"", kRecentBufferChars, SettingsPath());
   std::vector<std::string> ids;
   SplitStringA(platform::WideToUtf8String(value), ids, ",");
   return ids;
 }
 
-void CatalogueStore::WriteRecent(const wchar_t* key, const std::list<std::string>& ids) const {
+void CatalogueStore::WriteRecent(const wchar_t* key, const std::list<std::string>& ids) {
   std::wstring joined;
   for (const std::string& id : ids) {
     if (!joined.empty()) joined += L',';
     joined += platform::Utf8ToWideString(id);
   }
-  if (!platform::WritePrivateProfileString(kSection, key, joined, SettingsPath())) {
-    LOG_ERROR(L"recently used list %ls not saved to %ls", key, SettingsPath().c_str());
+  // A change for another settings file (the per-user folder moved) does not join the batch.
+  const std::wstring path = SettingsPath();
+  if (!_pendingRecent.empty() && path != _pendingPath) FlushRecentUse();
+  _pendingPath = path;
+  _pendingRecent[key] = std::move(joined);
+  // Every write rewrites the whole settings file: the changes of one turn of the loop (a
+  // choice, or a picker filling its lists) share one write per list.
+  if (!QCoreApplication::instance()) {
+    FlushRecentUse();
+    return;
+  }
+  if (_flushQueued) return;
+  if (!_flushContext) _flushContext = std::make_unique<QObject>();
+  _flushQueued = true;
+  QMetaObject::invokeMethod(
+      _flushContext.get(), [this] { FlushRecentUse(); }, Qt::QueuedConnection);
+}
+
+void CatalogueStore::FlushRecentUse() {
+  _flushQueued = false;
+  const std::map<std::wstring, std::wstring> pending = std::move(_pendingRecent);
+  _pendingRecent.clear();
+  for (const auto& [key, joined] : pending) {
+    const bool written =
+        _writer ? _writer(key, joined)
+                : platform::WritePrivateProfileString(kSection, key, joined, _pendingPath);
+    if (!written) {
+      LOG_ERROR(L"recently used list %ls not saved to %ls", key.c_str(), _pendingPath.c_str());
+    }
   }
 }
 

@@ -3,18 +3,30 @@
 #include "logic/CatalogueRecords.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+class QObject;
+
 // The four catalogues for the rest of the run, each with a last group "最近使用" rebuilt from
 // the settings file at every store. UI thread only.
 class CatalogueStore {
  public:
+  // Writes one recently used list (key of section "param", the ids joined by ",") to the
+  // settings file; false when it could not.
+  using RecentWriter = std::function<bool(const std::wstring& key, const std::wstring& value)>;
+
   // `settingsPath` is "QvAudioIniConfig.ini"; empty means the one in the per-user Config folder.
-  explicit CatalogueStore(std::wstring settingsPath = {});
+  // Without a writer the lists go to that file.
+  explicit CatalogueStore(std::wstring settingsPath = {}, RecentWriter writer = {});
+  // Writes what is still waiting.
+  ~CatalogueStore();
+  CatalogueStore(const CatalogueStore&) = delete;
+  CatalogueStore& operator=(const CatalogueStore&) = delete;
 
   // A message that reports failure changes nothing.
   void SetAnchorList(const std::shared_ptr<GetAnchorInfoMsg>& msg);
@@ -59,12 +71,15 @@ class CatalogueStore {
   std::shared_ptr<TextTemplateInfo> GetTextTemplateInfo(const std::string& id) const;
   std::shared_ptr<TextTemplateGroup> GetTextTemplateGroup(const std::wstring& id) const;
 
-  // Moves the id to the front of the catalogue's recent group and writes the group back; does
-  // nothing before the catalogue arrived.
+  // Moves the id to the front of the catalogue's recent group; does nothing before the
+  // catalogue arrived. The group is written back once the changes of this turn of the UI loop
+  // are done (at once where no loop runs), whatever their number.
   void AddRecentUseAnchor(const std::string& id);
   void AddRecentUseBgMusic(const std::string& id);
   void AddRecentUseAudioEffect(const std::string& id);
   void AddRecentUseTextTemplate(const std::string& id);
+  // Writes the lists changed since the last write now (the program's exit).
+  void FlushRecentUse();
 
   // Where each id's first record stands in its catalogue; rebuilt whenever the catalogue is
   // stored, so that a group of thousands is not looked up by walking the whole catalogue.
@@ -84,9 +99,16 @@ class CatalogueStore {
  private:
   std::wstring SettingsPath() const;
   std::vector<std::string> ReadRecent(const wchar_t* key) const;
-  void WriteRecent(const wchar_t* key, const std::list<std::string>& ids) const;
+  void WriteRecent(const wchar_t* key, const std::list<std::string>& ids);
 
   std::wstring _settingsPath;
+  RecentWriter _writer;
+  // The lists changed since the last write, by key, the file they go to (as it was named when
+  // they changed) and the receiver of the posted write.
+  std::map<std::wstring, std::wstring> _pendingRecent;
+  std::wstring _pendingPath;
+  std::unique_ptr<QObject> _flushContext;
+  bool _flushQueued = false;
   std::vector<std::shared_ptr<TextTemplateInfo>> _textTemplateInfos;
   IdIndex _textTemplateIndex;
   std::vector<std::shared_ptr<TextTemplateGroup>> _textTemplateGroups;

@@ -253,6 +253,8 @@ void LogicMgr::Exit() {
   // From here on every result, late or not, reaches nobody.
   _uiHelper.SetDelivering(false);
   if (_statistics.stop) _statistics.stop();
+  // The last choices of recently used items are written before the process goes.
+  _data.GetCatalogueStore().FlushRecentUse();
   _tasks.UnInit();
   // Jobs still running after the bound hold copies of the user's media there.
   RemoveJobFoldersOfThisRun();

@@ -27,6 +27,8 @@
 #include "pages/MainWndTray.h"
 #include "pages/MainWndUserArea.h"
 #include "ui/PageRegistry.h"
+#include "ui/TaskListFly.h"
+#include "ui/UIMgr.h"
 
 using namespace DuiLib;
 
@@ -116,6 +118,13 @@ void MainWnd::InitWindow() {
         L"file='ChannelImage/" + Utf8ToWide(channel) + L"/logo.png' dest='16,32,184,65'";
     logo->SetBkImage(image.c_str());
   }
+  // The pages' flying pictures look the targets up in whichever main window is open.
+  SetTaskListFlyTargets([](TaskListFlyTarget target, int& x, int& y) {
+    auto* main = dynamic_cast<MainWnd*>(UIMgr::Instance().GetMainWnd().get());
+    if (!main) return false;
+    return target == TaskListFlyTarget::kToolTreeNode ? main->GetTaskCenterNodePos(x, y)
+                                                      : main->GetGoTaskCenterPos(x, y);
+  });
   _title = static_cast<CLabelUI*>(Find(L"lbl_title"));
   _tabBody = static_cast<CTabLayoutUI*>(Find(L"tab_body"));
   // The shown page, and the task list from the start: every page hands its listed jobs to it,

@@ -6,51 +6,18 @@
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIOption.h"
 #include "net/DataPostEvents.h"
-#include "pages/MainWnd.h"
 #include "pages/PagePlugInCheck.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageShell.h"
-#include "ui/UIMgr.h"
-#include "ui/WndAnimate.h"
-
-#include <QPoint>
-#include <QWidget>
+#include "ui/TaskListFly.h"
 
 using namespace DuiLib;
 
 namespace {
 
-CPageConvertBase::FlyAnimation& FlyAnimationHook() {
-  static CPageConvertBase::FlyAnimation animation;
-  return animation;
-}
-
 bool Selected(COptionUI* option) { return option && option->IsSelected(); }
 
-// From the centre of the clicked button to the task-list node, (0, 0) when there is no node.
-void FlyToTaskList(const std::wstring& image, CControlUI* from) {
-  CPaintManagerUI* pm = from ? from->GetManager() : nullptr;
-  HWND window = pm ? pm->GetPaintWindow() : nullptr;
-  if (!window) return;
-  const RECT& rc = from->GetPos();
-  const QPoint start =
-      window->mapToGlobal(QPoint((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2));
-  int endX = 0;
-  int endY = 0;
-  if (auto* main = dynamic_cast<MainWnd*>(UIMgr::Instance().GetMainWnd().get())) {
-    if (!main->GetTaskCenterNodePos(endX, endY)) endX = endY = 0;
-  }
-  auto* animate = new CWndAnimate();
-  animate->SetImage(image);
-  animate->SetFlyPath(start.x(), start.y(), endX, endY);
-  if (!animate->Start()) LOG_WARN(L"the flying picture could not be shown");
-}
-
 }  // namespace
-
-void CPageConvertBase::SetFlyAnimation(FlyAnimation animation) {
-  FlyAnimationHook() = std::move(animation);
-}
 
 CPageConvertBase::CPageConvertBase(const ConvertPageSpec& spec) : _spec(spec) {
   _pageKind = spec.pageKind;
@@ -123,13 +90,7 @@ bool CPageConvertBase::OnStart(void* param) {
     if (_spec.pageKind == 2) ReportVideoVoice();
     handedOver = true;
   }
-  if (handedOver) {
-    if (FlyAnimationHook()) {
-      FlyAnimationHook()(_spec.flyImage, msg->pSender);
-    } else {
-      FlyToTaskList(_spec.flyImage, msg->pSender);
-    }
-  }
+  if (handedOver) FlyToTaskList(_spec.flyImage, msg->pSender, TaskListFlyTarget::kToolTreeNode);
   if (!tip.empty()) ShowTip(tip);
   return true;
 }

@@ -3,7 +3,6 @@
 #include "pages/ConvertPageRules.h"
 #include "ui/PageBody.h"
 
-#include <functional>
 #include <string>
 
 namespace DuiLib {
@@ -20,11 +19,6 @@ class CPageConvertBase : public CPageBody {
 
   void Init() override;
   bool OnStart(void* param) override;
-
-  // The picture that flies from the start button to the task-list node of the main window
-  // (the main window's node and the flying window by default).
-  using FlyAnimation = std::function<void(const std::wstring& image, DuiLib::CControlUI* from)>;
-  static void SetFlyAnimation(FlyAnimation animation);
 
   const ConvertPageSpec& GetSpec() const { return _spec; }
 

@@ -24,6 +24,7 @@
 #include "tts/TtsDataSource.h"
 #include "tts/TtsNotices.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/TaskListFly.h"
 #include "ui/UIMgr.h"
 
 using namespace DuiLib;
@@ -163,28 +164,32 @@ int CPageTextToAudio::InputTab() const {
 
 int CPageTextToAudio::AnchorPickerMode() { return InputTab(); }
 
-void CPageTextToAudio::OnAnchorChosen(const std::string& voiceId) {
+void CPageTextToAudio::OnAnchorChosen(const std::string& voiceId, const std::string& previousId) {
   (InputTab() == 0 ? _textVoiceId : _fileVoiceId) = voiceId;
   MarkGuideSeen(L"selanchortip", L"guide_go_sel_anchor");
-  SetCurrentAnchor(voiceId);
+  NudgeMusicVolume(previousId, voiceId);
 }
 
 bool CPageTextToAudio::SetCurrentAnchor(const std::string& voiceId) {
-  CatalogueStore& store = TtsData().GetCatalogueStore();
-  const auto previous = store.GetAnchorInfo(_controller.CurrentAnchor());
-  const auto next = store.GetAnchorInfo(voiceId);
-  if (!next || !_controller.SetCurrentAnchor(voiceId)) return false;
-  auto* slider = dynamic_cast<CSliderUI*>(Own(L"slider_bgm_vol"));
-  if (slider && (!previous || previous->isType != next->isType)) {
-    // The SSML voices speak quieter against the music: their default mix is louder.
-    const int from = next->isType == 1 ? 1 : 5;
-    const int to = next->isType == 1 ? 5 : 1;
-    if (slider->GetValue() == from) {
-      slider->SetValue(to);
-      if (CControlUI* edit = Own(L"edit_bgm_vol")) edit->SetText(std::to_wstring(to).c_str());
-    }
-  }
+  const std::string previous = _controller.CurrentAnchor();
+  if (!_controller.SetCurrentAnchor(voiceId)) return false;
+  NudgeMusicVolume(previous, voiceId);
   return true;
+}
+
+void CPageTextToAudio::NudgeMusicVolume(const std::string& previousId, const std::string& voiceId) {
+  CatalogueStore& store = TtsData().GetCatalogueStore();
+  const auto previous = store.GetAnchorInfo(previousId);
+  const auto next = store.GetAnchorInfo(voiceId);
+  auto* slider = dynamic_cast<CSliderUI*>(Own(L"slider_bgm_vol"));
+  if (!next || !slider || (previous && previous->isType == next->isType)) return;
+  // The SSML voices speak quieter against the music: their default mix is louder.
+  const int from = next->isType == 1 ? 1 : 5;
+  const int to = next->isType == 1 ? 5 : 1;
+  if (slider->GetValue() == from) {
+    slider->SetValue(to);
+    if (CControlUI* edit = Own(L"edit_bgm_vol")) edit->SetText(std::to_wstring(to).c_str());
+  }
 }
 
 void CPageTextToAudio::SelectDefaultAnchor() {
@@ -405,6 +410,8 @@ bool CPageTextToAudio::OnStart(void* param) {
     }
     StartTextToAudioTask(kTtsConvert, text, L"");
     ReportTts(format);
+    FlyToTaskList(L"Public/icon_audio.png", static_cast<TNotifyUI*>(param)->pSender,
+                  TaskListFlyTarget::kToolTreeNode);
   } else if (tab == 1) {
     bool started = false;
     bool skipped = false;
@@ -419,15 +426,21 @@ bool CPageTextToAudio::OnStart(void* param) {
         ReportFileVoice(format);
       }
     }
-    if (!started && skipped)
+    if (started) {
+      FlyToTaskList(L"Public/icon_audio.png", static_cast<TNotifyUI*>(param)->pSender,
+                    TaskListFlyTarget::kToolTreeNode);
+    } else if (skipped) {
       TtsNotices::Tip(EditorWindow(), L"单个文件最多支持转换10000字，请删减后再转换");
+    }
   }
   return true;
 }
 
 void CPageTextToAudio::OnTryListen(bool shortText) {
   if (!TtsPlugInReady()) return;
-  if (_controller.IsPreviewShown() || _previewPlaying) {
+  // The editor's buttons stop only the editor's own preview (they read "停止试听" while it is
+  // shown); a listed file's preview is stopped by its own button or replaced by this one.
+  if (_controller.IsPreviewShown()) {
     QvMediaPlayer::Instance().Stop();
     return;
   }
@@ -566,14 +579,12 @@ void CPageTextToAudio::OnPreviewResult(const FFMpegFuncMsg& msg) {
     TtsNotices::Toast(ToastWindow(), L"播放失败!");
     return;
   }
-  _previewPlaying = true;
   player.Play();
 }
 
 int CPageTextToAudio::OnStop(const std::string& path, const std::string& tag, void* userData) {
   Json::Value extra;
   if (!ReadPreviewExtra(tag, extra)) return CPageBody::OnStop(path, tag, userData);
-  _previewPlaying = false;
   if (JsonGetInt(extra, "pageIndex", 0) == 1) {
     SetFileItemPlaying(Utf8ToWide(JsonGetString(extra, "fileId", "")), false);
   } else {

@@ -59,7 +59,7 @@ class CPageTextToAudio : public CPageBody, public IPageTextToAudio, private ITts
   bool ChooseDocument(std::wstring& path) override;
   void StartDocumentTask(const std::wstring& path) override;
   int AnchorPickerMode() override;
-  void OnAnchorChosen(const std::string& voiceId) override;
+  void OnAnchorChosen(const std::string& voiceId, const std::string& previousId) override;
 
   DuiLib::CControlUI* Own(const wchar_t* name) const;
   bool OnPageNotify(void* param);
@@ -68,6 +68,8 @@ class CPageTextToAudio : public CPageBody, public IPageTextToAudio, private ITts
   void ApplyVisibility();
   void ChooseMusic();
   void ApplyMusic(const std::wstring& choice);
+  // A change of voice family moves the music volume between the families' defaults.
+  void NudgeMusicVolume(const std::string& previousId, const std::string& voiceId);
   void OnTryListen(bool shortText);
   void StartPreview(TtsRequestMode mode, const std::wstring& text, const std::wstring& fileId);
   void SetFileItemPlaying(const std::wstring& fileId, bool playing);
@@ -85,5 +87,4 @@ class CPageTextToAudio : public CPageBody, public IPageTextToAudio, private ITts
   bool _timerArmed = false;
   // The preview this page waits for (its busy notice holds the window meanwhile).
   int64_t _pendingPreviewId = 0;
-  bool _previewPlaying = false;
 };

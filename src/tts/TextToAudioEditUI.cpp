@@ -2,6 +2,7 @@
 
 #include "duilib/UIManager.h"
 #include "duilib/UIWindowHost.h"
+#include "tts/TtsEditorRules.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -168,6 +169,24 @@ bool CTextToAudioEditUI::IsCaretChangeMessage(UINT uMsg, WPARAM wParam, LPARAM) 
     default:
       return false;
   }
+}
+
+std::wstring CTextToAudioEditUI::FilterIncomingText(std::wstring text) const {
+  return RemoveControlCharacters(std::move(text));
+}
+
+long CTextToAudioEditUI::DropPosition(long position) {
+  // The dragged selection stays as it was: a move takes it away after the drop is placed.
+  long start = 0;
+  long end = 0;
+  GetSel(start, end);
+  SetSel(position, position);
+  NotifyCaretChange();
+  long placed = position;
+  long ignored = 0;
+  GetSel(placed, ignored);
+  SetSel(start, end);
+  return placed;
 }
 
 bool CTextToAudioEditUI::IsSwallowed(DWORD code) const { return _swallowKeys.count(code) != 0; }

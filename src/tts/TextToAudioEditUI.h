@@ -35,6 +35,14 @@ class CTextToAudioEditUI : public DuiLib::CRichEditUI {
   MsgFilter _msgFilter = nullptr;
   void* _msgFilterParam = nullptr;
 
+ protected:
+  // Pasted, dropped, imported and template texts lose their control characters here, where
+  // they enter the editor: the speech services refuse a text that holds one.
+  std::wstring FilterIncomingText(std::wstring text) const override;
+  // A drop is a caret placement followed by an insertion: the owner's caret rule places it, as
+  // it places a click, so dropped text never lands inside a markup tag.
+  long DropPosition(long position) override;
+
  private:
   friend class CTextToAudioEditEvents;
   bool IsSwallowed(DuiLib::DWORD code) const;

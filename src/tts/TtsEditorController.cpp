@@ -412,8 +412,10 @@ void CTtsEditorController::ChooseAnchor() {
   std::string id = _btnSelAnchor ? WideToUtf8(_btnSelAnchor->GetUserData().GetData()) : "";
   UIMgr::Instance().ShowSelectAnchorWnd(id, _host.AnchorPickerMode(), _host.EditorWindow());
   if (id.empty() || !Catalogue().GetAnchorInfo(id)) return;
+  // The host compares the new voice with the one the button held, so it is read first.
+  const std::string previous = CurrentAnchor();
   SetCurrentAnchor(id);
-  _host.OnAnchorChosen(id);
+  _host.OnAnchorChosen(id, previous);
 }
 
 void CTtsEditorController::ChooseTextTemplate() {

@@ -38,8 +38,11 @@ class ITtsEditorHost {
   virtual void StartDocumentTask(const std::wstring& path) = 0;
   // The mode the voice picker opens in.
   virtual int AnchorPickerMode() = 0;
-  // A voice the user chose in the picker (already shown on the button).
-  virtual void OnAnchorChosen(const std::string& voiceId) { (void)voiceId; }
+  // A voice the user chose in the picker, now shown on the button in place of previousId.
+  virtual void OnAnchorChosen(const std::string& voiceId, const std::string& previousId) {
+    (void)voiceId;
+    (void)previousId;
+  }
 };
 
 // Looks of the preview buttons while editing and while a preview plays.

@@ -120,3 +120,18 @@ std::wstring CutToLimit(const std::wstring& text, int limit) {
   if (limit < 0 || platform::Utf16Length(text) <= static_cast<std::size_t>(limit)) return text;
   return std::wstring(platform::Utf16Prefix(text, static_cast<std::size_t>(limit)));
 }
+
+std::wstring RemoveControlCharacters(std::wstring text) {
+  std::size_t kept = 0;
+  for (const wchar_t c : text) {
+    if (c == L'\v' || c == L'\f' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+      text[kept++] = L'\n';
+    } else if ((c < 0x20 && c != L'\t' && c != L'\r' && c != L'\n') || (c >= 0x7F && c <= 0x9F)) {
+      continue;
+    } else {
+      text[kept++] = c;
+    }
+  }
+  text.resize(kept);
+  return text;
+}

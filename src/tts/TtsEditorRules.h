@@ -15,6 +15,11 @@ inline constexpr int kPreviewLimit = 100;
 // "{f 0}{c #007aff}n{/c}{c #b8b8b9} / limit{/c}{/f}", red once the text is over the limit.
 std::wstring FormatTextLengthCounter(int length, int limit);
 
+// Text as the editors hold it: line breaks and tabs stay; the other control characters, which
+// no speech service takes, go; vertical tabs, form feeds and the Unicode line and paragraph
+// separators (Word's manual line and page breaks among them) become line breaks.
+std::wstring RemoveControlCharacters(std::wstring text);
+
 // What a parameter edit shows after a change or a focus loss.
 struct ParamEditFix {
   bool rewrite = false;  // the edit's text becomes `text` with the caret at `caret`

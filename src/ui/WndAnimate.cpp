@@ -23,12 +23,10 @@ void CWndAnimate::SetImage(const std::wstring& path) {
 CWndAnimate::Flight CWndAnimate::MakeFlight(int startX, int startY, int endX, int endY, int width,
                                             int height) {
   Flight f;
-  f.x = startX;
-  f.y = startY;
+  f.x = f.startX = startX;
+  f.y = f.startY = startY;
   f.endX = endX;
   f.endY = endY;
-  f.stepX = (endX - startX) / kSteps;
-  f.stepY = (endY - startY) / kSteps;
   f.width = static_cast<float>(width);
   f.height = static_cast<float>(height);
   f.shrinkW = static_cast<float>(width - 20) / kSteps;
@@ -37,19 +35,12 @@ CWndAnimate::Flight CWndAnimate::MakeFlight(int startX, int startY, int endX, in
 }
 
 bool CWndAnimate::Step(Flight& f) {
-  if (f.x == f.endX || f.y == f.endY) return false;
-  // A distance under 13 pixels has no whole step: that axis jumps to its end, so even the
-  // shortest flight arrives instead of hovering for ever.
-  const auto advance = [](int& pos, int step, int end) {
-    if (step == 0) {
-      pos = end;
-      return;
-    }
-    pos += step;
-    if ((step > 0 && pos > end) || (step < 0 && pos < end)) pos = end;
-  };
-  advance(f.x, f.stepX, f.endX);
-  advance(f.y, f.stepY, f.endY);
+  // The course is counted in steps, not read off the position: an axis with no distance to
+  // go, or less than a step's worth, does not end the flight of the other.
+  if (f.step >= kSteps) return false;
+  ++f.step;
+  f.x = f.startX + (f.endX - f.startX) * f.step / kSteps;
+  f.y = f.startY + (f.endY - f.startY) * f.step / kSteps;
   f.width = static_cast<float>(static_cast<int>(f.width - f.shrinkW));
   f.height = static_cast<float>(static_cast<int>(f.height - f.shrinkH));
   return true;

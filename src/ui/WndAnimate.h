@@ -23,9 +23,11 @@ class CWndAnimate : public BaseWnd {
   DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
                                 DuiLib::LPARAM lParam) override;
 
-  // One step of the flight; false once the icon has arrived (the caller closes it).
+  // One step of the flight; false once the icon has arrived (the caller closes it). Step n
+  // puts the icon n thirteenths of the way along, so every flight, however short or straight,
+  // takes its thirteen steps and ends at its end point.
   struct Flight {
-    int x = 0, y = 0, endX = 0, endY = 0, stepX = 0, stepY = 0;
+    int x = 0, y = 0, startX = 0, startY = 0, endX = 0, endY = 0, step = 0;
     float width = 48, height = 48, shrinkW = 0, shrinkH = 0;
   };
   static Flight MakeFlight(int startX, int startY, int endX, int endY, int width, int height);

@@ -30,6 +30,7 @@
 #include "mediafile/TestMedia.h"
 #include "support/TempFolder.h"
 #include "ui/PageTaskHandOver.h"
+#include "ui/TaskListFly.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace DuiLib;
@@ -610,6 +611,7 @@ class RealDubbingPageTest : public DubbingPageTest {
   void TearDown() override {
     DubbingPageTest::TearDown();
     SetPageDirectTaskStarter({});
+    SetTaskListFlyObserver({});
   }
   CPageVideoDubbing* MakePage() override { return new CPageVideoDubbing(&host); }
 };
@@ -619,6 +621,14 @@ TEST_F(RealDubbingPageTest, ExportsIntoTheCommonOutputFolderAfterThePlugInCheck)
   page->AddFiles({Utf8ToWide(video)});
   ASSERT_EQ(Deliver(), 1);
   ASSERT_NE(page->GetVideoRecord(), nullptr);
+
+  // A started export's picture flies from the button to the go-to-task-list button.
+  std::vector<std::wstring> flights;
+  SetTaskListFlyObserver([&](const std::wstring& image, CControlUI* from, TaskListFlyTarget to) {
+    EXPECT_EQ(from, window.Find<CControlUI>(L"btn_start_convert"));
+    EXPECT_EQ(to, TaskListFlyTarget::kGoToTaskListButton);
+    flights.push_back(image);
+  });
 
   // The export is where this page offers the media plug-in; missing, it stops quietly.
   host.plugInMissing = true;
@@ -636,6 +646,7 @@ TEST_F(RealDubbingPageTest, ExportsIntoTheCommonOutputFolderAfterThePlugInCheck)
   const std::string output = host.pending.front().params["output"].asString();
   EXPECT_EQ(output.rfind(dir.Utf8("common out/视频配音/v(mp4)_"), 0), 0u) << output;
   EXPECT_EQ(host.toasts.back(), L"任务已成功添加到任务列表处理!");
+  EXPECT_EQ(flights, std::vector<std::wstring>{L"Public/icon_video.png"});
   ASSERT_EQ(Deliver(), 1);
   EXPECT_TRUE(std::filesystem::is_regular_file(output)) << output;
   EXPECT_GT(std::filesystem::file_size(output), 1000u);

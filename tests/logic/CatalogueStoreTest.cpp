@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <fstream>
 #include <sstream>
 
@@ -38,7 +40,9 @@ class CatalogueStoreTest : public ::testing::Test {
     ASSERT_TRUE(platform::WritePrivateProfileString(L"param", platform::Utf8ToWideString(key),
                                                     platform::Utf8ToWideString(value), Path()));
   }
+  // What the file holds once the loop has turned (the end of a batch of changes).
   std::string Stored(const std::string& key) const {
+    QCoreApplication::sendPostedEvents();
     return platform::WideToUtf8String(platform::GetPrivateProfileString(
         L"param", platform::Utf8ToWideString(key), L"<none>", 3000, Path()));
   }
@@ -74,7 +78,7 @@ TEST_F(CatalogueStoreTest, ListsSurviveARestartAndStopAtFifty) {
     CatalogueStore store(Path());
     store.SetBgMusicList(Catalogue<GetBgMusicInfoMsg>(ids));
     for (int n = 0; n < 51; ++n) store.AddRecentUseBgMusic(ids[n]);
-    store.AddRecentUseBgMusic("id50");  // already first: same order, rewritten all the same
+    store.AddRecentUseBgMusic("id50");  // already first: same order
   }
   CatalogueStore restarted(Path());
   restarted.SetBgMusicList(Catalogue<GetBgMusicInfoMsg>(ids));
@@ -82,6 +86,46 @@ TEST_F(CatalogueStoreTest, ListsSurviveARestartAndStopAtFifty) {
   ASSERT_EQ(recent.size(), 50u);
   EXPECT_EQ(recent.front(), "id50");
   EXPECT_EQ(recent.back(), "id1");  // id0, the oldest, went
+}
+
+TEST_F(CatalogueStoreTest, ChangesMadeInOneTurnOfTheLoopAreWrittenOnce) {
+  std::vector<std::string> ids;
+  for (int n = 0; n < 60; ++n) ids.push_back("id" + std::to_string(n));
+  std::vector<std::wstring> writes;
+  const auto counting = [&](const std::wstring& key, const std::wstring& value) {
+    writes.push_back(key);
+    return platform::WritePrivateProfileString(L"param", key, value, Path());
+  };
+  {
+    CatalogueStore store(Path(), counting);
+    store.SetBgMusicList(Catalogue<GetBgMusicInfoMsg>(ids));
+    store.SetAnchorList(Catalogue<GetAnchorInfoMsg>({"a", "b"}));
+    for (int n = 0; n < 51; ++n) store.AddRecentUseBgMusic(ids[n]);
+    store.AddRecentUseAnchor("a");
+    store.AddRecentUseAnchor("b");
+    // The group is up to date at once; the file waits for the batch to end.
+    EXPECT_EQ(RecentAnchors(store), (std::list<std::string>{"b", "a"}));
+    EXPECT_TRUE(writes.empty());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(writes, (std::vector<std::wstring>{L"recentuseanchor", L"recentusebgmusic"}));
+    EXPECT_EQ(Stored("recentuseanchor"), "b,a");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(writes.size(), 2u);
+
+    // A change the loop never got to is written when the store goes (the program's exit).
+    store.AddRecentUseAnchor("a");
+    EXPECT_EQ(writes.size(), 2u);
+  }
+  EXPECT_EQ(writes.size(), 3u);
+  EXPECT_EQ(Stored("recentuseanchor"), "a,b");
+  // A catalogue stored again reads what was used, written or not.
+  CatalogueStore restarted(Path(), counting);
+  restarted.SetBgMusicList(Catalogue<GetBgMusicInfoMsg>(ids));
+  restarted.AddRecentUseBgMusic("id7");
+  restarted.SetBgMusicList(Catalogue<GetBgMusicInfoMsg>(ids));
+  const auto& recent = restarted.GetBgMusicGroups().back()->itemIds;
+  ASSERT_EQ(recent.size(), 50u);
+  EXPECT_EQ(recent.front(), "id7");
 }
 
 TEST_F(CatalogueStoreTest, EachCatalogueKeepsItsOwnKey) {

@@ -27,6 +27,7 @@
 #include "standin/FakeMakerService.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/TaskListFly.h"
 
 #include <gtest/gtest.h>
 
@@ -367,9 +368,10 @@ TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest
   jobs.refuse = true;
   int flights = 0;
   std::wstring image;
-  CPageConvertBase::SetFlyAnimation([&](const std::wstring& picture, CControlUI*) {
+  SetTaskListFlyObserver([&](const std::wstring& picture, CControlUI*, TaskListFlyTarget target) {
     ++flights;
     image = picture;
+    EXPECT_EQ(target, TaskListFlyTarget::kToolTreeNode);
   });
 
   int checks = 0;
@@ -381,7 +383,7 @@ TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest
   SetPagePlugInCheck([] { return 0; });
   ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
   SetPagePlugInCheck({});
-  CPageConvertBase::SetFlyAnimation({});
+  SetTaskListFlyObserver({});
   EXPECT_EQ(center->GetModel().GetRows().size(), 2u);
   EXPECT_EQ(flights, 1);
   EXPECT_EQ(image, L"Public/icon_text.png");

@@ -6,11 +6,16 @@
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
+#include "media/QvMediaPlayer.h"
+#include "mediafile/TestMedia.h"
 #include "net/DataPostMgr.h"
 #include "tts/PageTextToAudio.h"
 #include "tts/TextToAudioEditUI.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageTaskHandOver.h"
+#include "ui/TaskListFly.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -60,11 +65,19 @@ class PageTextToAudioTest : public TtsGuiTest {
     page->SetPageKind(0);
     page->SelectDefaultAnchor();
     host.pm.UpdateLayout();
+    SetTaskListFlyObserver(
+        [this](const std::wstring& image, DuiLib::CControlUI* from, TaskListFlyTarget target) {
+          EXPECT_EQ(image, L"Public/icon_audio.png");
+          EXPECT_EQ(from, page->FindSubControl(L"btn_start_convert"));
+          EXPECT_EQ(target, TaskListFlyTarget::kToolTreeNode);
+          ++flights;
+        });
   }
   void TearDown() override {
     if (DuiLib::IsWindow(host.GetHWND())) host.DestroyWindow();
     SetPageTaskHandOver(nullptr);
     SetPageDirectTaskStarter({});
+    SetTaskListFlyObserver({});
     TtsGuiTest::TearDown();
   }
   void Click(const wchar_t* name) {
@@ -84,6 +97,8 @@ class PageTextToAudioTest : public TtsGuiTest {
   RecordingTaskList taskList{jobs};
   duitest::TestWindow host{kPageHostXml, CustomCtrlBuildCallback::Instance()};
   CPageTextToAudio* page = nullptr;
+  // The pictures flown to the task list.
+  int flights = 0;
 };
 
 TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
@@ -105,6 +120,7 @@ TEST_F(PageTextToAudioTest, ConvertsMarkedUpTextWithMusicThroughTheTaskList) {
   Click(L"btn_start_convert");
   Click(L"btn_start_convert");
   ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(flights, 2);
   const RecordedJob& job = jobs[0];
   EXPECT_TRUE(job.listed);
   EXPECT_EQ(job.funcType, 26);
@@ -154,6 +170,7 @@ TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
   Click(L"btn_try_listen");
   EXPECT_TRUE(Toasted(L"主播不存在！"));
   EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(flights, 0);
   EXPECT_EQ(EditorText(), std::wstring(3000, L'长'));
 }
 
@@ -215,6 +232,87 @@ TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   platform::SetFileDialogs(previous);
 }
 
+TEST_F(PageTextToAudioTest, AVoiceFromThePickerNudgesTheMusicVolumeAsATabSwitchDoes) {
+  // Starts on "xiaoyun", of the asynchronous family; "xiaoxiao" speaks through SSML.
+  struct Case {
+    int volume;
+    const char* chosen;
+    int expected;
+  } cases[] = {{1, "xiaoxiao_s1", 5}, {5, "xiaoyun", 1},     {3, "xiaoxiao_s2", 3},
+               {5, "xiaoxiao", 5},    {1, "xiaoxiao_s1", 1}, {5, "zhiyu", 1}};
+  std::string answer;
+  UIMgr::EditorOpeners().selectAnchor = [&](std::string& id, int, DuiLib::HWND) {
+    id = answer;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    page->Controller().SetParamEditText(L"edit_bgm_vol", std::to_wstring(c.volume));
+    answer = c.chosen;
+    Click(L"btn_sel_anchor");
+    EXPECT_EQ(page->Controller().CurrentAnchor(), c.chosen);
+    EXPECT_EQ(page->TextVoiceId(), c.chosen);
+    EXPECT_EQ(Control<DuiLib::CSliderUI>(L"slider_bgm_vol")->GetValue(), c.expected);
+    EXPECT_EQ(std::wstring(Control(L"edit_bgm_vol")->GetText()), std::to_wstring(c.expected));
+  }
+}
+
+TEST_F(PageTextToAudioTest, EachPreviewButtonStopsOnlyItsOwnPreview) {
+  setenv("QVMEDIA_AUDIO_SINK", "fakesink sync=true", 0);
+  if (testmedia::Media().folder.empty()) GTEST_SKIP() << "ffmpeg could not make the media";
+  ASSERT_TRUE(GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR),
+                                    platform::Utf8ToWideString(testmedia::Media().folder)));
+  // Long enough to be still playing whenever the test looks.
+  const std::string tone = testmedia::Media().folder + "page-preview-60s.mp3";
+  ASSERT_TRUE(std::filesystem::exists(tone) ||
+              testmedia::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ar",
+                                    "8000", "-ac", "1", tone}));
+  Json::Value audio;
+  audio["file"] = tone;
+  audio["text"] = "第一句。";
+
+  // A listed file's preview plays.
+  page->SelectInputTab(1);
+  folder.Write("a.txt", "文件里的文字");
+  page->OnDropFiles({folder.Wide("a.txt")});
+  auto* list = Control<DuiLib::CListUI>(L"list_file");
+  ASSERT_TRUE(list && list->GetCount() == 1);
+  auto* row = dynamic_cast<DuiLib::CContainerUI*>(list->GetItemAt(0));
+  DuiLib::CControlUI* fileButton = row ? row->FindSubControl(L"btn_try_listen") : nullptr;
+  ASSERT_TRUE(fileButton);
+  host.pm.UpdateLayout();
+  duitest::ClickControl(host.GetHWND(), fileButton);
+  ASSERT_EQ(jobs.size(), 1u);
+  page->OnTaskResult(JobResult(jobs[0], true, audio));
+  EXPECT_EQ(fileButton->GetTag(), 1);
+
+  // The text tab's short-text button still reads "短句试听": it starts its own preview.
+  page->SelectInputTab(0);
+  page->Controller().SetText(L"第一句。第二句。", true);
+  page->Controller().Editor()->SetSel(0, 4);
+  EXPECT_EQ(std::wstring(Control(L"btn_try_listen_short_text")->GetText()), L"短句试听");
+  Click(L"btn_try_listen_short_text");
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[1].tag2, R"({"fileId":"","pageIndex":0,"trylistenmode":2})");
+  page->OnTaskResult(JobResult(jobs[1], true, audio));
+  // Only one preview plays: the file's button is back to its start look.
+  EXPECT_EQ(fileButton->GetTag(), 0);
+  EXPECT_TRUE(page->Controller().IsPreviewShown());
+  EXPECT_EQ(std::wstring(Control(L"btn_try_listen_short_text")->GetText()), L"停止试听");
+  // The list's rows have buttons of the same name: the page's own is in the settings panel.
+  DuiLib::CControlUI* fullButton =
+      Control<DuiLib::CContainerUI>(L"ver_oper_setting")->FindSubControl(L"btn_try_listen");
+  EXPECT_EQ(std::wstring(fullButton->GetText()), L"停止试听");
+
+  // Now the button stops what it started.
+  Click(L"btn_try_listen_short_text");
+  EXPECT_TRUE(duitest::RunUntil([this] { return !page->Controller().IsPreviewShown(); }));
+  EXPECT_EQ(std::wstring(Control(L"btn_try_listen_short_text")->GetText()), L"短句试听");
+  EXPECT_EQ(std::wstring(fullButton->GetText()), L"试听一下");
+  EXPECT_EQ(jobs.size(), 2u);
+  QvMediaPlayer::Instance().Stop();
+}
+
 TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
   EXPECT_TRUE(Control(L"btn_sel_text_template")->IsEnabled());
   page->SelectInputTab(1);
@@ -233,11 +331,13 @@ TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
   EXPECT_FALSE(Control(L"btn_sel_text_template")->IsEnabled());
   Click(L"btn_start_convert");
   EXPECT_TRUE(jobs.empty());
+  EXPECT_EQ(flights, 0);
 
-  // Files: converted one by one, each to its own output.
+  // Files: converted one by one, each to its own output, with one picture flying for them all.
   page->SelectInputTab(1);
   Click(L"btn_start_convert");
   ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(flights, 1);
   EXPECT_NE(jobs[0].params["output"].asString().find("/文件转语音/a(txt)_"), std::string::npos)
       << jobs[0].params["output"].asString();
   EXPECT_EQ(jobs[0].params["wordscount"].asUInt(), 6u);

@@ -8,14 +8,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTextCursor>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace DuiLib;
@@ -89,6 +92,20 @@ class MarkupEditTest : public ::testing::Test {
   void ClickAt(long pos) {
     Mouse(QEvent::MouseButtonPress, pos);
     Mouse(QEvent::MouseButtonRelease, pos);
+  }
+  // Text dragged in from elsewhere and let go at a position of the text.
+  void Drop(long pos, const QString& text) {
+    QTextCursor c(Native()->document());
+    c.setPosition(static_cast<int>(pos));
+    const QPoint at = Native()->cursorRect(c).center();
+    QMimeData mime;
+    mime.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Native()->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Native()->viewport(), &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Native()->viewport(), &drop);
   }
   int Notes(const wchar_t* type) const {
     int n = 0;
@@ -213,6 +230,59 @@ TEST_F(MarkupEditTest, CaretRuleKeepsTheCaretOutOfTags) {
   edit->SetSel(0, 0);
   for (int i = 0; i < 3; ++i) Press(Qt::Key_Right);
   EXPECT_EQ(Sel(), std::make_pair(13L, 13L));
+}
+
+TEST_F(MarkupEditTest, DroppedTextLandsWhereTheCaretRulePutsTheCaret) {
+  InstallRules();
+  const std::wstring text = L"你好[break=500]世界重[=zhong4]要";
+  struct Case {
+    const char* what;
+    long at;
+    std::wstring expected;
+  } cases[] = {
+      {"inside a pause", 9, L"你好[break=500]xyz世界重[=zhong4]要"},
+      {"just inside its bracket", 3, L"你好[break=500]xyz世界重[=zhong4]要"},
+      {"before a tag", 2, L"你好xyz[break=500]世界重[=zhong4]要"},
+      {"after a tag", 13, L"你好[break=500]xyz世界重[=zhong4]要"},
+      {"inside a reading", 20, L"你好[break=500]世界重[=zhong4]xyz要"},
+      {"plain text", 1, L"你xyz好[break=500]世界重[=zhong4]要"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetText(text.c_str());
+    Drop(c.at, QStringLiteral("xyz"));
+    EXPECT_EQ(edit->GetText(), c.expected);
+    const long after = static_cast<long>(c.expected.find(L"xyz")) + 3;
+    EXPECT_EQ(Sel(), std::make_pair(after, after));
+    // The drop is one step, as a paste is.
+    edit->Undo();
+    EXPECT_EQ(edit->GetText(), text);
+  }
+}
+
+TEST_F(MarkupEditTest, ControlCharactersNeverEnterTheText) {
+  InstallRules();
+  // As Word and other programs hand text over: manual line and page breaks, escapes, C1 codes.
+  const std::wstring dirty = std::wstring(L"\x01甲\x0B乙\t丙\x7F\x85丁\x1B\x0C戊\r\n己\x9F") +
+                             L"\x2028庚[break=5\x08" + L"00]";
+  const std::wstring clean = L"甲\r乙\t丙\r丁\r戊\r己\r庚[break=500]";
+  const QString dirtyText = QString::fromStdWString(dirty);
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"set", [&] { edit->SetText(dirty.c_str()); }},
+      {"replace the selection", [&] { edit->ReplaceSel(dirty.c_str()); }},
+      {"paste",
+       [&] {
+         QApplication::clipboard()->setText(dirtyText);
+         Native()->paste();
+       }},
+      {"drop", [&] { Drop(0, dirtyText); }},
+  };
+  for (const auto& [what, way] : ways) {
+    SCOPED_TRACE(what);
+    edit->SetText(L"");
+    way();
+    EXPECT_EQ(edit->GetText(), clean);
+  }
 }
 
 TEST_F(MarkupEditTest, NestedTagsFromAPasteComeApartInOneUndoStep) {

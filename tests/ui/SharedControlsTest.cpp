@@ -7,8 +7,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "duilib/UIListElement.h"
 #include "duilib/UIRender.h"
@@ -84,8 +87,6 @@ TEST(MusicWavBars, BarsAreTwoToSixteenPixelsCentredInTheFixedHeight) {
 
 TEST(FlyPath, ThirteenStepsShrinkingThreePixelsEach) {
   auto flight = CWndAnimate::MakeFlight(100, 400, 230, 140, 48, 48);
-  EXPECT_EQ(flight.stepX, 10);
-  EXPECT_EQ(flight.stepY, -20);
   int steps = 0;
   while (CWndAnimate::Step(flight)) {
     ++steps;
@@ -100,20 +101,28 @@ TEST(FlyPath, ThirteenStepsShrinkingThreePixelsEach) {
   EXPECT_EQ(flight.x, 230);
   EXPECT_EQ(flight.y, 140);
 
+  // Whatever the path, the icon flies all of it, in the same thirteen steps, and every step
+  // moves it on towards the end.
   struct Case {
     const char* what;
     int dx, dy;
-    int maxSteps;
-  } cases[] = {{"no horizontal distance", 0, 200, 0},
-               {"both under 13 pixels", 5, -7, 1},
-               {"one under 13 pixels", 200, 5, 1},
-               {"not multiples of 13", 140, 150, 14}};
+  } cases[] = {{"no horizontal distance", 0, 200},
+               {"no vertical distance", -300, 0},
+               {"both under 13 pixels", 5, -7},
+               {"one under 13 pixels", 200, 5},
+               {"not multiples of 13", 140, 150}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto f = CWndAnimate::MakeFlight(0, 0, c.dx, c.dy, 48, 48);
-    int n = 0;
-    while (CWndAnimate::Step(f) && n < 1000) ++n;
-    EXPECT_LE(n, c.maxSteps);
+    auto f = CWndAnimate::MakeFlight(10, 20, 10 + c.dx, 20 + c.dy, 48, 48);
+    std::vector<std::pair<int, int>> course;
+    while (CWndAnimate::Step(f) && course.size() < 1000) course.emplace_back(f.x, f.y);
+    ASSERT_EQ(course.size(), 13u);
+    EXPECT_EQ(course.back(), std::make_pair(10 + c.dx, 20 + c.dy));
+    for (std::size_t n = 1; n < course.size(); ++n) {
+      EXPECT_LE(std::abs(10 + c.dx - course[n].first), std::abs(10 + c.dx - course[n - 1].first));
+      EXPECT_LE(std::abs(20 + c.dy - course[n].second), std::abs(20 + c.dy - course[n - 1].second));
+    }
+    EXPECT_EQ(f.width, 9.0f);
   }
 }
 
