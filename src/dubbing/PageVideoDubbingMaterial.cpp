@@ -171,6 +171,12 @@ bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
     _host->ShowMsgBox(L"提示", L"您还未添加配音，无法识别配音字幕！", 1, false);
     return true;
   }
+  // Recognition extracts the sound with the media plug-in: without it every task would fail
+  // at once and unexplained. The plug-in check offers the install and tells the user itself.
+  if (!toStart.empty() && _host->CheckFFmpegPlugIn() != 0) {
+    _batch.Reset();
+    return true;
+  }
   for (const std::string& id : toStart) StartClipRecognition(id);
   UpdateRecognitionProgress(1, false);
   return true;
@@ -198,6 +204,7 @@ bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
     if (auto* opt = Find<COptionUI>(L"opt_subtitle_list")) opt->Selected(true, true);
     return true;
   }
+  if (_host->CheckFFmpegPlugIn() != 0) return true;
   _batch.Add(fileId, false);
   if (!StartRecognition(fileId, Video()->filePath, Video()->duration, true)) {
     _batch.MarkFailed(fileId);

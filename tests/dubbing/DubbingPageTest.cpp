@@ -729,3 +729,34 @@ TEST_F(DubbingPageTest, PreviewShowsTheWholePictureAtItsOwnShapeAboveThePlayBar)
 }
 
 }  // namespace
+
+namespace {
+
+// Recognition needs the media plug-in for the sound: missing, both buttons offer it (the check
+// shows its own install and messages) and start nothing; installed, they start their tasks.
+TEST_F(DubbingPageTest, RecognitionChecksTheMediaPlugInFirst) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  const std::string speech = MakeTone("speech.wav", 1.0);
+  Axis()->AddAudioElement(Utf8ToWide(speech), "", L"speech.wav", 0, 1000, 0, 1, "");
+  const int checksBefore = host.plugInChecks;
+  host.plugInMissing = true;
+  for (const wchar_t* button : {L"btn_reg_audio_subtitle", L"btn_reg_video_subtitle"}) {
+    SCOPED_TRACE(WideToUtf8(button));
+    host.toasts.clear();
+    host.busyTexts.clear();
+    Click(button);
+    EXPECT_TRUE(host.pending.empty());
+    EXPECT_FALSE(host.busy);
+    EXPECT_TRUE(host.busyTexts.empty());
+    EXPECT_TRUE(host.toasts.empty()) << WideToUtf8(host.toasts.back());
+  }
+  EXPECT_EQ(host.plugInChecks, checksBefore + 2);
+
+  host.plugInMissing = false;
+  Click(L"btn_reg_audio_subtitle");
+  ASSERT_EQ(host.pending.size(), 1u);
+  EXPECT_EQ(host.pending.front().funcType, FFMPEG_FUNC_AUDIO_TO_TEXT);
+  EXPECT_EQ(host.busyTexts.back(), L"正在识别配音字幕(1/1)");
+}
+
+}  // namespace
