@@ -165,6 +165,8 @@ class DubbingPageTest : public ::testing::Test {
       auto it = recognised.find(input);
       msg->isSuccess = it != recognised.end();
       if (msg->isSuccess) msg->result["text"] = it->second;
+      if (auto refused = refusals.find(input); !msg->isSuccess && refused != refusals.end())
+        msg->result["reason"] = refused->second;
       return msg;
     }
     Json::Value params = task.params;
@@ -202,6 +204,8 @@ class DubbingPageTest : public ::testing::Test {
   duitest::TestWindow window{kWindow};
   CPageVideoDubbing* page = nullptr;
   std::map<std::string, std::string> recognised;
+  // The recogniser's reason for refusing an input.
+  std::map<std::string, std::string> refusals;
 };
 
 TEST_F(DubbingPageTest, ClipsMutedRangeRecognisedSubtitlesPreviewAndExport) {
@@ -815,6 +819,30 @@ TEST_F(DubbingPageTest, LongSubtitlesStayInsideTheExportedPicture) {
     EXPECT_EQ(edges, 0) << "text cut by the picture's sides";
     EXPECT_EQ(top, 0) << "text cut by the picture's top";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A refused recognition says why: the outcome, then the recogniser's reason.
+TEST_F(DubbingPageTest, RefusedRecognitionShowsTheRecognisersReason) {
+  const std::string video = MakeVideo("v.mp4", "320x240", true);
+  LoadVideo(video);
+  const std::string kReason = "UNSUPPORTED_LANGUAGE: 只能识别英语";
+  refusals[video] = kReason;
+  Click(L"btn_reg_video_subtitle");
+  ASSERT_EQ(Deliver(), 1);
+  EXPECT_EQ(host.toasts.back(), L"原声字幕识别失败：" + Utf8ToWide(kReason));
+
+  const std::string heard = MakeTone("heard.wav", 1.0), refused = MakeTone("refused.wav", 1.0);
+  recognised[heard] = R"([{"text":"一","begin_time":0,"end_time":500}])";
+  refusals[refused] = kReason;
+  Axis()->AddAudioElement(Utf8ToWide(heard), "", L"heard.wav", 0, 1000, 0, 1, "");
+  Axis()->AddAudioElement(Utf8ToWide(refused), "", L"refused.wav", 1000, 2000, 0, 1, "");
+  Click(L"btn_reg_audio_subtitle");
+  ASSERT_EQ(Deliver(), 2);
+  EXPECT_EQ(host.toasts.back(), L"配音字幕识别成功1个,失败1个：" + Utf8ToWide(kReason));
 }
 
 }  // namespace
