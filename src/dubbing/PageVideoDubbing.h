@@ -203,6 +203,8 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   bool _hadZoom = false;
   RecognitionBatch _batch;
   bool _batchIsVideo = false;
+  // The recogniser's word on the batch's last refused id, shown with the outcome.
+  std::wstring _batchFailureReason;
   bool _layingSubtitles = false;
   std::map<std::string, std::wstring> _overlayTexts;
   std::map<std::string, std::unique_ptr<QvMediaPlayer>> _clipPlayers;

@@ -151,6 +151,7 @@ bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
   if (!IsClick(param) || !_timeAxis) return true;
   _batch.Reset();
   _batchIsVideo = false;
+  _batchFailureReason.clear();
   AudioElementMap clips;
   _timeAxis->GetAudioElements(clips);
   std::vector<std::string> toStart;
@@ -171,6 +172,12 @@ bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
     _host->ShowMsgBox(L"提示", L"您还未添加配音，无法识别配音字幕！", 1, false);
     return true;
   }
+  // Recognition extracts the sound with the media plug-in: without it every task would fail
+  // at once and unexplained. The plug-in check offers the install and tells the user itself.
+  if (!toStart.empty() && _host->CheckFFmpegPlugIn() != 0) {
+    _batch.Reset();
+    return true;
+  }
   for (const std::string& id : toStart) StartClipRecognition(id);
   UpdateRecognitionProgress(1, false);
   return true;
@@ -185,6 +192,7 @@ bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
   if (!_timeAxis) return true;
   _batch.Reset();
   _batchIsVideo = true;
+  _batchFailureReason.clear();
   const std::string fileId = WideToUtf8(Video()->fileId);
   if (_videoRecognised) {
     // The lines go on the axis once: laid again they would burn into the export twice.
@@ -198,6 +206,7 @@ bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
     if (auto* opt = Find<COptionUI>(L"opt_subtitle_list")) opt->Selected(true, true);
     return true;
   }
+  if (_host->CheckFFmpegPlugIn() != 0) return true;
   _batch.Add(fileId, false);
   if (!StartRecognition(fileId, Video()->filePath, Video()->duration, true)) {
     _batch.MarkFailed(fileId);
@@ -228,6 +237,8 @@ void CPageVideoDubbing::OnRecognitionResult(const FFMpegFuncMsg& msg) {
       _timeAxis->SetAudioSentences(id, text);
       LaySubtitleLines(text, id);
     }
+  } else if (const std::string reason = JsonGetString(msg.result, "reason", ""); !reason.empty()) {
+    _batchFailureReason = Utf8ToWide(reason);
   }
   const auto exists = [this](const std::string& clipId) {
     return _timeAxis && _timeAxis->GetAudioElement(clipId) != nullptr;
@@ -245,6 +256,8 @@ void CPageVideoDubbing::UpdateRecognitionProgress(int stage, bool isVideo) {
   _host->CloseBusyToast();
   if (_batch.Failed().empty()) {
     if (auto* opt = Find<COptionUI>(L"opt_subtitle_list")) opt->Selected(true, true);
+    _host->ShowToast(text);
+  } else {
+    _host->ShowToast(_batchFailureReason.empty() ? text : text + L"：" + _batchFailureReason);
   }
-  _host->ShowToast(text);
 }

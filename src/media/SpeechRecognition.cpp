@@ -77,6 +77,11 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   if (!recognized) {
     errorText = L"音频识别文字失败!";
     MEDIA_LOG(2, L"VideoToText.音频识别文字失败!");
+    // The recogniser's own word on why it refused ("message" of its answer), for the user.
+    const std::string reason = reply.isObject() && reply.isMember("status")
+                                   ? JsonGetString(reply, "message", "")
+                                   : std::string();
+    if (!reason.empty()) msg->result["reason"] = reason;
     return false;
   }
   const Json::Value flash =

@@ -20,6 +20,7 @@ std::string RecognizerAppKey(const std::string& product, const std::string& lang
 
 // The work function of types 21 (video to text) and 22 (audio to text): the input's sound as a
 // 16 kHz mono MP3, one request to the flash recogniser, the sentences as plain text or SRT in
-// the output file (written under a hidden name and renamed) and in the result.
+// the output file (written under a hidden name and renamed) and in the result. When the
+// recogniser refuses the sound, its reason is the failed result's "reason".
 bool VideoToText(TaskContext* context, FFMpegFuncTask& task,
                  const std::shared_ptr<FFMpegFuncMsg>& msg);

@@ -186,6 +186,9 @@ void TaskCenterModel::OnTaskResult(int64_t key, ToolTaskInfo& task, const FFMpeg
   if (!msg.isSuccess) {
     if (task._funcType == 23) _host.ReportEvent("synthesis_failed");
     task._status = TOOL_TASK_FAILED;
+    // The service's reason, when it gave one, is shown with the failure.
+    const std::string reason = JsonGetString(msg.result, "reason", "");
+    if (!reason.empty()) task._errorText = Utf8ToWide(reason);
     return;
   }
   task._result = msg.result;

@@ -72,6 +72,7 @@ void DrawTaskRow(CPaintManagerUI& pm, CControlUI* row, const ToolTaskInfo& task)
   SetVisible(pm, row, L"progress_deal", false);
   SetVisible(pm, row, L"hor_converting", false);
   SetVisible(pm, row, L"lbl_statu", true);
+  SetVisible(pm, row, L"lbl_fail_reason", false);
   SetVisible(pm, row, L"hor_oper", true);
   SetVisible(pm, row, L"ctrl_oper_space", true);
   CControlUI* status = Find(pm, row, L"lbl_statu");
@@ -97,6 +98,14 @@ void DrawTaskRow(CPaintManagerUI& pm, CControlUI* row, const ToolTaskInfo& task)
     if (status) {
       status->SetText(L"转换失败");
       status->SetAttribute(L"xmltextcolor", L"FUNC_COLOR_01");
+    }
+    // Why, when it is known: beside the delete button, whole in the tooltip when it is cut.
+    CControlUI* reason = Find(pm, row, L"lbl_fail_reason");
+    if (reason && !task._errorText.empty()) {
+      reason->SetText(task._errorText.c_str());
+      reason->SetToolTip(task._errorText.c_str());
+      reason->SetVisible(true);
+      SetVisible(pm, row, L"ctrl_oper_space", false);
     }
   } else if (task.IsFinished()) {
     SetVisible(pm, row, L"ctrl_space1", true);

@@ -358,18 +358,13 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   VlcVideoSink::Frame frame;
   if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
     const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
-    // Decoders hand over pictures with a few rows of padding below the video (1090 rows for
-    // 1080p); those rows are not part of the picture, and leaving them out keeps a picture of
-    // the area's own size a plain copy instead of a scaled draw.
-    QRect source(0, 0, frame.width, frame.height);
-    if (_videoWidth > 0 && _videoHeight > 0 && _videoWidth <= frame.width &&
-        _videoHeight <= frame.height) {
-      source.setSize(QSize(_videoWidth, _videoHeight));
-    }
-    if (source.size() == area.size()) {
-      hDC->drawImage(area.topLeft(), picture, source);
+    // libvlc scales the whole picture into the buffer it asked for, which need not have the
+    // video's own size (386 rows for 360, 1090 for 1080): every row belongs to the picture, and
+    // its shape is the video's, not the buffer's.
+    if (picture.size() == area.size()) {
+      hDC->drawImage(area.topLeft(), picture);
     } else {
-      hDC->drawImage(area, picture, source);
+      hDC->drawImage(area, picture);
     }
     _sink->ReleaseFrame();
     if (frame.serial != _lastPaintedSerial) {

@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <climits>
 
 namespace journey {
 namespace {
@@ -80,6 +81,35 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   ASSERT_TRUE(WaitForControl(
       "the video's length shown", kMain, "lbl_duration_time",
       [](const UiControl& c) { return c.text == "00:10"; }, 60s));
+
+  // The preview shows the whole 16:9 picture at its own shape, above the play bar.
+  const auto player = WaitForControl("the preview", kMain, "mediaplayer_play_video",
+                                     [](const UiControl& c) { return c.Visible(); });
+  const auto play = WaitForControl("the play button", kMain, "opt_play_video",
+                                   [](const UiControl& c) { return c.Visible(); });
+  ASSERT_TRUE(player && play);
+  Box picture;
+  const fs::path screen = Media() / "preview.png";
+  const auto shown = WaitForWindow("the preview's picture", [&](const UiWindow& w) {
+    if (w.title != kMain || !x.Screenshot(screen.string())) return false;
+    const QImage image(QString::fromStdString(screen.string()));
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int py = player->box.y; py < player->box.y + player->box.h; ++py) {
+      for (int px = player->box.x; px < player->box.x + player->box.w; ++px) {
+        const QColor c = image.pixelColor(px, py);
+        if (std::abs(c.red() - 0x33) + std::abs(c.green() - 0x66) + std::abs(c.blue() - 0x99) > 40)
+          continue;
+        left = std::min(left, px), right = std::max(right, px);
+        top = std::min(top, py), bottom = std::max(bottom, py);
+      }
+    }
+    picture = {left, top, right - left + 1, bottom - top + 1};
+    return right > left && bottom > top;
+  });
+  ASSERT_TRUE(shown);
+  EXPECT_NEAR(static_cast<double>(picture.w) / picture.h, 16.0 / 9.0, 0.05)
+      << picture.w << "x" << picture.h << Shot("the preview's shape");
+  EXPECT_LT(picture.y + picture.h, play->box.y) << Shot("the preview and the play bar");
 
   auto elements = [this] {
     std::vector<UiControl> found;
@@ -154,6 +184,21 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   x.Key("Return");
   ASSERT_TRUE(WaitForControl("the typed subtitle kept", kMain, "edit_subtitle",
                              [&](const UiControl& c) { return c.text == typed; }));
+
+  // The video's own sound is a tone, which the service cannot hear as speech: the failure
+  // comes with the service's reason.
+  ASSERT_TRUE(ClickControl(kMain, "btn_reg_video_subtitle"));
+  const auto refused = WaitForWindow(
+      "the recognition's failure with its reason",
+      [](const UiWindow& w) {
+        return !w.WithText("原声字幕识别失败：UNSUPPORTED_LANGUAGE").empty();
+      },
+      90s);
+  ASSERT_TRUE(refused);
+  Shot("the recognition's failure");
+  ASSERT_TRUE(WaitForWindow(
+      "the main window is usable again",
+      [](const UiWindow& w) { return w.title == kMain && w.enabled; }, 60s));
 
   // A right-click menu on the speech clip: "编辑" opens the pop-up with its text.
   const auto clips = elements();

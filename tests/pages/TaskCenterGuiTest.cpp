@@ -337,6 +337,10 @@ TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
   EXPECT_TRUE(TopTask()->IsFailed());
   Show(L"page_task_center");
   EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换失败");
+  // No word from the recogniser: nothing to add to the status.
+  CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
+  ASSERT_NE(reason, nullptr);
+  EXPECT_FALSE(reason->IsVisible());
   EXPECT_FALSE(Sub(Rows()->GetItemAt(0), L"btn_edit")->IsVisible());
 
   shell.answer = 1;
@@ -352,6 +356,28 @@ TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
 }  // namespace
 
 namespace {
+
+// The recogniser refuses the sound and says why: the row shows the failure, then the reason.
+TEST_F(TaskCenterGuiTest, ARefusedRecognitionShowsTheServicesReason) {
+  Json::Value refusal;
+  refusal["task_id"] = "";
+  refusal["status"] = 40000003;
+  refusal["message"] = "UNSUPPORTED_LANGUAGE: 只能识别英语";
+  cloud.SetRecognizerAnswer(refusal);
+  auto* page = Page<CPageBody>(L"page_audio_to_text");
+  AddFile(page, testmedia::Media().mp3);
+  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+  ASSERT_TRUE(WaitTopDone());
+  EXPECT_TRUE(TopTask()->IsFailed());
+  Show(L"page_task_center");
+  EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换失败");
+  CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
+  ASSERT_NE(reason, nullptr);
+  EXPECT_TRUE(reason->IsVisible());
+  EXPECT_EQ(std::wstring(reason->GetText()), L"UNSUPPORTED_LANGUAGE: 只能识别英语");
+  EXPECT_GT(reason->GetPos().left, Sub(Rows()->GetItemAt(0), L"lbl_statu")->GetPos().right);
+  EXPECT_EQ(std::wstring(reason->GetToolTip().GetData()), L"UNSUPPORTED_LANGUAGE: 只能识别英语");
+}
 
 TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest) {
   TempFolder media;

@@ -221,6 +221,35 @@ TEST_F(StandinEngines, EnglishSpeechComesBackAsItsWordsWithSentenceTimes) {
   }
 }
 
+// The client waits 30 s for a recording of up to 14 minutes. Recordings sent together wait in
+// line for a decoder rather than being turned away, and one longer than the recogniser takes is
+// refused at once, saying how much it takes.
+TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit) {
+  const Json::Value job =
+      SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
+  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+  const std::string speech = JobAudio(job);
+  std::vector<std::future<Json::Value>> together;
+  for (int i = 0; i < 3; ++i) {
+    together.push_back(
+        std::async(std::launch::async, [&] { return Recognize(speech, kLocalAsrAppKeyEnglish); }));
+  }
+  for (auto& answer : together) {
+    const Json::Value heard = answer.get();
+    EXPECT_EQ(heard["status"].asInt(), 20000000) << heard.toStyledString();
+  }
+
+  testing_support::TempFolder folder;
+  ASSERT_TRUE(FfmpegTool().Run({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=16000", "-t",
+                                "156", "-c:a", "libmp3lame", folder.Utf8("long.mp3")},
+                               std::chrono::seconds(60)));
+  std::ifstream in(folder.Utf8("long.mp3"), std::ios::binary);
+  const std::string recording(std::istreambuf_iterator<char>(in), {});
+  const Json::Value refused = Recognize(recording, kLocalAsrAppKeyEnglish);
+  EXPECT_EQ(refused["status"].asInt(), 40000003) << refused.toStyledString();
+  EXPECT_EQ(refused["message"].asString(), "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音");
+}
+
 TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) {
   const char* kFirst = "今天天气很好。";
   const char* kSecond = "我们一起去公园散步吧。";

@@ -2,7 +2,9 @@
 
 #include <pocketsphinx.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "standin/SpeechAudio.h"
 
@@ -34,31 +36,44 @@ std::string SpokenWord(const std::string& word) {
   return alternative == std::string::npos ? word : word.substr(0, alternative);
 }
 
-SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds)
-    : _ffmpeg(std::move(ffmpeg)), _maxSeconds(maxSeconds) {
+SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int decoders)
+    : _ffmpeg(std::move(ffmpeg)), _maxSeconds(maxSeconds), _gate(decoders) {
+  _decoders.assign(static_cast<std::size_t>(_gate.Workers()), nullptr);
+  _decoders.front() = MakeDecoder();
+}
+
+SpeechTranscriber::~SpeechTranscriber() {
+  for (ps_decoder_t* decoder : _decoders)
+    if (decoder) ps_free(decoder);
+}
+
+int SpeechTranscriber::DefaultDecoders() {
+  const int half = static_cast<int>(std::thread::hardware_concurrency() / 2);
+  return std::clamp(half, 2, 4);
+}
+
+ps_decoder_t* SpeechTranscriber::MakeDecoder() const {
   const std::string model = QV_POCKETSPHINX_MODELDIR "/en-us/";
   cmd_ln_t* config =
       cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "en-us").c_str(), "-lm",
                   (model + "en-us.lm.bin").c_str(), "-dict", (model + "cmudict-en-us.dict").c_str(),
                   "-logfn", "/dev/null", nullptr);
-  if (!config) return;
-  _decoder = ps_init(config);
+  if (!config) return nullptr;
+  ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);
-}
-
-SpeechTranscriber::~SpeechTranscriber() {
-  if (_decoder) ps_free(_decoder);
+  return decoder;
 }
 
 bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
                                    Clock::time_point deadline,
-                                   std::vector<RecognizedSentence>& sentences) {
-  const int frameRate = static_cast<int>(cmd_ln_int32_r(ps_get_config(_decoder), "-frate"));
+                                   std::vector<RecognizedSentence>& sentences, int decoder) {
+  ps_decoder_t* const engine = _decoders[static_cast<std::size_t>(decoder)];
+  const int frameRate = static_cast<int>(cmd_ln_int32_r(ps_get_config(engine), "-frate"));
   const auto collect = [&] {
     RecognizedSentence sentence;
     int first = -1;
     int last = 0;
-    for (ps_seg_t* seg = ps_seg_iter(_decoder); seg; seg = ps_seg_next(seg)) {
+    for (ps_seg_t* seg = ps_seg_iter(engine); seg; seg = ps_seg_next(seg)) {
       const std::string word = SpokenWord(ps_seg_word(seg));
       if (word.empty()) continue;
       int sf = 0;
@@ -73,49 +88,75 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
     sentence.endMs = (last + 1) * 1000 / frameRate;
     sentences.push_back(std::move(sentence));
   };
-  ps_start_stream(_decoder);
-  ps_start_utt(_decoder);
+  ps_start_stream(engine);
+  ps_start_utt(engine);
   bool inUtterance = false;
   for (std::size_t at = 0; at < samples.size(); at += kChunk) {
     if (Clock::now() > deadline) {
-      ps_end_utt(_decoder);
+      ps_end_utt(engine);
       return false;
     }
     const std::size_t count = std::min(kChunk, samples.size() - at);
-    ps_process_raw(_decoder, samples.data() + at, count, FALSE, FALSE);
-    const bool speech = ps_get_in_speech(_decoder) != 0;
+    ps_process_raw(engine, samples.data() + at, count, FALSE, FALSE);
+    const bool speech = ps_get_in_speech(engine) != 0;
     if (speech) inUtterance = true;
     if (!speech && inUtterance) {
-      ps_end_utt(_decoder);
+      ps_end_utt(engine);
       collect();
-      ps_start_utt(_decoder);
+      ps_start_utt(engine);
       inUtterance = false;
     }
   }
-  ps_end_utt(_decoder);
+  ps_end_utt(engine);
   if (inUtterance) collect();
   return true;
 }
 
 Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_point deadline) {
-  if (!_decoder) return Failure(kRecognizerBadRequest, "the local recogniser is not available");
+  if (!Available())
+    return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
   std::vector<std::int16_t> samples;
   std::string error;
   if (audio.empty() ||
       !DecodeAudio(_ffmpeg, audio, kSampleRate, _maxSeconds, deadline, samples, error)) {
-    return Failure(kRecognizerBadRequest, "INVALID_AUDIO: the audio cannot be read");
+    return Failure(kRecognizerBadRequest, "INVALID_AUDIO: 本地服务读不出这段音频");
   }
+  const double seconds = static_cast<double>(samples.size()) / kSampleRate;
   if (samples.size() > static_cast<std::size_t>(_maxSeconds) * kSampleRate) {
-    return Failure(kRecognizerBadRequest, "AUDIO_TOO_LONG: the local recogniser takes at most " +
-                                              std::to_string(_maxSeconds / 60) + " minutes");
+    return Failure(kRecognizerBadRequest, "AUDIO_TOO_LONG: 本地服务每次最多识别" +
+                                              std::to_string(_maxSeconds) + "秒的英语语音");
+  }
+  // The pace lately says when a recording cannot be done in time even with a decoder free:
+  // refused now, with what would fit, rather than after the client gave up waiting.
+  double speed = 0;
+  {
+    std::lock_guard<std::mutex> lock(_speedLock);
+    speed = _speed;
+  }
+  const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+  if (speed > 0 && seconds / speed > left) {
+    return Failure(kRecognizerBadRequest,
+                   "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约" +
+                       std::to_string(std::max(1, static_cast<int>(left * speed))) +
+                       "秒的英语语音，请分段识别");
   }
   EngineGate::Turn turn(_gate, deadline);
   if (!turn.Held()) {
-    return Failure(kRecognizerBusy, "TOO_MANY_REQUESTS: the local recogniser is busy");
+    return Failure(kRecognizerBusy, "TOO_MANY_REQUESTS: 本地服务排队的识别太多，未能在时限内轮到");
   }
+  ps_decoder_t*& decoder = _decoders[static_cast<std::size_t>(turn.Worker())];
+  if (!decoder) decoder = MakeDecoder();
+  if (!decoder) return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
   std::vector<RecognizedSentence> sentences;
-  if (!Transcribe(samples, deadline, sentences)) {
-    return Failure(kRecognizerTimeout, "TIMEOUT: recognition did not finish in time");
+  const auto start = Clock::now();
+  if (!Transcribe(samples, deadline, sentences, turn.Worker())) {
+    return Failure(kRecognizerTimeout, "TIMEOUT: 本地服务没能在时限内识别完这段语音");
+  }
+  const double worked = std::chrono::duration<double>(Clock::now() - start).count();
+  // Short recordings say little about the pace; the start-up of a decoder would dominate.
+  if (seconds >= 5 && worked > 0) {
+    std::lock_guard<std::mutex> lock(_speedLock);
+    _speed = _speed > 0 ? (_speed + seconds / worked) / 2 : seconds / worked;
   }
   return RecognizerAnswer(static_cast<std::int64_t>(samples.size() * 1000 / kSampleRate),
                           sentences);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@
 typedef struct ps_decoder_s ps_decoder_t;
 
 // English speech to text by the pocketsphinx library with its US English model, one sentence
-// per stretch of speech between pauses, answered in the flash recogniser's reply format. The
-// decoder is set up once and works on one recording at a time; the others wait, bounded.
+// per stretch of speech between pauses, answered in the flash recogniser's reply format. A few
+// decoders work side by side (each set up on first need); further recordings wait in line for
+// one. What cannot be answered within the client's wait is refused at once, with the reason.
 namespace standin {
 
 inline constexpr int kRecognizerOk = 20000000;
@@ -32,22 +34,35 @@ class SpeechTranscriber {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr int kSampleRate = 16000;
+  // The longest recording taken: the client waits 30 s for a recording of up to 14 minutes,
+  // and the decoder hears two minutes well within that on an ordinary machine.
+  static constexpr int kMaxSeconds = 120;
 
-  explicit SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds = 600);
+  explicit SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds = kMaxSeconds,
+                             int decoders = DefaultDecoders());
   ~SpeechTranscriber();
 
-  bool Available() const { return _decoder != nullptr; }
+  // Half the processors, at least two and at most four: each decoder holds about 40 MB.
+  static int DefaultDecoders();
+
+  bool Available() const { return !_decoders.empty() && _decoders.front() != nullptr; }
   // Sentences of 16 kHz mono samples; false when the deadline came first.
   bool Transcribe(const std::vector<std::int16_t>& samples, Clock::time_point deadline,
-                  std::vector<RecognizedSentence>& sentences);
-  // The recogniser's whole answer to audio in any format ffmpeg reads.
+                  std::vector<RecognizedSentence>& sentences, int decoder = 0);
+  // The recogniser's whole answer to audio in any format ffmpeg reads, by the deadline.
   Json::Value Answer(const std::string& audio, Clock::time_point deadline);
 
  private:
+  ps_decoder_t* MakeDecoder() const;
+
   FfmpegTool _ffmpeg;
   int _maxSeconds;
   EngineGate _gate;
-  ps_decoder_t* _decoder = nullptr;
+  // One per worker of the gate; only the worker holding its turn touches its decoder.
+  std::vector<ps_decoder_t*> _decoders;
+  std::mutex _speedLock;
+  // Seconds of speech a decoder heard per second of work, lately; 0 before the first.
+  double _speed = 0;
 };
 
 // The recogniser's successful answer: the sentences heard in audio of that length.
