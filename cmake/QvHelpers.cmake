@@ -14,6 +14,9 @@ function(qv_add_area name)
   endif()
   target_include_directories(qv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src
                              ${CMAKE_BINARY_DIR}/generated)
+  # One compile per batch of files: parsing the same Qt and standard headers again for every
+  # file was most of the build's time on a small machine.
+  set_target_properties(qv_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
   target_link_libraries(qv_${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
   if(A_QT)
     set_target_properties(qv_${name} PROPERTIES AUTOMOC ON)

@@ -27,7 +27,7 @@ namespace {
 // How often Run looks at the quit flags while its workers download.
 constexpr std::chrono::milliseconds kQuitPoll{100};
 // A peer that accepts no connection in this time is not going to.
-constexpr int kConnectTimeoutSeconds = 30;
+constexpr int kDownloadConnectTimeoutSeconds = 30;
 
 // Service addresses may carry signatures in their query; the log keeps what finds the file.
 std::wstring LoggableUrl(const std::string& url) {
@@ -228,7 +228,7 @@ bool DownloadFileTask::DownloadOne(std::wstring& localPath, const DownloadFileTa
   }
 
   HttpDownload download;
-  download.connectTimeout = kConnectTimeoutSeconds;
+  download.connectTimeout = kDownloadConnectTimeoutSeconds;
   if (owner != nullptr) {
     std::lock_guard<std::mutex> guard(owner->_workerLock);
     owner->_transfers.insert(&download);

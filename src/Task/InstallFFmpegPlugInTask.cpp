@@ -25,7 +25,7 @@
 namespace {
 
 // A download server that accepts no connection in this time is not going to.
-constexpr int kConnectTimeoutSeconds = 30;
+constexpr int kPlugInConnectTimeoutSeconds = 30;
 
 bool IsExecutableFile(const std::string& path) {
   struct stat info {};
@@ -123,7 +123,7 @@ bool InstallFFmpegPlugInTask::DownloadArchive(const std::wstring& archive) {
   }
   _highestPercent = 0;
   HttpDownload download;
-  download.connectTimeout = kConnectTimeoutSeconds;
+  download.connectTimeout = kPlugInConnectTimeoutSeconds;
   bool ok = false;
   {
     DownloadQuitWatch watch(download, [this] { return QuitWanted(); });

@@ -27,8 +27,8 @@ namespace {
 
 const wchar_t kItemSkin[] = L"MainWnd\\body\\PageVideoDubbing\\list_item_subtitle.xml";
 
-TNotifyUI* AsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
-bool IsClick(void* param) { return AsNotify(param) && AsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
+TNotifyUI* PageVideoDubbingAxisAsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
+bool IsClick(void* param) { return PageVideoDubbingAxisAsNotify(param) && PageVideoDubbingAxisAsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
 
 CControlUI* FindIn(CControlUI* root, const wchar_t* name) {
   if (!root || !root->GetManager()) return nullptr;
@@ -255,7 +255,7 @@ bool CPageVideoDubbing::OnEnlargeTimeAxis(void* param) {
 }
 
 bool CPageVideoDubbing::OnTimeAxisScaleChanged(void* param) {
-  TNotifyUI* msg = AsNotify(param);
+  TNotifyUI* msg = PageVideoDubbingAxisAsNotify(param);
   if (!msg || msg->sType != DUI_MSGTYPE_VALUECHANGED || !_timeAxis) return true;
   auto* slider = dynamic_cast<CSliderUI*>(msg->pSender);
   if (slider && slider->GetValue() != _timeAxis->GetZoom())
@@ -286,12 +286,12 @@ bool CPageVideoDubbing::OnClearMuffling(void* param) {
 
 bool CPageVideoDubbing::OnDeleteSubtitleItem(void* param) {
   if (IsClick(param) && _timeAxis)
-    _timeAxis->RemoveSubtitleElement(WideToUtf8(AsNotify(param)->pSender->GetUserData()));
+    _timeAxis->RemoveSubtitleElement(WideToUtf8(PageVideoDubbingAxisAsNotify(param)->pSender->GetUserData()));
   return true;
 }
 
 bool CPageVideoDubbing::OnSubtitleItemTextChanged(void* param) {
-  TNotifyUI* msg = AsNotify(param);
+  TNotifyUI* msg = PageVideoDubbingAxisAsNotify(param);
   if (!msg || msg->sType != DUI_MSGTYPE_TEXTCHANGED || !msg->pSender) return true;
   SetSubtitleText(WideToUtf8(msg->pSender->GetUserData()), msg->pSender->GetText(), 2);
   return true;

@@ -19,9 +19,9 @@ using namespace DuiLib;
 
 namespace {
 
-TNotifyUI* AsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
+TNotifyUI* PageVideoDubbingMaterialAsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
 
-bool IsClick(void* param) { return AsNotify(param) && AsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
+bool PageVideoDubbingMaterialIsClick(void* param) { return PageVideoDubbingMaterialAsNotify(param) && PageVideoDubbingMaterialAsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
 
 std::wstring FileNameOf(const std::wstring& path) {
   return path.substr(path.find_last_of(L'/') + 1);
@@ -39,12 +39,12 @@ bool CPageVideoDubbing::ClipLimitReached() {
 }
 
 bool CPageVideoDubbing::OnAddText(void* param) {
-  if (IsClick(param) && !ClipLimitReached()) EditTextClip("");
+  if (PageVideoDubbingMaterialIsClick(param) && !ClipLimitReached()) EditTextClip("");
   return true;
 }
 
 bool CPageVideoDubbing::OnAddAudio(void* param) {
-  if (IsClick(param) && !ClipLimitReached()) ChooseClipAudioFile("");
+  if (PageVideoDubbingMaterialIsClick(param) && !ClipLimitReached()) ChooseClipAudioFile("");
   return true;
 }
 
@@ -70,7 +70,7 @@ void CPageVideoDubbing::OnClipFileInfo(const Json::Value& result) {
 }
 
 bool CPageVideoDubbing::OnAddMuffling(void* param) {
-  if (!IsClick(param) || !_timeAxis || !Video()) return true;
+  if (!PageVideoDubbingMaterialIsClick(param) || !_timeAxis || !Video()) return true;
   if (!Video()->audioFormat.empty()) {
     const int begin = _timeAxis->GetPlayPos();
     _timeAxis->AddMufflingElement(L"消声片段", begin, begin + 5000);
@@ -81,7 +81,7 @@ bool CPageVideoDubbing::OnAddMuffling(void* param) {
 }
 
 bool CPageVideoDubbing::OnSubtitleTextChanged(void* param) {
-  TNotifyUI* msg = AsNotify(param);
+  TNotifyUI* msg = PageVideoDubbingMaterialAsNotify(param);
   if (!msg || msg->sType != DUI_MSGTYPE_TEXTCHANGED) return true;
   auto* panel = Find<CControlUI>(L"ver_set_subtitle_text");
   if (!panel || panel->GetUserData().empty()) return true;
@@ -90,7 +90,7 @@ bool CPageVideoDubbing::OnSubtitleTextChanged(void* param) {
 }
 
 bool CPageVideoDubbing::OnSelectFontColor(void* param) {
-  TNotifyUI* msg = AsNotify(param);
+  TNotifyUI* msg = PageVideoDubbingMaterialAsNotify(param);
   if (!msg || !msg->pSender) return true;
   if (msg->sType == DUI_MSGTYPE_CLICK) {
     const RECT rc = msg->pSender->GetPos();
@@ -148,7 +148,7 @@ void CPageVideoDubbing::StartClipRecognition(std::string id) {
 }
 
 bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
-  if (!IsClick(param) || !_timeAxis) return true;
+  if (!PageVideoDubbingMaterialIsClick(param) || !_timeAxis) return true;
   _batch.Reset();
   _batchIsVideo = false;
   _batchFailureReason.clear();
@@ -184,7 +184,7 @@ bool CPageVideoDubbing::OnRecognizeAudioSubtitle(void* param) {
 }
 
 bool CPageVideoDubbing::OnRecognizeVideoSubtitle(void* param) {
-  if (!IsClick(param)) return true;
+  if (!PageVideoDubbingMaterialIsClick(param)) return true;
   if (!Video() || Video()->audioFormat.empty()) {
     _host->ShowMsgBox(L"提示", L"您选择的视频不含音频，无法识别原声字幕！", 1, false);
     return true;

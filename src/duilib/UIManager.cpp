@@ -276,7 +276,7 @@ CControlUI* CollectNames(CControlUI* pThis, LPVOID pData) {
 
 CControlUI* FindByPoint(CControlUI* pThis, LPVOID) { return pThis; }
 
-CControlUI* FindByName(CControlUI* pThis, LPVOID pData) {
+CControlUI* FindControlByName(CControlUI* pThis, LPVOID pData) {
   return pThis->GetName() == static_cast<const wchar_t*>(pData) ? pThis : nullptr;
 }
 
@@ -349,7 +349,7 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
 CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent, LPCTSTR pstrName) const {
   if (!pParent) pParent = m_pRoot;
   if (!pParent || !pstrName) return nullptr;
-  return pParent->FindControl(FindByName, const_cast<wchar_t*>(pstrName), UIFIND_ALL);
+  return pParent->FindControl(FindControlByName, const_cast<wchar_t*>(pstrName), UIFIND_ALL);
 }
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl) {

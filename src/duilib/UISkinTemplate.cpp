@@ -19,7 +19,7 @@ namespace {
 
 using Node = CSkinTemplate::Node;
 
-std::wstring Wide(const char* s) { return platform::Utf8ToWideString(s ? s : ""); }
+std::wstring WideText(const char* s) { return platform::Utf8ToWideString(s ? s : ""); }
 
 // Lines are counted from one node to the next, in document order: counting each from the
 // start made a large skin quadratic.
@@ -44,10 +44,10 @@ class LineCounter {
 };
 
 void Convert(const pugi::xml_node& from, Node& to, LineCounter& lines) {
-  to.tag = Wide(from.name());
+  to.tag = WideText(from.name());
   to.line = lines.LineOf(from.offset_debug());
   for (const pugi::xml_attribute& a : from.attributes()) {
-    to.attributes.emplace_back(Wide(a.name()), Wide(a.value()));
+    to.attributes.emplace_back(WideText(a.name()), WideText(a.value()));
   }
   for (pugi::xml_node child = from.first_child(); child; child = child.next_sibling()) {
     if (child.type() != pugi::node_element) continue;
@@ -187,7 +187,7 @@ bool CSkinTemplate::Load(const std::wstring& xml, std::wstring& error) {
   if (!r) {
     LineCounter lines(bytes);
     error =
-        _source + L":" + std::to_wstring(lines.LineOf(r.offset)) + L": " + Wide(r.description());
+        _source + L":" + std::to_wstring(lines.LineOf(r.offset)) + L": " + WideText(r.description());
     return false;
   }
   LineCounter lines(bytes);

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
+std::wstring WideParam(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
 
 std::wstring Format(const wchar_t* format, double value) {
   wchar_t text[64];
@@ -32,7 +32,7 @@ void AppendChain(std::wstring& graph, const std::wstring& chain) {
   graph += chain;
 }
 
-const Json::Value& Member(const Json::Value& object, const char* key) {
+const Json::Value& FoundMember(const Json::Value& object, const char* key) {
   if (!object.isObject()) return Json::Value::nullSingleton();
   const Json::Value* member = object.find(key, key + std::char_traits<char>::length(key));
   return member != nullptr ? *member : Json::Value::nullSingleton();
@@ -43,43 +43,43 @@ const Json::Value& Member(const Json::Value& object, const char* key) {
 std::string ReadDubbingProject(const Json::Value& params, DubbingProject& p) {
   p = DubbingProject{};
   p.fileDuration = JsonGetInt64(params, "fileduration", 0);
-  const Json::Value& input = Member(params, "input");
+  const Json::Value& input = FoundMember(params, "input");
   if (input.isNull()) return "缺少输入参数!";
-  const Json::Value& video = Member(input, "video");
+  const Json::Value& video = FoundMember(input, "video");
   if (video.isNull()) return "缺少输入视频参数!";
   p.haveAudio = JsonGetBool("haveaudio", video, false);
-  p.videoPath = Wide(JsonGetString(video, "videopath", ""));
+  p.videoPath = WideParam(JsonGetString(video, "videopath", ""));
   p.videoVolume = JsonGetInt(video, "vol", 100);
   p.videoFormat = JsonGetString(video, "videoformat", "");
-  p.videoBitrate = Wide(JsonGetString(video, "vbitrate", ""));
-  const Json::Value& muffling = Member(input, "muffling");
+  p.videoBitrate = WideParam(JsonGetString(video, "vbitrate", ""));
+  const Json::Value& muffling = FoundMember(input, "muffling");
   if (muffling.isArray()) {
     for (const Json::Value& range : muffling) {
       p.muffling.push_back({JsonGetInt64(range, "begin", 0), JsonGetInt64(range, "end", 0)});
     }
   }
-  const Json::Value& audio = Member(input, "audio");
+  const Json::Value& audio = FoundMember(input, "audio");
   if (audio.isArray()) {
     for (const Json::Value& clip : audio) {
-      p.clips.push_back({Wide(JsonGetString(clip, "audiopath", "")),
+      p.clips.push_back({WideParam(JsonGetString(clip, "audiopath", "")),
                          static_cast<int32_t>(JsonGetInt64(clip, "begin", 0)),
                          JsonGetInt(clip, "channel", 1), JsonGetInt(clip, "vol", 100)});
     }
   }
-  p.output = Wide(JsonGetString(params, "output", ""));
-  p.rootDir = Wide(JsonGetString(params, "rootdir", ""));
-  p.subtitleFile = Wide(JsonGetString(params, "subtitlefile", ""));
-  p.fontsDir = Wide(JsonGetString(params, "fontsdir", ""));
-  p.size = Wide(JsonGetString(params, "size", ""));
-  p.musicPath = Wide(JsonGetString(params, "bg_music_file_path", ""));
+  p.output = WideParam(JsonGetString(params, "output", ""));
+  p.rootDir = WideParam(JsonGetString(params, "rootdir", ""));
+  p.subtitleFile = WideParam(JsonGetString(params, "subtitlefile", ""));
+  p.fontsDir = WideParam(JsonGetString(params, "fontsdir", ""));
+  p.size = WideParam(JsonGetString(params, "size", ""));
+  p.musicPath = WideParam(JsonGetString(params, "bg_music_file_path", ""));
   p.musicVolume = JsonGetInt(params, "bg_music_voice", 10);
   // The editor sends the delay as typed text; the integer getter reads its leading digits.
   p.musicDelay = JsonGetInt(params, "bgm_play_delay", 0);
   p.addWatermark = JsonGetBool("addwatermark", params, false);
-  const Json::Value& watermark = Member(params, "watermark");
+  const Json::Value& watermark = FoundMember(params, "watermark");
   if (watermark.isObject()) {
     p.hasWatermark = true;
-    p.watermarkPath = Wide(JsonGetString(watermark, "watermarkpath", ""));
+    p.watermarkPath = WideParam(JsonGetString(watermark, "watermarkpath", ""));
     p.watermarkX = static_cast<int>(JsonGetInt64(watermark, "x", 0));
     p.watermarkY = static_cast<int>(JsonGetInt64(watermark, "y", 0));
   }

@@ -33,7 +33,7 @@ void AddOption(std::vector<std::wstring>& options, const wchar_t* name, const st
   options.push_back(value);
 }
 
-const Json::Value& Member(const Json::Value& object, const char* key) {
+const Json::Value& OptionMember(const Json::Value& object, const char* key) {
   if (!object.isObject()) return Json::Value::nullSingleton();
   return object[key];
 }
@@ -84,7 +84,7 @@ void AddVideoFilters(FFMpegFuncTask& task, bool dropVideo, std::wstring& video, 
                      std::to_wstring(x) + L":" + std::to_wstring(y));
   }
 
-  const Json::Value& logos = Member(params, "delogo");
+  const Json::Value& logos = OptionMember(params, "delogo");
   if (logos.isArray()) {
     for (const Json::Value& logo : logos) {
       const int lx = Low32(JsonGetInt64(logo, "x", -1));
@@ -172,7 +172,7 @@ bool BuildFFmpegOptions(std::vector<std::wstring>& options, FFMpegFuncTask& task
   AddTo(video, marks.textChain);
 
   std::wstring stack;
-  const Json::Value& inputs = Member(params, "input");
+  const Json::Value& inputs = OptionMember(params, "input");
   if (task._funcType == 18 && inputs.isArray() && inputs.size() >= 2) {
     stack = (JsonGetInt(params, "mergedirection", 0) == 0 ? L"hstack" : L"vstack");
     stack += L"=inputs=" + std::to_wstring(inputs.size());

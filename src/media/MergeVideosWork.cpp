@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kMergeFailed[] = "合并视频失败!";
 
-bool Finish(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
+bool FinishMerge(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
   if (!failure.empty()) MEDIA_LOG(2, L"MergeVideos: %hs", failure.c_str());
   msg->msg = failure;
   MEDIA_LOG(4, L"end MergeVideos.");
@@ -78,19 +78,19 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   const Json::Value& params = task._params;
   const Json::Value& inputs = params.isObject() ? params["input"] : Json::Value::nullSingleton();
   if (!inputs.isArray() || inputs.size() < 2) {
-    return Finish(msg, "input应该是大于1个的数组!", false);
+    return FinishMerge(msg, "input应该是大于1个的数组!", false);
   }
   const std::wstring output = ParamText(params, "output");
-  if (output.empty()) return Finish(msg, "输出文件路径不能为空!", false);
+  if (output.empty()) return FinishMerge(msg, "输出文件路径不能为空!", false);
   const std::string size = JsonGetString(params, "size", "");
-  if (size.empty()) return Finish(msg, "请设置输出视频分辨率!", false);
+  if (size.empty()) return FinishMerge(msg, "请设置输出视频分辨率!", false);
   const std::size_t x = size.find('x');
   const int targetWidth = x == std::string::npos ? 0 : std::atoi(size.substr(0, x).c_str());
   const int targetHeight = x == std::string::npos ? 0 : std::atoi(size.substr(x + 1).c_str());
-  if (targetWidth < 1 || targetHeight < 1) return Finish(msg, "设置的输出视频分辨率不正确!", false);
+  if (targetWidth < 1 || targetHeight < 1) return FinishMerge(msg, "设置的输出视频分辨率不正确!", false);
   // Every input is checked before any work starts.
   for (const Json::Value& input : inputs) {
-    if (!RegularFileExists(ParamText(input, "file"))) return Finish(msg, "输入文件不存在!", false);
+    if (!RegularFileExists(ParamText(input, "file"))) return FinishMerge(msg, "输入文件不存在!", false);
   }
 
   PrepareOutputFile(output);
@@ -109,7 +109,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     const int width = static_cast<int>(JsonGetInt64(input, "width", 0));
     const int height = static_cast<int>(JsonGetInt64(input, "height", 0));
     std::wstring part;
-    if (!MakeTmpFileBeside(L".ts", part, output, task)) return Finish(msg, kMergeFailed, false);
+    if (!MakeTmpFileBeside(L".ts", part, output, task)) return FinishMerge(msg, kMergeFailed, false);
     std::vector<std::wstring> args = {L"-y", L"-i", FFmpegPathArg(file)};
     if (HasNoSound(file)) {
       args.insert(args.end(), {L"-f", L"lavfi", L"-i", L"anullsrc=r=44100:cl=stereo", L"-map",
@@ -126,7 +126,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     GetDirOfPath(folder, FFmpegPathArg(file));
     std::wstring errorText;
     if (!RunFFmpeg(context, errorText, task, args, true, folder) || !RegularFileExists(part)) {
-      return Finish(msg, kMergeFailed, false);
+      return FinishMerge(msg, kMergeFailed, false);
     }
     if (!list.empty()) list += "\n";
     list += ConcatListLine(platform::WideToUtf8String(part));
@@ -137,7 +137,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   std::wstring joined;
   if (!MakeTmpFileBeside(L".txt", listFile, output, task) || !WriteStringToFile(listFile, list) ||
       !MakeTmpFileBeside(L".ts", joined, output, task)) {
-    return Finish(msg, kMergeFailed, false);
+    return FinishMerge(msg, kMergeFailed, false);
   }
   task._progressScale = 10;
   task._mediaDuration = 0;
@@ -146,7 +146,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
                  {L"-y", L"-f", L"concat", L"-safe", L"0", L"-i", listFile, L"-c", L"copy", joined},
                  true) ||
       !RegularFileExists(joined)) {
-    return Finish(msg, kMergeFailed, false);
+    return FinishMerge(msg, kMergeFailed, false);
   }
   task._progressOffset += task._progressScale;
   task._progressScale = 60;
@@ -167,10 +167,10 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     OutputStaging staging(output);
     args.push_back(staging.Path());
     if (!RunFFmpeg(context, errorText, task, args, true) || !staging.Commit()) {
-      return Finish(msg, kMergeFailed, false);
+      return FinishMerge(msg, kMergeFailed, false);
     }
   }
   GetMediaInfo(context, output, task, true, msg);
   task._progressOffset += task._progressScale;
-  return Finish(msg, "", true);
+  return FinishMerge(msg, "", true);
 }

@@ -17,13 +17,13 @@
 
 namespace {
 
-std::wstring FolderOf(const std::wstring& path) {
+std::wstring ArgFolderOf(const std::wstring& path) {
   std::wstring folder;
   GetDirOfPath(folder, FFmpegPathArg(path));
   return folder;
 }
 
-bool Finish(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
+bool FinishWork(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
   msg->msg = failure;
   return ok;
 }
@@ -82,9 +82,9 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
                   const std::shared_ptr<FFMpegFuncMsg>& msg) {
   MEDIA_LOG(4, L"begin ProcessMedia.");
   const std::wstring input = ParamText(task._params, "input");
-  if (!RegularFileExists(input)) return Finish(msg, "输入文件不存在!", false);
+  if (!RegularFileExists(input)) return FinishWork(msg, "输入文件不存在!", false);
   const std::wstring output = ParamText(task._params, "output");
-  if (output.empty()) return Finish(msg, "输出文件路径不能为空!", false);
+  if (output.empty()) return FinishWork(msg, "输出文件路径不能为空!", false);
 
   const int type = task._funcType;
   const bool dropVideo = type == 4 || type == 6;
@@ -94,7 +94,7 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   std::string failure;
   if (!BuildFFmpegOptions(options, task, cut, dropAudio, dropVideo, failure, context)) {
     DeleteTmpFolderBeside(output, task);
-    return Finish(msg, failure, false);
+    return FinishWork(msg, failure, false);
   }
   if (type == 5) options.push_back(L"-an");
   if (type == 6) options.push_back(L"-vn");
@@ -114,12 +114,12 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
     if (!cut.empty()) args.push_back(L"-shortest");
     args.push_back(staging.Path());
     std::wstring errorText;
-    ok = RunFFmpeg(context, errorText, task, args, true, FolderOf(input)) && staging.Commit();
+    ok = RunFFmpeg(context, errorText, task, args, true, ArgFolderOf(input)) && staging.Commit();
   }
   DeleteTmpFolderBeside(output, task);
   if (!ok) {
     MEDIA_LOG(2, L"ProcessMedia failed for %ls", output.c_str());
-    return Finish(msg, "视频处理失败!", false);
+    return FinishWork(msg, "视频处理失败!", false);
   }
   if (type == 12) {
     const std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
@@ -132,7 +132,7 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
     GetMediaInfo(context, output, task, true, msg);
   }
   MEDIA_LOG(4, L"end ProcessMedia.");
-  return Finish(msg, "", true);
+  return FinishWork(msg, "", true);
 }
 
 bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
@@ -140,15 +140,15 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   MEDIA_LOG(4, L"begin StackVideos.");
   const Json::Value& list =
       task._params.isObject() ? task._params["input"] : Json::Value::nullSingleton();
-  if (!list.isArray() || list.size() < 2) return Finish(msg, "input应该是大于1个的数组!", false);
+  if (!list.isArray() || list.size() < 2) return FinishWork(msg, "input应该是大于1个的数组!", false);
   const std::wstring output = ParamText(task._params, "output");
-  if (output.empty()) return Finish(msg, "输出文件路径不能为空!", false);
+  if (output.empty()) return FinishWork(msg, "输出文件路径不能为空!", false);
   std::vector<std::wstring> inputs;
   for (const Json::Value& element : list) {
     // A number or an object is no path.
     const std::wstring path =
         element.isString() ? platform::Utf8ToWideString(element.asString()) : std::wstring();
-    if (!RegularFileExists(path)) return Finish(msg, "输入文件不存在!", false);
+    if (!RegularFileExists(path)) return FinishWork(msg, "输入文件不存在!", false);
     inputs.push_back(path);
   }
   const bool sideBySide = JsonGetInt(task._params, "mergedirection", 0) == 0;
@@ -156,7 +156,7 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   const std::string size = JsonGetString(task._params, "size", "");
   if (std::string refused = CheckStackSizes(inputs, sideBySide, size, firstRate);
       !refused.empty()) {
-    return Finish(msg, refused, false);
+    return FinishWork(msg, refused, false);
   }
 
   std::vector<std::wstring> options;
@@ -164,7 +164,7 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   std::string failure;
   if (!BuildFFmpegOptions(options, task, cut, false, false, failure, context)) {
     DeleteTmpFolderBeside(output, task);
-    return Finish(msg, failure, false);
+    return FinishWork(msg, failure, false);
   }
   // Pictures of different rates meet in the stacking filter at every rate's instants; without
   // one output rate FFmpeg writes a frame for each of them, thousands a second.
@@ -187,8 +187,8 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
     ok = RunFFmpeg(context, errorText, task, args, true) && staging.Commit();
   }
   DeleteTmpFolderBeside(output, task);
-  if (!ok) return Finish(msg, "合并视频失败!", false);
+  if (!ok) return FinishWork(msg, "合并视频失败!", false);
   GetMediaInfo(context, output, task, true, msg);
   MEDIA_LOG(4, L"end StackVideos.");
-  return Finish(msg, "", true);
+  return FinishWork(msg, "", true);
 }

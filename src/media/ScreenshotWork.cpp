@@ -15,7 +15,7 @@
 
 namespace {
 
-int Low32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+int ShotLow32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
 struct ShotOptions {
   std::wstring input;
@@ -80,10 +80,10 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
   } else {
     const int64_t begin = JsonGetInt64(params, "beginpos", 0);
     shot.size = ParamText(params, "size");
-    const int x = Low32(JsonGetInt64(params, "x", -1));
-    const int y = Low32(JsonGetInt64(params, "y", -1));
-    const int width = Low32(JsonGetInt64(params, "width", -1));
-    const int height = Low32(JsonGetInt64(params, "height", -1));
+    const int x = ShotLow32(JsonGetInt64(params, "x", -1));
+    const int y = ShotLow32(JsonGetInt64(params, "y", -1));
+    const int width = ShotLow32(JsonGetInt64(params, "width", -1));
+    const int height = ShotLow32(JsonGetInt64(params, "height", -1));
     if (x >= 0 && y >= 0 && width > 0 && height > 0) {
       shot.crop = L"crop=" + std::to_wstring(width) + L":" + std::to_wstring(height) + L":" +
                   std::to_wstring(x) + L":" + std::to_wstring(y);

@@ -23,7 +23,7 @@ namespace {
 // user's, Chinese text needs a face that holds it.
 constexpr wchar_t kDefaultFontFamily[] = L"Noto Sans CJK SC";
 
-std::wstring Wide(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
+std::wstring WideText(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
 
 struct PatternFree {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
@@ -66,7 +66,7 @@ bool Covers(FcPattern* font, const std::wstring& text) {
 // a Latin face, so Chinese text would come out as boxes: then take the face fontconfig
 // prefers for the text's language among those that hold all of it.
 std::wstring DrawableFamily(const std::wstring& family, const std::string& textUtf8) {
-  const std::wstring text = Wide(textUtf8);
+  const std::wstring text = WideText(textUtf8);
   FcConfig* config = FcConfigGetCurrent();
   const std::string familyUtf8 = platform::WideToUtf8String(family);
   Pattern asked(FcPatternCreate());
@@ -98,7 +98,7 @@ std::wstring DrawableFamily(const std::wstring& family, const std::string& textU
         FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &name) != FcResultMatch) {
       continue;
     }
-    const std::wstring fallback = Wide(reinterpret_cast<const char*>(name));
+    const std::wstring fallback = WideText(reinterpret_cast<const char*>(name));
     MEDIA_LOG(4, L"watermark font %ls cannot draw the text, using %ls", family.c_str(),
               fallback.c_str());
     return fallback;
@@ -107,12 +107,12 @@ std::wstring DrawableFamily(const std::wstring& family, const std::string& textU
   return family;
 }
 
-const Json::Value& Member(const Json::Value& object, const char* key) {
+const Json::Value& WatermarkMember(const Json::Value& object, const char* key) {
   if (!object.isObject()) return Json::Value::nullSingleton();
   return object[key];
 }
 
-int Low32(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
+int Low32Of(int64_t value) { return static_cast<int>(static_cast<uint32_t>(value)); }
 
 std::wstring Position(const wchar_t* axis, int value, const wchar_t* fromEnd) {
   if (value >= 0) return std::wstring(axis) + L"=" + std::to_wstring(value);
@@ -130,7 +130,7 @@ std::wstring LowerExtension(const std::wstring& path) {
 
 bool AddTexts(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& parts,
               std::string& failure) {
-  const Json::Value& texts = Member(task._params, "drawtext");
+  const Json::Value& texts = WatermarkMember(task._params, "drawtext");
   if (!texts.isArray()) return true;
   for (Json::ArrayIndex i = 0; i < texts.size(); ++i) {
     const Json::Value& item = texts[i];
@@ -144,8 +144,8 @@ bool AddTexts(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& 
     }
     std::wstring filter =
         L"drawtext=textfile=" + EscapeFilterValue(FFmpegPathArg(textFile)) + L":expansion=none";
-    const std::wstring fontFile = Wide(JsonGetString(item, "fontfile", ""));
-    const std::wstring fontName = Wide(JsonGetString(item, "fontname", ""));
+    const std::wstring fontFile = WideText(JsonGetString(item, "fontfile", ""));
+    const std::wstring fontName = WideText(JsonGetString(item, "fontname", ""));
     if (!fontFile.empty()) filter += L":fontfile=" + EscapeFilterValue(FFmpegPathArg(fontFile));
     if (!fontName.empty()) {
       // A font file of the user's is drawn with as it is.
@@ -154,14 +154,14 @@ bool AddTexts(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& 
     } else if (fontFile.empty()) {
       filter += L":font=" + EscapeFilterValue(kDefaultFontFamily);
     }
-    const std::wstring alpha = Wide(JsonGetString(item, "alpha", ""));
+    const std::wstring alpha = WideText(JsonGetString(item, "alpha", ""));
     if (!alpha.empty()) filter += L":alpha=" + EscapeFilterValue(alpha);
     const int64_t fontSize = JsonGetInt64(item, "fontsize", -1);
     if (fontSize > 0) filter += L":fontsize=" + std::to_wstring(fontSize);
     const int64_t fontColor = JsonGetInt64(item, "fontcolor", -1);
     if (fontColor >= 0) filter += L":fontcolor=" + FormatFontColor(fontColor);
-    filter += L":" + Position(L"x", Low32(JsonGetInt64(item, "x", 0)), L"main_w-text_w-");
-    filter += L":" + Position(L"y", Low32(JsonGetInt64(item, "y", 0)), L"main_h-text_h-");
+    filter += L":" + Position(L"x", Low32Of(JsonGetInt64(item, "x", 0)), L"main_w-text_w-");
+    filter += L":" + Position(L"y", Low32Of(JsonGetInt64(item, "y", 0)), L"main_h-text_h-");
     if (!parts.textChain.empty()) parts.textChain += L",";
     parts.textChain += filter;
   }
@@ -185,11 +185,11 @@ bool ResizeGif(FFMpegFuncTask& task, TaskContext* context, const std::wstring& o
 
 bool AddImages(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& parts,
                std::string& failure, TaskContext* context) {
-  const Json::Value& images = Member(task._params, "overlay");
+  const Json::Value& images = WatermarkMember(task._params, "overlay");
   if (!images.isArray()) return true;
   for (Json::ArrayIndex e = 0; e < images.size(); ++e) {
     const Json::Value& item = images[e];
-    std::wstring picture = Wide(JsonGetString(item, "watermarkimage", ""));
+    std::wstring picture = WideText(JsonGetString(item, "watermarkimage", ""));
     if (picture.empty()) break;
     if (!RegularFileExists(picture)) {
       failure = "水印图片不存在!";
@@ -202,10 +202,10 @@ bool AddImages(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts&
       MEDIA_LOG(2, L"watermark picture does not decode: %ls", picture.c_str());
       return false;
     }
-    const int x = Low32(JsonGetInt64(item, "x", 0));
-    const int y = Low32(JsonGetInt64(item, "y", 0));
-    const int width = Low32(JsonGetInt64(item, "width", -1));
-    const int height = Low32(JsonGetInt64(item, "height", -1));
+    const int x = Low32Of(JsonGetInt64(item, "x", 0));
+    const int y = Low32Of(JsonGetInt64(item, "y", 0));
+    const int width = Low32Of(JsonGetInt64(item, "width", -1));
+    const int height = Low32Of(JsonGetInt64(item, "height", -1));
     // Without a wanted size the picture keeps its own.
     const bool resize =
         width > 0 && height > 0 && (image.GetWidth() != width || image.GetHeight() != height);

@@ -26,7 +26,7 @@ const wchar_t* const kFilterNames[6] = {L"opt_all_type",           L"opt_rorero_
                                         L"opt_audio_to_text_type", L"opt_video_to_audio_type",
                                         L"opt_video_to_text_type", L"opt_video_dubbing"};
 
-bool IsClick(void* param) {
+bool PageTaskCenterIsClick(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
   return msg && msg->sType == DUI_MSGTYPE_CLICK;
 }
@@ -223,7 +223,7 @@ int64_t CPageTaskCenter::KeyOfSender(void* param) const {
 }
 
 bool CPageTaskCenter::OnItemPlay(void* param) {
-  if (!IsClick(param)) return true;
+  if (!PageTaskCenterIsClick(param)) return true;
   std::shared_ptr<ToolTaskInfo> task = _model.GetTask(KeyOfSender(param));
   if (task && task->IsFinished() && _runtime.FileExists(task->_outputPath)) {
     GetPageShell().OpenPath(task->_outputPath);
@@ -232,7 +232,7 @@ bool CPageTaskCenter::OnItemPlay(void* param) {
 }
 
 bool CPageTaskCenter::OnItemEdit(void* param) {
-  if (!IsClick(param)) return true;
+  if (!PageTaskCenterIsClick(param)) return true;
   if (CheckPagePlugIn() != 0) return true;
   std::shared_ptr<ToolTaskInfo> task = _model.GetTask(KeyOfSender(param));
   if (!task || !task->IsFinished() || !_runtime.FileExists(task->_outputPath)) return true;
@@ -243,7 +243,7 @@ bool CPageTaskCenter::OnItemEdit(void* param) {
 }
 
 bool CPageTaskCenter::OnItemOpen(void* param) {
-  if (!IsClick(param)) return true;
+  if (!PageTaskCenterIsClick(param)) return true;
   std::shared_ptr<ToolTaskInfo> task = _model.GetTask(KeyOfSender(param));
   if (task && task->IsFinished() && _runtime.FileExists(task->_outputPath)) {
     GetPageShell().ShowInFolder(task->_outputPath);
@@ -252,7 +252,7 @@ bool CPageTaskCenter::OnItemOpen(void* param) {
 }
 
 bool CPageTaskCenter::OnItemDelete(void* param) {
-  if (!IsClick(param)) return true;
+  if (!PageTaskCenterIsClick(param)) return true;
   const int64_t key = KeyOfSender(param);
   if (!_model.GetTask(key)) return true;
   if (Ask(this, L"确定要删除吗？删除后将无法恢复") == 0) RemoveTaskItem(key);
@@ -266,7 +266,7 @@ bool CPageTaskCenter::RemoveTaskItem(int64_t key) {
 }
 
 bool CPageTaskCenter::OnClearList(void* param) {
-  if (!IsClick(param)) return true;
+  if (!PageTaskCenterIsClick(param)) return true;
   if (Ask(this, L"确定要清空列表吗？清空后将无法恢复") != 0) return true;
   for (int64_t key : _model.ClearList()) RemoveRow(key);
   return true;

@@ -17,12 +17,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PathOf(const std::wstring& wide) { return fs::path(platform::WideToUtf8String(wide)); }
+fs::path CrashReportUploadPathOf(const std::wstring& wide) { return fs::path(platform::WideToUtf8String(wide)); }
 
 void RemoveFile(const std::wstring& path) {
   if (path.empty()) return;
   std::error_code error;
-  fs::remove(PathOf(path), error);
+  fs::remove(CrashReportUploadPathOf(path), error);
 }
 
 bool EndsWithNoCase(const std::wstring& text, const std::wstring& tail) {
@@ -61,7 +61,7 @@ std::vector<std::wstring> ListLogFiles(const std::wstring& folder, const LogTime
   std::vector<std::wstring> files;
   if (folder.empty()) return files;
   std::error_code error;
-  for (fs::directory_iterator it(PathOf(folder), error), end; !error && it != end;
+  for (fs::directory_iterator it(CrashReportUploadPathOf(folder), error), end; !error && it != end;
        it.increment(error)) {
     std::error_code statusError;
     if (it->symlink_status(statusError).type() != fs::file_type::regular) continue;

@@ -14,7 +14,7 @@ using namespace DuiLib;
 
 namespace {
 
-CatalogueStore& Catalogue() { return TtsData().GetCatalogueStore(); }
+CatalogueStore& SelectAudioEffectWndCatalogue() { return TtsData().GetCatalogueStore(); }
 
 }  // namespace
 
@@ -41,13 +41,13 @@ std::wstring& CSelectAudioEffectWnd::RememberedGroup() {
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectAudioEffectWnd::GroupRows() const {
-  return RowsOf(Catalogue().GetAudioEffectGroups());
+  return RowsOf(SelectAudioEffectWndCatalogue().GetAudioEffectGroups());
 }
 
 void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
-  const auto group = Catalogue().GetAudioEffectGroup(platform::WideToUtf8String(groupId));
+  const auto group = SelectAudioEffectWndCatalogue().GetAudioEffectGroup(platform::WideToUtf8String(groupId));
   if (!group) return;
-  for (const auto& info : Catalogue().GetAudioEffectInfos(group->itemIds)) {
+  for (const auto& info : SelectAudioEffectWndCatalogue().GetAudioEffectInfos(group->itemIds)) {
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
     AddSampleTile(wideId, L"SelectAudioEffectWnd/tile_item_audioeffect.xml", info->title, false,
                   [this, wideId](CContainerUI* tile) {
@@ -63,7 +63,7 @@ void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
 }
 
 bool CSelectAudioEffectWnd::FindSample(const std::string& id, std::string& url) const {
-  const auto info = Catalogue().GetAudioEffectInfo(id);
+  const auto info = SelectAudioEffectWndCatalogue().GetAudioEffectInfo(id);
   if (!info) return false;
   url = info->path;
   return true;
@@ -71,8 +71,8 @@ bool CSelectAudioEffectWnd::FindSample(const std::string& id, std::string& url) 
 
 void CSelectAudioEffectWnd::OnUseClicked(const std::wstring& id) {
   const std::string narrow = platform::WideToUtf8String(id);
-  if (!Catalogue().GetAudioEffectInfo(narrow)) return;
+  if (!SelectAudioEffectWndCatalogue().GetAudioEffectInfo(narrow)) return;
   _chosenId = id;
-  Catalogue().AddRecentUseAudioEffect(narrow);
+  SelectAudioEffectWndCatalogue().AddRecentUseAudioEffect(narrow);
   ClosePopup(1);
 }

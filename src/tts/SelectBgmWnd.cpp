@@ -18,9 +18,9 @@ using namespace DuiLib;
 
 namespace {
 
-CatalogueStore& Catalogue() { return TtsData().GetCatalogueStore(); }
-std::string Narrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
-std::wstring Wide(const std::string& text) { return platform::Utf8ToWideString(text); }
+CatalogueStore& SelectBgmWndCatalogue() { return TtsData().GetCatalogueStore(); }
+std::string SelectBgmWndNarrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
+std::wstring SelectBgmWndWide(const std::string& text) { return platform::Utf8ToWideString(text); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ std::wstring& CSelectBgmWnd::RememberedGroup() {
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectBgmWnd::GroupRows() const {
-  return RowsOf(Catalogue().GetBgMusicGroups());
+  return RowsOf(SelectBgmWndCatalogue().GetBgMusicGroups());
 }
 
 // The first group after the recently used one; a catalogue of one group shows that group rather
@@ -58,8 +58,8 @@ std::vector<CCataloguePickerWnd::GroupRow> CSelectBgmWnd::GroupRows() const {
 int CSelectBgmWnd::FirstGroupIndex(int rowCount) const { return rowCount > 1 ? 1 : 0; }
 
 void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
-  const std::string narrowGroup = Narrow(groupId);
-  const auto group = Catalogue().GetBgMusicGroup(narrowGroup);
+  const std::string narrowGroup = SelectBgmWndNarrow(groupId);
+  const auto group = SelectBgmWndCatalogue().GetBgMusicGroup(narrowGroup);
   if (!group) return;
   if (narrowGroup != GetRecentUseGroupId() && narrowGroup != GetBgMusicFixedGroupIdA() &&
       narrowGroup != GetBgMusicFixedGroupIdB()) {
@@ -72,8 +72,8 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
       }
     }
   }
-  for (const auto& info : Catalogue().GetBgMusicInfos(group->itemIds)) {
-    const std::wstring wideId = Wide(info->id);
+  for (const auto& info : SelectBgmWndCatalogue().GetBgMusicInfos(group->itemIds)) {
+    const std::wstring wideId = SelectBgmWndWide(info->id);
     AddSampleTile(wideId, L"SelectBgmWnd/tile_item_bgm.xml", info->title, true,
                   [this, wideId](CContainerUI* tile) {
                     for (const wchar_t* name : {L"opt_play", L"btn_use", L"opt_sel"}) {
@@ -84,7 +84,7 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
 }
 
 bool CSelectBgmWnd::FindSample(const std::string& id, std::string& url) const {
-  const auto info = Catalogue().GetBgMusicInfo(id);
+  const auto info = SelectBgmWndCatalogue().GetBgMusicInfo(id);
   if (!info) return false;
   url = info->path;
   return true;
@@ -103,20 +103,20 @@ void CSelectBgmWnd::Finish(const std::wstring& id, const std::wstring& localPath
 }
 
 void CSelectBgmWnd::OnUseClicked(const std::wstring& id) {
-  const std::string narrow = Narrow(id);
-  const auto info = Catalogue().GetBgMusicInfo(narrow);
+  const std::string narrow = SelectBgmWndNarrow(id);
+  const auto info = SelectBgmWndCatalogue().GetBgMusicInfo(narrow);
   if (!info) return;
   // The choice is handed back only together with what the caller needs: outside mode 1 that is
   // the music's file, so a piece that cannot be fetched is no choice at all.
   if (_mode == 1) {
-    Catalogue().AddRecentUseBgMusic(narrow);
+    SelectBgmWndCatalogue().AddRecentUseBgMusic(narrow);
     Finish(id, L"");
     return;
   }
   const std::wstring cache =
       info->path.empty() ? std::wstring() : LogicMgr::GetAudioCachePath(L".mp3", info->path);
   if (FileExists(cache)) {
-    Catalogue().AddRecentUseBgMusic(narrow);
+    SelectBgmWndCatalogue().AddRecentUseBgMusic(narrow);
     Finish(id, cache);
     return;
   }
@@ -137,8 +137,8 @@ void CSelectBgmWnd::OnDownloadResult(const DownloadFileMsg& msg, bool ok) {
     TtsNotices::Toast(GetHWND(), L"加载音乐失败!");
     return;
   }
-  Catalogue().AddRecentUseBgMusic(msg.id);
-  Finish(Wide(msg.id), msg.localPath);
+  SelectBgmWndCatalogue().AddRecentUseBgMusic(msg.id);
+  Finish(SelectBgmWndWide(msg.id), msg.localPath);
 }
 
 void CSelectBgmWnd::OnPickerNotify(const std::wstring& name, const std::wstring& type) {

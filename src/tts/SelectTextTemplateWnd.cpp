@@ -19,7 +19,7 @@ using namespace DuiLib;
 
 namespace {
 
-CatalogueStore& Catalogue() { return TtsData().GetCatalogueStore(); }
+CatalogueStore& SelectTextTemplateWndCatalogue() { return TtsData().GetCatalogueStore(); }
 
 void SetArrow(CControlUI* button, const wchar_t* file) {
   const std::wstring normal =
@@ -55,14 +55,14 @@ std::wstring& CSelectTextTemplateWnd::RememberedGroup() {
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectTextTemplateWnd::GroupRows() const {
-  return RowsOf(Catalogue().GetTextTemplateGroups());
+  return RowsOf(SelectTextTemplateWndCatalogue().GetTextTemplateGroups());
 }
 
 void CSelectTextTemplateWnd::FillGroup(const std::wstring& groupId) {
   auto* list = dynamic_cast<CRkUIList*>(_groupView);
-  const auto group = Catalogue().GetTextTemplateGroup(groupId);
+  const auto group = SelectTextTemplateWndCatalogue().GetTextTemplateGroup(groupId);
   if (!list || !group) return;
-  for (const auto& info : Catalogue().GetTextTemplateInfos(group->itemIds)) {
+  for (const auto& info : SelectTextTemplateWndCatalogue().GetTextTemplateInfos(group->itemIds)) {
     CContainerUI* item = BuildItem(L"SelectTextTemplateWnd/list_item_text.xml");
     if (!item) continue;
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
@@ -123,7 +123,7 @@ bool CSelectTextTemplateWnd::OnTileNotify(void* param) {
     if (!text) return true;
     _chosenText = text->GetText().GetData();
     const std::string id = platform::WideToUtf8String(msg->pSender->GetUserData().GetData());
-    if (Catalogue().GetTextTemplateInfo(id)) Catalogue().AddRecentUseTextTemplate(id);
+    if (SelectTextTemplateWndCatalogue().GetTextTemplateInfo(id)) SelectTextTemplateWndCatalogue().AddRecentUseTextTemplate(id);
     ClosePopup(1);
   }
   return true;

@@ -13,7 +13,7 @@ using namespace DuiLib;
 
 namespace {
 
-bool& IsOpen() {
+bool& ShowSensitiveWordsWndIsOpen() {
   static bool open = false;
   return open;
 }
@@ -28,13 +28,13 @@ CShowSensitiveWordsWnd::CShowSensitiveWordsWnd() {
 CShowSensitiveWordsWnd::~CShowSensitiveWordsWnd() = default;
 
 bool CShowSensitiveWordsWnd::Open(std::wstring& text, const std::wstring& marked) {
-  if (IsOpen()) return false;
-  IsOpen() = true;
+  if (ShowSensitiveWordsWndIsOpen()) return false;
+  ShowSensitiveWordsWndIsOpen() = true;
   auto wnd = std::make_unique<CShowSensitiveWordsWnd>();
   wnd->SetTexts(marked, text);
   wnd->ShowPopupCentered(nullptr, 1);
   text = wnd->GetText();
-  IsOpen() = false;
+  ShowSensitiveWordsWndIsOpen() = false;
   return true;
 }
 

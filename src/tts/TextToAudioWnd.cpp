@@ -21,9 +21,9 @@ using namespace DuiLib;
 
 namespace {
 
-constexpr UINT_PTR kRestoreTimer = 100001;
+constexpr UINT_PTR kTextToAudioWndRestoreTimer = 100001;
 
-const wchar_t* kPlaceholder =
+const wchar_t* kTextToAudioWndPlaceholder =
     L"制作教程步骤\r\r步骤1：在这里输入或者粘贴需要转换的文字或在下方选择文字模板\r\r步骤2："
     L"可在下方选择您想要的不同语音配置\r\r步骤3：开始使用或者试听一下";
 
@@ -37,7 +37,7 @@ int32_t StartTask(int funcType, const std::string& tag2, const std::string& para
   return LogicMgr::Instance().FFMpeg(funcType, params, CTextToAudioWnd::kCallerTag, tag2);
 }
 
-std::string JoinIds(const std::vector<std::string>& ids) {
+std::string TextToAudioWndJoinIds(const std::vector<std::string>& ids) {
   std::string joined;
   for (const std::string& id : ids) joined += (joined.empty() ? "" : ",") + id;
   return joined;
@@ -89,7 +89,7 @@ void CTextToAudioWnd::SetClip(const std::string& clipJsonText) {
 
 void CTextToAudioWnd::InitWindow() {
   BasePopWnd::InitWindow();
-  _controller.Bind(_pm, _pm.GetRoot(), kPlaceholder);
+  _controller.Bind(_pm, _pm.GetRoot(), kTextToAudioWndPlaceholder);
   for (const wchar_t* name : {L"btn_try_listen", L"btn_start_convert"}) {
     if (CControlUI* button = _pm.FindControl(name)) {
       button->OnNotify += MakeDelegate(this, &CTextToAudioWnd::OnActionNotify);
@@ -109,12 +109,12 @@ void CTextToAudioWnd::InitWindow() {
 
 void CTextToAudioWnd::ArmRestoreTimer() {
   if (_timerArmed) return;
-  _timerArmed = SetTimer(kRestoreTimer, 10);
+  _timerArmed = SetTimer(kTextToAudioWndRestoreTimer, 10);
 }
 
 LRESULT CTextToAudioWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
-  if (wParam != kRestoreTimer) return BasePopWnd::OnTimer(uMsg, wParam, lParam, handled);
-  KillTimer(kRestoreTimer);
+  if (wParam != kTextToAudioWndRestoreTimer) return BasePopWnd::OnTimer(uMsg, wParam, lParam, handled);
+  KillTimer(kTextToAudioWndRestoreTimer);
   _timerArmed = false;
   _controller.RestoreSelection();
   handled = true;
@@ -196,7 +196,7 @@ void CTextToAudioWnd::StartTextToAudioTask(const std::wstring& text, bool previe
   const TtsVoiceSettings settings = _controller.VoiceSettings();
   const TtsClipRequest request =
       BuildClipRequest(text, preview, settings, TtsData().GetCatalogueStore(), CurrentCommonKeys());
-  if (preview && !request.effectIds.empty()) ReportSoundEffects("1", JoinIds(request.effectIds));
+  if (preview && !request.effectIds.empty()) ReportSoundEffects("1", TextToAudioWndJoinIds(request.effectIds));
   _clipJson["anchorId"] = settings.voiceId;
   _clipJson["volume"] = settings.volume;
   _clipJson["speech_rate"] = settings.speed;

@@ -48,7 +48,7 @@ std::wstring QrPicturePrefix() {
   return host + kQrPicturePath;
 }
 
-void SetVisible(CControlUI* control, bool visible) {
+void ShowIfPresent(CControlUI* control, bool visible) {
   if (control) control->SetVisible(visible);
 }
 
@@ -178,8 +178,8 @@ bool CLoginWnd::OnOptionNotify(void* param) {
   auto* option = static_cast<COptionUI*>(msg->pSender);
   if (!option->IsSelected()) return true;
   const bool code = option == _optCode;
-  SetVisible(_rowCode, code);
-  SetVisible(_rowPassword, !code);
+  ShowIfPresent(_rowCode, code);
+  ShowIfPresent(_rowPassword, !code);
   if (_optCode) _optCode->SetFixedWidth(code ? 90 : 60);
   return true;
 }
@@ -256,9 +256,9 @@ void CLoginWnd::OnWechatClick() {
   }
   if (!_qrState.empty()) RequestScanStatus();
   if (_tabOper) _tabOper->SelectItem(kQrTab);
-  SetVisible(_btnWechat, false);
-  SetVisible(_btnQQ, true);
-  SetVisible(_btnPhone, true);
+  ShowIfPresent(_btnWechat, false);
+  ShowIfPresent(_btnQQ, true);
+  ShowIfPresent(_btnPhone, true);
 }
 
 void CLoginWnd::OnQQClick() {
@@ -272,9 +272,9 @@ void CLoginWnd::OnQQClick() {
 void CLoginWnd::OnPhoneClick() {
   DisarmPoll();
   if (_tabOper) _tabOper->SelectItem(kPhoneTab);
-  SetVisible(_btnWechat, true);
-  SetVisible(_btnQQ, true);
-  SetVisible(_btnPhone, false);
+  ShowIfPresent(_btnWechat, true);
+  ShowIfPresent(_btnQQ, true);
+  ShowIfPresent(_btnPhone, false);
 }
 
 void CLoginWnd::ArmPoll() { _pollArmed = SetTimer(kScanPollTimer, kScanPollMs); }

@@ -22,7 +22,7 @@ constexpr int kEndReached = 0x109;
 constexpr int kTimeChanged = 0x10B;
 constexpr int kStillPicture = 3;
 
-bool IsType(void* param, const wchar_t* type) {
+bool IsNotifyType(void* param, const wchar_t* type) {
   const auto* msg = static_cast<const TNotifyUI*>(param);
   return msg != nullptr && msg->sType == type;
 }
@@ -217,26 +217,26 @@ bool CPageBody::PlayPreview(bool play) {
 }
 
 bool CPageBody::OnPlayVideoNotify(void* param) {
-  if (IsType(param, L"selectchanged")) OnPlayVideoSelectChanged();
+  if (IsNotifyType(param, L"selectchanged")) OnPlayVideoSelectChanged();
   return true;
 }
 
 bool CPageBody::OnVolumeNotify(void* param) {
-  if (IsType(param, L"valuechanged")) OnVolumeChanged();
+  if (IsNotifyType(param, L"valuechanged")) OnVolumeChanged();
   return true;
 }
 
 bool CPageBody::OnProgressNotify(void* param) {
-  if (IsType(param, L"valuechanged")) OnProgressChanged();
+  if (IsNotifyType(param, L"valuechanged")) OnProgressChanged();
   return true;
 }
 
 bool CPageBody::OnUnitProgressNotify(void* param) {
-  if (IsType(param, L"my_change_play_progress")) {
+  if (IsNotifyType(param, L"my_change_play_progress")) {
     OnPlayMarkerMoved();
-  } else if (IsType(param, L"my_change_start_progress")) {
+  } else if (IsNotifyType(param, L"my_change_start_progress")) {
     OnStartMarkerMoved();
-  } else if (IsType(param, L"my_change_end_progress")) {
+  } else if (IsNotifyType(param, L"my_change_end_progress")) {
     OnEndMarkerMoved();
   }
   return true;

@@ -80,7 +80,7 @@ bool ParseMedia(libvlc_media_t* media, int& width, int& height) {
   return count > 0;
 }
 
-bool IsExistingFile(const std::wstring& path) {
+bool IsExistingMediaFile(const std::wstring& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(platform::WideToUtf8String(path), error);
 }
@@ -205,7 +205,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _displayWidth = displayWidth;
   _displayHeight = displayHeight;
   _mediaKind = 1;
-  if (path.empty() || !IsExistingFile(path)) return false;
+  if (path.empty() || !IsExistingMediaFile(path)) return false;
   _mediaKind = 0;
   _mediaPath.clear();
   ReleasePlayer();
