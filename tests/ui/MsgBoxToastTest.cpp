@@ -378,7 +378,8 @@ TEST_F(ToastTest, TimedToastClosesItselfAndBusyToastStays) {
   const int tipWidth = busy->GetPaintManager().FindControl(L"txt_tip")->GetFixedWidth();
   EXPECT_EQ(busy->GetWindowRect().Width(), tipWidth + 70);
   EXPECT_EQ(gif->GetPadding().top, (busy->GetWindowRect().Height() - 20) / 2);
-  duitest::RunUntil([] { return false; }, 100);
+  // Its only way to close itself is the close timer, and it has none: it stays until hidden.
+  EXPECT_FALSE(busy->KillTimer(CShowToastWnd::kCloseTimer));
   EXPECT_EQ(main->GetToast(), busy);
   main->HideBusyToast();
   EXPECT_TRUE(IsWindowEnabled(main->GetHWND()));
