@@ -73,21 +73,35 @@ const wchar_t* SourceName(const wchar_t* sourceFile) {
   return name;
 }
 
-std::vector<wchar_t>& FormatBuffer() {
-  thread_local std::vector<wchar_t> buffer(1024);
-  return buffer;
+// Set when the calling thread's buffer has been destroyed; a plain flag, readable until the
+// thread is gone.
+thread_local bool t_formatBufferGone = false;
+
+struct FormatBufferSlot {
+  std::vector<wchar_t> buffer = std::vector<wchar_t>(1024);
+  ~FormatBufferSlot() { t_formatBufferGone = true; }
+};
+
+// The calling thread's buffer, or `spare` once the thread's own objects are destroyed: objects
+// destroyed after them (static objects at exit, and the threads and pools they stop) still log.
+std::vector<wchar_t>& FormatBuffer(std::vector<wchar_t>& spare) {
+  if (t_formatBufferGone) {
+    if (spare.empty()) spare.resize(1024);
+    return spare;
+  }
+  thread_local FormatBufferSlot slot;
+  return slot.buffer;
 }
 
 // One huge message must not keep megabytes per thread for the life of the thread.
-void ReleaseFormatBuffer() {
-  std::vector<wchar_t>& buffer = FormatBuffer();
+void ReleaseFormatBuffer(std::vector<wchar_t>& buffer) {
   if (buffer.size() > 65536) std::vector<wchar_t>(1024).swap(buffer);
 }
 
-// The text of a formatted entry, in a buffer of the calling thread; a text longer than the cap
-// is cut to it. False when the format cannot be applied to its arguments.
-bool FormatText(const wchar_t* format, va_list args, std::wstring_view& text, bool& cut) {
-  std::vector<wchar_t>& buffer = FormatBuffer();
+// The text of a formatted entry, in the buffer given; a text longer than the cap is cut to it.
+// False when the format cannot be applied to its arguments.
+bool FormatText(std::vector<wchar_t>& buffer, const wchar_t* format, va_list args,
+                std::wstring_view& text, bool& cut) {
   for (;;) {
     const std::size_t capacity = buffer.size();
     const bool atCap = capacity > Logger::kMaxTextChars;
@@ -489,10 +503,12 @@ bool Logger::WriteFormatV(int level, const wchar_t* sourceFile, int line, const 
   bool cut = false;
   bool queued = false;
   try {
-    if (FormatText(format, args, text, cut)) {
+    std::vector<wchar_t> spare;
+    std::vector<wchar_t>& buffer = FormatBuffer(spare);
+    if (FormatText(buffer, format, args, text, cut)) {
       queued = _impl->Queue(level, sourceFile, line, text, cut);
     }
-    ReleaseFormatBuffer();
+    ReleaseFormatBuffer(buffer);
   } catch (const std::bad_alloc&) {
     // The entry is lost rather than thrown at the caller.
   }
