@@ -1,7 +1,7 @@
 #include "base/KtThread.h"
 
+#include "base/Logger.h"
 #include "platform/CrashSignals.h"
-#include "platform/DebugOutput.h"
 
 #include <system_error>
 
@@ -16,7 +16,7 @@ bool LaunchSystemThread(std::function<void()> body, std::thread& out) {
 
 CKtThread::CKtThread(Entry entry, ThreadLauncher launcher)
     : _entry(std::move(entry)), _launcher(launcher ? std::move(launcher) : LaunchSystemThread) {
-  platform::OutputDebugText(L"Thread Create!\n");
+  LOG_DEBUG(L"Thread Create!");
 }
 
 CKtThread::~CKtThread() {
@@ -27,7 +27,7 @@ CKtThread::~CKtThread() {
       _thread.detach();
     }
   }
-  platform::OutputDebugText(L"Thread Destroy!\n");
+  LOG_DEBUG(L"Thread Destroy!");
 }
 
 bool CKtThread::IsActive() const { return _thread.joinable() && _exited && !_exited->IsSet(); }
@@ -46,7 +46,7 @@ bool CKtThread::Start() {
       _thread);
   if (!started) return false;
   _exited = std::move(exited);
-  platform::OutputDebugText(L"Thread Start!\n");
+  LOG_DEBUG(L"Thread Start!");
   return true;
 }
 

@@ -74,35 +74,48 @@ const wchar_t* SourceName(const wchar_t* sourceFile) {
   return name;
 }
 
-std::vector<wchar_t>& FormatBuffer() {
-  thread_local std::vector<wchar_t> buffer(1024);
-  return buffer;
-}
+// Set when the calling thread's buffers have been destroyed; a plain flag, readable until the
+// thread is gone.
+thread_local bool t_formatBuffersGone = false;
 
-std::wstring& QuickFormatBuffer() {
-  thread_local std::wstring buffer;
-  return buffer;
+// Both start empty, so that a spare set made for one late entry costs no allocation.
+struct FormatBuffers {
+  std::wstring quick;
+  std::vector<wchar_t> wide;
+};
+
+struct FormatBuffersSlot {
+  FormatBuffers buffers;
+  ~FormatBuffersSlot() { t_formatBuffersGone = true; }
+};
+
+// The calling thread's buffers, or `spare` once the thread's own objects are destroyed: objects
+// destroyed after them (static objects at exit, and the threads and pools they stop) still log.
+FormatBuffers& ThreadFormatBuffers(FormatBuffers& spare) {
+  if (t_formatBuffersGone) return spare;
+  thread_local FormatBuffersSlot slot;
+  return slot.buffers;
 }
 
 // One huge message must not keep megabytes per thread for the life of the thread.
-void ReleaseFormatBuffer() {
-  std::vector<wchar_t>& buffer = FormatBuffer();
-  if (buffer.size() > 65536) std::vector<wchar_t>(1024).swap(buffer);
-  std::wstring& quick = QuickFormatBuffer();
-  if (quick.capacity() > 65536) std::wstring().swap(quick);
+void ReleaseFormatBuffers(FormatBuffers& buffers) {
+  if (buffers.wide.size() > 65536) std::vector<wchar_t>(1024).swap(buffers.wide);
+  if (buffers.quick.capacity() > 65536) std::wstring().swap(buffers.quick);
 }
 
-// The text of a formatted entry, in a buffer of the calling thread; a text longer than the cap
-// is cut to it. False when the format cannot be applied to its arguments.
-bool FormatText(const wchar_t* format, va_list args, std::wstring_view& text, bool& cut) {
-  std::wstring& quick = QuickFormatBuffer();
+// The text of a formatted entry, in the buffers given; a text longer than the cap is cut to it.
+// False when the format cannot be applied to its arguments.
+bool FormatText(FormatBuffers& buffers, const wchar_t* format, va_list args,
+                std::wstring_view& text, bool& cut) {
+  std::wstring& quick = buffers.quick;
   quick.clear();
   if (AppendLogText(quick, Logger::kMaxTextChars, format, args)) {
     cut = quick.size() > Logger::kMaxTextChars;
     text = std::wstring_view(quick).substr(0, Logger::kMaxTextChars);
     return true;
   }
-  std::vector<wchar_t>& buffer = FormatBuffer();
+  std::vector<wchar_t>& buffer = buffers.wide;
+  if (buffer.empty()) buffer.resize(1024);
   for (;;) {
     const std::size_t capacity = buffer.size();
     const bool atCap = capacity > Logger::kMaxTextChars;
@@ -547,10 +560,12 @@ bool Logger::WriteFormatV(int level, const wchar_t* sourceFile, int line, const 
   bool cut = false;
   bool queued = false;
   try {
-    if (FormatText(format, args, text, cut)) {
+    FormatBuffers spare;
+    FormatBuffers& buffers = ThreadFormatBuffers(spare);
+    if (FormatText(buffers, format, args, text, cut)) {
       queued = _impl->Queue(level, sourceFile, line, text, cut);
     }
-    ReleaseFormatBuffer();
+    ReleaseFormatBuffers(buffers);
   } catch (const std::bad_alloc&) {
     // The entry is lost rather than thrown at the caller.
   }

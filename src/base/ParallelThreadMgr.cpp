@@ -1,7 +1,6 @@
 #include "base/ParallelThreadMgr.h"
 
 #include "base/Logger.h"
-#include "platform/DebugOutput.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ CParallelThreadMgr::CParallelThreadMgr(ThreadLauncher launcher) : _launcher(std:
 CParallelThreadMgr::~CParallelThreadMgr() {
   StopIdleWorkers();
   StopBusyWorkers();
-  platform::OutputDebugText(L"ParallelThreadMgr Destroy");
+  LOG_DEBUG(L"ParallelThreadMgr Destroy");
 }
 
 CParallelThreadMgr::Worker CParallelThreadMgr::NewStartedWorker() {

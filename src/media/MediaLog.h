@@ -2,8 +2,6 @@
 
 #include "base/Logger.h"
 
-// Every log line of the media engine's work names the task's source file, as maintainers look
-// for it there whichever helper wrote it.
-#define MEDIA_LOG(level, format, ...)                                     \
-  ::LogFormat(::g_pLogger, __LINE__, (level), L"Task/FFMpegFuncTask.cpp", \
-              format __VA_OPT__(, ) __VA_ARGS__)
+// The media engine's log lines, at the levels of its work functions. Each names the file and
+// line that wrote it (the expansion's own __FILE__), so a maintainer lands on the right line.
+#define MEDIA_LOG(level, format, ...) QV_LOG((level), format __VA_OPT__(, ) __VA_ARGS__)

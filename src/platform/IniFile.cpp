@@ -1,7 +1,9 @@
 #include "platform/IniFile.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <cwctype>
@@ -19,12 +21,18 @@ std::wstring_view Trim(std::wstring_view text) {
   return text;
 }
 
+// Case folding from the Unicode tables, not from the process's LC_CTYPE: under "C" towlower
+// leaves every non-ASCII letter alone, so one file would read differently in two locales.
+wint_t FoldCase(wchar_t c) {
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  const auto wc = static_cast<wint_t>(c);
+  return unicode ? towlower_l(wc, unicode) : std::towlower(wc);
+}
+
 bool SameNoCase(std::wstring_view a, std::wstring_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::towlower(static_cast<wint_t>(a[i])) != std::towlower(static_cast<wint_t>(b[i]))) {
-      return false;
-    }
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   }
   return true;
 }

@@ -195,6 +195,19 @@ bool CCataloguePickerWnd::OnRowEvent(void* param) {
   return true;
 }
 
+namespace {
+
+std::map<PickerCatalogue, std::wstring>& ShownGroups() {
+  static std::map<PickerCatalogue, std::wstring> groups;
+  return groups;
+}
+
+}  // namespace
+
+void CCataloguePickerWnd::ForgetShownGroups() { ShownGroups().clear(); }
+
+std::wstring& CCataloguePickerWnd::RememberedGroup() { return ShownGroups()[_catalogue]; }
+
 std::wstring CCataloguePickerWnd::GetShownGroupId() const {
   return _groupView ? std::wstring(_groupView->GetUserData().GetData()) : std::wstring();
 }

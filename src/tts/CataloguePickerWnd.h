@@ -46,6 +46,9 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
 
   // How long a sample download may hold the picker before it gives up waiting.
   static void SetBusyLimitMs(int ms);
+  // The group each picker showed last lives as long as the process; this forgets them all, as
+  // at program start.
+  static void ForgetShownGroups();
 
  protected:
   struct GroupRow {
@@ -63,7 +66,8 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   // The row shown first when no remembered group is found.
   virtual int FirstGroupIndex(int rowCount) const;
   virtual void FillGroup(const std::wstring& groupId) = 0;
-  virtual std::wstring& RememberedGroup() = 0;
+  // The group this picker's catalogue showed last, kept across openings.
+  std::wstring& RememberedGroup();
   // The sample address of an item; false when the catalogue does not hold it.
   virtual bool FindSample(const std::string& id, std::string& url) const;
   virtual std::wstring SampleLoadingText() const { return {}; }

@@ -57,11 +57,6 @@ bool CSelectAnchorWnd::Open(std::string& voiceId, int mode, HWND parent) {
   return true;
 }
 
-std::wstring& CSelectAnchorWnd::RememberedGroup() {
-  static std::wstring group;
-  return group;
-}
-
 std::vector<CCataloguePickerWnd::GroupRow> CSelectAnchorWnd::GroupRows() const {
   std::vector<GroupRow> rows;
   for (const auto& group : Catalogue().GetAnchorGroups()) {

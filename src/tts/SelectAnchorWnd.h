@@ -34,7 +34,6 @@ class CSelectAnchorWnd : public CCataloguePickerWnd {
   void InitWindow() override;
   std::vector<GroupRow> GroupRows() const override;
   void FillGroup(const std::wstring& groupId) override;
-  std::wstring& RememberedGroup() override;
   bool FindSample(const std::string& id, std::string& url) const override;
   std::wstring SampleLoadingText() const override { return L"正在加载主播试听声音..."; }
   std::wstring SampleFailedText() const override { return L"试听主播声音失败!"; }

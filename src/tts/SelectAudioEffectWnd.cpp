@@ -35,11 +35,6 @@ bool CSelectAudioEffectWnd::Open(HWND parent, std::string& effectId) {
   return true;
 }
 
-std::wstring& CSelectAudioEffectWnd::RememberedGroup() {
-  static std::wstring group;
-  return group;
-}
-
 std::vector<CCataloguePickerWnd::GroupRow> CSelectAudioEffectWnd::GroupRows() const {
   return RowsOf(SelectAudioEffectWndCatalogue().GetAudioEffectGroups());
 }

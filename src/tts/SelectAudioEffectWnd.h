@@ -19,7 +19,6 @@ class CSelectAudioEffectWnd : public CCataloguePickerWnd {
  protected:
   std::vector<GroupRow> GroupRows() const override;
   void FillGroup(const std::wstring& groupId) override;
-  std::wstring& RememberedGroup() override;
   bool FindSample(const std::string& id, std::string& url) const override;
   std::wstring SampleLoadingText() const override { return L"正在加载音效..."; }
   std::wstring SampleFailedText() const override { return L"试听音效失败!"; }

@@ -44,11 +44,6 @@ bool CSelectBgmWnd::Open(std::wstring& musicId, int mode, std::wstring& localPat
   return true;
 }
 
-std::wstring& CSelectBgmWnd::RememberedGroup() {
-  static std::wstring group;
-  return group;
-}
-
 std::vector<CCataloguePickerWnd::GroupRow> CSelectBgmWnd::GroupRows() const {
   return RowsOf(SelectBgmWndCatalogue().GetBgMusicGroups());
 }

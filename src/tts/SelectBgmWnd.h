@@ -30,7 +30,6 @@ class CSelectBgmWnd : public CCataloguePickerWnd {
   std::vector<GroupRow> GroupRows() const override;
   int FirstGroupIndex(int rowCount) const override;
   void FillGroup(const std::wstring& groupId) override;
-  std::wstring& RememberedGroup() override;
   bool FindSample(const std::string& id, std::string& url) const override;
   std::wstring SampleLoadingText() const override { return L"正在加载音乐..."; }
   std::wstring SampleFailedText() const override { return L"试听音乐失败!"; }

@@ -49,11 +49,6 @@ bool CSelectTextTemplateWnd::Open(HWND parent, std::wstring& text) {
   return true;
 }
 
-std::wstring& CSelectTextTemplateWnd::RememberedGroup() {
-  static std::wstring group;
-  return group;
-}
-
 std::vector<CCataloguePickerWnd::GroupRow> CSelectTextTemplateWnd::GroupRows() const {
   return RowsOf(SelectTextTemplateWndCatalogue().GetTextTemplateGroups());
 }

@@ -28,7 +28,6 @@ class CSelectTextTemplateWnd : public CCataloguePickerWnd {
  protected:
   std::vector<GroupRow> GroupRows() const override;
   void FillGroup(const std::wstring& groupId) override;
-  std::wstring& RememberedGroup() override;
   bool OnTileNotify(void* param) override;
   void OnUseClicked(const std::wstring&) override {}
 

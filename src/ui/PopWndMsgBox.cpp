@@ -5,6 +5,8 @@
 #include "duilib/UIRender.h"
 #include "duilib/UIText.h"
 
+#include <vector>
+
 using namespace DuiLib;
 
 namespace {
@@ -34,6 +36,40 @@ CPopWndMsgBox::DisplayText CPopWndMsgBox::MakeDisplayText(int variant, const std
   if (HasMarkup(text)) return {text, true};
   // The opener closes with ">" on purpose: the rich-text reader takes either closer.
   return {L"{f 0>{c #5e5e5e}" + text + L"{/c}{/f}", false};
+}
+
+std::wstring CPopWndMsgBox::CutToHeight(const std::wstring& text, int maxHeight,
+                                        const std::function<int(const std::wstring&)>& heightOf) {
+  if (heightOf(text) <= maxHeight) return text;
+  // Places to cut: never inside a "{...}" tag of the caller's markup.
+  std::vector<std::size_t> cuts;
+  bool inTag = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!inTag) cuts.push_back(i);
+    if (text[i] == L'{') inTag = true;
+    if (text[i] == L'}') inTag = false;
+  }
+  const auto cutAt = [&text](std::size_t at) {
+    std::wstring cut = text.substr(0, at);
+    while (!cut.empty() && (cut.back() == L' ' || cut.back() == L'\n' || cut.back() == L'\r')) {
+      cut.pop_back();
+    }
+    return cut + L"\u2026";
+  };
+  // The text grows taller with each character it keeps: the longest start that fits.
+  std::size_t fits = 0;
+  std::size_t low = 1;
+  std::size_t high = cuts.size();
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (heightOf(cutAt(cuts[mid])) <= maxHeight) {
+      fits = mid;
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return cutAt(cuts.empty() ? 0 : cuts[fits]);
 }
 
 int CPopWndMsgBox::BoxHeight(int textHeight, bool checkShown, bool iconShown, bool titleShown) {
@@ -122,10 +158,28 @@ void CPopWndMsgBox::InitWindow() {
     row->SetVisible(false);
   }
   if (!_textControl) return;
-  const DisplayText display = MakeDisplayText(_variant, _text);
-  const SIZE size =
-      CRenderEngine::GetTextSize(&_pm, display.text, _textControl->GetFont(),
-                                 _textControl->GetTextStyle(), kTextWidth, true, true);
+  const auto measure = [this](const std::wstring& text) {
+    return CRenderEngine::GetTextSize(&_pm, MakeDisplayText(_variant, text).text,
+                                      _textControl->GetFont(), _textControl->GetTextStyle(),
+                                      kTextWidth, true, true);
+  };
+  std::wstring text = _text;
+  SIZE size = measure(text);
+  // However long the text, the box fits the work area of its screen with its buttons on it:
+  // the text is cut to the lines that fit.
+  RECT monitor{};
+  RECT work{};
+  bool primary = false;
+  const HWND owner = GetOwner();
+  if (GetMonitorRects(owner && IsWindow(owner) ? owner : GetHWND(), monitor, work, primary)) {
+    const int tallest = work.Height() - BoxHeight(0, checkShown, iconShown, titleShown);
+    if (size.cy > tallest) {
+      text =
+          CutToHeight(_text, tallest, [&measure](const std::wstring& t) { return measure(t).cy; });
+      size = measure(text);
+    }
+  }
+  const DisplayText display = MakeDisplayText(_variant, text);
   MoveWindow(0, 0, kBoxWidth, BoxHeight(size.cy, checkShown, iconShown, titleShown), false, true);
   if (display.leftAligned) {
     _textControl->SetAttribute(L"align", L"left");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ui/BasePopWnd.h"
@@ -51,6 +52,10 @@ class CPopWndMsgBox : public BasePopWnd {
   // Height of the box for a text block h pixels high and the optional rows shown.
   static int BoxHeight(int textHeight, bool checkShown, bool iconShown, bool titleShown);
   static const wchar_t* IconImage(int icon);
+  // The text when heightOf finds it at most maxHeight high, else its longest start that is,
+  // ended by an ellipsis; a caller's "{...}" markup is never cut inside a tag.
+  static std::wstring CutToHeight(const std::wstring& text, int maxHeight,
+                                  const std::function<int(const std::wstring&)>& heightOf);
 
  protected:
   void InitWindow() override;

@@ -1,5 +1,6 @@
 #include "ui/ShowToastWnd.h"
 
+#include <algorithm>
 #include <set>
 
 #include "duilib/UIRender.h"
@@ -8,6 +9,9 @@
 using namespace DuiLib;
 
 namespace {
+
+// Room a toast leaves on each side of its screen's work area, however long its text.
+constexpr int kScreenMargin = 20;
 
 std::set<const CShowToastWnd*>& LiveToasts() {
   static std::set<const CShowToastWnd*> toasts;
@@ -78,47 +82,88 @@ POINT CShowToastWnd::Place(const RECT& owner, int leftInset, int topInset, SIZE 
   return {x, y};
 }
 
+POINT CShowToastWnd::KeepOnScreen(POINT at, SIZE size, const RECT& owner, const RECT& work) {
+  if (owner.right <= work.right) at.x = std::min<int>(at.x, work.right - size.cx);
+  if (owner.left >= work.left) at.x = std::max<int>(at.x, work.left);
+  if (owner.bottom <= work.bottom) at.y = std::min<int>(at.y, work.bottom - size.cy);
+  if (owner.top >= work.top) at.y = std::max<int>(at.y, work.top);
+  return at;
+}
+
 void CShowToastWnd::InitWindow() {
   BaseWnd::InitWindow();
   SetTipText(_text);
   if (_duration > 0) SetTimer(kCloseTimer, static_cast<UINT>(_duration));
 }
 
+std::wstring CShowToastWnd::OneLine(const std::wstring& text) {
+  std::wstring line;
+  line.reserve(text.size());
+  bool blank = false;
+  for (const wchar_t c : text) {
+    if (c == L'\r' || c == L'\n' || c == L'\t' || c == L'\v' || c == L'\f') {
+      blank = true;
+      continue;
+    }
+    if (blank && !line.empty() && line.back() != L' ') line += L' ';
+    blank = false;
+    line += c;
+  }
+  return line;
+}
+
 void CShowToastWnd::SetTipText(const std::wstring& text) {
   _text = text;
   auto* tip = dynamic_cast<CLabelUI*>(_pm.FindControl(L"txt_tip"));
   if (!tip) return;
-  const SIZE size = CRenderEngine::GetTextSize(&_pm, text, tip->GetFont(), DT_SINGLELINE, 0,
-                                               tip->IsShowHtml(), tip->IsShowHtml());
+  // A notice is one line, and a service's error text may hold line breaks of its own.
+  const std::wstring shown = OneLine(text);
+  SIZE size = CRenderEngine::GetTextSize(&_pm, shown, tip->GetFont(), DT_SINGLELINE, 0,
+                                         tip->IsShowHtml(), tip->IsShowHtml());
+  CControlUI* mark = nullptr;
+  if (_kind == kKindBusy) {
+    mark = _pm.FindControl(L"gif_dealing");
+  } else if (_kind == kKindMute) {
+    mark = _pm.FindControl(L"ctrl_icon");
+  }
+  const int frame = mark ? 70 : 40;
+  const HWND owner = GetOwner();
+  const bool hasOwner = owner && IsWindow(owner);
+  // However long the text (a service's message reaches here as it came), the toast stays
+  // inside the work area of its screen; what does not fit ends in an ellipsis.
+  RECT monitor{};
+  RECT work{};
+  bool primary = false;
+  const bool hasWork = GetMonitorRects(hasOwner ? owner : GetHWND(), monitor, work, primary);
+  if (hasWork) {
+    const int widest = std::max(0, static_cast<int>(work.Width()) - 2 * kScreenMargin - frame);
+    if (size.cx > widest) {
+      size.cx = widest;
+      tip->SetAttribute(L"endellipsis", L"true");
+    }
+  }
   tip->SetFixedHeight(size.cy);
   tip->SetFixedWidth(size.cx);
-  tip->SetText(text.c_str());
-  SIZE toast{size.cx + 40, size.cy + 20};
-  const auto showMark = [&](CControlUI* mark) {
+  tip->SetText(shown.c_str());
+  const SIZE toast{size.cx + frame, size.cy + 20};
+  if (mark) {
+    if (_kind == kKindMute) mark->SetBkImage(L"ShowToastWnd/quiet.png");
     RECT padding = mark->GetPadding();
     padding.top = (toast.cy - 20) / 2;
     mark->SetPadding(padding);
     mark->SetVisible(true);
     if (CControlUI* space = _pm.FindControl(L"ctrl_sapce")) space->SetVisible(true);
-    toast.cx = size.cx + 70;
-  };
-  if (_kind == kKindBusy) {
-    if (CControlUI* gif = _pm.FindControl(L"gif_dealing")) showMark(gif);
-  } else if (_kind == kKindMute) {
-    if (CControlUI* icon = _pm.FindControl(L"ctrl_icon")) {
-      icon->SetBkImage(L"ShowToastWnd/quiet.png");
-      showMark(icon);
-    }
   }
-  const HWND owner = GetOwner();
-  if (!owner || !IsWindow(owner)) {
+  if (!hasOwner) {
     MoveWindow(0, 0, toast.cx, toast.cy, false, true);
     CenterWindow();
     return;
   }
   CWindowWnd* ownerWnd = CWindowWnd::FromHWND(owner);
   if (!ownerWnd) return;
-  const POINT at = Place(ownerWnd->GetWindowRect(), _leftInset, _topInset, toast);
+  const RECT ownerRect = ownerWnd->GetWindowRect();
+  POINT at = Place(ownerRect, _leftInset, _topInset, toast);
+  if (hasWork) at = KeepOnScreen(at, toast, ownerRect, work);
   MoveWindow(at.x, at.y, toast.cx, toast.cy, true, true);
 }
 

@@ -19,6 +19,8 @@ class CShowToastWnd : public BaseWnd {
   void Setup(const std::wstring& text, const std::string& tag, int duration, int leftInset,
              int kind);
   void SetTipText(const std::wstring& text);
+  // The text as one line: each run of line breaks and tabs becomes one blank.
+  static std::wstring OneLine(const std::wstring& text);
   // Creates the window over the owner and shows it without taking the focus; false (and the
   // object deleted) when the window cannot be made. Any other toast of that owner closes first,
   // so notices never pile up on one another.
@@ -41,6 +43,10 @@ class CShowToastWnd : public BaseWnd {
   // left inset and below the top inset.
   static DuiLib::POINT Place(const DuiLib::RECT& owner, int leftInset, int topInset,
                              DuiLib::SIZE size);
+  // The place moved back inside the work area past each edge the owner itself stays within:
+  // a toast wider than its owner must not leave the screen, yet it follows an owner that does.
+  static DuiLib::POINT KeepOnScreen(DuiLib::POINT at, DuiLib::SIZE size, const DuiLib::RECT& owner,
+                                    const DuiLib::RECT& work);
 
  protected:
   void InitWindow() override;

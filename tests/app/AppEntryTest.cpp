@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/CefMgr.h"
+
 #include <string>
 #include <vector>
 
 namespace {
 
+// What the engine's start gives the program's main process: the engine is up.
+constexpr int kEngineUp = -1;
+
 // Records the steps in their order; each answer is the test's.
 class RecordingSteps : public IAppEntrySteps {
  public:
   bool otherInstance = false;
-  int engine = kEngineInitFailed;
+  int engine = kEngineUp;
   int installerChecksRunning = 0;  // how many checks find the installer still running
   bool initOk = true;
   bool setupFlag = false;
@@ -63,13 +68,27 @@ class RecordingSteps : public IAppEntrySteps {
   }
 };
 
+// The steps stand in for the real ones with the answers the real ones give.
+TEST(AppEntry, TheMainProcessGetsTheEngineUp) {
+  EXPECT_EQ(CefMgr::Instance().InitCef(L""), kEngineUp);
+}
+
 TEST(AppEntry, RunsEveryStepInOrder) {
   RecordingSteps s;
   s.setupFlag = true;
   EXPECT_EQ(RunAppEntry(L"/opt/Vuzad", s), 0);
   EXPECT_EQ(s.Joined(),
+            "single kill crash engine http vlc fonts init run fonts endvlc endengine endhttp "
+            "setup nocrash banner");
+}
+
+TEST(AppEntry, AnEngineThatCannotStartIsToldAndTheProgramGoesOnWithoutIt) {
+  RecordingSteps s;
+  s.engine = kEngineInitFailed;
+  EXPECT_EQ(RunAppEntry(L"/opt/Vuzad", s), 0);
+  EXPECT_EQ(s.Joined(),
             "single kill crash engine debug:Cef 初始化失败 http vlc fonts init run fonts endvlc "
-            "endengine endhttp setup nocrash banner");
+            "endengine endhttp nocrash banner");
 }
 
 TEST(AppEntry, SecondStartHandsOverAndTouchesNothingElse) {
@@ -93,8 +112,7 @@ TEST(AppEntry, AFailedStartStillShutsDownAndWritesTheBanner) {
   s.initOk = false;
   EXPECT_EQ(RunAppEntry(L"/opt/Vuzad", s), kExitStartFailed);
   EXPECT_EQ(s.Joined(),
-            "single kill crash engine debug:Cef 初始化失败 http vlc fonts init fonts endengine "
-            "endhttp nocrash banner");
+            "single kill crash engine http vlc fonts init fonts endengine endhttp nocrash banner");
 }
 
 TEST(AppEntry, InstallerIsAwaitedAtMostAHundredTimes) {
@@ -109,7 +127,7 @@ TEST(AppEntry, InstallerIsAwaitedAtMostAHundredTimes) {
     s.installerChecksRunning = c.runningChecks;
     EXPECT_EQ(RunAppEntry(L"/opt/Vuzad", s), c.exitCode);
     EXPECT_EQ(s.sleeps, c.sleeps);
-    if (c.exitCode == -1) EXPECT_EQ(s.Joined(), "single kill crash engine debug:Cef 初始化失败");
+    if (c.exitCode == -1) EXPECT_EQ(s.Joined(), "single kill crash engine");
   }
 }
 

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/LogCapture.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -151,6 +153,28 @@ TEST(ParallelThreadMgr, ClearDeviceTasksTreatsEmptyNameAsNoDevice) {
   EXPECT_FALSE(pool.ClearDeviceTasks(L"nodevice"));
   pool.UnInit();
   EXPECT_TRUE(sawCancel.load());
+}
+
+// The life of the pool and of its threads is a maintainer's business: it goes to the log, never
+// to the terminal of the user who started the program.
+TEST(ParallelThreadMgr, LivesOfThePoolAndItsThreadsAreLoggedNotPrinted) {
+  testing_support::LogCapture log;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  {
+    CParallelThreadMgr pool;
+    pool.Init(1);
+    pool.UnInit();
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  for (const std::wstring text :
+       {L"Thread Create!", L"Thread Start!", L"Thread Destroy!", L"ParallelThreadMgr Destroy"}) {
+    const std::string narrow(text.begin(), text.end());
+    EXPECT_EQ(out.find(narrow), std::string::npos) << narrow;
+    EXPECT_EQ(err.find(narrow), std::string::npos) << narrow;
+    EXPECT_GE(log.Count(text), 1) << narrow;
+  }
 }
 
 TEST(ParallelThreadMgr, SecondInitReplacesTheWorkers) {

@@ -160,6 +160,10 @@ TEST_F(CefBrowserControlTest, SelfSignedCertificateFailsTheLoad) {
   browser->LoadUrl(L"", url);
   ASSERT_TRUE(WaitFor([&] { return !loadErrors.empty(); }));
   EXPECT_EQ(loadErrors.front().first, url);
+  // Refused for its certificate, not for any other failure on the way (the engine's network
+  // errors -200 to -299 are the certificate's).
+  const int code = loadErrors.front().second;
+  EXPECT_TRUE(code <= -200 && code > -300) << "load failed with " << code;
   EXPECT_TRUE(loadEnds.empty());
   EXPECT_EQ(control->PageState(), kPageFailed);
 }

@@ -91,6 +91,8 @@ TEST(MediaInfoReader, OnlyAFailedLoadIsLoggedAsAnError) {
     const MediaInfoLibrary library(c.candidates);
     EXPECT_EQ(library.LoadMediaInfo(), -1) << c.name;
     EXPECT_EQ(log.Count(L"MediaInfo library not loaded"), c.logged) << c.name;
+    // The entry names the file that logs it, so a maintainer finds the line it gives.
+    EXPECT_EQ(log.Count(L"| File: MediaInfoLibrary.cpp | Line:"), c.logged) << c.name;
   }
   testing_support::LogCapture log;
   testing_support::TempFolder folder;

@@ -1,6 +1,7 @@
 #include "pages/MainWnd.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -265,8 +266,9 @@ TEST_F(MainWndTest, TimersFireOnceAndCallTheirRequest) {
     wnd->StartTimer(t.id, 1);
     ASSERT_TRUE(duitest::RunUntil([&] { return host.Called(t.request); }));
     EXPECT_FALSE(wnd->GetTimerFlag(t.id)) << t.request;
-    duitest::RunUntil([] { return false; }, 30);
     EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), t.request), 1) << t.request;
+    // Once: the timer that fired is gone, so nothing is left to fire it again.
+    EXPECT_FALSE(wnd->KillTimer(static_cast<UINT_PTR>(t.id))) << t.request;
   }
 }
 
@@ -301,10 +303,25 @@ TEST_F(MainWndTest, SystemCloseExitsWithoutTheSetting) {
   EXPECT_FALSE(host.Called("ShowClientCloseTipWnd"));
 }
 
+// The window's close ends the program's loop (it posts the quit). The exit runs here inside a
+// loop of the application's own, which takes that quit: left behind, it would end at once every
+// loop a later test runs.
 TEST_F(MainWndTest, ExitHidesStopsAndClosesTheWindow) {
   wnd->SetTimerFlag(MainWnd::kProfileTimer, true);
   wnd->StartTimer(MainWnd::kProfileTimer, 60000);
-  wnd->PrepareExit();
+  bool restartRefused = false;
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  QTimer::singleShot(0, &giveUp, [&] {
+    wnd->PrepareExit();
+    // The window is still there (its close is posted), yet no background check starts again.
+    wnd->StartTimer(MainWnd::kUpdateTimer, 1);
+    restartRefused = wnd->GetHWND() && !wnd->KillTimer(MainWnd::kUpdateTimer);
+  });
+  giveUp.start(5000);
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the exit did not end the program's loop";
+  EXPECT_TRUE(restartRefused);
   EXPECT_FALSE(wnd->GetTimerFlag(MainWnd::kProfileTimer));
   EXPECT_TRUE(wnd->IsExitPrepared());
   // The exit only stops the pages there are; it builds none.
@@ -318,8 +335,6 @@ TEST_F(MainWndTest, ExitHidesStopsAndClosesTheWindow) {
     EXPECT_NE(at, host.calls.end()) << step;
   }
   ASSERT_TRUE(duitest::RunUntil([&] { return !IsWindow(wnd->GetHWND()); }));
-  // No background check starts again once the exit has begun.
-  wnd->StartTimer(MainWnd::kUpdateTimer, 1);
 }
 
 TEST_F(MainWndTest, UserAreaShowsTheNameOrTheLoginButton) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <clocale>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,25 @@ TEST(IniFileTest, LookupRules) {
       EXPECT_EQ(*value, c.expected);
     }
   }
+}
+
+// The process may run under "C" (a test, a child started with a bare environment) or under a
+// UTF-8 locale; the same file must give the same answers in both.
+TEST(IniFileTest, NonAsciiNamesMatchWithoutCaseInEveryLocale) {
+  const std::string text = platform::WideToUtf8String(
+      L"[Übersicht]\n"
+      L"ÄNDERUNG=1\n"
+      L"[ΣΧΕΔΙΟ]\n"
+      L"Ёлка=2\n");
+  const IniFile ini = IniFile::Parse(text);
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, locale), nullptr) << locale;
+    SCOPED_TRACE(locale);
+    EXPECT_EQ(ini.Get(L"übersicht", L"änderung").value_or(L"missing"), L"1");
+    EXPECT_EQ(ini.Get(L"σχεδιο", L"ЁЛКА").value_or(L"missing"), L"2");
+  }
+  std::setlocale(LC_CTYPE, before.c_str());
 }
 
 TEST(IniFileTest, ALoneCarriageReturnEndsALine) {

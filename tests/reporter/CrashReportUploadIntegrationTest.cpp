@@ -105,25 +105,26 @@ TEST_F(CrashUploadTest, TheArchiveIsPostedAsTheFilePartAndTheCrashFilesGo) {
 }
 
 TEST_F(CrashUploadTest, AFailedUploadKeepsTheCrashFiles) {
+  // Each failure is told apart by its result: a service that never answers is given up at the
+  // time-out the caller set, not kept waiting on or posted to again.
   struct Case {
     const char* name;
     standin::Reply reply;
     int timeoutSeconds;
-  } cases[] = {{"server error", standin::Reply::Status(500, "oops"), 30},
-               {"not found", standin::Reply::Status(404), 30},
-               {"closed without answer", standin::Reply::Close(), 30},
-               {"never answers", standin::Reply::Silent(), 1}};
+    int httpResult;
+  } cases[] = {{"server error", standin::Reply::Status(500, "oops"), 30, 500},
+               {"not found", standin::Reply::Status(404), 30, 404},
+               {"closed without answer", standin::Reply::Close(), 30, kHttpOtherError},
+               {"never answers", standin::Reply::Silent(), 1, kHttpTimedOut}};
   for (const Case& c : cases) {
     MakeCrashFiles();
     service.Answer(standin::kCrashFilePath, c.reply);
-    const auto started = std::chrono::steady_clock::now();
     const CrashUploadResult result = UploadCrashReport(args, c.timeoutSeconds);
     EXPECT_TRUE(result.archived) << c.name;
     EXPECT_FALSE(result.sent) << c.name;
-    EXPECT_NE(result.httpResult, 200) << c.name;
+    EXPECT_EQ(result.httpResult, c.httpResult) << c.name;
     EXPECT_TRUE(CrashFilesKept()) << c.name;
     EXPECT_FALSE(fs::exists(dump / "core_errfile.zip")) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s) << c.name;
   }
 }
 

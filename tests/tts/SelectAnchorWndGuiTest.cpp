@@ -145,6 +145,14 @@ TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight)
 }
 
 TEST_F(SelectAnchorWndTest, SamplesAreDownloadedOnceAndPlayedThroughThePreviewPlayer) {
+  // Samples far longer than the test: the one-second tone ends by itself some two seconds after
+  // it starts (its length, then the player's end check), and a machine busy enough to hold the
+  // test that long let its stop note unmark the tile being looked at, so the next click played
+  // it again instead of stopping it.
+  const std::string longTone = testmedia::Media().folder + "long_tone.wav";
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=60", "-ar",
+                                    "8000", "-ac", "1", "-c:a", "pcm_s16le", longTone}));
+  for (const char* voice : {"/voice/v0.mp3", "/voice/v2.mp3"}) host.Serve(voice, ReadAll(longTone));
   Run("", 0, [&](CSelectAnchorWnd& wnd) {
     SelectRow(wnd, 1);
     ClickTile(wnd, L"v0", L"opt_play");

@@ -10,6 +10,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
+#include "tts/CataloguePickerWnd.h"
 #include "tts/TextToAudioWnd.h"
 #include "tts/TtsControls.h"
 #include "tts/TtsDataSource.h"
@@ -62,6 +63,8 @@ class TtsGuiTest : public ::testing::Test {
     // program's own, never the user's.
     static testing_support::TempFolder home;
     if (!getenv("XDG_DATA_HOME")) setenv("XDG_DATA_HOME", home.str().c_str(), 1);
+    // Each test meets the pickers as a program just started does, whatever ran before it.
+    CCataloguePickerWnd::ForgetShownGroups();
     DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
     DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
     DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");

@@ -43,6 +43,28 @@ TEST(MsgBoxLayout, HeightGrowsWithEachOptionalRow) {
   EXPECT_EQ(CPopWndMsgBox::IconImage(4), nullptr);
 }
 
+TEST(MsgBoxLayout, ATooTallTextKeepsItsLongestStartThatFitsAndNoTagIsCut) {
+  // A stand-in measure: one pixel per character, so a cut is easy to predict.
+  const auto length = [](const std::wstring& t) { return static_cast<int>(t.size()); };
+  struct Case {
+    const char* what;
+    std::wstring text;
+    int maxHeight;
+    std::wstring kept;
+  } cases[] = {
+      {"fits", L"abcdef", 6, L"abcdef"},
+      {"cut with an ellipsis", L"abcdefghij", 5, L"abcd…"},
+      {"blanks before the cut go", L"ab   cdef", 4, L"ab…"},
+      {"line breaks before the cut go", L"ab\n\ncdef", 4, L"ab…"},
+      {"never inside a tag", L"ab{c #ff0000}cd{/c}", 13, L"ab…"},
+      {"after a whole tag", L"ab{c #ff0000}cd{/c}", 15, L"ab{c #ff0000}c…"},
+      {"nothing fits", L"abc", 0, L"…"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CPopWndMsgBox::CutToHeight(c.text, c.maxHeight, length), c.kept) << c.what;
+  }
+}
+
 TEST(ErrorCodeText, KnownCodesHaveFixedTextsOthersKeepTheServiceMessage) {
   struct Case {
     int code;
@@ -79,6 +101,28 @@ TEST(ToastPlacement, CentredInTheOwnerPartRightOfTheInset) {
   const POINT inset = CShowToastWnd::Place(owner, 290, 0, SIZE{201, 41});
   EXPECT_EQ(inset.x, 100 + 290 + (1000 - 290 - 201) / 2);
   EXPECT_EQ(inset.y, 50 + (600 - 41) / 2);
+}
+
+TEST(ToastPlacement, AToastWiderThanItsOwnerStaysOnTheScreenWhereItsOwnerDoes) {
+  const RECT work{0, 0, 1280, 760};
+  struct Case {
+    const char* what;
+    RECT owner;
+    POINT at;
+    POINT kept;
+  } cases[] = {
+      {"inside: left alone", {100, 50, 1100, 650}, {400, 330}, {400, 330}},
+      {"past the left edge", {100, 50, 1100, 650}, {-100, 330}, {0, 330}},
+      {"past the right edge", {200, 50, 1200, 650}, {900, 330}, {680, 330}},
+      {"past the bottom", {100, 400, 1100, 760}, {400, 740}, {400, 720}},
+      {"owner off the right edge: followed", {700, 50, 1700, 650}, {900, 330}, {900, 330}},
+      {"owner off the top: followed", {100, -300, 1100, 300}, {400, -200}, {400, -200}},
+  };
+  for (const Case& c : cases) {
+    const POINT kept = CShowToastWnd::KeepOnScreen(c.at, SIZE{600, 40}, c.owner, work);
+    EXPECT_EQ(kept.x, c.kept.x) << c.what;
+    EXPECT_EQ(kept.y, c.kept.y) << c.what;
+  }
 }
 
 using MsgBoxTest = SharedWndTest;
@@ -180,6 +224,67 @@ TEST_F(MsgBoxTest, LongTextMakesTheBoxTallerAndMarkupIsLeftAligned) {
   EXPECT_EQ(padding.left, padding.right);
 }
 
+RECT WorkArea(HWND near) {
+  RECT monitor{};
+  RECT work{};
+  bool primary = false;
+  EXPECT_TRUE(GetMonitorRects(near, monitor, work, primary));
+  return work;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// A control's rectangle on the screen.
+RECT OnScreen(BaseWnd& wnd, const wchar_t* name) {
+  const RECT at = wnd.GetWindowRect();
+  RECT rc = wnd.GetPaintManager().FindControl(name)->GetPos();
+  rc.left += at.left;
+  rc.right += at.left;
+  rc.top += at.top;
+  rc.bottom += at.top;
+  return rc;
+}
+
+// A service may answer with pages of text: the box still fits the screen, with its buttons on it.
+TEST_F(MsgBoxTest, AnyLengthOfTextKeepsTheBoxAndItsButtonsOnTheScreen) {
+  std::wstring words;
+  while (words.size() < 2000) words += L"The service could not finish the request. ";
+  struct Case {
+    const char* what;
+    std::wstring title;
+    std::wstring text;
+    int icon;
+  } cases[] = {
+      {"2,000 Chinese characters", L"", std::wstring(2000, L'长'), 0},
+      {"2,000 characters of words, with every row", L"提示", words, 1},
+      {"the caller's markup", L"", L"共 {c #ff2e2e}3{/c} 个" + std::wstring(2000, L'长'), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool looked = false;
+    WhenOpen<CPopWndMsgBox>([&](CPopWndMsgBox& b) {
+      looked = true;
+      const RECT work = WorkArea(b.GetHWND());
+      const RECT box = b.GetWindowRect();
+      EXPECT_TRUE(Inside(box, work)) << box.top << ".." << box.bottom;
+      EXPECT_GT(box.Height(), work.Height() / 2);
+      for (const wchar_t* button : {L"OK_Button", L"Cancel_Button", L"CloseButton"}) {
+        const RECT rc = OnScreen(b, button);
+        EXPECT_FALSE(rc.IsEmpty());
+        EXPECT_TRUE(Inside(rc, box)) << rc.top << ".." << rc.bottom;
+      }
+      auto* text = static_cast<CTextUI*>(b.GetPaintManager().FindControl(L"MsgInfo_Text"));
+      EXPECT_NE(std::wstring(text->GetText()).find(L"…"), std::wstring::npos);
+      ClickNamed(b, L"OK_Button");
+    });
+    EXPECT_EQ(UIMgr::Instance().ShowMsgBox(c.title, c.text, c.icon, 1), 0);
+    EXPECT_TRUE(looked);
+  }
+}
+
 TEST_F(MsgBoxTest, RecordTextsAndTheCheckBoxRoundTrip) {
   MsgBoxParam param;
   param.text = L"是否覆盖已有文件？";
@@ -273,7 +378,8 @@ TEST_F(ToastTest, TimedToastClosesItselfAndBusyToastStays) {
   const int tipWidth = busy->GetPaintManager().FindControl(L"txt_tip")->GetFixedWidth();
   EXPECT_EQ(busy->GetWindowRect().Width(), tipWidth + 70);
   EXPECT_EQ(gif->GetPadding().top, (busy->GetWindowRect().Height() - 20) / 2);
-  duitest::RunUntil([] { return false; }, 100);
+  // Its only way to close itself is the close timer, and it has none: it stays until hidden.
+  EXPECT_FALSE(busy->KillTimer(CShowToastWnd::kCloseTimer));
   EXPECT_EQ(main->GetToast(), busy);
   main->HideBusyToast();
   EXPECT_TRUE(IsWindowEnabled(main->GetHWND()));
@@ -293,6 +399,41 @@ TEST_F(ToastTest, PlacedInTheOwnerRightOfTheInsetWithoutTakingTheFocus) {
   EXPECT_EQ(rc.top, at.y);
   EXPECT_TRUE(toast->GetHWND()->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_EQ(toast->GetTitle(), L"ShowToastWnd007");
+}
+
+// A service's error text reaches a toast as it came: however long, the toast fits the screen
+// and stays one line.
+TEST_F(ToastTest, AnyLengthOfTextKeepsTheToastInsideTheScreen) {
+  std::wstring lines;
+  for (int i = 0; i < 20; ++i) lines += L"第" + std::to_wstring(i) + L"行错误信息\r\n";
+  struct Case {
+    const char* what;
+    std::wstring text;
+    int kind;
+    int inset;
+  } cases[] = {
+      {"500 characters", std::wstring(500, L'长'), 4, 0},
+      {"500 characters, busy", std::wstring(500, L'长'), CShowToastWnd::kKindBusy, 0},
+      {"500 characters right of an inset", std::wstring(500, L'x'), 4, 290},
+      {"a message of many lines", lines, 4, 0},
+  };
+  const int lineHeight = [&] {
+    main->ShowToast(L"一行", 4, "", 3000, 0, true);
+    return main->GetToast()->GetWindowRect().Height();
+  }();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main->ShowToast(c.text, c.kind, "", 3000, c.inset, true);
+    CShowToastWnd* toast = main->GetToast();
+    ASSERT_NE(toast, nullptr);
+    const RECT work = WorkArea(main->GetHWND());
+    const RECT rc = toast->GetWindowRect();
+    EXPECT_LE(rc.Width(), work.Width());
+    EXPECT_EQ(rc.Height(), lineHeight);
+    EXPECT_EQ(toast->GetText(), c.text);
+    const std::wstring shown = toast->GetPaintManager().FindControl(L"txt_tip")->GetText();
+    EXPECT_EQ(shown.find_first_of(L"\r\n"), std::wstring::npos);
+  }
 }
 
 TEST_F(ToastTest, MuteNoticeShowsTheIconAndKeepsTheWindowUsable) {

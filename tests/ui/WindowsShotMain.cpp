@@ -218,10 +218,26 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                                        [](BaseWnd& w) { CloseWith(w, 1); });
                       mgr.ShowMsgBox(L"", L"反馈提交成功，感谢您的宝贵意见！", 3, 0);
                     }});
+  scenes.push_back({"msgbox_long_text", [&mgr](BackdropWnd&) {
+                      ShootNewestPopup("msgbox_long_text", [](BaseWnd& w) { CloseWith(w, 1); });
+                      std::wstring text;
+                      while (text.size() < 2000)
+                        text += L"服务器返回错误：请求参数不完整，请稍后重试。";
+                      mgr.ShowMsgBox(L"转换失败", text, 1, 1);
+                    }});
   scenes.push_back({"toast_plain", [](BackdropWnd& main) {
                       main.ShowToast(L"请先添加需要转换的文件", 4, "", 3000, 200, true);
                       Wait(500);
                       Grab("toast_plain", main.GetHWND(), 0);
+                      main.CloseToast();
+                    }});
+  scenes.push_back({"toast_long_text", [](BackdropWnd& main) {
+                      std::wstring text;
+                      while (text.size() < 500)
+                        text += L"服务器返回错误：请求参数不完整，请稍后重试。\n";
+                      main.ShowToast(text, 4, "", 3000, 0, true);
+                      Wait(500);
+                      Grab("toast_long_text", main.GetToast()->GetHWND());
                       main.CloseToast();
                     }});
   scenes.push_back({"toast_busy", [](BackdropWnd& main) {
