@@ -1,5 +1,7 @@
 #include "ui/ShowToastWnd.h"
 
+#include <QWidget>
+
 #include <set>
 
 #include "duilib/UIRender.h"
@@ -26,8 +28,12 @@ CShowToastWnd::CShowToastWnd() {
 }
 
 CShowToastWnd::~CShowToastWnd() {
-  if (BaseWnd::IsLiveObject(_ownerWnd)) _ownerWnd->OnToastGone(this);
+  if (BaseWnd* owner = BaseWnd::FromWindowId(_ownerWndId)) owner->OnToastGone(this);
   LiveToasts().erase(this);
+}
+
+bool CShowToastWnd::IsOver(HWND owner) const {
+  return owner ? _ownerHost.data() == owner : !_hasOwner;
 }
 
 bool CShowToastWnd::IsLiveToast(const CShowToastWnd* toast) {
@@ -52,8 +58,10 @@ CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
   for (const CShowToastWnd* other : others) {
     if (other == toast || !IsLiveToast(other)) continue;
     auto* wnd = const_cast<CShowToastWnd*>(other);
-    if (wnd->GetOwner() == owner && wnd->GetHWND() && !wnd->IsClosing()) wnd->CloseWindow(1);
+    if (wnd->IsOver(owner) && wnd->GetHWND() && !wnd->IsClosing()) wnd->CloseWindow(1);
   }
+  toast->_ownerHost = owner;
+  toast->_hasOwner = owner != nullptr;
   if (!toast->Create(owner, 0, 0)) {
     // A skin that fails destroys the window, and with it the toast; one never made is ours.
     if (IsLiveToast(toast)) delete toast;
@@ -65,7 +73,7 @@ CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
 
 CShowToastWnd* CShowToastWnd::FindOn(HWND owner) {
   for (const CShowToastWnd* toast : LiveToasts()) {
-    if (toast->GetHWND() && toast->GetOwner() == owner && !toast->IsClosing()) {
+    if (toast->GetHWND() && toast->IsOver(owner) && !toast->IsClosing()) {
       return const_cast<CShowToastWnd*>(toast);
     }
   }
@@ -110,7 +118,7 @@ void CShowToastWnd::SetTipText(const std::wstring& text) {
       showMark(icon);
     }
   }
-  const HWND owner = GetOwner();
+  const HWND owner = _ownerHost.data();
   if (!owner || !IsWindow(owner)) {
     MoveWindow(0, 0, toast.cx, toast.cy, false, true);
     CenterWindow();
