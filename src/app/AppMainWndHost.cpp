@@ -9,6 +9,7 @@
 #include "base/Logger.h"
 #include "base/SharedRecords.h"
 #include "base/ShellDialogs.h"
+#include "browser/CefMgr.h"
 #include "dubbing/PageVideoDubbing.h"
 #include "duilib/UIOption.h"
 #include "logic/DataMgr.h"
@@ -147,6 +148,12 @@ void AppMainWndHost::CloseAllPagePlayers() {
 void AppMainWndHost::SetLogicQuitting() { LogicMgr::Instance().GetUIHelper().SetDelivering(false); }
 void AppMainWndHost::SetMsgMgrQuit() { MsgMgr::Instance().SetQuit(); }
 void AppMainWndHost::UnloadMediaLibraryAndExitLogic() { ::UnloadMediaLibraryAndExitLogic(); }
+void AppMainWndHost::BeginBrowserExit() {
+  // Start-up installs the same callback with the engine's settings; a program built without
+  // that step (the client's own test harness) must still end.
+  CefMgr::Instance().SetCloseCallback(&OnAllBrowsersClosed);
+  CefMgr::Instance().BeginExit();
+}
 bool AppMainWndHost::DubbingPageHoldsVideo() {
   auto wnd = AppMainWnd();
   const auto* page =

@@ -36,6 +36,7 @@ class AppMainWndHost : public IMainWndHost {
   void SetLogicQuitting() override;
   void SetMsgMgrQuit() override;
   void UnloadMediaLibraryAndExitLogic() override;
+  void BeginBrowserExit() override;
   bool DubbingPageHoldsVideo() override;
   void ShowAllTaskTypes() override;
 

@@ -147,11 +147,11 @@ bool CefBrowserControl::RefusedAddress(const std::wstring& url) {
 QString CefBrowserControl::OriginKey(const QUrl& url) {
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
-    return url
-        .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
-                  QUrl::RemoveUserInfo)
-        .toString()
-        .toLower();
+    // The engine drops a default port from the address it reports ("http://host:80/" becomes
+    // "http://host/"), so the port is always written out here.
+    const int port = url.port(scheme == QLatin1String("https") ? 443 : 80);
+    return scheme + QLatin1String("://") + url.host(QUrl::FullyEncoded).toLower() +
+           QLatin1Char(':') + QString::number(port);
   }
   // A local page has no origin of its own: only that very file counts.
   if (url.isLocalFile()) return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
@@ -312,8 +312,13 @@ bool CefBrowserControl::OnKeyEvent(int key, Qt::KeyboardModifiers modifiers) {
 bool CefBrowserControl::FlushCookies(std::function<void()> done) {
   if (!_created || !_browser || _cachePath.empty()) return false;
   webengine::IEngine* engine = CefMgr::Instance().Engine();
-  if (engine == nullptr || !engine->FlushCookies(QString::fromStdWString(_cachePath))) return false;
+  if (engine == nullptr) return false;
   _extras.onFlushDone = std::move(done);
+  if (!engine->FlushCookies(QString::fromStdWString(_cachePath))) {
+    LOG_INFO(L"cookies of %ls not flushed now: the engine writes them in its own time",
+             _cachePath.c_str());
+    return false;
+  }
   if (_extras.onFlushDone) _extras.onFlushDone();
   return true;
 }

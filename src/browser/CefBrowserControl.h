@@ -65,7 +65,9 @@ class CefBrowserControl : public DuiLib::CTabLayoutUI, public IBrowserControl {
   BrowserPageState PageState() const { return _pageState; }
   QWidget* GetBrowserWindow() const;
   webengine::IWebView* Browser() const { return _browser.get(); }
-  // false without a browser or without a profile kept on disk.
+  // Writes the cookies of a profile kept on disk now and calls `done` once written; false
+  // (and `done` not called) when nothing was written: no browser, no profile kept on disk, or
+  // an engine that writes its cookies only in its own time.
   bool FlushCookies(std::function<void()> done);
   void ShowPage(BrowserPageState state);
   void MoveBrowserWindow(const DuiLib::RECT& rc);

@@ -1,8 +1,30 @@
 #include "browser/CefBrowserHandler.h"
 
 #include "base/Logger.h"
+#include "base/ShellDialogs.h"
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
+#include "net/ServiceSettings.h"
+#include "ui/AccountServices.h"
+
+#include <vector>
+
+namespace {
+
+QString SiteSetting(const wchar_t* key, const wchar_t* builtIn) {
+  QString site = QString::fromStdWString(
+      ReadUrlIniValue(AccountChannel(), key, kUrlIniSection, std::wstring()));
+  if (site.isEmpty()) site = QString::fromWCharArray(builtIn);
+  while (site.endsWith(QLatin1Char('/'))) site.chop(1);
+  return site;
+}
+
+}  // namespace
+
+CefBrowserHandler::CefBrowserHandler(CefBrowserControl* owner)
+    : _owner(owner),
+      _creatorSite(SiteSetting(kCreatorSiteKey, L"https://creator.douyin.com")),
+      _liveSite(SiteSetting(kLiveSiteKey, L"https://live.kuaishou.com")) {}
 
 void CefBrowserHandler::OnLoadStarted(const QUrl&) {}
 
@@ -10,10 +32,20 @@ void CefBrowserHandler::OnLoadFinished(const webengine::LoadResult& result) {
   if (_owner == nullptr) return;
   const std::wstring url = result.url.toString().toStdWString();
   if (result.ok && !result.errorPage) {
+    _reloadCount = 0;
     _owner->OnLoadEnd(url, result.httpStatus);
-  } else {
-    _owner->OnLoadError(url, result.errorCode, result.errorText.toStdWString());
+    return;
   }
+  if (result.errorPage && _reloadCount < kErrorPageRetries && !result.url.isEmpty()) {
+    // The engine's error page stands for a failure that often passes (a network that is just
+    // coming up): the page is asked for again before the owner hears of it.
+    ++_reloadCount;
+    LOG_INFO(L"load of %ls failed (%d), trying again (%d)", url.c_str(), result.errorCode,
+             _reloadCount);
+    _owner->LoadInPlace(result.url);
+    return;
+  }
+  _owner->OnLoadError(url, result.errorCode, result.errorText.toStdWString());
 }
 
 void CefBrowserHandler::OnLoadingState(bool loading, bool canGoBack, bool canGoForward) {
@@ -46,8 +78,15 @@ bool CefBrowserHandler::OnNavigationRequested(const QUrl&, bool) {
   return _owner == nullptr || !_owner->Owner().navigationBlocked;
 }
 
-int CefBrowserHandler::OnResourceRequest(const QUrl& url, const QString& method, QUrl&) {
+int CefBrowserHandler::OnResourceRequest(const QUrl& url, const QString& method, QUrl& referrer) {
   if (_owner == nullptr) return 1;
+  // The creator site answers its data export only to a request that comes from its statistics
+  // overview.
+  if (!_creatorSite.isEmpty() &&
+      url.toString(QUrl::FullyEncoded)
+          .startsWith(_creatorSite + QLatin1String("/aweme/v1/creator/data/overview/export/?"))) {
+    referrer = QUrl(_creatorSite + QLatin1String("/data/stats/overview"));
+  }
   return _owner->OnBeforeResourceLoad(url.toString().toStdWString(), method.toStdWString());
 }
 
@@ -98,4 +137,57 @@ void CefBrowserHandler::OnRenderCrashed() {
   if (_owner && _owner->IsCreated() && _owner->Extras().onRenderCrashed) {
     _owner->Extras().onRenderCrashed();
   }
+}
+
+bool CefBrowserHandler::OnFileDialog(bool multiple, const QStringList& acceptTypes,
+                                     QStringList& chosen) {
+  if (_owner == nullptr || acceptTypes.size() < 2) return false;
+  bool video = false;
+  bool image = false;
+  for (const QString& type : acceptTypes) {
+    if ((type.startsWith(QLatin1String("video/")) && type != QLatin1String("video/*")) ||
+        type.startsWith(QLatin1String(".mp4"))) {
+      video = true;
+    }
+    if ((type.startsWith(QLatin1String("image/")) && type != QLatin1String("image/*")) ||
+        type.startsWith(QLatin1String(".jpg")) || type.startsWith(QLatin1String(".jpeg")) ||
+        type.startsWith(QLatin1String(".png"))) {
+      image = true;
+    }
+  }
+  if (!video && !image) return false;
+  std::vector<FileDialogFilter> filters;
+  if (video) {
+    filters.push_back(
+        {L"视频文件(*.mp4;*.m4v;*.ogv;*.mov;*.mkv;*avi;*.flv;*.mpeg;*.ogg;*.vob;*.webm;*.wmv;*."
+         L"rmvb)",
+         L"*.mp4;*.m4v;*.ogv;*.mov;*.mkv;*avi;*.flv;*.mpeg;*.ogg;*.vob;*.webm;*.wmv;*.rmvb"});
+  }
+  if (image) {
+    filters.push_back({L"图片文件(*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.jfif;*.pjpeg)",
+                       L"*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.jfif;*.pjpeg"});
+  }
+  filters.push_back({L"所有文件", L"*"});
+  if (multiple) {
+    std::vector<std::wstring> paths;
+    if (ShowOpenFilesDialog(nullptr, filters, paths)) {
+      for (const std::wstring& path : paths) chosen << QString::fromStdWString(path);
+    }
+  } else {
+    std::wstring path;
+    if (ShowOpenFileDialog(nullptr, filters, path) && !path.empty()) {
+      chosen << QString::fromStdWString(path);
+    }
+  }
+  return true;
+}
+
+bool CefBrowserHandler::OnScriptDialogSuppressed(const QUrl& pageUrl) {
+  return !_liveSite.isEmpty() &&
+         pageUrl.toString(QUrl::FullyEncoded).contains(_liveSite + QLatin1String("/web"));
+}
+
+bool CefBrowserHandler::OnLeavePageDialog(bool& leave) {
+  leave = true;
+  return true;
 }

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QTimer>
 
 namespace {
 
@@ -67,12 +68,27 @@ webengine::IEngine* CefMgr::Engine() {
 }
 
 void CefMgr::BeginExit() {
-  if (_closeCallback && _openBrowsers == 0) _closeCallback();
+  if (!_closeCallback) return;
+  if (_openBrowsers == 0) {
+    _closeCallback();
+    return;
+  }
+  LOG_INFO(L"exit waits for %d browser(s) to close", _openBrowsers);
+  _exitWaiting = true;
+  // A browser whose page never lets it go must not keep the program from ending.
+  QTimer::singleShot(_exitWait, QCoreApplication::instance(), [this, round = ++_exitRound] {
+    if (!_exitWaiting || round != _exitRound) return;
+    _exitWaiting = false;
+    LOG_WARN(L"exit goes on without %d browser(s) that did not close in time", _openBrowsers);
+    if (_closeCallback) _closeCallback();
+  });
 }
 
 void CefMgr::OnBrowserClosed() {
   if (_openBrowsers > 0) --_openBrowsers;
-  if (_openBrowsers == 0 && _closeCallback) _closeCallback();
+  if (_openBrowsers != 0) return;
+  _exitWaiting = false;
+  if (_closeCallback) _closeCallback();
 }
 
 QString CefMgr::AskSavePath(const QString& suggestedName) const {

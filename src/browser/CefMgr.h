@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -44,8 +46,9 @@ class CefMgr {
 
   void SetCloseCallback(std::function<void()> callback) { _closeCallback = std::move(callback); }
   // Exit has begun: the close callback runs now when no browser is open, else when the last
-  // one closes.
+  // one closes, or, when one never reports its close, after the exit wait.
   void BeginExit();
+  void SetExitWait(std::chrono::milliseconds wait) { _exitWait = wait; }
   void OnBrowserCreated() { ++_openBrowsers; }
   void OnBrowserClosed();
   int OpenBrowserCount() const { return _openBrowsers; }
@@ -65,6 +68,9 @@ class CefMgr {
   std::wstring _plugDir;
   std::function<void()> _closeCallback;
   int _openBrowsers = 0;
+  std::chrono::milliseconds _exitWait{3000};
+  bool _exitWaiting = false;
+  std::uint64_t _exitRound = 0;
   bool _engineFailureLogged = false;
   SaveDialog _saveDialog;
   std::wstring _bridgeWindowClass;

@@ -22,11 +22,14 @@ constexpr unsigned kFileMode = 0600;
 std::shared_ptr<UserInfo> ReadAccount(const Json::Value& item) {
   const std::string id = JsonGetString(item, "id", "");
   const std::string token = JsonGetString(item, "loginToken", "");
-  if (id.empty() || token.empty()) return nullptr;
+  const bool islogin = JsonGetBool("islogin", item, true);
+  // Signing out drops the token but keeps the account listed; only an account that claims
+  // to be signed in needs one.
+  if (id.empty() || (token.empty() && islogin)) return nullptr;
   auto info = std::make_shared<UserInfo>();
   info->id = id;
   info->loginToken = token;
-  info->islogin = JsonGetBool("islogin", item, true);
+  info->islogin = islogin;
   info->lastlogintime = JsonGetInt64(item, "lastlogintime", 0);
   info->state = JsonGetInt(item, "state", -1);
   // A locked account must come back locked; anything unknown reads as 0.

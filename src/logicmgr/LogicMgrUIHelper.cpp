@@ -178,6 +178,11 @@ void LogicMgrUIHelper::OnUserInfoChanged() {
 void LogicMgrUIHelper::OnUserLogout(int reason) {
   if (_users.GetUserInfo()) _users.Logout(reason);
   if (const auto mainWnd = MainWnd()) mainWnd->OnUserLogout(reason);
+  // A sign-out the window did not ask for itself (the service ended the login) must not leave
+  // it showing the old account.
+  IUIMgr* ui = Ui();
+  if (ui == nullptr) return;
+  if (const auto aboutWnd = ui->GetAboutWnd()) aboutWnd->OnLoginStateChanged();
 }
 
 void LogicMgrUIHelper::OnGetThirdPartLoginInfo(

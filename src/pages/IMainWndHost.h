@@ -61,6 +61,9 @@ class IMainWndHost {
   virtual void SetLogicQuitting() = 0;
   virtual void SetMsgMgrQuit() = 0;
   virtual void UnloadMediaLibraryAndExitLogic() = 0;
+  // The exit's last step before the window closes: every browser is asked to close, and once
+  // none is open (at once when none is) the program calls SetBrowsersClosed and FinishExit.
+  virtual void BeginBrowserExit() = 0;
   // Whether the dubbing page holds a video (it then shows without the navigation column).
   virtual bool DubbingPageHoldsVideo() = 0;
   // Selects the task centre's "all types" filter.

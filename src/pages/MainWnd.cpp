@@ -666,14 +666,14 @@ void MainWnd::PrepareExit() {
   _exitPrepared = true;
   _host.CloseAllPagePlayers();
   _host.SetLogicQuitting();
-  // The engine's browsers live only in pop-ups, which the exit has closed with their browsers
-  // before this step: nothing is left to wait for.
-  _browsersClosed = true;
-  FinishExit();
+  // The pop-ups that hold browsers have asked them to close, but a browser goes only on a
+  // later turn of the loop: the exit ends when the last one has gone.
+  _host.BeginBrowserExit();
 }
 
 void MainWnd::FinishExit() {
-  if (!_exitPrepared || !_browsersClosed) return;
+  if (!_exitPrepared || !_browsersClosed || _exitFinished) return;
+  _exitFinished = true;
   LOG_INFO(L"MainWnd::FinishExit");
   _host.SetMsgMgrQuit();
   CloseWindow(1);

@@ -125,6 +125,7 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   MainWndRules::ToolMemory _memory;
   bool _browsersClosed = false;
   bool _exitPrepared = false;
+  bool _exitFinished = false;
   bool _updateArmed = false;
   bool _userStatusArmed = false;
   bool _profileArmed = false;

@@ -19,9 +19,19 @@ std::set<const BaseWnd*>& LiveObjects() {
   return objects;
 }
 
+std::map<std::uint64_t, BaseWnd*>& WindowsById() {
+  static std::map<std::uint64_t, BaseWnd*> windows;
+  return windows;
+}
+
+std::uint64_t g_lastWindowId = 0;
+
 }  // namespace
 
-BaseWnd::BaseWnd() { LiveObjects().insert(this); }
+BaseWnd::BaseWnd() : _windowId(++g_lastWindowId) {
+  LiveObjects().insert(this);
+  WindowsById().emplace(_windowId, this);
+}
 
 BaseWnd::~BaseWnd() {
   // A busy toast has no timer: it must not outlive the window it stands over.
@@ -31,6 +41,7 @@ BaseWnd::~BaseWnd() {
     toast->DestroyWindow();
   }
   LiveObjects().erase(this);
+  WindowsById().erase(_windowId);
 }
 
 void BaseWnd::ShowToast(const std::wstring& text, int kind, const std::string& tag, int duration,
@@ -64,6 +75,11 @@ void BaseWnd::OnToastGone(const CShowToastWnd* toast) {
 }
 
 bool BaseWnd::IsLiveObject(const BaseWnd* wnd) { return wnd && LiveObjects().count(wnd) != 0; }
+
+BaseWnd* BaseWnd::FromWindowId(std::uint64_t id) {
+  const auto it = WindowsById().find(id);
+  return it == WindowsById().end() ? nullptr : it->second;
+}
 
 void BaseWnd::SetClassAndTitle(const std::wstring& className, const std::wstring& title) {
   _title = CPaintManagerUI::ReplaceProductName(title);

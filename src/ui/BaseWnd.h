@@ -62,6 +62,11 @@ class BaseWnd : public DuiLib::CWindowWnd {
 
   // Whether a live BaseWnd object sits at this address (the registry checks before calls).
   static bool IsLiveObject(const BaseWnd* wnd);
+  // A number no other window of the process ever had, not even one made later at the same
+  // address: what holds on to a window that may go away first asks for it by this number.
+  std::uint64_t GetWindowId() const { return _windowId; }
+  // The live window with this number, null once it is gone.
+  static BaseWnd* FromWindowId(std::uint64_t id);
   // The hit test in client coordinates; classUnderPoint is the class of the control there
   // (null when none).
   static int NcHitTest(DuiLib::POINT pt, const DuiLib::RECT& client, const DuiLib::RECT& sizeBox,
@@ -99,4 +104,5 @@ class BaseWnd : public DuiLib::CWindowWnd {
   bool _shadowEnabled = true;
   std::map<std::uintptr_t, MessageHook> _hooks;
   CShowToastWnd* _toast = nullptr;
+  std::uint64_t _windowId = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/ShowToastWnd.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <set>
 
@@ -30,8 +32,12 @@ CShowToastWnd::CShowToastWnd() {
 }
 
 CShowToastWnd::~CShowToastWnd() {
-  if (BaseWnd::IsLiveObject(_ownerWnd)) _ownerWnd->OnToastGone(this);
+  if (BaseWnd* owner = BaseWnd::FromWindowId(_ownerWndId)) owner->OnToastGone(this);
   LiveToasts().erase(this);
+}
+
+bool CShowToastWnd::IsOver(HWND owner) const {
+  return owner ? _ownerHost.data() == owner : !_hasOwner;
 }
 
 bool CShowToastWnd::IsLiveToast(const CShowToastWnd* toast) {
@@ -56,8 +62,10 @@ CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
   for (const CShowToastWnd* other : others) {
     if (other == toast || !IsLiveToast(other)) continue;
     auto* wnd = const_cast<CShowToastWnd*>(other);
-    if (wnd->GetOwner() == owner && wnd->GetHWND() && !wnd->IsClosing()) wnd->CloseWindow(1);
+    if (wnd->IsOver(owner) && wnd->GetHWND() && !wnd->IsClosing()) wnd->CloseWindow(1);
   }
+  toast->_ownerHost = owner;
+  toast->_hasOwner = owner != nullptr;
   if (!toast->Create(owner, 0, 0)) {
     // A skin that fails destroys the window, and with it the toast; one never made is ours.
     if (IsLiveToast(toast)) delete toast;
@@ -69,7 +77,7 @@ CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
 
 CShowToastWnd* CShowToastWnd::FindOn(HWND owner) {
   for (const CShowToastWnd* toast : LiveToasts()) {
-    if (toast->GetHWND() && toast->GetOwner() == owner && !toast->IsClosing()) {
+    if (toast->GetHWND() && toast->IsOver(owner) && !toast->IsClosing()) {
       return const_cast<CShowToastWnd*>(toast);
     }
   }
@@ -127,7 +135,7 @@ void CShowToastWnd::SetTipText(const std::wstring& text) {
     mark = _pm.FindControl(L"ctrl_icon");
   }
   const int frame = mark ? 70 : 40;
-  const HWND owner = GetOwner();
+  const HWND owner = _ownerHost.data();
   const bool hasOwner = owner && IsWindow(owner);
   // However long the text (a service's message reaches here as it came), the toast stays
   // inside the work area of its screen; what does not fit ends in an ellipsis.

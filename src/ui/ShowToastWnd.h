@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QPointer>
+
+#include <cstdint>
 #include <string>
 
 #include "ui/BaseWnd.h"
@@ -31,7 +34,10 @@ class CShowToastWnd : public BaseWnd {
   static bool IsLiveToast(const CShowToastWnd* toast);
 
   // The window whose toast member points here; told when this toast is gone.
-  void SetOwnerWnd(BaseWnd* owner) { _ownerWnd = owner; }
+  void SetOwnerWnd(BaseWnd* owner) { _ownerWndId = owner ? owner->GetWindowId() : 0; }
+  // Whether this toast stands over that window. A toast whose window has gone stands over none,
+  // whatever window is made later at the same address.
+  bool IsOver(DuiLib::HWND owner) const;
   const std::wstring& GetText() const { return _text; }
   int GetKind() const { return _kind; }
   int GetDuration() const { return _duration; }
@@ -61,5 +67,8 @@ class CShowToastWnd : public BaseWnd {
   int _leftInset = 0;
   int _topInset = 0;
   int _kind = 4;
-  BaseWnd* _ownerWnd = nullptr;
+  std::uint64_t _ownerWndId = 0;
+  // Weak: cleared when the owner's window is destroyed.
+  QPointer<QWidget> _ownerHost;
+  bool _hasOwner = false;
 };

@@ -79,6 +79,20 @@ class IViewEvents {
   // Ctrl+S style shortcuts: true when the owner took the key.
   virtual bool OnKeyPressed(int key, Qt::KeyboardModifiers modifiers) = 0;
   virtual void OnRenderCrashed() = 0;
+  // The page asks for files to upload; `acceptTypes` are the entries of the input's "accept"
+  // (types such as "image/png" and extensions such as ".png"). true when the owner answered
+  // with a dialog of its own: `chosen` then holds the files picked, empty when cancelled.
+  // false leaves it to the engine's dialog.
+  virtual bool OnFileDialog(bool /*multiple*/, const QStringList& /*acceptTypes*/,
+                            QStringList& /*chosen*/) {
+    return false;
+  }
+  // A script of the page shown at `pageUrl` asks for an alert, a confirm or a prompt: true
+  // shows nothing (a confirm or a prompt then answers as cancelled).
+  virtual bool OnScriptDialogSuppressed(const QUrl& /*pageUrl*/) { return false; }
+  // The page asks whether it may be left (its leave handler gave a message). true when the
+  // owner answered in `leave`; false shows the engine's question.
+  virtual bool OnLeavePageDialog(bool& /*leave*/) { return false; }
 };
 
 // One browser: a native child widget of a window, shown over its control's rectangle.
@@ -108,8 +122,8 @@ class IEngine {
   virtual bool Start(const QString& userAgent, const QString& acceptLanguage) = 0;
   virtual std::unique_ptr<IWebView> CreateView(QWidget* parent, const ViewSettings& settings,
                                                IViewEvents* events) = 0;
-  // Writes the cookies of the profile kept in that folder to disk now; false without such a
-  // profile.
+  // Writes the cookies of the profile kept in that folder to disk now; false when that was not
+  // done (no such profile, or an engine that cannot be told to).
   virtual bool FlushCookies(const QString& cachePath) = 0;
   // Before the application object goes: every browser and profile is gone afterwards.
   virtual void Shutdown() = 0;

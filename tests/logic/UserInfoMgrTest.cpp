@@ -61,6 +61,11 @@ TEST_F(UserInfoMgrTest, LoadTable) {
       {"no accounts", "null", "", {}, false},
       {"first without islogin is signed in", R"([{"id":"a","loginToken":"t"}])", "a", {"a"}, false},
       {"first signed out", R"([{"id":"a","loginToken":"t","islogin":false}])", "", {"a"}, false},
+      {"signed out without a token is listed",
+       R"([{"id":"a","islogin":false},{"id":"b","loginToken":"","islogin":false}])",
+       "",
+       {"a", "b"},
+       false},
       {"only the first can be signed in",
        R"([{"id":"a","islogin":true},{"id":"b","loginToken":"t","islogin":true}])",
        "",
@@ -198,6 +203,14 @@ TEST_F(UserInfoMgrTest, SignOutDropsTheTokenAndKeepsTheAccount) {
   EXPECT_EQ(ListedIds(), std::vector<std::string>{"a"});
   EXPECT_EQ(ReadBytes(File()).find("secret"), std::string::npos);
   EXPECT_FALSE(Stored()[0]["islogin"].asBool());
+  // The next start still lists it, signed out and without a token.
+  UserInfoMgr next(_folder.wstr());
+  ASSERT_TRUE(next.Load());
+  EXPECT_EQ(next.GetUserInfo(), nullptr);
+  ASSERT_EQ(next.GetUserInfoList().size(), 1u);
+  EXPECT_EQ(next.GetUserInfoList().front()->id, "a");
+  EXPECT_FALSE(next.GetUserInfoList().front()->islogin);
+  EXPECT_TRUE(next.GetUserInfoList().front()->loginToken.empty());
   // Signing in again finds the account.
   ASSERT_TRUE(_users.Login("a", "new", 1));
   EXPECT_EQ(_users.GetUserInfo(), account);

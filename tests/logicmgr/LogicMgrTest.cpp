@@ -476,7 +476,8 @@ TEST_F(LogicMgrTest, ALostLoginLogsOutAndOpensTheLoginWindowOnce) {
   lost->statusCode = LogicMgr::kStatusLoginInvalid;
   mgr.OnCheckUserStatu(lost);
   EXPECT_EQ(journal, (Journal{"stats.setUid:", "main.StopTimer:100002", "start:UserLogout",
-                              "main.OnUserLogout:2", "main.StopTimer:100002", "start:GetSideAdv"}));
+                              "main.OnUserLogout:2", "about.OnLoginStateChanged",
+                              "main.StopTimer:100002", "start:GetSideAdv"}));
   EXPECT_EQ(
       std::dynamic_pointer_cast<UserLogoutTask>(started[0].task)->GetRequestContext().loginToken,
       "tok-1");
@@ -509,7 +510,8 @@ TEST_F(LogicMgrTest, LogoutKillsTheStatusTimerAroundTheStoreAndAsksForTheSideAdv
   const int32_t logoutId = mgr.UserLogout(1);
   EXPECT_EQ(logoutId, lastId - 1);
   EXPECT_EQ(journal, (Journal{"stats.setUid:", "main.StopTimer:100002", "start:UserLogout",
-                              "main.OnUserLogout:1", "main.StopTimer:100002", "start:GetSideAdv"}));
+                              "main.OnUserLogout:1", "about.OnLoginStateChanged",
+                              "main.StopTimer:100002", "start:GetSideAdv"}));
   EXPECT_FALSE(ui.mainWnd->GetTimerFlag(TIMER_ID_CHECK_USER_STATU));
 }
 

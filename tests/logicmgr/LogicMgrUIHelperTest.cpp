@@ -276,7 +276,8 @@ TEST_F(LogicMgrUIHelperTest, LogoutForgetsTheUserThenResetsTheMainWindow) {
   EXPECT_EQ(users.GetUserInfoList().front()->loginToken, "");
   // Nobody logged in: only the windows are reset.
   helper.OnUserLogout(1);
-  EXPECT_EQ(journal, (Journal{"main.OnUserLogout:2", "main.OnUserLogout:1"}));
+  EXPECT_EQ(journal, (Journal{"main.OnUserLogout:2", "about.OnLoginStateChanged",
+                              "main.OnUserLogout:1", "about.OnLoginStateChanged"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ class MainWndTest : public ::testing::Test {
     CPaintManagerUI::SetXmlColorPath(L"Color.xml");
     PageRegistry::InstallSkinClasses();
     wnd = std::make_unique<MainWnd>(host);
+    // No browser is open: the program completes the exit at once.
+    host.browsersClosed = [this] {
+      wnd->SetBrowsersClosed();
+      wnd->FinishExit();
+    };
     ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
     wnd->ShowWindow(true, true);
     tab = static_cast<CTabLayoutUI*>(Find(L"tab_body"));
@@ -335,6 +341,23 @@ TEST_F(MainWndTest, ExitHidesStopsAndClosesTheWindow) {
     EXPECT_NE(at, host.calls.end()) << step;
   }
   ASSERT_TRUE(duitest::RunUntil([&] { return !IsWindow(wnd->GetHWND()); }));
+}
+
+// A browser still open holds the end of the exit until it has gone; the exit ends once.
+TEST_F(MainWndTest, ExitEndsWhenTheLastBrowserHasGone) {
+  std::function<void()> allClosed = std::move(host.browsersClosed);
+  host.browsersClosed = nullptr;
+  wnd->PrepareExit();
+  EXPECT_TRUE(wnd->IsExitPrepared());
+  EXPECT_TRUE(host.Called("BeginBrowserExit"));
+  EXPECT_FALSE(host.Called("SetMsgMgrQuit"));
+  EXPECT_FALSE(host.Called("ExitLogic"));
+  EXPECT_FALSE(wnd->IsClosing());
+  allClosed();
+  allClosed();
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "SetMsgMgrQuit"), 1);
+  EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "ExitLogic"), 1);
+  EXPECT_TRUE(wnd->IsClosing());
 }
 
 TEST_F(MainWndTest, UserAreaShowsTheNameOrTheLoginButton) {

@@ -66,6 +66,12 @@ class FakeMainWndHost : public IMainWndHost {
   void SetLogicQuitting() override { calls.push_back("SetLogicQuitting"); }
   void SetMsgMgrQuit() override { calls.push_back("SetMsgMgrQuit"); }
   void UnloadMediaLibraryAndExitLogic() override { calls.push_back("ExitLogic"); }
+  // What the program does when every browser has gone; empty: a browser is still open.
+  std::function<void()> browsersClosed;
+  void BeginBrowserExit() override {
+    calls.push_back("BeginBrowserExit");
+    if (browsersClosed) browsersClosed();
+  }
   bool DubbingPageHoldsVideo() override { return holdsVideo; }
   void ShowAllTaskTypes() override { calls.push_back("ShowAllTaskTypes"); }
 

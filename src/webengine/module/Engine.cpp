@@ -25,10 +25,10 @@ class Engine : public IEngine {
     return std::make_unique<WebView>(*_profiles, parent, settings, events);
   }
 
-  bool FlushCookies(const QString& cachePath) override {
-    // The engine writes its cookie store itself and offers no call to hurry it; a profile kept
-    // on disk is all that can be answered for.
-    return _profiles && !cachePath.isEmpty() && _profiles->Find(cachePath) != nullptr;
+  bool FlushCookies(const QString&) override {
+    // Qt WebEngine writes a profile's cookies itself, a little after each change and when the
+    // profile closes, and offers no call to hurry that: nothing is written now.
+    return false;
   }
 
   void Shutdown() override { _profiles.reset(); }

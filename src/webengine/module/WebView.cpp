@@ -4,6 +4,7 @@
 #include "BridgeScripts.h"
 #include "ProfileSet.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -64,6 +65,41 @@ class Page : public QWebEnginePage {
     return *_events == nullptr || (*_events)->OnNavigationRequested(url, isMainFrame);
   }
 
+  QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                          const QStringList& acceptedMimeTypes) override {
+    if (*_events && (mode == FileSelectOpen || mode == FileSelectOpenMultiple)) {
+      QStringList chosen;
+      if ((*_events)->OnFileDialog(mode == FileSelectOpenMultiple, acceptedMimeTypes, chosen)) {
+        return chosen;
+      }
+    }
+    return QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+  }
+
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override {
+    if (Suppressed()) return;
+    QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+  }
+
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override {
+    // The engine asks its leave-page question through the confirm, with this text of its own.
+    if (msg == QCoreApplication::translate("QWebEnginePage",
+                                           "Are you sure you want to leave this page? Changes "
+                                           "that you made may not be saved.")) {
+      bool leave = false;
+      if (*_events && (*_events)->OnLeavePageDialog(leave)) return leave;
+      return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+    }
+    if (Suppressed()) return false;
+    return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+  }
+
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                        QString* result) override {
+    if (Suppressed()) return false;
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+  }
+
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
                                 int lineNumber, const QString& sourceID) override {
     // Any frame can write this line; all it gets is the bridge's world made in the main frame,
@@ -76,6 +112,8 @@ class Page : public QWebEnginePage {
   }
 
  private:
+  bool Suppressed() const { return *_events && (*_events)->OnScriptDialogSuppressed(url()); }
+
   IViewEvents** _events;
   std::function<void()> _bridgeWanted;
 };
