@@ -2,8 +2,28 @@
 # Builds the fuzz targets with clang's libFuzzer and runs each briefly (on demand; not part of
 # the test command): the text decoders and the skin builder.
 # Usage: scripts/fuzz.sh [seconds] [codec|builder]   (default 60 seconds each, both targets)
+#        scripts/fuzz.sh --configure-only <build dir>
+#   The second form only configures the same build into <build dir>, with clang when it is
+#   installed and the default compiler otherwise; the test command uses it to keep the fuzz
+#   build's configuration from breaking unseen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# The fuzz build leaves the test programs out: the fuzz targets live among the benchmarks.
+configure() {
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_BUILD_TESTS=OFF >/dev/null
+}
+
+if [ "${1:-}" = --configure-only ]; then
+  dir=${2:?usage: scripts/fuzz.sh --configure-only <build dir>}
+  if command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ configure "$dir"
+  else
+    configure "$dir"
+  fi
+  exit 0
+fi
+
 scripts/install-deps.sh
 seconds=${1:-60}
 which=${2:-all}
@@ -12,8 +32,7 @@ if ! command -v clang++ >/dev/null; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
 fi
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQV_BUILD_TESTS=OFF >/dev/null
+CC=clang CXX=clang++ configure build/fuzz
 if [ "$which" = all ] || [ "$which" = codec ]; then
   cmake --build build/fuzz --target codec_fuzz
   mkdir -p build/fuzz/corpus

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds every program (release) and starts the desktop client. Unless the user's own service
-# settings name real hosts, the client runs against the local service stand-in, which this
-# script starts on loopback and stops again when the client ends; the user's settings file is
-# left as it is (the client reads the stand-in's file for this run only).
+# Builds what the client needs to run and starts it: the release build of the client with what
+# it depends on (the crash reporter, the media-file library, the browser module, the skin
+# package) and the local service stand-in; tests and benchmarks are left to scripts/test.sh.
+# Unless the user's own service settings name real hosts, the client runs against the local
+# service stand-in, which this script starts on loopback and stops again when the client ends;
+# the user's settings file is left as it is (the client reads the stand-in's file for this run
+# only).
 #   QV_STANDIN_PORT=N   the stand-in's port (default: any free port)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+cmake --build --preset client -j "$(nproc)"
 
 bin=build/release/bin
 client=$bin/Vuzad

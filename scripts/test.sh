@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the debug build with all tests, then the
-# thread-sanitizer build of the threaded areas' tests. Exits non-zero when a test fails.
+# thread-sanitizer build of the threaded areas' tests; the fuzz build is only configured. Exits
+# non-zero when a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
+
+# The fuzz build is configured without the tests, a combination no other step uses: configure it
+# (nothing built or run) so that a change which breaks it fails here.
+scripts/fuzz.sh --configure-only build/fuzz-configure
 
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"

@@ -13,8 +13,12 @@
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
 
-// Font lookups made once per process are fontconfig's to free, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// Font lookups made once per process are fontconfig's to free, not ours; Qt's GUI library
+// (libQt6Gui) keeps its per-thread font cache, with the FreeType faces and HarfBuzz buffers under
+// it, past the static application object's end, where nothing frees it.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libQt6Gui.so.6\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 
 // One run of the client with its standard output read line by line.
 class Client {
@@ -233,7 +234,8 @@ TEST_F(ClientProgram, UnwritableUserFolderIsToldPlainly) {
 }
 
 TEST_F(ClientProgram, CorruptSettingsDoNotStopTheStart) {
-  const std::string garbage("\xff\xfe[Param\x00\x01=\n\n==\x80\x81{{{[[", 24);
+  // The literal's length, embedded zero included, comes from the literal itself.
+  const std::string garbage = "\xff\xfe[Param\x00\x01=\n\n==\x80\x81{{{[["s;
   fs::create_directories(UserFolder() / "Config");
   fs::create_directories(UserFolder() / "UserInfo");
   fs::create_directories(UserFolder() / "ApplicationId");
