@@ -21,10 +21,11 @@ QString SiteSetting(const wchar_t* key, const wchar_t* builtIn) {
 
 }  // namespace
 
+// Until the settings name the two outside sites, their rules wait on hosts that never resolve.
 CefBrowserHandler::CefBrowserHandler(CefBrowserControl* owner)
     : _owner(owner),
-      _creatorSite(SiteSetting(kCreatorSiteKey, L"https://creator.douyin.com")),
-      _liveSite(SiteSetting(kLiveSiteKey, L"https://live.kuaishou.com")) {}
+      _creatorSite(SiteSetting(kCreatorSiteKey, L"https://creator.short-video.invalid")),
+      _liveSite(SiteSetting(kLiveSiteKey, L"https://live-video.invalid")) {}
 
 void CefBrowserHandler::OnLoadStarted(const QUrl&) {}
 
