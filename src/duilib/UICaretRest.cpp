@@ -51,6 +51,10 @@ void CCaretRest::Rest() {
 }
 
 bool CCaretRest::eventFilter(QObject* watched, QEvent* event) {
+  // Input reaches widgets and windows only. Events other threads post to plain objects (the
+  // message targets' wake-ups) are not looked at: they pass Qt's queue, which the thread
+  // checker cannot see into.
+  if (!watched->isWidgetType() && !watched->isWindowType()) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
