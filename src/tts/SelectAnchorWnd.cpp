@@ -22,8 +22,6 @@ using namespace DuiLib;
 
 namespace {
 
-std::wstring SelectAnchorWndWide(const std::string& text) { return platform::Utf8ToWideString(text); }
-std::string SelectAnchorWndNarrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
 CatalogueStore& Catalogue() { return TtsData().GetCatalogueStore(); }
 
 std::wstring BaseId(const std::wstring& id) { return id.substr(0, id.find(L'_')); }
@@ -49,39 +47,39 @@ bool CSelectAnchorWnd::Open(std::string& voiceId, int mode, HWND parent) {
   EditorWindowOpeners& openers = UIMgr::EditorOpeners();
   if (!openers.selectAnchorWnd.expired()) return false;
   auto wnd = std::make_shared<CSelectAnchorWnd>();
-  wnd->SetSelectedId(SelectAnchorWndWide(voiceId));
+  wnd->SetSelectedId(platform::Utf8ToWideString(voiceId));
   wnd->SetMode(mode);
   openers.selectAnchorWnd = wnd;
   wnd->ShowPopupCentered(parent, 1);
-  voiceId = SelectAnchorWndNarrow(wnd->GetSelectedId());
+  voiceId = platform::WideToUtf8String(wnd->GetSelectedId());
   return true;
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectAnchorWnd::GroupRows() const {
   std::vector<GroupRow> rows;
   for (const auto& group : Catalogue().GetAnchorGroups()) {
-    if (group) rows.push_back({SelectAnchorWndWide(group->id), group->title, group->isNew});
+    if (group) rows.push_back({platform::Utf8ToWideString(group->id), group->title, group->isNew});
   }
   return RecentFirst(std::move(rows));
 }
 
 void CSelectAnchorWnd::FillGroup(const std::wstring& groupId) {
-  const auto group = Catalogue().GetAnchorGroup(SelectAnchorWndNarrow(groupId));
+  const auto group = Catalogue().GetAnchorGroup(platform::WideToUtf8String(groupId));
   if (!group) return;
   _portraitFolder = GetStoreImageDir();
   for (const auto& info : Catalogue().GetAnchorInfos(group->anchorIds)) AddTile(info);
 }
 
 void CSelectAnchorWnd::AddTile(const std::shared_ptr<AnchorInfo>& info) {
-  AppendTile(SelectAnchorWndWide(info->id), L"SelectAnchorWnd/tile_item_anchor.xml",
+  AppendTile(platform::Utf8ToWideString(info->id), L"SelectAnchorWnd/tile_item_anchor.xml",
              [this, info](CContainerUI* tile) { DecorateTile(tile, *info); });
 }
 
 void CSelectAnchorWnd::DecorateTile(CContainerUI* tile, const AnchorInfo& info) {
-  const std::wstring id = SelectAnchorWndWide(info.id);
+  const std::wstring id = platform::Utf8ToWideString(info.id);
   if (!info.portrait.empty()) {
     if (CControlUI* icon = Sub(tile, L"ctrl_icon")) {
-      icon->SetUserData(SelectAnchorWndWide(info.portrait).c_str());
+      icon->SetUserData(platform::Utf8ToWideString(info.portrait).c_str());
       const std::wstring cache = LogicMgr::GetCachePathIn(_portraitFolder, L".jpg", info.portrait);
       if (FileExists(cache)) {
         icon->SetBkImage(cache.c_str());
@@ -139,9 +137,9 @@ bool CSelectAnchorWnd::OnTileNotify(void* param) {
 }
 
 void CSelectAnchorWnd::OnUseClicked(const std::wstring& id) {
-  if (!Catalogue().GetAnchorInfo(SelectAnchorWndNarrow(id))) return;
+  if (!Catalogue().GetAnchorInfo(platform::WideToUtf8String(id))) return;
   _chosenId = id;
-  TtsData().GetCatalogueStore().AddRecentUseAnchor(SelectAnchorWndNarrow(id));
+  TtsData().GetCatalogueStore().AddRecentUseAnchor(platform::WideToUtf8String(id));
   ClosePopup(1);
 }
 
@@ -155,18 +153,18 @@ void CSelectAnchorWnd::ShowStylePanel(const std::wstring& voiceId, bool open) {
     panel->SetUserData(L"");
     return;
   }
-  const auto info = Catalogue().GetAnchorInfo(SelectAnchorWndNarrow(voiceId));
+  const auto info = Catalogue().GetAnchorInfo(platform::WideToUtf8String(voiceId));
   if (!info) return;
   if (!_playingId.empty()) {
     StopPlayer();
     _playingId.clear();
   }
-  panel->SetUserData(SelectAnchorWndWide(info->id).c_str());
+  panel->SetUserData(platform::Utf8ToWideString(info->id).c_str());
   panel->SetVisible(true);
   if (CControlUI* icon = Sub(panel, L"ctrl_icon_90")) {
     icon->SetBkImage(L"");
     if (!info->portrait.empty()) {
-      icon->SetUserData(SelectAnchorWndWide(info->portrait).c_str());
+      icon->SetUserData(platform::Utf8ToWideString(info->portrait).c_str());
       const std::wstring cache = LogicMgr::GetImageCachePath(L".jpg", info->portrait);
       if (FileExists(cache)) icon->SetBkImage(cache.c_str());
     }
@@ -184,7 +182,8 @@ void CSelectAnchorWnd::ShowStylePanel(const std::wstring& voiceId, bool open) {
     if (!style) continue;
     auto* option = new COptionUI;
     option->SetAttribute(L"selectedbkimage", L"SelectAnchorWnd/bk_face.png");
-    const std::wstring image = L"file='" + SelectAnchorWndWide(style->faceImage) + L"' dest='10,0,60,50'";
+    const std::wstring image =
+        L"file='" + platform::Utf8ToWideString(style->faceImage) + L"' dest='10,0,60,50'";
     option->SetAttribute(L"normalimage", image.c_str());
     option->SetAttribute(L"width", L"70");
     option->SetAttribute(L"height", L"74");
@@ -197,7 +196,7 @@ void CSelectAnchorWnd::ShowStylePanel(const std::wstring& voiceId, bool open) {
     option->SetAttribute(L"group", L"anchor_style");
     if (first) option->SetAttribute(L"selected", L"true");
     first = false;
-    option->SetUserData(SelectAnchorWndWide(style->id).c_str());
+    option->SetUserData(platform::Utf8ToWideString(style->id).c_str());
     option->OnNotify += MakeDelegate(this, &CSelectAnchorWnd::OnStyleOptionNotify);
     options->Add(option);
   }
@@ -239,8 +238,8 @@ void CSelectAnchorWnd::PreviewStyle() {
     TtsNotices::Toast(GetHWND(), L"请选择情绪");
     return;
   }
-  const std::string voiceId = SelectAnchorWndNarrow(panel->GetUserData().GetData());
-  const auto style = Catalogue().GetAnchorStyleInfo(voiceId, SelectAnchorWndNarrow(styleId));
+  const std::string voiceId = platform::WideToUtf8String(panel->GetUserData().GetData());
+  const auto style = Catalogue().GetAnchorStyleInfo(voiceId, platform::WideToUtf8String(styleId));
   // Shows playback only: set again once the sample really plays.
   play->Selected(false, false);
   if (!style) return;
@@ -256,9 +255,10 @@ bool CSelectAnchorWnd::OnStyleOptionNotify(void* param) {
     return true;
   }
   CControlUI* panel = _stylePanel;
-  const std::string voiceId = panel ? SelectAnchorWndNarrow(panel->GetUserData().GetData()) : "";
-  const auto style =
-      Catalogue().GetAnchorStyleInfo(voiceId, SelectAnchorWndNarrow(option->GetUserData().GetData()));
+  const std::string voiceId =
+      panel ? platform::WideToUtf8String(panel->GetUserData().GetData()) : "";
+  const auto style = Catalogue().GetAnchorStyleInfo(
+      voiceId, platform::WideToUtf8String(option->GetUserData().GetData()));
   if (!style) return true;
   if (const auto& report = PickerServices().reportPreview) report(_catalogue, style->id);
   PlayOrFetchSample(voiceId + "_" + style->id, style->path, L"正在加载主播情绪试听声音...");
@@ -277,7 +277,8 @@ void CSelectAnchorWnd::PlayStyleSample(const std::wstring& styleId, const std::w
     return;
   }
   _isStylePlaying = false;
-  if (!StartPlayer(SelectAnchorWndNarrow(voiceId), SelectAnchorWndNarrow(styleId), file)) {
+  if (!StartPlayer(platform::WideToUtf8String(voiceId), platform::WideToUtf8String(styleId),
+                   file)) {
     if (play) play->Selected(false, false);
     return;
   }
@@ -294,7 +295,7 @@ void CSelectAnchorWnd::OnStyleSampleStopped(const std::string&, const std::strin
 void CSelectAnchorWnd::OnDownloadResult(const DownloadFileMsg& msg, bool ok) {
   if (msg.secondTag == MSG_SRC_SUB_PAGE_SHOW_AVATAR) {
     if (!msg.isSuccess || msg.localPath.empty()) return;
-    const std::wstring url = SelectAnchorWndWide(msg.url);
+    const std::wstring url = platform::Utf8ToWideString(msg.url);
     if (CControlUI* panel = _stylePanel) {
       CControlUI* icon = Sub(panel, L"ctrl_icon_90");
       if (icon && icon->GetUserData() == url.c_str()) icon->SetBkImage(msg.localPath.c_str());
@@ -306,7 +307,7 @@ void CSelectAnchorWnd::OnDownloadResult(const DownloadFileMsg& msg, bool ok) {
     return;
   }
   if (msg.secondTag != MSG_SRC_SUB_PAGE_TRY_LISTEN_AUDIO) return;
-  const std::wstring id = SelectAnchorWndWide(msg.id);
+  const std::wstring id = platform::Utf8ToWideString(msg.id);
   const std::size_t split = id.find(L'_');
   if (split == std::wstring::npos) {
     CCataloguePickerWnd::OnDownloadResult(msg, ok);
@@ -334,7 +335,7 @@ void CSelectAnchorWnd::UseStyle() {
     TtsNotices::Toast(GetHWND(), L"请选择情绪");
     return;
   }
-  const auto info = Catalogue().GetAnchorInfo(SelectAnchorWndNarrow(voiceId));
+  const auto info = Catalogue().GetAnchorInfo(platform::WideToUtf8String(voiceId));
   if (!info) return;
   if (_mode == 1 && info->isType != 0) {
     const std::wstring ini = GetConfigDir() + L"config.ini";
@@ -348,6 +349,6 @@ void CSelectAnchorWnd::UseStyle() {
   }
   ShowStylePanel(voiceId, false);
   _chosenId = voiceId + L"_" + styleId;
-  TtsData().GetCatalogueStore().AddRecentUseAnchor(SelectAnchorWndNarrow(voiceId));
+  TtsData().GetCatalogueStore().AddRecentUseAnchor(platform::WideToUtf8String(voiceId));
   ClosePopup(1);
 }

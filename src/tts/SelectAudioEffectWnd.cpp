@@ -12,12 +12,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-CatalogueStore& SelectAudioEffectWndCatalogue() { return TtsData().GetCatalogueStore(); }
-
-}  // namespace
-
 CSelectAudioEffectWnd::CSelectAudioEffectWnd()
     : CCataloguePickerWnd(PickerCatalogue::kAudioEffect, L"选择音效",
                           L"SelectAudioEffectWnd/SelectAudioEffectWnd.xml", L"tile_bgm",
@@ -36,13 +30,14 @@ bool CSelectAudioEffectWnd::Open(HWND parent, std::string& effectId) {
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectAudioEffectWnd::GroupRows() const {
-  return RowsOf(SelectAudioEffectWndCatalogue().GetAudioEffectGroups());
+  return RowsOf(TtsData().GetCatalogueStore().GetAudioEffectGroups());
 }
 
 void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
-  const auto group = SelectAudioEffectWndCatalogue().GetAudioEffectGroup(platform::WideToUtf8String(groupId));
+  const auto group =
+      TtsData().GetCatalogueStore().GetAudioEffectGroup(platform::WideToUtf8String(groupId));
   if (!group) return;
-  for (const auto& info : SelectAudioEffectWndCatalogue().GetAudioEffectInfos(group->itemIds)) {
+  for (const auto& info : TtsData().GetCatalogueStore().GetAudioEffectInfos(group->itemIds)) {
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
     AddSampleTile(wideId, L"SelectAudioEffectWnd/tile_item_audioeffect.xml", info->title, false,
                   [this, wideId](CContainerUI* tile) {
@@ -58,7 +53,7 @@ void CSelectAudioEffectWnd::FillGroup(const std::wstring& groupId) {
 }
 
 bool CSelectAudioEffectWnd::FindSample(const std::string& id, std::string& url) const {
-  const auto info = SelectAudioEffectWndCatalogue().GetAudioEffectInfo(id);
+  const auto info = TtsData().GetCatalogueStore().GetAudioEffectInfo(id);
   if (!info) return false;
   url = info->path;
   return true;
@@ -66,8 +61,8 @@ bool CSelectAudioEffectWnd::FindSample(const std::string& id, std::string& url) 
 
 void CSelectAudioEffectWnd::OnUseClicked(const std::wstring& id) {
   const std::string narrow = platform::WideToUtf8String(id);
-  if (!SelectAudioEffectWndCatalogue().GetAudioEffectInfo(narrow)) return;
+  if (!TtsData().GetCatalogueStore().GetAudioEffectInfo(narrow)) return;
   _chosenId = id;
-  SelectAudioEffectWndCatalogue().AddRecentUseAudioEffect(narrow);
+  TtsData().GetCatalogueStore().AddRecentUseAudioEffect(narrow);
   ClosePopup(1);
 }

@@ -16,14 +16,6 @@
 
 using namespace DuiLib;
 
-namespace {
-
-CatalogueStore& SelectBgmWndCatalogue() { return TtsData().GetCatalogueStore(); }
-std::string SelectBgmWndNarrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
-std::wstring SelectBgmWndWide(const std::string& text) { return platform::Utf8ToWideString(text); }
-
-}  // namespace
-
 CSelectBgmWnd::CSelectBgmWnd()
     : CCataloguePickerWnd(PickerCatalogue::kBgMusic, L"选择背景音乐",
                           L"SelectBgmWnd/SelectBgmWnd.xml", L"tile_bgm",
@@ -45,7 +37,7 @@ bool CSelectBgmWnd::Open(std::wstring& musicId, int mode, std::wstring& localPat
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectBgmWnd::GroupRows() const {
-  return RowsOf(SelectBgmWndCatalogue().GetBgMusicGroups());
+  return RowsOf(TtsData().GetCatalogueStore().GetBgMusicGroups());
 }
 
 // The first group after the recently used one; a catalogue of one group shows that group rather
@@ -53,8 +45,8 @@ std::vector<CCataloguePickerWnd::GroupRow> CSelectBgmWnd::GroupRows() const {
 int CSelectBgmWnd::FirstGroupIndex(int rowCount) const { return rowCount > 1 ? 1 : 0; }
 
 void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
-  const std::string narrowGroup = SelectBgmWndNarrow(groupId);
-  const auto group = SelectBgmWndCatalogue().GetBgMusicGroup(narrowGroup);
+  const std::string narrowGroup = platform::WideToUtf8String(groupId);
+  const auto group = TtsData().GetCatalogueStore().GetBgMusicGroup(narrowGroup);
   if (!group) return;
   if (narrowGroup != GetRecentUseGroupId() && narrowGroup != GetBgMusicFixedGroupIdA() &&
       narrowGroup != GetBgMusicFixedGroupIdB()) {
@@ -67,8 +59,8 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
       }
     }
   }
-  for (const auto& info : SelectBgmWndCatalogue().GetBgMusicInfos(group->itemIds)) {
-    const std::wstring wideId = SelectBgmWndWide(info->id);
+  for (const auto& info : TtsData().GetCatalogueStore().GetBgMusicInfos(group->itemIds)) {
+    const std::wstring wideId = platform::Utf8ToWideString(info->id);
     AddSampleTile(wideId, L"SelectBgmWnd/tile_item_bgm.xml", info->title, true,
                   [this, wideId](CContainerUI* tile) {
                     for (const wchar_t* name : {L"opt_play", L"btn_use", L"opt_sel"}) {
@@ -79,7 +71,7 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
 }
 
 bool CSelectBgmWnd::FindSample(const std::string& id, std::string& url) const {
-  const auto info = SelectBgmWndCatalogue().GetBgMusicInfo(id);
+  const auto info = TtsData().GetCatalogueStore().GetBgMusicInfo(id);
   if (!info) return false;
   url = info->path;
   return true;
@@ -98,20 +90,20 @@ void CSelectBgmWnd::Finish(const std::wstring& id, const std::wstring& localPath
 }
 
 void CSelectBgmWnd::OnUseClicked(const std::wstring& id) {
-  const std::string narrow = SelectBgmWndNarrow(id);
-  const auto info = SelectBgmWndCatalogue().GetBgMusicInfo(narrow);
+  const std::string narrow = platform::WideToUtf8String(id);
+  const auto info = TtsData().GetCatalogueStore().GetBgMusicInfo(narrow);
   if (!info) return;
   // The choice is handed back only together with what the caller needs: outside mode 1 that is
   // the music's file, so a piece that cannot be fetched is no choice at all.
   if (_mode == 1) {
-    SelectBgmWndCatalogue().AddRecentUseBgMusic(narrow);
+    TtsData().GetCatalogueStore().AddRecentUseBgMusic(narrow);
     Finish(id, L"");
     return;
   }
   const std::wstring cache =
       info->path.empty() ? std::wstring() : LogicMgr::GetAudioCachePath(L".mp3", info->path);
   if (FileExists(cache)) {
-    SelectBgmWndCatalogue().AddRecentUseBgMusic(narrow);
+    TtsData().GetCatalogueStore().AddRecentUseBgMusic(narrow);
     Finish(id, cache);
     return;
   }
@@ -132,8 +124,8 @@ void CSelectBgmWnd::OnDownloadResult(const DownloadFileMsg& msg, bool ok) {
     TtsNotices::Toast(GetHWND(), L"加载音乐失败!");
     return;
   }
-  SelectBgmWndCatalogue().AddRecentUseBgMusic(msg.id);
-  Finish(SelectBgmWndWide(msg.id), msg.localPath);
+  TtsData().GetCatalogueStore().AddRecentUseBgMusic(msg.id);
+  Finish(platform::Utf8ToWideString(msg.id), msg.localPath);
 }
 
 void CSelectBgmWnd::OnPickerNotify(const std::wstring& name, const std::wstring& type) {

@@ -19,8 +19,6 @@ using namespace DuiLib;
 
 namespace {
 
-CatalogueStore& SelectTextTemplateWndCatalogue() { return TtsData().GetCatalogueStore(); }
-
 void SetArrow(CControlUI* button, const wchar_t* file) {
   const std::wstring normal =
       std::wstring(L"file='") + file + L"' source='0,0,16,16' dest='16,6,32,22'";
@@ -50,14 +48,14 @@ bool CSelectTextTemplateWnd::Open(HWND parent, std::wstring& text) {
 }
 
 std::vector<CCataloguePickerWnd::GroupRow> CSelectTextTemplateWnd::GroupRows() const {
-  return RowsOf(SelectTextTemplateWndCatalogue().GetTextTemplateGroups());
+  return RowsOf(TtsData().GetCatalogueStore().GetTextTemplateGroups());
 }
 
 void CSelectTextTemplateWnd::FillGroup(const std::wstring& groupId) {
   auto* list = dynamic_cast<CRkUIList*>(_groupView);
-  const auto group = SelectTextTemplateWndCatalogue().GetTextTemplateGroup(groupId);
+  const auto group = TtsData().GetCatalogueStore().GetTextTemplateGroup(groupId);
   if (!list || !group) return;
-  for (const auto& info : SelectTextTemplateWndCatalogue().GetTextTemplateInfos(group->itemIds)) {
+  for (const auto& info : TtsData().GetCatalogueStore().GetTextTemplateInfos(group->itemIds)) {
     CContainerUI* item = BuildItem(L"SelectTextTemplateWnd/list_item_text.xml");
     if (!item) continue;
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
@@ -118,7 +116,8 @@ bool CSelectTextTemplateWnd::OnTileNotify(void* param) {
     if (!text) return true;
     _chosenText = text->GetText().GetData();
     const std::string id = platform::WideToUtf8String(msg->pSender->GetUserData().GetData());
-    if (SelectTextTemplateWndCatalogue().GetTextTemplateInfo(id)) SelectTextTemplateWndCatalogue().AddRecentUseTextTemplate(id);
+    if (TtsData().GetCatalogueStore().GetTextTemplateInfo(id))
+      TtsData().GetCatalogueStore().AddRecentUseTextTemplate(id);
     ClosePopup(1);
   }
   return true;

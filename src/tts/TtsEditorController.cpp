@@ -82,8 +82,6 @@ bool IsLoggedIn() {
   return user && user->islogin;
 }
 
-CatalogueStore& TtsEditorControllerCatalogue() { return TtsData().GetCatalogueStore(); }
-
 std::vector<std::string> SplitId(const std::string& id) {
   std::vector<std::string> parts;
   std::size_t from = 0;
@@ -411,7 +409,7 @@ void CTtsEditorController::ApplyImportedText(const std::wstring& text) {
 void CTtsEditorController::ChooseAnchor() {
   std::string id = _btnSelAnchor ? WideToUtf8(_btnSelAnchor->GetUserData().GetData()) : "";
   UIMgr::Instance().ShowSelectAnchorWnd(id, _host.AnchorPickerMode(), _host.EditorWindow());
-  if (id.empty() || !TtsEditorControllerCatalogue().GetAnchorInfo(id)) return;
+  if (id.empty() || !TtsData().GetCatalogueStore().GetAnchorInfo(id)) return;
   // The host compares the new voice with the one the button held, so it is read first.
   const std::string previous = CurrentAnchor();
   SetCurrentAnchor(id);
@@ -425,14 +423,14 @@ void CTtsEditorController::ChooseTextTemplate() {
 }
 
 bool CTtsEditorController::SetCurrentAnchor(const std::string& voiceId) {
-  const auto info = TtsEditorControllerCatalogue().GetAnchorInfo(voiceId);
+  const auto info = TtsData().GetCatalogueStore().GetAnchorInfo(voiceId);
   if (!info || !_btnSelAnchor) return false;
   const std::vector<std::string> parts = SplitId(voiceId);
   std::wstring label = info->title + L"/";
   if (info->styles.empty() || parts.size() < 2) {
     label += info->describe;
   } else {
-    label += TtsEditorControllerCatalogue().GetAnchorStyleEmotion(parts[0], parts[1]);
+    label += TtsData().GetCatalogueStore().GetAnchorStyleEmotion(parts[0], parts[1]);
   }
   _btnSelAnchor->SetUserData(Utf8ToWide(voiceId).c_str());
   _btnSelAnchor->SetText(label.c_str());
@@ -450,7 +448,7 @@ bool CTtsEditorController::CheckAnchorChosen() {
     TtsNotices::Toast(_host.ToastWindow(), L"请选择主播！");
     return false;
   }
-  if (!TtsEditorControllerCatalogue().GetAnchorInfo(id)) {
+  if (!TtsData().GetCatalogueStore().GetAnchorInfo(id)) {
     TtsNotices::Toast(_host.ToastWindow(), L"主播不存在！");
     return false;
   }
@@ -458,7 +456,7 @@ bool CTtsEditorController::CheckAnchorChosen() {
 }
 
 void CTtsEditorController::SelectDefaultAnchor() {
-  CatalogueStore& store = TtsEditorControllerCatalogue();
+  CatalogueStore& store = TtsData().GetCatalogueStore();
   std::string candidate;
   if (const auto recent = store.GetAnchorGroup(GetRecentUseGroupId());
       recent && !recent->anchorIds.empty()) {
