@@ -41,6 +41,13 @@ function(qv_add_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Batches of test files compile as one: each file's own headers (the pages, the window
+  # framework, Qt beyond the shared precompiled set) were parsed again for every file, most of
+  # the build on a small machine.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # Qt hands -fPIC to whatever links it, and a precompiled header is only taken by files
+  # compiled with its own code model: every test file and both donors use -fPIC, with Qt or not.
+  target_compile_options(${name} PRIVATE -fPIC)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_SOURCES MATCHES "main\\.cpp")

@@ -18,7 +18,7 @@ using standin::Reply;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 
-struct Posted {
+struct UserPosted {
   uint32_t id = 0;
   std::shared_ptr<BaseMsg> msg;
   int count = 0;
@@ -68,7 +68,7 @@ class UserMgrTaskTest : public task_test::HttpTaskTest {
 
   FakeMakerService service;
   RequestContext context;
-  Posted posted;
+  UserPosted posted;
   TempFolder images;
 };
 

@@ -11,9 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kHangGuard = 20s;
+constexpr auto kWorkerHangGuard = 20s;
 
-std::shared_ptr<CBaseTask> Task(TaskCallback callback) {
+std::shared_ptr<CBaseTask> WorkerTask(TaskCallback callback) {
   return MakeBaseTask(nullptr, L"test", std::move(callback));
 }
 
@@ -21,9 +21,9 @@ std::shared_ptr<CBaseTask> Task(TaskCallback callback) {
 struct Blocker {
   platform::ManualResetEvent started;
   platform::ManualResetEvent release;
-  std::shared_ptr<CBaseTask> task = Task([this](TaskContext*) {
+  std::shared_ptr<CBaseTask> task = WorkerTask([this](TaskContext*) {
     started.Set();
-    release.WaitFor(kHangGuard);
+    release.WaitFor(kWorkerHangGuard);
   });
 };
 
@@ -33,26 +33,26 @@ TEST(TaskManager, CancelledQueuedTaskNeverRuns) {
   Blocker blocker;
   std::atomic<int> cancelledRan{0};
   platform::ManualResetEvent lastRan;
-  auto cancelled = Task([&](TaskContext*) { ++cancelledRan; });
+  auto cancelled = WorkerTask([&](TaskContext*) { ++cancelledRan; });
   ASSERT_TRUE(worker->AddTask(blocker.task));
-  ASSERT_TRUE(blocker.started.WaitFor(kHangGuard));
+  ASSERT_TRUE(blocker.started.WaitFor(kWorkerHangGuard));
   ASSERT_TRUE(worker->AddTask(cancelled));
-  ASSERT_TRUE(worker->AddTask(Task([&](TaskContext*) { lastRan.Set(); })));
+  ASSERT_TRUE(worker->AddTask(WorkerTask([&](TaskContext*) { lastRan.Set(); })));
   EXPECT_TRUE(worker->CancelTask(cancelled->GetSerial()));
   EXPECT_FALSE(worker->CancelTask(cancelled->GetSerial()));
   blocker.release.Set();
   // FIFO: once the task queued behind it has run, the cancelled one would have too.
-  ASSERT_TRUE(lastRan.WaitFor(kHangGuard));
+  ASSERT_TRUE(lastRan.WaitFor(kWorkerHangGuard));
   EXPECT_EQ(cancelledRan.load(), 0);
   worker->Stop();
 }
 
 TEST(TaskManager, TaskAddedToAStoppedWorkerIsRefused) {
   auto worker = std::make_shared<CTaskManager>();
-  EXPECT_FALSE(worker->AddTask(Task([](TaskContext*) {})));
+  EXPECT_FALSE(worker->AddTask(WorkerTask([](TaskContext*) {})));
   ASSERT_TRUE(worker->Start());
   worker->Stop();
-  EXPECT_FALSE(worker->AddTask(Task([](TaskContext*) {})));
+  EXPECT_FALSE(worker->AddTask(WorkerTask([](TaskContext*) {})));
   EXPECT_FALSE(worker->CancelTask(1));
 }
 
@@ -62,15 +62,15 @@ TEST(TaskManager, StopLeavesAQueueOfTenThousandUnrun) {
   auto worker = std::make_shared<CTaskManager>();
   ASSERT_TRUE(worker->Start());
   platform::ManualResetEvent started;
-  ASSERT_TRUE(worker->AddTask(Task([&](TaskContext* context) {
+  ASSERT_TRUE(worker->AddTask(WorkerTask([&](TaskContext* context) {
     started.Set();
     // Ends on the cancel that Stop sends.
-    context->cancelEvent->WaitFor(kHangGuard);
+    context->cancelEvent->WaitFor(kWorkerHangGuard);
   })));
-  ASSERT_TRUE(started.WaitFor(kHangGuard));
+  ASSERT_TRUE(started.WaitFor(kWorkerHangGuard));
   std::atomic<int> queuedRan{0};
   for (int i = 0; i < 10000; ++i) {
-    ASSERT_TRUE(worker->AddTask(Task([&](TaskContext*) { ++queuedRan; })));
+    ASSERT_TRUE(worker->AddTask(WorkerTask([&](TaskContext*) { ++queuedRan; })));
   }
   EXPECT_TRUE(worker->Stop());
   EXPECT_EQ(queuedRan.load(), 0);
@@ -85,17 +85,17 @@ TEST(TaskManager, StuckTaskIsLeftToFinishAfterTheTimeOut) {
   {
     auto worker = std::make_shared<CTaskManager>();
     ASSERT_TRUE(worker->Start());
-    ASSERT_TRUE(worker->AddTask(Task([&started, release, finished](TaskContext*) {
+    ASSERT_TRUE(worker->AddTask(WorkerTask([&started, release, finished](TaskContext*) {
       started.Set();
-      release->WaitFor(kHangGuard);
+      release->WaitFor(kWorkerHangGuard);
       finished->Set();
     })));
-    ASSERT_TRUE(started.WaitFor(kHangGuard));
+    ASSERT_TRUE(started.WaitFor(kWorkerHangGuard));
     EXPECT_TRUE(worker->Stop());
   }
   EXPECT_FALSE(finished->IsSet());
   release->Set();
-  EXPECT_TRUE(finished->WaitFor(kHangGuard));
+  EXPECT_TRUE(finished->WaitFor(kWorkerHangGuard));
 }
 
 TEST(TaskManager, CancelOfTheRunningTaskOnlySetsItsEvent) {
@@ -103,12 +103,12 @@ TEST(TaskManager, CancelOfTheRunningTaskOnlySetsItsEvent) {
   ASSERT_TRUE(worker->Start());
   platform::ManualResetEvent started;
   std::atomic<bool> cancelled{false};
-  auto task = Task([&](TaskContext* context) {
+  auto task = WorkerTask([&](TaskContext* context) {
     started.Set();
-    cancelled = context->cancelEvent->WaitFor(kHangGuard);
+    cancelled = context->cancelEvent->WaitFor(kWorkerHangGuard);
   });
   ASSERT_TRUE(worker->AddTask(task));
-  ASSERT_TRUE(started.WaitFor(kHangGuard));
+  ASSERT_TRUE(started.WaitFor(kWorkerHangGuard));
   EXPECT_TRUE(worker->HasTask(task->GetSerial()));
   EXPECT_TRUE(worker->CancelTask(task->GetSerial()));
   worker->Stop();
@@ -120,16 +120,16 @@ TEST(KtThread, SecondStartIsRefusedWhileTheThreadRuns) {
   std::atomic<int> runs{0};
   CKtThread thread([&]() -> unsigned {
     ++runs;
-    release.WaitFor(kHangGuard);
+    release.WaitFor(kWorkerHangGuard);
     return 0;
   });
   ASSERT_TRUE(thread.Start());
   EXPECT_FALSE(thread.Start());
   release.Set();
-  ASSERT_TRUE(thread.WaitForExit(kHangGuard));
+  ASSERT_TRUE(thread.WaitForExit(kWorkerHangGuard));
   // Ended: it may run again.
   ASSERT_TRUE(thread.Start());
-  ASSERT_TRUE(thread.WaitForExit(kHangGuard));
+  ASSERT_TRUE(thread.WaitForExit(kWorkerHangGuard));
   EXPECT_EQ(runs.load(), 2);
 }
 

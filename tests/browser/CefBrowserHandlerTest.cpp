@@ -30,7 +30,7 @@ using engine_test::WaitFor;
 
 namespace {
 
-std::wstring Wide(const std::string& s) { return QString::fromStdString(s).toStdWString(); }
+std::wstring HandlerWide(const std::string& s) { return QString::fromStdString(s).toStdWString(); }
 
 // The two outside sites of the browsing rules, in the settings file of this run.
 void WriteSites(const std::string& creatorSite, const std::string& liveSite) {
@@ -94,7 +94,7 @@ class CefBrowserHandlerTest : public ::testing::Test {
   }
 
   bool IsShown(const standin::LoopbackServer& server, const std::string& path) const {
-    return !loadEnds.empty() && loadEnds.back() == Wide(server.BaseUrl() + path);
+    return !loadEnds.empty() && loadEnds.back() == HandlerWide(server.BaseUrl() + path);
   }
   bool LoadedPath(const standin::LoopbackServer& server, const std::string& path) {
     return WaitFor([&] { return IsShown(server, path); });
@@ -191,19 +191,19 @@ TEST_F(CefBrowserHandlerTest, ErrorPagesAreTriedThreeTimesBeforeTheFailureIsShow
     return reply;
   });
   ASSERT_TRUE(server.Start());
-  browser->LoadUrl(L"", Wide(server.BaseUrl() + "/page"));
+  browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/page"));
   ASSERT_TRUE(WaitFor([&] { return !loadErrors.empty(); }));
   std::size_t pageRequests = 0;
   for (const auto& request : server.Requests()) pageRequests += request.Path() == "/page";
   EXPECT_EQ(pageRequests, 4u);
   EXPECT_EQ(loadErrors.size(), 1u);
-  EXPECT_EQ(loadErrors.front().first, Wide(server.BaseUrl() + "/page"));
+  EXPECT_EQ(loadErrors.front().first, HandlerWide(server.BaseUrl() + "/page"));
   EXPECT_EQ(control->PageState(), kPageFailed);
 
   // A page that loads starts the count anew.
-  browser->Navigate(Wide(server.BaseUrl() + "/fine"));
+  browser->Navigate(HandlerWide(server.BaseUrl() + "/fine"));
   ASSERT_TRUE(LoadedPath(server, "/fine"));
-  browser->Navigate(Wide(server.BaseUrl() + "/page"));
+  browser->Navigate(HandlerWide(server.BaseUrl() + "/page"));
   ASSERT_TRUE(WaitFor([&] { return loadErrors.size() == 2; }));
   pageRequests = 0;
   for (const auto& request : server.Requests()) pageRequests += request.Path() == "/page";
@@ -233,7 +233,7 @@ TEST_F(CefBrowserHandlerTest, TheCreatorSiteExportGoesOutWithItsReferrer) {
   browser->Owner().onLoadError = [this](const std::wstring& url, int code, const std::wstring&) {
     loadErrors.emplace_back(url, code);
   };
-  browser->LoadUrl(L"", Wide(server.BaseUrl() + "/start"));
+  browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/start"));
   ASSERT_TRUE(LoadedPath(server, "/start")) << loadErrors.size();
   ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(60))) << [&] {
     std::string seen;
@@ -279,12 +279,12 @@ TEST_F(CefBrowserHandlerTest, ScriptDialogsOfTheLiveSiteShowNothing) {
   browser->Owner().onLoadEnd = [this](const std::wstring& url, int) { loadEnds.push_back(url); };
 
   int dialogs = 0;
-  browser->LoadUrl(L"", Wide(server.BaseUrl() + "/web/room/1"));
+  browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/web/room/1"));
   ASSERT_TRUE(WaitClosingDialogs([&] { return IsShown(server, "/web/room/1"); }, dialogs));
   EXPECT_EQ(Title(), "confirm:false prompt:null");
   EXPECT_EQ(dialogs, 0);
 
-  browser->Navigate(Wide(other.BaseUrl() + "/web/room/1"));
+  browser->Navigate(HandlerWide(other.BaseUrl() + "/web/room/1"));
   ASSERT_TRUE(WaitClosingDialogs([&] { return dialogs > 0; }, dialogs));
   ASSERT_TRUE(WaitClosingDialogs([&] { return IsShown(other, "/web/room/1"); }, dialogs));
   EXPECT_EQ(Title(), "done");
@@ -304,7 +304,7 @@ TEST_F(CefBrowserHandlerTest, LeavingAPageIsAlwaysConfirmed) {
     return Html("<html><body>next</body></html>");
   });
   ASSERT_TRUE(server.Start());
-  browser->LoadUrl(L"", Wide(server.BaseUrl() + "/form"));
+  browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/form"));
   ASSERT_TRUE(LoadedPath(server, "/form"));
   // Pages get their leave question only once a person has used them.
   ASSERT_TRUE(WaitFor([&] {
@@ -312,7 +312,7 @@ TEST_F(CefBrowserHandlerTest, LeavingAPageIsAlwaysConfirmed) {
     return Title() == "clicked";
   }));
   int dialogs = 0;
-  browser->Navigate(Wide(server.BaseUrl() + "/next"));
+  browser->Navigate(HandlerWide(server.BaseUrl() + "/next"));
   ASSERT_TRUE(WaitClosingDialogs([&] { return IsShown(server, "/next"); }, dialogs));
   EXPECT_EQ(dialogs, 0);
 }
@@ -359,7 +359,7 @@ TEST_F(CefBrowserHandlerTest, UploadsOfVideosAndImagesGetTheOwnDialog) {
     dialogs.asked.clear();
     dialogs.kinds.clear();
     const std::string path = "/" + std::to_string(i);
-    browser->Navigate(Wide(server.BaseUrl() + path));
+    browser->Navigate(HandlerWide(server.BaseUrl() + path));
     ASSERT_TRUE(LoadedPath(server, path)) << c.input;
     // A click that comes before the page is laid out finds no input: it is clicked until a
     // dialog has been asked for.
@@ -397,7 +397,7 @@ TEST_F(CefBrowserHandlerTest, ExitWaitsForOpenBrowsersWithinABound) {
   standin::LoopbackServer server(
       [](const standin::RecordedRequest&) { return Html("<html><body>open</body></html>"); });
   ASSERT_TRUE(server.Start());
-  browser->LoadUrl(L"", Wide(server.BaseUrl() + "/open"));
+  browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/open"));
   ASSERT_TRUE(LoadedPath(server, "/open"));
   ASSERT_EQ(mgr.OpenBrowserCount(), 1);
 
@@ -435,7 +435,7 @@ TEST_F(CefBrowserHandlerTest, AFlushThatWritesNothingSaysSo) {
   // The control's next browser keeps its profile in the folder.
   control->CloseBrowser();
   browser->Owner().onLoadEnd = [this](const std::wstring& url, int) { loadEnds.push_back(url); };
-  browser->LoadUrl(cache.wstr(), Wide(server.BaseUrl() + "/cookie"));
+  browser->LoadUrl(cache.wstr(), HandlerWide(server.BaseUrl() + "/cookie"));
   ASSERT_TRUE(LoadedPath(server, "/cookie"));
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(cache.path() / "Cookies"); }));
   int done = 0;

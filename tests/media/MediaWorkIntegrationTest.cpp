@@ -17,7 +17,7 @@ namespace {
 using testing_support::TempFolder;
 
 // A plug-in folder holding the system's FFmpeg, as the plug-in install links it.
-struct PlugIn : media_test::PlugIn {
+struct CoverPlugIn : media_test::PlugIn {
   std::vector<std::string> CoverFolder() const {
     std::vector<std::string> names;
     std::error_code error;
@@ -42,7 +42,7 @@ Outcome RunType1(const Json::Value& params) {
 }
 
 TEST(MediaWork, MediaInfoWithACoverOfTheDisplayedSize) {
-  PlugIn plugIn;
+  CoverPlugIn plugIn;
   const struct {
     std::string path;
     int coverWidth;
@@ -73,7 +73,7 @@ TEST(MediaWork, MediaInfoWithACoverOfTheDisplayedSize) {
 }
 
 TEST(MediaWork, ARelativeInputIsReadAgainstTheProgramsFolder) {
-  PlugIn plugIn;
+  CoverPlugIn plugIn;
   const std::filesystem::path before = std::filesystem::current_path();
   const std::filesystem::path video = testmedia::InfoMedia().video;
   std::filesystem::current_path(video.parent_path().parent_path());
@@ -89,7 +89,7 @@ TEST(MediaWork, ARelativeInputIsReadAgainstTheProgramsFolder) {
 }
 
 TEST(MediaWork, BadInputsEndWithOneFinalMessage) {
-  PlugIn plugIn;
+  CoverPlugIn plugIn;
   const std::string text = testmedia::WriteFile("plain.txt", "hello\n");
   const std::string empty = testmedia::WriteFile("zero.mp4", "");
   const struct {
@@ -143,7 +143,7 @@ TEST(MediaWork, AFailingFFmpegLeavesNoCoverButTheInformationStands) {
 }
 
 TEST(MediaWork, ProbeFrameRateReadsFFmpegsDescription) {
-  PlugIn plugIn;
+  CoverPlugIn plugIn;
   FFMpegFuncTask task(1, "0", "", "{}", [](const std::shared_ptr<FFMpegFuncMsg>&) {});
   task._ffmpegExe = platform::Utf8ToWideString(plugIn.Path() + "ffmpeg");
   EXPECT_EQ(ProbeFrameRate(task, platform::Utf8ToWideString(testmedia::InfoMedia().ntsc)), 29);
@@ -154,7 +154,7 @@ TEST(MediaWork, ProbeFrameRateReadsFFmpegsDescription) {
 }
 
 TEST(MediaWork, ACoverThatCannotBeWrittenIsReportedAndLeavesNothing) {
-  PlugIn plugIn;
+  CoverPlugIn plugIn;
   TempFolder out;
   out.Write("file", "x");
   FFMpegFuncTask task(1, "0", "", "{}", [](const std::shared_ptr<FFMpegFuncMsg>&) {});

@@ -79,18 +79,18 @@ int BrightIn(const std::string& grey, int width, int top, int bottom) {
 
 using media_test::PlugIn;
 
-struct Outcome {
+struct ExportOutcome {
   bool ok = false;
   std::string msg;
   Json::Value result;
   std::vector<int> progress;
 };
 
-Outcome RunExport(Json::Value params, const PlugIn& plugIn, const char* channel = "test") {
+ExportOutcome RunExport(Json::Value params, const PlugIn& plugIn, const char* channel = "test") {
   RegisterMediaWorkFunctions();
   params["ffmpegpath"] = plugIn.Path();
   params["channel"] = channel;
-  Outcome outcome;
+  ExportOutcome outcome;
   FFMpegFuncTask task(FFMPEG_FUNC_VIDEO_DUBBING, "9", "", JsonToString(params),
                       [&](const std::shared_ptr<FFMpegFuncMsg>& m) {
                         if (m->isTaskFinish) {
@@ -189,7 +189,7 @@ struct Project {
 TEST(VideoDubbingExport, ClipsMutedRangeLoopedMusicAndChineseSubtitles) {
   PlugIn plugIn;
   Project project;
-  const Outcome outcome = RunExport(project.Params(), plugIn);
+  const ExportOutcome outcome = RunExport(project.Params(), plugIn);
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_EQ(outcome.msg, "");
   // Progress follows FFmpeg's time against the video's length: rising, never past 100, and
@@ -254,7 +254,7 @@ TEST(VideoDubbingExport, VideoWithoutAudioGetsASilentTrack) {
     params["input"].removeMember("muffling");
     params.removeMember("bg_music_file_path");
     if (!givesDuration) params.removeMember("fileduration");
-    const Outcome outcome = RunExport(params, plugIn);
+    const ExportOutcome outcome = RunExport(params, plugIn);
     ASSERT_TRUE(outcome.ok) << outcome.msg;
     EXPECT_LT(BandLevel(project.output, 0.5, 1.0, 1000), -60) << givesDuration;
     EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45) << givesDuration;
@@ -296,7 +296,7 @@ TEST(VideoDubbingExport, BadInputEndsWithItsTextAndNoFileUnderTheName) {
     std::ofstream(project.output) << "old";
     Json::Value params = project.Params();
     c.change(params);
-    const Outcome outcome = RunExport(params, plugIn);
+    const ExportOutcome outcome = RunExport(params, plugIn);
     EXPECT_FALSE(outcome.ok) << c.name;
     EXPECT_EQ(outcome.msg, c.msg) << c.name;
     if (std::string(c.msg) == "视频处理失败!") {
@@ -322,7 +322,7 @@ TEST(VideoDubbingExport, EmptyOverlappingAndLateClipsAndAnInvertedRange) {
   params["input"]["audio"].append(late);
   params["input"]["muffling"][0]["begin"] = 4500;
   params["input"]["muffling"][0]["end"] = 3500;
-  Outcome outcome = RunExport(params, plugIn);
+  ExportOutcome outcome = RunExport(params, plugIn);
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_GT(BandLevel(project.output, 2.4, 0.5, 3000), -45);
   EXPECT_GT(BandLevel(project.output, 2.4, 0.5, 2000), -45);
@@ -344,7 +344,7 @@ TEST(VideoDubbingExport, AFailedHardwareRunIsDoneAgainInSoftware) {
   params["input"]["video"]["videoformat"] = "AVC";
   params["input"]["video"]["vbitrate"] = "800000";
   // Without "hwaccel" in the settings the default brand key turns hardware codecs on.
-  const Outcome outcome = RunExport(params, plugIn, "qvdx");
+  const ExportOutcome outcome = RunExport(params, plugIn, "qvdx");
   SetGpuVendorProbe({});
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_EQ(outcome.result["width"].asInt(), 320);

@@ -29,13 +29,13 @@ using standin::PatternBytes;
 using standin::RecordedRequest;
 using standin::Reply;
 
-constexpr std::uint64_t kSize = 300000;
+constexpr std::uint64_t kFaultsFileSize = 300000;
 
 class HttpDownloadLocalFaultsTest : public HttpTest {
  protected:
   void SetUp() override {
     _server = std::make_unique<LoopbackServer>(
-        [](const RecordedRequest&) { return Reply::Pattern(kSize); });
+        [](const RecordedRequest&) { return Reply::Pattern(kFaultsFileSize); });
     ASSERT_TRUE(_server->Start());
   }
   std::string Url() const { return _server->BaseUrl() + "/f"; }
@@ -102,7 +102,7 @@ TEST_F(HttpDownloadLocalFaultsTest, TwoDownloadsOfOneTargetUseTwoTemporaryFiles)
       both.notify_all();
       both.wait_for(lock, std::chrono::seconds(20), [&] { return gets >= 2; });
     }
-    return Reply::Pattern(kSize);
+    return Reply::Pattern(kFaultsFileSize);
   });
   ASSERT_TRUE(server.Start());
   auto target = (_folder.path() / "shared.bin").string();
@@ -115,15 +115,15 @@ TEST_F(HttpDownloadLocalFaultsTest, TwoDownloadsOfOneTargetUseTwoTemporaryFiles)
   EXPECT_TRUE(first.get());
   EXPECT_TRUE(second.get());
   EXPECT_EQ(gets, 2);
-  EXPECT_TRUE(ReadBytes(target) == PatternBytes(0, kSize));
+  EXPECT_TRUE(ReadBytes(target) == PatternBytes(0, kFaultsFileSize));
   EXPECT_TRUE(TempFilesIn(_folder.path()).empty());
 }
 
 TEST_F(HttpDownloadLocalFaultsTest, CancelFromAnotherThreadEndsTheTransfer) {
   // The server sends half the file and then holds: only the cancel can end this download.
   LoopbackServer server([](const RecordedRequest&) {
-    auto reply = Reply::Pattern(kSize);
-    reply.holdAfterBody = kSize / 2;
+    auto reply = Reply::Pattern(kFaultsFileSize);
+    reply.holdAfterBody = kFaultsFileSize / 2;
     return reply;
   });
   ASSERT_TRUE(server.Start());
@@ -133,7 +133,7 @@ TEST_F(HttpDownloadLocalFaultsTest, CancelFromAnotherThreadEndsTheTransfer) {
   } halfway;
   auto callback = [](int state, double, double now, void* user) {
     auto* h = static_cast<Halfway*>(user);
-    if (state == kDownloadProgress && now >= kSize / 2 && !h->signalled) {
+    if (state == kDownloadProgress && now >= kFaultsFileSize / 2 && !h->signalled) {
       h->signalled = true;
       h->reached.set_value();
     }

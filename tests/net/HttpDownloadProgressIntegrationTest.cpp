@@ -17,7 +17,7 @@ using standin::PatternBytes;
 using standin::RecordedRequest;
 using standin::Reply;
 
-constexpr std::size_t kSize = 400000;
+constexpr std::size_t kProgressFileSize = 400000;
 
 std::string Deflated(const std::string& bytes) {
   uLongf size = compressBound(bytes.size());
@@ -30,10 +30,10 @@ std::string Deflated(const std::string& bytes) {
   return out;
 }
 
-constexpr char kTag[] = "\"v1\"";
-constexpr std::size_t kLeftover = kSize / 4;
+constexpr char kProgressTag[] = "\"v1\"";
+constexpr std::size_t kLeftover = kProgressFileSize / 4;
 
-Reply Tagged(Reply reply, const char* tag = kTag) {
+Reply ProgressTagged(Reply reply, const char* tag = kProgressTag) {
   reply.headers.emplace_back("ETag", tag);
   return reply;
 }
@@ -49,10 +49,10 @@ struct ProgressCase {
 class HttpDownloadProgressTest : public net_test::HttpTest {};
 
 TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooksLike) {
-  const std::string file = PatternBytes(0, kSize);
+  const std::string file = PatternBytes(0, kProgressFileSize);
   const std::string deflated = Deflated(file);
   ASSERT_FALSE(deflated.empty());
-  ASSERT_LT(deflated.size(), kSize / 4) << "the encoded length must differ from the file's";
+  ASSERT_LT(deflated.size(), kProgressFileSize / 4) << "the encoded length must differ from the file's";
   const ProgressCase cases[] = {
       {"compressed",
        [&](const RecordedRequest&) {
@@ -69,16 +69,16 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
        }},
       {"after redirects with bodies of their own",
        [](const RecordedRequest& r) {
-         if (r.Path() == "/file") return Reply::Pattern(kSize);
+         if (r.Path() == "/file") return Reply::Pattern(kProgressFileSize);
          auto reply = Reply::Redirect(r.Path() == "/start" ? 302 : 301,
                                       r.Path() == "/start" ? "/moved" : "/file");
-         reply.body = std::string(kSize * 2, 'r');
+         reply.body = std::string(kProgressFileSize * 2, 'r');
          return reply;
        }},
       // Counts go on from the leftover's size, never back to the start.
       {"resumed from the leftover",
        [](const RecordedRequest&) {
-         auto reply = Tagged(Reply::Pattern(kSize));
+         auto reply = ProgressTagged(Reply::Pattern(kProgressFileSize));
          reply.honourRange = true;
          return reply;
        },
@@ -86,7 +86,7 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
       // The server sends the whole file again: counts start over before the first report.
       {"resumed, but the file changed since the probe",
        [](const RecordedRequest&) {
-         auto reply = Tagged(Reply::Pattern(kSize), "\"v2\"");
+         auto reply = ProgressTagged(Reply::Pattern(kProgressFileSize), "\"v2\"");
          reply.honourRange = true;
          return reply;
        },
@@ -95,13 +95,13 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer server([&](const RecordedRequest& r) {
-      return r.method == "HEAD" ? Tagged(Reply::Pattern(kSize)) : c.get(r);
+      return r.method == "HEAD" ? ProgressTagged(Reply::Pattern(kProgressFileSize)) : c.get(r);
     });
     ASSERT_TRUE(server.Start());
     TempFolder folder;
     if (c.leftover) {
       net_test::WriteBytes(folder.path() / "f_tmp", PatternBytes(0, kLeftover));
-      net_test::WriteBytes(folder.path() / "f_tmp.validator", kTag);
+      net_test::WriteBytes(folder.path() / "f_tmp.validator", kProgressTag);
     }
     StateRecorder recorder;
     HttpDownload download;
@@ -114,13 +114,13 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
     for (const auto& e : recorder.entries) {
       if (e.state != kDownloadProgress) continue;
       ++reports;
-      EXPECT_EQ(e.total, kSize);
+      EXPECT_EQ(e.total, kProgressFileSize);
       EXPECT_GT(e.now, previous);
-      EXPECT_LE(e.now, kSize);
+      EXPECT_LE(e.now, kProgressFileSize);
       previous = e.now;
     }
     EXPECT_GT(reports, 0);
-    EXPECT_EQ(previous, kSize) << "progress ends at the file's size";
+    EXPECT_EQ(previous, kProgressFileSize) << "progress ends at the file's size";
     if (c.leftover) {
       const auto requests = server.Requests();
       ASSERT_EQ(requests.size(), 2u);

@@ -104,7 +104,7 @@ TEST_F(HttpRequestTest, RedirectIsFollowedAndEveryHeaderLineKept) {
 }
 
 // Each case: what the server does, how the request is sent, and what must come back.
-struct FailureCase {
+struct RequestFailureCase {
   const char* name;
   std::function<Reply(const RecordedRequest&)> handler;  // null: nothing listens
   const char* method;
@@ -122,7 +122,7 @@ Reply SilentUntil(const RecordedRequest& r, std::size_t answeredFrom) {
 }
 
 TEST_F(HttpRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
-  const FailureCase cases[] = {
+  const RequestFailureCase cases[] = {
       {"refused", nullptr, "get", false, kHttpConnectFailed, 0, ""},
       {"never answers, get retried", [](auto&) { return Reply::Silent(); }, "get", false,
        kHttpTimedOut, 3, "", 1},

@@ -42,7 +42,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-const wchar_t kHostXml[] =
+const wchar_t kCentreHostXml[] =
     LR"(<Window size="1100,720">
   <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
   <Font id="1" name="Noto Sans CJK SC" size="15" bold="true"/>
@@ -187,7 +187,7 @@ class TaskCenterGuiTest : public ::testing::Test {
   standin::FakeCloudServices cloud;
   TempFolder store;
   TempFolder out;
-  duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
+  duitest::TestWindow host{kCentreHostXml, CustomCtrlBuildCallback::Instance()};
   CPageTaskCenter* center = nullptr;
   std::unique_ptr<CAudioToFileEditWnd> editor;
 };

@@ -35,7 +35,7 @@ using testing_support::TempFolder;
 
 namespace {
 
-const wchar_t kHostXml[] =
+const wchar_t kTranslateHostXml[] =
     LR"(<Window size="1000,700">
   <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
   <Font id="1" name="Noto Sans CJK SC" size="16" bold="true"/>
@@ -47,7 +47,7 @@ const wchar_t kHostXml[] =
   </TabLayout>
 </Window>)";
 
-constexpr int kBound = 60000;
+constexpr int kTranslateBound = 60000;
 const wchar_t kBusyRefusal[] = L"当前任务还未完成，请稍后再添加文件";
 
 Json::Value DocumentLines(const std::vector<std::string>& lines) {
@@ -105,7 +105,7 @@ class TranslatePagesGuiTest : public ::testing::Test {
   }
   void TearDown() override {
     gate.reset();
-    duitest::RunUntil([this] { return jobs.Tasks().GetTaskCount() == 0; }, kBound);
+    duitest::RunUntil([this] { return jobs.Tasks().GetTaskCount() == 0; }, kTranslateBound);
     jobs.Route(PAGE_KIND_TEXT_TRANSLATE, nullptr);
     jobs.Route(PAGE_KIND_DOC_TRANSLATE, nullptr);
     host.DestroyWindow();
@@ -134,7 +134,7 @@ class TranslatePagesGuiTest : public ::testing::Test {
   // Clicks translate and waits for the busy notice to end.
   void TranslateAndWait(CControlUI* page) {
     Click(page, L"btn_text_translate");
-    ASSERT_TRUE(duitest::RunUntil([this] { return !notices.busy; }, kBound));
+    ASSERT_TRUE(duitest::RunUntil([this] { return !notices.busy; }, kTranslateBound));
   }
   std::wstring Write(const std::string& name, const std::string& bytes) {
     folder.Write(name, bytes);
@@ -142,7 +142,7 @@ class TranslatePagesGuiTest : public ::testing::Test {
   }
   void Drop(const std::wstring& path) { doc->OnDropFiles({path}); }
   bool WaitForToast(const std::wstring& toast) {
-    return duitest::RunUntil([&] { return notices.Toasted(toast); }, kBound);
+    return duitest::RunUntil([&] { return notices.Toasted(toast); }, kTranslateBound);
   }
   std::wstring LastBox() const { return shell.boxes.empty() ? L"" : shell.boxes.back(); }
 
@@ -156,7 +156,7 @@ class TranslatePagesGuiTest : public ::testing::Test {
   std::unique_ptr<DocumentGate> gate;
   TempFolder store;
   TempFolder folder;
-  duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
+  duitest::TestWindow host{kTranslateHostXml, CustomCtrlBuildCallback::Instance()};
   CPageTextTranslate* text = nullptr;
   CPageDocTranslate* doc = nullptr;
   std::vector<std::shared_ptr<FFMpegFuncMsg>> docMessages;
@@ -181,7 +181,7 @@ TEST_F(TranslatePagesGuiTest, TextIsTranslatedBetweenTheChosenLanguagesAndEither
   Click(text, L"btn_text_translate");
   ASSERT_FALSE(notices.busyTexts.empty());
   EXPECT_EQ(notices.busyTexts.back(), L"正在翻译");
-  ASSERT_TRUE(duitest::RunUntil([this] { return !notices.busy; }, kBound));
+  ASSERT_TRUE(duitest::RunUntil([this] { return !notices.busy; }, kTranslateBound));
   EXPECT_EQ(ResultText(text), L"Olá ñ ç 안녕\rHello");
   const auto call = maker.Calls("home/translation").back();
   EXPECT_EQ(call.Field("content"), "你好\n世界");
@@ -238,7 +238,7 @@ TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {
     const int startsBefore = jobs.starts;
     TranslateAndWait(text);
     ASSERT_TRUE(
-        duitest::RunUntil([&] { return !c.sent || jobs.Tasks().GetTaskCount() == 0; }, kBound));
+        duitest::RunUntil([&] { return !c.sent || jobs.Tasks().GetTaskCount() == 0; }, kTranslateBound));
     EXPECT_EQ(jobs.starts - startsBefore, c.sent ? 1 : 0);
     if (c.sent) {
       ASSERT_EQ(maker.Calls("home/translation").size(), callsBefore + 1);
@@ -323,7 +323,7 @@ TEST_F(TranslatePagesGuiTest, WordDocumentTextThenItsTranslation) {
   Show(doc);
   EXPECT_EQ(Pane(), IPageToolBoxBase::kPaneStart);
   Click(doc, L"btn_select_file");
-  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kBound));
+  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
   EXPECT_EQ(SourceText(doc), L"第一段\rsecond\r");
   EXPECT_TRUE(FileButtonShown());
   EXPECT_EQ(maker.Calls("office/read").back().Part("file")->data, "PK\x03\x04 word bytes");
@@ -338,7 +338,7 @@ TEST_F(TranslatePagesGuiTest, WordDocumentTextThenItsTranslation) {
   maker.Succeed("office/read", DocumentLines({std::string(7999, 'x')}));
   shell.boxes.clear();
   Drop(Write("exact.docx", std::string(kDocumentFileLimit, 'd')));
-  ASSERT_TRUE(duitest::RunUntil([this] { return SourceText(doc).size() == 8000; }, kBound));
+  ASSERT_TRUE(duitest::RunUntil([this] { return SourceText(doc).size() == 8000; }, kTranslateBound));
   ASSERT_EQ(shell.boxes.size(), 1u);
   EXPECT_NE(LastBox().find(L"5000"), std::wstring::npos);
 }
@@ -385,7 +385,7 @@ TEST_F(TranslatePagesGuiTest, FilesOfferedWhileADocumentIsReadAreRefusedAndLateA
   Drop(Write("a.docx", "PK first"));
   EXPECT_EQ(Pane(), IPageToolBoxBase::kPaneWorking);
   EXPECT_FALSE(FileButtonShown());
-  ASSERT_TRUE(duitest::RunUntil([this] { return gate->Waiting() == 1; }, kBound));
+  ASSERT_TRUE(duitest::RunUntil([this] { return gate->Waiting() == 1; }, kTranslateBound));
 
   Drop(Write("b.txt", "second file"));
   EXPECT_TRUE(notices.Toasted(kBusyRefusal));
@@ -393,7 +393,7 @@ TEST_F(TranslatePagesGuiTest, FilesOfferedWhileADocumentIsReadAreRefusedAndLateA
   EXPECT_EQ(jobs.starts, 1);
 
   gate->Open({"第一个文档"});
-  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kBound));
+  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
   EXPECT_EQ(SourceText(doc), L"第一个文档\r");
 
   // The user moves on to a text file; an answer of the earlier reading that comes after it
