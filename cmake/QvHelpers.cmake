@@ -43,7 +43,8 @@ function(qv_add_test name)
   add_executable(${name} ${T_SOURCES})
   # Batches of test files compile as one: each file's own headers (the pages, the window
   # framework, Qt beyond the shared precompiled set) were parsed again for every file, most of
-  # the build on a small machine.
+  # the build on a small machine. An anonymous namespace therefore no longer keeps a file's
+  # helpers apart from its neighbours': they need names of their own within the program.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Qt hands -fPIC to whatever links it, and a precompiled header is only taken by files
   # compiled with its own code model: every test file and both donors use -fPIC, with Qt or not.
