@@ -12,7 +12,7 @@ using namespace DuiLib;
 
 namespace {
 
-const wchar_t* kXml =
+const wchar_t* kRichEditXml =
     LR"(<Window size="400,300">
   <VerticalLayout inset="10,10,10,10" childpadding="10">
     <RichEdit name="richedit_content" height="120" prompttext="请输入"/>
@@ -48,7 +48,7 @@ class RichEditTest : public ::testing::Test {
     return n;
   }
 
-  duitest::TestWindow w{kXml};
+  duitest::TestWindow w{kRichEditXml};
   CRichEditUI* edit = nullptr;
 };
 

@@ -28,7 +28,7 @@ using namespace DuiLib;
 
 namespace {
 
-std::wstring WindowXml(int cx, int cy, const std::wstring& body) {
+std::wstring PaintWindowXml(int cx, int cy, const std::wstring& body) {
   return L"<Window size=\"" + std::to_wstring(cx) + L"," + std::to_wstring(cy) + L"\">" + body +
          L"</Window>";
 }
@@ -62,7 +62,7 @@ class SkinPaint : public ::testing::Test {
 };
 
 TEST_F(SkinPaint, AListHandsItsBarStyleToItsBodyWithoutCrashing) {
-  duitest::TestWindow w(WindowXml(
+  duitest::TestWindow w(PaintWindowXml(
       200, 100,
       L"<VerticalLayout><List name=\"list\" vscrollbarstyle=\"width=&quot;6&quot;\" "
       L"hscrollbar=\"true\" hscrollbarstyle=\"height=&quot;5&quot;\"/></VerticalLayout>"));
@@ -78,7 +78,7 @@ TEST_F(SkinPaint, AListHandsItsBarStyleToItsBodyWithoutCrashing) {
 }
 
 TEST_F(SkinPaint, DefaultBarStylesApplyAndTheContainersOwnStyleWins) {
-  duitest::TestWindow w(WindowXml(
+  duitest::TestWindow w(PaintWindowXml(
       100, 100,
       L"<Default name=\"VScrollBar\" value=\"width=&quot;12&quot; linesize=&quot;7&quot;\"/>"
       L"<Default name=\"HScrollBar\" value=\"height=&quot;9&quot;\"/>"
@@ -97,7 +97,7 @@ TEST_F(SkinPaint, DefaultBarStylesApplyAndTheContainersOwnStyleWins) {
 }
 
 TEST_F(SkinPaint, WideContentGetsAHorizontalBarAndScrolls) {
-  duitest::TestWindow w(WindowXml(
+  duitest::TestWindow w(PaintWindowXml(
       200, 100,
       L"<VerticalLayout><HorizontalLayout name=\"row\" hscrollbar=\"true\" "
       L"hscrollbarstyle=\"height=&quot;10&quot;\"><Control name=\"a\" width=\"150\"/>"
@@ -127,7 +127,7 @@ TEST_F(SkinPaint, WideContentGetsAHorizontalBarAndScrolls) {
 }
 
 TEST_F(SkinPaint, AListScrollsItsRowsAndHeaderSidewaysTogether) {
-  duitest::TestWindow w(WindowXml(
+  duitest::TestWindow w(PaintWindowXml(
       200, 100,
       L"<VerticalLayout><List name=\"list\" hscrollbar=\"true\"><ListHeader height=\"20\">"
       L"<ListHeaderItem name=\"h0\" text=\"one\" width=\"150\"/><ListHeaderItem name=\"h1\" "
@@ -150,7 +150,7 @@ TEST_F(SkinPaint, AListScrollsItsRowsAndHeaderSidewaysTogether) {
 }
 
 TEST_F(SkinPaint, ScrollBarPartsUseTheirImageForTheState) {
-  duitest::TestWindow w(WindowXml(
+  duitest::TestWindow w(PaintWindowXml(
       100, 100,
       L"<VerticalLayout name=\"v\" vscrollbar=\"true\" vscrollbarstyle=\"width=&quot;10&quot; "
       L"bknormalimage=&quot;yellow.png&quot; button1normalimage=&quot;blue.png&quot; "
@@ -208,7 +208,7 @@ TEST_F(SkinPaint, ImagesComeOutAsTheSkinDescribesThem) {
        {{3, 3, Qt::red}, {15, 15, Qt::blue}}},
   };
   for (const Case& c : cases) {
-    duitest::TestWindow w(WindowXml(40, 40, c.xml));
+    duitest::TestWindow w(PaintWindowXml(40, 40, c.xml));
     const QImage shot = Shot(w, 40, 40);
     for (const Pixel& p : c.pixels) {
       EXPECT_EQ(shot.pixelColor(p.x, p.y), p.color) << c.what << " at " << p.x << "," << p.y;
@@ -218,7 +218,7 @@ TEST_F(SkinPaint, ImagesComeOutAsTheSkinDescribesThem) {
 }
 
 TEST_F(SkinPaint, ButtonBkColor2DrawsAGradient) {
-  duitest::TestWindow w(WindowXml(40, 100,
+  duitest::TestWindow w(PaintWindowXml(40, 100,
                                   L"<HorizontalLayout><Button bkcolor=\"#FFFF0000\" "
                                   L"bkcolor2=\"#FF0000FF\"/></HorizontalLayout>"));
   const QImage shot = Shot(w, 40, 100);
@@ -258,7 +258,7 @@ TEST(SkinText, AlignWordsChangeOnlyTheirOwnAxis) {
 
 TEST_F(SkinPaint, ARowSelectedInTheSkinIsTheListsSelectionWithoutANotification) {
   duitest::TestWindow w(
-      WindowXml(100, 100,
+      PaintWindowXml(100, 100,
                 L"<VerticalLayout><List name=\"list\"><ListLabelElement name=\"r0\" text=\"a\"/>"
                 L"<ListLabelElement name=\"r1\" text=\"b\" selected=\"true\"/>"
                 L"<ListContainerElement name=\"r2\" height=\"20\"/></List></VerticalLayout>"));
@@ -273,7 +273,7 @@ TEST_F(SkinPaint, ARowSelectedInTheSkinIsTheListsSelectionWithoutANotification) 
   EXPECT_FALSE(r1->IsSelected());
   w.Close();
 
-  duitest::TestWindow c(WindowXml(
+  duitest::TestWindow c(PaintWindowXml(
       100, 100,
       L"<VerticalLayout><Combo name=\"combo\" height=\"24\"><ListLabelElement text=\"a\"/>"
       L"<ListLabelElement text=\"b\"/><ListLabelElement text=\"c\" selected=\"true\"/>"

@@ -153,7 +153,7 @@ TEST_F(TextFitTest, TheCaretOfAnEmptyEditSitsBeforeThePromptsFirstGlyph) {
   }
 }
 
-const wchar_t* kComboXml =
+const wchar_t* kFitComboXml =
     LR"(<Window size="400,300">
   <VerticalLayout inset="20,20,20,20" childpadding="10">
     <Combo name="combo_skin" height="32" width="200" textpadding="14,0,28,0" itemtextpadding="10,0,10,0" borderround="8,8" selectedid="0">
@@ -168,7 +168,7 @@ const wchar_t* kComboXml =
 </Window>)";
 
 TEST(ComboFitTest, TheDropDownTextLinesUpWithTheCombosOwnText) {
-  duitest::TestWindow w{kComboXml};
+  duitest::TestWindow w{kFitComboXml};
   ASSERT_TRUE(w.Open(400, 300));
   struct Case {
     const wchar_t* name;

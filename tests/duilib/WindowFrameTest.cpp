@@ -203,7 +203,7 @@ const wchar_t* kPopupsXml =
   </VerticalLayout>
 </Window>)";
 
-const wchar_t* kMenuXml =
+const wchar_t* kFrameMenuXml =
     LR"(<Window size="120,80" roundcorner="10,10">
   <List name="menulist" bkcolor="#FFFFFFFF" borderround="10,10">
     <MenuElement name="menu_a" text="设置" height="34"/>
@@ -220,7 +220,7 @@ TEST_F(WindowFrameTest, DropDownsAndMenusGetTheCornersTheirSkinsGive) {
     auto* host = UIWindowHost::From(static_cast<CComboUI*>(combo)->GetDropWindow());
     ASSERT_TRUE(host);
     EXPECT_EQ(host->RoundCorner(), QSize(8, 8));
-    CMenuWnd* menu = CMenuWnd::ShowMenu(combo, kMenuXml, {50, 50});
+    CMenuWnd* menu = CMenuWnd::ShowMenu(combo, kFrameMenuXml, {50, 50});
     ASSERT_TRUE(menu);
     auto* menuHost = UIWindowHost::From(menu->GetHWND());
     EXPECT_EQ(menuHost->RoundCorner(), QSize(10, 10));

@@ -17,9 +17,9 @@ using service_test::kProduct;
 using standin::FakeCloudServices;
 using standin::FakeMakerService;
 using standin::Reply;
-using Names = std::vector<std::string>;
+using CloudNames = std::vector<std::string>;
 
-#define IDENTITY "tok-1", "u-9", kProduct, kChannel, kDevice
+#define CLOUD_IDENTITY "tok-1", "u-9", kProduct, kChannel, kDevice
 
 // Bytes whose Base64 holds "+", "/" and "=", which must survive the form encoding.
 const std::string kImage("\xfb\xff\xbf\x00\x01\x3e\x3f", 7);
@@ -48,8 +48,8 @@ class CloudServiceTest : public net_test::HttpTest {
     return {queued.back()->event, queued.back()->extras["errorMsg"].asString()};
   }
 
-  static Names QueryNames(const standin::RecordedRequest& request) {
-    Names names;
+  static CloudNames QueryNames(const standin::RecordedRequest& request) {
+    CloudNames names;
     for (const auto& [name, value] : standin::QueryOf(request)) names.push_back(name);
     return names;
   }
@@ -63,7 +63,7 @@ TEST_F(CloudServiceTest, UploadStoresTheFileUnderItsDigestKey) {
   const std::string bytes = "ID3 background music";
   std::string url;
   std::string message;
-  ASSERT_TRUE(UploadFileToStorage(IDENTITY, MakeFile("背景.mp3", bytes), url, message)) << message;
+  ASSERT_TRUE(UploadFileToStorage(CLOUD_IDENTITY, MakeFile("背景.mp3", bytes), url, message)) << message;
   const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(bytes);
   EXPECT_EQ(url, _cloud.FileUrlPrefix() + key);
   EXPECT_EQ(_cloud.StoredObject(key), bytes);
@@ -106,7 +106,7 @@ TEST_F(CloudServiceTest, UploadFailuresNameTheirStep) {
     c.arrange();
     std::string url = "unchanged";
     std::string message;
-    EXPECT_FALSE(UploadFileToStorage(IDENTITY, file, url, message)) << c.name;
+    EXPECT_FALSE(UploadFileToStorage(CLOUD_IDENTITY, file, url, message)) << c.name;
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_EQ(url, "unchanged");
   }
@@ -116,7 +116,7 @@ TEST_F(CloudServiceTest, OcrAppendsLinesAfterALoneCarriageReturn) {
   _cloud.SetOcrLines({"第一行", "", "second"});
   std::string text = "before";
   std::string message;
-  ASSERT_TRUE(BaiduYunImageOcrToText(IDENTITY, MakeFile("p.png", kImage), text, message));
+  ASSERT_TRUE(BaiduYunImageOcrToText(CLOUD_IDENTITY, MakeFile("p.png", kImage), text, message));
   EXPECT_EQ(text, "before\r第一行\rsecond");
   EXPECT_EQ(_cloud.LastOcrImage(), kImage);
   const auto request = _cloud.Requests("/rest/2.0/ocr/v1/accurate_basic").back();
@@ -128,7 +128,7 @@ TEST_F(CloudServiceTest, OcrAppendsLinesAfterALoneCarriageReturn) {
 
   _cloud.SetOcrLines({});
   text = "";
-  EXPECT_TRUE(BaiduYunImageOcrToText(IDENTITY, MakeFile("p.png", kImage), text, message));
+  EXPECT_TRUE(BaiduYunImageOcrToText(CLOUD_IDENTITY, MakeFile("p.png", kImage), text, message));
   EXPECT_EQ(text, "");
 }
 
@@ -136,7 +136,7 @@ TEST_F(CloudServiceTest, OcrErrorsReachTheCallerAndTheStatistics) {
   _cloud.SetOcrError(17, "Open api daily request limit reached", "9988");
   std::string text;
   std::string message;
-  EXPECT_FALSE(BaiduYunImageOcrToText(IDENTITY, MakeFile("p.png", kImage), text, message));
+  EXPECT_FALSE(BaiduYunImageOcrToText(CLOUD_IDENTITY, MakeFile("p.png", kImage), text, message));
   EXPECT_EQ(message, "Open api daily request limit reached");
   EXPECT_EQ(LastFailEvent(),
             std::make_pair(std::string("picture_fail"),
@@ -163,7 +163,7 @@ TEST_F(CloudServiceTest, OcrFailuresNameTheirStep) {
     c.arrange();
     std::string text = "kept";
     std::string message;
-    EXPECT_FALSE(BaiduYunImageOcrToText(IDENTITY, MakeFile("p.png", kImage), text, message));
+    EXPECT_FALSE(BaiduYunImageOcrToText(CLOUD_IDENTITY, MakeFile("p.png", kImage), text, message));
     EXPECT_EQ(message, c.message) << c.name;
     EXPECT_EQ(text, "kept");
   }
@@ -173,7 +173,7 @@ TEST_F(CloudServiceTest, RecognitionSendsTheAudioWithItsParameters) {
   const std::string audio("ID3\0\x01 audio", 11);
   const struct {
     const char* threshold;
-    Names names;
+    CloudNames names;
   } cases[] = {
       {"",
        {"appkey", "format", "token", "first_channel_only", "enable_timestamp_alignment",
@@ -184,7 +184,7 @@ TEST_F(CloudServiceTest, RecognitionSendsTheAudioWithItsParameters) {
   };
   for (const auto& c : cases) {
     Json::Value reply;
-    ASSERT_TRUE(AliYunAudioRecognizer(IDENTITY, "rec-key", MakeFile("a.mp3", audio), 10, reply,
+    ASSERT_TRUE(AliYunAudioRecognizer(CLOUD_IDENTITY, "rec-key", MakeFile("a.mp3", audio), 10, reply,
                                       c.threshold));
     EXPECT_EQ(reply["flash_result"]["sentences"][0]["text"].asString(), "hello");
     EXPECT_FALSE(reply.isMember("data"));
@@ -226,7 +226,7 @@ TEST_F(CloudServiceTest, RecognitionFailuresAreWrittenIntoTheReply) {
     _cloud.ServeTokensFrom(_maker);
     c.arrange();
     Json::Value reply;
-    EXPECT_FALSE(AliYunAudioRecognizer(IDENTITY, "k", file, 5, reply, ""));
+    EXPECT_FALSE(AliYunAudioRecognizer(CLOUD_IDENTITY, "k", file, 5, reply, ""));
     EXPECT_EQ(reply["code"].asInt(), c.code) << c.name;
     EXPECT_EQ(reply["msg"].asString(), c.msg) << c.name;
   }
@@ -236,7 +236,7 @@ TEST_F(CloudServiceTest, RecognitionFailuresAreWrittenIntoTheReply) {
   _cloud.SetRecognizerAnswer(refused);
   Json::Value reply;
   net_test::LogCapture log;
-  EXPECT_FALSE(AliYunAudioRecognizer(IDENTITY, "k", file, 5, reply, ""));
+  EXPECT_FALSE(AliYunAudioRecognizer(CLOUD_IDENTITY, "k", file, 5, reply, ""));
   EXPECT_EQ(reply, refused);
   EXPECT_EQ(LastFailEvent(), std::make_pair(std::string("voice_fail"),
                                             std::string("t-9,40000005,too many requests")));
@@ -258,7 +258,7 @@ TEST_F(CloudServiceTest, AsynchronousJobRunsSomePollsThenEnds) {
     plan.fails = c.fails;
     _cloud.SetNextJobPlan(plan);
     Json::Value submitted;
-    ASSERT_EQ(VoiceSynthetic(IDENTITY, {{"text", "你好"}}, submitted), kServiceOk);
+    ASSERT_EQ(VoiceSynthetic(CLOUD_IDENTITY, {{"text", "你好"}}, submitted), kServiceOk);
     const std::string taskId = submitted["data"]["task_id"].asString();
     const std::string requestId = submitted["data"]["request_id"].asString();
     for (int poll = 1; poll <= 3; ++poll) {
@@ -277,7 +277,7 @@ TEST_F(CloudServiceTest, AsynchronousJobRunsSomePollsThenEnds) {
   }
   const auto request = _cloud.Requests("/rest/v1/tts/async").back();
   EXPECT_EQ(request.method, "GET");
-  EXPECT_EQ(QueryNames(request), (Names{"appkey", "task_id", "token", "request_id"}));
+  EXPECT_EQ(QueryNames(request), (CloudNames{"appkey", "task_id", "token", "request_id"}));
   EXPECT_EQ(standin::ValueOf(standin::QueryOf(request), "appkey"), standin::kTestTtsAppKey);
   EXPECT_EQ(request.Header("Content-type"), "application/text");
 }
@@ -305,7 +305,7 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
     std::string message;
     const std::string ssml = "<speak version=\"1.0\">你好</speak>";
     ASSERT_TRUE(
-        MicrosoftTextConvertAudio(IDENTITY, ssml, c.format, platform::FromFsPath(output), message));
+        MicrosoftTextConvertAudio(CLOUD_IDENTITY, ssml, c.format, platform::FromFsPath(output), message));
     EXPECT_EQ(net_test::ReadBytes(output), std::string("RIFF\0\0audio", 11));
     const auto request = _cloud.Requests("/cognitiveservices/v1").back();
     EXPECT_EQ(request.body, ssml);
@@ -314,7 +314,7 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
     EXPECT_EQ(request.Header("Content-Type"), "application/ssml+xml");
     ASSERT_EQ(request.Headers("User-Agent").size(), 2u);
     EXPECT_EQ(request.Headers("User-Agent")[1], kProduct);
-    Names order;
+    CloudNames order;
     for (const auto& line : request.headerLines) {
       const std::string name = line.substr(0, line.find(':'));
       if (name == "Authorization" || name == "X-Microsoft-OutputFormat" || name == "Content-Type" ||
@@ -322,7 +322,7 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
         order.push_back(name);
       }
     }
-    EXPECT_EQ(order, (Names{"User-Agent", "Authorization", "X-Microsoft-OutputFormat",
+    EXPECT_EQ(order, (CloudNames{"User-Agent", "Authorization", "X-Microsoft-OutputFormat",
                             "Content-Type", "User-Agent"}));
   }
 }
@@ -331,7 +331,7 @@ TEST_F(CloudServiceTest, SsmlFailuresReportBodyAndStatusLine) {
   const auto output = _folder.path() / "out.mp3";
   std::string message;
   _cloud.SetSsmlAudio("");
-  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
+  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
                                          message));
   EXPECT_EQ(message, "接口请求失败！");
   EXPECT_FALSE(std::filesystem::exists(output));
@@ -339,12 +339,12 @@ TEST_F(CloudServiceTest, SsmlFailuresReportBodyAndStatusLine) {
   EXPECT_EQ(LastFailEvent().second.rfind("|HTTP/1.1 200", 0), 0u) << LastFailEvent().second;
 
   _cloud.Override("/cognitiveservices/v1", Reply::Status(400, "bad ssml"));
-  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
+  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
                                          message));
   EXPECT_EQ(LastFailEvent().second.rfind("bad ssml|HTTP/1.1 400", 0), 0u) << LastFailEvent().second;
 
   _maker.Fail("voice/microsoft-token", 0, "no");
-  EXPECT_FALSE(MicrosoftTextConvertAudio(IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
+  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
                                          message));
   EXPECT_EQ(message, "获取token失败！");
 }

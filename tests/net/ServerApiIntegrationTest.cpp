@@ -15,12 +15,12 @@ using service_test::kDevice;
 using service_test::kProduct;
 using standin::FakeMakerService;
 using standin::Reply;
-using Names = std::vector<std::string>;
+using ServerNames = std::vector<std::string>;
 
 constexpr char kToken[] = "tok-1";
 constexpr char kUid[] = "u-9";
 
-#define IDENTITY kToken, kUid, kProduct, kChannel, kDevice
+#define SERVER_IDENTITY kToken, kUid, kProduct, kChannel, kDevice
 
 class ServiceEndpointTest : public net_test::HttpTest {
  protected:
@@ -35,29 +35,29 @@ class ServiceEndpointTest : public net_test::HttpTest {
 struct EndpointCase {
   const char* path;
   std::function<int(Json::Value&)> call;
-  Names fields;  // text parts as sent, without "signstr"
+  ServerNames fields;  // text parts as sent, without "signstr"
   std::map<std::string, std::string> values = {};
 };
 
 std::vector<EndpointCase> EndpointCases() {
   const std::string apikey = standin::kTestClientApiKey;
   return {
-      {"mine/check-version", [](Json::Value& r) { return CheckSoftwareUpdate(IDENTITY, r); }, {}},
+      {"mine/check-version", [](Json::Value& r) { return CheckSoftwareUpdate(SERVER_IDENTITY, r); }, {}},
       {"home/sendcode",
-       [](Json::Value& r) { return HomeSendCode(IDENTITY, "13800000000", r); },
+       [](Json::Value& r) { return HomeSendCode(SERVER_IDENTITY, "13800000000", r); },
        {"phone"},
        {{"phone", "13800000000"}}},
       {"pc/login",
-       [](Json::Value& r) { return PcLoginByPhone(IDENTITY, "13800000000", "4321", "", r); },
+       [](Json::Value& r) { return PcLoginByPhone(SERVER_IDENTITY, "13800000000", "4321", "", r); },
        {"code", "device", "device_number", "phone", "type"},
        {{"code", "4321"}, {"device", "3"}, {"device_number", kDevice}, {"type", "1"}}},
       {"pc/login",
-       [](Json::Value& r) { return PcLoginByPhone(IDENTITY, "13800000000", "4321", "kd", r); },
+       [](Json::Value& r) { return PcLoginByPhone(SERVER_IDENTITY, "13800000000", "4321", "kd", r); },
        {"code", "device", "device_number", "keydid", "phone", "type"},
        {{"keydid", "kd"}, {"phone", "13800000000"}}},
       {"pc/login",
        [](Json::Value& r) {
-         return PcLoginByWeixin(IDENTITY, "http://a/x.png", "名", "1", "U1", "", r);
+         return PcLoginByWeixin(SERVER_IDENTITY, "http://a/x.png", "名", "1", "U1", "", r);
        },
        {"avatar", "device", "device_number", "name", "sex", "type", "union_id"},
        {{"avatar", "http://a/x.png"},
@@ -66,60 +66,60 @@ std::vector<EndpointCase> EndpointCases() {
         {"type", "3"},
         {"union_id", "U1"}}},
       {"pc/login",
-       [](Json::Value& r) { return PcLoginByQQ(IDENTITY, "av", "n", "2", "Q1", "kd", r); },
+       [](Json::Value& r) { return PcLoginByQQ(SERVER_IDENTITY, "av", "n", "2", "Q1", "kd", r); },
        {"avatar", "device", "device_number", "keydid", "name", "sex", "type", "union_id"},
        {{"type", "4"}, {"union_id", "Q1"}, {"keydid", "kd"}}},
-      {"home/my-info", [](Json::Value& r) { return HomeMyInfo(IDENTITY, r); }, {}},
-      {"pc/get-qr-code", [](Json::Value& r) { return PcGetQrCode(IDENTITY, r); }, {}},
-      {"pc/qq-code", [](Json::Value& r) { return PcQQCode(IDENTITY, r); }, {}},
+      {"home/my-info", [](Json::Value& r) { return HomeMyInfo(SERVER_IDENTITY, r); }, {}},
+      {"pc/get-qr-code", [](Json::Value& r) { return PcGetQrCode(SERVER_IDENTITY, r); }, {}},
+      {"pc/qq-code", [](Json::Value& r) { return PcQQCode(SERVER_IDENTITY, r); }, {}},
       {"pc/wait-loop",
-       [](Json::Value& r) { return PcWaitLoop(IDENTITY, "scene-5", r); },
+       [](Json::Value& r) { return PcWaitLoop(SERVER_IDENTITY, "scene-5", r); },
        {"state"},
        {{"state", "scene-5"}}},
-      {"login/login-out", [](Json::Value& r) { return LoginLoginOut(IDENTITY, r); }, {}},
+      {"login/login-out", [](Json::Value& r) { return LoginLoginOut(SERVER_IDENTITY, r); }, {}},
       {"mine/feedback",
-       [](Json::Value& r) { return MineFeedback(IDENTITY, "很好 & fine", "qq 123", r); },
+       [](Json::Value& r) { return MineFeedback(SERVER_IDENTITY, "很好 & fine", "qq 123", r); },
        {"content", "phone"},
        {{"content", "很好 & fine"}, {"phone", "qq 123"}}},
-      {"home/singlecheck", [](Json::Value& r) { return HomeSingleCheck(IDENTITY, r); }, {}},
-      {"home/bg-music", [](Json::Value& r) { return HomeBgMusic(IDENTITY, r); }, {}},
+      {"home/singlecheck", [](Json::Value& r) { return HomeSingleCheck(SERVER_IDENTITY, r); }, {}},
+      {"home/bg-music", [](Json::Value& r) { return HomeBgMusic(SERVER_IDENTITY, r); }, {}},
       {"home/voice-template-new",
-       [](Json::Value& r) { return HomeVoiceTemplateNew(IDENTITY, r); },
+       [](Json::Value& r) { return HomeVoiceTemplateNew(SERVER_IDENTITY, r); },
        {}},
-      {"home/Acoustics", [](Json::Value& r) { return HomeAcoustics(IDENTITY, r); }, {}},
-      {"home/text-template", [](Json::Value& r) { return HomeTextTemplate(IDENTITY, r); }, {}},
-      {"client/get-side-info", [](Json::Value& r) { return ClientGetSideInfo(IDENTITY, r); }, {}},
-      {"client/get-alert-info", [](Json::Value& r) { return ClientGetAlertInfo(IDENTITY, r); }, {}},
-      {"mine/url-config", [](Json::Value& r) { return MineUrlConfig(IDENTITY, r); }, {}},
+      {"home/Acoustics", [](Json::Value& r) { return HomeAcoustics(SERVER_IDENTITY, r); }, {}},
+      {"home/text-template", [](Json::Value& r) { return HomeTextTemplate(SERVER_IDENTITY, r); }, {}},
+      {"client/get-side-info", [](Json::Value& r) { return ClientGetSideInfo(SERVER_IDENTITY, r); }, {}},
+      {"client/get-alert-info", [](Json::Value& r) { return ClientGetAlertInfo(SERVER_IDENTITY, r); }, {}},
+      {"mine/url-config", [](Json::Value& r) { return MineUrlConfig(SERVER_IDENTITY, r); }, {}},
       {"home/translation",
-       [](Json::Value& r) { return HomeTranslation(IDENTITY, "你好", "zh", "en", r); },
+       [](Json::Value& r) { return HomeTranslation(SERVER_IDENTITY, "你好", "zh", "en", r); },
        {"content", "from", "to"},
        {{"content", "你好"}, {"from", "zh"}, {"to", "en"}}},
       {"voice/synthetic",
        [](Json::Value& r) {
-         return VoiceSynthetic(IDENTITY, {{"text", "t"}, {"voice", "v1"}, {"format", "mp3"}}, r);
+         return VoiceSynthetic(SERVER_IDENTITY, {{"text", "t"}, {"voice", "v1"}, {"format", "mp3"}}, r);
        },
        {"format", "text", "voice"},
        {{"voice", "v1"}}},
       {"voice/getkey",
-       [](Json::Value& r) { return VoiceGetKey(IDENTITY, r); },
+       [](Json::Value& r) { return VoiceGetKey(SERVER_IDENTITY, r); },
        {"apikey"},
        {{"apikey", apikey}}},
-      {"voice/get-token", [](Json::Value& r) { return VoiceGetToken(IDENTITY, r); }, {}},
+      {"voice/get-token", [](Json::Value& r) { return VoiceGetToken(SERVER_IDENTITY, r); }, {}},
       {"voice/ocr-token",
-       [](Json::Value& r) { return VoiceOcrToken(IDENTITY, r); },
+       [](Json::Value& r) { return VoiceOcrToken(SERVER_IDENTITY, r); },
        {"apikey"},
        {{"apikey", apikey}}},
       {"voice/microsoft-token",
-       [](Json::Value& r) { return VoiceMicrosoftToken(IDENTITY, r); },
+       [](Json::Value& r) { return VoiceMicrosoftToken(SERVER_IDENTITY, r); },
        {"apikey"},
        {{"apikey", apikey}}},
   };
 }
 
 // The header lines after the User-Agent, names only.
-Names ServiceHeaderNames(const standin::RecordedRequest& request) {
-  Names names;
+ServerNames ServiceHeaderNames(const standin::RecordedRequest& request) {
+  ServerNames names;
   bool afterAgent = false;
   for (const auto& line : request.headerLines) {
     const std::string name = line.substr(0, line.find(':'));
@@ -134,7 +134,7 @@ Names ServiceHeaderNames(const standin::RecordedRequest& request) {
 }
 
 TEST_F(ServiceEndpointTest, EveryEndpointSendsItsPathHeadersAndFieldsInOrder) {
-  const Names headers{"DEVICE",       "VERSION", "PRODUCT", "CHANNEL", "USERID",
+  const ServerNames headers{"DEVICE",       "VERSION", "PRODUCT", "CHANNEL", "USERID",
                       "DEVICENUMBER", "TOKEN",   "TIMES",   "SIGN"};
   std::size_t seen = 0;
   for (const auto& c : EndpointCases()) {
@@ -159,7 +159,7 @@ TEST_F(ServiceEndpointTest, EveryEndpointSendsItsPathHeadersAndFieldsInOrder) {
     EXPECT_EQ(call.Header("USERID"), kUid);
     EXPECT_EQ(call.Header("DEVICENUMBER"), kDevice);
     EXPECT_EQ(call.Header("TOKEN"), kToken);
-    Names expected = c.fields;
+    ServerNames expected = c.fields;
     if (!expected.empty()) expected.push_back("signstr");
     EXPECT_EQ(call.FieldNames(), expected);
     for (const auto& [name, value] : c.values) EXPECT_EQ(call.Field(name), value) << name;
@@ -192,7 +192,7 @@ TEST_F(ServiceEndpointTest, RepliesAreJudgedByStatusBodyAndCode) {
   for (const auto& c : cases) {
     _service.Answer("home/singlecheck", c.reply);
     Json::Value reply;
-    EXPECT_EQ(HomeSingleCheck(IDENTITY, reply), c.result) << c.name;
+    EXPECT_EQ(HomeSingleCheck(SERVER_IDENTITY, reply), c.result) << c.name;
   }
 }
 
@@ -220,7 +220,7 @@ TEST_F(ServiceEndpointTest, ADamagedDeviceIdNeverBecomesHeaderLines) {
   EXPECT_EQ(PcLoginByPhone(kToken, kUid, kProduct, kChannel, device, "1", "2", "", reply),
             kServiceOk);
   const auto call = _service.Calls().back();
-  EXPECT_EQ(call.request.Headers("TOKEN"), Names{kToken});
+  EXPECT_EQ(call.request.Headers("TOKEN"), ServerNames{kToken});
   EXPECT_EQ(call.Header("DEVICENUMBER"), "");
   EXPECT_EQ(call.Field("device_number"), "");
 }
@@ -228,14 +228,14 @@ TEST_F(ServiceEndpointTest, ADamagedDeviceIdNeverBecomesHeaderLines) {
 TEST_F(ServiceEndpointTest, ASaltTheServiceDoesNotKnowIsRefused) {
   service_test::WriteSettings({{"api_domain", _service.Root()}, {"sign_salt", "wrong-salt-0000"}});
   Json::Value reply;
-  EXPECT_EQ(HomeMyInfo(IDENTITY, reply), kServiceCodeNotOne);
+  EXPECT_EQ(HomeMyInfo(SERVER_IDENTITY, reply), kServiceCodeNotOne);
   EXPECT_FALSE(_service.Calls().back().signatureValid);
 }
 
 TEST_F(ServiceEndpointTest, ARootWithoutItsSlashRunsIntoThePath) {
   service_test::WriteSettings({{"api_domain", _service.Root() + "api"}});
   Json::Value reply;
-  HomeMyInfo(IDENTITY, reply);
+  HomeMyInfo(SERVER_IDENTITY, reply);
   EXPECT_EQ(_service.Calls().back().path, "apihome/my-info");
 }
 
@@ -257,7 +257,7 @@ TEST_F(ServiceEndpointTest, OfficeReadSendsTheDocumentAsWordDocWithoutProductLin
   for (const auto& c : cases) {
     _service.Answer("office/read", c.reply);
     Json::Value reply;
-    EXPECT_EQ(OfficeRead(IDENTITY, document.string(), reply), c.result) << c.reply.body;
+    EXPECT_EQ(OfficeRead(SERVER_IDENTITY, document.string(), reply), c.result) << c.reply.body;
   }
   const auto call = _service.Calls("office/read").front();
   EXPECT_TRUE(call.signatureValid);

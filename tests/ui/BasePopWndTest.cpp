@@ -59,9 +59,9 @@ class PopupFixture : public ::testing::Test {
   QTemporaryDir _dir;
 };
 
-class OwnerWnd : public BaseWnd, public INotifyUI {
+class PopOwnerWnd : public BaseWnd, public INotifyUI {
  public:
-  explicit OwnerWnd(const wchar_t* skin = L"Owner.xml") {
+  explicit PopOwnerWnd(const wchar_t* skin = L"Owner.xml") {
     SetClassAndTitle(L"OwnerClass", L"owner");
     _skinPath = skin;
   }
@@ -102,8 +102,8 @@ class Pop : public BasePopWnd {
   }
 };
 
-std::shared_ptr<OwnerWnd> OpenMain() {
-  auto main = std::make_shared<OwnerWnd>();
+std::shared_ptr<PopOwnerWnd> OpenMain() {
+  auto main = std::make_shared<PopOwnerWnd>();
   if (!main->Create(nullptr)) return nullptr;
   main->ShowWindow(true, true);
   UIMgr::Instance().SetMainWnd(main, nullptr);
@@ -196,7 +196,7 @@ TEST_F(PopupFixture, BrowserHostRunsOutsideTheModalListAndReleasesItsOwnerOnClos
 }
 
 TEST_F(PopupFixture, CaptionPressDragsOnLabelsAndClicksButtons) {
-  OwnerWnd w;
+  PopOwnerWnd w;
   std::vector<UINT> seen;
   int key = 0;
   w.AddMessageHook(&key, [&](HWND, UINT m, WPARAM, LPARAM) { seen.push_back(m); });
@@ -218,7 +218,7 @@ TEST_F(PopupFixture, CaptionPressDragsOnLabelsAndClicksButtons) {
 
 TEST_F(PopupFixture, CloseCommandIsSwallowedOnlyWhenTheWindowSaysSo) {
   for (const bool swallow : {true, false}) {
-    OwnerWnd w;
+    PopOwnerWnd w;
     w.Swallow(swallow);
     ASSERT_TRUE(w.Create(nullptr));
     w.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -227,7 +227,7 @@ TEST_F(PopupFixture, CloseCommandIsSwallowedOnlyWhenTheWindowSaysSo) {
 }
 
 TEST_F(PopupFixture, BringToFrontDoesNothingOnceClosing) {
-  OwnerWnd w;
+  PopOwnerWnd w;
   int restores = 0;
   int key = 0;
   w.AddMessageHook(&key, [&](HWND, UINT m, WPARAM wp, LPARAM) {
@@ -246,7 +246,7 @@ TEST_F(PopupFixture, BringToFrontDoesNothingOnceClosing) {
 }
 
 TEST_F(PopupFixture, RoundCornersAndShadowComeFromTheSkinAndTheFlag) {
-  OwnerWnd round(L"Round.xml");
+  PopOwnerWnd round(L"Round.xml");
   ASSERT_TRUE(round.Create(nullptr));
   round.ShowWindow(true, false);
   round.MoveWindow(0, 0, 240, 160);
@@ -258,7 +258,7 @@ TEST_F(PopupFixture, RoundCornersAndShadowComeFromTheSkinAndTheFlag) {
             L"file='Public/aero.png' corner='30,30,30,30'");
   EXPECT_EQ(round.GetShadow().GetBorder().left, 10);
 
-  OwnerWnd square;
+  PopOwnerWnd square;
   square.DisableShadow();
   ASSERT_TRUE(square.Create(nullptr));
   square.ShowWindow(true, false);
