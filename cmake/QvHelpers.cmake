@@ -49,6 +49,9 @@ function(qv_add_test name)
   # Qt hands -fPIC to whatever links it, and a precompiled header is only taken by files
   # compiled with its own code model: every test file and both donors use -fPIC, with Qt or not.
   target_compile_options(${name} PRIVATE -fPIC)
+  # A batch includes its files, and GCC takes an included file's fixtures in an anonymous
+  # namespace for a header's: the warning is meant for real headers, which tests do not write.
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_SOURCES MATCHES "main\\.cpp")
