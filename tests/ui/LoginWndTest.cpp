@@ -1,5 +1,8 @@
 #include "ui/LoginWnd.h"
 
+#include <chrono>
+#include <future>
+
 #include "base/FileUtil.h"
 #include "duilib/UIButton.h"
 #include "duilib/UITabLayout.h"
@@ -143,10 +146,18 @@ TEST_F(PhoneLoginTest, CodeRequestCountsDownAndARefusalEndsTheCountdown) {
     ASSERT_TRUE(WaitForCalls("home/sendcode", 1));
     EXPECT_EQ(service.Calls("home/sendcode")[0].Field("phone"), "13800000000");
 
-    // The service refuses the next code: its reason shows and the button is usable again.
-    service.Fail("home/sendcode", 0, "发送过于频繁，请稍后再试");
+    // The service refuses the next code: its reason shows and the button is usable again. The
+    // refusal is held back until the button has been seen disabled while the request is out: a
+    // quick reply could otherwise arrive inside the click.
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    service.Handle("home/sendcode", [answered](const standin::ServiceCall&) {
+      answered.wait_for(std::chrono::seconds(20));
+      return standin::FakeMakerService::FailureReply(0, "发送过于频繁，请稍后再试");
+    });
     Press(w, L"btn_login_send_ver_code");
     EXPECT_FALSE(SendButton(w)->IsEnabled());
+    answer.set_value();
     ASSERT_TRUE(WaitFor([&] { return SendButton(w)->IsEnabled(); }));
     EXPECT_EQ(SendButton(w)->GetText(), L"获取验证码");
     EXPECT_EQ(ToastOn(w.GetHWND()), L"发送过于频繁，请稍后再试");
