@@ -44,6 +44,17 @@ bool CShowToastWnd::IsLiveToast(const CShowToastWnd* toast) {
   return toast && LiveToasts().count(toast) != 0;
 }
 
+void CShowToastWnd::DestroyAll() {
+  const std::set<const CShowToastWnd*> toasts = LiveToasts();
+  for (const CShowToastWnd* toast : toasts) {
+    // One destroyed earlier in this walk may have taken others with it.
+    if (!IsLiveToast(toast)) continue;
+    // One not shown yet still belongs to whoever is making it.
+    auto* wnd = const_cast<CShowToastWnd*>(toast);
+    if (wnd->GetHWND()) wnd->DestroyWindow();
+  }
+}
+
 void CShowToastWnd::Setup(const std::wstring& text, const std::string& tag, int duration,
                           int leftInset, int kind) {
   _text = CPaintManagerUI::ReplaceProductName(text);

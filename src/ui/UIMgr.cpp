@@ -63,6 +63,8 @@ void UIMgr::CloseAllWnd() {
     }
   }
   _popWnds.clear();
+  // Toasts are no pop-ups of the list, yet they are windows the program put up and must free.
+  CShowToastWnd::DestroyAll();
 }
 
 void UIMgr::AddBrowserHostWnd(BasePopWnd* pWnd) {
