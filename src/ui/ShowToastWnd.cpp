@@ -28,6 +28,7 @@ CShowToastWnd::CShowToastWnd() {
   _shadowEnabled = false;
   // A tool window that never takes the focus: it stays over its owner without a taskbar entry.
   _exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+  OwnsItself();
   LiveToasts().insert(this);
 }
 
@@ -42,17 +43,6 @@ bool CShowToastWnd::IsOver(HWND owner) const {
 
 bool CShowToastWnd::IsLiveToast(const CShowToastWnd* toast) {
   return toast && LiveToasts().count(toast) != 0;
-}
-
-void CShowToastWnd::DestroyAll() {
-  const std::set<const CShowToastWnd*> toasts = LiveToasts();
-  for (const CShowToastWnd* toast : toasts) {
-    // One destroyed earlier in this walk may have taken others with it.
-    if (!IsLiveToast(toast)) continue;
-    // One not shown yet still belongs to whoever is making it.
-    auto* wnd = const_cast<CShowToastWnd*>(toast);
-    if (wnd->GetHWND()) wnd->DestroyWindow();
-  }
 }
 
 void CShowToastWnd::Setup(const std::wstring& text, const std::string& tag, int duration,

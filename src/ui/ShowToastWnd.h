@@ -32,9 +32,6 @@ class CShowToastWnd : public BaseWnd {
   static CShowToastWnd* FindOn(DuiLib::HWND owner);
   // Whether a toast object is still alive at this address.
   static bool IsLiveToast(const CShowToastWnd* toast);
-  // Destroys every toast still open, each deleting itself: a toast outlives the window it was
-  // shown over until its own timer fires, which a program that is ending does not wait for.
-  static void DestroyAll();
 
   // The window whose toast member points here; told when this toast is gone.
   void SetOwnerWnd(BaseWnd* owner) { _ownerWndId = owner ? owner->GetWindowId() : 0; }

@@ -63,8 +63,9 @@ void UIMgr::CloseAllWnd() {
     }
   }
   _popWnds.clear();
-  // Toasts are no pop-ups of the list, yet they are windows the program put up and must free.
-  CShowToastWnd::DestroyAll();
+  // Toasts and flying pictures are no pop-ups of the list, yet the program put them up and
+  // must free them.
+  BaseWnd::DestroySelfOwned();
 }
 
 void UIMgr::AddBrowserHostWnd(BasePopWnd* pWnd) {
