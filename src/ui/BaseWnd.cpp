@@ -19,6 +19,12 @@ std::set<const BaseWnd*>& LiveObjects() {
   return objects;
 }
 
+// By window number: an address may come back for a later window that is held by others.
+std::set<std::uint64_t>& SelfOwned() {
+  static std::set<std::uint64_t> ids;
+  return ids;
+}
+
 std::map<std::uint64_t, BaseWnd*>& WindowsById() {
   static std::map<std::uint64_t, BaseWnd*> windows;
   return windows;
@@ -42,6 +48,7 @@ BaseWnd::~BaseWnd() {
   }
   LiveObjects().erase(this);
   WindowsById().erase(_windowId);
+  SelfOwned().erase(_windowId);
 }
 
 void BaseWnd::ShowToast(const std::wstring& text, int kind, const std::string& tag, int duration,
@@ -79,6 +86,18 @@ bool BaseWnd::IsLiveObject(const BaseWnd* wnd) { return wnd && LiveObjects().cou
 BaseWnd* BaseWnd::FromWindowId(std::uint64_t id) {
   const auto it = WindowsById().find(id);
   return it == WindowsById().end() ? nullptr : it->second;
+}
+
+void BaseWnd::OwnsItself() { SelfOwned().insert(_windowId); }
+
+void BaseWnd::DestroySelfOwned() {
+  const std::set<std::uint64_t> ids = SelfOwned();
+  for (std::uint64_t id : ids) {
+    // One destroyed earlier in this walk may have taken others with it; one whose window is
+    // not made yet still belongs to the code making it.
+    BaseWnd* wnd = FromWindowId(id);
+    if (wnd && wnd->GetHWND()) wnd->DestroyWindow();
+  }
 }
 
 void BaseWnd::SetClassAndTitle(const std::wstring& className, const std::wstring& title) {

@@ -67,6 +67,9 @@ class BaseWnd : public DuiLib::CWindowWnd {
   std::uint64_t GetWindowId() const { return _windowId; }
   // The live window with this number, null once it is gone.
   static BaseWnd* FromWindowId(std::uint64_t id);
+  // Destroys the windows still up that delete themselves (see OwnsItself), each freeing its
+  // object: the program's way out does not wait for the timers that would close them.
+  static void DestroySelfOwned();
   // The hit test in client coordinates; classUnderPoint is the class of the control there
   // (null when none).
   static int NcHitTest(DuiLib::POINT pt, const DuiLib::RECT& client, const DuiLib::RECT& sizeBox,
@@ -91,6 +94,9 @@ class BaseWnd : public DuiLib::CWindowWnd {
   virtual DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled);
   virtual void InitWindow();
   virtual bool IsCloseSwallowed() { return false; }
+  // For a window that nobody holds and that deletes itself once its window is gone (a notice
+  // or an animation closing on its own timer): DestroySelfOwned takes it down at exit.
+  void OwnsItself();
 
   DuiLib::CPaintManagerUI _pm;
   std::wstring _className;

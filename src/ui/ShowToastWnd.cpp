@@ -28,6 +28,7 @@ CShowToastWnd::CShowToastWnd() {
   _shadowEnabled = false;
   // A tool window that never takes the focus: it stays over its owner without a taskbar entry.
   _exStyle = WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
+  OwnsItself();
   LiveToasts().insert(this);
 }
 

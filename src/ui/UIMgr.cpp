@@ -63,6 +63,9 @@ void UIMgr::CloseAllWnd() {
     }
   }
   _popWnds.clear();
+  // Toasts and flying pictures are no pop-ups of the list, yet the program put them up and
+  // must free them.
+  BaseWnd::DestroySelfOwned();
 }
 
 void UIMgr::AddBrowserHostWnd(BasePopWnd* pWnd) {

@@ -10,6 +10,7 @@ CWndAnimate::CWndAnimate() {
   _shadowEnabled = false;
   _style = DuiLib::WS_POPUP;
   _exStyle = DuiLib::WS_EX_TOOLWINDOW | DuiLib::WS_EX_NOACTIVATE;
+  OwnsItself();
 }
 
 CWndAnimate::~CWndAnimate() = default;

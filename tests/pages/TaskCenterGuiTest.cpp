@@ -28,6 +28,7 @@
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/TaskListFly.h"
+#include "ui/UIMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,8 @@ class TaskCenterGuiTest : public ::testing::Test {
         [this] { return !center->HasUnfinishedTask() && jobs.Tasks().GetTaskCount() == 0; }, 20000);
     for (int kind : {1, 2, 3, 5}) jobs.Route(kind, nullptr);
     host.DestroyWindow();
+    // As the program's way out: a picture still flying to the task list goes too.
+    UIMgr::Instance().CloseAllWnd();
     RegisterSpeechWorkFunctions();
   }
 

@@ -335,4 +335,16 @@ TEST_F(ControlsTest, FlyingIconClosesItselfAtTheEnd) {
   EXPECT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd); }));
 }
 
+// Closing every window, as the program does on its way out, takes down a flight still under
+// way: its timer does not fire once the loop has ended.
+TEST_F(ControlsTest, AFlyingIconStillUpIsFreedWhenAllWindowsClose) {
+  auto* fly = new CWndAnimate();
+  fly->SetImage(L"WndAnimate/fly_icon.png");
+  fly->SetFlyPath(300, 500, 430, 240);
+  ASSERT_TRUE(fly->Start());
+  const std::uint64_t id = fly->GetWindowId();
+  UIMgr::Instance().CloseAllWnd();
+  EXPECT_EQ(BaseWnd::FromWindowId(id), nullptr);
+}
+
 }  // namespace

@@ -50,4 +50,34 @@ TEST_F(ToastOwnerTest, AToastOfAGoneWindowStandsOverNoLaterWindow) {
   EXPECT_TRUE(duitest::RunUntil([&] { return !CShowToastWnd::IsLiveToast(old); }));
 }
 
+// Closing every window, as the program does on its way out, frees the toasts still shown too,
+// whatever they stand over: the timers that would close them do not fire once the loop ends.
+TEST_F(ToastOwnerTest, ClosingAllWindowsFreesTheToastsStillShown) {
+  auto gone = std::make_unique<OwnerWnd>();
+  ASSERT_TRUE(gone->Create(nullptr));
+  const DuiLib::HWND goneHwnd = gone->GetHWND();
+  ASSERT_TRUE(UIMgr::Instance().ShowToast(L"所有者已关闭", "", goneHwnd, 0));
+  CShowToastWnd* orphan = CShowToastWnd::FindOn(goneHwnd);
+  ASSERT_NE(orphan, nullptr);
+  QPointer<QWidget> host(goneHwnd);
+  gone.reset();
+  ASSERT_TRUE(duitest::RunUntil([&] { return host.isNull(); }));
+
+  ASSERT_TRUE(UIMgr::Instance().ShowToast(L"主窗口上的提示", "", main->GetHWND(), 0));
+  CShowToastWnd* overMain = CShowToastWnd::FindOn(main->GetHWND());
+  ASSERT_NE(overMain, nullptr);
+  auto holder = std::make_unique<OwnerWnd>();
+  ASSERT_TRUE(holder->Create(nullptr));
+  holder->ShowBusyToast(L"处理中");
+  CShowToastWnd* busy = holder->GetToast();
+  ASSERT_NE(busy, nullptr);
+
+  UIMgr::Instance().CloseAllWnd();
+  EXPECT_FALSE(CShowToastWnd::IsLiveToast(orphan));
+  EXPECT_FALSE(CShowToastWnd::IsLiveToast(overMain));
+  EXPECT_FALSE(CShowToastWnd::IsLiveToast(busy));
+  // The window the busy toast held is told that its toast has gone.
+  EXPECT_EQ(holder->GetToast(), nullptr);
+}
+
 }  // namespace
