@@ -14,21 +14,33 @@ namespace {
 using shared_wnd_test::OwnerWnd;
 using ToastOwnerTest = shared_wnd_test::SharedWndTest;
 
+// A toast shown over a window of its own, that window then closed: the toast stays up.
+struct OrphanToast {
+  DuiLib::HWND goneHwnd = nullptr;
+  std::uint64_t goneId = 0;
+  CShowToastWnd* toast = nullptr;
+};
+
+OrphanToast ShowToastOverAGoneWindow(const wchar_t* text) {
+  OrphanToast result;
+  auto gone = std::make_unique<OwnerWnd>();
+  if (!gone->Create(nullptr)) return result;
+  result.goneId = gone->GetWindowId();
+  EXPECT_EQ(BaseWnd::FromWindowId(result.goneId), gone.get());
+  result.goneHwnd = gone->GetHWND();
+  EXPECT_TRUE(UIMgr::Instance().ShowToast(text, "", result.goneHwnd, 0));
+  CShowToastWnd* toast = CShowToastWnd::FindOn(result.goneHwnd);
+  QPointer<QWidget> host(result.goneHwnd);
+  gone.reset();
+  if (toast != nullptr && duitest::RunUntil([&] { return host.isNull(); })) result.toast = toast;
+  return result;
+}
+
 // A toast outlives the window it was shown over (its own timer closes it). Windows made after
 // that window has gone, even at its very address, must not count as that toast's owner.
 TEST_F(ToastOwnerTest, AToastOfAGoneWindowStandsOverNoLaterWindow) {
-  auto gone = std::make_unique<OwnerWnd>();
-  ASSERT_TRUE(gone->Create(nullptr));
-  const std::uint64_t goneId = gone->GetWindowId();
-  EXPECT_EQ(BaseWnd::FromWindowId(goneId), gone.get());
-  const DuiLib::HWND goneHwnd = gone->GetHWND();
-  ASSERT_TRUE(UIMgr::Instance().ShowToast(L"旧的提示", "", goneHwnd, 0));
-  CShowToastWnd* old = CShowToastWnd::FindOn(goneHwnd);
+  const auto [goneHwnd, goneId, old] = ShowToastOverAGoneWindow(L"旧的提示");
   ASSERT_NE(old, nullptr);
-
-  QPointer<QWidget> host(goneHwnd);
-  gone.reset();
-  ASSERT_TRUE(duitest::RunUntil([&] { return host.isNull(); }));
   ASSERT_TRUE(CShowToastWnd::IsLiveToast(old));
   EXPECT_EQ(BaseWnd::FromWindowId(goneId), nullptr);
   // The address alone is what a later window may get again.
@@ -53,15 +65,8 @@ TEST_F(ToastOwnerTest, AToastOfAGoneWindowStandsOverNoLaterWindow) {
 // Closing every window, as the program does on its way out, frees the toasts still shown too,
 // whatever they stand over: the timers that would close them do not fire once the loop ends.
 TEST_F(ToastOwnerTest, ClosingAllWindowsFreesTheToastsStillShown) {
-  auto gone = std::make_unique<OwnerWnd>();
-  ASSERT_TRUE(gone->Create(nullptr));
-  const DuiLib::HWND goneHwnd = gone->GetHWND();
-  ASSERT_TRUE(UIMgr::Instance().ShowToast(L"所有者已关闭", "", goneHwnd, 0));
-  CShowToastWnd* orphan = CShowToastWnd::FindOn(goneHwnd);
+  CShowToastWnd* orphan = ShowToastOverAGoneWindow(L"所有者已关闭").toast;
   ASSERT_NE(orphan, nullptr);
-  QPointer<QWidget> host(goneHwnd);
-  gone.reset();
-  ASSERT_TRUE(duitest::RunUntil([&] { return host.isNull(); }));
 
   ASSERT_TRUE(UIMgr::Instance().ShowToast(L"主窗口上的提示", "", main->GetHWND(), 0));
   CShowToastWnd* overMain = CShowToastWnd::FindOn(main->GetHWND());
