@@ -24,6 +24,8 @@ packages=(
   libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
   # journeys: real X input and the clipboard a person pastes from
   libx11-dev libxtst-dev xclip
+  # journeys: the session bus a desktop session has
+  dbus-daemon
   # engines of the local service program
   espeak-ng libespeak-ng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng libtesseract-dev
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev
