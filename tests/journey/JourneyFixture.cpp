@@ -64,7 +64,7 @@ void Journey::SetUp() {
   _home = _root.path() / "家 目录";
   fs::create_directories(_home / "run");
   fs::permissions(_home / "run", fs::perms::owner_all, fs::perm_options::replace);
-  ASSERT_TRUE(StartSessionBus()) << "no session bus (dbus-daemon)";
+  ASSERT_TRUE(x.StartSessionBus((_home / "run").string())) << "no session bus (dbus-daemon)";
   _probe = (_root.path() / "ui.sock").string();
   const fs::path desktop = _root.path() / "desktop";
   fs::create_directories(desktop);
@@ -89,49 +89,6 @@ void Journey::TearDown() {
   }
   KillClient();
   service.reset();
-  if (_bus > 0) {
-    ::kill(_bus, SIGTERM);
-    ::waitpid(_bus, nullptr, 0);
-    _bus = -1;
-  }
-}
-
-bool Journey::StartSessionBus() {
-  // Where a desktop session's bus listens: the runtime folder's "bus".
-  const std::string runtime = (_home / "run").string();
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return false;
-  const std::string printTo = "--print-address=" + std::to_string(pipeFds[1]);
-  _bus = ::fork();
-  if (_bus == 0) {
-    ::close(pipeFds[0]);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--address=unix:runtime=yes",
-             printTo.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-  // The daemon prints its address once it accepts connections.
-  std::string text;
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    pollfd p{pipeFds[0], POLLIN, 0};
-    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-    char chunk[256];
-    const ssize_t n = ::read(pipeFds[0], chunk, sizeof(chunk));
-    if (n <= 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(pipeFds[0]);
-  if (text.find('\n') == std::string::npos) return false;
-  _busAddress = text.substr(0, text.find('\n'));
-  return true;
 }
 
 bool Journey::StartClient() {
@@ -141,7 +98,7 @@ bool Journey::StartClient() {
       {"XDG_DATA_HOME", (_home / "data").string()},
       {"XDG_CONFIG_HOME", (_home / "config").string()},
       {"XDG_RUNTIME_DIR", (_home / "run").string()},
-      {"DBUS_SESSION_BUS_ADDRESS", _busAddress},
+      {"DBUS_SESSION_BUS_ADDRESS", x.SessionBus()},
       {"DISPLAY", x.Name()},
       {"QT_QPA_PLATFORM", "xcb"},
       {"QTWEBENGINE_DISABLE_SANDBOX", "1"},

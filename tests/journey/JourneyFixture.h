@@ -112,9 +112,6 @@ class Journey : public ::testing::Test {
 
  private:
   void KillClient();
-  // A session bus of the journey's own, as a desktop session has one: without it the client's
-  // D-Bus library launches a bus itself, forking in a process full of threads.
-  bool StartSessionBus();
   // Clicks the centre of the first control of the window that matches and a person can click.
   bool ClickFirst(const std::string& step, const std::string& title,
                   const std::function<bool(const UiControl&)>& match, int button);
@@ -129,8 +126,6 @@ class Journey : public ::testing::Test {
   fs::path _home;
   std::string _probe;
   pid_t _client = -1;
-  pid_t _bus = -1;
-  std::string _busAddress;
   int _clientPidFd = -1;
   int _shots = 0;
 };

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -26,8 +27,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Reads the display number Xvfb writes once it accepts clients; empty when it never did.
-std::string ReadDisplayNumber(int fd, std::chrono::milliseconds bound) {
+// The first line a program writes to fd once it is ready (Xvfb its display number, the bus its
+// address); empty when none came within the bound.
+std::string ReadFirstLine(int fd, std::chrono::milliseconds bound) {
   std::string text;
   const auto end = std::chrono::steady_clock::now() + bound;
   while (text.find('\n') == std::string::npos) {
@@ -36,12 +38,27 @@ std::string ReadDisplayNumber(int fd, std::chrono::milliseconds bound) {
     if (left.count() <= 0) return {};
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
-    char chunk[32];
+    char chunk[256];
     const ssize_t n = ::read(fd, chunk, sizeof(chunk));
     if (n <= 0) return {};
     text.append(chunk, static_cast<std::size_t>(n));
   }
   return text.substr(0, text.find('\n'));
+}
+
+// A helper program of the session, its output thrown away: exec runs in the child and ends in
+// an exec call.
+pid_t StartQuiet(const std::function<void()>& exec) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    exec();
+    ::_exit(127);
+  }
+  return pid;
 }
 
 void EndChild(pid_t& pid) {
@@ -64,20 +81,14 @@ void EndChild(pid_t& pid) {
 XSession::XSession() {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return;
-  _server = ::fork();
-  if (_server == 0) {
+  const std::string fd = std::to_string(pipeFds[1]);
+  _server = StartQuiet([&] {
     ::close(pipeFds[0]);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    const std::string fd = std::to_string(pipeFds[1]);
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten",
              "tcp", "-noreset", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  });
   ::close(pipeFds[1]);
-  const std::string number = ReadDisplayNumber(pipeFds[0], 30s);
+  const std::string number = ReadFirstLine(pipeFds[0], 30s);
   ::close(pipeFds[0]);
   if (number.empty()) return;
   _name = ":" + number;
@@ -91,6 +102,7 @@ XSession::XSession() {
 
 XSession::~XSession() {
   if (_display) XCloseDisplay(_display);
+  EndChild(_bus);
   EndChild(_compositor);
   EndChild(_clipboard);
   EndChild(_server);
@@ -98,16 +110,10 @@ XSession::~XSession() {
 
 bool XSession::StartCompositor() {
   if (!_display) return false;
-  _compositor = ::fork();
-  if (_compositor == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
+  _compositor = StartQuiet([&] {
     ::setenv("DISPLAY", _name.c_str(), 1);
     ::execlp("xcompmgr", "xcompmgr", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  });
   // The manager owns the screen's compositing selection once it runs.
   const Atom selection = XInternAtom(_display, "_NET_WM_CM_S0", False);
   const auto end = std::chrono::steady_clock::now() + 10s;
@@ -118,6 +124,24 @@ bool XSession::StartCompositor() {
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+bool XSession::StartSessionBus(const std::string& runtimeFolder) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return false;
+  const std::string printTo = "--print-address=" + std::to_string(pipeFds[1]);
+  // Where a desktop session's bus listens: the runtime folder's "bus".
+  _bus = StartQuiet([&] {
+    ::close(pipeFds[0]);
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
+    ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--address=unix:runtime=yes",
+             printTo.c_str(), static_cast<char*>(nullptr));
+  });
+  ::close(pipeFds[1]);
+  // The daemon prints its address once it accepts connections.
+  _busAddress = ReadFirstLine(pipeFds[0], 30s);
+  ::close(pipeFds[0]);
+  return !_busAddress.empty();
 }
 
 int XSession::Width() const { return _display ? DisplayWidth(_display, 0) : 0; }

@@ -22,6 +22,11 @@ class XSession {
   // Starts a compositing manager on the server, as most desktops have (translucent windows,
   // shadows); false when none could start.
   bool StartCompositor();
+  // Starts a session bus listening in the runtime folder, as a desktop session has one: without
+  // it a program's D-Bus library launches a bus itself, forking in a process full of threads.
+  bool StartSessionBus(const std::string& runtimeFolder);
+  // The bus's address, for DBUS_SESSION_BUS_ADDRESS; empty before it runs.
+  const std::string& SessionBus() const { return _busAddress; }
   // ":N", for the DISPLAY of the programs started on this server.
   const std::string& Name() const { return _name; }
   int Width() const;
@@ -53,8 +58,10 @@ class XSession {
   pid_t _server = -1;
   pid_t _clipboard = -1;
   pid_t _compositor = -1;
+  pid_t _bus = -1;
   Display* _display = nullptr;
   std::string _name;
+  std::string _busAddress;
 };
 
 }  // namespace journey
