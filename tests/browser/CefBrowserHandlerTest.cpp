@@ -18,8 +18,8 @@
 #include "browser/BrowserTestWnd.h"
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
-#include "platform/FileDialogs.h"
 #include "standin/LoopbackServer.h"
+#include "support/FakeDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/IBrowserControl.h"
 #include "webengine/EngineTestSupport.h"
@@ -41,39 +41,14 @@ void WriteSites(const std::string& creatorSite, const std::string& liveSite) {
       << "\r\n";
 }
 
-// Pickers that answer with fixed files and keep what they were asked.
-class ScriptedDialogs : public platform::IFileDialogs {
- public:
-  std::vector<std::vector<platform::FileDialogFilter>> asked;
-  std::vector<std::string> kinds;
-  std::vector<std::wstring> answer;
-
-  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>& filters,
-                 std::vector<std::wstring>& paths) override {
-    asked.push_back(filters);
-    kinds.push_back("files");
-    paths = answer;
-    return !answer.empty();
-  }
-  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
-                std::wstring& path) override {
-    asked.push_back(filters);
-    kinds.push_back("file");
-    if (answer.empty()) return false;
-    path = answer.front();
-    return true;
-  }
-  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
-                int&) override {
-    return false;
-  }
-  bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
-};
-
 class CefBrowserHandlerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteSites("https://creator.invalid", "https://live.invalid");
+  void SetUp() override { OpenWithSites("https://creator.invalid", "https://live.invalid"); }
+
+  // A browser window whose rules know the two outside sites given; one open before is closed.
+  void OpenWithSites(const std::string& creatorSite, const std::string& liveSite) {
+    if (control) control->CloseBrowser();
+    WriteSites(creatorSite, liveSite);
     wnd = std::make_unique<BrowserTestWnd>();
     ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
     wnd->MoveWindow(0, 0, 800, 600);
@@ -87,7 +62,6 @@ class CefBrowserHandlerTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    platform::SetFileDialogs(savedDialogs);
     if (control) control->CloseBrowser();
     wnd.reset();
     WaitFor([] { return CefMgr::Instance().OpenBrowserCount() == 0; });
@@ -152,7 +126,6 @@ class CefBrowserHandlerTest : public ::testing::Test {
   CefBrowserControl* control = nullptr;
   std::vector<std::wstring> loadEnds;
   std::vector<std::pair<std::wstring, int>> loadErrors;
-  platform::IFileDialogs* savedDialogs = platform::GetFileDialogs();
 };
 
 // The engine reports a page of the default port without the port; the client asked for it
@@ -222,17 +195,7 @@ TEST_F(CefBrowserHandlerTest, TheCreatorSiteExportGoesOutWithItsReferrer) {
     return Html("");
   });
   ASSERT_TRUE(server.Start());
-  WriteSites(server.BaseUrl(), "https://live.invalid");
-  control->CloseBrowser();
-  wnd = std::make_unique<BrowserTestWnd>();
-  ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
-  wnd->ShowWindow(true, true);
-  control = dynamic_cast<CefBrowserControl*>(wnd->Found());
-  browser = control;
-  browser->Owner().onLoadEnd = [this](const std::wstring& url, int) { loadEnds.push_back(url); };
-  browser->Owner().onLoadError = [this](const std::wstring& url, int code, const std::wstring&) {
-    loadErrors.emplace_back(url, code);
-  };
+  ASSERT_NO_FATAL_FAILURE(OpenWithSites(server.BaseUrl(), "https://live.invalid"));
   browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/start"));
   ASSERT_TRUE(LoadedPath(server, "/start")) << loadErrors.size();
   ASSERT_TRUE(server.WaitForRequests(3, std::chrono::seconds(60))) << [&] {
@@ -269,14 +232,7 @@ TEST_F(CefBrowserHandlerTest, ScriptDialogsOfTheLiveSiteShowNothing) {
     return Html("<script>alert('a');document.title='done';</script>");
   });
   ASSERT_TRUE(other.Start());
-  WriteSites("https://creator.invalid", server.BaseUrl());
-  control->CloseBrowser();
-  wnd = std::make_unique<BrowserTestWnd>();
-  ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
-  wnd->ShowWindow(true, true);
-  control = dynamic_cast<CefBrowserControl*>(wnd->Found());
-  browser = control;
-  browser->Owner().onLoadEnd = [this](const std::wstring& url, int) { loadEnds.push_back(url); };
+  ASSERT_NO_FATAL_FAILURE(OpenWithSites("https://creator.invalid", server.BaseUrl()));
 
   int dialogs = 0;
   browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/web/room/1"));
@@ -323,9 +279,8 @@ TEST_F(CefBrowserHandlerTest, UploadsOfVideosAndImagesGetTheOwnDialog) {
   testing_support::TempFolder folder;
   folder.Write("a.png", "png");
   folder.Write("b.mp4", "mp4");
-  ScriptedDialogs dialogs;
-  dialogs.answer = {folder.Wide("a.png"), folder.Wide("b.mp4")};
-  platform::SetFileDialogs(&dialogs);
+  testing_support::FakeDialogs dialogs;
+  dialogs.files = {folder.Wide("a.png"), folder.Wide("b.mp4")};
   const std::wstring video =
       L"视频文件(*.mp4;*.m4v;*.ogv;*.mov;*.mkv;*avi;*.flv;*.mpeg;*.ogg;*.vob;*.webm;*.wmv;*.rmvb)";
   const std::wstring image = L"图片文件(*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.jfif;*.pjpeg)";
@@ -356,7 +311,6 @@ TEST_F(CefBrowserHandlerTest, UploadsOfVideosAndImagesGetTheOwnDialog) {
   ASSERT_TRUE(server.Start());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    dialogs.asked.clear();
     dialogs.kinds.clear();
     const std::string path = "/" + std::to_string(i);
     browser->Navigate(HandlerWide(server.BaseUrl() + path));
@@ -382,9 +336,9 @@ TEST_F(CefBrowserHandlerTest, UploadsOfVideosAndImagesGetTheOwnDialog) {
     ASSERT_EQ(dialogs.kinds.size(), 1u) << c.input;
     EXPECT_EQ(dialogs.kinds[0], c.kind) << c.input;
     std::vector<std::wstring> names;
-    for (const auto& filter : dialogs.asked[0]) names.push_back(filter.name);
+    for (const auto& filter : dialogs.filters) names.push_back(filter.name);
     EXPECT_EQ(names, c.filters) << c.input;
-    EXPECT_EQ(dialogs.asked[0].back().pattern, L"*") << c.input;
+    EXPECT_EQ(dialogs.filters.back().pattern, L"*") << c.input;
     ASSERT_TRUE(WaitFor([&] { return Title() == c.title; })) << c.input << ": " << Title();
   }
 }

@@ -18,6 +18,7 @@
 #include "duilib/UITabLayout.h"
 #include "platform/FileDialogs.h"
 #include "platform/Unicode.h"
+#include "support/FakeDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageBody.h"
@@ -136,42 +137,7 @@ class FakeShell : public IPageShell {
   std::vector<std::wstring> shown;
 };
 
-// Hands out the paths a test chose; an empty choice is a cancelled dialog.
-class FakeDialogs : public platform::IFileDialogs {
- public:
-  FakeDialogs() : _old(platform::GetFileDialogs()) { platform::SetFileDialogs(this); }
-  ~FakeDialogs() override { platform::SetFileDialogs(_old); }
-  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>& f,
-                 std::vector<std::wstring>& paths) override {
-    filters = f;
-    ++calls;
-    paths = files;
-    return !files.empty();
-  }
-  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& f,
-                std::wstring& path) override {
-    filters = f;
-    ++calls;
-    if (files.empty()) return false;
-    path = files.front();
-    return true;
-  }
-  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
-                int&) override {
-    return false;
-  }
-  bool BrowseFolder(void*, const std::wstring&, std::wstring& f) override {
-    f = folder;
-    return !folder.empty();
-  }
-  std::vector<std::wstring> files;
-  std::wstring folder;
-  std::vector<platform::FileDialogFilter> filters;
-  int calls = 0;
-
- private:
-  platform::IFileDialogs* _old;
-};
+using testing_support::FakeDialogs;
 
 // Records the jobs a page starts instead of running them.
 struct StartedJob {
