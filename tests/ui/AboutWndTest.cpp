@@ -6,8 +6,8 @@
 #include "base/Encoding.h"
 #include "duilib/UIOption.h"
 #include "duilib/UITabLayout.h"
-#include "platform/FileDialogs.h"
 #include "platform/IniFile.h"
+#include "support/FakeDialogs.h"
 #include "ui/AccountWndFixture.h"
 
 using namespace DuiLib;
@@ -16,40 +16,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder picker answers the folder the test names; none means the user cancelled.
-class PickingDialogs : public platform::IFileDialogs {
- public:
-  bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
-                 std::vector<std::wstring>&) override {
-    return false;
-  }
-  bool OpenFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&) override {
-    return false;
-  }
-  bool SaveFile(void*, const std::vector<platform::FileDialogFilter>&, std::wstring&,
-                int&) override {
-    return false;
-  }
-  bool BrowseFolder(void*, const std::wstring&, std::wstring& folder) override {
-    folder = next;
-    return !next.empty();
-  }
-  std::wstring next;
-};
-
 class AboutTest : public AccountWndTest {
  protected:
   void SetUp() override {
     AccountWndTest::SetUp();
     ASSERT_TRUE(ConfigMgr::Instance().Init());
-    platform::SetFileDialogs(&dialogs);
     std::error_code ec;
     fs::remove(Utf8(CAboutWnd::HwaccelIniPath()), ec);
     fs::remove(Utf8(ClosePerIni()), ec);
-  }
-  void TearDown() override {
-    platform::SetFileDialogs(nullptr);
-    AccountWndTest::TearDown();
   }
 
   static std::string Utf8(const std::wstring& path) { return WideToUtf8(path); }
@@ -80,7 +54,8 @@ class AboutTest : public AccountWndTest {
     EXPECT_EQ(UIMgr::Instance().GetAboutWnd(), nullptr);
   }
 
-  PickingDialogs dialogs;
+  // The folder picker answers the folder the test names; none means the user cancelled.
+  testing_support::FakeDialogs dialogs;
 };
 
 TEST_F(AboutTest, EverySettingIsStoredAtOnceAndANewWindowReadsItBack) {
@@ -96,7 +71,7 @@ TEST_F(AboutTest, EverySettingIsStoredAtOnceAndANewWindowReadsItBack) {
     EXPECT_EQ(ConfigMgr::Instance().GetClosePer(), 2);
     Press(w, L"opt_video_hwaccel");
     EXPECT_EQ(StoredHwaccel(), 0);
-    dialogs.next = picked;
+    dialogs.folder = picked;
     Press(w, L"btn_modify_store_path");
     EXPECT_EQ(Text(w, L"edit_store_path"), picked);
     // Cancel keeps what was stored the moment it changed.
@@ -191,7 +166,7 @@ TEST_F(AboutTest, AStoreFolderThatCannotBeWrittenIsRefusedAndThePreviousOneKept)
         Press(w, L"btn_save_setting");
         EXPECT_FALSE(w.IsClosing());
       } else {
-        dialogs.next = c.folder;
+        dialogs.folder = c.folder;
         Press(w, L"btn_modify_store_path");
       }
       EXPECT_EQ(ToastOn(w.GetHWND()), c.toast);
@@ -200,7 +175,7 @@ TEST_F(AboutTest, AStoreFolderThatCannotBeWrittenIsRefusedAndThePreviousOneKept)
     }
     // A cancelled picker changes nothing and says nothing.
     w.CloseToast();
-    dialogs.next.clear();
+    dialogs.folder.clear();
     Press(w, L"btn_modify_store_path");
     EXPECT_EQ(Text(w, L"edit_store_path"), before);
   });
