@@ -26,6 +26,8 @@ packages=(
   libx11-dev libxtst-dev xclip
   # journeys: the session bus a desktop session has
   dbus-daemon
+  # journeys: a window manager that stacks, focuses and places the windows, as desktops do
+  openbox
   # engines of the local service program
   espeak-ng libespeak-ng-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng libtesseract-dev
   pocketsphinx pocketsphinx-en-us libpocketsphinx-dev

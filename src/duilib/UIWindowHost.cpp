@@ -98,6 +98,9 @@ bool UIWindowHost::event(QEvent* e) {
       return true;
     }
     case QEvent::WindowActivate:
+      // A window waiting for its modal box does not keep the activation a click gave it:
+      // the box comes to the front, as desktop toolkits do.
+      if (!isEnabled() && isWindow()) ActivateEnabledPopup();
       Send(WM_NCACTIVATE, TRUE, 0);
       Send(WM_ACTIVATE, 1, 0);
       break;
@@ -116,6 +119,23 @@ bool UIWindowHost::event(QEvent* e) {
       break;
   }
   return QWidget::event(e);
+}
+
+void UIWindowHost::ActivateEnabledPopup() {
+  // After the activation in progress is over, so the box's activation comes last.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        HWND popup = GetEnabledPopup(this);
+        if (!popup) return;
+        const CWindowWnd* wnd = CWindowWnd::FromHWND(popup);
+        if (wnd && (wnd->GetExStyle() & WS_EX_NOACTIVATE)) {
+          popup->raise();
+        } else {
+          SetForegroundWindow(popup);
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 void UIWindowHost::paintEvent(QPaintEvent* e) {

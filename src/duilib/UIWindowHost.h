@@ -58,6 +58,8 @@ class UIWindowHost : public QWidget {
  private:
   LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
   void SendPosChanged();
+  // Brings forward the pop-up that keeps this disabled window waiting.
+  void ActivateEnabledPopup();
   void PaintFrameAndCorners(QPainter& painter);
   const QImage& CornerMask();
   CWindowWnd* _wnd;

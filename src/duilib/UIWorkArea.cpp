@@ -25,6 +25,14 @@ RECT CenterRectInWorkArea(SIZE size, const RECT& area, const RECT& work) {
   return {x, y, x + size.cx, y + size.cy};
 }
 
+RECT FitRectInWorkArea(SIZE size, SIZE minSize, const RECT& area, const RECT& work) {
+  if (!work.IsEmpty()) {
+    size.cx = std::max(std::min(size.cx, work.Width()), minSize.cx);
+    size.cy = std::max(std::min(size.cy, work.Height()), minSize.cy);
+  }
+  return CenterRectInWorkArea(size, area, work);
+}
+
 bool TaskbarRectOf(const RECT& monitor, const RECT& work, RECT& bar, UINT& edge) {
   bar = {};
   edge = ABE_BOTTOM;

@@ -16,6 +16,10 @@ enum : UINT {
 // wins when the window is larger than the work area, so its caption stays reachable).
 RECT CenterRectInWorkArea(SIZE size, const RECT& area, const RECT& work);
 
+// The same for a window that may shrink: a size the work area cannot hold becomes the work
+// area's, though never below `minSize`; then it is centred as above.
+RECT FitRectInWorkArea(SIZE size, SIZE minSize, const RECT& area, const RECT& work);
+
 // The taskbar of a monitor as Linux desktops have it: the widest strip between the monitor's
 // edge and its work area (panels, docks). Ties go to the bottom, then top, left and right.
 // False, with an empty rectangle, when the work area is the whole monitor.

@@ -78,6 +78,9 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
   d->destroyed = false;
   const bool child = (dwStyle & WS_CHILD) != 0 && hwndParent;
   Qt::WindowFlags flags = child ? Qt::Widget : (Qt::Window | Qt::FramelessWindowHint);
+  // An owned window is a dialog to the window system: only then does it name its owner
+  // (WM_TRANSIENT_FOR), which is what keeps it above the owner under a window manager.
+  if (!child && hwndParent) flags |= Qt::Dialog;
   if (!child && (dwExStyle & WS_EX_TOOLWINDOW)) flags |= Qt::Tool;
   if (dwExStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
   // Pop-ups are parentless top-levels: disabling their owner must not disable them too.
@@ -176,11 +179,12 @@ void CWindowWnd::CenterWindow() {
   if (!screen) return;
   const QRect w = screen->availableGeometry();
   if (area.isEmpty()) area = w;
-  const RECT rc = CenterRectInWorkArea(
-      {m_hWnd->width(), m_hWnd->height()},
+  const QSize minimum = m_hWnd->minimumSize();
+  const RECT rc = FitRectInWorkArea(
+      {m_hWnd->width(), m_hWnd->height()}, {minimum.width(), minimum.height()},
       {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
       {w.left(), w.top(), w.left() + w.width(), w.top() + w.height()});
-  SetWindowPos(rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWindowWnd::SetIcon(UINT) {
@@ -411,6 +415,26 @@ void EnableWindow(HWND hWnd, bool bEnable) {
     CancelMouseCapture(grabber);
   }
   hWnd->setEnabled(bEnable);
+}
+
+HWND GetEnabledPopup(HWND hWnd) {
+  if (!IsWindow(hWnd)) return nullptr;
+  HWND found = nullptr;
+  for (HWND candidate : LiveWindows()) {
+    const CWindowWnd* wnd = CWindowWnd::FromHWND(candidate);
+    if (!wnd || wnd->GetOwner() != hWnd || !candidate->isWindow() || !candidate->isVisible()) {
+      continue;
+    }
+    // A pop-up held by a modal box of its own hands over to that box.
+    HWND popup = candidate->isEnabled() ? candidate : GetEnabledPopup(candidate);
+    if (!popup) continue;
+    // A notice that never takes the input only counts when nothing else is up.
+    const CWindowWnd* popupWnd = CWindowWnd::FromHWND(popup);
+    const bool passive = popupWnd && (popupWnd->GetExStyle() & WS_EX_NOACTIVATE);
+    if (!found || !passive) found = popup;
+    if (!passive) break;
+  }
+  return found;
 }
 
 void SetFocus(HWND hWnd) {

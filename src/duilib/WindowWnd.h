@@ -100,6 +100,9 @@ const std::vector<std::wstring>& DragQueryFiles(WPARAM wParam);
 bool IsWindow(HWND hWnd);
 bool IsWindowEnabled(HWND hWnd);
 void EnableWindow(HWND hWnd, bool bEnable);
+// The shown, enabled top-level window that hWnd owns, through owned windows that a box of
+// their own disables; null when there is none.
+HWND GetEnabledPopup(HWND hWnd);
 void SetFocus(HWND hWnd);
 void SetForegroundWindow(HWND hWnd);
 // Ends every running loop; nested modal loops pass it outwards.

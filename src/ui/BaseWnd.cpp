@@ -291,10 +291,15 @@ LRESULT BaseWnd::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& handled) {
   return 0;
 }
 
-LRESULT BaseWnd::OnSize(UINT, WPARAM, LPARAM, bool& handled) {
+LRESULT BaseWnd::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled) {
   handled = false;
+  // Only the message says what happened: a minimise the window manager never carried out (or
+  // no window manager at all) leaves the window counted as minimised while it is sized, and
+  // the shape must follow every real size.
   const SIZE round = _pm.GetRoundCorner();
-  if (!IsIconic() && (round.cx != 0 || round.cy != 0)) SetRoundRegion(round.cx, round.cy);
+  if (wParam != SIZE_MINIMIZED && (round.cx != 0 || round.cy != 0)) {
+    SetRoundRegion(round.cx, round.cy);
+  }
   return 0;
 }
 

@@ -45,6 +45,45 @@ TEST(WorkArea, CentredWindowsStayInsideTheWorkArea) {
   }
 }
 
+TEST(WorkArea, AWindowTooLargeForTheWorkAreaShrinksToItButNotBelowItsMinimum) {
+  const SIZE skin{1180, 760};
+  const SIZE minimum{1000, 640};
+  struct Case {
+    const char* screen;
+    RECT work;
+    SIZE size;
+    SIZE minSize;
+    RECT expected;
+  };
+  const Case cases[] = {
+      {"1440x900: the skin's size fits", {0, 0, 1440, 900}, skin, minimum, {130, 70, 1310, 830}},
+      {"1280x720: shorter, centred", {0, 0, 1280, 720}, skin, minimum, {50, 0, 1230, 720}},
+      {"1366x768, 40-px panel below", {0, 0, 1366, 728}, skin, minimum, {93, 0, 1273, 728}},
+      {"1366x768, 40-px panel above", {0, 40, 1366, 768}, skin, minimum, {93, 40, 1273, 768}},
+      {"1920x1080 at 1.5, panel below", {0, 0, 1280, 693}, skin, minimum, {50, 0, 1230, 693}},
+      {"1920x1080 at 2: the minimum wins", {0, 0, 960, 540}, skin, minimum, {0, 0, 1000, 640}},
+      {"1024x600 side panel: the minimum's width",
+       {64, 0, 1024, 600},
+       skin,
+       minimum,
+       {64, 0, 1064, 640}},
+      {"800x600: a small dialog keeps its size",
+       {0, 0, 800, 600},
+       {400, 300},
+       {},
+       {200, 150, 600, 450}},
+      {"800x500: a tall dialog without a minimum",
+       {0, 0, 800, 500},
+       {400, 560},
+       {},
+       {200, 0, 600, 500}},
+      {"a monitor left of the primary", {-1280, 0, 0, 720}, skin, minimum, {-1230, 0, -50, 720}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FitRectInWorkArea(c.size, c.minSize, c.work, c.work), c.expected) << c.screen;
+  }
+}
+
 TEST(WorkArea, TheTaskbarIsTheWidestStripOutsideTheWorkArea) {
   const RECT monitor{0, 0, 1920, 1080};
   struct Case {
@@ -262,6 +301,24 @@ TEST_F(WindowFrameTest, WindowPosChangingAnnouncesTheNewRectangleAndMayChangeIt)
   ASSERT_FALSE(w.changing.empty());
   EXPECT_EQ(w.changing[0], (RECT{60, 70, 370, 290}));
   EXPECT_EQ(w.GetWindowRect().left, 0);
+  w.DestroyWindow();
+}
+
+TEST_F(WindowFrameTest, CentringAWindowLargerThanTheWorkAreaShrinksItToFit) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  const QRect work = screen->availableGeometry();
+  RoundWindow w;
+  ASSERT_TRUE(w.Open(work.width() + 200, work.height() + 40));
+  w.GetHWND()->setMinimumSize(work.width() / 2, work.height() / 2);
+  w.CenterWindow();
+  EXPECT_EQ(w.GetHWND()->geometry(), work);
+  // Below its minimum it is not made: its top-left corner stays in the work area instead.
+  w.MoveWindow(0, 0, work.width() + 200, work.height() + 40);
+  w.GetHWND()->setMinimumSize(work.width() + 100, work.height() / 2);
+  w.CenterWindow();
+  EXPECT_EQ(w.GetHWND()->geometry(),
+            QRect(work.topLeft(), QSize(work.width() + 100, work.height())));
   w.DestroyWindow();
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 
+#include "duilib/UIComposition.h"
 #include "duilib/UIControl.h"
 #include "ui/BasePopWnd.h"
 #include "ui/CustomCtrlBuildCallback.h"
@@ -145,6 +146,7 @@ class MainTestWnd : public BaseWnd {
     SetClassAndTitle(L"MainTestClass", L"主窗口");
     _skinPath = L"Main.xml";
   }
+  void SetSkin(const wchar_t* skin) { _skinPath = skin; }
   std::vector<std::pair<int, UINT>> seen;
   int dropCalls = 0;
   std::vector<std::wstring> dropped;
@@ -275,6 +277,29 @@ TEST_F(WindowTest, ApplicationQuitInsideAPopupEndsBothLoops) {
   QEventLoop drain;
   QTimer::singleShot(0, &drain, &QEventLoop::quit);
   drain.exec();
+}
+
+// Without a window manager a minimise does nothing, yet Qt counts the window as minimised
+// until it is shown normally again; a maximise then must still cut the corners at the new size,
+// or the window is clipped to its old shape.
+TEST_F(WindowTest, TheShapeFollowsTheSizeAfterAMinimiseThatDidNothing) {
+  Write("Round.xml", "<Window size=\"400,300\" roundcorner=\"12,12\"><VerticalLayout/></Window>");
+  OverrideCompositionEnabled(0);
+  MainTestWnd w;
+  w.SetSkin(L"Round.xml");
+  ASSERT_TRUE(w.Create(nullptr));
+  w.ShowWindow(true, true);
+  ASSERT_TRUE(w.GetHWND()->mask().contains(QPoint(390, 150)));
+  ASSERT_FALSE(w.GetHWND()->mask().contains(QPoint(0, 0)));
+  w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  const QSize size = w.GetHWND()->size();
+  ASSERT_GT(size.width() * size.height(), 400 * 300);
+  // The right edge and the bottom corner of the new size are inside the shape.
+  EXPECT_TRUE(w.GetHWND()->mask().contains(QPoint(size.width() - 2, size.height() / 2)));
+  EXPECT_TRUE(w.GetHWND()->mask().contains(QPoint(size.width() - 20, size.height() - 20)));
+  w.CloseWindow(0);
+  OverrideCompositionEnabled(-1);
 }
 
 TEST_F(WindowTest, ClassAndTitlePassThroughTheBrandHook) {
