@@ -27,6 +27,9 @@ using namespace std::chrono_literals;
 // fails keeps a picture of the screen (QV_JOURNEY_SHOTS, else the build's journey-shots folder).
 class Journey : public ::testing::Test {
  protected:
+  Journey() = default;
+  // A journey on a screen of its own size.
+  Journey(int width, int height) : x(width, height) {}
   void SetUp() override;
   void TearDown() override;
 

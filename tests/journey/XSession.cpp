@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -78,13 +79,14 @@ void EndChild(pid_t& pid) {
 
 }  // namespace
 
-XSession::XSession() {
+XSession::XSession(int width, int height) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return;
   const std::string fd = std::to_string(pipeFds[1]);
+  const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
   _server = StartQuiet([&] {
     ::close(pipeFds[0]);
-    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1440x900x24", "-nolisten",
+    ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
              "tcp", "-noreset", static_cast<char*>(nullptr));
   });
   ::close(pipeFds[1]);
@@ -103,6 +105,7 @@ XSession::XSession() {
 XSession::~XSession() {
   if (_display) XCloseDisplay(_display);
   EndChild(_bus);
+  EndChild(_windowManager);
   EndChild(_compositor);
   EndChild(_clipboard);
   EndChild(_server);
@@ -124,6 +127,129 @@ bool XSession::StartCompositor() {
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+bool XSession::StartWindowManager(const std::string& folder) {
+  if (!_display) return false;
+  _windowManager = StartQuiet([&] {
+    ::setenv("DISPLAY", _name.c_str(), 1);
+    ::setenv("HOME", folder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (folder + "/.cache").c_str(), 1);
+    ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+  });
+  // A window manager owns the screen's manager selection once it starts; it manages windows
+  // mapped after that once it answers requests.
+  const Atom selection = XInternAtom(_display, "WM_S0", False);
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (XGetSelectionOwner(_display, selection) == None) {
+    if (std::chrono::steady_clock::now() > end ||
+        ::waitpid(_windowManager, nullptr, WNOHANG) != 0) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return SettleWindowManager();
+}
+
+bool XSession::AddPanel(int height) {
+  if (!_display) return false;
+  const Window root = DefaultRootWindow(_display);
+  const Window panel =
+      XCreateSimpleWindow(_display, root, 0, Height() - height, static_cast<unsigned>(Width()),
+                          static_cast<unsigned>(height), 0, 0, 0x3c3f41);
+  const Atom type = XInternAtom(_display, "_NET_WM_WINDOW_TYPE", False);
+  const Atom dock = XInternAtom(_display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+  XChangeProperty(_display, panel, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&dock), 1);
+  // left, right, top, bottom, then the start and end of each strip along its edge.
+  const long strut[12] = {0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, Width() - 1};
+  XChangeProperty(_display, panel, XInternAtom(_display, "_NET_WM_STRUT_PARTIAL", False),
+                  XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(strut),
+                  12);
+  XChangeProperty(_display, panel, XInternAtom(_display, "_NET_WM_STRUT", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(strut), 4);
+  // Where the program put it, or the manager places it as it likes.
+  XSizeHints place{};
+  place.flags = USPosition | PPosition | USSize | PSize;
+  place.x = 0;
+  place.y = Height() - height;
+  place.width = Width();
+  place.height = height;
+  XSetWMNormalHints(_display, panel, &place);
+  XMapWindow(_display, panel);
+  Sync();
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  for (;;) {
+    const std::vector<unsigned long> area = RootProperty("_NET_WORKAREA");
+    if (area.size() >= 4 && static_cast<int>(area[3]) == Height() - height) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+std::vector<unsigned long> XSession::RootProperty(const char* name) const {
+  std::vector<unsigned long> values;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(_display, DefaultRootWindow(_display), XInternAtom(_display, name, False),
+                         0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items over as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    values.assign(items, items + count);
+  }
+  if (data) XFree(data);
+  return values;
+}
+
+std::vector<unsigned long> XSession::StackingOrder() const {
+  return _display ? RootProperty("_NET_CLIENT_LIST_STACKING") : std::vector<unsigned long>{};
+}
+
+unsigned long XSession::ActiveWindow() const {
+  const std::vector<unsigned long> active =
+      _display ? RootProperty("_NET_ACTIVE_WINDOW") : std::vector<unsigned long>{};
+  return active.empty() ? 0 : active[0];
+}
+
+bool XSession::SettleWindowManager() {
+  if (!_display) return false;
+  // The manager works through its events in order: its answer to a request for a window's
+  // frame sizes comes after whatever input reached it before. One that is still starting
+  // drops what came in meanwhile, so the request is sent again until it is answered.
+  const Window root = DefaultRootWindow(_display);
+  const Window probe = XCreateSimpleWindow(_display, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom extents = XInternAtom(_display, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = probe;
+  request.xclient.message_type = XInternAtom(_display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    XSendEvent(_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    Sync();
+    const auto retry = std::chrono::steady_clock::now() + 200ms;
+    while (!answered && std::chrono::steady_clock::now() < retry) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      answered = XGetWindowProperty(_display, probe, extents, 0, 4, False, AnyPropertyType, &type,
+                                    &format, &count, &after, &data) == Success &&
+                 type != None;
+      if (data) XFree(data);
+      if (!answered) std::this_thread::sleep_for(10ms);
+    }
+  }
+  XDestroyWindow(_display, probe);
+  Sync();
+  return answered;
 }
 
 bool XSession::StartSessionBus(const std::string& runtimeFolder) {

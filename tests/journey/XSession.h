@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 typedef struct _XDisplay Display;
 
@@ -13,7 +14,8 @@ namespace journey {
 // real mouse and keyboard do (grabs, focus, modality and all), never as events made up inside it.
 class XSession {
  public:
-  XSession();
+  // A screen of the given size.
+  explicit XSession(int width = 1440, int height = 900);
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
@@ -22,6 +24,20 @@ class XSession {
   // Starts a compositing manager on the server, as most desktops have (translucent windows,
   // shadows); false when none could start.
   bool StartCompositor();
+  // Starts a window manager (openbox), as every desktop has one: it stacks, focuses and places
+  // the windows. Its files go under `folder`. False when none could start.
+  bool StartWindowManager(const std::string& folder);
+  // A panel of the given height along the bottom of the screen, as a desktop's task bar: a dock
+  // window that reserves its strip, which the window manager then leaves out of the work area.
+  // Returns once the work area shows it; false when it did not.
+  bool AddPanel(int height);
+  // The managed windows, bottom first (the window manager's stacking list); empty without one.
+  std::vector<unsigned long> StackingOrder() const;
+  // The window the window manager has made active (0 when none).
+  unsigned long ActiveWindow() const;
+  // Returns once the window manager has handled everything sent to the server so far (a click
+  // included): it answers a request of its own after them. False when it did not answer.
+  bool SettleWindowManager();
   // Starts a session bus listening in the runtime folder, as a desktop session has one: without
   // it a program's D-Bus library launches a bus itself, forking in a process full of threads.
   bool StartSessionBus(const std::string& runtimeFolder);
@@ -52,12 +68,14 @@ class XSession {
   void Press(int button);
   void Release(int button);
   void Sync() const;
+  std::vector<unsigned long> RootProperty(const char* name) const;
   unsigned KeycodeOf(unsigned long keysym, bool& shift) const;
   void TapKeysym(unsigned long keysym, bool withShift);
 
   pid_t _server = -1;
   pid_t _clipboard = -1;
   pid_t _compositor = -1;
+  pid_t _windowManager = -1;
   pid_t _bus = -1;
   Display* _display = nullptr;
   std::string _name;

@@ -1,0 +1,137 @@
+// The client on an ordinary desktop: a window manager that stacks and focuses the windows, a
+// screen smaller than the main window's skin, a panel along the bottom. The windows open inside
+// the work area, and a dialog stays in front of the main window that waits for it.
+#include "journey/JourneyFixture.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+
+struct Screen {
+  const char* name;
+  int width;
+  int height;
+  int panel;  // a dock along the bottom, in pixels (0: none)
+};
+
+class Desktop : public Journey, public ::testing::WithParamInterface<Screen> {
+ protected:
+  Desktop() : Journey(GetParam().width, GetParam().height) {}
+
+  Box WorkArea() const { return {0, 0, GetParam().width, GetParam().height - GetParam().panel}; }
+
+  // Whether the window manager stacks `upper` above `lower`.
+  bool StackedAbove(unsigned long upper, unsigned long lower) const {
+    const std::vector<unsigned long> stack = x.StackingOrder();
+    int at = -1, under = -1;
+    for (int i = 0; i < static_cast<int>(stack.size()); ++i) {
+      if (stack[i] == upper) at = i;
+      if (stack[i] == lower) under = i;
+    }
+    return at >= 0 && under >= 0 && at > under;
+  }
+
+  // A click on the main window beside the dialog, as a person reaching for the window behind;
+  // true when the dialog is then (or soon) in front and active, as the window manager shows it.
+  bool DialogStaysInFront(const UiWindow& main, const UiWindow& dialog) {
+    const Box spots[] = {{main.box.x + 12, main.box.y + main.box.h / 2, 1, 1},
+                         {main.box.x + main.box.w - 12, main.box.y + main.box.h / 2, 1, 1},
+                         {main.box.x + main.box.w / 2, main.box.y + main.box.h - 12, 1, 1}};
+    const Box* spot = nullptr;
+    for (const Box& s : spots) {
+      if (!dialog.box.Contains(s) && !spot) spot = &s;
+    }
+    if (!spot) {
+      ADD_FAILURE() << dialog.title << " covers the whole main window";
+      return false;
+    }
+    x.Click(spot->x, spot->y);
+    if (!x.SettleWindowManager()) ADD_FAILURE() << "the window manager does not answer";
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      if (StackedAbove(dialog.xid, main.xid) && x.ActiveWindow() == dialog.xid) return true;
+      if (std::chrono::steady_clock::now() > end) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    FailStep(dialog.title + " in front after a click on the main window",
+             StackedAbove(dialog.xid, main.xid) ? "stacked above but not active"
+                                                : "the main window covers it");
+    return false;
+  }
+};
+
+TEST_P(Desktop, WindowsOpenInsideTheWorkAreaAndDialogsStayInFrontOfTheMainWindow) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  if (GetParam().panel > 0) ASSERT_TRUE(x.AddPanel(GetParam().panel)) << "panel";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  const Box work = WorkArea();
+  const auto main = WaitForWindow("main window with 开始转换", [](const UiWindow& w) {
+    return w.title == kMain && w.Find("btn_start_convert") != nullptr;
+  });
+  ASSERT_TRUE(main);
+  EXPECT_TRUE(work.Contains(main->box))
+      << main->box.x << "," << main->box.y << " " << main->box.w << "x" << main->box.h;
+  // Centred: as much room on either side, give or take a pixel of rounding.
+  EXPECT_LE(std::abs(2 * (main->box.x - work.x) - (work.w - main->box.w)), 1) << main->box.x;
+  EXPECT_LE(std::abs(2 * (main->box.y - work.y) - (work.h - main->box.h)), 1) << main->box.y;
+  EXPECT_TRUE(work.Contains(main->Find("btn_start_convert")->box)) << "开始转换 off the screen";
+  Shot("main window");
+
+  struct Dialog {
+    const char* title;
+    const char* shot;
+    std::function<bool()> open;
+  };
+  const Dialog dialogs[] = {
+      {"选择主播", "voice picker", [&] { return ClickControl(kMain, "btn_sel_anchor"); }},
+      {"用户登录", "login", [&] { return ClickControl(kMain, "btn_user_login"); }},
+      {"aAboutWnd", "settings",
+       [&] { return ClickControl(kMain, "btn_setting") && ClickText("菜单", "设置"); }},
+  };
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    ASSERT_TRUE(d.open());
+    const auto dialog = WaitForTitle(d.title, 60s);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(work.Contains(dialog->box))
+        << dialog->box.x << "," << dialog->box.y << " " << dialog->box.w << "x" << dialog->box.h;
+    EXPECT_TRUE(DialogStaysInFront(*main, *dialog));
+    Shot(std::string(d.shot) + " after a click on the main window");
+    ASSERT_TRUE(ClickControl(d.title, "btn_close"));
+    ASSERT_TRUE(WaitForNoTitle(d.title));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, Desktop,
+                         ::testing::Values(Screen{"Small", 1280, 720, 0},
+                                           Screen{"WithPanel", 1366, 768, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Without a window manager nothing carries out a minimise, yet the window counts as minimised
+// until it is shown normally again. A maximise then must still reshape it to its new size, or
+// its restore and close buttons fall outside the shape and no click reaches them.
+class BareScreen : public Journey {};
+
+TEST_F(BareScreen, MaximiseAfterAMinimiseThatDidNothingCanStillBeRestored) {
+  ASSERT_TRUE(StartClient());
+  const auto normal = WaitForTitle(kMain);
+  ASSERT_TRUE(normal);
+  ASSERT_TRUE(ClickControl(kMain, "btn_min"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_max"));
+  ASSERT_TRUE(WaitForWindow("maximised", [&](const UiWindow& w) {
+    return w.title == kMain && w.box.w > normal->box.w && w.Find("btn_restore") != nullptr;
+  }));
+  Shot("maximised after the minimise");
+  ASSERT_TRUE(ClickControl(kMain, "btn_restore"));
+  EXPECT_TRUE(WaitForWindow("restored by its button", [&](const UiWindow& w) {
+    return w.title == kMain && w.box.w == normal->box.w && w.box.h == normal->box.h;
+  }));
+}
+
+}  // namespace
+}  // namespace journey
