@@ -1,6 +1,6 @@
 // The client on an ordinary desktop: a window manager that stacks and focuses the windows, a
-// screen smaller than the main window's skin, a panel along the bottom. The windows open inside
-// the work area, and a dialog stays in front of the main window that waits for it.
+// screen smaller than the main window's skin, a panel along the bottom, a compositor. The windows
+// open inside the work area, and a dialog stays in front of the main window that waits for it.
 #include "journey/JourneyFixture.h"
 
 #include <cstdlib>
@@ -16,6 +16,7 @@ struct Screen {
   int width;
   int height;
   int panel;  // a dock along the bottom, in pixels (0: none)
+  bool compositor;
 };
 
 class Desktop : public Journey, public ::testing::WithParamInterface<Screen> {
@@ -66,6 +67,7 @@ class Desktop : public Journey, public ::testing::WithParamInterface<Screen> {
 
 TEST_P(Desktop, WindowsOpenInsideTheWorkAreaAndDialogsStayInFrontOfTheMainWindow) {
   ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  if (GetParam().compositor) ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
   if (GetParam().panel > 0) ASSERT_TRUE(x.AddPanel(GetParam().panel)) << "panel";
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
@@ -108,8 +110,8 @@ TEST_P(Desktop, WindowsOpenInsideTheWorkAreaAndDialogsStayInFrontOfTheMainWindow
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Desktop,
-                         ::testing::Values(Screen{"Small", 1280, 720, 0},
-                                           Screen{"WithPanel", 1366, 768, 40}),
+                         ::testing::Values(Screen{"Small", 1280, 720, 0, false},
+                                           Screen{"PanelAndCompositor", 1366, 768, 40, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Without a window manager nothing carries out a minimise, yet the window counts as minimised
