@@ -35,6 +35,7 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
       },
       30000));
 
+  Axis()->AddSubtitleElement(L"开头", "", 0, 1500);
   // The user clicks the ruler near the end and plays.
   Axis()->SetPlayPos(2000, true);
   play->Selected(true, true);
@@ -50,6 +51,8 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   EXPECT_EQ(progress->GetValue(), 0);
   EXPECT_EQ(Axis()->GetPlayPos(), 0) << "the play head stayed at the end";
   EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0);
+  ASSERT_EQ(player->ClipOverlay().Elements().size(), 1u) << "the subtitle at the start";
+  EXPECT_EQ(player->ClipOverlay().Elements().front()->text, L"开头");
 
   // A speech clip from the pop-up starts where the label says.
   const std::string speech = MakeTone("speech.wav", 1.0);
