@@ -126,7 +126,8 @@ void BM_ReferenceNaivePaint(benchmark::State& state) {
     QPainter p(&image);
     p.setPen(ruler);
     const int width = static_cast<int>(s.axis->GetFixedWidth());
-    for (const timeaxis::RulerTick& t : timeaxis::RulerTicks(width, level, INT_MIN, INT_MAX)) {
+    for (const timeaxis::RulerTick& t :
+         timeaxis::RulerTicks(width, s.axis->GetMsPerTick(), INT_MIN, INT_MAX)) {
       p.drawLine(x0 + t.x, t.major ? 20 : 25, x0 + t.x, 30);
       if (t.labelled) {
         p.drawText(QRect(x0 + t.boxLeft, 0, t.boxRight - t.boxLeft, 20), Qt::AlignCenter,

@@ -61,6 +61,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // The preview's tick at every time change of the video player.
   void UpdatePlayTime(int64_t time, int lengthMs) override;
   void OnPlayerTimeChanged() override;
+  void OnPlayerEndReached() override;
   void OnPlayerPaused() override;
   bool OnVolumeChanged() override;
   bool OnProgressChanged() override;
@@ -179,6 +180,8 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Preview
   void ApplyPreviewMuting(int64_t t);
   void ShowSubtitlesAt(int64_t t);
+  // The overlay again for the play head's time, after the subtitles changed under it.
+  void RefreshSubtitleOverlay();
   void SyncBgMusicPlayer(int64_t t);
   void SyncClipPlayers(int64_t t);
   void SetVideoVolume(int value, int source);

@@ -28,7 +28,10 @@ namespace {
 const wchar_t kItemSkin[] = L"MainWnd\\body\\PageVideoDubbing\\list_item_subtitle.xml";
 
 TNotifyUI* PageVideoDubbingAxisAsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
-bool IsClick(void* param) { return PageVideoDubbingAxisAsNotify(param) && PageVideoDubbingAxisAsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
+bool IsClick(void* param) {
+  return PageVideoDubbingAxisAsNotify(param) &&
+         PageVideoDubbingAxisAsNotify(param)->sType == DUI_MSGTYPE_CLICK;
+}
 
 CControlUI* FindIn(CControlUI* root, const wchar_t* name) {
   if (!root || !root->GetManager()) return nullptr;
@@ -70,7 +73,10 @@ int CPageVideoDubbing::OnElementAdded(int kind, const std::string& id, std::stri
     del->SetUserData(Utf8ToWide(id).c_str());
     del->OnNotify += MakeDelegate(this, &CPageVideoDubbing::OnDeleteSubtitleItem);
   }
-  if (!_layingSubtitles) SortSubtitleList();
+  if (!_layingSubtitles) {
+    SortSubtitleList();
+    RefreshSubtitleOverlay();
+  }
   return 0;
 }
 
@@ -118,6 +124,7 @@ int CPageVideoDubbing::OnElementRemoved(int kind, const std::string& id, std::st
     if (CControlUI* item = FindSubtitleItem(id)) {
       if (auto* list = Find<CContainerUI>(L"list_subtitle")) list->Remove(item);
     }
+    RefreshSubtitleOverlay();
   }
   return 0;
 }
@@ -131,6 +138,7 @@ int CPageVideoDubbing::OnElementsCleared(int kind, std::string&, std::string&, i
   } else if (kind == kSubtitleElement) {
     if (auto* list = Find<CContainerUI>(L"list_subtitle")) list->RemoveAll();
     ReleaseSubtitlePanel();
+    RefreshSubtitleOverlay();
   }
   return 0;
 }
@@ -208,7 +216,10 @@ bool CPageVideoDubbing::ElementExists(int kind, const std::string& id) const {
 
 int CPageVideoDubbing::OnElementChanged(int kind, const std::string&, std::string&, std::string&,
                                         int) {
-  if (kind == kSubtitleElement) SortSubtitleList();
+  if (kind == kSubtitleElement) {
+    SortSubtitleList();
+    RefreshSubtitleOverlay();
+  }
   return 0;
 }
 
@@ -286,7 +297,8 @@ bool CPageVideoDubbing::OnClearMuffling(void* param) {
 
 bool CPageVideoDubbing::OnDeleteSubtitleItem(void* param) {
   if (IsClick(param) && _timeAxis)
-    _timeAxis->RemoveSubtitleElement(WideToUtf8(PageVideoDubbingAxisAsNotify(param)->pSender->GetUserData()));
+    _timeAxis->RemoveSubtitleElement(
+        WideToUtf8(PageVideoDubbingAxisAsNotify(param)->pSender->GetUserData()));
   return true;
 }
 
@@ -328,11 +340,7 @@ void CPageVideoDubbing::SetSubtitleText(const std::string& id, const std::wstrin
   }
   if (!_timeAxis) return;
   _timeAxis->SetSubtitleText(id, text);
-  if (!IsVideoPlaying()) {
-    const int64_t t = _player ? VideoTime() : -1;
-    auto subtitle = _timeAxis->GetSubtitleElement(id);
-    if (subtitle && subtitle->_begin <= t && t <= subtitle->_end) ShowSubtitlesAt(t);
-  }
+  RefreshSubtitleOverlay();
 }
 
 bool CPageVideoDubbing::EditTextClip(const std::string& id) {

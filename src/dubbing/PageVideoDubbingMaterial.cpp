@@ -21,7 +21,10 @@ namespace {
 
 TNotifyUI* PageVideoDubbingMaterialAsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
 
-bool PageVideoDubbingMaterialIsClick(void* param) { return PageVideoDubbingMaterialAsNotify(param) && PageVideoDubbingMaterialAsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
+bool PageVideoDubbingMaterialIsClick(void* param) {
+  return PageVideoDubbingMaterialAsNotify(param) &&
+         PageVideoDubbingMaterialAsNotify(param)->sType == DUI_MSGTYPE_CLICK;
+}
 
 std::wstring FileNameOf(const std::wstring& path) {
   return path.substr(path.find_last_of(L'/') + 1);
@@ -118,6 +121,7 @@ void CPageVideoDubbing::LaySubtitleLines(const std::string& text, const std::str
     _timeAxis->AddSubtitleElement(line.text, ownerId, line.begin, line.end);
   _layingSubtitles = false;
   SortSubtitleList();
+  RefreshSubtitleOverlay();
 }
 
 bool CPageVideoDubbing::StartRecognition(const std::string& id, const std::wstring& input,

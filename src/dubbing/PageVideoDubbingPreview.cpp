@@ -89,6 +89,10 @@ void CPageVideoDubbing::ShowSubtitlesAt(int64_t t) {
   _player->DrawClipWnd();
 }
 
+void CPageVideoDubbing::RefreshSubtitleOverlay() {
+  if (_timeAxis) ShowSubtitlesAt(_timeAxis->GetPlayPos());
+}
+
 void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
   if (!_bgMusicPlayer) return;
   auto* delay = Find<CEditUI>(L"edit_bgm_delay");
@@ -164,8 +168,19 @@ void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
 }
 
 void CPageVideoDubbing::OnPlayerTimeChanged() {
+  // At the end the page base sends the video back to its start; the player may report the old
+  // time until that seek lands, and the play head would stay at the end.
+  const int64_t before = VideoTime();
+  const bool ended = before >= 0 && before >= GetPlayEndTime();
   CPageBody::OnPlayerTimeChanged();
-  FollowVideoTime(VideoTime(), true);
+  FollowVideoTime(ended ? GetPlayStartTime() : VideoTime(), true);
+}
+
+void CPageVideoDubbing::OnPlayerEndReached() {
+  CPageBody::OnPlayerEndReached();
+  // The preview opens again at its start: the play head goes with it, so that what is added
+  // next lands where the time label says.
+  if (GetPreviewPlayer()) FollowVideoTime(GetPlayStartTime(), false);
 }
 
 bool CPageVideoDubbing::OnProgressChanged() {

@@ -10,8 +10,8 @@
 
 namespace timeaxis {
 
-Span PlaceElement(int64_t beginMs, int64_t endMs, int level, int64_t trackWidth) {
-  Span s{TimeToPx(beginMs, level), TimeToPx(endMs, level)};
+Span PlaceElement(int64_t beginMs, int64_t endMs, int msPerTick, int64_t trackWidth) {
+  Span s{TimeToPx(beginMs, msPerTick), TimeToPx(endMs, msPerTick)};
   s.right = std::max(s.right, s.left + kMinElementPx);
   s.right = std::min(s.right, trackWidth);
   if (s.right < s.left + kMinElementPx) s.left = s.right - kMinElementPx;
@@ -68,7 +68,7 @@ DragStep DragElement(const Span& span, int64_t dx, DragMode mode, const Span& tr
 }
 
 Times ReleaseTimes(const Times& before, const Span& pressed, const Span& released, bool move,
-                   int level, int64_t trackWidth, int64_t durationMs) {
+                   int msPerTick, int64_t trackWidth, int64_t durationMs) {
   if (pressed == released) return before;
   const int64_t duration = std::max<int64_t>(durationMs, 0);
   Times t = before;
@@ -79,16 +79,16 @@ Times ReleaseTimes(const Times& before, const Span& pressed, const Span& release
     } else if (released.right >= trackWidth) {
       t.begin = duration - length;
     } else {
-      t.begin = before.begin + PixelToTime(released.left - pressed.left, level);
+      t.begin = before.begin + PixelToTime(released.left - pressed.left, msPerTick);
     }
     t.begin = std::clamp<int64_t>(t.begin, 0, std::max<int64_t>(duration - length, 0));
     t.end = t.begin + length;
     return t;
   }
-  const int64_t minLength = std::max<int64_t>(PixelToTime(kMinMufflingPx, level), 1);
+  const int64_t minLength = std::max<int64_t>(PixelToTime(kMinMufflingPx, msPerTick), 1);
   const bool leftMoved = released.left != pressed.left;
-  if (leftMoved) t.begin = PixelToTime(released.left, level);
-  if (released.right != pressed.right) t.end = PixelToTime(released.right, level);
+  if (leftMoved) t.begin = PixelToTime(released.left, msPerTick);
+  if (released.right != pressed.right) t.end = PixelToTime(released.right, msPerTick);
   t.begin = std::clamp<int64_t>(t.begin, 0, duration);
   t.end = std::clamp<int64_t>(t.end, 0, duration);
   if (t.end - t.begin < minLength) {

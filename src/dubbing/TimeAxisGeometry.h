@@ -31,7 +31,7 @@ struct Times {
 
 // At least 12 px wide and never past the track's end; a track narrower than that holds the
 // element from its start, so nothing is drawn left of time 0.
-Span PlaceElement(int64_t beginMs, int64_t endMs, int level, int64_t trackWidth);
+Span PlaceElement(int64_t beginMs, int64_t endMs, int msPerTick, int64_t trackWidth);
 
 // What a left press at x does to a muffled range drawn over span (same coordinates).
 DragMode PressMode(int64_t x, const Span& span);
@@ -50,7 +50,7 @@ DragStep DragElement(const Span& span, int64_t dx, DragMode mode, const Span& tr
 // pixel grid of a coarse zoom would otherwise rewrite them on a mere click. A move keeps the
 // length; a resized edge takes its time from the pixels. Times stay within 0 and the duration.
 Times ReleaseTimes(const Times& before, const Span& pressed, const Span& released, bool move,
-                   int level, int64_t trackWidth, int64_t durationMs);
+                   int msPerTick, int64_t trackWidth, int64_t durationMs);
 
 // Of spans drawn in order (later ones on top), those that still show: a span with the same
 // one drawn later, or lying inside what later spans cover with their ends pulled in by inset

@@ -17,11 +17,35 @@ bool IsValidLevel(int level) { return level >= kMinLevel && level <= kMaxLevel; 
 
 int GetMsPerTick(int level) { return IsValidLevel(level) ? kMsPerTick[level - 1] : kMsPerTick[0]; }
 
-int64_t TimeToPx(int64_t ms, int level) { return ms * kTickPx / GetMsPerTick(level); }
+int64_t TimeToPx(int64_t ms, int msPerTick) { return ms * kTickPx / std::max(msPerTick, 1); }
 
-int64_t PixelToTime(int64_t px, int level) { return px * GetMsPerTick(level) / kTickPx; }
+int64_t PixelToTime(int64_t px, int msPerTick) { return px * msPerTick / kTickPx; }
 
-int RulerMajorCount(int controlWidth) { return std::max(0, (controlWidth - kOriginX) / kTickPx); }
+int RulerMajorMs(int msPerTick) {
+  for (int i = kMaxLevel - 1; i >= 0; --i)
+    if (kMsPerTick[i] >= msPerTick) return kMsPerTick[i];
+  return std::max(msPerTick, 1);
+}
+
+namespace {
+
+// The index of the ruler's last minor tick. At a level's own scale the ruler ends on the last
+// major tick that fits, which lies at or past the video's end; a stretched video ends at the
+// view's end, so its ruler runs on through the minor ticks that fit.
+int LastMinorTick(int controlWidth, int msPerTick) {
+  const int64_t majorMs = RulerMajorMs(msPerTick);
+  const int64_t minorMs = majorMs / kMinorPerMajor;
+  const int64_t room = PixelToTime(std::max(controlWidth - kOriginX, 0), msPerTick);
+  const int64_t last = majorMs == msPerTick ? room / majorMs * kMinorPerMajor : room / minorMs;
+  return static_cast<int>(std::min<int64_t>(last, INT_MAX / 2));
+}
+
+}  // namespace
+
+int RulerLength(int controlWidth, int msPerTick) {
+  const int64_t minorMs = RulerMajorMs(msPerTick) / kMinorPerMajor;
+  return static_cast<int>(TimeToPx(LastMinorTick(controlWidth, msPerTick) * minorMs, msPerTick));
+}
 
 std::wstring FormatRulerLabel(int64_t ms, int64_t spanMs) {
   const int64_t seconds = ms / 1000;
@@ -38,25 +62,28 @@ std::wstring FormatRulerLabel(int64_t ms, int64_t spanMs) {
   return text;
 }
 
-std::vector<RulerTick> RulerTicks(int controlWidth, int level, int clipLeft, int clipRight) {
+std::vector<RulerTick> RulerTicks(int controlWidth, int msPerTick, int clipLeft, int clipRight) {
   std::vector<RulerTick> ticks;
-  const int n = RulerMajorCount(controlWidth);
-  const int64_t msPerTick = GetMsPerTick(level);
-  const int64_t span = n * msPerTick;
-  const int last = n * kMinorPerMajor;
+  const int64_t majorMs = RulerMajorMs(msPerTick);
+  const int64_t minorMs = majorMs / kMinorPerMajor;
+  const int last = LastMinorTick(controlWidth, msPerTick);
+  const int64_t span = last / kMinorPerMajor * majorMs;
   // A label box reaches 80 px either side of its tick: ticks that far out may still show text.
-  const int64_t from = (static_cast<int64_t>(clipLeft) - kLabelWidth - kOriginX) / kMinorPx - 1;
-  const int64_t to = (static_cast<int64_t>(clipRight) + kLabelWidth - kOriginX) / kMinorPx + 1;
+  const int64_t from =
+      PixelToTime(static_cast<int64_t>(clipLeft) - kLabelWidth - kOriginX, msPerTick) / minorMs - 1;
+  const int64_t to =
+      PixelToTime(static_cast<int64_t>(clipRight) + kLabelWidth - kOriginX, msPerTick) / minorMs +
+      1;
   const int first = static_cast<int>(std::clamp<int64_t>(from, 0, last));
   const int end = static_cast<int>(std::clamp<int64_t>(to, 0, last));
   if (first > end) return ticks;
   ticks.reserve(static_cast<size_t>(end - first + 1));
   for (int i = first; i <= end; ++i) {
     RulerTick t;
-    t.x = kOriginX + kMinorPx * i;
+    const int64_t ms = i * minorMs;
+    t.x = kOriginX + static_cast<int>(TimeToPx(ms, msPerTick));
     t.major = i % kMinorPerMajor == 0;
     if (t.major) {
-      const int64_t ms = static_cast<int64_t>(i / kMinorPerMajor) * msPerTick;
       t.labelled = ms % 1000 == 0;
       if (t.labelled) {
         t.label = FormatRulerLabel(ms, span);
@@ -64,7 +91,7 @@ std::vector<RulerTick> RulerTicks(int controlWidth, int level, int clipLeft, int
           t.align = LabelAlign::Left;
           t.boxLeft = t.x;
           t.boxRight = t.x + kLabelWidth;
-        } else if (i == last) {
+        } else if (i == last || t.x + kLabelWidth / 2 > controlWidth) {
           t.align = LabelAlign::Right;
           t.boxLeft = t.x - kLabelWidth;
           t.boxRight = t.x;
@@ -83,10 +110,18 @@ std::vector<RulerTick> RulerTicks(int controlWidth, int level, int clipLeft, int
 
 ZoomWidths ComputeZoomWidths(int64_t durationMs, int level, int parentWidth) {
   ZoomWidths w;
-  const int64_t msPerTick = GetMsPerTick(level);
-  const int64_t ticks = durationMs / msPerTick + (durationMs % msPerTick ? 1 : 0);
+  w.msPerTick = GetMsPerTick(level);
+  const int64_t view = static_cast<int64_t>(parentWidth) - kWidthExtra;
+  if (view > 0 && TimeToPx(durationMs, w.msPerTick) < view) {
+    // Rounded down, so the video reaches the view's end; the track stops there.
+    w.msPerTick = static_cast<int>(std::max<int64_t>(durationMs * kTickPx / view, 1));
+    w.control = parentWidth;
+    w.track = std::clamp<int64_t>(TimeToPx(durationMs, w.msPerTick), 1, view);
+    return w;
+  }
+  const int64_t ticks = durationMs / w.msPerTick + (durationMs % w.msPerTick ? 1 : 0);
   w.control = std::max<int64_t>(ticks * kTickPx + kWidthExtra, parentWidth);
-  w.track = std::max<int64_t>(TimeToPx(durationMs, level), 1);
+  w.track = std::max<int64_t>(TimeToPx(durationMs, w.msPerTick), 1);
   return w;
 }
 
@@ -96,14 +131,15 @@ std::optional<int64_t> ScrollTarget(int64_t contentX, int64_t offset, int64_t vi
   return std::nullopt;
 }
 
-std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int level, int64_t durationMs) {
-  const int64_t t = PixelToTime(pxFromOrigin, level);
+std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs) {
+  const int64_t t = PixelToTime(pxFromOrigin, msPerTick);
   if (t > durationMs) return std::nullopt;
   return std::max<int64_t>(t, 0);
 }
 
-int64_t DragToTime(int64_t pxFromOrigin, int level, int64_t durationMs) {
-  return std::clamp<int64_t>(PixelToTime(pxFromOrigin, level), 0, std::max<int64_t>(durationMs, 0));
+int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs) {
+  return std::clamp<int64_t>(PixelToTime(pxFromOrigin, msPerTick), 0,
+                             std::max<int64_t>(durationMs, 0));
 }
 
 int WheelLevel(int level, bool wheelUp) {

@@ -33,9 +33,14 @@ inline constexpr int kDefaultLevel = 11;
 
 // Milliseconds per major tick (90 px); any level outside 1 to 14 counts as level 1.
 int GetMsPerTick(int level);
+// The scale below is the milliseconds per 90 px: a level's own, or the finer one a short video
+// is stretched to so that it fills the view (ComputeZoomWidths).
 // Both truncate toward zero; 64-bit so a long video at a fine level cannot overflow.
-int64_t TimeToPx(int64_t ms, int level);
-int64_t PixelToTime(int64_t px, int level);
+int64_t TimeToPx(int64_t ms, int msPerTick);
+int64_t PixelToTime(int64_t px, int msPerTick);
+// The time between two labelled ticks of the ruler: the scale's own when it is a level's, else
+// the next coarser level's, so that the ticks still fall on round times.
+int RulerMajorMs(int msPerTick);
 
 enum class LabelAlign { Left, Center, Right };
 
@@ -49,18 +54,22 @@ struct RulerTick {
   LabelAlign align = LabelAlign::Center;
 };
 
-// The whole major ticks that fit a control of this width.
-int RulerMajorCount(int controlWidth);
+// The x of the ruler's last tick from the time origin: its ticks run as far as they fit.
+int RulerLength(int controlWidth, int msPerTick);
 // One label's text; the format follows the span of the whole ruler, so every label matches.
 std::wstring FormatRulerLabel(int64_t ms, int64_t spanMs);
 // The ticks whose line or label box meets [clipLeft, clipRight) (control coordinates), in
-// order; a full ruler is RulerTicks(w, level, INT_MIN, INT_MAX).
-std::vector<RulerTick> RulerTicks(int controlWidth, int level, int clipLeft, int clipRight);
+// order; a full ruler is RulerTicks(w, msPerTick, INT_MIN, INT_MAX).
+std::vector<RulerTick> RulerTicks(int controlWidth, int msPerTick, int clipLeft, int clipRight);
 
 struct ZoomWidths {
   int64_t control = 0;  // the axis's fixed width (at least the parent's)
   int64_t track = 0;    // as wide as the duration, at least 1
+  int msPerTick = 0;    // the scale the level shows this video at
 };
+// A level never shows the video narrower than the view (the parent less the axis's margins):
+// a level that would is held at the scale that stretches the video across the view. Without
+// a laid-out parent the level's own scale holds.
 ZoomWidths ComputeZoomWidths(int64_t durationMs, int level, int parentWidth);
 
 // The view offset that shows content x 5 px inside the view, or nothing when it is visible.
@@ -68,9 +77,9 @@ std::optional<int64_t> ScrollTarget(int64_t contentX, int64_t offset, int64_t vi
 
 // A press on the axis at px from the time origin: left of it seeks to 0, beyond the end is
 // ignored.
-std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int level, int64_t durationMs);
+std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs);
 // The play head dragged to px from the origin, held within the video.
-int64_t DragToTime(int64_t pxFromOrigin, int level, int64_t durationMs);
+int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs);
 // Ctrl + wheel: one level coarser (up) or finer (down); 0 when that leaves 1 to 14.
 int WheelLevel(int level, bool wheelUp);
 bool IsValidLevel(int level);

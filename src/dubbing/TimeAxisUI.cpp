@@ -106,9 +106,11 @@ void CTimeAxisUI::SetPrompts(ITimeAxisPrompts* prompts) { _prompts = prompts; }
 // ---------------------------------------------------------------------------------------------
 // Ruler, zoom and play head
 
-int CTimeAxisUI::GetMsPerTick() const { return timeaxis::GetMsPerTick(_zoom); }
+int CTimeAxisUI::GetMsPerTick() const { return _msPerTick; }
 
-int CTimeAxisUI::PixelToTime(int px) const { return ClampInt(timeaxis::PixelToTime(px, _zoom)); }
+int CTimeAxisUI::PixelToTime(int px) const {
+  return ClampInt(timeaxis::PixelToTime(px, _msPerTick));
+}
 
 void CTimeAxisUI::SetDuration(int ms) {
   _duration = ms;
@@ -122,7 +124,9 @@ void CTimeAxisUI::SetZoom(int level, bool notify) {
   if (_duration <= 0 || !IsValidLevel(level)) return;
   _zoom = level;
   const int parentWidth = m_pParent ? m_pParent->GetPos().Width() : 0;
+  _zoomParentWidth = parentWidth;
   const ZoomWidths w = ComputeZoomWidths(_duration, level, parentWidth);
+  _msPerTick = w.msPerTick;
   SetFixedWidth(ClampInt(std::min<int64_t>(w.control, kUnlimitedWidth)));
   _trackWidth = std::min<int64_t>(w.track, kUnlimitedWidth);
   for (CHorizontalLayoutUI* t : _tracks) t->SetFixedWidth(ClampInt(_trackWidth));
@@ -132,18 +136,26 @@ void CTimeAxisUI::SetZoom(int level, bool notify) {
   if (notify && _callback) _callback->OnZoomChanged(_ctx1, _ctx2, _ctxN);
 }
 
+void CTimeAxisUI::SetPos(RECT rc, bool bNeedInvalidate) {
+  CVerticalLayoutUI::SetPos(rc, bNeedInvalidate);
+  // How far a short video is stretched depends on the view: a resized view, or one laid out
+  // only after the video came, fits it again.
+  const int parentWidth = m_pParent ? m_pParent->GetPos().Width() : 0;
+  if (_zoom != 0 && parentWidth != _zoomParentWidth) SetZoom(_zoom, false);
+}
+
 bool CTimeAxisUI::SetPlayPos(int ms, bool notify) {
   if (ms == _playPos) return true;
   _playPos = ms;
   UpdatePlayHead();
-  ScrollToShow(ClampInt(TimeToPx(ms, _zoom)));
+  ScrollToShow(ClampInt(TimeToPx(ms, _msPerTick)));
   if (notify && _callback) _callback->OnPlayPosChanged(_ctx1, _ctx2, _ctxN);
   return true;
 }
 
 void CTimeAxisUI::UpdatePlayHead() {
   if (!_playLine || !_playHandle || _duration <= 0) return;
-  const int x = ClampInt(TimeToPx(_playPos, _zoom));
+  const int x = ClampInt(TimeToPx(_playPos, _msPerTick));
   // Fixed positions keep the head where it is when the layout runs again.
   _playHandle->SetFixedXY({x, 0});
   _playHandle->SetFixedWidth(kHandleWidth);
@@ -185,14 +197,14 @@ void CTimeAxisUI::PaintBkImage(HDC hDC) {
   if (clipLeft >= clipRight) return;
   const int width = static_cast<int>(m_rcItem.Width());
   const std::vector<RulerTick> ticks =
-      RulerTicks(width, _zoom, static_cast<int>(clipLeft), static_cast<int>(clipRight));
+      RulerTicks(width, _msPerTick, static_cast<int>(clipLeft), static_cast<int>(clipRight));
   const long x0 = m_rcItem.left;
   const long y0 = m_rcItem.top;
-  const int n = RulerMajorCount(width);
+  const long length = RulerLength(width, _msPerTick);
   std::vector<QLine> lines;
   lines.reserve(ticks.size() + 1);
   const long lineFrom = std::max<long>(kOriginX, clipLeft - 1);
-  const long lineTo = std::min<long>(kOriginX + static_cast<long>(n) * kTickPx + 1, clipRight + 1);
+  const long lineTo = std::min<long>(kOriginX + length + 1, clipRight + 1);
   if (lineFrom < lineTo) {
     lines.emplace_back(x0 + lineFrom, y0 + kBaseLineY, x0 + lineTo, y0 + kBaseLineY);
   }
@@ -244,7 +256,7 @@ void CTimeAxisUI::DoEvent(TEventUI& event) {
 
 void CTimeAxisUI::OnAxisButtonDown(const TEventUI& event) {
   if (_duration <= 0) return;
-  const auto t = ClickToTime(event.ptMouse.x - m_rcItem.left - kOriginX, _zoom, _duration);
+  const auto t = ClickToTime(event.ptMouse.x - m_rcItem.left - kOriginX, _msPerTick, _duration);
   if (t && *t != _playPos) SetPlayPos(ClampInt(*t), true);
 }
 
@@ -267,8 +279,8 @@ bool CTimeAxisUI::OnPlayHeadEvent(void* param) {
       return false;
     case UIEVENT_MOUSEMOVE:
       if (_dragPlayHead) {
-        const int t =
-            ClampInt(DragToTime(event->ptMouse.x - m_rcItem.left - kOriginX, _zoom, _duration));
+        const int t = ClampInt(
+            DragToTime(event->ptMouse.x - m_rcItem.left - kOriginX, _msPerTick, _duration));
         if (t != _playPos) SetPlayPos(t, true);
       }
       return false;
@@ -421,7 +433,7 @@ void CTimeAxisUI::PlaceElementControl(int kind, COptionUI* ctrl) {
   if (!_model.GetSpan(kind, id, nullptr, &begin, &end)) return;
   int64_t trackWidth = _trackWidth;
   if (_zoom == 0) trackWidth = std::max<long>(_tracks[kind]->GetPos().Width(), 0);
-  SetElementSpan(ctrl, PlaceElement(begin, end, _zoom, trackWidth));
+  SetElementSpan(ctrl, PlaceElement(begin, end, _msPerTick, trackWidth));
 }
 
 void CTimeAxisUI::PlaceAllElements(int kind) {
@@ -574,8 +586,8 @@ void CTimeAxisUI::ReleaseElement(int kind, COptionUI* ctrl) {
   int end = 0;
   if (!_model.GetSpan(kind, d.id, nullptr, &begin, &end)) return;
   const bool move = kind == kAudioElement || d.mode == kDragMove;
-  const Times t = ReleaseTimes({begin, end}, d.pressedSpan, ElementSpan(kind, ctrl), move, _zoom,
-                               _trackWidth, _duration);
+  const Times t = ReleaseTimes({begin, end}, d.pressedSpan, ElementSpan(kind, ctrl), move,
+                               _msPerTick, _trackWidth, _duration);
   _model.SetTimes(kind, d.id, ClampInt(t.begin), ClampInt(t.end));
   PlaceElementControl(kind, ctrl);
   if (_callback) _callback->OnElementChanged(kind, d.id, _ctx1, _ctx2, _ctxN);

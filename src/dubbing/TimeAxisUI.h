@@ -6,6 +6,7 @@
 #include "dubbing/ITimeAxisCallback.h"
 #include "dubbing/ITimeAxisPrompts.h"
 #include "dubbing/TimeAxisGeometry.h"
+#include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisModel.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIHorizontalLayout.h"
@@ -26,6 +27,7 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   DuiLib::LPCTSTR GetClass() const override;
   DuiLib::LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
   void DoEvent(DuiLib::TEventUI& event) override;
+  void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;
   void PaintBkImage(DuiLib::HDC hDC) override;
 
   void SetCallback(ITimeAxisCallback* callback, const std::string& ctx1, const std::string& ctx2,
@@ -41,6 +43,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   bool SetPlayPos(int ms, bool notify);
   int GetPlayPos() const { return _playPos; }
   bool IsDraggingPlayHead() const { return _dragPlayHead; }
+  // The scale the zoom shows the video at: the level's own, or finer for a video that would
+  // otherwise not fill the view.
   int GetMsPerTick() const;
   int PixelToTime(int px) const;
   void UpdatePlayHead();
@@ -131,6 +135,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   int _rulerFont = 0;
   int _duration = 0;
   int _zoom = 0;
+  int _msPerTick = timeaxis::GetMsPerTick(0);
+  int _zoomParentWidth = 0;  // the view's width the scale was chosen for
   int _playPos = 0;
   bool _dragPlayHead = false;
   ITimeAxisCallback* _callback = nullptr;

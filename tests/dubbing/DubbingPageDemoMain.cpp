@@ -1,11 +1,14 @@
 // Shows the dubbing page with a 20-second video, clips, a muted range and subtitles, as a user
 // leaves it mid-work; with --screenshot FILE it saves the screen once the window is drawn.
+// --zoom LEVEL narrows the time axis with its button down to that level; --played plays the
+// last second and shows the page once the video has ended.
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "dubbing/PageVideoDubbing.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/TestWindow.h"
+#include "duilib/UIOption.h"
 #include "media/VlcInstanceHolder.h"
 #include "mediafile/TestMedia.h"
 
@@ -22,10 +26,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QString shotPath;
   bool selectSubtitle = false;
+  bool played = false;
+  int zoom = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--screenshot" && i + 1 < argc)
       shotPath = QString::fromLocal8Bit(argv[i + 1]);
     if (std::string(argv[i]) == "--subtitle") selectSubtitle = true;
+    if (std::string(argv[i]) == "--played") played = true;
+    if (std::string(argv[i]) == "--zoom" && i + 1 < argc) zoom = std::atoi(argv[i + 1]);
   }
   DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
   DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
@@ -82,14 +90,25 @@ int main(int argc, char** argv) {
   axis->AddSubtitleElement(L"原声字幕：大家好", "", 6000, 8600);
   // A subtitle picked on the axis shows its editor and the subtitle style.
   if (selectSubtitle) axis->FindElementControl(kSubtitleElement, first)->Selected(true, true);
-  axis->SetPlayPos(1200, false);
-  axis->UpdatePlayHead();
-  page->UpdatePlayTime(1200, 20000);
+  for (int level = axis->GetZoom(); zoom > 0 && level > zoom; --level)
+    wnd.pm.SendNotify(wnd.Find<DuiLib::CControlUI>(L"btn_narrow_timeaxis"), L"click");
+  if (played) {
+    auto* play = wnd.Find<DuiLib::COptionUI>(L"opt_play_video");
+    duitest::RunUntil([&] { return !play->IsSelected(); }, 30000);
+    axis->SetPlayPos(19000, true);
+    play->Selected(true, true);
+    duitest::RunUntil([&] { return axis->GetPlayPos() > 19500; }, 30000);
+    duitest::RunUntil([&] { return !play->IsSelected(); }, 30000);
+  } else {
+    axis->SetPlayPos(1200, false);
+    axis->UpdatePlayHead();
+    page->UpdatePlayTime(1200, 20000);
+  }
   wnd.pm.UpdateLayout();
 
   QTimer::singleShot(shotPath.isEmpty() ? 0 : 2500, [&]() {
     if (shotPath.isEmpty()) return;
-    page->UpdatePlayTime(1200, 20000);
+    if (!played) page->UpdatePlayTime(1200, 20000);
     wnd.pm.UpdateLayout();
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect g = wnd.GetHWND()->geometry();

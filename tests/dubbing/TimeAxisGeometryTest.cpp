@@ -26,7 +26,7 @@ TEST(TimeAxisGeometry, PlacementKeeps12PxInsideTheTrack) {
       {"end before begin", 5000, 1000, 11, 16200, {450, 462}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PlaceElement(c.begin, c.end, c.level, c.track), c.span) << c.what;
+    EXPECT_EQ(PlaceElement(c.begin, c.end, GetMsPerTick(c.level), c.track), c.span) << c.what;
   }
 }
 
@@ -220,9 +220,9 @@ TEST(TimeAxisGeometry, ReleaseTimes) {
       {"a zero-length video", {0, 5000}, {0, 1}, {0, 2}, false, 11, 1, 0, {0, 0}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(
-        ReleaseTimes(c.before, c.pressed, c.released, c.move, c.level, c.trackWidth, c.duration),
-        c.after)
+    EXPECT_EQ(ReleaseTimes(c.before, c.pressed, c.released, c.move, GetMsPerTick(c.level),
+                           c.trackWidth, c.duration),
+              c.after)
         << c.what;
   }
 }

@@ -32,16 +32,16 @@ TEST(TimeAxisMath, TimeAndPixelsTruncateTowardZero) {
       {10800000, 14, 9720000, 10800000},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TimeToPx(c.ms, c.level), c.px) << c.ms;
-    EXPECT_EQ(PixelToTime(c.px, c.level), c.back) << c.ms;
+    EXPECT_EQ(TimeToPx(c.ms, GetMsPerTick(c.level)), c.px) << c.ms;
+    EXPECT_EQ(PixelToTime(c.px, GetMsPerTick(c.level)), c.back) << c.ms;
   }
 }
 
 namespace {
 
-std::vector<RulerTick> Labels(int width, int level) {
+std::vector<RulerTick> Labels(int width, int msPerTick) {
   std::vector<RulerTick> out;
-  for (RulerTick& t : RulerTicks(width, level, INT_MIN, INT_MAX)) {
+  for (RulerTick& t : RulerTicks(width, msPerTick, INT_MIN, INT_MAX)) {
     if (t.labelled) out.push_back(std::move(t));
   }
   return out;
@@ -62,7 +62,6 @@ TEST(TimeAxisMath, RulerLabelsFollowTheSpan) {
   } cases[] = {
       {"3 minutes at level 11", 180000, 11, 800, 181, L"00:00", L"00:01", L"03:00"},
       {"45 s in a narrow parent", 45000, 11, 4000, 46, L"0s", L"1s", L"45s"},
-      {"45 s in a wide parent", 45000, 11, 5000, 56, L"0s", L"1s", L"55s"},
       {"3 hours at level 1", 10800000, 1, 200, 4, L"00:00:00", L"01:00:00", L"03:00:00"},
       {"level 12 labels every 2nd tick", 10000, 12, 100, 11, L"0s", L"1s", L"10s"},
       {"level 13 labels every 5th tick", 10000, 13, 100, 11, L"0s", L"1s", L"10s"},
@@ -70,7 +69,7 @@ TEST(TimeAxisMath, RulerLabelsFollowTheSpan) {
   };
   for (const auto& c : cases) {
     const ZoomWidths w = ComputeZoomWidths(c.duration, c.level, c.parentWidth);
-    const auto labels = Labels(static_cast<int>(w.control), c.level);
+    const auto labels = Labels(static_cast<int>(w.control), w.msPerTick);
     ASSERT_EQ(labels.size(), c.labels) << c.what;
     EXPECT_EQ(labels.front().label, c.first) << c.what;
     EXPECT_EQ(labels[1].label, c.second) << c.what;
@@ -83,30 +82,31 @@ TEST(TimeAxisMath, RulerLabelsFollowTheSpan) {
     EXPECT_EQ(labels[1].boxRight - labels[1].boxLeft, kLabelWidth) << c.what;
   }
   // Level 14: one major tick is 100 ms, so labels stand 900 px apart.
-  const auto fine = Labels(static_cast<int>(ComputeZoomWidths(10000, 14, 0).control), 14);
+  const auto fine =
+      Labels(static_cast<int>(ComputeZoomWidths(10000, 14, 0).control), GetMsPerTick(14));
   EXPECT_EQ(fine[1].x - fine[0].x, 10 * kTickPx);
 }
 
 TEST(TimeAxisMath, RulerTicksAreMinorAndMajorAtTheirSpacing) {
-  const auto ticks = RulerTicks(7 + 2 * 90 + 5, 11, INT_MIN, INT_MAX);
+  const auto ticks = RulerTicks(7 + 2 * 90 + 5, GetMsPerTick(11), INT_MIN, INT_MAX);
   ASSERT_EQ(ticks.size(), 21u);
   for (size_t i = 0; i < ticks.size(); ++i) {
     EXPECT_EQ(ticks[i].x, kOriginX + 9 * static_cast<int>(i));
     EXPECT_EQ(ticks[i].major, i % 10 == 0);
   }
   // Narrower than one tick: the first and the last label are the same one.
-  EXPECT_EQ(RulerTicks(50, 11, INT_MIN, INT_MAX).size(), 1u);
+  EXPECT_EQ(RulerTicks(50, GetMsPerTick(11), INT_MIN, INT_MAX).size(), 1u);
 }
 
 TEST(TimeAxisMath, ClippedRulerHoldsExactlyWhatMeetsTheClip) {
   const int width = static_cast<int>(ComputeZoomWidths(1800000, 14, 0).control);
-  const auto all = RulerTicks(width, 14, INT_MIN, INT_MAX);
+  const auto all = RulerTicks(width, GetMsPerTick(14), INT_MIN, INT_MAX);
   const struct {
     int left;
     int right;
   } clips[] = {{0, 1280}, {800000, 801280}, {width - 500, width + 100}, {-50, 3}, {5000, 5001}};
   for (const auto& c : clips) {
-    const auto part = RulerTicks(width, 14, c.left, c.right);
+    const auto part = RulerTicks(width, GetMsPerTick(14), c.left, c.right);
     size_t expected = 0;
     for (const RulerTick& t : all) {
       const bool line = t.x >= c.left && t.x < c.right;
@@ -128,7 +128,10 @@ TEST(TimeAxisMath, ZoomWidths) {
   } cases[] = {
       {180000, 11, 800, 180 * 90 + 12, 16200},
       {45500, 11, 800, 46 * 90 + 12, 4095},  // a remainder adds one tick
-      {5000, 11, 1000, 1000, 450},           // shorter than the view: the parent's width
+      {5000, 11, 1000, 1000, 988},           // shorter than the view: stretched across it
+      {20000, 1, 1280, 1280, 1268},          // the coarsest level too
+      {10800000, 1, 1280, 1280, 1268},       // even three hours
+      {20000, 10, 0, 12 + 7 * 90, 600},      // no view laid out yet: the level's own scale
       {1, 1, 0, 102, 1},                     // the track is never narrower than 1 px
       {10800000, 14, 1280, 108000 * 90 + 12, 9720000},
   };
@@ -154,13 +157,13 @@ TEST(TimeAxisMath, ScrollTargetKeepsThePoint5PxInside) {
 }
 
 TEST(TimeAxisMath, ClickDragAndWheel) {
-  EXPECT_EQ(ClickToTime(-5, 11, 180000), 0);
-  EXPECT_EQ(ClickToTime(90, 11, 180000), 1000);
-  EXPECT_EQ(ClickToTime(16200, 11, 180000), 180000);
-  EXPECT_EQ(ClickToTime(16201, 11, 180000), std::nullopt);
-  EXPECT_EQ(DragToTime(-40, 11, 180000), 0);
-  EXPECT_EQ(DragToTime(99999, 11, 180000), 180000);
-  EXPECT_EQ(DragToTime(10, 11, 0), 0);
+  EXPECT_EQ(ClickToTime(-5, 1000, 180000), 0);
+  EXPECT_EQ(ClickToTime(90, 1000, 180000), 1000);
+  EXPECT_EQ(ClickToTime(16200, 1000, 180000), 180000);
+  EXPECT_EQ(ClickToTime(16201, 1000, 180000), std::nullopt);
+  EXPECT_EQ(DragToTime(-40, 1000, 180000), 0);
+  EXPECT_EQ(DragToTime(99999, 1000, 180000), 180000);
+  EXPECT_EQ(DragToTime(10, 1000, 0), 0);
   EXPECT_EQ(WheelLevel(11, true), 10);
   EXPECT_EQ(WheelLevel(11, false), 12);
   EXPECT_EQ(WheelLevel(1, true), 0);

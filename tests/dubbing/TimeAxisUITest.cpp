@@ -187,8 +187,8 @@ TEST_F(TimeAxisUITest, MutedRangesResizeByTheirEdgesAndTurnOver) {
   Release(Wnd(), rc.left + 2 + 520, kMufflingY);
   EXPECT_EQ(now.left, rc.right - 10);
   EXPECT_EQ(now.right, rc.right + 20) << "pushing further moved the right edge";
-  EXPECT_EQ(axis->GetMufflingElement(m)->_begin, timeaxis::PixelToTime(now.left - 7, 11));
-  EXPECT_EQ(axis->GetMufflingElement(m)->_end, timeaxis::PixelToTime(now.right - 7, 11));
+  EXPECT_EQ(axis->GetMufflingElement(m)->_begin, timeaxis::PixelToTime(now.left - 7, 1000));
+  EXPECT_EQ(axis->GetMufflingElement(m)->_end, timeaxis::PixelToTime(now.right - 7, 1000));
   EXPECT_EQ(calls.log.back(), "changed 1 " + m);
 }
 
@@ -385,8 +385,60 @@ TEST_F(TimeAxisUITest, ZoomAtBothEndsOfAThreeHourVideo) {
   axis->SetZoom(1, false);
   Layout();
   EXPECT_EQ(axis->GetFixedWidth(), 1000) << "coarser than the view: the parent's width";
-  EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), 270);
+  EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), 1000 - 12)
+      << "the whole video across the view";
   EXPECT_FALSE(win.GetHWND()->grab().isNull());
+}
+
+TEST_F(TimeAxisUITest, TheLowestZoomShowsTheWholeVideoAcrossTheAxis) {
+  const int view = 1000 - 12;  // the tracks' 7-px margin and the 5 px after the end
+  Load(20000);
+  const std::string last = Clip(19000, 20000);
+  for (int level = 1; level <= 14; ++level) {
+    axis->SetZoom(level, false);
+    Layout();
+    const int track = axis->GetTrack(kAudioElement)->GetFixedWidth();
+    EXPECT_GE(track, view) << "level " << level << ": the video never takes less than the view";
+    if (20000 * 90 / timeaxis::GetMsPerTick(level) >= view)
+      EXPECT_EQ(axis->GetMsPerTick(), timeaxis::GetMsPerTick(level)) << "the level's own scale";
+  }
+  axis->SetZoom(1, false);
+  Layout();
+  EXPECT_EQ(axis->GetFixedWidth(), 1000) << "nothing to scroll";
+  EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), view);
+  const RECT end = Rect(kAudioElement, last);
+  EXPECT_NEAR(end.right, 7 + view, 1) << "the last second ends at the view's end";
+  EXPECT_NEAR(end.right - end.left, view / 20, 2) << "one second is a twentieth of the view";
+  // The ruler reads the video's seconds up to its end, not hours.
+  std::vector<std::wstring> labels;
+  int lastTick = 0;
+  for (const timeaxis::RulerTick& t :
+       timeaxis::RulerTicks(axis->GetFixedWidth(), axis->GetMsPerTick(), INT_MIN, INT_MAX)) {
+    if (t.labelled) labels.push_back(t.label);
+    lastTick = t.x;
+  }
+  ASSERT_GE(labels.size(), 5u);
+  EXPECT_EQ(labels.front(), L"0s");
+  EXPECT_EQ(labels.back(), L"18s");
+  EXPECT_GE(lastTick, 7 + view - 20) << "the ticks run on to the video's end";
+  EXPECT_LE(lastTick, 1000);
+  // Seeking by the ruler follows the stretched scale.
+  Click(7 + view / 2, 20);
+  EXPECT_NEAR(axis->GetPlayPos(), 10000, 30);
+  Layout();
+  EXPECT_NEAR(axis->GetPlayHeadHandle()->GetPos().left, view / 2, 1);
+  const QImage shot = win.GetHWND()->grab().toImage();
+  EXPECT_EQ(shot.pixel(7 + view - 60, kMufflingY), QColor(0xE5, 0xF2, 0xFF).rgb())
+      << "the track runs to the view's end";
+  EXPECT_EQ(shot.pixel(7 + view * 18 / 20, 22), QColor(0xA2, 0xA2, 0xA3).rgb())
+      << "the major tick of 18 s";
+
+  // A narrower view fits the video again.
+  win.GetHWND()->resize(600, 200);
+  duitest::RunUntil([&] { return win.GetHWND()->width() == 600; });
+  Layout();
+  EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), 600 - 12);
+  EXPECT_EQ(axis->GetFixedWidth(), 600);
 }
 
 TEST_F(TimeAxisUITest, SeekingByTheRulerAndThePlayHead) {
@@ -400,10 +452,12 @@ TEST_F(TimeAxisUITest, SeekingByTheRulerAndThePlayHead) {
   axis->SetPlayPos(10000, true);
   EXPECT_TRUE(calls.Take().empty()) << "the same position is no change";
 
+  // Five seconds stretched across the view.
   Load(5000);
+  const int perTick = axis->GetMsPerTick();
   EXPECT_EQ(axis->GetFixedWidth(), 1000);
-  EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), 450);
-  Click(800, 20);
+  EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), 988);
+  Click(998, 20);
   EXPECT_EQ(axis->GetPlayPos(), 0) << "beyond the video's end";
   const RECT head = axis->GetPlayHeadHandle()->GetPos();
   EXPECT_EQ(head.left, 0);
@@ -412,13 +466,13 @@ TEST_F(TimeAxisUITest, SeekingByTheRulerAndThePlayHead) {
   Press(Wnd(), head.left + 7, 8);
   EXPECT_TRUE(axis->IsDraggingPlayHead());
   MoveTo(Wnd(), 300, 8);
-  EXPECT_EQ(axis->GetPlayPos(), (300 - 7) * 1000 / 90);
+  EXPECT_EQ(axis->GetPlayPos(), (300 - 7) * perTick / 90);
   MoveTo(Wnd(), 5000, 8);
   EXPECT_EQ(axis->GetPlayPos(), 5000) << "a drag past the end stops at the duration";
   Release(Wnd(), 5000, 8);
   EXPECT_FALSE(axis->IsDraggingPlayHead());
   Layout();
-  EXPECT_EQ(axis->GetPlayHeadHandle()->GetPos().left, 450);
+  EXPECT_EQ(axis->GetPlayHeadHandle()->GetPos().left, 5000 * 90 / perTick);
 }
 
 TEST_F(TimeAxisUITest, TwoThousandElementsAtEveryZoomLevel) {

@@ -1,7 +1,8 @@
 // The dubbing tool from a person's first visit to the exported video: the help box, a video
-// from the file dialog, a speech clip from the speech pop-up, an imported audio clip, a muted
-// range, a subtitle typed in the list, a right-click menu on the time axis, the export, and
-// closing the client with the video still loaded.
+// from the file dialog played to its end, the time axis zoomed out all the way, a speech clip from
+// the speech pop-up, an imported audio clip, a muted range, a subtitle typed in the list, a
+// right-click menu on the time axis, the export, and closing the client with the video still
+// loaded.
 #include "journey/JourneyFixture.h"
 
 #include <QColor>
@@ -110,6 +111,61 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   EXPECT_NEAR(static_cast<double>(picture.w) / picture.h, 16.0 / 9.0, 0.05)
       << picture.w << "x" << picture.h << Shot("the preview's shape");
   EXPECT_LT(picture.y + picture.h, play->box.y) << Shot("the preview and the play bar");
+
+  // The time axis under the preview.
+  const auto axis = WaitForControl("the time axis", kMain, "", [](const UiControl& c) {
+    return c.cls == "TimeAxisUI" && c.Visible();
+  });
+  const auto view = WaitForControl("the time axis's view", kMain, "hor_timeaxis",
+                                   [](const UiControl& c) { return c.Visible(); });
+  const auto zoom = WaitForControl("the zoom slider", kMain, "slider_timeaxis_scale",
+                                   [](const UiControl& c) { return c.Visible(); });
+  ASSERT_TRUE(axis && view && zoom);
+  // Played to its end, the video goes back to its start, and the time axis's play head with it.
+  const auto progressBar = WaitForControl("the progress bar", kMain, "slider_progress",
+                                          [](const UiControl& c) { return c.Enabled(); });
+  ASSERT_TRUE(progressBar);
+  x.Click(progressBar->box.x + progressBar->box.w * 9 / 10, progressBar->box.CenterY());
+  ASSERT_TRUE(WaitForControl("the time label near the end", kMain, "lbl_play_time",
+                             [](const UiControl& c) { return c.text >= "00:08"; }));
+  ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
+  ASSERT_TRUE(WaitForControl(
+      "the time label back at the start", kMain, "lbl_play_time",
+      [](const UiControl& c) { return c.text == "00:00"; }, 60s));
+  // The preview opens the video again and stops on its first picture.
+  ASSERT_TRUE(WaitForControl(
+      "the play button offering to play again", kMain, "opt_play_video",
+      [](const UiControl& c) { return !c.Selected(); }, 30s));
+  const auto headAtStart = [](const UiWindow& w) {
+    if (w.title != kMain) return false;
+    const UiControl* axisNow = nullptr;
+    for (const UiControl& c : w.controls) {
+      if (c.cls == "TimeAxisUI" && c.Visible()) axisNow = &c;
+      // The play head's handle: 15 x 17 px at the top of the axis, at its time's x.
+      if (axisNow && c.cls == "ButtonUI" && c.Visible() && c.box.w == 15 && c.box.h == 17 &&
+          c.box.y == axisNow->box.y)
+        return c.box.x - axisNow->box.x <= 1;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitForWindow("the play head back at the start", headAtStart, 10s))
+      << Shot("the time axis after playback ended");
+  Shot("the time axis after playback ended");
+
+  // Zoomed out as far as the slider goes, the whole video still stretches across the time axis.
+  x.Click(zoom->box.x + 1, zoom->box.CenterY());
+  const auto acrossTheView = [&](const UiWindow& w) {
+    if (w.title != kMain) return false;
+    for (const UiControl& c : w.controls) {
+      if (c.cls == "TimeAxisTrackUI" && c.Visible() && c.box.w >= view->box.w - 14 &&
+          c.box.w <= view->box.w)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitForWindow("the video across the time axis at the lowest zoom", acrossTheView))
+      << Shot("the time axis at the lowest zoom");
+  Shot("the time axis at the lowest zoom");
 
   auto elements = [this] {
     std::vector<UiControl> found;

@@ -1,0 +1,126 @@
+// The dubbing page's preview and its time axis in step: the play head at the video's end, and the
+// subtitle overlay after the subtitles under it change.
+#include <gtest/gtest.h>
+
+#include <vlc/vlc.h>
+
+#include <functional>
+#include <string>
+
+#include "DubbingPageFixture.h"
+#include "duilib/UIOption.h"
+#include "duilib/UISlider.h"
+#include "ui/VlcMediaPlayer.h"
+
+using namespace dubbing_page;
+
+namespace {
+
+// Played to its end, the video goes back to its start, and the play head with it: a clip added
+// next lands where the time label says, not in the video's last pixels.
+TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  VlcMediaPlayer* player = page->GetVideoPlayer();
+  ASSERT_NE(player, nullptr);
+  auto* timeLabel = window.Find<CControlUI>(L"lbl_play_time");
+  auto* progress = window.Find<CSliderUI>(L"slider_progress");
+  auto* play = window.Find<COptionUI>(L"opt_play_video");
+  ASSERT_TRUE(timeLabel && progress && play);
+  // The preview opens playing and pauses itself on its first picture; its play button then
+  // offers to play.
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] {
+        return player->_player && !play->IsSelected() &&
+               libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+      },
+      30000));
+
+  Axis()->AddSubtitleElement(L"开头", "", 0, 1500);
+  // The user clicks the ruler near the end and plays.
+  Axis()->SetPlayPos(2000, true);
+  play->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2400; }, 30000))
+      << "the play head follows the playing video";
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] {
+        return std::wstring(timeLabel->GetText()) == L"00:00" &&
+               !libvlc_media_player_is_playing(player->_player);
+      },
+      30000))
+      << "the video ends and goes back to its start";
+  EXPECT_EQ(progress->GetValue(), 0);
+  EXPECT_EQ(Axis()->GetPlayPos(), 0) << "the play head stayed at the end";
+  EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0);
+  ASSERT_EQ(player->ClipOverlay().Elements().size(), 1u) << "the subtitle at the start";
+  EXPECT_EQ(player->ClipOverlay().Elements().front()->text, L"开头");
+
+  // A speech clip from the pop-up starts where the label says.
+  const std::string speech = MakeTone("speech.wav", 1.0);
+  host.popUp = [&](std::string& json) {
+    json = R"({"formattext":"你好","duration":1000,"channels":1,"audiopath":")" + speech + "\"}";
+  };
+  Click(L"btn_add_text");
+  AudioElementMap clips;
+  Axis()->GetAudioElements(clips);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips.begin()->second->_begin, 0);
+  EXPECT_EQ(clips.begin()->second->_end, 1000);
+}
+
+// What the overlay shows is what the subtitles say at the play head, at once after the user
+// changes them, not at the next seek or play.
+TEST_F(DubbingPageTest, TheOverlayFollowsEditsDeletionsAndClearingAtOnce) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  const VlcMediaPlayer* player = page->GetVideoPlayer();
+  ASSERT_NE(player, nullptr);
+  // The overlay's captions, which the player paints over the picture.
+  const auto shown = [&] {
+    std::wstring texts;
+    for (const auto& element : player->ClipOverlay().Elements()) texts += element->text + L"|";
+    return texts;
+  };
+  Axis()->AddSubtitleElement(L"第一句", "", 0, 1500);
+  Axis()->AddSubtitleElement(L"第二句", "", 1000, 2500);
+  Axis()->AddSubtitleElement(L"第三句", "", 2600, 2900);
+  Axis()->SetPlayPos(1200, true);
+  EXPECT_EQ(shown(), L"第一句\n第二句|");
+
+  auto* list = window.Find<CContainerUI>(L"list_subtitle");
+  ASSERT_EQ(list->GetCount(), 3);
+  const auto row = [&](int i, const wchar_t* name) {
+    return window.pm.FindSubControlByName(list->GetItemAt(i), name);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    const wchar_t* after;
+  } steps[] = {
+      {"typed in the list",
+       [&] {
+         row(1, L"edit_subtitle")->SetText(L"第二句改");
+         window.pm.SendNotify(row(1, L"edit_subtitle"), L"textchanged");
+       },
+       L"第一句\n第二句改|"},
+      {"a line elsewhere typed",
+       [&] {
+         row(2, L"edit_subtitle")->SetText(L"第三句改");
+         window.pm.SendNotify(row(2, L"edit_subtitle"), L"textchanged");
+       },
+       L"第一句\n第二句改|"},
+      {"deleted from its row", [&] { window.pm.SendNotify(row(0, L"btn_delete"), L"click"); },
+       L"第二句改|"},
+      {"cleared",
+       [&] {
+         host.answers = {0};
+         Click(L"btn_clear_subtitle");
+       },
+       L""},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    EXPECT_EQ(shown(), step.after) << step.what;
+  }
+  EXPECT_EQ(list->GetCount(), 0);
+}
+
+}  // namespace
