@@ -45,18 +45,6 @@ std::string ReadFile(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Polls `done` until it holds or the bound passed: the client is another process that tells
-// the test nothing, so asking again is the only way to know.
-template <class F>
-bool PollUntil(F done, std::chrono::milliseconds bound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-}
-
 }  // namespace
 
 void Journey::SetUp() {
@@ -150,6 +138,17 @@ int Journey::WaitForClientExit(std::chrono::milliseconds bound) {
   ::close(_clientPidFd);
   _clientPidFd = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+bool Journey::KillClientWith(int signal) {
+  if (_client <= 0) return false;
+  ::kill(_client, signal);
+  int status = 0;
+  const bool ended = ::waitpid(_client, &status, 0) == _client;
+  _client = -1;
+  ::close(_clientPidFd);
+  _clientPidFd = -1;
+  return ended && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
 bool Journey::ClientRunning() const {
