@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,19 +62,32 @@ TEST(JobFolders, TheProgramsEndTakesItsJobFoldersAndNothingElse) {
   EXPECT_TRUE(fs::exists(root.path() / "alone"));
 }
 
-// A program of its own that notes a job folder and makes it; it ends without its exit (as a
-// killed one does), at once or once the parent closes the other end of `hold`.
-pid_t RunJobProgram(const TempFolder& root, const std::string& job, int ready, const int* hold) {
+// A program of its own that notes what it makes (`make` says whether all was noted); it ends
+// without its exit (as a killed one does), at once or once the parent closes the other end of
+// `hold`.
+pid_t RunNotingProgram(const TempFolder& root, const std::function<bool()>& make, int ready,
+                       const int* hold) {
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (hold != nullptr) ::close(hold[1]);
   StartJobFolderRecords(root.Wide("records"));
-  const bool noted = NoteJobFolder(root.Wide(job));
-  root.Write(job + "/audio.mp3", "copy");
+  const bool noted = make();
   char byte = noted ? 1 : 0;
   if (ready >= 0 && ::write(ready, &byte, 1) != 1) ::_exit(2);
   if (hold != nullptr) (void)::read(hold[0], &byte, 1);
   ::_exit(noted ? 0 : 1);
+}
+
+// One that notes a job folder and makes it.
+pid_t RunJobProgram(const TempFolder& root, const std::string& job, int ready, const int* hold) {
+  return RunNotingProgram(
+      root,
+      [&] {
+        const bool noted = NoteJobFolder(root.Wide(job));
+        root.Write(job + "/audio.mp3", "copy");
+        return noted;
+      },
+      ready, hold);
 }
 
 int ExitCode(pid_t pid) {
@@ -138,23 +152,20 @@ TEST(JobFolders, OnlyStagingAndTempNamesMakeAJobFile) {
   for (const auto& c : cases) EXPECT_EQ(IsJobFilePath(c.path), c.job) << c.path;
 }
 
-// A program of its own that notes and writes job files; it ends without its exit (as a killed
-// one does), at once or once the parent closes the other end of `hold`.
+// One that notes job files and writes them.
 pid_t RunFileProgram(const TempFolder& root, const std::vector<std::string>& files, int ready,
                      const int* hold) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (hold != nullptr) ::close(hold[1]);
-  StartJobFolderRecords(root.Wide("records"));
-  bool noted = true;
-  for (const std::string& file : files) {
-    noted = NoteJobFile(root.Wide(file)) && noted;
-    root.Write(file, "part of a conversion");
-  }
-  char byte = noted ? 1 : 0;
-  if (ready >= 0 && ::write(ready, &byte, 1) != 1) ::_exit(2);
-  if (hold != nullptr) (void)::read(hold[0], &byte, 1);
-  ::_exit(noted ? 0 : 1);
+  return RunNotingProgram(
+      root,
+      [&] {
+        bool noted = true;
+        for (const std::string& file : files) {
+          noted = NoteJobFile(root.Wide(file)) && noted;
+          root.Write(file, "part of a conversion");
+        }
+        return noted;
+      },
+      ready, hold);
 }
 
 TEST(JobFolders, TheNextStartTakesTheFilesOfProgramsThatAreGone) {

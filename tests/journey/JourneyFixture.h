@@ -115,6 +115,9 @@ class Journey : public ::testing::Test {
   // no desktop, so stand-ins of "xdg-open" and "dbus-send" on the client's PATH write them down;
   // the file manager is taken as absent from the session bus.
   std::vector<std::string> DesktopRequests() const;
+  // Makes the stand-in of that desktop program end with `answer` from now on: 0 for done; for
+  // "xdg-open" 3 when no program takes the file, for "dbus-send" 1 when no file manager answers.
+  void DesktopProgram(const std::string& name, int answer);
 
   fs::path Home() const { return _home; }
   fs::path UserFolder() const { return _home / "data" / "qvdxVuzad"; }

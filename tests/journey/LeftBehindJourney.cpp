@@ -1,9 +1,10 @@
-// What a conversion leaves where a person looks: nothing of a run that was killed midway, and
-// output names that `ls` and the file managers show.
+// What a conversion leaves where a person looks: nothing of a run that was killed midway,
+// output names that `ls` and the file managers show, and a word when nothing can open them.
 #include "journey/JourneyFixture.h"
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -102,6 +103,22 @@ TEST_F(LeftBehind, SpeechOfATextBeginningWithDotsGetsANameLsShows) {
   // What a person sees of the folder.
   const std::string listed = Capture("/bin/ls", {made.parent_path().string()});
   EXPECT_NE(listed.find(name), std::string::npos) << name << " not in:\n" << listed;
+
+  // On a desktop where no program takes the file, 播放 in the task list says so.
+  DesktopProgram("xdg-open", 3);
+  ASSERT_TRUE(ClickText(kMain, "任务列表"));
+  ASSERT_TRUE(WaitForControl(
+      "the finished row", kMain, "lbl_statu",
+      [](const UiControl& c) { return c.text == "转换成功"; }, 60s));
+  ASSERT_TRUE(ClickControl(kMain, "btn_play"));
+  EXPECT_TRUE(WaitForWindow("no program takes the file", [](const UiWindow& w) {
+    return std::any_of(w.controls.begin(), w.controls.end(),
+                       [](const UiControl& c) { return c.text == "找不到可以打开该文件的程序"; });
+  }));
+  Shot("no program takes the file");
+  const std::vector<std::string> asked = DesktopRequests();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().rfind("xdg-open file:///", 0), 0u) << asked.back();
 }
 
 }  // namespace
