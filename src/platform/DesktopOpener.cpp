@@ -92,17 +92,15 @@ int ReapWithin(pid_t pid, int boundMs) {
   return Reap(pid);
 }
 
-// The opener's answer, and the end of the child whatever it is.
-bool OpenedBy(pid_t opener) {
-  const int code = ReapWithin(opener, kQuickFailureMs);
-  if (code != kStillRunning) return code == 0;
-  // Nobody else reaps it.
-  std::thread([opener] { Reap(opener); }).detach();
-  return true;
-}
-
 void Tell(const OpenOutcome& outcome, bool opened) {
   if (outcome) outcome(opened);
+}
+
+// Tells the opener program's answer, then waits for its end: nobody else reaps it.
+void TellAndReap(pid_t opener, const OpenOutcome& outcome) {
+  const int code = ReapWithin(opener, kQuickFailureMs);
+  Tell(outcome, code == kStillRunning || code == 0);
+  if (code == kStillRunning) Reap(opener);
 }
 
 class SpawningOpener : public IDesktopOpener {
@@ -114,7 +112,8 @@ class SpawningOpener : public IDesktopOpener {
     std::thread([asked, path, outcome = std::move(outcome)] {
       if (Reap(asked) == 0) return Tell(outcome, true);
       const pid_t opener = SpawnQuiet(OpenFolderCommand(FolderOf(path)));
-      Tell(outcome, opener >= 0 && OpenedBy(opener));
+      if (opener < 0) return Tell(outcome, false);
+      TellAndReap(opener, outcome);
     }).detach();
     return true;
   }
@@ -132,9 +131,7 @@ class SpawningOpener : public IDesktopOpener {
   }
   static bool Watch(pid_t opener, OpenOutcome outcome) {
     if (opener < 0) return false;
-    std::thread([opener, outcome = std::move(outcome)] {
-      Tell(outcome, OpenedBy(opener));
-    }).detach();
+    std::thread([opener, outcome = std::move(outcome)] { TellAndReap(opener, outcome); }).detach();
     return true;
   }
 };
