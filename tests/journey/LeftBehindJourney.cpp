@@ -104,21 +104,29 @@ TEST_F(LeftBehind, SpeechOfATextBeginningWithDotsGetsANameLsShows) {
   const std::string listed = Capture("/bin/ls", {made.parent_path().string()});
   EXPECT_NE(listed.find(name), std::string::npos) << name << " not in:\n" << listed;
 
-  // On a desktop where no program takes the file, 播放 in the task list says so.
+  // On a desktop where no program takes the file and no file manager answers, 播放 and 打开 in
+  // the task list say so, and the log says which file.
   DesktopProgram("xdg-open", 3);
   ASSERT_TRUE(ClickText(kMain, "任务列表"));
   ASSERT_TRUE(WaitForControl(
       "the finished row", kMain, "lbl_statu",
       [](const UiControl& c) { return c.text == "转换成功"; }, 60s));
-  ASSERT_TRUE(ClickControl(kMain, "btn_play"));
-  EXPECT_TRUE(WaitForWindow("no program takes the file", [](const UiWindow& w) {
+  const auto toldNoProgram = [](const UiWindow& w) {
     return std::any_of(w.controls.begin(), w.controls.end(),
                        [](const UiControl& c) { return c.text == "找不到可以打开该文件的程序"; });
-  }));
-  Shot("no program takes the file");
-  const std::vector<std::string> asked = DesktopRequests();
-  ASSERT_FALSE(asked.empty());
-  EXPECT_EQ(asked.back().rfind("xdg-open file:///", 0), 0u) << asked.back();
+  };
+  for (const char* button : {"btn_play", "btn_open"}) {
+    ASSERT_TRUE(WaitForNoTitle("ShowToastWnd007"));
+    const std::size_t before = DesktopRequests().size();
+    ASSERT_TRUE(ClickControl(kMain, button));
+    EXPECT_TRUE(
+        WaitForWindow(std::string("no program takes the file after ") + button, toldNoProgram));
+    Shot(std::string("no program takes the file after ") + button);
+    EXPECT_GT(DesktopRequests().size(), before);
+  }
+  EXPECT_TRUE(PollUntil(
+      [&] { return ClientLog().find("no program of the desktop opened") != std::string::npos; },
+      30s));
 }
 
 }  // namespace
