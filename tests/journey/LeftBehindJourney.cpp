@@ -43,12 +43,12 @@ std::vector<fs::path> StagingFiles(const fs::path& folder) {
 class LeftBehind : public Journey {};
 
 TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTheNextStart) {
-  // Forty minutes of sound: FFmpeg is still at work when the client is killed.
+  // A hundred minutes of sound: FFmpeg is still at work well after the client is killed.
   const fs::path video = Media() / "长 视频.mkv";
   ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=blue:size=64x64:rate=1", "-f", "lavfi", "-i",
-                         "sine=frequency=440:sample_rate=8000", "-t", "2400", "-c:v", "libx264",
+                         "sine=frequency=440:sample_rate=8000", "-t", "6000", "-c:v", "libx264",
                          "-preset", "ultrafast", "-c:a", "pcm_s16le", video.string()}));
-  ASSERT_GT(Probe(video).seconds, 2000);
+  ASSERT_GT(Probe(video).seconds, 5000);
 
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(ClickText(kMain, "视频转语音"));
