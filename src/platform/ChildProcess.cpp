@@ -60,7 +60,8 @@ bool MoveTo(int fd, int target) {
 [[noreturn]] void RunChild(const ExecPlan& plan) {
   if (plan.endWithParent) {
     // A client that is killed or crashes cannot stop its children itself; the kernel does it
-    // for it. The parent may have died before this line, leaving the request without effect.
+    // for it. A parent already gone when the request was made would never send the signal:
+    // the child then ends here.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) FailInChild(plan);
     if (::getppid() != plan.parent) ::_exit(127);
   }
