@@ -272,7 +272,13 @@ std::size_t Utf8Bytes(wchar_t c) {
 
 }  // namespace
 
-std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept, std::size_t limit) {
+std::wstring VisibleNameStem(const std::wstring& name) {
+  const std::size_t start = name.find_first_not_of(L". ");
+  return start == std::wstring::npos ? std::wstring(kUnnamedStem) : name.substr(start);
+}
+
+std::wstring FitNameInBytes(const std::wstring& name, const std::wstring& kept, std::size_t limit) {
+  const std::wstring cut = VisibleNameStem(name);
   std::size_t used = 0;
   for (const wchar_t c : kept) used += Utf8Bytes(c);
   if (used > limit) return {};

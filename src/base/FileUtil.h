@@ -53,8 +53,14 @@ void FilterFilesByExtension(std::vector<std::wstring>& paths,
 // input's name, a tag and the time): the file system takes 255, and later writes add to such a
 // name the speech's ".sentence" file and the atomic writer's ".tmp-XXXXXX" beside it.
 inline constexpr std::size_t kMaxMadeUpNameBytes = 255 - 9 - 11;
-// `cut` without as many whole characters at its end as it takes for cut + kept to fit in
-// `limit` bytes of UTF-8; empty when kept alone does not fit.
+// The stem of a made-up name when nothing of its source is left: a name must never be empty.
+inline constexpr wchar_t kUnnamedStem[] = L"未命名";
+// The name without the dots and spaces it begins with: a name that begins with a dot is hidden
+// from `ls` and the file managers, and "..x" reads as a way up. kUnnamedStem when nothing is
+// left.
+std::wstring VisibleNameStem(const std::wstring& name);
+// VisibleNameStem(cut) without as many whole characters at its end as it takes for it + kept
+// to fit in `limit` bytes of UTF-8; empty when kept alone does not fit.
 std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept,
                             std::size_t limit = kMaxMadeUpNameBytes);
 // The path up to and including its last separator ('\' is read as '/'); the path unchanged

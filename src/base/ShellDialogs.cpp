@@ -37,21 +37,36 @@ bool ShowBrowseFolderDialog(void* owner, std::wstring& folder) {
   return true;
 }
 
-bool OpenFolderAndSelectFile(const std::wstring& path) {
-  if (path.empty()) return false;
+namespace {
+
+// The existing path as the desktop takes it: absolute, without doubled separators; empty for a
+// missing or empty path.
+std::string DesktopPath(const std::wstring& path) {
+  if (path.empty()) return {};
   std::string utf8 = WideToUtf8(path);
   struct stat st {};
-  if (::stat(utf8.c_str(), &st) != 0) return false;
-  // Doubled separators are collapsed; the file manager gets an absolute path.
+  if (::stat(utf8.c_str(), &st) != 0) return {};
   for (std::size_t pos = utf8.find("//"); pos != std::string::npos; pos = utf8.find("//", pos))
     utf8.erase(pos, 1);
   if (utf8.front() != '/') {
     char cwd[4096];
-    if (::getcwd(cwd, sizeof(cwd)) == nullptr) return false;
+    if (::getcwd(cwd, sizeof(cwd)) == nullptr) return {};
     const std::string base = cwd;
     utf8 = (base == "/" ? base : base + "/") + utf8;
   }
-  return platform::GetDesktopOpener().ShowItemInFolder(utf8);
+  return utf8;
+}
+
+}  // namespace
+
+bool OpenFolderAndSelectFile(const std::wstring& path, platform::OpenOutcome outcome) {
+  const std::string utf8 = DesktopPath(path);
+  return !utf8.empty() && platform::GetDesktopOpener().ShowItemInFolder(utf8, std::move(outcome));
+}
+
+bool OpenWithDesktop(const std::wstring& path, platform::OpenOutcome outcome) {
+  const std::string utf8 = DesktopPath(path);
+  return !utf8.empty() && platform::GetDesktopOpener().OpenFile(utf8, std::move(outcome));
 }
 
 bool IsWebAddress(const std::string& url) {

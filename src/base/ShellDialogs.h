@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopOpener.h"
 #include "platform/FileDialogs.h"
 
 // File and folder pickers and "show in folder", over the pickers and the opener the platform
@@ -20,8 +21,11 @@ bool ShowSaveFileDialog(void* owner, const std::vector<FileDialogFilter>& filter
 bool ShowBrowseFolderDialog(void* owner, std::wstring& folder);
 
 // Opens the file's folder in the file manager with the file selected; false for an empty or
-// missing path.
-bool OpenFolderAndSelectFile(const std::wstring& path);
+// missing path, or when no program could be started. `outcome` tells later whether the desktop
+// took it (platform/DesktopOpener.h).
+bool OpenFolderAndSelectFile(const std::wstring& path, platform::OpenOutcome outcome = {});
+// Opens the file or folder with the desktop's program for its type; the same answers.
+bool OpenWithDesktop(const std::wstring& path, platform::OpenOutcome outcome = {});
 
 // Whether the text is an http or https address with a host, free of blanks and control
 // characters: the only kind of address the client hands to the desktop's default handler.

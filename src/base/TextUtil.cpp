@@ -117,7 +117,19 @@ std::string UnescapeUnicodeToUtf8(const std::string& text) {
 
 bool CopyTextToClipboard(const std::wstring& text) {
   platform::IClipboard* clipboard = platform::GetClipboard();
-  return clipboard != nullptr && clipboard->SetText(text);
+  if (clipboard == nullptr) return false;
+  // The rich edits end their paragraphs with a lone CR, which a terminal takes as Enter and an
+  // editor shows as ^M; the desktop's clipboard text breaks lines with LF.
+  std::wstring lines;
+  lines.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\r') {
+      lines += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != L'\n') {
+      lines += L'\n';
+    }
+  }
+  return clipboard->SetText(lines);
 }
 
 int CompareNoCaseW(const wchar_t* a, const wchar_t* b, std::size_t count) {

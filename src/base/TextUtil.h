@@ -28,7 +28,8 @@ bool RemoveInvalidFileNameChars(std::wstring& text);
 // collected UTF-16 units are returned as UTF-8. Other characters pass through.
 std::string UnescapeUnicodeToUtf8(const std::string& text);
 
-// Places the text on the installed clipboard; false when there is none or it refused.
+// Places the text on the installed clipboard, its line breaks (CR, CR LF) as LF; false when
+// there is none or it refused.
 bool CopyTextToClipboard(const std::wstring& text);
 
 // Compares up to count characters without regard to case; stops after a pair of zeros.

@@ -94,6 +94,8 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task) {
 bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
   out = GetStoreTempDir() + NewFreshNumberW() + ext;
   RemoveFile(out);
+  // Noted before it exists: the audio of a long video must not outlive a killed run.
+  NoteJobFile(out);
   return true;
 }
 
@@ -109,11 +111,14 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b) {
 OutputStaging::OutputStaging(std::wstring output) : _output(std::move(output)) {
   std::wstring folder;
   GetDirOfPath(folder, _output);
-  _staging = folder + L".qvpart" + NewFreshNumberW() + ExtensionOf(_output);
+  _staging = folder + kStagingNameStart + NewFreshNumberW() + ExtensionOf(_output);
+  // Noted before FFmpeg makes it, so that a run that is killed meanwhile cannot leave it.
+  NoteJobFile(_staging);
 }
 
 OutputStaging::~OutputStaging() {
   if (!_committed) RemoveFile(_staging);
+  ForgetJobFile(_staging);
 }
 
 bool OutputStaging::Commit() {

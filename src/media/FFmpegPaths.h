@@ -37,7 +37,7 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b);
 // FFmpeg writes into a hidden name beside the output, with the output's extension so that the
 // format is still chosen from it; Commit renames it over the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
-// object.
+// object; one that a killed run left goes at the next start (base/JobFolders.h).
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);

@@ -111,6 +111,8 @@ bool IPageToolBoxBase::OnSelectFile(void* param) {
   return CPageBody::OnSelectFile(param);
 }
 
+bool IPageToolBoxBase::TakesItsFileAgain() const { return true; }
+
 bool IPageToolBoxBase::OnSrcTextChanged(void* param) {
   if (IsType(param, DUI_MSGTYPE_TEXTCHANGED)) UpdateTextLength();
   return true;
@@ -138,9 +140,10 @@ bool IPageToolBoxBase::OnCopyText(void* param) {
 }
 
 bool IPageToolBoxBase::OnClearText(void* param) {
-  if (!IsType(param, DUI_MSGTYPE_CLICK) || !_richSrcText || !_richDestText) return true;
-  _richSrcText->SetText(L"", true);
-  _richDestText->SetText(L"", true);
+  if (!IsType(param, DUI_MSGTYPE_CLICK)) return true;
+  // The recognition page has no result box; its text goes all the same.
+  if (_richSrcText) _richSrcText->SetText(L"", true);
+  if (_richDestText) _richDestText->SetText(L"", true);
   UpdateTextLength();
   return true;
 }

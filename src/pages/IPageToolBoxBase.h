@@ -42,6 +42,9 @@ class IPageToolBoxBase : public CPageBody {
   // Refused with a message while a source task or a translation runs.
   void OnDropFiles(const std::vector<std::wstring>& paths) override;
   bool OnSelectFile(void* param) override;
+  // A file is read on each offer: the same picture again repeats a recognition that failed or
+  // whose text was edited.
+  bool TakesItsFileAgain() const override;
 
   virtual bool OnSrcTextChanged(void* param);
   virtual bool OnSwitchLanguage(void* param);

@@ -1,13 +1,16 @@
 #include "platform/ChildProcess.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -16,40 +19,74 @@ extern char** environ;
 namespace platform {
 namespace {
 
-class SpawnAttributes {
- public:
-  SpawnAttributes() {
-    posix_spawnattr_init(&_attr);
-    // A parent that ignores SIGPIPE or blocks signals would pass that on; the child starts
-    // with the defaults.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&_attr, &all);
-    posix_spawnattr_setsigmask(&_attr, &none);
-    posix_spawnattr_setflags(&_attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&_attr); }
-  posix_spawnattr_t* get() { return &_attr; }
-
- private:
-  posix_spawnattr_t _attr;
-};
-
-class FileActions {
- public:
-  FileActions() { posix_spawn_file_actions_init(&_actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&_actions); }
-  posix_spawn_file_actions_t* get() { return &_actions; }
-
- private:
-  posix_spawn_file_actions_t _actions;
-};
-
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
+}
+
+// What the child needs after fork, made before it: between fork and exec only
+// async-signal-safe calls may run, since another thread may have held a lock at the fork.
+struct ExecPlan {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  const char* workingFolder = nullptr;  // null keeps the parent's
+  int input = -1;                       // becomes 0
+  int output = -1;                      // becomes 1 and 2; -1 leaves them
+  int report = -1;                      // close-on-exec; gets the errno of a failed step
+  pid_t parent = 0;
+  bool endWithParent = true;
+  int highestFd = 1024;
+};
+
+// Descriptors other code opened without close-on-exec must not reach the program.
+void MarkAllCloseOnExec(const ExecPlan& plan) {
+  if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd <= plan.highestFd; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+[[noreturn]] void FailInChild(const ExecPlan& plan) {
+  const int error = errno;
+  ssize_t ignored = ::write(plan.report, &error, sizeof(error));
+  (void)ignored;
+  ::_exit(127);
+}
+
+// dup2 onto itself would keep close-on-exec set, and exec would then close the descriptor.
+bool MoveTo(int fd, int target) {
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+[[noreturn]] void RunChild(const ExecPlan& plan) {
+  if (plan.endWithParent) {
+    // A client that is killed or crashes cannot stop its children itself; the kernel does it
+    // for it. A parent already gone when the request was made would never send the signal:
+    // the child then ends here.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) FailInChild(plan);
+    if (::getppid() != plan.parent) ::_exit(127);
+  }
+  // A parent that ignores SIGPIPE or blocks signals would pass that on; the child starts with
+  // the defaults. The mask still blocks everything, so none of the parent's handlers runs here.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &standard, nullptr);
+  if (plan.input >= 0 && !MoveTo(plan.input, 0)) FailInChild(plan);
+  if (plan.output >= 0 && (!MoveTo(plan.output, 1) || !MoveTo(plan.output, 2))) {
+    FailInChild(plan);
+  }
+  MarkAllCloseOnExec(plan);
+  if (plan.workingFolder != nullptr && ::chdir(plan.workingFolder) != 0) FailInChild(plan);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(plan.program, plan.argv, environ);
+  FailInChild(plan);
+}
+
+int HighestFd() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 65535;
+  return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536) - 1);
 }
 
 }  // namespace
@@ -72,49 +109,33 @@ int ChildProcess::Start(const ChildProcessOptions& options) {
   if (_pid > 0) return EBUSY;
   int output[2] = {-1, -1};
   int input[2] = {-1, -1};
+  int report[2] = {-1, -1};
   int devNull = -1;
   auto cleanup = [&] {
     CloseFd(output[0]);
     CloseFd(output[1]);
     CloseFd(input[0]);
     CloseFd(input[1]);
+    CloseFd(report[0]);
+    CloseFd(report[1]);
     CloseFd(devNull);
   };
-  if (options.captureOutput && ::pipe2(output, O_CLOEXEC) != 0) {
-    const int error = errno;
+  auto failWith = [&](int error) {
     cleanup();
     return error;
-  }
+  };
+  if (options.captureOutput && ::pipe2(output, O_CLOEXEC) != 0) return failWith(errno);
   if (options.inputPipe) {
-    if (::pipe2(input, O_CLOEXEC) != 0) {
-      const int error = errno;
-      cleanup();
-      return error;
-    }
+    if (::pipe2(input, O_CLOEXEC) != 0) return failWith(errno);
   } else {
     // A child reading the terminal would take the user's keys, or stop on SIGTTIN when the
     // program runs in the background.
     devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0) {
-      const int error = errno;
-      cleanup();
-      return error;
-    }
+    if (devNull < 0) return failWith(errno);
   }
-
-  FileActions actions;
-  posix_spawn_file_actions_adddup2(actions.get(), options.inputPipe ? input[0] : devNull, 0);
-  const int outputTarget = options.captureOutput ? output[1] : devNull >= 0 ? devNull : -1;
-  if (outputTarget >= 0) {
-    posix_spawn_file_actions_adddup2(actions.get(), outputTarget, 1);
-    posix_spawn_file_actions_adddup2(actions.get(), outputTarget, 2);
-  }
-  // Descriptors other code opened without close-on-exec must not reach the child either.
-  posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
-  if (!options.workingFolder.empty()) {
-    // Only the child changes folder: the process-wide folder is shared by every worker.
-    posix_spawn_file_actions_addchdir_np(actions.get(), options.workingFolder.c_str());
-  }
+  // The child writes the errno of a failed step here; exec closes it, so an empty read means
+  // the program runs.
+  if (::pipe2(report, O_CLOEXEC) != 0) return failWith(errno);
 
   std::vector<std::string> argvText;
   argvText.reserve(options.args.size() + 1);
@@ -125,13 +146,38 @@ int ChildProcess::Start(const ChildProcessOptions& options) {
   for (std::string& arg : argvText) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
-  SpawnAttributes attributes;
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, options.program.c_str(), actions.get(), attributes.get(),
-                                  argv.data(), environ);
-  if (error != 0) {
-    cleanup();
-    return error;
+  ExecPlan plan;
+  plan.program = options.program.c_str();
+  plan.argv = argv.data();
+  plan.workingFolder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
+  plan.input = options.inputPipe ? input[0] : devNull;
+  plan.output = options.captureOutput ? output[1] : devNull;
+  plan.report = report[1];
+  plan.parent = ::getpid();
+  plan.endWithParent = options.endWithParent;
+  plan.highestFd = HighestFd();
+
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &old);
+  const pid_t pid = ::fork();
+  if (pid == 0) RunChild(plan);
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return failWith(forkError);
+
+  CloseFd(report[1]);
+  int childError = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(report[0], &childError, sizeof(childError));
+  } while (got < 0 && errno == EINTR);
+  if (got > 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return failWith(got == sizeof(childError) && childError != 0 ? childError : ECHILD);
   }
   _pid = pid;
   _exited = false;

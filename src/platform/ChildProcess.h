@@ -16,11 +16,15 @@ struct ChildProcessOptions {
   std::string workingFolder;      // the child's current folder; empty keeps the parent's
   bool captureOutput = true;      // standard output and error into one pipe the parent reads
   bool inputPipe = false;         // standard input from a pipe the parent writes, else /dev/null
+  // The child is killed when the thread that started it ends, the whole program's end
+  // included, however it ends (SIGKILL, a crash): nothing it writes outlives the program.
+  bool endWithParent = true;
 };
 
 // One child process with its output pipe. Every descriptor the parent keeps is close-on-exec and
 // the child gets only 0, 1 and 2, so several children started at once never hold each other's
-// pipe ends open. The destructor kills and reaps a child that is still running.
+// pipe ends open. The destructor kills and reaps a child that is still running. Start and
+// reap a child on one thread, which outlives it.
 class ChildProcess {
  public:
   ChildProcess() = default;

@@ -1,18 +1,28 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-// Hands files and folders to the desktop's file manager. Programs are started from argv
-// vectors, never through a shell.
+// Hands files and folders to the desktop's file manager and default programs. Programs are
+// started from argv vectors, never through a shell.
 namespace platform {
+
+// Told once, on any thread, whether the desktop took what it was handed: false when the
+// program that should open it failed within its first seconds (no program for the file, no
+// file manager). A program still running after that has handed the file on.
+using OpenOutcome = std::function<void(bool opened)>;
 
 class IDesktopOpener {
  public:
   virtual ~IDesktopOpener() = default;
-  // Shows the folder of an existing file (absolute UTF-8 path) with the file selected.
-  // Returns once the request is handed off; the file manager opens on its own.
-  virtual bool ShowItemInFolder(const std::string& path) = 0;
+  // Shows the folder of an existing file (absolute UTF-8 path) with the file selected. False
+  // when no program could be started for it (`outcome` is then never told); otherwise the
+  // request is handed off and `outcome` told later.
+  virtual bool ShowItemInFolder(const std::string& path, OpenOutcome outcome) = 0;
+  // Opens an existing file or folder (absolute UTF-8 path) with the desktop's program for its
+  // type; the same answers as ShowItemInFolder.
+  virtual bool OpenFile(const std::string& path, OpenOutcome outcome) = 0;
   // Opens a web address in the default browser. The caller has checked that it is one.
   virtual bool OpenUrl(const std::string& url) = 0;
 };
@@ -27,6 +37,8 @@ void SetDesktopOpener(IDesktopOpener* opener);
 std::vector<std::string> ShowItemsCommand(const std::string& path);
 // The argv that opens a folder in the default file manager.
 std::vector<std::string> OpenFolderCommand(const std::string& folder);
+// The argv that opens a file with the default program for its type.
+std::vector<std::string> OpenFileCommand(const std::string& path);
 
 // The argv that opens a web address in the default browser.
 std::vector<std::string> OpenUrlCommand(const std::string& url);

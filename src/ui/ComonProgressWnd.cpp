@@ -1,12 +1,10 @@
 #include "ui/ComonProgressWnd.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "duilib/UIDelegate.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIProgress.h"
 #include "duilib/UITabLayout.h"
+#include "ui/PageShell.h"
 
 CComonProgressWnd::CComonProgressWnd(const std::wstring& actionText) : _actionText(actionText) {
   SetClassAndTitle(L"ProgressWndClass007", L"ProgressWnd007");
@@ -88,7 +86,7 @@ DuiLib::LRESULT CComonProgressWnd::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPAR
 bool CComonProgressWnd::OnOpenClick(void* param) {
   const auto* msg = static_cast<DuiLib::TNotifyUI*>(param);
   if (!msg || msg->sType != DUI_MSGTYPE_CLICK || _isClosing) return true;
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(_openPath)));
+  GetPageShell().OpenPath(_openPath);
   BasePopWnd::ClosePopup(1);
   return true;
 }

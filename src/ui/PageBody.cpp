@@ -227,7 +227,12 @@ bool CPageBody::PickFolder(std::wstring& folder) {
   return ShowBrowseFolderDialog(owner, folder) && !folder.empty();
 }
 
+bool CPageBody::TakesItsFileAgain() const { return false; }
+
 bool CPageBody::AddOnePath(const std::wstring& path, const PageFileRule& rule) {
+  if (!rule.manyFiles && TakesItsFileAgain() && HasFilePath(path) && RegularFileExists(path)) {
+    ClearFileRecords();
+  }
   ToolFileInfoPtr record = MakeFileRecord(path, rule.fileKind);
   if (!record) return false;
   if (!rule.manyFiles) ClearFileRecords();

@@ -152,6 +152,9 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
 
   // A new record for an existing file not listed yet, not added; null otherwise.
   ToolFileInfoPtr MakeFileRecord(const std::wstring& path, int fileKind) const;
+  // Whether a one-file page takes the file it holds when it is offered again, as a fresh file;
+  // the base refuses it, as a list already holding it.
+  virtual bool TakesItsFileAgain() const;
   bool OnUnitProgressNotify(void* param);
   // The player control's callbacks; user is the page.
   static void PlayerEventProc(int eventId, void* user);

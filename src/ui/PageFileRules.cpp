@@ -155,7 +155,7 @@ struct NameParts {
 };
 
 NameParts SplitOutputName(const std::wstring& sourcePath, const std::wstring& tag) {
-  if (sourcePath.empty()) return {tag, {}};
+  if (sourcePath.empty()) return {VisibleNameStem(tag), {}};
   NameParts parts{FileNamePart(sourcePath), {}};
   std::wstring& name = parts.stem;
   const std::wstring ext = ExtensionOf(sourcePath);
@@ -172,6 +172,7 @@ NameParts SplitOutputName(const std::wstring& sourcePath, const std::wstring& ta
     parts.after = L"(" + lower + L")";
   }
   if (!tag.empty()) parts.after += L"_" + tag;
+  parts.stem = VisibleNameStem(parts.stem);
   return parts;
 }
 

@@ -102,4 +102,39 @@ TEST_F(JobFolderCleanup, TheNextStartTakesWhatAKilledRunLeft) {
   EXPECT_TRUE(fs::exists(out.path() / "录音转文字" / "tmp" / "notes" / "keep.txt"));
 }
 
+TEST_F(JobFolderCleanup, TheNextStartTakesTheFilesAKilledRunsFFmpegWasWriting) {
+  const fs::path output = out.path() / "视频转音频" / "会议(mp4)_12月15日00时45分06秒.mp3";
+  const pid_t run = ::fork();
+  if (run == 0) {
+    // Killed while FFmpeg writes the output's staging file and a video's audio for recognition:
+    // no destructor and no exit of its own run.
+    StartLogic();
+    PrepareOutputFile(platform::Utf8ToWideString(output.string()));
+    auto* staging = new OutputStaging(platform::Utf8ToWideString(output.string()));
+    testing_support::WriteBytes(WideToUtf8Path(staging->Path()), "part of the audio");
+    std::wstring audio;
+    MakeStoreTempFile(L".mp3", audio);
+    testing_support::WriteBytes(WideToUtf8Path(audio), "the video's audio");
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto left = [&] {
+    std::vector<std::string> names;
+    for (const fs::path& folder :
+         {output.parent_path(), fs::path(WideToUtf8Path(GetStoreTempDir()))}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+      }
+    }
+    return names;
+  };
+  ASSERT_EQ(left().size(), 2u);
+  out.Write("视频转音频/.qvpart77.mp3", "nobody noted this one");
+
+  StartLogic();
+  EXPECT_EQ(left(), std::vector<std::string>{".qvpart77.mp3"});
+}
+
 }  // namespace

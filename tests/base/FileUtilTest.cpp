@@ -223,7 +223,12 @@ TEST(FileUtil, FitNameInBytesCutsWholeCharactersAtTheEnd) {
       {L"é😀x", L"_", 5, L"é"},
       {L"é😀x", L"_", 7, L"é😀"},
       {L"abc", L"(wav)_12月15日00时45分06秒.txt", 10, L""},
-      {L"", L".txt", 255, L""},
+      // A made-up name is never hidden and never without a stem.
+      {L"", L".txt", 255, L"未命名"},
+      {L"...然后他笑了。", L"_x.mp3", 255, L"然后他笑了。"},
+      {L" .. .bashrc", L"_x", 255, L"bashrc"},
+      {L". .", L"_x", 255, L"未命名"},
+      {L"a.b ", L"_x", 255, L"a.b "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FitNameInBytes(c.cut, c.kept, c.limit), c.fitted)

@@ -129,6 +129,19 @@ TEST(TextUtil, CopyTextToClipboardKeepsEveryCharacter) {
   platform::SetClipboard(&fake);
   EXPECT_TRUE(CopyTextToClipboard(L"\u4E2D\U0001F600\uD55C"));
   EXPECT_EQ(fake.last, L"\u4E2D\U0001F600\uD55C");
+  // The rich edits' paragraph ends become the desktop's line feeds.
+  const struct {
+    const wchar_t* in;
+    const wchar_t* out;
+  } breaks[] = {
+      {L"line one\rline two", L"line one\nline two"},
+      {L"a\r\nb\nc\r", L"a\nb\nc\n"},
+      {L"\r\r\n\n", L"\n\n\n"},
+  };
+  for (const auto& c : breaks) {
+    EXPECT_TRUE(CopyTextToClipboard(c.in));
+    EXPECT_EQ(fake.last, c.out);
+  }
   fake.accept = false;
   EXPECT_FALSE(CopyTextToClipboard(L"x"));
   platform::SetClipboard(nullptr);

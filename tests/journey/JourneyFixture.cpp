@@ -45,18 +45,6 @@ std::string ReadFile(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Polls `done` until it holds or the bound passed: the client is another process that tells
-// the test nothing, so asking again is the only way to know.
-template <class F>
-bool PollUntil(F done, std::chrono::milliseconds bound) {
-  const auto end = std::chrono::steady_clock::now() + bound;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(100ms);
-  }
-}
-
 }  // namespace
 
 void Journey::SetUp() {
@@ -66,17 +54,20 @@ void Journey::SetUp() {
   fs::permissions(_home / "run", fs::perms::owner_all, fs::perm_options::replace);
   ASSERT_TRUE(x.StartSessionBus((_home / "run").string())) << "no session bus (dbus-daemon)";
   _probe = (_root.path() / "ui.sock").string();
-  const fs::path desktop = _root.path() / "desktop";
-  fs::create_directories(desktop);
-  const std::string record = (_root.path() / "desktop-requests.txt").string();
-  for (const auto& [name, answer] : {std::pair{"xdg-open", 0}, std::pair{"dbus-send", 1}}) {
-    std::ofstream(desktop / name) << "#!/bin/sh\nprintf '%s' \"$(basename \"$0\")\" >> '" << record
-                                  << "'\nprintf ' %s' \"$@\" >> '" << record << "'\necho >> '"
-                                  << record << "'\nexit " << answer << "\n";
-    fs::permissions(desktop / name, fs::perms::owner_all, fs::perm_options::replace);
-  }
+  fs::create_directories(_root.path() / "desktop");
+  DesktopProgram("xdg-open", 0);
+  DesktopProgram("dbus-send", 1);
   service = std::make_unique<standin::StandinProcess>(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(service->Ready()) << service->Output();
+}
+
+void Journey::DesktopProgram(const std::string& name, int answer) {
+  const fs::path program = _root.path() / "desktop" / name;
+  const std::string record = (_root.path() / "desktop-requests.txt").string();
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$(basename \"$0\")\" >> '" << record
+                         << "'\nprintf ' %s' \"$@\" >> '" << record << "'\necho >> '" << record
+                         << "'\nexit " << answer << "\n";
+  fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 void Journey::TearDown() {
@@ -150,6 +141,17 @@ int Journey::WaitForClientExit(std::chrono::milliseconds bound) {
   ::close(_clientPidFd);
   _clientPidFd = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+bool Journey::KillClientWith(int signal) {
+  if (_client <= 0) return false;
+  ::kill(_client, signal);
+  int status = 0;
+  const bool ended = ::waitpid(_client, &status, 0) == _client;
+  _client = -1;
+  ::close(_clientPidFd);
+  _clientPidFd = -1;
+  return ended && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
 bool Journey::ClientRunning() const {

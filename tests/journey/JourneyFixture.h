@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "journey/UiProbe.h"
@@ -21,6 +22,18 @@ namespace journey {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// Polls `done` until it holds or the bound passed: the client is another process that tells
+// the test nothing, so asking again is the only way to know.
+template <class F>
+bool PollUntil(F done, std::chrono::milliseconds bound) {
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+}
 
 // One journey: an X server, the local service program and the real client, all its own, with a
 // home folder whose name has CJK characters and a space, as some users' have. Every step that
@@ -40,6 +53,9 @@ class Journey : public ::testing::Test {
   int WaitForClientExit(std::chrono::milliseconds bound = 60s);
   // False once the client has ended (a crash included).
   bool ClientRunning() const;
+  // Ends the client with the signal, as the system or a crash does, without a word to it; true
+  // once it has ended by that signal.
+  bool KillClientWith(int signal);
 
   // The windows as the client laid them out now.
   std::vector<UiWindow> Windows() const;
@@ -102,6 +118,9 @@ class Journey : public ::testing::Test {
   // no desktop, so stand-ins of "xdg-open" and "dbus-send" on the client's PATH write them down;
   // the file manager is taken as absent from the session bus.
   std::vector<std::string> DesktopRequests() const;
+  // Makes the stand-in of that desktop program end with `answer` from now on: 0 for done; for
+  // "xdg-open" 3 when no program takes the file, for "dbus-send" 1 when no file manager answers.
+  void DesktopProgram(const std::string& name, int answer);
 
   fs::path Home() const { return _home; }
   fs::path UserFolder() const { return _home / "data" / "qvdxVuzad"; }

@@ -293,6 +293,54 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
   EXPECT_FALSE(FileButtonShown(ocr));
 }
 
+// 复制文字 and 清空 on the recognition page, which has no result box: the copy breaks lines
+// with LF, and clearing empties the text and its count.
+TEST_F(ImagePagesGuiTest, TheRecognisedTextIsCopiedWithLineFeedsAndCleared) {
+  RecogniseText(ocr, {"line one", "line two"});
+  ASSERT_EQ(ocr->GetSourceText(), L"line one\rline two");
+  Click(ocr, L"btn_copy_text");
+  EXPECT_EQ(clipboard.text, L"line one\nline two");
+  EXPECT_EQ(notices.toasts, std::vector<std::wstring>{L"已复制到剪贴板"});
+
+  Click(ocr, L"btn_clear_text");
+  EXPECT_EQ(ocr->GetSourceText(), L"");
+  EXPECT_EQ(std::wstring(Sub<CLabelUI>(ocr, L"lbl_text_len")->GetText().GetData()),
+            TextLengthLabel(0, 3000));
+}
+
+// The picture shown, chosen again, is read again: after no text was found, and after its text
+// was edited.
+TEST_F(ImagePagesGuiTest, ThePictureChosenAgainIsRecognisedAgain) {
+  pagestest::ScriptedDialogs dialogs;
+  for (IPageToolBoxBase* page : Pages()) {
+    SCOPED_TRACE(page->GetPageKind());
+    const std::wstring path = Picture("same.png");
+    const auto choose = [&] {
+      dialogs.openPaths = {path};
+      TNotifyUI click;
+      click.sType = DUI_MSGTYPE_CLICK;
+      click.pSender = Sub(page, L"btn_select_file_1");
+      page->OnSelectFile(&click);
+      ASSERT_TRUE(duitest::RunUntil([&] { return !page->IsSourceTaskRunning(); }, kBound));
+    };
+    RecogniseText(page, {"旧的文字"});
+    cloud.SetOcrLines({});
+    notices.toasts.clear();
+    const std::size_t before = OcrCalls();
+    choose();
+    EXPECT_EQ(notices.toasts, std::vector<std::wstring>{kNoTextInImage});
+
+    cloud.SetOcrLines({"这次识别到了"});
+    choose();
+    EXPECT_EQ(page->GetSourceText(), L"这次识别到了");
+
+    SetSource(page, L"用户改过的文字");
+    choose();
+    EXPECT_EQ(page->GetSourceText(), L"这次识别到了");
+    EXPECT_EQ(OcrCalls(), before + 3);
+  }
+}
+
 TEST_F(ImagePagesGuiTest, AFileOfferedWhileARecognitionRunsIsRefused) {
   pagestest::ScriptedDialogs dialogs;
   for (IPageToolBoxBase* page : Pages()) {
@@ -377,7 +425,7 @@ TEST_F(ImagePagesGuiTest, TranslationSendsTheShownLanguagesAndFillsTheResultBox)
   Click(translate, L"btn_copy_text");
   EXPECT_EQ(clipboard.text, L"안녕하세요 señor ção 你好");
   Click(translate, L"btn_copy_dest_text");
-  EXPECT_EQ(clipboard.text, L"[en>zh] 你好\r世界");
+  EXPECT_EQ(clipboard.text, L"[en>zh] 你好\n世界");
   EXPECT_EQ(notices.toasts, std::vector<std::wstring>(2, L"已复制到剪贴板"));
 
   Click(translate, L"btn_clear_text");

@@ -190,10 +190,11 @@ TEST_F(TranslatePagesGuiTest, TextIsTranslatedBetweenTheChosenLanguagesAndEither
   EXPECT_TRUE(EventQueued("text_translation"));
   EXPECT_TRUE(EventQueued("text_translation_success"));
 
+  // The boxes break lines with CR; pasted elsewhere, lines break with LF.
   Click(text, L"btn_copy_dest_text");
-  EXPECT_EQ(clipboard.text, L"Olá ñ ç 안녕\rHello");
+  EXPECT_EQ(clipboard.text, L"Olá ñ ç 안녕\nHello");
   Click(text, L"btn_copy_text");
-  EXPECT_EQ(clipboard.text, L"你好\r世界");
+  EXPECT_EQ(clipboard.text, L"你好\n世界");
   EXPECT_EQ(std::count(notices.toasts.begin(), notices.toasts.end(), L"已复制到剪贴板"), 2);
 
   Click(text, L"btn_clear_text");
@@ -237,8 +238,8 @@ TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {
     const std::size_t callsBefore = maker.Calls("home/translation").size();
     const int startsBefore = jobs.starts;
     TranslateAndWait(text);
-    ASSERT_TRUE(
-        duitest::RunUntil([&] { return !c.sent || jobs.Tasks().GetTaskCount() == 0; }, kTranslateBound));
+    ASSERT_TRUE(duitest::RunUntil([&] { return !c.sent || jobs.Tasks().GetTaskCount() == 0; },
+                                  kTranslateBound));
     EXPECT_EQ(jobs.starts - startsBefore, c.sent ? 1 : 0);
     if (c.sent) {
       ASSERT_EQ(maker.Calls("home/translation").size(), callsBefore + 1);
@@ -323,7 +324,8 @@ TEST_F(TranslatePagesGuiTest, WordDocumentTextThenItsTranslation) {
   Show(doc);
   EXPECT_EQ(Pane(), IPageToolBoxBase::kPaneStart);
   Click(doc, L"btn_select_file");
-  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
+  ASSERT_TRUE(
+      duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
   EXPECT_EQ(SourceText(doc), L"第一段\rsecond\r");
   EXPECT_TRUE(FileButtonShown());
   EXPECT_EQ(maker.Calls("office/read").back().Part("file")->data, "PK\x03\x04 word bytes");
@@ -338,7 +340,8 @@ TEST_F(TranslatePagesGuiTest, WordDocumentTextThenItsTranslation) {
   maker.Succeed("office/read", DocumentLines({std::string(7999, 'x')}));
   shell.boxes.clear();
   Drop(Write("exact.docx", std::string(kDocumentFileLimit, 'd')));
-  ASSERT_TRUE(duitest::RunUntil([this] { return SourceText(doc).size() == 8000; }, kTranslateBound));
+  ASSERT_TRUE(
+      duitest::RunUntil([this] { return SourceText(doc).size() == 8000; }, kTranslateBound));
   ASSERT_EQ(shell.boxes.size(), 1u);
   EXPECT_NE(LastBox().find(L"5000"), std::wstring::npos);
 }
@@ -393,7 +396,8 @@ TEST_F(TranslatePagesGuiTest, FilesOfferedWhileADocumentIsReadAreRefusedAndLateA
   EXPECT_EQ(jobs.starts, 1);
 
   gate->Open({"第一个文档"});
-  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
+  ASSERT_TRUE(
+      duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
   EXPECT_EQ(SourceText(doc), L"第一个文档\r");
 
   // The user moves on to a text file; an answer of the earlier reading that comes after it

@@ -1,7 +1,12 @@
 #include "platform/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -76,6 +81,80 @@ TEST(ChildProcess, ADestroyedChildObjectLeavesNoRunningProcess) {
     pid = child.Pid();
   }
   EXPECT_NE(::kill(pid, 0), 0);  // reaped, so not even a zombie is left
+}
+
+// A program of its own starts `sleep 600` and hands its pid over, then dies by the signal
+// without a word to the child, as a killed or crashed client does.
+pid_t ChildOfADyingProgram(int sig, bool endWithParent, pid_t& program) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  program = ::fork();
+  if (program == 0) {
+    ::close(pipeEnds[0]);
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    auto* child = new ChildProcess();  // never destroyed: the program does not end itself
+    platform::ChildProcessOptions options;
+    options.program = "/bin/sleep";
+    options.args = {"600"};
+    options.endWithParent = endWithParent;
+    const pid_t pid = child->Start(options) == 0 ? child->Pid() : -1;
+    if (::write(pipeEnds[1], &pid, sizeof pid) != sizeof pid) ::_exit(2);
+    ::raise(sig);
+    ::_exit(3);
+  }
+  ::close(pipeEnds[1]);
+  pid_t pid = -1;
+  if (::read(pipeEnds[0], &pid, sizeof pid) != sizeof pid) pid = -1;
+  ::close(pipeEnds[0]);
+  return pid;
+}
+
+TEST(ChildProcess, AChildEndsWithTheProgramThatStartedItHoweverItEnds) {
+  const struct {
+    int sig;
+    bool endWithParent;
+    bool ends;
+  } cases[] = {
+      {SIGKILL, true, true},
+      {SIGSEGV, true, true},
+      {SIGTERM, true, true},
+      // The desktop's opener keeps the file's program open after the client is gone.
+      {SIGKILL, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "signal " << c.sig << ", endWithParent " << c.endWithParent);
+    pid_t program = -1;
+    const pid_t child = ChildOfADyingProgram(c.sig, c.endWithParent, program);
+    ASSERT_GT(child, 0);
+    const int childFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    ASSERT_GE(childFd, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(program, &status, 0), program);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), c.sig);
+    // The orphan is not ours to reap; its pidfd turns readable once it has ended. A child that
+    // outlives its program sleeps for ten minutes, far beyond this bound.
+    pollfd ended{childFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, c.ends ? 60000 : 200), c.ends ? 1 : 0);
+    if (!c.ends) ::kill(child, SIGKILL);
+    ::close(childFd);
+  }
+}
+
+TEST(ChildProcess, AFailedStartSaysWhy) {
+  ChildProcess child;
+  platform::ChildProcessOptions options;
+  options.program = "/no/such/program";
+  EXPECT_EQ(child.Start(options), ENOENT);
+  options.program = "/bin/true";
+  options.workingFolder = "/no/such/folder";
+  EXPECT_EQ(child.Start(options), ENOENT);
+  options.workingFolder.clear();
+  EXPECT_EQ(child.Start(options), 0);
+  ASSERT_TRUE(child.WaitForExit(std::chrono::seconds(30)));
+  EXPECT_EQ(child.ExitCode(), 0);
 }
 
 }  // namespace

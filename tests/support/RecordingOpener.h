@@ -10,8 +10,14 @@ namespace testing_support {
 // Records what is handed to the desktop; nothing is shown or opened.
 class RecordingOpener : public platform::IDesktopOpener {
  public:
-  bool ShowItemInFolder(const std::string& path) override {
+  bool ShowItemInFolder(const std::string& path, platform::OpenOutcome outcome) override {
     shown.push_back(path);
+    if (outcome) outcome(true);
+    return true;
+  }
+  bool OpenFile(const std::string& path, platform::OpenOutcome outcome) override {
+    files.push_back(path);
+    if (outcome) outcome(true);
     return true;
   }
   bool OpenUrl(const std::string& url) override {
@@ -19,6 +25,7 @@ class RecordingOpener : public platform::IDesktopOpener {
     return true;
   }
   std::vector<std::string> shown;
+  std::vector<std::string> files;
   std::vector<std::string> opened;
 };
 

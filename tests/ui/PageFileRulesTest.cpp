@@ -120,8 +120,17 @@ TEST(PageFileRules, OutputNameParts) {
       {L"/v/a.mp4_b.mp4", L"", L"a.mp4_b(mp4)"},
       {L"/v/clip.mp4.v2.mp4", L"", L"clip.mp4.v2(mp4)"},
       {L"", L"tag", L"tag"},
-      {L"", L"", L""},
       {L"/视频/会议 记录.Wav", L"", L"会议 记录(wav)"},
+      // Names that begin with a dot are hidden: the dots and spaces at the start go, and a
+      // name with nothing else gets a stem of its own.
+      {L"", L"...然后他笑", L"然后他笑"},
+      {L"", L".NET平", L"NET平"},
+      {L"", L"..x稿件", L"x稿件"},
+      {L"", L"", L"未命名"},
+      {L"", L"...", L"未命名"},
+      {L"/v/ .hidden.mp4", L"", L"hidden(mp4)"},
+      {L"/v/.mp4", L"", L"未命名(mp4)"},
+      {L"/v/.bashrc", L"", L"未命名(bashrc)"},
   };
   for (const auto& c : cases) EXPECT_EQ(OutputNamePart(c.source, c.tag), c.part) << c.source;
 }

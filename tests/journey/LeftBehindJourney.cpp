@@ -1,0 +1,133 @@
+// What a conversion leaves where a person looks: nothing of a run that was killed midway,
+// output names that `ls` and the file managers show, and a word when nothing can open them.
+#include "journey/JourneyFixture.h"
+
+#include <signal.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+
+// The processes whose command line names the text, as "pid command line".
+std::vector<std::string> ProcessesNaming(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(in)), {});
+    if (command.find(text) == std::string::npos) continue;
+    for (char& c : command) c = c == '\0' ? ' ' : c;
+    found.push_back(pid + " " + command);
+  }
+  return found;
+}
+
+// FFmpeg's hidden staging files in the folder and below.
+std::vector<fs::path> StagingFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename().string().rfind(".qvpart", 0) == 0) files.push_back(it->path());
+  }
+  return files;
+}
+
+class LeftBehind : public Journey {};
+
+TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTheNextStart) {
+  // A hundred minutes of sound: FFmpeg is still at work well after the client is killed.
+  const fs::path video = Media() / "长 视频.mkv";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=blue:size=64x64:rate=1", "-f", "lavfi", "-i",
+                         "sine=frequency=440:sample_rate=8000", "-t", "6000", "-c:v", "libx264",
+                         "-preset", "ultrafast", "-c:a", "pcm_s16le", video.string()}));
+  ASSERT_GT(Probe(video).seconds, 5000);
+
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(ClickText(kMain, "视频转语音"));
+  ASSERT_TRUE(WaitForControl("page 视频转语音", kMain, "btn_select_file_1",
+                             [](const UiControl& c) { return c.text == "添加视频文件"; }));
+  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
+  ASSERT_TRUE(AnswerFileDialog(video));
+  ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
+                             [](const UiControl& c) { return c.text == "长 视频.mkv"; }));
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  // The first start installs the media plug-in behind a modal progress box.
+  ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
+
+  const fs::path output = DefaultOutputFolder();
+  ASSERT_TRUE(PollUntil([&] { return !StagingFiles(output).empty(); }, 120s))
+      << Shot("FFmpeg writes its part");
+  ASSERT_FALSE(ProcessesNaming(video.string()).empty()) << "FFmpeg finished already";
+  ASSERT_TRUE(KillClientWith(SIGKILL));
+
+  // FFmpeg ends with its client instead of finishing a hidden part for nobody.
+  EXPECT_TRUE(PollUntil([&] { return ProcessesNaming(video.string()).empty(); }, 10s))
+      << ::testing::PrintToString(ProcessesNaming(video.string()));
+
+  // The next start takes the part away; nothing of the conversion is left.
+  ASSERT_TRUE(StartClient());
+  EXPECT_EQ(StagingFiles(output), std::vector<fs::path>{});
+  EXPECT_EQ(FilesWithExtension(output, ".mp3"), std::vector<fs::path>{});
+  EXPECT_EQ(ProcessesNaming(video.string()), std::vector<std::string>{});
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+}
+
+TEST_F(LeftBehind, SpeechOfATextBeginningWithDotsGetsANameLsShows) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(PasteIntoEditor(kMain, "...然后他笑了。"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+
+  // The finished file, whatever its name: hidden or not, but no staging file.
+  const fs::path folder = DefaultOutputFolder();
+  fs::path made;
+  PollUntil(
+      [&] {
+        for (const fs::path& file : FilesWithExtension(folder, ".mp3")) {
+          if (file.filename().string().rfind(".qvpart", 0) != 0) made = file;
+        }
+        return !made.empty();
+      },
+      240s);
+  ASSERT_FALSE(made.empty()) << Shot("speech converted");
+  const std::string name = made.filename().string();
+  EXPECT_EQ(name.rfind("然后", 0), 0u) << name;
+  // What a person sees of the folder.
+  const std::string listed = Capture("/bin/ls", {made.parent_path().string()});
+  EXPECT_NE(listed.find(name), std::string::npos) << name << " not in:\n" << listed;
+
+  // On a desktop where no program takes the file and no file manager answers, 播放 and 打开 in
+  // the task list say so, and the log says which file.
+  DesktopProgram("xdg-open", 3);
+  ASSERT_TRUE(ClickText(kMain, "任务列表"));
+  ASSERT_TRUE(WaitForControl(
+      "the finished row", kMain, "lbl_statu",
+      [](const UiControl& c) { return c.text == "转换成功"; }, 60s));
+  const auto toldNoProgram = [](const UiWindow& w) {
+    return std::any_of(w.controls.begin(), w.controls.end(),
+                       [](const UiControl& c) { return c.text == "找不到可以打开该文件的程序"; });
+  };
+  for (const char* button : {"btn_play", "btn_open"}) {
+    ASSERT_TRUE(WaitForNoTitle("ShowToastWnd007"));
+    const std::size_t before = DesktopRequests().size();
+    ASSERT_TRUE(ClickControl(kMain, button));
+    EXPECT_TRUE(
+        WaitForWindow(std::string("no program takes the file after ") + button, toldNoProgram));
+    Shot(std::string("no program takes the file after ") + button);
+    EXPECT_GT(DesktopRequests().size(), before);
+  }
+  EXPECT_TRUE(PollUntil(
+      [&] { return ClientLog().find("no program of the desktop opened") != std::string::npos; },
+      30s));
+}
+
+}  // namespace
+}  // namespace journey
