@@ -85,13 +85,8 @@ class MainWndSizes : public TtsGuiTest {
     PageRegistry::InstallSkinClasses();
     RegisterTtsControls();
     RegisterPagesControls();
-    wnd = std::make_unique<MainWnd>(host);
-    host.browsersClosed = [this] {
-      wnd->SetBrowsersClosed();
-      wnd->FinishExit();
-    };
-    ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
-    wnd->ShowWindow(true, true);
+    wnd = pagestest::OpenMainWnd(host);
+    ASSERT_NE(wnd, nullptr);
     page = dynamic_cast<CPageTextToAudio*>(wnd->GetPageOfTool(0));
     ASSERT_NE(page, nullptr);
   }
