@@ -11,6 +11,7 @@
 #include "TtsGuiSupport.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIScrollBar.h"
+#include "duilib/UITreeView.h"
 #include "pages/MainWnd.h"
 #include "pages/MainWndTestHost.h"
 #include "pages/PagesControls.h"
@@ -118,7 +119,7 @@ TEST_F(MainWndSizes, EveryToolIsWholeAndClearOfItsNeighboursAtEverySize) {
     ASSERT_EQ(wnd->GetHWND()->width(), size.cx);
     ASSERT_EQ(wnd->GetHWND()->height(), size.cy);
     // The navigation shows every tool without scrolling.
-    auto* tree = static_cast<CContainerUI*>(Find(L"tree_tool")->GetInterface(L"Container"));
+    auto* tree = static_cast<CTreeViewUI*>(Find(L"tree_tool")->GetInterface(L"TreeView"));
     ASSERT_NE(tree, nullptr);
     EXPECT_FALSE(tree->GetVerticalScrollBar() && tree->GetVerticalScrollBar()->IsVisible()) << at;
     std::vector<CControlUI*> shown;
@@ -153,6 +154,21 @@ TEST_F(MainWndSizes, EveryToolIsWholeAndClearOfItsNeighboursAtEverySize) {
   // The guides were on show all along.
   EXPECT_TRUE(Find(L"guide_go_try_listen")->IsVisible());
   EXPECT_TRUE(Find(L"guide_go_sel_anchor")->IsVisible());
+}
+
+// An advert under the navigation takes the room of two tools in the shortest window: the tools
+// scroll, down to the last.
+TEST_F(MainWndSizes, TheNavigationScrollsToItsLastToolWhenAnAdvertTakesRoom) {
+  Find(L"ver_adv_menu")->SetVisible(true);
+  Resize(1000, 640);
+  auto* tree = static_cast<CTreeViewUI*>(Find(L"tree_tool")->GetInterface(L"TreeView"));
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->GetVerticalScrollBar() && tree->GetVerticalScrollBar()->IsVisible());
+  tree->SetScrollPos(SIZE{0, tree->GetScrollRange().cy});
+  wnd->GetPaintManager().UpdateLayout();
+  CControlUI* last = wnd->FindToolNode(9);
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(Inside(last->GetPos(), tree->GetPos())) << Describe(last) << " in " << Describe(tree);
 }
 
 // 导入文本文件, 任务列表, 专业配音, 输入文字: the bubble over the listen button comes back with
