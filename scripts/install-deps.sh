@@ -21,6 +21,8 @@ packages=(
   # user interface and browser
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   qt6-tools-dev qt6-svg-dev
+  # Qt's own texts in Chinese: the file pickers, message boxes and edit menus
+  qt6-translations-l10n
   libgl-dev libxcb1-dev fonts-noto-cjk xvfb xauth xcompmgr
   # journeys: real X input and the clipboard a person pastes from
   libx11-dev libxtst-dev xclip

@@ -154,6 +154,14 @@ void CContainerUI::SetInternVisible(bool bVisible) {
   for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
 }
 
+// The children follow as they do a hidden container: a container shown again while kept out
+// by this hid its children, and they would stay hidden inside it once it is let back in.
+void CContainerUI::SetSearcherVisible(bool bVisible) {
+  if (m_bSearcherVisible == bVisible) return;
+  CControlUI::SetSearcherVisible(bVisible);
+  for (CControlUI* c : m_items) c->SetInternVisible(IsVisible());
+}
+
 void CContainerUI::SetEnabled(bool bEnable) {
   CControlUI::SetEnabled(bEnable);
   for (CControlUI* c : m_items) c->SetEnabled(bEnable);

@@ -46,6 +46,7 @@ class CContainerUI : public CControlUI {
 
   void SetVisible(bool bVisible = true) override;
   void SetInternVisible(bool bVisible = true) override;
+  void SetSearcherVisible(bool bVisible) override;
   void SetEnabled(bool bEnable = true) override;
   void SetMouseEnabled(bool bEnable = true) override;
   void DoEvent(TEventUI& event) override;

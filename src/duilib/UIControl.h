@@ -102,7 +102,7 @@ class CControlUI {
   // Visibility imposed by a parent (a tab page not selected, a collapsed tree node).
   virtual void SetInternVisible(bool bVisible = true);
   // A second visibility bit that search filters own, so they never undo a window's own hiding.
-  void SetSearcherVisible(bool bVisible);
+  virtual void SetSearcherVisible(bool bVisible);
   virtual bool IsEnabled() const { return m_bEnabled; }
   virtual void SetEnabled(bool bEnable = true);
   virtual bool IsMouseEnabled() const { return m_bMouseEnabled; }

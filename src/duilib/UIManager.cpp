@@ -187,16 +187,48 @@ const QFont& CPaintManagerUI::GetFont(int index) const {
   return it == d->fonts.end() ? d->defaultFont : it->second;
 }
 
-const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path) {
+namespace {
+
+// "dir/name@2x.png" for "dir/name.png"; empty for a name without an extension.
+CDuiString DoubleSizeName(const CDuiString& path) {
+  const std::wstring& name = path;
+  const size_t dot = name.find_last_of(L'.');
+  const size_t slash = name.find_last_of(L"/\\");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  return CDuiString(name.substr(0, dot) + L"@2x" + name.substr(dot));
+}
+
+bool LoadPixmap(const CDuiString& path, QPixmap& pix) {
+  std::string bytes;
+  return CPaintManagerUI::LoadResourceFile(path, bytes) &&
+         pix.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<uint>(bytes.size()));
+}
+
+}  // namespace
+
+const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path, double scale) {
   UIResources& r = UIResources::Get();
+  if (scale > 1.0) {
+    // An icon enlarged to the screen's scale is soft beside text drawn at it.
+    const CDuiString doubled = DoubleSizeName(path);
+    const QString key = QString::fromStdString(CResourcePackage::NormalizePath(doubled));
+    if (!key.isEmpty() && !r.absentDoubles.contains(key)) {
+      auto it = r.images.find(key);
+      if (it != r.images.end()) return &it.value();
+      QPixmap pix;
+      if (LoadPixmap(doubled, pix)) {
+        pix.setDevicePixelRatio(2.0);
+        return &r.images.insert(key, pix).value();
+      }
+      r.absentDoubles.insert(key);
+    }
+  }
   const QString key = QString::fromStdString(CResourcePackage::NormalizePath(path));
   auto it = r.images.find(key);
   if (it != r.images.end()) return &it.value();
-  std::string bytes;
   QPixmap pix;
-  if (!LoadResourceFile(path, bytes) ||
-      !pix.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                        static_cast<uint>(bytes.size()))) {
+  if (!LoadPixmap(path, pix)) {
     // Still looked for at the next paint: a picture the program writes later (an avatar, an
     // advert) is shown once it is there.
     if (!r.missingImages.contains(key)) {
@@ -211,16 +243,18 @@ const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path) {
 
 void CPaintManagerUI::RemoveImage(const CDuiString& path) {
   UIResources& r = UIResources::Get();
-  const QString key = QString::fromStdString(CResourcePackage::NormalizePath(path));
-  r.images.remove(key);
-  r.missingImages.remove(key);
+  for (const CDuiString& name : {path, DoubleSizeName(path)}) {
+    const QString key = QString::fromStdString(CResourcePackage::NormalizePath(name));
+    r.images.remove(key);
+    r.missingImages.remove(key);
+    r.absentDoubles.remove(key);
+  }
   ++r.serial;
 }
 
 void CPaintManagerUI::RemoveAllImages() {
   UIResources& r = UIResources::Get();
-  r.images.clear();
-  r.missingImages.clear();
+  r.ForgetImages();
   ++r.serial;
 }
 

@@ -90,8 +90,10 @@ class CPaintManagerUI {
   void SetDefaultFontColor(DWORD c);
   void SetDefaultDisabledColor(DWORD c);
   void SetDefaultLinkFontColor(DWORD c);
-  // Image by package path or absolute file; cached until RemoveImage.
-  const QPixmap* GetImage(const CDuiString& path);
+  // Image by package path or absolute file; cached until RemoveImage. Above a scale of 1 the
+  // picture of twice the size ("name@2x.png" beside "name.png") where the skin has one, with
+  // a device pixel ratio of 2: its size and any source rectangle stay those of the plain one.
+  const QPixmap* GetImage(const CDuiString& path, double scale = 1.0);
   void RemoveImage(const CDuiString& path);
   void RemoveAllImages();
   // Attributes applied to every control of a class before its own ("Default" elements).

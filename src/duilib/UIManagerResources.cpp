@@ -28,7 +28,7 @@ void CPaintManagerUI::SetResourcePath(LPCTSTR path) {
   r.resourcePath = path;
   r.package.OpenFolder(platform::WideToUtf8String(r.resourcePath));
   r.textLoaded = r.colorLoaded = false;
-  r.images.clear();
+  r.ForgetImages();
   r.skins.clear();
 }
 
@@ -38,7 +38,7 @@ bool CPaintManagerUI::SetResourceZip(const void* data, unsigned int size) {
   UIResources& r = UIResources::Get();
   ++r.serial;
   r.textLoaded = r.colorLoaded = false;
-  r.images.clear();
+  r.ForgetImages();
   r.skins.clear();
   if (!r.package.OpenZip(data, size)) {
     LOG_ERROR(L"DuiLib: the skin package (%u bytes) cannot be opened as a zip", size);
@@ -129,8 +129,7 @@ void CPaintManagerUI::Term() {
   r.texts.clear();
   r.colors.clear();
   r.textLoaded = r.colorLoaded = false;
-  r.images.clear();
-  r.missingImages.clear();
+  r.ForgetImages();
   r.skins.clear();
   r.replaceProductName = nullptr;
 }

@@ -443,12 +443,21 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
                                     const RECT&, const CDuiString& description) {
   TDrawInfo info;
   if (!pManager || !ParseDrawInfo(description, info)) return false;
-  const QPixmap* pix = pManager->GetImage(info.sFile);
+  const qreal dpr = hDC->device() ? hDC->device()->devicePixelRatioF() : 1.0;
+  const QPixmap* pix = pManager->GetImage(info.sFile, dpr);
   if (!pix || pix->isNull()) return false;
   if (info.bHasMask) pix = &MaskedPixmap(*pix, info.dwMask);
 
-  QRect source = pix->rect();
-  if (info.bHasSource) source = ToQRect(info.rcSource).intersected(pix->rect());
+  // Rectangles below are in the skin's units, those of the plain picture; a double-size
+  // picture is read at twice their numbers.
+  const qreal k = pix->devicePixelRatio();
+  const auto pixels = [k](const QRect& r) {
+    return QRect(qRound(r.x() * k), qRound(r.y() * k), qRound(r.width() * k),
+                 qRound(r.height() * k));
+  };
+  const QRect whole(QPoint(0, 0), pix->deviceIndependentSize().toSize());
+  QRect source = whole;
+  if (info.bHasSource) source = ToQRect(info.rcSource).intersected(whole);
   QRect dest = ToQRect(rcItem);
   if (info.bHasDest) {
     dest = QRect(rcItem.left + info.rcDest.left, rcItem.top + info.rcDest.top, info.rcDest.Width(),
@@ -462,11 +471,13 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
   const RECT& c = info.rcCorner;
   if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
     if (info.bTiledX || info.bTiledY) {
-      hDC->drawTiledPixmap(dest, pix->copy(source));
+      QPixmap tile = pix->copy(pixels(source));
+      tile.setDevicePixelRatio(k);
+      hDC->drawTiledPixmap(dest, tile);
     } else if (dest.size() != source.size()) {
-      hDC->drawPixmap(dest, ScaledPixmap(*pix, info.sFile, source, dest.size(), hDC));
+      hDC->drawPixmap(dest, ScaledPixmap(*pix, info.sFile, pixels(source), dest.size(), hDC));
     } else {
-      hDC->drawPixmap(dest, *pix, source);
+      hDC->drawPixmap(dest, *pix, pixels(source));
     }
     hDC->restore();
     return true;
@@ -496,7 +507,7 @@ bool CRenderEngine::DrawImageString(HDC hDC, CPaintManagerUI* pManager, const RE
       const QRect s(xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]);
       const QRect d(xd[col], yd[row], xd[col + 1] - xd[col], yd[row + 1] - yd[row]);
       if (s.isEmpty() || d.isEmpty()) continue;
-      hDC->drawPixmap(d, *pix, s);
+      hDC->drawPixmap(d, *pix, pixels(s));
     }
   }
   hDC->restore();

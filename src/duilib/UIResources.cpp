@@ -33,6 +33,12 @@ std::wstring Wide(const char* utf8) { return platform::Utf8ToWideString(utf8 ? u
 
 }  // namespace
 
+void UIResources::ForgetImages() {
+  images.clear();
+  missingImages.clear();
+  absentDoubles.clear();
+}
+
 // TextCode.xml: <TextCode><Text id="..." value="..."/> or <Text id="...">value</Text>.
 void UIResources::LoadTexts() {
   textLoaded = true;

@@ -37,12 +37,16 @@ struct UIResources {
   // Images found missing or unreadable, so that each is reported once: a control draws its
   // images at every paint.
   QSet<QString> missingImages;
+  // Double-size names ("@2x") the package lacks: most pictures have none, and looking again
+  // at every paint would read the package for each of them.
+  QSet<QString> absentDoubles;
   // Parsed skin files by the name they were asked by; emptied with `images`.
   std::unordered_map<std::wstring, std::shared_ptr<const CSkinTemplate>> skins;
   // Counts the changes of anything above or of a window's fonts and default colours.
   unsigned serial = 0;
 
   static UIResources& Get();
+  void ForgetImages();
   void LoadTexts();
   void LoadColors();
 };

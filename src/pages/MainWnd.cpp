@@ -115,7 +115,7 @@ void MainWnd::InitWindow() {
   }
   if (CControlUI* logo = Find(L"ctrl_logo")) {
     const std::wstring image =
-        L"file='ChannelImage/" + Utf8ToWide(channel) + L"/logo.png' dest='16,32,184,65'";
+        L"file='ChannelImage/" + Utf8ToWide(channel) + L"/logo.png' dest='16,22,184,55'";
     logo->SetBkImage(image.c_str());
   }
   // The pages' flying pictures look the targets up in whichever main window is open.

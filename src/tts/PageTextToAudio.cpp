@@ -278,9 +278,15 @@ bool CPageTextToAudio::OnGuideButtonPos(void* param) {
   if (!guide || !guide->IsFloat()) return true;
   const RECT& at = button->GetPos();
   const RECT& origin = GetPos();
-  const int dx = tryListen ? 60 : 22;
-  const int dy = tryListen ? 73 : 33;
-  guide->SetFixedXY(SIZE{at.left - origin.left - dx, at.top - origin.top - dy});
+  if (tryListen) {
+    // Centred just above the button, in the room the panel keeps free there: higher up it
+    // covered 选择文字模板 once the window was short.
+    const int x = at.left + (at.right - at.left - guide->GetFixedWidth()) / 2;
+    const int y = at.top - guide->GetFixedHeight() - 6;
+    guide->SetFixedXY(SIZE{x - origin.left, y - origin.top});
+    return true;
+  }
+  guide->SetFixedXY(SIZE{at.left - origin.left - 22, at.top - origin.top - 33});
   return true;
 }
 

@@ -4,8 +4,14 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
 #include <QWidget>
+
+#include "base/Logger.h"
 
 namespace {
 
@@ -155,9 +161,31 @@ bool QtClipboard::SetText(const std::wstring& text) {
   return clipboard->text() == value;
 }
 
+bool InstallQtTranslations() {
+  // Owned by the application object, so it goes with it; a later application loads anew.
+  static QPointer<QTranslator> installed;
+  if (installed) return true;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // The program speaks Chinese whatever the desktop's locale, and its dialogs with it.
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), folder)) {
+    LOG_WARN(
+        L"Qt's Chinese translations (qtbase_zh_CN.qm) are not in %ls: the standard "
+        L"dialogs speak English",
+        folder.toStdWString().c_str());
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  installed = translator;
+  return true;
+}
+
 void InstallQtShellServices() {
   static QtFileDialogs dialogs;
   static QtClipboard clipboard;
   platform::SetFileDialogs(&dialogs);
   platform::SetClipboard(&clipboard);
+  InstallQtTranslations();
 }

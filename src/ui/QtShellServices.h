@@ -29,5 +29,11 @@ class QtClipboard : public platform::IClipboard {
   bool SetText(const std::wstring& text) override;
 };
 
-// Installs both for the whole process; call on the UI thread after QApplication exists.
+// Qt's own texts (the file pickers' labels and buttons, message boxes, an edit field's menu)
+// in Chinese, from the Qt translations installed with Qt (Debian: qt6-translations-l10n).
+// False, with a warning logged, where they are missing.
+bool InstallQtTranslations();
+
+// Installs both, and Qt's translations, for the whole process; call on the UI thread after
+// QApplication exists.
 void InstallQtShellServices();

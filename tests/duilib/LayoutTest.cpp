@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "duilib/UIHorizontalLayout.h"
@@ -126,6 +127,38 @@ TEST(Layout, TabShowsOnlyTheSelectedPage) {
   EXPECT_EQ(p1->GetPos(), (RECT{0, 0, 50, 50}));
   EXPECT_FALSE(tab.SelectItem(2));
   EXPECT_EQ(tab.GetCurSel(), 1);
+}
+
+// A guide bubble kept out of one input mode (SetSearcherVisible) while its page is hidden and
+// shown again by another tool: let back in, it shows its text and close button, not an empty
+// bar.
+TEST(Layout, AContainerLetBackInAfterItsPageWasHiddenShowsItsChildren) {
+  CTabLayoutUI tab;
+  auto* page = new CVerticalLayoutUI;
+  tab.Add(page);
+  Child(tab, L"");
+  auto* guide = new CHorizontalLayoutUI;
+  page->Add(guide);
+  CControlUI* text = Child(*guide, L"");
+  CControlUI* close = Child(*guide, L"width=\"22\"");
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    bool shown;
+  } steps[] = {
+      {"the other input mode", [&] { guide->SetSearcherVisible(false); }, false},
+      {"another tool", [&] { tab.SelectItem(1); }, false},
+      {"back to the page", [&] { tab.SelectItem(0); }, false},
+      {"the first input mode", [&] { guide->SetSearcherVisible(true); }, true},
+      {"once more the other mode", [&] { guide->SetSearcherVisible(false); }, false},
+      {"and back", [&] { guide->SetSearcherVisible(true); }, true},
+  };
+  for (const auto& s : steps) {
+    s.act();
+    EXPECT_EQ(guide->IsVisible(), s.shown) << s.step;
+    EXPECT_EQ(text->IsVisible(), s.shown) << s.step;
+    EXPECT_EQ(close->IsVisible(), s.shown) << s.step;
+  }
 }
 
 TEST(Layout, TallContentShowsTheScrollBarAndScrollsChildren) {

@@ -41,14 +41,8 @@ class MainWndTest : public ::testing::Test {
     CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
     CPaintManagerUI::SetXmlColorPath(L"Color.xml");
     PageRegistry::InstallSkinClasses();
-    wnd = std::make_unique<MainWnd>(host);
-    // No browser is open: the program completes the exit at once.
-    host.browsersClosed = [this] {
-      wnd->SetBrowsersClosed();
-      wnd->FinishExit();
-    };
-    ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
-    wnd->ShowWindow(true, true);
+    wnd = pagestest::OpenMainWnd(host);
+    ASSERT_NE(wnd, nullptr);
     tab = static_cast<CTabLayoutUI*>(Find(L"tab_body"));
     ASSERT_NE(tab, nullptr);
   }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pages/IMainWndHost.h"
+#include "pages/MainWnd.h"
 
 namespace pagestest {
 
@@ -79,5 +81,18 @@ class FakeMainWndHost : public IMainWndHost {
     return std::find(calls.begin(), calls.end(), name) != calls.end();
   }
 };
+
+// The main window over `host`, created and shown; null when it cannot be created. No browser is
+// open, so the program's exit completes at once.
+inline std::unique_ptr<MainWnd> OpenMainWnd(FakeMainWndHost& host) {
+  auto wnd = std::make_unique<MainWnd>(host);
+  host.browsersClosed = [w = wnd.get()] {
+    w->SetBrowsersClosed();
+    w->FinishExit();
+  };
+  if (!wnd->Create(nullptr, 0, 0)) return nullptr;
+  wnd->ShowWindow(true, true);
+  return wnd;
+}
 
 }  // namespace pagestest

@@ -351,7 +351,7 @@ TEST_F(PageTextToAudioTest, HintBubblesFollowTheirButtonsWhenTheWindowGrows) {
     const wchar_t* guide;
     const wchar_t* button;
     int dx, dy;  // where the bubble sits from its button's corner
-  } guides[] = {{L"guide_go_try_listen", L"btn_try_listen", 60, 73},
+  } guides[] = {{L"guide_go_try_listen", L"btn_try_listen", (268 - 176) / -2, 30 + 6},  // centred
                 {L"guide_go_sel_anchor", L"btn_sel_anchor", 22, 33}};
   for (const auto& g : guides) Control(g.guide)->SetVisible(true);
   const auto layOut = [&](QSize size) {

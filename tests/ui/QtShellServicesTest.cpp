@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -167,6 +168,26 @@ TEST(QtShellServices, InstalledPickersServeTheFolderBrowser) {
   ASSERT_TRUE(ShowBrowseFolderDialog(nullptr, chosen));
   EXPECT_EQ(title, QStringLiteral("浏览："));
   EXPECT_EQ(chosen, folder.wstr() + L"/");
+}
+
+// The pickers speak the program's language, whatever the locale the tests run in.
+TEST(QtShellServices, InstalledPickersSpeakChinese) {
+  InstallQtShellServices();
+  QStringList texts;
+  WhenDialogShows([&](QFileDialog& dialog) {
+    for (const char* label : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+      if (auto* l = dialog.findChild<QLabel*>(QString::fromLatin1(label))) texts << l->text();
+    }
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) texts << button->text();
+    dialog.reject();
+  });
+  std::wstring path;
+  QtFileDialogs dialogs;
+  EXPECT_FALSE(dialogs.OpenFile(nullptr, {{L"文本", L"*.txt"}}, path));
+  for (const char* expected : {"查找范围：", "文件名称(&N)：", "文件类型：", "打开(&O)", "取消"}) {
+    EXPECT_TRUE(texts.contains(QString::fromUtf8(expected)))
+        << expected << " among " << texts.join(u'|').toStdString();
+  }
 }
 
 TEST(QtShellServices, ClipboardKeepsTextOutsideTheLegacyCodePage) {
