@@ -58,8 +58,14 @@ class CNativeEditHolder : public QObject {
           history == EditHistoryKey::kUndo ? edit->undo() : edit->redo();
         return true;
       }
-      // Tab belongs to the window (the notification above), not to Qt's focus chain.
-      return vk == VK_TAB;
+      // Tab belongs to the window: its owner may move the focus on the notification above;
+      // where it did not, the window's focus order does.
+      if (vk != VK_TAB) return false;
+      if (pm->GetFocus() == _owner) {
+        pm->SetNextTabControl(key->key() != Qt::Key_Backtab &&
+                              !(key->modifiers() & Qt::ShiftModifier));
+      }
+      return true;
     }
     if (e->type() == QEvent::FocusIn) {
       pm->SetFocus(_owner);
