@@ -35,9 +35,11 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   x.Key("ctrl+z");
   x.Key("ctrl+shift+z");
   ASSERT_TRUE(editorShows("ctrl+shift+z redoes too", whole));
-  // Tab in the editor is a character of the text.
+  // Tab in the editor is a character of the text (the probe shows it as a blank) and the
+  // editor keeps the keys.
   x.Key("Tab");
-  ASSERT_TRUE(editorShows("Tab types a tab in the editor", whole + "\t"));
+  ASSERT_TRUE(editorShows("Tab types a tab in the editor", whole + " "));
+  ASSERT_TRUE(WaitForControl("the editor keeps the focus", kMain, "richedit_text", HasFocus));
 
   // Tab and shift+Tab between the voice settings.
   ASSERT_TRUE(ClickControl(kMain, "edit_anchor_vol"));
