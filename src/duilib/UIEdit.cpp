@@ -50,10 +50,22 @@ class CNativeEditHolder : public QObject {
     CPaintManagerUI* pm = _owner->GetManager();
     if (!pm) return false;
     if (e->type() == QEvent::KeyPress) {
-      const UINT vk = VirtualKeyFromQt(static_cast<QKeyEvent*>(e)->key());
+      const auto* key = static_cast<QKeyEvent*>(e);
+      const UINT vk = VirtualKeyFromQt(key->key());
       if (vk) pm->SendNotify(_owner, DUI_MSGTYPE_KEYDOWN, vk);
-      // Tab belongs to the window (the notification above), not to Qt's focus chain.
-      return vk == VK_TAB;
+      if (const EditHistoryKey history = EditHistoryKeyOf(*key); history != EditHistoryKey::kNone) {
+        if (edit && !edit->isReadOnly())
+          history == EditHistoryKey::kUndo ? edit->undo() : edit->redo();
+        return true;
+      }
+      // Tab belongs to the window: its owner may move the focus on the notification above;
+      // where it did not, the window's focus order does.
+      if (vk != VK_TAB) return false;
+      if (pm->GetFocus() == _owner) {
+        pm->SetNextTabControl(key->key() != Qt::Key_Backtab &&
+                              !(key->modifiers() & Qt::ShiftModifier));
+      }
+      return true;
     }
     if (e->type() == QEvent::FocusIn) {
       pm->SetFocus(_owner);
@@ -103,7 +115,10 @@ void CEditUI::SetNativeText() {
 void CEditUI::SyncNative() {
   if (!m_native || !m_native->edit) return;
   QLineEdit* e = m_native->edit;
-  e->setMaxLength(m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767);
+  // Setting the length, even to the same value, sets the text again and with it wipes the
+  // field's undo history; a layout while the user types would take their ctrl+z away.
+  const int maxLength = m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767;
+  if (e->maxLength() != maxLength) e->setMaxLength(maxLength);
   e->setReadOnly(m_bReadOnly);
   e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
   if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
@@ -220,6 +235,16 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     CLabelUI::SetAttribute(pstrName, pstrValue);
     SyncNative();
   }
+}
+
+EditHistoryKey EditHistoryKeyOf(const QKeyEvent& e) {
+  const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
+                                                      Qt::AltModifier | Qt::MetaModifier);
+  if (e.key() == Qt::Key_Z && mods == Qt::ControlModifier) return EditHistoryKey::kUndo;
+  if (e.key() == Qt::Key_Y && mods == Qt::ControlModifier) return EditHistoryKey::kRedo;
+  if (e.key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+    return EditHistoryKey::kRedo;
+  return EditHistoryKey::kNone;
 }
 
 void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,

@@ -2,11 +2,18 @@
 
 #include <memory>
 
+#include <QKeyEvent>
+
 #include "duilib/UILabel.h"
 
 namespace DuiLib {
 
 class CNativeEditHolder;
+
+// The undo and redo keys of every text field, whatever key scheme the desktop uses: ctrl+z
+// undoes, ctrl+y and ctrl+shift+z redo (a desktop's scheme knows only one of the two).
+enum class EditHistoryKey { kNone, kUndo, kRedo };
+EditHistoryKey EditHistoryKeyOf(const QKeyEvent& e);
 
 // Draws the prompt of an empty native edit into rcText (the native widget's rectangle in the
 // window), starting past the widget's caret: a caret over the first glyph would cut it.

@@ -467,6 +467,7 @@ void CPaintManagerUI::UpdateLayout() {
 void CPaintManagerUI::PaintTree(HDC hDC, const RECT& rcPaint) {
   UpdateLayout();
   if (m_pRoot) m_pRoot->Paint(hDC, rcPaint, nullptr);
+  PaintFocusCue(hDC);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -673,6 +674,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {
       UpdateLayout();
+      SetFocusCue(false);
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
       if (uMsg != WM_RBUTTONDOWN) {

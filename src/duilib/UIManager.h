@@ -114,6 +114,11 @@ class CPaintManagerUI {
 
   CControlUI* GetFocus() const { return m_pFocus; }
   void SetFocus(CControlUI* pControl);
+  // Tab and shift+Tab: the focus goes to the next (previous) field or button of the window in
+  // the skin's order, round from the last to the first; false when the window has none.
+  bool SetNextTabControl(bool bForward = true);
+  // The frame around a windowless control that took the focus from the keyboard.
+  bool IsFocusCueShown() const { return m_bFocusCue; }
   void SetCapture();
   void ReleaseCapture();
   bool IsCaptured() const { return m_bMouseCapture; }
@@ -155,6 +160,8 @@ class CPaintManagerUI {
   void ControlDetached(CControlUI* pControl);
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
+  void PaintFocusCue(HDC hDC);
+  void SetFocusCue(bool bShown);
   void SetHover(CControlUI* pControl, POINT pt);
   void FlushAsyncNotify();
 
@@ -168,6 +175,7 @@ class CPaintManagerUI {
   bool m_bUpdateNeeded = true;
   bool m_bFirstLayout = true;
   bool m_bBeingDestroyed = false;
+  bool m_bFocusCue = false;
   SIZE m_szInitWindowSize;
   SIZE m_szMinWindow;
   SIZE m_szMaxWindow;

@@ -1,6 +1,7 @@
 #include "duilib/UIRichEdit.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAbstractUndoItem>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -47,6 +48,16 @@ CDuiString FromEditor(QString s) {
 }
 
 }  // namespace
+
+// A no-op entry of the undo stack. QTextDocument folds an insertion into the step before it
+// whenever the two touch (typing, then a paste; a tag, then typing), so one undo would take
+// both. Placed first and last inside a step's edit block, it keeps that step apart from its
+// neighbours: an entry merges only with its own kind, and this one with none.
+class CUndoStepSeal : public QAbstractUndoItem {
+ public:
+  void undo() override {}
+  void redo() override {}
+};
 
 // The native editor: enforces the typing limit and turns Enter, focus and edits into the
 // control's notifications.
@@ -95,6 +106,22 @@ class CNativeRichEdit : public QTextEdit {
     return std::max(_owner->m_iLimitText - (length - selected), 0);
   }
 
+  // Runs `change` as one undo step of its own; joinPrevious puts it into the step before
+  // instead (and leaves that step open to the typing that follows, as it was).
+  template <class Change>
+  void AsUndoStep(bool joinPrevious, Change&& change) {
+    QTextCursor block(document());
+    if (joinPrevious) {
+      block.joinPreviousEditBlock();
+    } else {
+      block.beginEditBlock();
+      document()->appendUndoItem(new CUndoStepSeal);
+    }
+    change();
+    if (!joinPrevious) document()->appendUndoItem(new CUndoStepSeal);
+    block.endEditBlock();
+  }
+
   bool _setting = false;
   int _lastHeight = -1;
 
@@ -103,6 +130,11 @@ class CNativeRichEdit : public QTextEdit {
     const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (isReturn && (!_owner->m_bMultiLine || !_owner->m_bWantReturn)) {
       if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, DUI_MSGTYPE_RETURN);
+      e->accept();
+      return;
+    }
+    if (const EditHistoryKey history = EditHistoryKeyOf(*e); history != EditHistoryKey::kNone) {
+      if (!isReadOnly()) history == EditHistoryKey::kUndo ? undo() : redo();
       e->accept();
       return;
     }
@@ -135,7 +167,9 @@ class CNativeRichEdit : public QTextEdit {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!_owner->m_bMultiLine) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    insertPlainText(FitUnits(text, Room()));
+    text = FitUnits(text, Room());
+    if (text.isEmpty()) return;
+    AsUndoStep(false, [&] { insertPlainText(text); });
   }
 
   void dropEvent(QDropEvent* e) override {
@@ -256,15 +290,11 @@ void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
   }
   // Select-all and insert keep the undo history that a plain "set" would wipe.
   QTextCursor c(Edit()->document());
-  if (bNewUndoStep) {
-    c.beginEditBlock();
-  } else {
-    c.joinPreviousEditBlock();
-  }
-  c.select(QTextCursor::Document);
   Edit()->_setting = true;
-  c.insertText(ToEditor(m_sText.c_str()));
-  c.endEditBlock();
+  Edit()->AsUndoStep(!bNewUndoStep, [&] {
+    c.select(QTextCursor::Document);
+    c.insertText(ToEditor(m_sText.c_str()));
+  });
   Edit()->_setting = false;
   Edit()->setTextCursor(c);
 }
@@ -308,13 +338,9 @@ void CRichEditUI::SetSel(long nStartChar, long nEndChar) {
 void CRichEditUI::ReplaceSel(LPCTSTR lpszNewText, bool bCanUndo) {
   if (!Edit()) return;
   QTextCursor c = Edit()->textCursor();
-  if (bCanUndo) {
-    c.beginEditBlock();
-  } else {
-    c.joinPreviousEditBlock();
-  }
-  c.insertText(ToEditor(FilterIncomingText(lpszNewText ? lpszNewText : L"").c_str()));
-  c.endEditBlock();
+  Edit()->AsUndoStep(!bCanUndo, [&] {
+    c.insertText(ToEditor(FilterIncomingText(lpszNewText ? lpszNewText : L"").c_str()));
+  });
   Edit()->setTextCursor(c);
 }
 

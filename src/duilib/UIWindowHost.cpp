@@ -293,7 +293,8 @@ void UIWindowHost::wheelEvent(QWheelEvent* e) {
 
 void UIWindowHost::keyPressEvent(QKeyEvent* e) {
   const UINT vk = VirtualKeyFromQt(e->key());
-  if (vk) Send(WM_KEYDOWN, vk, 0);
+  // Bit 30 as on Windows: the key was already down (a held key repeating).
+  if (vk) Send(WM_KEYDOWN, vk, e->isAutoRepeat() ? (1 << 30) : 0);
   if (!_wnd) return;
   const QString text = e->text();
   for (QChar c : text) {
@@ -332,6 +333,11 @@ void UIWindowHost::dropEvent(QDropEvent* e) {
 }
 
 void UIWindowHost::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
+
+bool UIWindowHost::focusNextPrevChild(bool next) {
+  if (_pm && _pm->SetNextTabControl(next)) return true;
+  return QWidget::focusNextPrevChild(next);
+}
 
 void UIWindowHost::changeEvent(QEvent* e) {
   if (e->type() == QEvent::WindowStateChange && isMinimized()) {

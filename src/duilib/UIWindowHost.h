@@ -53,6 +53,9 @@ class UIWindowHost : public QWidget {
   void dragMoveEvent(QDragMoveEvent* e) override;
   void dropEvent(QDropEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  // Tab and shift+Tab, from this widget or a native field in it, go through the window's own
+  // focus order, windowless controls included.
+  bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent* e) override;
 
  private:

@@ -30,6 +30,7 @@ constexpr const wchar_t* kButtonHotImage =
 
 CShowPolyphonicWnd::CShowPolyphonicWnd() {
   SetClassAndTitle(L"ShowPolyphonicWndClass", L"ShowPolyphonicWnd");
+  _defaultButton = L"btn_ok";
   _skinPath = L"ShowPolyphonicWnd/ShowPolyphonicWnd.xml";
 }
 

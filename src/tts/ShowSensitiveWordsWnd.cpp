@@ -22,6 +22,7 @@ bool& ShowSensitiveWordsWndIsOpen() {
 
 CShowSensitiveWordsWnd::CShowSensitiveWordsWnd() {
   SetClassAndTitle(L"ShowPolyphonicWndClass", L"ShowSensitiveWordsWnd");
+  _defaultButton = L"btn_ok";
   _skinPath = L"ShowSensitiveWordsWnd/ShowSensitiveWordsWnd.xml";
 }
 

@@ -38,6 +38,7 @@ void SetVisible(CControlUI* control, bool visible) {
 
 CAboutWnd::CAboutWnd() {
   SetClassAndTitle(L"AboutWndClass", L"aAboutWnd");
+  _defaultButton = L"btn_save_setting";
   _skinPath = L"AboutWnd/AboutWnd.xml";
   _style = 0x80000080;
   _showMode = 1;

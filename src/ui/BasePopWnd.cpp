@@ -8,7 +8,8 @@
 
 using namespace DuiLib;
 
-BasePopWnd::BasePopWnd() = default;
+// A pop-up closes on Escape as its close button closes it.
+BasePopWnd::BasePopWnd() { _escapeButton = L"btn_close"; }
 
 BasePopWnd::~BasePopWnd() {
   if (_cefLoop) _cefLoop->exit(0);

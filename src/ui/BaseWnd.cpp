@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/Logger.h"
+#include "duilib/UIButton.h"
 #include "duilib/UIControl.h"
 #include "duilib/UIDlgBuilder.h"
 #include "ui/CustomCtrlBuildCallback.h"
@@ -171,6 +172,9 @@ LRESULT BaseWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       result = OnTimer(uMsg, wParam, lParam, handled);
       break;
+    case WM_KEYDOWN:
+      handled = PressKeyButton(wParam, lParam);
+      break;
     case WM_DROPFILES: {
       const std::vector<std::wstring>& files = DragQueryFiles(wParam);
       bool dropHandled = true;
@@ -187,6 +191,21 @@ LRESULT BaseWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return pmResult;
   }
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+}
+
+bool BaseWnd::PressKeyButton(WPARAM key, LPARAM flags) {
+  if (key != VK_ESCAPE && key != VK_RETURN) return false;
+  // A held key repeats: one press, one button, not the dialog under it too.
+  if (flags & (1 << 30)) return key == VK_ESCAPE && !_escapeButton.empty();
+  const std::wstring& name = key == VK_ESCAPE ? _escapeButton : _defaultButton;
+  if (name.empty() || _isClosing) return false;
+  if (key == VK_RETURN) {
+    CControlUI* focus = _pm.GetFocus();
+    if (focus && focus->GetInterface(L"Button") && !focus->GetInterface(L"Option")) return false;
+  }
+  auto* button = static_cast<CButtonUI*>(_pm.FindControl(name.c_str()));
+  if (!button || !button->GetInterface(L"Button")) return false;
+  return button->Activate();
 }
 
 LRESULT BaseWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {

@@ -94,6 +94,9 @@ class BaseWnd : public DuiLib::CWindowWnd {
   virtual DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled);
   virtual void InitWindow();
   virtual bool IsCloseSwallowed() { return false; }
+  // Escape clicks _escapeButton, Return clicks _defaultButton (unless the focus is on another
+  // button, which Return presses itself); true when a button took the key.
+  bool PressKeyButton(DuiLib::WPARAM key, DuiLib::LPARAM flags);
   // For a window that nobody holds and that deletes itself once its window is gone (a notice
   // or an animation closing on its own timer): DestroySelfOwned takes it down at exit.
   void OwnsItself();
@@ -111,4 +114,7 @@ class BaseWnd : public DuiLib::CWindowWnd {
   std::map<std::uintptr_t, MessageHook> _hooks;
   CShowToastWnd* _toast = nullptr;
   std::uint64_t _windowId = 0;
+  // The buttons that Escape and Return press, by name (empty: none), as a dialog's keys do.
+  std::wstring _escapeButton;
+  std::wstring _defaultButton;
 };

@@ -18,6 +18,7 @@ void CClientCloseTipWnd::SetRemember(Remember remember) { RememberHook() = std::
 
 CClientCloseTipWnd::CClientCloseTipWnd() {
   SetClassAndTitle(L"ClientCloseTipWnd007", L"关闭提醒");
+  _defaultButton = L"btn_ok";
   _skinPath = L"ClientCloseTipWnd/ClientCloseTipWnd.xml";
   _style = 0x80000080;
   _showMode = 1;

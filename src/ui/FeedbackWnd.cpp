@@ -25,6 +25,7 @@ void CFeedbackWnd::SetSender(Sender sender) { SenderHook() = std::move(sender); 
 
 CFeedbackWnd::CFeedbackWnd() {
   SetClassAndTitle(L"FeedbackWnd007", L"问题反馈");
+  _defaultButton = L"btn_save";
   _skinPath = L"FeedbackWnd/FeedbackWnd.xml";
   _style = 0x80000080;
   _showMode = 1;

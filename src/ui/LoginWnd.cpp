@@ -56,6 +56,7 @@ void ShowIfPresent(CControlUI* control, bool visible) {
 
 CLoginWnd::CLoginWnd() : _qrPicturePrefix(QrPicturePrefix()) {
   SetClassAndTitle(L"LoginWndClass007", L"用户登录");
+  _defaultButton = L"btn_login";
   _skinPath = L"LoginWnd/loginwnd.xml";
   _style = 0x80000080;
   _showMode = 1;

@@ -26,6 +26,9 @@ bool HasMarkup(const std::wstring& text) {
 
 CPopWndMsgBox::CPopWndMsgBox() {
   SetClassAndTitle(L"MsgBoxClass", L"MsgBox");
+  _defaultButton = L"OK_Button";
+  // Escape keeps the box's own rule: it closes only boxes that allow it, on the key's release.
+  _escapeButton.clear();
   _skinPath = L"WndMsgBox\\MsgWnd.xml";
   _style = 0x80000080;
   _showMode = 1;

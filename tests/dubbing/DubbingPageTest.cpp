@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "DubbingPageFixture.h"
@@ -225,6 +226,45 @@ TEST_F(DubbingPageTest, SecondVideoAskedAndCancelKeepsTheProject) {
   Axis()->GetSubtitleElements(subtitles);
   EXPECT_TRUE(subtitles.empty());
   EXPECT_EQ(window.Find<CContainerUI>(L"list_subtitle")->GetCount(), 0);
+}
+
+// What a person types into a subtitle line, in the list or in the panel, ctrl+z takes back and
+// ctrl+y puts in again.
+TEST_F(DubbingPageTest, SubtitleLinesUndoAndRedoTyping) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  const std::string a = Axis()->AddSubtitleElement(L"一", "", 100, 400);
+  std::string c1, c2;
+  page->OnElementSelectChanged(kSubtitleElement, a, true, c1, c2, 0);
+  auto* list = window.Find<CContainerUI>(L"list_subtitle");
+  auto* panel = window.Find<CControlUI>(L"ver_set_subtitle_text");
+  ASSERT_TRUE(list && panel);
+  struct Line {
+    const char* where;
+    std::function<CControlUI*()> find;
+  } lines[] = {
+      {"the panel", [&] { return window.pm.FindSubControlByName(panel, L"edit_subtitle"); }},
+      {"the list",
+       [&] { return window.pm.FindSubControlByName(list->GetItemAt(0), L"edit_subtitle"); }},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.where);
+    window.Find<CTabLayoutUI>(L"tab_material")
+        ->SelectItem(line.where == std::string("the panel") ? 2 : 3);
+    window.pm.UpdateLayout();
+    CControlUI* edit = line.find();
+    ASSERT_TRUE(edit && edit->IsVisible());
+    const std::wstring before = edit->GetText();
+    duitest::ClickControl(window.GetHWND(), edit);
+    duitest::KeyClick(window.GetHWND(), Qt::Key_End);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_B}) duitest::KeyClick(window.GetHWND(), key);
+    ASSERT_EQ(std::wstring(line.find()->GetText()), before + L"ab");
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(std::wstring(line.find()->GetText()), before);
+    EXPECT_EQ(Axis()->GetSubtitleElement(a)->_text, before);
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(std::wstring(line.find()->GetText()), before + L"ab");
+    EXPECT_EQ(Axis()->GetSubtitleElement(a)->_text, before + L"ab");
+  }
 }
 
 TEST_F(DubbingPageTest, SubtitleListOrderEditingAndDeleting) {

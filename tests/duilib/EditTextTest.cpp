@@ -90,6 +90,15 @@ const Change kChanges[] = {
     {"recoloured", [](TestWindow&, CControlUI* c) { c->SetAttribute(L"textcolor", L"#FF203040"); }},
 };
 
+void Chord(QWidget* native, Qt::Key key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(native, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods);
+  QApplication::sendEvent(native, &release);
+}
+
+// A field laid out, enabled or shown again while the user types keeps the typing, takes it back
+// on ctrl+z and puts it in again on ctrl+y or ctrl+shift+z.
 TEST(EditText, TypedTextIsKeptThroughLayoutEnablingAndVisibility) {
   for (const wchar_t* name : {L"edit", L"rich"}) {
     for (const Change& change : kChanges) {
@@ -104,6 +113,13 @@ TEST(EditText, TypedTextIsKeptThroughLayoutEnablingAndVisibility) {
       change.apply(w, c);
       EXPECT_EQ(c->GetText(), L"15");
       EXPECT_EQ(NativeText(native), QStringLiteral("15"));
+      Chord(native, Qt::Key_Z);
+      EXPECT_EQ(c->GetText(), L"10");
+      Chord(native, Qt::Key_Y);
+      EXPECT_EQ(c->GetText(), L"15");
+      Chord(native, Qt::Key_Z);
+      Chord(native, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      EXPECT_EQ(c->GetText(), L"15");
       w.DestroyWindow();
     }
   }

@@ -237,6 +237,11 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   x.Click(line->box.x + line->box.w - 4, line->box.CenterY());
   x.Key("End");
   x.Type("ABC");
+  // The line takes the typing back on ctrl+z and puts it in again on ctrl+y.
+  x.Key("ctrl+z");
+  ASSERT_TRUE(WaitForControl("ctrl+z in the subtitle line", kMain, "edit_subtitle",
+                             [&](const UiControl& c) { return c.text == line->text; }));
+  x.Key("ctrl+y");
   x.Key("Return");
   ASSERT_TRUE(WaitForControl("the typed subtitle kept", kMain, "edit_subtitle",
                              [&](const UiControl& c) { return c.text == typed; }));

@@ -57,11 +57,17 @@ class MarkupEditTest : public ::testing::Test {
   QTextEdit* Native() const { return edit->GetTextEdit(); }
 
   // Keys go to the window; the user has put the focus in the edit first.
-  void Key(QEvent::Type type, int key, const QString& text = {}, bool repeat = false) {
+  void Key(QEvent::Type type, int key, const QString& text = {}, bool repeat = false,
+           Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWindow* window = Native()->window()->windowHandle();
     ASSERT_TRUE(window);
     if (Native()->window()->focusWidget() != Native()) edit->SetFocus();
-    QTest::simulateEvent(window, type == QEvent::KeyPress, key, Qt::NoModifier, text, repeat);
+    QTest::simulateEvent(window, type == QEvent::KeyPress, key, mods, text, repeat);
+  }
+  // A key with ctrl (and shift) held, such as ctrl+z.
+  void Chord(int key, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+    Key(QEvent::KeyPress, key, {}, false, mods);
+    Key(QEvent::KeyRelease, key, {}, false, mods);
   }
   void Press(int key, const QString& text = {}) {
     Key(QEvent::KeyPress, key, text);
@@ -297,6 +303,44 @@ TEST_F(MarkupEditTest, NestedTagsFromAPasteComeApartInOneUndoStep) {
   EXPECT_EQ(edit->GetText().find(L"[a[break"), std::wstring::npos);
   edit->Redo();
   EXPECT_EQ(edit->GetText(), L"x[ac]");
+}
+
+TEST_F(MarkupEditTest, EachPasteTagAndRunOfTypingIsOneUndoStepOfItsOwn) {
+  InstallRules();
+  const auto text = [this] { return QString::fromStdWString(edit->GetText()); };
+  Type(QStringLiteral("Title: "));
+  QApplication::clipboard()->setText(QStringLiteral("今天的天气很好。"));
+  Chord(Qt::Key_V);
+  ASSERT_EQ(text(), QStringLiteral("Title: 今天的天气很好。"));
+  Chord(Qt::Key_Z);
+  EXPECT_EQ(text(), QStringLiteral("Title: "));
+  Chord(Qt::Key_Z);
+  EXPECT_EQ(text(), QString());
+  // Both redo keys, the Windows one and the desktop one.
+  Chord(Qt::Key_Y);
+  EXPECT_EQ(text(), QStringLiteral("Title: "));
+  Chord(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(text(), QStringLiteral("Title: 今天的天气很好。"));
+
+  // Typing, a pause put in as the picker puts it, typing again: three steps.
+  edit->SetText(L"");
+  Type(QStringLiteral("mno"));
+  CMarkupEditorHooks::InsertTag(edit, 3, 3, MakeBreakTag(L"1000").c_str());
+  Type(QStringLiteral("Z"));
+  ASSERT_EQ(text(), QStringLiteral("mno[break=1000]Z"));
+  Chord(Qt::Key_Z);
+  EXPECT_EQ(text(), QStringLiteral("mno[break=1000]"));
+  Chord(Qt::Key_Z);
+  EXPECT_EQ(text(), QStringLiteral("mno"));
+  Chord(Qt::Key_Y);
+  Chord(Qt::Key_Y);
+  EXPECT_EQ(text(), QStringLiteral("mno[break=1000]Z"));
+
+  // A run of typing stays one step.
+  edit->SetText(L"");
+  Type(QStringLiteral("hello"));
+  Chord(Qt::Key_Z);
+  EXPECT_EQ(text(), QString());
 }
 
 TEST_F(MarkupEditTest, LimitsCountUtf16AndNeverSplitACharacter) {

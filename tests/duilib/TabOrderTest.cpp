@@ -1,0 +1,89 @@
+// Tab and shift+Tab through a window's fields and buttons, windowless and native alike.
+#include <QLineEdit>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestWindow.h"
+#include "duilib/UIRichEdit.h"
+
+using namespace DuiLib;
+using duitest::TestWindow;
+
+namespace {
+
+// Hidden, disabled and mouse-deaf controls and plain labels are no stops; a multi-line editor
+// keeps Tab for its text.
+const wchar_t* kXml =
+    LR"(<Window size="400,300"><VerticalLayout name="page">
+  <Edit name="first" height="26"/>
+  <Button name="ok" height="26" text="OK"/>
+  <Button name="hidden" height="26" visible="false"/>
+  <Button name="off" height="26" enabled="false"/>
+  <Button name="deaf" height="26" mouse="false"/>
+  <Label name="label" height="26" text="label"/>
+  <HorizontalLayout height="26">
+    <Edit name="second"/>
+    <Option name="choice" text="choice"/>
+  </HorizontalLayout>
+  <RichEdit name="notes" height="60"/>
+  <Button name="last" height="26" text="last"/>
+</VerticalLayout></Window>)";
+
+std::wstring FocusName(TestWindow& w) {
+  CControlUI* focus = w.pm.GetFocus();
+  return focus ? std::wstring(focus->GetName()) : L"(none)";
+}
+
+TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
+  TestWindow w(kXml);
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  w.Find<CControlUI>(L"first")->SetFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != w.GetHWND(); }));
+
+  const std::vector<std::wstring> forward = {L"ok", L"second", L"choice", L"notes"};
+  for (const std::wstring& name : forward) {
+    duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
+    EXPECT_EQ(FocusName(w), name);
+  }
+  // Keys follow the focus: the native field of an edit, the window for a button.
+  auto* notes = w.Find<CRichEditUI>(L"notes");
+  EXPECT_EQ(QApplication::focusWidget(), notes->GetTextEdit());
+  // The multi-line editor types its tab and keeps the focus.
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
+  EXPECT_EQ(FocusName(w), L"notes");
+  EXPECT_EQ(notes->GetText(), L"\t");
+
+  for (const wchar_t* name : {L"choice", L"second", L"ok", L"first"}) {
+    duitest::KeyClick(w.GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(FocusName(w), name);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), w.GetHWND()->findChildren<QLineEdit*>().value(0));
+  // Round from the first to the last and back.
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(FocusName(w), L"last");
+  EXPECT_EQ(QApplication::focusWidget(), w.GetHWND());
+  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
+  EXPECT_EQ(FocusName(w), L"first");
+
+  // A button that has the focus from the keyboard is pressed by Space, as by a click; the
+  // mouse takes the frame away again.
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
+  ASSERT_EQ(FocusName(w), L"ok");
+  w.notes.clear();
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Space);
+  ASSERT_EQ(w.notes.size(), 1u);
+  EXPECT_EQ(w.notes[0].type, DUI_MSGTYPE_CLICK);
+  EXPECT_EQ(w.notes[0].sender, L"ok");
+  duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"label"));
+  EXPECT_FALSE(w.pm.IsFocusCueShown());
+  w.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Escape and Return in the dialogs and pickers, through the keys a user presses in them.
+#include "TtsGuiSupport.h"
+#include "tts/ShowPolyphonicWnd.h"
+#include "ui/BasePopWnd.h"
+#include "ui/PopWndMsgBox.h"
+
+#include <QTest>
+
+namespace {
+
+using namespace tts_test;
+
+using DialogKeysTest = TtsGuiTest;
+
+// The newest pop-up on screen, once it is there.
+BaseWnd* ShownPopup() {
+  BaseWnd* shown = nullptr;
+  duitest::RunUntil([&] {
+    const auto& wnds = UIMgr::Instance().GetPopWnds();
+    shown = nullptr;
+    for (auto it = wnds.rbegin(); it != wnds.rend() && !shown; ++it) {
+      if ((*it)->GetHWND() && (*it)->GetHWND()->isVisible()) shown = *it;
+    }
+    return shown != nullptr;
+  });
+  return shown;
+}
+
+// Opens the window (the call returns once it has closed) and presses the key in it.
+void PressIn(const std::function<void()>& open, Qt::Key key) {
+  ModalScript script([key] {
+    BaseWnd* wnd = ShownPopup();
+    ASSERT_TRUE(wnd);
+    wnd->GetPaintManager().UpdateLayout();
+    duitest::KeyClick(wnd->GetHWND(), key);
+  });
+  open();
+}
+
+TEST_F(DialogKeysTest, EscapeClosesEveryDialogAsItsCloseButtonDoes) {
+  struct Row {
+    const char* window;
+    std::function<bool()> open;  // true: nothing was chosen, as the close button leaves it
+  } rows[] = {
+      {"选择主播",
+       [] {
+         std::string id = "v0";
+         UIMgr::Instance().ShowSelectAnchorWnd(id, 0, nullptr);
+         return id.empty();
+       }},
+      {"选择音效",
+       [] {
+         std::string id;
+         UIMgr::Instance().ShowSelectAudioEffectWnd(nullptr, id);
+         return id.empty();
+       }},
+      {"选择背景音乐",
+       [] {
+         std::wstring id;
+         std::wstring path;
+         UIMgr::Instance().ShowSelectBgmWnd(id, 1, path);
+         return id.empty() && path.empty();
+       }},
+      {"选择模板",
+       [] {
+         std::wstring text;
+         UIMgr::Instance().ShowSelectTextTemplateWnd(nullptr, text);
+         return text.empty();
+       }},
+      {"多音字",
+       [] {
+         CShowPolyphonicWnd wnd;
+         wnd.SetDisplayText(L"{a 乐1,,le4}乐{/a}");
+         wnd.ShowPopupCentered(nullptr, 1);
+         return wnd.GetText().empty();
+       }},
+      {"配音",
+       [] {
+         std::string clip;
+         UIMgr::Instance().ShowTextToAudioWnd(clip, nullptr);
+         return clip.empty();
+       }},
+      {"用户登录",
+       [] {
+         UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr);
+         return true;
+       }},
+      {"设置中心",
+       [] {
+         UIMgr::Instance().ShowAboutWnd(1);
+         return true;
+       }},
+      {"关闭提醒",
+       [] {
+         int choice = 0;
+         UIMgr::Instance().ShowClientCloseTipWnd(choice);
+         return choice == -1;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.window);
+    bool nothingChosen = false;
+    PressIn([&] { nothingChosen = row.open(); }, Qt::Key_Escape);
+    EXPECT_TRUE(nothingChosen);
+    EXPECT_TRUE(UIMgr::Instance().GetPopWnds().empty());
+  }
+}
+
+TEST_F(DialogKeysTest, ReturnPressesTheDefaultButton) {
+  int choice = 0;
+  PressIn([&] { UIMgr::Instance().ShowClientCloseTipWnd(choice); }, Qt::Key_Return);
+  EXPECT_EQ(choice, 1) << "关闭提醒: OK with the choice as it opens";
+
+  int answer = 0;
+  PressIn([&] { answer = UIMgr::Instance().ShowMsgBox(L"温馨提示", L"继续吗？", 1, 1); },
+          Qt::Key_Return);
+  EXPECT_EQ(answer, CPopWndMsgBox::kResultOk) << "温馨提示: its OK button";
+}
+
+}  // namespace
