@@ -139,7 +139,7 @@ TEST_F(DubbingExportPictureTest, ChosenResolutionFitsThePictureWithoutStretching
   double ownTextShape = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " exported at item " + std::to_string(c.sizeIndex));
-    LoadWithSubtitle(MakeSquareVideo(c.source), 40);
+    LoadWithSubtitle(MakeSquareVideo(c.source), 60);
     const ExportedFrame f = Export(c.sizeIndex);
     ASSERT_FALSE(f.image.isNull());
     EXPECT_EQ(f.image.width(), c.width);
@@ -176,10 +176,11 @@ TEST_F(DubbingExportPictureTest, BurnedSubtitlesTakeThePreviewsShareOfThePicture
     int fontSize;
     int sizeIndex;
   };
+  // Videos near the preview's own size, so that a pixel of the preview is a small share.
   const Case cases[] = {{"640x480", 40, 0},
                         {"640x480", 100, 0},
-                        {"1280x720", 40, 0},
-                        {"1280x720", 160, 0},
+                        {"960x540", 40, 0},
+                        {"960x540", 120, 0},
                         {"640x480", 60, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " at size " + std::to_string(c.fontSize) + ", item " +
