@@ -1,6 +1,7 @@
 #include "dubbing/AssSubtitleFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <vector>
@@ -41,9 +42,8 @@ bool IsWide(wchar_t ch) {
          (c >= 0xFFE0 && c <= 0xFFE6) || c >= 0x1F000;
 }
 
-// A guess, on the wide side, of a character's width in hundredths of the font size (the
-// burner sets the size so that a font's whole height fits it): the burner's fonts are not at
-// hand here, and a guess too wide only breaks a line a little early.
+// A guess, on the wide side, of a character's width in hundredths of the em: the burner's
+// fonts are not at hand here, and a guess too wide only breaks a line a little early.
 int CharWidth(wchar_t ch) {
   if (IsWide(ch)) return 100;
   if (ch == L'm' || ch == L'w' || ch == L'M' || ch == L'W' || ch == L'@' || ch == L'%' ||
@@ -100,10 +100,15 @@ std::vector<std::wstring> BreakLine(const std::wstring& text, int fontSize, int 
   return lines;
 }
 
+// The file's font size for characters of this size.
+int FileFontSize(int emSize, double heightPerEm) {
+  return std::max(1, static_cast<int>(std::lround(emSize * heightPerEm)));
+}
+
 // The subtitle as dialogue text that stays inside the picture: broken into lines that fit its
 // width and, when they would then rise above the picture's top, set in a smaller font.
-std::wstring FitSubtitleText(const std::wstring& text, int fontSize, int videoWidth,
-                             int videoHeight) {
+std::wstring FitSubtitleText(const std::wstring& text, int fontSize, double heightPerEm,
+                             int videoWidth, int videoHeight) {
   std::vector<std::wstring> given;
   std::wstring current;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -126,14 +131,14 @@ std::wstring FitSubtitleText(const std::wstring& text, int fontSize, int videoWi
     for (const std::wstring& line : given) {
       for (std::wstring& piece : BreakLine(line, size, width)) lines.push_back(std::move(piece));
     }
-    // A line takes about 1.2 times the font size, with the space between lines.
-    if (size <= 1 ||
-        int64_t{size} * 12 * static_cast<int64_t>(lines.size()) <= int64_t{height} * 10)
+    // A line takes the font's whole height, and at least 1.2 em with the space between lines.
+    if (size <= 1 || size * std::max(1.2, heightPerEm) * static_cast<double>(lines.size()) <=
+                         static_cast<double>(height))
       break;
     size = std::max(1, size * 9 / 10);
   }
   std::wstring out;
-  if (size != fontSize) out = L"{\\fs" + std::to_wstring(size) + L"}";
+  if (size != fontSize) out = L"{\\fs" + std::to_wstring(FileFontSize(size, heightPerEm)) + L"}";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i != 0) out += L"\\N";
     out += EscapeAssText(lines[i]);
@@ -158,7 +163,8 @@ std::string BuildAssContent(int videoWidth, int videoHeight, const AssSubtitleSt
   std::wstring font = style.fontName;
   for (wchar_t& ch : font)
     if (ch == L',' || ch == L'\n' || ch == L'\r') ch = L' ';
-  out += "Style: Default," + WideToUtf8(font) + "," + std::to_string(style.fontSize) + "," +
+  out += "Style: Default," + WideToUtf8(font) + "," +
+         std::to_string(FileFontSize(style.fontSize, style.heightPerEm)) + "," +
          FormatAssColour(style.colour, style.transparency) +
          ",&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,2,5,5,20,134\n";
   out += "[Events]\n";
@@ -167,7 +173,8 @@ std::string BuildAssContent(int videoWidth, int videoHeight, const AssSubtitleSt
     if (!subtitle) continue;
     out += "\nDialogue: 0," + FormatAssTime(subtitle->_begin) + "," +
            FormatAssTime(subtitle->_end) + ",Default,,0,0,0,," +
-           WideToUtf8(FitSubtitleText(subtitle->_text, style.fontSize, videoWidth, videoHeight));
+           WideToUtf8(FitSubtitleText(subtitle->_text, style.fontSize, style.heightPerEm,
+                                      videoWidth, videoHeight));
   }
   return out;
 }

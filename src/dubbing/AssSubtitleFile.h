@@ -8,9 +8,12 @@
 // The subtitle file that the dubbing export burns into the video.
 struct AssSubtitleStyle {
   std::wstring fontName;  // the face name the font file registers
-  int fontSize = 40;
+  int fontSize = 40;      // the characters' size (the font's em) in video pixels, as previewed
   uint32_t colour = 0xFFFFFFFF;  // 0xAARRGGBB; its alpha is not used
   int transparency = 0;          // 0 opaque ... 100 invisible
+  // The font's whole height per em (SubtitleFontHeightPerEm): the file's font size is the
+  // characters' size times it, as the burner reads a font size as the whole height.
+  double heightPerEm = 1.0;
 };
 
 // "h:m:s.c" without padding (61050 ms is "0:1:1.5"); negative times count as 0.

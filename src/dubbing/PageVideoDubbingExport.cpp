@@ -10,6 +10,7 @@
 #include "dubbing/DubbingExportRequest.h"
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/PageVideoDubbing.h"
+#include "dubbing/SubtitleFontHeight.h"
 #include "dubbing/SubtitleFonts.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/UICombo.h"
@@ -50,6 +51,7 @@ bool CPageVideoDubbing::WriteAssSubtitleFile(int width, int height, std::wstring
   if (subtitles.empty()) return false;
   AssSubtitleStyle style;
   style.fontName = SubtitleFaceName();
+  style.heightPerEm = SubtitleFontHeightPerEm(style.fontName);
   style.fontSize = SliderValue(Find<CSliderUI>(L"slider_font_size"), 40);
   style.transparency = SliderValue(Find<CSliderUI>(L"slider_font_transparent"), 0);
   if (auto* button = Find<CControlUI>(L"btn_sel_font_color"))

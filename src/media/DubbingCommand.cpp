@@ -8,6 +8,12 @@
 
 namespace {
 
+// Evens out the speech's loudness over a few seconds.
+constexpr wchar_t kSpeechNormaliser[] = L"dynaudnorm=f=200:g=15";
+// Holds peaks under full scale without lifting anything quieter, with its look-ahead delay
+// taken back out.
+constexpr wchar_t kPeakLimiter[] = L"alimiter=limit=0.95:level=0:latency=1";
+
 std::wstring WideParam(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
 
 std::wstring Format(const wchar_t* format, double value) {
@@ -158,7 +164,7 @@ DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs&
     overlay = false;
   }
 
-  std::vector<std::wstring> clipLabels;
+  std::vector<std::wstring> clipChains;
   for (std::size_t i = 0; i < p.clips.size(); ++i) {
     const DubbingClip& clip = p.clips[i];
     // A clip that starts after the video's end would only be cut away by the mix.
@@ -167,37 +173,57 @@ DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs&
       continue;
     }
     args.insert(args.end(), {L"-i", ResolveDubbingPath(p, clip.path)});
-    const std::wstring label = L"[a" + std::to_wstring(clipLabels.size() + 1) + L"]";
     std::wstring chain =
         L"[" + std::to_wstring(next) + L"]adelay=" + Delays(clip.begin, clip.channels);
     if (clip.volume != 100) chain += Format(L",volume=%.1f", clip.volume / 100.0);
-    AppendChain(graph, chain + label);
-    clipLabels.push_back(label);
+    clipChains.push_back(chain);
     ++next;
   }
 
+  // The speech alone is evened out; the sources are then added as they are, so the video's
+  // sound and the music keep their chosen levels in the pauses as under the speech. Only
+  // peaks that the sum would clip are held down.
+  std::wstring speech;
+  if (clipChains.size() == 1) {
+    AppendChain(graph, clipChains.front() + L"," + kSpeechNormaliser + L"[speech]");
+    speech = L"[speech]";
+  } else if (!clipChains.empty()) {
+    std::wstring inputs;
+    for (std::size_t i = 0; i < clipChains.size(); ++i) {
+      const std::wstring label = L"[a" + std::to_wstring(i + 1) + L"]";
+      AppendChain(graph, clipChains[i] + label);
+      inputs += label;
+    }
+    AppendChain(graph, inputs + L"amix=inputs=" + std::to_wstring(clipChains.size()) +
+                           L":duration=longest:normalize=0," + kSpeechNormaliser + L"[speech]");
+    speech = L"[speech]";
+  }
+
   std::wstring mixOut = source;
-  if (!music.empty() || !clipLabels.empty()) {
-    const int inputs = static_cast<int>(clipLabels.size()) + 1 + (music.empty() ? 0 : 1);
-    std::wstring chain = source + music;
-    for (const std::wstring& label : clipLabels) chain += label;
-    chain += L"amix=inputs=" + std::to_wstring(inputs) + L":duration=first:dropout_transition=" +
-             duration + L",volume=" + std::to_wstring(inputs) + L",dynaudnorm=f=200:g=15[mixout]";
-    AppendChain(graph, chain);
+  if (!music.empty() || !speech.empty()) {
+    const int inputs = 1 + (music.empty() ? 0 : 1) + (speech.empty() ? 0 : 1);
+    AppendChain(graph, source + music + speech + L"amix=inputs=" + std::to_wstring(inputs) +
+                           L":duration=first:normalize=0," + kPeakLimiter + L"[mixout]");
     mixOut = L"[mixout]";
   } else if (mixOut == L"[0:a]") {
     mixOut = L"0:a";
   }
 
   // Picture: scale, subtitles, watermark.
+  // The picture keeps its shape inside the chosen frame: fitted, the rest filled with black,
+  // square pixels. The subtitles are drawn on the fitted picture, before the filling, so they
+  // stand where the preview shows them and their glyphs keep their shape too.
   std::vector<std::wstring> parts;
+  std::wstring frame;
   const std::size_t x = p.size.find(L'x');
   if (x != std::wstring::npos) {
     const int w = static_cast<int>(std::wcstol(p.size.c_str(), nullptr, 10));
     const int h = static_cast<int>(std::wcstol(p.size.c_str() + x + 1, nullptr, 10));
     if (w > 0 && h > 0) {
-      parts.push_back(L"scale=" + std::to_wstring(w) + L"x" + std::to_wstring(h) +
-                      Format(L",setdar=%.4f", static_cast<double>(w) / h));
+      const std::wstring size = std::to_wstring(w) + L":" + std::to_wstring(h);
+      parts.push_back(L"scale=" + size +
+                      L":force_original_aspect_ratio=decrease:force_divisible_by=2");
+      frame = L"pad=" + size + L":(ow-iw)/2:(oh-ih)/2,setsar=1";
     }
   }
   if (!p.subtitleFile.empty()) {
@@ -210,6 +236,7 @@ DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs&
       filter += L":fontsdir=" + EscapeFilterValue(p.fontsDir);
     parts.push_back(filter);
   }
+  if (!frame.empty()) parts.push_back(frame);
   std::wstring videoOut;
   if (!parts.empty() || overlay) {
     std::wstring chain = L"[0:v]";

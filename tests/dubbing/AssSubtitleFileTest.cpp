@@ -33,6 +33,24 @@ TEST(AssSubtitleFileTest, GoldenFile) {
                          "Effect, Text\nDialogue: 0,0:0:1.50,0:0:3.25,Default,,0,0,0,,你好");
 }
 
+// The file's size is the characters' size times the font's whole height per em; lines are
+// fitted to the picture by that height too, and a size shrunk to fit is given the same way.
+TEST(AssSubtitleFileTest, FontSizeIsTheCharactersSizeTimesTheFontsHeight) {
+  SubtitleElementMap subs;
+  subs["{A}"] = Line(L"你好", 0, 1000);
+  AssSubtitleStyle style{L"Noto Sans CJK SC", 40, 0xFFFFFFFF, 0, 1.448};
+  EXPECT_NE(BuildAssContent(1280, 720, style, subs).find("Style: Default,Noto Sans CJK SC,58,"),
+            std::string::npos);
+  // Eight lines of 100-px characters take 1158 px: shrunk in steps of a tenth until the
+  // lines, each the font's whole height, fit the 700 px above the margin (at 57 px: 660 px),
+  // and the shrunk size is written as a file size too.
+  subs["{A}"] = Line(L"一\n二\n三\n四\n五\n六\n七\n八", 0, 1000);
+  style.fontSize = 100;
+  const std::string content = BuildAssContent(1280, 720, style, subs);
+  EXPECT_NE(content.find("Style: Default,Noto Sans CJK SC,145,"), std::string::npos);
+  EXPECT_NE(content.find(",,{\\fs83}一\\N二"), std::string::npos) << content;
+}
+
 TEST(AssSubtitleFileTest, TimesAndColours) {
   const std::pair<int, const char*> times[] = {
       {1500, "0:0:1.50"}, {3250, "0:0:3.25"}, {61050, "0:1:1.5"},   {3723004, "1:2:3.0"},

@@ -44,9 +44,11 @@ TEST(DubbingCommand, WorkedExampleGraphAndMaps) {
   EXPECT_EQ(cmd.graph,
             L"[0:a]volume=0.8,volume=enable='between(t,2.00,3.50)':volume=0[src];"
             L"[1]volume=0.1[bg];[2]adelay=500[a1];[3]adelay=800|800[a2];"
-            L"[src][bg][a1][a2]amix=inputs=4:duration=first:dropout_transition=60.00,volume=4,"
-            L"dynaudnorm=f=200:g=15[mixout];[0:v]scale=720x480,setdar=1.5000,ass=sub.ass"
-            L"[videoout]");
+            L"[a1][a2]amix=inputs=2:duration=longest:normalize=0,dynaudnorm=f=200:g=15[speech];"
+            L"[src][bg][speech]amix=inputs=3:duration=first:normalize=0,"
+            L"alimiter=limit=0.95:level=0:latency=1[mixout];"
+            L"[0:v]scale=720:480:force_original_aspect_ratio=decrease:force_divisible_by=2,"
+            L"ass=sub.ass,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=1[videoout]");
   EXPECT_EQ(Joined(cmd.args),
             L"-y -i /v/in.mp4 -stream_loop -1 -i /m/music.mp3 -i /c/a.wav -i /c/b.wav "
             L"-filter_complex " +
@@ -78,8 +80,8 @@ TEST(DubbingCommand, GraphCases) {
       {"delayed stereo music, delay given as text",
        R"({"fileduration":10000,"bg_music_file_path":"/m.mp3","bgm_play_delay":"3","input":{)" +
            video + "}}",
-       L"[1]volume=0.1,adelay=3000|3000[bg];[0:a][bg]amix=inputs=2:duration=first:"
-       L"dropout_transition=10.00,volume=2,dynaudnorm=f=200:g=15[mixout]",
+       L"[1]volume=0.1,adelay=3000|3000[bg];[0:a][bg]amix=inputs=2:duration=first:normalize=0,"
+       L"alimiter=limit=0.95:level=0:latency=1[mixout]",
        L"-map 0:v -map [mixout]"},
       {"missing music is skipped",
        R"({"bg_music_file_path":"/missing.mp3","input":{)" + video + "}}", L"",
@@ -87,8 +89,8 @@ TEST(DubbingCommand, GraphCases) {
       {"clip without a channel count delays every channel",
        R"({"fileduration":10000,"input":{)" + video +
            R"(,"audio":[{"audiopath":"/c.wav","begin":1200,"channel":0,"vol":50}]}})",
-       L"[1]adelay=1200:all=1,volume=0.5[a1];[0:a][a1]amix=inputs=2:duration=first:"
-       L"dropout_transition=10.00,volume=2,dynaudnorm=f=200:g=15[mixout]",
+       L"[1]adelay=1200:all=1,volume=0.5,dynaudnorm=f=200:g=15[speech];[0:a][speech]amix="
+       L"inputs=2:duration=first:normalize=0,alimiter=limit=0.95:level=0:latency=1[mixout]",
        L"-map 0:v -map [mixout]"},
       {"clip past the end is left out",
        R"({"fileduration":5000,"input":{)" + video +
@@ -98,15 +100,16 @@ TEST(DubbingCommand, GraphCases) {
        R"({"bg_music_file_path":"/m.mp3","addwatermark":true,
           "watermark":{"watermarkpath":"/w.png","x":-20,"y":10},"input":{)" +
            video + R"(,"audio":[{"audiopath":"/c.wav","begin":0}]}})",
-       L"[1]volume=0.1[bg];[3]adelay=0[a1];[0:a][bg][a1]amix=inputs=3:duration=first:"
-       L"dropout_transition=0.00,volume=3,dynaudnorm=f=200:g=15[mixout];"
+       L"[1]volume=0.1[bg];[3]adelay=0,dynaudnorm=f=200:g=15[speech];[0:a][bg][speech]amix="
+       L"inputs=3:duration=first:normalize=0,alimiter=limit=0.95:level=0:latency=1[mixout];"
        L"[0:v][2]overlay=x=main_w-overlay_w-20:y=10[videoout]",
        L"-map [videoout] -map [mixout]"},
       {"size, subtitles and watermark",
        R"({"size":"1280x720","subtitlefile":"s.ass","addwatermark":true,
           "watermark":{"watermarkpath":"/w.png","x":5,"y":-7},"input":{)" +
            video + "}}",
-       L"[0:v]scale=1280x720,setdar=1.7778,ass=s.ass[temp],[temp][1]overlay=x=5:"
+       L"[0:v]scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,ass=s.ass,"
+       L"pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1[temp],[temp][1]overlay=x=5:"
        L"y=main_h-overlay_h-7[videoout]",
        L"-map [videoout] -map 0:a"},
       {"a size without x adds no empty chain", R"({"size":"720","input":{)" + video + "}}", L"",

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -349,4 +350,68 @@ TEST(VideoDubbingExport, AFailedHardwareRunIsDoneAgainInSoftware) {
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_EQ(outcome.result["width"].asInt(), 320);
   EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45);
+}
+
+// Each source's chosen level holds over the whole export: the music at its setting in the
+// pauses as under the speech, on a video with sound as on a silent one, and the video's own
+// sound at its setting where it plays alone. Levels are the source file's own band level plus
+// the setting's gain (30 % is -10.5 dB, 50 % is -6.0 dB).
+TEST(VideoDubbingExport, VolumeSettingsHoldInPausesAndUnderSpeech) {
+  PlugIn plugIn;
+  Project project;
+  const std::string silent = project.folder.Utf8("silent.mp4");
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-i", project.video, "-an", "-c:v", "copy", silent}));
+  // Music of one channel, as the videos have: its own level is then the level it should have
+  // in the export's one channel, with no folding of channels in between.
+  const std::string musicFile = project.folder.Utf8("music mono.wav");
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "sine=frequency=500:duration=2", "-ac", "1", musicFile}));
+  struct Window {
+    double from, length;
+    const char* what;
+  };
+  // Clip 1 speaks from 2 s to 3 s, clip 2 from 5 s to 6 s; the muted range is 3.5 s to 4.5 s.
+  const std::vector<Window> pauses = {{0.3, 1.4, "before the speech"},
+                                      {6.3, 1.4, "after the speech"}};
+  const std::vector<Window> speech = {{2.2, 0.6, "under clip 1"}, {5.2, 0.6, "under clip 2"}};
+  const double musicOwn = BandLevel(musicFile, 0.3, 1.4, 500);
+  const double videoOwn = BandLevel(project.video, 0.3, 1.4, 1000);
+  ASSERT_LT(musicOwn, 0);
+  ASSERT_LT(videoOwn, 0);
+  struct Case {
+    const char* name;
+    bool silentVideo;
+    int musicVolume;
+    int videoVolume;
+  };
+  const Case cases[] = {{"music at 30", false, 30, 100},
+                        {"music at 30 on a silent video", true, 30, 100},
+                        {"music at 100 on a silent video", true, 100, 100},
+                        {"video at 50 with music at 30", false, 30, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value params = project.Params();
+    params["bg_music_file_path"] = musicFile;
+    params["bg_music_voice"] = c.musicVolume;
+    params["input"]["video"]["vol"] = c.videoVolume;
+    if (c.silentVideo) {
+      params["input"]["video"]["videopath"] = silent;
+      params["input"]["video"]["haveaudio"] = false;
+      params["input"].removeMember("muffling");
+    }
+    const ExportOutcome outcome = RunExport(params, plugIn);
+    ASSERT_TRUE(outcome.ok) << outcome.msg;
+    const double music = musicOwn + 20 * std::log10(c.musicVolume / 100.0);
+    for (const std::vector<Window>* windows : {&pauses, &speech})
+      for (const Window& w : *windows) {
+        EXPECT_NEAR(BandLevel(project.output, w.from, w.length, 500), music, 3)
+            << "music " << w.what << " (the file's own level " << musicOwn << " dB)";
+      }
+    if (c.silentVideo) continue;
+    const double video = videoOwn + 20 * std::log10(c.videoVolume / 100.0);
+    for (const Window& w : pauses) {
+      EXPECT_NEAR(BandLevel(project.output, w.from, w.length, 1000), video, 2)
+          << "the video's sound " << w.what << " (its own level " << videoOwn << " dB)";
+    }
+  }
 }

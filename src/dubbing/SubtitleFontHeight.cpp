@@ -1,0 +1,36 @@
+#include "dubbing/SubtitleFontHeight.h"
+
+#include <QByteArray>
+#include <QRawFont>
+
+#include "imaging/GdiText.h"
+
+namespace {
+
+int Signed16(const QByteArray& table, int at) {
+  return static_cast<int16_t>((static_cast<uint8_t>(table[at]) << 8) |
+                              static_cast<uint8_t>(table[at + 1]));
+}
+
+}  // namespace
+
+double SubtitleFontHeightPerEm(const std::wstring& family) {
+  // The very face the preview resolves the family to.
+  const QRawFont font = QRawFont::fromFont(MakePixelFont(nullptr, family, 100));
+  if (!font.isValid()) return 1.0;
+  const QByteArray head = font.fontTable("head");
+  const QByteArray os2 = font.fontTable("OS/2");
+  const QByteArray hhea = font.fontTable("hhea");
+  const int unitsPerEm =
+      head.size() >= 20 ? static_cast<uint16_t>(Signed16(head, 18)) : font.unitsPerEm();
+  if (unitsPerEm <= 0) return 1.0;
+  // The burner's order: the Windows ascent and descent (read as signed, as it reads them);
+  // without them the horizontal header's, then the typographic ones, then the glyphs' bounds.
+  int height = 0;
+  if (os2.size() >= 78) height = Signed16(os2, 74) + Signed16(os2, 76);
+  if (height == 0 && hhea.size() >= 8) height = Signed16(hhea, 4) - Signed16(hhea, 6);
+  if (height == 0 && os2.size() >= 72) height = Signed16(os2, 68) - Signed16(os2, 70);
+  if (height == 0 && head.size() >= 44) height = Signed16(head, 42) - Signed16(head, 38);
+  if (height <= 0) return 1.0;
+  return static_cast<double>(height) / unitsPerEm;
+}

@@ -1,0 +1,203 @@
+// The exported picture against what the page showed: the picture's shape at a chosen
+// resolution, and the burned subtitles' size against the preview's overlay.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <QRect>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "DubbingPageFixture.h"
+#include "base/AppPaths.h"
+#include "base/Encoding.h"
+#include "base/FileUtil.h"
+#include "dubbing/TimeAxisUI.h"
+#include "duilib/UICombo.h"
+#include "duilib/UIEvents.h"
+#include "duilib/UISlider.h"
+#include "mediafile/TestMedia.h"
+#include "support/ProgramOutput.h"
+#include "ui/VlcMediaPlayer.h"
+
+using namespace DuiLib;
+using dubbing_page::DubbingPageTest;
+
+namespace {
+
+// The bounds of the pixels that pass, empty when none does.
+QRect Bounds(const QImage& image, const QRect& within, const std::function<bool(QRgb)>& pass) {
+  int left = within.right() + 1, right = within.left() - 1;
+  int top = within.bottom() + 1, bottom = within.top() - 1;
+  for (int y = within.top(); y <= within.bottom(); ++y)
+    for (int x = within.left(); x <= within.right(); ++x)
+      if (pass(image.pixel(x, y))) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return left <= right ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
+}
+
+// The test picture's grey, its red square and the white subtitles, told apart from the black
+// that fills a frame around a picture; a pixel of text is one at least half covered.
+bool IsPicture(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 150; }
+bool IsRed(QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; }
+bool IsText(QRgb p) { return std::min({qRed(p), qGreen(p), qBlue(p)}) > (0x60 + 255) / 2; }
+
+// One export's picture: the frame, the picture inside it, the square and the subtitle's box.
+struct ExportedFrame {
+  QImage image;
+  QRect picture, square, text;
+  std::string sampleAspect;
+};
+
+// The subtitle's box as shares of the picture's width and height.
+struct Share {
+  double width = 0, height = 0;
+};
+Share ShareOf(const QRect& text, const QRect& picture) {
+  return {double(text.width()) / picture.width(), double(text.height()) / picture.height()};
+}
+
+class DubbingExportPictureTest : public DubbingPageTest {
+ protected:
+  // A grey picture of that size with a red square in its upper half.
+  std::string MakeSquareVideo(const std::string& size) {
+    const std::string path = dir.Utf8("方块 " + size + ".mp4");
+    EXPECT_TRUE(testmedia::RunFfmpeg(
+        {"-y", "-f", "lavfi", "-i",
+         "color=c=0x606060:duration=2:rate=25:size=" + size +
+             ",drawbox=x=iw/2-ih/8:y=ih/8:w=ih/4:h=ih/4:color=red:t=fill",
+         "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", path}));
+    return path;
+  }
+
+  // The video loaded with one subtitle over its whole length, at this size.
+  void LoadWithSubtitle(const std::string& video, int fontSize) {
+    LoadVideo(video);
+    ASSERT_NE(page->GetVideoRecord(), nullptr);
+    Axis()->AddSubtitleElement(L"字幕 Size", "", 0, 2000);
+    auto* slider = window.Find<CSliderUI>(L"slider_font_size");
+    ASSERT_NE(slider, nullptr);
+    slider->SetValue(fontSize);
+    window.pm.SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
+  }
+
+  // The preview's overlay at 0.5 s: the subtitle's box in the picture the overlay paints over
+  // the video.
+  Share PreviewShare() {
+    VlcMediaPlayer* player = page->GetVideoPlayer();
+    if (player == nullptr) return {};
+    // The editor laid out, as it is before anyone can play the video.
+    window.pm.UpdateLayout();
+    EXPECT_TRUE(duitest::RunUntil([&] { return player->GetWidth() > 0; }, 10000));
+    page->UpdatePlayTime(500, 2000);
+    const QImage& overlay = player->ClipOverlay().Picture();
+    const QRect text = Bounds(overlay, overlay.rect(), [](QRgb p) { return qAlpha(p) > 127; });
+    EXPECT_FALSE(text.isEmpty()) << "no subtitle in the preview";
+    return ShareOf(text, overlay.rect());
+  }
+
+  // Exported at the resolution of that item of "combo_video_size", a frame grab at 1 s.
+  ExportedFrame Export(int sizeIndex) {
+    ExportedFrame out;
+    auto* combo = window.Find<CComboUI>(L"combo_video_size");
+    if (combo == nullptr) return out;
+    combo->SelectItem(sizeIndex, false, false);
+    host.pending.clear();
+    Click(L"btn_start_convert");
+    if (host.pending.size() != 1u) return out;
+    const std::string output = host.pending.front().params["output"].asString();
+    Deliver();
+    const std::string grab = dir.Utf8("grab.png");
+    if (!testmedia::RunFfmpeg({"-y", "-ss", "1", "-i", output, "-frames:v", "1", grab})) return out;
+    out.image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+    out.sampleAspect = testing_support::CaptureOutput(
+        "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                             "stream=sample_aspect_ratio", "-of", "csv=p=0", output});
+    out.sampleAspect.erase(out.sampleAspect.find_last_not_of("\r\n") + 1);
+    out.picture = Bounds(out.image, out.image.rect(), IsPicture);
+    out.square = Bounds(out.image, out.picture, IsRed);
+    out.text = Bounds(out.image, out.picture, IsText);
+    return out;
+  }
+};
+
+// A chosen resolution gives a frame of that size with square pixels; the picture keeps its
+// shape inside it, fitted and centred, and the subtitle's glyphs keep theirs: its box has the
+// shape it has at the video's own size.
+TEST_F(DubbingExportPictureTest, ChosenResolutionFitsThePictureWithoutStretchingIt) {
+  struct Case {
+    const char* source;
+    int sizeIndex;  // 0 the video's own size, 1 480P, 2 720P, 3 1080P
+    int width, height;
+  };
+  const Case cases[] = {
+      {"640x480", 0, 640, 480},   {"640x480", 2, 1280, 720}, {"640x480", 1, 720, 480},
+      {"1280x720", 0, 1280, 720}, {"1280x720", 1, 720, 480}, {"1280x720", 3, 1920, 1080},
+  };
+  double ownTextShape = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " exported at item " + std::to_string(c.sizeIndex));
+    LoadWithSubtitle(MakeSquareVideo(c.source), 60);
+    const ExportedFrame f = Export(c.sizeIndex);
+    ASSERT_FALSE(f.image.isNull());
+    EXPECT_EQ(f.image.width(), c.width);
+    EXPECT_EQ(f.image.height(), c.height);
+    EXPECT_TRUE(f.sampleAspect == "1:1" || f.sampleAspect == "N/A") << f.sampleAspect;
+    ASSERT_FALSE(f.picture.isEmpty());
+    const int sourceWidth = std::stoi(c.source);
+    const int sourceHeight =
+        std::stoi(std::string(c.source).substr(std::string(c.source).find('x') + 1));
+    const double aspect = double(sourceWidth) / sourceHeight;
+    EXPECT_NEAR(double(f.picture.width()) / f.picture.height(), aspect, aspect * 0.015)
+        << f.picture.width() << "x" << f.picture.height();
+    // Fitted: it fills the frame one way, and stands in its middle the other.
+    EXPECT_TRUE(f.picture.width() >= c.width - 1 || f.picture.height() >= c.height - 1);
+    EXPECT_LE(std::abs(f.picture.left() - (c.width - 1 - f.picture.right())), 2);
+    EXPECT_LE(std::abs(f.picture.top() - (c.height - 1 - f.picture.bottom())), 2);
+    ASSERT_FALSE(f.square.isEmpty());
+    EXPECT_NEAR(double(f.square.width()) / f.square.height(), 1.0, 0.05)
+        << "the square is " << f.square.width() << "x" << f.square.height();
+    ASSERT_FALSE(f.text.isEmpty());
+    const double textShape = double(f.text.width()) / f.text.height();
+    if (c.sizeIndex == 0) ownTextShape = textShape;
+    EXPECT_NEAR(textShape, ownTextShape, ownTextShape * 0.05)
+        << "the subtitle is " << f.text.width() << "x" << f.text.height();
+  }
+}
+
+// The subtitle takes the same share of the picture's width and height in the export as in
+// the preview it was chosen by: at the default size and a large one, on both shapes of video,
+// and at a chosen resolution.
+TEST_F(DubbingExportPictureTest, BurnedSubtitlesTakeThePreviewsShareOfThePicture) {
+  struct Case {
+    const char* source;
+    int fontSize;
+    int sizeIndex;
+  };
+  // Videos near the preview's own size, so that a pixel of the preview is a small share.
+  const Case cases[] = {{"640x480", 40, 0},
+                        {"640x480", 100, 0},
+                        {"960x540", 40, 0},
+                        {"960x540", 120, 0},
+                        {"640x480", 60, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " at size " + std::to_string(c.fontSize) + ", item " +
+                 std::to_string(c.sizeIndex));
+    LoadWithSubtitle(MakeSquareVideo(c.source), c.fontSize);
+    const Share preview = PreviewShare();
+    const ExportedFrame f = Export(c.sizeIndex);
+    ASSERT_FALSE(f.text.isEmpty()) << "no subtitle in the export";
+    const Share burned = ShareOf(f.text, f.picture);
+    EXPECT_NEAR(burned.width / preview.width, 1.0, 0.05)
+        << "width: preview " << preview.width << ", export " << burned.width;
+    EXPECT_NEAR(burned.height / preview.height, 1.0, 0.05)
+        << "height: preview " << preview.height << ", export " << burned.height;
+  }
+}
+
+}  // namespace
