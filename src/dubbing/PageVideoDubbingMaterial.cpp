@@ -6,6 +6,7 @@
 
 #include "Task/FFMpegFuncMsg.h"
 #include "base/Encoding.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/PageVideoDubbing.h"
@@ -21,7 +22,10 @@ namespace {
 
 TNotifyUI* PageVideoDubbingMaterialAsNotify(void* param) { return static_cast<TNotifyUI*>(param); }
 
-bool PageVideoDubbingMaterialIsClick(void* param) { return PageVideoDubbingMaterialAsNotify(param) && PageVideoDubbingMaterialAsNotify(param)->sType == DUI_MSGTYPE_CLICK; }
+bool PageVideoDubbingMaterialIsClick(void* param) {
+  return PageVideoDubbingMaterialAsNotify(param) &&
+         PageVideoDubbingMaterialAsNotify(param)->sType == DUI_MSGTYPE_CLICK;
+}
 
 std::wstring FileNameOf(const std::wstring& path) {
   return path.substr(path.find_last_of(L'/') + 1);
@@ -237,7 +241,7 @@ void CPageVideoDubbing::OnRecognitionResult(const FFMpegFuncMsg& msg) {
       _timeAxis->SetAudioSentences(id, text);
       LaySubtitleLines(text, id);
     }
-  } else if (const std::string reason = JsonGetString(msg.result, "reason", ""); !reason.empty()) {
+  } else if (const std::string reason = TaskFailureReason(msg); !reason.empty()) {
     _batchFailureReason = Utf8ToWide(reason);
   }
   const auto exists = [this](const std::string& clipId) {
@@ -258,6 +262,6 @@ void CPageVideoDubbing::UpdateRecognitionProgress(int stage, bool isVideo) {
     if (auto* opt = Find<COptionUI>(L"opt_subtitle_list")) opt->Selected(true, true);
     _host->ShowToast(text);
   } else {
-    _host->ShowToast(_batchFailureReason.empty() ? text : text + L"：" + _batchFailureReason);
+    _host->ShowToast(WithFailureReason(text, _batchFailureReason));
   }
 }

@@ -2,11 +2,18 @@
 
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
+#include "base/FailureReason.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegOutput.h"
 #include "media/FFmpegProcess.h"
 #include "media/MediaLog.h"
 #include "platform/IniFile.h"
+
+namespace {
+
+constexpr std::size_t kFFmpegTailBytes = 8 * 1024;
+
+}  // namespace
 
 bool IsProgressParsedType(int funcType) {
   switch (funcType) {
@@ -59,10 +66,19 @@ bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& ta
   options.anyExitCodeSucceeds = task._funcType == 8;
   FFmpegLineCutter cutter;
   const bool parsed = parseProgress && IsProgressParsedType(task._funcType);
-  if (parsed) {
-    options.onOutput = [&](std::string_view chunk) {
+  // FFmpeg names the cause of a failure in its last lines; the tail is enough to tell the user.
+  std::string tail;
+  options.onOutput = [&](std::string_view chunk) {
+    tail.append(chunk);
+    if (tail.size() > kFFmpegTailBytes) tail.erase(0, tail.size() - kFFmpegTailBytes);
+    if (parsed) {
       cutter.Feed(chunk, [&task](const std::string& line) { ParseFFmpegProgress(task, line); });
-    };
+    }
+  };
+  const bool ok = RunFFmpegProcess(options, errorText);
+  if (!ok) {
+    const FailureCause cause = FailureCauseOfFFmpegOutput(tail);
+    if (cause != FailureCause::kNone) NoteFailureCause(cause);
   }
-  return RunFFmpegProcess(options, errorText);
+  return ok;
 }

@@ -9,6 +9,7 @@
 #include "mediafile/TestMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/Unicode.h"
+#include "support/SmallMount.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -349,4 +350,22 @@ TEST(VideoDubbingExport, AFailedHardwareRunIsDoneAgainInSoftware) {
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_EQ(outcome.result["width"].asInt(), 320);
   EXPECT_GT(BandLevel(project.output, 2.2, 0.6, 3000), -45);
+}
+
+TEST(VideoDubbingExport, AFullOrReadOnlyOutputFolderIsNamedAsTheReason) {
+  testing_support::SmallMount disk(4096);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  PlugIn plugIn;
+  Project project;
+  Json::Value params = project.Params();
+  params["output"] = disk.Folder().Utf8("配音.mp4");
+  const ExportOutcome full = RunExport(params, plugIn);
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.msg, "视频处理失败!");
+  EXPECT_EQ(full.result["reason"].asString(), "磁盘空间不足");
+
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const ExportOutcome readOnly = RunExport(params, plugIn);
+  EXPECT_FALSE(readOnly.ok);
+  EXPECT_EQ(readOnly.result["reason"].asString(), "没有写入输出文件夹的权限") << readOnly.msg;
 }

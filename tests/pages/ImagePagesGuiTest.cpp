@@ -398,29 +398,34 @@ TEST_F(ImagePagesGuiTest, FailedTranslationKeepsTheEarlierResult) {
   struct Case {
     const char* what;
     std::function<void(standin::FakeMakerService&)> arrange;
+    std::wstring toast;  // the fixed text, then why
   } cases[] = {
-      {"language pair refused", [](auto& m) { m.Fail(kTranslationPath, 0, "不支持该语种"); }},
+      {"language pair refused", [](auto& m) { m.Fail(kTranslationPath, 0, "不支持该语种"); },
+       L"翻译失败! 不支持该语种"},
       {"server failure",
        [](auto& m) {
          standin::Reply reply;
          reply.status = 500;
          m.Answer(kTranslationPath, reply);
-       }},
+       },
+       L"翻译失败! 服务出错"},
       {"answer without a translation",
-       [](auto& m) { m.Succeed(kTranslationPath, Json::Value(Json::objectValue)); }},
+       [](auto& m) { m.Succeed(kTranslationPath, Json::Value(Json::objectValue)); },
+       L"翻译失败! 服务的应答有误"},
       {"connection dropped",
        [](auto& m) {
          standin::Reply reply;
          reply.kind = standin::Reply::Kind::CloseWithoutReply;
          m.Answer(kTranslationPath, reply);
-       }},
+       },
+       L"翻译失败! 与服务的连接中断"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange(maker);
     notices.toasts.clear();
     TranslateNow(translate);
-    EXPECT_EQ(notices.toasts, std::vector<std::wstring>{L"翻译失败!"});
+    EXPECT_EQ(notices.toasts, std::vector<std::wstring>{c.toast});
     EXPECT_FALSE(notices.busy);
     EXPECT_EQ(translate->GetResultText(), earlier);
   }

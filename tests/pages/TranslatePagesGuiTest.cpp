@@ -220,12 +220,12 @@ TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {
       {"blanks only are sent", L"   ", [&] { maker.Succeed("home/translation", Translated(" ")); },
        true, L"", false, L" "},
       {"language pair refused", L"你好", [&] { maker.Fail("home/translation", 0, "不支持该语种"); },
-       true, L"翻译失败!", false, L"上一次的译文"},
+       true, L"翻译失败! 不支持该语种", false, L"上一次的译文"},
       {"server error", L"你好", [&] { maker.Answer("home/translation", Reply::Status(500)); }, true,
-       L"翻译失败!", false, L"上一次的译文"},
+       L"翻译失败! 服务出错", false, L"上一次的译文"},
       {"answer without a translation", L"你好",
        [&] { maker.Answer("home/translation", Reply::Status(200, R"({"code":1,"msg":"ok"})")); },
-       true, L"翻译失败!", false, L"上一次的译文"},
+       true, L"翻译失败! 服务的应答有误", false, L"上一次的译文"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -237,8 +237,8 @@ TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {
     const std::size_t callsBefore = maker.Calls("home/translation").size();
     const int startsBefore = jobs.starts;
     TranslateAndWait(text);
-    ASSERT_TRUE(
-        duitest::RunUntil([&] { return !c.sent || jobs.Tasks().GetTaskCount() == 0; }, kTranslateBound));
+    ASSERT_TRUE(duitest::RunUntil([&] { return !c.sent || jobs.Tasks().GetTaskCount() == 0; },
+                                  kTranslateBound));
     EXPECT_EQ(jobs.starts - startsBefore, c.sent ? 1 : 0);
     if (c.sent) {
       ASSERT_EQ(maker.Calls("home/translation").size(), callsBefore + 1);
@@ -323,7 +323,8 @@ TEST_F(TranslatePagesGuiTest, WordDocumentTextThenItsTranslation) {
   Show(doc);
   EXPECT_EQ(Pane(), IPageToolBoxBase::kPaneStart);
   Click(doc, L"btn_select_file");
-  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
+  ASSERT_TRUE(
+      duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
   EXPECT_EQ(SourceText(doc), L"第一段\rsecond\r");
   EXPECT_TRUE(FileButtonShown());
   EXPECT_EQ(maker.Calls("office/read").back().Part("file")->data, "PK\x03\x04 word bytes");
@@ -338,7 +339,8 @@ TEST_F(TranslatePagesGuiTest, WordDocumentTextThenItsTranslation) {
   maker.Succeed("office/read", DocumentLines({std::string(7999, 'x')}));
   shell.boxes.clear();
   Drop(Write("exact.docx", std::string(kDocumentFileLimit, 'd')));
-  ASSERT_TRUE(duitest::RunUntil([this] { return SourceText(doc).size() == 8000; }, kTranslateBound));
+  ASSERT_TRUE(
+      duitest::RunUntil([this] { return SourceText(doc).size() == 8000; }, kTranslateBound));
   ASSERT_EQ(shell.boxes.size(), 1u);
   EXPECT_NE(LastBox().find(L"5000"), std::wstring::npos);
 }
@@ -393,7 +395,8 @@ TEST_F(TranslatePagesGuiTest, FilesOfferedWhileADocumentIsReadAreRefusedAndLateA
   EXPECT_EQ(jobs.starts, 1);
 
   gate->Open({"第一个文档"});
-  ASSERT_TRUE(duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
+  ASSERT_TRUE(
+      duitest::RunUntil([this] { return Pane() == IPageToolBoxBase::kPaneText; }, kTranslateBound));
   EXPECT_EQ(SourceText(doc), L"第一个文档\r");
 
   // The user moves on to a text file; an answer of the earlier reading that comes after it
