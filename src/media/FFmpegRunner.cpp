@@ -13,6 +13,11 @@ namespace {
 
 constexpr std::size_t kFFmpegTailBytes = 8 * 1024;
 
+bool FFmpegOutputTellsAFailedWrite(const std::string& output) {
+  return output.find("Error writing trailer") != std::string::npos ||
+         output.find("Error closing file") != std::string::npos;
+}
+
 }  // namespace
 
 bool IsProgressParsedType(int funcType) {
@@ -75,7 +80,13 @@ bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& ta
       cutter.Feed(chunk, [&task](const std::string& line) { ParseFFmpegProgress(task, line); });
     }
   };
-  const bool ok = RunFFmpegProcess(options, errorText);
+  bool ok = RunFFmpegProcess(options, errorText);
+  if (ok && FFmpegOutputTellsAFailedWrite(tail)) {
+    // FFmpeg ends with exit code 0 after it failed to write the end of its output (a full
+    // disk): the file is cut short and must not pass for the result.
+    MEDIA_LOG(2, L"FFmpeg could not finish writing its output");
+    ok = false;
+  }
   if (!ok) {
     const FailureCause cause = FailureCauseOfFFmpegOutput(tail);
     if (cause != FailureCause::kNone) NoteFailureCause(cause);

@@ -180,15 +180,16 @@ TEST_F(ProcessingWork, VideoToAudioFailuresSayWhy) {
   EXPECT_FALSE(noSound.Final().isSuccess);
   EXPECT_EQ(noSound.Final().result["reason"].asString(), "视频中没有音轨");
 
-  testing_support::SmallMount disk(4096);
+  testing_support::SmallMount disk(64 * 1024);
   if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  ASSERT_TRUE(disk.FillUp());
   Json::Value params;
-  // Two seconds of sound do not fit into one page.
   params["input"] = Media().black;
   params["output"] = disk.Folder().Utf8("满.mp3");
   const Outcome full = RunJob(6, params, _plugIn);
   EXPECT_FALSE(full.Final().isSuccess);
   EXPECT_EQ(full.Final().result["reason"].asString(), "磁盘空间不足");
+  EXPECT_FALSE(std::filesystem::exists(params["output"].asString()));
   ASSERT_TRUE(disk.MakeReadOnly());
   const Outcome readOnly = RunJob(6, params, _plugIn);
   EXPECT_FALSE(readOnly.Final().isSuccess);

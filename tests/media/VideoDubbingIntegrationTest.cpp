@@ -353,8 +353,9 @@ TEST(VideoDubbingExport, AFailedHardwareRunIsDoneAgainInSoftware) {
 }
 
 TEST(VideoDubbingExport, AFullOrReadOnlyOutputFolderIsNamedAsTheReason) {
-  testing_support::SmallMount disk(4096);
+  testing_support::SmallMount disk(64 * 1024);
   if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  ASSERT_TRUE(disk.FillUp());
   PlugIn plugIn;
   Project project;
   Json::Value params = project.Params();
@@ -363,6 +364,9 @@ TEST(VideoDubbingExport, AFullOrReadOnlyOutputFolderIsNamedAsTheReason) {
   EXPECT_FALSE(full.ok);
   EXPECT_EQ(full.msg, "视频处理失败!");
   EXPECT_EQ(full.result["reason"].asString(), "磁盘空间不足");
+  // FFmpeg itself ends with 0 after it could not write the end of the file: a cut file must
+  // not stand under the output's name as a success.
+  EXPECT_FALSE(std::filesystem::exists(params["output"].asString()));
 
   ASSERT_TRUE(disk.MakeReadOnly());
   const ExportOutcome readOnly = RunExport(params, plugIn);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -29,6 +31,25 @@ class SmallMount {
   bool Ready() const { return _ready; }
   const std::string& Why() const { return _why; }
   const TempFolder& Folder() const { return _folder; }
+  // Takes every free byte with a filler file, so the next write of any size fails.
+  bool FillUp() const {
+    const std::string filler = _folder.Utf8(".filler");
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const std::string block(4096, '\0');
+    int error = 0;
+    for (;;) {
+      if (::write(fd, block.data(), block.size()) < 0) {
+        error = errno;
+        break;
+      }
+    }
+    // The last partial page too.
+    while (error == ENOSPC && ::write(fd, block.data(), 1) == 1) {
+    }
+    ::close(fd);
+    return error == ENOSPC;
+  }
   // Root bypasses permission bits, so only a read-only mount refuses it a write.
   bool MakeReadOnly() {
     return ::mount(nullptr, _folder.str().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
