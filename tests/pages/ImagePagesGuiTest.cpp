@@ -240,10 +240,10 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
   struct Case {
     const char* what;
     std::function<void(standin::FakeCloudServices&)> arrange;
-    const wchar_t* toast;
+    const wchar_t* toast;  // the fixed text, then why
   } cases[] = {
       {"service error", [](auto& c) { c.SetOcrError(17, "Open api daily request limit", "42"); },
-       L"图片识别失败!"},
+       L"图片识别失败! Open api daily request limit"},
       {"server failure",
        [](auto& c) {
          standin::Reply reply;
@@ -251,14 +251,14 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
          reply.body = "oops";
          c.Override(kOcrPath, reply);
        },
-       L"图片识别失败!"},
+       L"图片识别失败! 服务出错"},
       {"bad answer",
        [](auto& c) {
          standin::Reply reply;
          reply.body = "{not json";
          c.Override(kOcrPath, reply);
        },
-       L"图片识别失败!"},
+       L"图片识别失败! 解析文件key失败！"},
       {"no text", [](auto& c) { c.SetOcrLines({}); }, kNoTextInImage},
       {"blank text",
        [](auto& c) {

@@ -353,11 +353,11 @@ TEST_F(TranslatePagesGuiTest, FailedWordDocumentsLeaveThePaneAndTextAsTheyWere) 
     std::wstring toast;
   } cases[] = {
       {"refused on the start pane", false, [&] { maker.Fail("office/read", 0, "文件已加密"); },
-       CPageDocTranslate::kReadFailed},
+       CPageDocTranslate::kReadFailed + std::wstring(L" 文件已加密")},
       {"refused over a text", true, [&] { maker.Fail("office/read", 0, "文件已加密"); },
-       CPageDocTranslate::kReadFailed},
+       CPageDocTranslate::kReadFailed + std::wstring(L" 文件已加密")},
       {"server error", true, [&] { maker.Answer("office/read", Reply::Status(502)); },
-       CPageDocTranslate::kReadFailed},
+       CPageDocTranslate::kReadFailed + std::wstring(L" 服务出错")},
       {"no text in it", true,
        [&] {
          maker.Succeed("office/read", DocumentLines({"", " "}));
