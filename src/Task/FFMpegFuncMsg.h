@@ -15,6 +15,15 @@ struct FFMpegFuncMsg : BaseMsg {
   Json::Value result;
 };
 
+// Why a failed job failed, as the user should read it (UTF-8): the result's "reason", which
+// every job fills on failure, else the job's own failure text.
+inline std::string TaskFailureReason(const FFMpegFuncMsg& msg) {
+  const Json::Value reason =
+      msg.result.isObject() ? msg.result.get("reason", Json::Value()) : Json::Value();
+  if (reason.isString() && !reason.asString().empty()) return reason.asString();
+  return msg.msg;
+}
+
 // The function types of a media job.
 enum FFMpegFuncType {
   FFMPEG_FUNC_GET_MEDIA_INFO = 1,

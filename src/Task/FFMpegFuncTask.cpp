@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegParamCheck.h"
 #include "base/FFmpegPlugin.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "logic/MsgIds.h"
@@ -39,6 +40,19 @@ std::wstring PlugInFolder(const std::string& utf8) {
   std::wstring wide = platform::Utf8ToWideString(folder.string());
   if (wide.back() != L'/') wide += L'/';
   return wide;
+}
+
+// The reason a failed job reports: one the work gave (the service's own words), else the cause
+// a lower layer noted on this thread (a refused connection, a full disk, FFmpeg's complaint),
+// else the work's failure text.
+void FillFailureReason(FFMpegFuncMsg& msg) {
+  if (msg.isSuccess) return;
+  const Json::Value given =
+      msg.result.isObject() ? msg.result.get("reason", Json::Value()) : Json::Value();
+  if (given.isString() && !given.asString().empty()) return;
+  std::string reason = platform::WideToUtf8String(FailureReasonText(NotedFailureCause()));
+  if (reason.empty()) reason = msg.msg;
+  if (!reason.empty()) msg.result["reason"] = reason;
 }
 
 }  // namespace
@@ -154,6 +168,7 @@ void FFMpegFuncTask::Run(TaskContext* context) {
   msg->isResult = true;
   msg->isTaskFinish = true;
   msg->isSuccess = false;
+  ClearFailureCause();
   try {
     ResolveOutputPath();
     ReadCommonParams();
@@ -180,5 +195,6 @@ void FFMpegFuncTask::Run(TaskContext* context) {
     msg->isSuccess = false;
     msg->msg = "任务执行失败!";
   }
+  FillFailureReason(*msg);
   Post(msg);
 }

@@ -6,6 +6,7 @@
 
 #include "Task/FFMpegFuncMsg.h"
 #include "base/Encoding.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/PageVideoDubbing.h"
@@ -241,7 +242,7 @@ void CPageVideoDubbing::OnRecognitionResult(const FFMpegFuncMsg& msg) {
       _timeAxis->SetAudioSentences(id, text);
       LaySubtitleLines(text, id);
     }
-  } else if (const std::string reason = JsonGetString(msg.result, "reason", ""); !reason.empty()) {
+  } else if (const std::string reason = TaskFailureReason(msg); !reason.empty()) {
     _batchFailureReason = Utf8ToWide(reason);
   }
   const auto exists = [this](const std::string& clipId) {
@@ -262,6 +263,6 @@ void CPageVideoDubbing::UpdateRecognitionProgress(int stage, bool isVideo) {
     if (auto* opt = Find<COptionUI>(L"opt_subtitle_list")) opt->Selected(true, true);
     _host->ShowToast(text);
   } else {
-    _host->ShowToast(_batchFailureReason.empty() ? text : text + L"：" + _batchFailureReason);
+    _host->ShowToast(WithFailureReason(text, _batchFailureReason));
   }
 }

@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegFuncMsg.h"
 #include "base/FFmpegPlugin.h"
+#include "base/FailureReason.h"
 #include "base/FileUtil.h"
 #include "base/FormatUtil.h"
 #include "base/JsonHelper.h"
@@ -246,6 +247,8 @@ class AsyncSynthesisJob {
       if (Stopped()) return;
       if ((_clock.NowSeconds() - start) * 1000 >= _plan.timeoutMs) {
         _errorText = L"转换超时!";
+        // Whether the service stopped answering or never finished, it is the wait that ran out.
+        NoteFailureCause(FailureCause::kNoAnswer);
         MEDIA_LOG(2, L"AliTextToAudio.转换超时！");
         return;
       }
@@ -291,6 +294,7 @@ class AsyncSynthesisJob {
         // The job's own failure, not the submission's answer (which said the job was accepted).
         _errorText = _statusText.empty() ? L"文字转语音失败(" + std::to_wstring(_lastStatus) + L")!"
                                          : L"文字转语音失败: " + Wide(_statusText);
+        if (!_statusText.empty()) _msg->result["reason"] = _statusText;
         return;
       }
       const Json::Value data = reply.isObject() ? reply.get("data", Json::Value()) : Json::Value();

@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "Task/FFMpegFuncTask.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "media/MediaLog.h"
 #include "net/CloudServiceApi.h"
@@ -113,6 +114,7 @@ bool TextTranslate(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFM
     } else if (!data.isObject() || !translated.isString()) {
       // A reply without its translation is no success, whatever its "msg" says.
       failure = "翻译失败!";
+      NoteFailureCause(FailureCause::kBadAnswer);
       MEDIA_LOG(2, L"TextToAudio.翻译出错！数据解析失败");
     } else {
       std::string out = translated.asString();
@@ -149,6 +151,7 @@ bool WordParse(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFMpegF
       if (failure.empty()) failure = "文档解析失败!";
     } else if (!allText) {
       failure = "文档解析失败!";
+      NoteFailureCause(FailureCause::kBadAnswer);
       MEDIA_LOG(2, L"TextToAudio.解析word失败！数据出错");
     } else {
       std::string text;

@@ -2,11 +2,23 @@
 
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
+#include "base/FailureReason.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegOutput.h"
 #include "media/FFmpegProcess.h"
 #include "media/MediaLog.h"
 #include "platform/IniFile.h"
+
+namespace {
+
+constexpr std::size_t kFFmpegTailBytes = 8 * 1024;
+
+bool FFmpegOutputTellsAFailedWrite(const std::string& output) {
+  return output.find("Error writing trailer") != std::string::npos ||
+         output.find("Error closing file") != std::string::npos;
+}
+
+}  // namespace
 
 bool IsProgressParsedType(int funcType) {
   switch (funcType) {
@@ -59,10 +71,25 @@ bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& ta
   options.anyExitCodeSucceeds = task._funcType == 8;
   FFmpegLineCutter cutter;
   const bool parsed = parseProgress && IsProgressParsedType(task._funcType);
-  if (parsed) {
-    options.onOutput = [&](std::string_view chunk) {
+  // FFmpeg names the cause of a failure in its last lines; the tail is enough to tell the user.
+  std::string tail;
+  options.onOutput = [&](std::string_view chunk) {
+    tail.append(chunk);
+    if (tail.size() > kFFmpegTailBytes) tail.erase(0, tail.size() - kFFmpegTailBytes);
+    if (parsed) {
       cutter.Feed(chunk, [&task](const std::string& line) { ParseFFmpegProgress(task, line); });
-    };
+    }
+  };
+  bool ok = RunFFmpegProcess(options, errorText);
+  if (ok && FFmpegOutputTellsAFailedWrite(tail)) {
+    // FFmpeg ends with exit code 0 after it failed to write the end of its output (a full
+    // disk): the file is cut short and must not pass for the result.
+    MEDIA_LOG(2, L"FFmpeg could not finish writing its output");
+    ok = false;
   }
-  return RunFFmpegProcess(options, errorText);
+  if (!ok) {
+    const FailureCause cause = FailureCauseOfFFmpegOutput(tail);
+    if (cause != FailureCause::kNone) NoteFailureCause(cause);
+  }
+  return ok;
 }

@@ -76,6 +76,12 @@ CURLcode PerformWithRetries(CURL* handle, int attempts, MayRetry mayRetry, Resen
 // apart (kHttpConnectFailed); for the others it is a general failure.
 int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure);
 
+// Notes on this thread what a finished transfer tells the user (see base/FailureReason.h): a
+// refused or unresolved connection, a time-out, a connection cut off; a transfer that
+// succeeded clears an earlier note. A write failure keeps the cause its writer noted.
+// An answer with an HTTP error status is the service's failure.
+void NoteTransferOutcome(CURLcode code, long httpStatus);
+
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);
 

@@ -1,5 +1,6 @@
 #include "net/HttpDownload.h"
 
+#include "base/FailureReason.h"
 #include "base/Logger.h"
 #include "net/DownloadResumeRecord.h"
 #include "net/HttpGlobal.h"
@@ -190,7 +191,10 @@ bool HttpDownload::OpenTempFile() {
   for (int i = 0; i < kMaxTempNames;) {
     _tempPath = _targetPath + "_tmp" + (i == 0 ? std::string() : std::to_string(i));
     int fd = open(_tempPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0) {
+      NoteFailureCause(FailureCauseOfErrno(errno));
+      return false;
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
       ++i;
@@ -274,10 +278,12 @@ int HttpDownload::DoRequest() {
   if (code == CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_support::NoteTransferOutcome(code, status);
     _lastResult = static_cast<int>(status);
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
     _lastResult = kHttpAborted;
   } else {
+    curl_support::NoteTransferOutcome(code, 0);
     LogFormat(g_pLogger, __LINE__, 2, L"HttpDownload", L"HttpDownload DoRequest Fail:%d",
               static_cast<int>(code));
     LogTlsVerificationFailure(_handle.get(), code, L"HttpDownload");
@@ -318,7 +324,11 @@ size_t HttpDownload::OnWriteData(const char* data, size_t size) {
   while (done < size) {
     ssize_t n = write(_tempFd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // disk full, file too large: the short count ends the transfer
+    if (n <= 0) {
+      // Disk full, file too large: the short count ends the transfer.
+      if (n < 0) NoteFailureCause(FailureCauseOfErrno(errno));
+      break;
+    }
     done += static_cast<size_t>(n);
   }
   _written += static_cast<int64_t>(done);

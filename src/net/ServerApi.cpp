@@ -4,6 +4,7 @@
 
 #include "BuildConfig.h"
 #include "base/CommonHelper.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "base/Md5.h"
@@ -63,7 +64,10 @@ ServiceHeaders MakeServiceHeaders(const std::string& channel, const std::string&
 int JudgeServiceReply(int httpResult, const std::string& body, Json::Value& reply,
                       bool codeAsInteger) {
   if (httpResult != 200) return kServiceHttpFailed;
-  if (!ParseJson(body, reply)) return kServiceNotJson;
+  if (!ParseJson(body, reply)) {
+    NoteFailureCause(FailureCause::kBadAnswer);
+    return kServiceNotJson;
+  }
   const int code =
       codeAsInteger ? JsonGetInt(reply, "code", 0) : StringToInt(JsonGetString(reply, "code", ""));
   return code == 1 ? kServiceOk : kServiceCodeNotOne;

@@ -1,5 +1,6 @@
 #include "pages/IPageToolBoxBase.h"
 
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "base/TextUtil.h"
@@ -248,7 +249,7 @@ bool IPageToolBoxBase::TakeSourceText(const FFMpegFuncMsg& msg, const std::wstri
   if (!TakeSourceResult(msg)) return false;
   if (!msg.isSuccess) {
     LOG_WARN(L"reading the file's text failed: %ls", platform::Utf8ToWideString(msg.msg).c_str());
-    FailSourceTask(failText);
+    FailSourceTask(WithFailureReason(failText, platform::Utf8ToWideString(TaskFailureReason(msg))));
     return false;
   }
   text = ResultText(msg);
@@ -269,7 +270,8 @@ void IPageToolBoxBase::OnTranslateResult(const std::shared_ptr<FFMpegFuncMsg>& m
   GetPageNotices().HideBusy();
   if (!msg->isSuccess) {
     LOG_WARN(L"the translation failed: %ls", platform::Utf8ToWideString(msg->msg).c_str());
-    ShowPageToast(L"翻译失败!");
+    ShowPageToast(
+        WithFailureReason(L"翻译失败!", platform::Utf8ToWideString(TaskFailureReason(*msg))));
     return;
   }
   switch (_pageKind) {

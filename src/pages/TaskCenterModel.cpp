@@ -12,6 +12,7 @@ namespace {
 
 const wchar_t kStartFailedText[] = L"开启任务失败！";
 const wchar_t kLogoutText[] = L"账号退出任务自动取消！";
+const wchar_t kOutputMissingText[] = L"找不到输出文件";
 
 std::wstring OutputOfParams(const std::string& paramsJson) {
   Json::Value params;
@@ -186,9 +187,8 @@ void TaskCenterModel::OnTaskResult(int64_t key, ToolTaskInfo& task, const FFMpeg
   if (!msg.isSuccess) {
     if (task._funcType == 23) _host.ReportEvent("synthesis_failed");
     task._status = TOOL_TASK_FAILED;
-    // The service's reason, when it gave one, is shown with the failure.
-    const std::string reason = JsonGetString(msg.result, "reason", "");
-    if (!reason.empty()) task._errorText = Utf8ToWide(reason);
+    // Why, with the failure: the service's words when it gave any, else the client's own.
+    task._errorText = Utf8ToWide(TaskFailureReason(msg));
     return;
   }
   task._result = msg.result;
@@ -197,6 +197,7 @@ void TaskCenterModel::OnTaskResult(int64_t key, ToolTaskInfo& task, const FFMpeg
     task._outputPath = Utf8ToWide(JsonGetString(msg.result, "file", ""));
   if (task._outputPath.empty() || !_host.FileExists(task._outputPath)) {
     task._status = TOOL_TASK_FAILED;
+    task._errorText = kOutputMissingText;
     return;
   }
   task._status = TOOL_TASK_FINISHED;

@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncMsg.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
+#include "base/FailureReason.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "duilib/UIButton.h"
@@ -540,7 +541,8 @@ void CPageTextToAudio::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   if (msg->funcType == FFMPEG_FUNC_WORD_PARSE) {
     if (!msg->isSuccess) {
       // The editor keeps the user's text.
-      TtsNotices::Toast(ToastWindow(), L"解析word文档失败!");
+      TtsNotices::Toast(ToastWindow(), WithFailureReason(L"解析word文档失败!",
+                                                         Utf8ToWide(TaskFailureReason(*msg))));
       return;
     }
     _controller.ApplyImportedText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
@@ -554,7 +556,8 @@ void CPageTextToAudio::OnPreviewResult(const FFMpegFuncMsg& msg) {
   if (!ReadPreviewExtra(msg.tag2, extra) || JsonGetInt(extra, "trylistenmode", 0) == 0) return;
   const int pageIndex = JsonGetInt(extra, "pageIndex", 0);
   if (!msg.isSuccess) {
-    TtsNotices::Toast(ToastWindow(), L"文字生成语音失败！");
+    TtsNotices::Toast(ToastWindow(),
+                      WithFailureReason(L"文字生成语音失败！", Utf8ToWide(TaskFailureReason(msg))));
     if (pageIndex != 0) {
       ReportFileVoiceTestFail();
     } else {

@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncMsg.h"
 #include "base/Encoding.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/ShellDialogs.h"
 #include "duilib/UIControl.h"
@@ -113,7 +114,8 @@ void CTextToAudioWnd::ArmRestoreTimer() {
 }
 
 LRESULT CTextToAudioWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
-  if (wParam != kTextToAudioWndRestoreTimer) return BasePopWnd::OnTimer(uMsg, wParam, lParam, handled);
+  if (wParam != kTextToAudioWndRestoreTimer)
+    return BasePopWnd::OnTimer(uMsg, wParam, lParam, handled);
   KillTimer(kTextToAudioWndRestoreTimer);
   _timerArmed = false;
   _controller.RestoreSelection();
@@ -196,7 +198,8 @@ void CTextToAudioWnd::StartTextToAudioTask(const std::wstring& text, bool previe
   const TtsVoiceSettings settings = _controller.VoiceSettings();
   const TtsClipRequest request =
       BuildClipRequest(text, preview, settings, TtsData().GetCatalogueStore(), CurrentCommonKeys());
-  if (preview && !request.effectIds.empty()) ReportSoundEffects("1", TextToAudioWndJoinIds(request.effectIds));
+  if (preview && !request.effectIds.empty())
+    ReportSoundEffects("1", TextToAudioWndJoinIds(request.effectIds));
   _clipJson["anchorId"] = settings.voiceId;
   _clipJson["volume"] = settings.volume;
   _clipJson["speech_rate"] = settings.speed;
@@ -213,7 +216,8 @@ void CTextToAudioWnd::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   if (msg->funcType == FFMPEG_FUNC_WORD_PARSE) {
     // The failure is shown here: the main window lies behind this modal window.
     if (!msg->isSuccess) {
-      TtsNotices::Toast(GetHWND(), L"导入word文档失败!");
+      TtsNotices::Toast(
+          GetHWND(), WithFailureReason(L"导入word文档失败!", Utf8ToWide(TaskFailureReason(*msg))));
       return;
     }
     _controller.ApplyImportedText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
@@ -227,7 +231,8 @@ void CTextToAudioWnd::OnSpeechResult(const FFMpegFuncMsg& msg) {
   ParseJson(msg.tag2, extra);
   const int mode = extra.isObject() ? JsonGetInt(extra, "trylistenmode", 0) : 0;
   if (!msg.isSuccess) {
-    TtsNotices::Toast(GetHWND(), L"文字生成语音失败！");
+    TtsNotices::Toast(GetHWND(),
+                      WithFailureReason(L"文字生成语音失败！", Utf8ToWide(TaskFailureReason(msg))));
     return;
   }
   const std::string file = JsonGetString(msg.result, "file", "");

@@ -142,7 +142,10 @@ TEST_F(FFMpegFuncTaskTest, TypesWithoutWorkExactlyOneFailedFinalMessage) {
     EXPECT_TRUE(msg.isResult && msg.isTaskFinish);
     EXPECT_FALSE(msg.isSuccess);
     EXPECT_EQ(msg.msg, c.msg) << c.type;
-    EXPECT_TRUE(msg.result.isNull());
+    // The failure's text is its reason too; nothing else is in the result.
+    Json::Value result;
+    if (*c.msg != '\0') result["reason"] = c.msg;
+    EXPECT_EQ(msg.result, result) << c.type;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "net/ServiceTestSupport.h"
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeMakerService.h"
+#include "standin/LocalServiceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -196,3 +197,48 @@ TEST_F(CloudTextWork, DocumentTextLineByLine) {
 }
 
 }  // namespace
+
+// What the pages show after "翻译失败!" and the picture and document failures: the service's
+// own words when it refused, else that it could not be reached.
+TEST_F(CloudTextWork, FailedTextJobsCarryTheirReason) {
+  const std::string picture = File("p.png", "\x89PNG\r\n\x1a\n");
+  const std::string document = File("d.docx", "PK\x03\x04");
+  const auto translation = [] {
+    Json::Value v;
+    v["input"] = "a";
+    v["srclan"] = "英文";
+    v["destlan"] = "日文";
+    return v;
+  };
+  const auto input = [](const std::string& path) {
+    Json::Value v;
+    v["input"] = path;
+    return v;
+  };
+  const struct {
+    const char* name;
+    int type;
+    Json::Value params;
+    std::function<void()> arrange;
+    std::string reason;
+  } cases[] = {
+      {"translation the service refuses", 28, translation(),
+       [&] { _maker.Fail("home/translation", 0, standin::kNoLocalTranslation); },
+       standin::kNoLocalTranslation},
+      // The services stop for good: these come last.
+      {"translation with the service stopped", 28, translation(),
+       [&] {
+         _maker.Stop();
+         _cloud.Stop();
+       },
+       "无法连接服务"},
+      {"picture text with the service stopped", 27, input(picture), [] {}, "无法连接服务"},
+      {"document with the service stopped", 29, input(document), [] {}, "无法连接服务"},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    const auto msg = Run(c.type, c.params);
+    EXPECT_FALSE(msg->isSuccess) << c.name;
+    EXPECT_EQ(msg->result["reason"].asString(), c.reason) << c.name << " (" << msg->msg << ")";
+  }
+}

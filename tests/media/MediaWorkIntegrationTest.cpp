@@ -118,7 +118,10 @@ TEST(MediaWork, BadInputsEndWithOneFinalMessage) {
     if (c.success) {
       EXPECT_EQ(outcome.Final().result["fileType"].asInt(), c.fileType) << JsonToString(c.input);
     } else {
-      EXPECT_TRUE(outcome.Final().result.isNull());
+      // Only why, for the user.
+      Json::Value failed;
+      failed["reason"] = c.msg;
+      EXPECT_EQ(outcome.Final().result, failed) << JsonToString(c.input);
     }
   }
 }

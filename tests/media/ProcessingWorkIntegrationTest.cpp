@@ -1,4 +1,5 @@
 #include "media/ProcessingTestSupport.h"
+#include "support/SmallMount.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,30 @@ TEST_F(ProcessingWork, AFailedRunLeavesNoOutputAndNamesTheCause) {
 }
 
 // Every file the job reads counts as an input: the video, the watermark picture, the subtitles.
+TEST_F(ProcessingWork, VideoToAudioFailuresSayWhy) {
+  Json::Value silent;
+  silent["input"] = Media().mute;
+  silent["output"] = Out("无声.mp3");
+  const Outcome noSound = RunJob(6, silent, _plugIn);
+  EXPECT_FALSE(noSound.Final().isSuccess);
+  EXPECT_EQ(noSound.Final().result["reason"].asString(), "视频中没有音轨");
+
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  ASSERT_TRUE(disk.FillUp());
+  Json::Value params;
+  params["input"] = Media().black;
+  params["output"] = disk.Folder().Utf8("满.mp3");
+  const Outcome full = RunJob(6, params, _plugIn);
+  EXPECT_FALSE(full.Final().isSuccess);
+  EXPECT_EQ(full.Final().result["reason"].asString(), "磁盘空间不足");
+  EXPECT_FALSE(std::filesystem::exists(params["output"].asString()));
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const Outcome readOnly = RunJob(6, params, _plugIn);
+  EXPECT_FALSE(readOnly.Final().isSuccess);
+  EXPECT_EQ(readOnly.Final().result["reason"].asString(), "没有写入输出文件夹的权限");
+}
+
 TEST_F(ProcessingWork, AnOutputThatIsOneOfTheInputsIsRefusedAndKept) {
   const std::string video = Out("keep.mp4");
   const std::string picture = Out("keep.png");

@@ -9,6 +9,7 @@
 #include "mediafile/TestMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/Unicode.h"
+#include "support/SmallMount.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -414,4 +415,26 @@ TEST(VideoDubbingExport, VolumeSettingsHoldInPausesAndUnderSpeech) {
           << "the video's sound " << w.what << " (its own level " << videoOwn << " dB)";
     }
   }
+}
+
+TEST(VideoDubbingExport, AFullOrReadOnlyOutputFolderIsNamedAsTheReason) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  ASSERT_TRUE(disk.FillUp());
+  PlugIn plugIn;
+  Project project;
+  Json::Value params = project.Params();
+  params["output"] = disk.Folder().Utf8("配音.mp4");
+  const ExportOutcome full = RunExport(params, plugIn);
+  EXPECT_FALSE(full.ok);
+  EXPECT_EQ(full.msg, "视频处理失败!");
+  EXPECT_EQ(full.result["reason"].asString(), "磁盘空间不足");
+  // FFmpeg itself ends with 0 after it could not write the end of the file: a cut file must
+  // not stand under the output's name as a success.
+  EXPECT_FALSE(std::filesystem::exists(params["output"].asString()));
+
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const ExportOutcome readOnly = RunExport(params, plugIn);
+  EXPECT_FALSE(readOnly.ok);
+  EXPECT_EQ(readOnly.result["reason"].asString(), "没有写入输出文件夹的权限") << readOnly.msg;
 }

@@ -240,10 +240,10 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
   struct Case {
     const char* what;
     std::function<void(standin::FakeCloudServices&)> arrange;
-    const wchar_t* toast;
+    const wchar_t* toast;  // the fixed text, then why
   } cases[] = {
       {"service error", [](auto& c) { c.SetOcrError(17, "Open api daily request limit", "42"); },
-       L"图片识别失败!"},
+       L"图片识别失败! Open api daily request limit"},
       {"server failure",
        [](auto& c) {
          standin::Reply reply;
@@ -251,14 +251,14 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
          reply.body = "oops";
          c.Override(kOcrPath, reply);
        },
-       L"图片识别失败!"},
+       L"图片识别失败! 服务出错"},
       {"bad answer",
        [](auto& c) {
          standin::Reply reply;
          reply.body = "{not json";
          c.Override(kOcrPath, reply);
        },
-       L"图片识别失败!"},
+       L"图片识别失败! 解析文件key失败！"},
       {"no text", [](auto& c) { c.SetOcrLines({}); }, kNoTextInImage},
       {"blank text",
        [](auto& c) {
@@ -446,29 +446,34 @@ TEST_F(ImagePagesGuiTest, FailedTranslationKeepsTheEarlierResult) {
   struct Case {
     const char* what;
     std::function<void(standin::FakeMakerService&)> arrange;
+    std::wstring toast;  // the fixed text, then why
   } cases[] = {
-      {"language pair refused", [](auto& m) { m.Fail(kTranslationPath, 0, "不支持该语种"); }},
+      {"language pair refused", [](auto& m) { m.Fail(kTranslationPath, 0, "不支持该语种"); },
+       L"翻译失败! 不支持该语种"},
       {"server failure",
        [](auto& m) {
          standin::Reply reply;
          reply.status = 500;
          m.Answer(kTranslationPath, reply);
-       }},
+       },
+       L"翻译失败! 服务出错"},
       {"answer without a translation",
-       [](auto& m) { m.Succeed(kTranslationPath, Json::Value(Json::objectValue)); }},
+       [](auto& m) { m.Succeed(kTranslationPath, Json::Value(Json::objectValue)); },
+       L"翻译失败! 服务的应答有误"},
       {"connection dropped",
        [](auto& m) {
          standin::Reply reply;
          reply.kind = standin::Reply::Kind::CloseWithoutReply;
          m.Answer(kTranslationPath, reply);
-       }},
+       },
+       L"翻译失败! 与服务的连接中断"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange(maker);
     notices.toasts.clear();
     TranslateNow(translate);
-    EXPECT_EQ(notices.toasts, std::vector<std::wstring>{L"翻译失败!"});
+    EXPECT_EQ(notices.toasts, std::vector<std::wstring>{c.toast});
     EXPECT_FALSE(notices.busy);
     EXPECT_EQ(translate->GetResultText(), earlier);
   }

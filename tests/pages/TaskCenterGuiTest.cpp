@@ -340,10 +340,11 @@ TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
   EXPECT_TRUE(TopTask()->IsFailed());
   Show(L"page_task_center");
   EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换失败");
-  // No word from the recogniser: nothing to add to the status.
+  // No word from the recogniser: the client's own reason beside the status.
   CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
   ASSERT_NE(reason, nullptr);
-  EXPECT_FALSE(reason->IsVisible());
+  EXPECT_TRUE(reason->IsVisible());
+  EXPECT_EQ(std::wstring(reason->GetText()), L"服务出错");
   EXPECT_FALSE(Sub(Rows()->GetItemAt(0), L"btn_edit")->IsVisible());
 
   shell.answer = 1;

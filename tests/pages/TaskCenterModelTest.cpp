@@ -310,6 +310,33 @@ TEST_F(TaskCenterModelTest, ResultsSetStatusSizeAndCounts) {
   }
 }
 
+TEST_F(TaskCenterModelTest, EveryFailedRowSaysWhy) {
+  const struct {
+    const char* name;
+    bool success;
+    std::string msg;
+    std::string result;
+    std::wstring reason;
+  } cases[] = {
+      {"the result's reason", false, "音频识别文字失败!", R"({"reason":"UNSUPPORTED_LANGUAGE"})",
+       L"UNSUPPORTED_LANGUAGE"},
+      {"the client's cause", false, "网络连接失败，提交文字转语音请求失败!",
+       R"({"reason":"无法连接服务"})", L"无法连接服务"},
+      // A job that never got to fill a reason still says what its step saw.
+      {"the job's own text only", false, "输入文件不存在!", "{}", L"输入文件不存在!"},
+      {"success without its file", true, "", "{}", L"找不到输出文件"},
+  };
+  for (const auto& c : cases) {
+    const int64_t key = Add(2, 6, Params(c.name, std::string("/out/") + c.name + ".mp3"));
+    FFMpegFuncMsg msg = Message(model.GetTask(key)->_taskId, true, c.success, 100);
+    ParseJson(c.result, msg.result);
+    msg.msg = c.msg;
+    model.OnTaskMessage(msg);
+    EXPECT_EQ(Status(key), TOOL_TASK_FAILED) << c.name;
+    EXPECT_EQ(model.GetTask(key)->_errorText, c.reason) << c.name;
+  }
+}
+
 TEST_F(TaskCenterModelTest, OutputTakenFromTheResultWhenTheRequestHadNone) {
   const int64_t key = Add(0, 26, "{\"input\":\"x\"}");
   auto task = model.GetTask(key);

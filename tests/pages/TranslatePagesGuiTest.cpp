@@ -221,12 +221,12 @@ TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {
       {"blanks only are sent", L"   ", [&] { maker.Succeed("home/translation", Translated(" ")); },
        true, L"", false, L" "},
       {"language pair refused", L"你好", [&] { maker.Fail("home/translation", 0, "不支持该语种"); },
-       true, L"翻译失败!", false, L"上一次的译文"},
+       true, L"翻译失败! 不支持该语种", false, L"上一次的译文"},
       {"server error", L"你好", [&] { maker.Answer("home/translation", Reply::Status(500)); }, true,
-       L"翻译失败!", false, L"上一次的译文"},
+       L"翻译失败! 服务出错", false, L"上一次的译文"},
       {"answer without a translation", L"你好",
        [&] { maker.Answer("home/translation", Reply::Status(200, R"({"code":1,"msg":"ok"})")); },
-       true, L"翻译失败!", false, L"上一次的译文"},
+       true, L"翻译失败! 服务的应答有误", false, L"上一次的译文"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,11 +354,11 @@ TEST_F(TranslatePagesGuiTest, FailedWordDocumentsLeaveThePaneAndTextAsTheyWere) 
     std::wstring toast;
   } cases[] = {
       {"refused on the start pane", false, [&] { maker.Fail("office/read", 0, "文件已加密"); },
-       CPageDocTranslate::kReadFailed},
+       CPageDocTranslate::kReadFailed + std::wstring(L" 文件已加密")},
       {"refused over a text", true, [&] { maker.Fail("office/read", 0, "文件已加密"); },
-       CPageDocTranslate::kReadFailed},
+       CPageDocTranslate::kReadFailed + std::wstring(L" 文件已加密")},
       {"server error", true, [&] { maker.Answer("office/read", Reply::Status(502)); },
-       CPageDocTranslate::kReadFailed},
+       CPageDocTranslate::kReadFailed + std::wstring(L" 服务出错")},
       {"no text in it", true,
        [&] {
          maker.Succeed("office/read", DocumentLines({"", " "}));

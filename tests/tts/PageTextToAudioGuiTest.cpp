@@ -186,9 +186,11 @@ TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   // The window is held while the preview is made: a second press reaches nothing.
   Click(L"btn_try_listen");
   EXPECT_EQ(jobs.size(), 1u);
-  page->OnTaskResult(JobResult(jobs[0], false));
+  Json::Value why;
+  why["reason"] = "无法连接服务";
+  page->OnTaskResult(JobResult(jobs[0], false, why));
   EXPECT_FALSE(TtsNotices::IsBusy(host.GetHWND()));
-  EXPECT_TRUE(Toasted(L"文字生成语音失败！"));
+  EXPECT_TRUE(Toasted(L"文字生成语音失败！无法连接服务"));
 
   // Short preview: a selection of at most 100 spoken characters.
   page->Controller().Editor()->SetSel(0, 0);

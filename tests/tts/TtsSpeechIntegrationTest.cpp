@@ -266,7 +266,8 @@ TEST_F(TtsPageSpeechTest, AServiceFailingMidJobIsShownAndTheTextKept) {
   ASSERT_TRUE(g_page->SetCurrentAnchor("xiaoyun"));
   g_page->Controller().SetText(L"会失败的试听", true);
   Click(L"btn_try_listen");
-  ASSERT_TRUE(duitest::RunUntil([&] { return Toasted(L"文字生成语音失败！"); }, 60000));
+  // The service's own word on why follows the fixed text.
+  ASSERT_TRUE(duitest::RunUntil([&] { return Toasted(L"文字生成语音失败！TASK_FAILED"); }, 60000));
   EXPECT_FALSE(TtsNotices::IsBusy(host.GetHWND()));
   EXPECT_FALSE(g_page->Controller().IsPreviewShown());
   EXPECT_EQ(g_page->Controller().GetText(), L"会失败的试听");

@@ -1,0 +1,124 @@
+// Each way a speech job fails ends with a reason the user can read: the service's own words
+// when it gave any, else the client's (no service, no answer in time, no room or no right to
+// write, no input, no audio in it).
+#include "media/SpeechTestSupport.h"
+#include "standin/FakeServiceSupport.h"
+#include "support/SmallMount.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+using speech_test::Outcome;
+using standin::FakeCloudServices;
+
+class SpeechFailureReasonTest : public speech_test::SpeechServiceTest {
+ protected:
+  Json::Value Speech(const std::string& output) const {
+    Json::Value params = Params();
+    params["input"] = "一句要读出来的话";
+    params["output"] = output;
+    params["anchorType"] = 0;
+    params["voice"] = "xiaoyun";
+    params["format"] = "mp3";
+    return params;
+  }
+  Json::Value Recognition(const std::string& input) const {
+    Json::Value params = Params();
+    params["input"] = input;
+    params["output"] = out.Utf8("字幕.srt");
+    params["outputformat"] = 3;
+    params["fileduration"] = 1000;
+    return params;
+  }
+  static std::string Reason(const Outcome& outcome) {
+    return outcome.Final().result["reason"].asString();
+  }
+};
+
+TEST_F(SpeechFailureReasonTest, EachFailureOfSpeechAndRecognitionSaysWhy) {
+  const std::string noise =
+      testmedia::WriteFile("噪声.wav", std::string(4096, '\x5a') + "\x01\xfe");
+  const std::string gone = out.Utf8("已删除.mp3");
+  const struct {
+    const char* name;
+    int type;
+    std::function<Json::Value()> arrange;
+    std::string reason;
+  } cases[] = {
+      // The whole 300 s wait passes on the fake clock.
+      {"speech the service never finishes", 26,
+       [&] {
+         FakeCloudServices::JobPlan plan;
+         plan.runningPolls = 1 << 30;
+         cloud.SetNextJobPlan(plan);
+         return Speech(out.Utf8("b.mp3"));
+       },
+       "等待服务应答超时"},
+      {"speech the service refuses", 26,
+       [&] {
+         FakeCloudServices::JobPlan plan;
+         plan.fails = true;
+         plan.failCode = 41020001;
+         plan.failMessage = "文本过长，请分段合成";
+         cloud.SetNextJobPlan(plan);
+         return Speech(out.Utf8("c.mp3"));
+       },
+       "文本过长，请分段合成"},
+      {"recognition of noise named .wav", 22, [&] { return Recognition(noise); },
+       "无法读取文件中的音频"},
+      {"recognition of an input deleted after it was added", 22,
+       [&] {
+         std::filesystem::copy_file(testmedia::Media().mp3, gone);
+         std::filesystem::remove(gone);
+         return Recognition(gone);
+       },
+       "输入文件不存在!"},
+      // The services stop for good: these come last.
+      {"speech with the service stopped", 26,
+       [&] {
+         maker.Stop();
+         return Speech(out.Utf8("a.mp3"));
+       },
+       "无法连接服务"},
+      {"recognition with the services stopped", 22,
+       [&] {
+         maker.Stop();
+         cloud.Stop();
+         return Recognition(testmedia::Media().wav);
+       },
+       "无法连接服务"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = Run(c.type, c.arrange());
+    ASSERT_EQ(outcome.Finals(), 1) << c.name;
+    EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
+    EXPECT_EQ(Reason(outcome), c.reason) << c.name << " (" << outcome.Final().msg << ")";
+  }
+}
+
+TEST_F(SpeechFailureReasonTest, SpeechIntoAFullOrReadOnlyFolderSaysSo) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  FakeCloudServices::JobPlan plan;
+  plan.audio = std::string(256 * 1024, 'a');
+  cloud.SetNextJobPlan(plan);
+  const Outcome full = Run(26, Speech(disk.Folder().Utf8("满.mp3")));
+  EXPECT_FALSE(full.Final().isSuccess);
+  EXPECT_EQ(Reason(full), "磁盘空间不足") << full.Final().msg;
+  EXPECT_FALSE(std::filesystem::exists(disk.Folder().Utf8("满.mp3")));
+
+  // Chosen while it could be written, then made read-only.
+  const Json::Value params = Speech(disk.Folder().Utf8("只读.mp3"));
+  ASSERT_TRUE(disk.MakeReadOnly());
+  cloud.SetNextJobPlan(FakeCloudServices::JobPlan{});
+  const Outcome readOnly = Run(26, params);
+  EXPECT_FALSE(readOnly.Final().isSuccess);
+  EXPECT_EQ(Reason(readOnly), "没有写入输出文件夹的权限") << readOnly.Final().msg;
+}
+
+}  // namespace
