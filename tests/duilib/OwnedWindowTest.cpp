@@ -11,18 +11,19 @@ using namespace DuiLib;
 
 namespace {
 
-const wchar_t* kXml = LR"(<Window size="300,200"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)";
+const wchar_t* kOwnedWindowXml =
+    LR"(<Window size="300,200"><VerticalLayout bkcolor="#FFFFFFFF"/></Window>)";
 
 // A click on an owner that waits for its dialog activates the owner first, as the window
 // manager hands out the activation; the dialog must end up in front and active.
 TEST(OwnedWindow, ActivatingAnOwnerThatWaitsForItsDialogBringsTheDialogForward) {
-  duitest::TestWindow owner{kXml};
+  duitest::TestWindow owner{kOwnedWindowXml};
   ASSERT_TRUE(owner.Open(400, 300));
-  duitest::TestWindow notice{kXml};
+  duitest::TestWindow notice{kOwnedWindowXml};
   ASSERT_TRUE(notice.Create(owner.GetHWND(), L"notice", WS_POPUP,
                             WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 120, 40));
   notice.ShowWindow(true, false);
-  duitest::TestWindow dialog{kXml};
+  duitest::TestWindow dialog{kOwnedWindowXml};
   ASSERT_TRUE(dialog.Create(owner.GetHWND(), L"dialog", WS_POPUP, 0, 0, 0, 300, 200));
   // The window system learns who owns the dialog (it keeps the dialog above it).
   ASSERT_TRUE(dialog.GetHWND()->windowHandle());
@@ -35,7 +36,7 @@ TEST(OwnedWindow, ActivatingAnOwnerThatWaitsForItsDialogBringsTheDialogForward) 
   EXPECT_TRUE(duitest::RunUntil([&] { return dialog.GetHWND()->isActiveWindow(); }));
 
   // A dialog that itself waits for one of its own hands over to that one.
-  duitest::TestWindow inner{kXml};
+  duitest::TestWindow inner{kOwnedWindowXml};
   ASSERT_TRUE(inner.Create(dialog.GetHWND(), L"inner", WS_POPUP, 0, 0, 0, 200, 100));
   inner.ShowWindow(true, true);
   EnableWindow(dialog.GetHWND(), false);

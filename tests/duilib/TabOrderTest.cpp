@@ -17,7 +17,7 @@ namespace {
 
 // Hidden, disabled and mouse-deaf controls and plain labels are no stops; a multi-line editor
 // keeps Tab for its text.
-const wchar_t* kXml =
+const wchar_t* kTabOrderXml =
     LR"(<Window size="400,300"><VerticalLayout name="page">
   <Edit name="first" height="26"/>
   <Button name="ok" height="26" text="OK"/>
@@ -39,7 +39,7 @@ std::wstring FocusName(TestWindow& w) {
 }
 
 TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
-  TestWindow w(kXml);
+  TestWindow w(kTabOrderXml);
   ASSERT_TRUE(w.Open(400, 300));
   w.GetHWND()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
