@@ -210,6 +210,8 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   std::wstring _batchFailureReason;
   bool _layingSubtitles = false;
   std::map<std::string, std::wstring> _overlayTexts;
+  // The width of the player's video area when the shown caption was placed.
+  int _overlayPlacedWidth = 0;
   std::map<std::string, std::unique_ptr<QvMediaPlayer>> _clipPlayers;
   std::set<std::wstring> _installedFonts;
   std::map<std::wstring, int> _fontIds;                  // file -> application font id

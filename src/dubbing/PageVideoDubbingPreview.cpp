@@ -68,9 +68,13 @@ void CPageVideoDubbing::ShowSubtitlesAt(int64_t t) {
                                                       Video()->realWidth, Video()->realHeight);
     return RECT{r.left, r.top, r.right, r.bottom};
   };
+  // A caption placed before the player had its video area was measured against nothing and
+  // is not drawn: once the area is there (or has another width), it is placed again.
+  const int area = _player->ClipOverlay().AreaWidth();
   if (!_overlayTexts.empty()) {
     auto it = _overlayTexts.begin();
-    if (it->second == text) return;
+    if (it->second == text && _overlayPlacedWidth == area) return;
+    _overlayPlacedWidth = area;
     if (!text.empty()) {
       _player->SetClipElementText(it->first, text);
       _player->SetClipElementRect(it->first, rectFor(text));
@@ -84,6 +88,7 @@ void CPageVideoDubbing::ShowSubtitlesAt(int64_t t) {
     return;
   }
   if (text.empty()) return;
+  _overlayPlacedWidth = area;
   const std::string element = _player->AddClipText(rectFor(text), text);
   if (!element.empty()) _overlayTexts[element] = text;
   _player->DrawClipWnd();

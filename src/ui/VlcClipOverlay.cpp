@@ -104,6 +104,8 @@ bool VlcClipOverlay::SetClipElementRect(const std::string& id, const DuiLib::REC
   const auto element = Find(id);
   if (!element) return false;
   element->rect = VideoRectToClip(rc);
+  // The fit depends on the video area, which a caption placed before the layout did not have.
+  FitClipTextFont(*element);
   return true;
 }
 
