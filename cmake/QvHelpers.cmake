@@ -23,14 +23,15 @@ function(qv_add_area name)
   endif()
 endfunction()
 
-# qv_add_test(<name> LABEL <unit|integration|gui> [TSAN] [QT] [LOCK <resource>]
+# qv_add_test(<name> LABEL <unit|integration|gui> [TSAN] [QT] [WEBENGINE] [LOCK <resource>]
 #             SOURCES <files>... DEPS <targets>...)
 # One GoogleTest program; its cases are listed at test time so ctest runs them one by one.
 # TSAN marks programs that also run in the thread-sanitizer build (the only ones built there).
+# WEBENGINE marks programs that load the browser engine (see qv_webengine_tests).
 # LOCK names a resource that no two cases hold at once: the real speech engines are slow enough
 # that several at a time on a busy machine run past the service's own time limits.
 function(qv_add_test name)
-  cmake_parse_arguments(T "TSAN;QT" "LABEL;LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;QT;WEBENGINE" "LABEL;LOCK" "SOURCES;DEPS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -69,14 +70,42 @@ function(qv_add_test name)
   # One label per program: the discovery step drops escaped list separators. GUI programs set
   # QT_QPA_PLATFORM=offscreen in their own main. The thread-sanitizer build holds only TSAN
   # programs, so it needs no label of its own.
+  set(properties LABELS ${T_LABEL})
   if(T_LOCK)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL}
-                         RESOURCE_LOCK ${T_LOCK})
-  else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${T_LABEL})
+    list(APPEND properties RESOURCE_LOCK ${T_LOCK})
   endif()
+  if(T_WEBENGINE)
+    qv_webengine_environment(environment)
+    if(environment)
+      list(APPEND properties ENVIRONMENT ${environment})
+    endif()
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
   if(T_TSAN)
     add_dependencies(qv_tsan_tests ${name})
+  endif()
+endfunction()
+
+# qv_webengine_environment(<var>)
+# The environment of a test whose program loads the browser engine, or starts the client that
+# does. Under AddressSanitizer, Qt WebEngine (libQt6WebEngineCore.so.6) frees an 88-byte object
+# of its own through a 24-byte sized delete when a page goes (under
+# WebContentsAdapter::~WebContentsAdapter); GCC 12's sanitizer has no suppression for that kind
+# of report, so the check of mismatched deletes is off for these programs only.
+function(qv_webengine_environment var)
+  if(QV_SANITIZE STREQUAL "address")
+    set(${var} "ASAN_OPTIONS=new_delete_type_mismatch=0" PARENT_SCOPE)
+  else()
+    set(${var} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# qv_webengine_tests(<test>...)
+# Gives tests added with add_test the environment of qv_webengine_environment.
+function(qv_webengine_tests)
+  qv_webengine_environment(environment)
+  if(environment)
+    set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT ${environment})
   endif()
 endfunction()
 

@@ -95,6 +95,11 @@ std::wstring GetUrlIniPath(const std::string& product) {
   return g_rememberedPath;
 }
 
+void ForgetUrlIniPathForTests() {
+  std::lock_guard<std::mutex> lock(g_pathLock);
+  g_rememberedPath.clear();
+}
+
 std::string GetCaBundleSetting() {
   std::wstring path;
   {

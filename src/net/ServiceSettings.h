@@ -38,6 +38,9 @@ std::wstring UrlIniOverride();
 // successful call fixes the path for the whole process, whatever product later callers pass;
 // empty (and nothing fixed) when the application-data folder is unknown.
 std::wstring GetUrlIniPath(const std::string& product);
+// Lets the next call compute the path again, as a new run would: for the tests of a process
+// that plays several runs.
+void ForgetUrlIniPathForTests();
 
 // The value as a 260-character buffer holds it (at most 259 characters); the default when the
 // file, the section or the key is missing.

@@ -8,8 +8,9 @@
 class IPagePreviewPlayer {
  public:
   virtual ~IPagePreviewPlayer() = default;
+  // Played, the media starts at startMs.
   virtual bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
-                    int displayHeight) = 0;
+                    int displayHeight, int64_t startMs) = 0;
   virtual void Close() = 0;
   // Refused for a still picture.
   virtual bool SetTime(int64_t ms) = 0;

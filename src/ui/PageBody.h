@@ -169,6 +169,7 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   ToolFileInfoList _fileRecords;
   int _volume = 100;
   int _progressValue = 0;
+  // Paused on its way back to the start: the seek follows libvlc's report that it paused.
   bool _seekToStartPending = false;
   DuiLib::CTabLayoutUI* _tabWorkspace = nullptr;
   DuiLib::CListUI* _listFile = nullptr;
@@ -209,6 +210,8 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   // empty after a tip when that file has gone.
   std::wstring ExistingPathOfSender(void* param);
   void SeekPreview(int64_t ms);
+  // Pauses the player and sends it back to the start once it says it paused.
+  void PauseOnStart();
   void TimeBarSetPlayTime(int64_t ms);
   void TimeBarReset(int64_t totalMs);
   int64_t TimeBarPlayTime() const;

@@ -137,7 +137,7 @@ void CPageBody::OpenPreview(const ToolFileInfoPtr& record) {
   if (!record) return;
   if (_preview) {
     _preview->Open(record->filePath, record->width, record->height, record->realWidth,
-                   record->realHeight);
+                   record->realHeight, GetPlayStartTime());
     _preview->Play();
     _seekToStartPending = true;
   }
@@ -161,11 +161,14 @@ void CPageBody::OnPlayerPlaying() {
     _sliderVol->SetValue(volume);
     _sliderVol->SetToolTip(std::to_wstring(volume).c_str());
   }
-  if (_seekToStartPending) {
-    _preview->Pause();
-    SeekPreview(GetPlayStartTime());
-    _seekToStartPending = false;
-  }
+  if (_seekToStartPending) _preview->Pause();
+}
+
+// A seek issued while libvlc still plays can be overtaken by the position its playing thread
+// reports next, and the time then stays where playing left it (on a busy machine it stayed 0).
+void CPageBody::PauseOnStart() {
+  _preview->Pause();
+  _seekToStartPending = true;
 }
 
 void CPageBody::OnPlayerTimeChanged() {
@@ -180,8 +183,7 @@ void CPageBody::OnPlayerTimeChanged() {
     position = GetPlayStartTime();
     TimeBarSetPlayTime(position);
     UpdatePlayTime(position, static_cast<int>(length));
-    _preview->Pause();
-    SeekPreview(position);
+    PauseOnStart();
   }
   if (_sliderProgress != nullptr && !_sliderProgress->IsDragThumb() && length > 0) {
     _sliderProgress->SetValue(static_cast<int>(position * 100 / length));
@@ -196,6 +198,10 @@ void CPageBody::OnPlayerEndReached() {
 void CPageBody::OnPlayerPaused() {
   if (!_preview) return;
   if (_optPlayVideo) _optPlayVideo->Selected(false, false);
+  if (_seekToStartPending) {
+    SeekPreview(GetPlayStartTime());
+    _seekToStartPending = false;
+  }
 }
 
 void CPageBody::OnPlayerStopped() {

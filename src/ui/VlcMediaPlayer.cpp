@@ -197,7 +197,7 @@ void VlcMediaPlayer::ReleasePlayer() {
 }
 
 bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
-                          int displayWidth, int displayHeight) {
+                          int displayWidth, int displayHeight, int64_t startMs) {
   libvlc_instance_t* instance = VlcInstanceHolder::Instance().WaitForInstance(kInstanceWait);
   if (instance == nullptr) return false;
   _videoWidth = videoWidth;
@@ -213,6 +213,14 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   libvlc_media_t* media = libvlc_media_new_path(instance, platform::WideToUtf8String(path).c_str());
   if (media == nullptr) return false;
   _mediaKind = GetMediaKindByExt(path);
+  if (startMs > 0 && _mediaKind != 3) {
+    // libvlc starts there itself, before its first picture. A seek issued once it reports
+    // playing can be overtaken by the position its playing thread reports next (on a busy
+    // machine the time then stayed 0 although the picture moved on).
+    const std::string option = ":start-time=" + std::to_string(startMs / 1000) + "." +
+                               std::to_string(1000 + startMs % 1000).substr(1);
+    libvlc_media_add_option(media, option.c_str());
+  }
   if ((_mediaKind == 1 || _mediaKind == 3) && (_videoWidth < 1 || _videoHeight < 1)) {
     int width = 0;
     int height = 0;

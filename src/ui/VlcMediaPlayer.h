@@ -36,9 +36,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
                DuiLib::CControlUI* pStopControl) override;
 
-  // Opens a file, not started yet; sizes of 0 or less count as not given.
+  // Opens a file, not started yet; sizes of 0 or less count as not given. Played, it starts
+  // at startMs.
   bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
-            int displayHeight);
+            int displayHeight, int64_t startMs = 0);
   bool Stop();
   void Close();
   int64_t GetLength() const;

@@ -5,8 +5,8 @@
 #include "ui/VlcMediaPlayer.h"
 
 bool VlcPreviewPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
-                            int displayWidth, int displayHeight) {
-  return _control->Open(path, videoWidth, videoHeight, displayWidth, displayHeight);
+                            int displayWidth, int displayHeight, int64_t startMs) {
+  return _control->Open(path, videoWidth, videoHeight, displayWidth, displayHeight, startMs);
 }
 
 void VlcPreviewPlayer::Close() { _control->Close(); }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "app/AppMainWndHost.h"
 #include "base/AppPaths.h"
 #include "base/SystemInfo.h"
+#include "browser/CefMgr.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIManager.h"
 #include "pages/MainWnd.h"
@@ -32,7 +34,12 @@ class QuietHost : public AppMainWndHost {
   void GetSideAdv() override {}
   void CheckUpdate() override {}
   void UnloadMediaLibraryAndExitLogic() override { exitLogicCalls++; }
+  // The logic and message singletons outlive the test: their quit stays out of them.
+  void SetLogicQuitting() override { logicQuitting = true; }
+  void SetMsgMgrQuit() override { msgMgrQuit = true; }
   int exitLogicCalls = 0;
+  bool logicQuitting = false;
+  bool msgMgrQuit = false;
 };
 
 class AppExitTest : public ::testing::Test {
@@ -56,6 +63,8 @@ class AppExitTest : public ::testing::Test {
     };
   }
   void TearDown() override {
+    UIMgr::Instance().ResetExitingForTests();
+    CefMgr::Instance().SetCloseCallback(nullptr);
     ReleaseAppMainWnd();
     duitest::RunUntil([] { return false; }, 1);
     DuiLib::CPaintManagerUI::Term();
@@ -78,12 +87,23 @@ TEST_F(AppExitTest, ExitWithARunningTaskAsksAndCancelKeepsEverythingRunning) {
   EXPECT_FALSE(UIMgr::Instance().IsExiting());
 }
 
+// The close ends the program's loop (the window posts the quit), so it runs here inside a loop
+// of the application's own, as in the program: a quit left behind would end at once every loop
+// a later test runs.
 TEST_F(AppExitTest, ExitWithARunningTaskConfirmedEndsCleanly) {
   goOn = true;
-  wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE);
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  QTimer::singleShot(0, &giveUp,
+                     [this] { wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE); });
+  giveUp.start(60000);
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the exit did not end the program's loop";
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(wnd->IsExitPrepared());
   EXPECT_TRUE(UIMgr::Instance().IsExiting());
+  EXPECT_TRUE(host.logicQuitting);
+  EXPECT_TRUE(host.msgMgrQuit);
   EXPECT_EQ(host.exitLogicCalls, 1);
   EXPECT_TRUE(duitest::RunUntil([this] { return !DuiLib::IsWindow(wnd->GetHWND()); }));
 }

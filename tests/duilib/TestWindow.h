@@ -16,6 +16,7 @@
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
 #include "duilib/WindowWnd.h"
+#include "support/LoopUntil.h"
 
 namespace duitest {
 
@@ -184,18 +185,10 @@ inline void ClickControl(DuiLib::HWND hwnd, DuiLib::CControlUI* c) {
   Click(hwnd, p.x(), p.y());
 }
 
-// Runs the loop until done() holds; fails after a generous bound instead of hanging.
+// Runs the loop until done() holds, never asking it again after that; fails after a generous
+// bound instead of hanging.
 inline bool RunUntil(const std::function<bool()>& done, int boundMs = 5000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&]() {
-    if (done()) loop.quit();
-  });
-  poll.start(1);
-  QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
+  return testing_support::LoopUntil(done, boundMs, 1);
 }
 
 }  // namespace duitest

@@ -278,9 +278,12 @@ bool Journey::PasteIntoEditor(const std::string& title, const std::string& text)
              .has_value();
 }
 
+std::optional<UiWindow> Journey::WaitForKeyboard(const std::string& step, const std::string& cls) {
+  return WaitForWindow(step, [&](const UiWindow& w) { return w.cls == cls && w.active; });
+}
+
 std::optional<UiWindow> Journey::PasteIntoDialog(const fs::path& path) {
-  auto dialog =
-      WaitForWindow("file dialog", [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+  auto dialog = WaitForKeyboard("file dialog", "QFileDialog");
   if (!dialog) return std::nullopt;
   // The name field has the focus when the dialog opens; whatever it proposes is replaced.
   x.MoveTo(dialog->box.CenterX(), dialog->box.CenterY());
@@ -294,6 +297,8 @@ std::optional<UiWindow> Journey::PasteIntoDialog(const fs::path& path) {
 
 bool Journey::AcceptDialog(const fs::path& path) {
   if (ShootEveryStep()) Shot("file dialog");
+  // The type list's popup gives the keyboard back to the dialog on a later turn.
+  if (!WaitForKeyboard("file dialog takes " + path.string(), "QFileDialog")) return false;
   x.Key("Return");
   const bool closed = PollUntil(
       [&] {
@@ -316,16 +321,18 @@ bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
 
 bool Journey::SaveDialogAsksToReplace(const fs::path& path, int typeRow) {
   if (!FillSaveDialog(path, typeRow)) return false;
+  if (!WaitForKeyboard("save as " + path.string(), "QFileDialog")) return false;
   x.Key("Return");
   const auto shown = [&](const char* cls) {
     const auto windows = Windows();
     return std::any_of(windows.begin(), windows.end(),
                        [cls](const UiWindow& w) { return w.cls == cls; });
   };
-  const bool asked = PollUntil([&] { return shown("QMessageBox"); }, 10s);
-  if (!asked) {
-    FailStep("asked whether to replace " + path.string(), "no question came");
-  } else {
+  // Shown is not yet asked: keys typed before the question has the keyboard went to the dialog
+  // behind it, which takes none while the question stands, and the answer was lost.
+  const bool asked =
+      WaitForKeyboard("asked whether to replace " + path.string(), "QMessageBox").has_value();
+  if (asked) {
     if (ShootEveryStep()) Shot("asked whether to replace");
     // "No" is the question's default answer; the dialog stays for another name.
     x.Key("Return");
@@ -333,6 +340,8 @@ bool Journey::SaveDialogAsksToReplace(const fs::path& path, int typeRow) {
       FailStep("answered no", "the question or the dialog is not as it should be");
     }
   }
+  // The dialog is not given the keyboard back (that is a window manager's part, and the
+  // journey's screen has none), but the key goes to the window under the pointer: the dialog.
   x.Key("Escape");
   if (!PollUntil([&] { return !shown("QFileDialog") && !shown("QMessageBox"); }, 30s)) {
     FailStep("the save dialog cancelled", "still open");

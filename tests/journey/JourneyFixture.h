@@ -138,6 +138,9 @@ class Journey : public ::testing::Test {
   bool ClickFirst(const std::string& step, const std::string& title,
                   const std::function<bool(const UiControl&)>& match, int button);
   // The open file dialog with the path pasted into its name field.
+  // Waits until a window of the class has the keyboard, as a person sees the dialog come to
+  // the front before typing: a window shown is not yet the one keys go to.
+  std::optional<UiWindow> WaitForKeyboard(const std::string& step, const std::string& cls);
   std::optional<UiWindow> PasteIntoDialog(const fs::path& path);
   bool AcceptDialog(const fs::path& path);
   // The save dialog with the path typed and the type at `typeRow` chosen; saving is left to do.

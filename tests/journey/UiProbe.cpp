@@ -88,6 +88,7 @@ std::optional<std::vector<UiWindow>> ReadWindows(const std::string& socketPath) 
       w.xid = std::strtoul(f[1].c_str(), nullptr, 10);
       w.box = {Int(f[2]), Int(f[3]), Int(f[4]), Int(f[5])};
       w.enabled = f[6].find('e') != std::string::npos;
+      w.active = f[6].find('a') != std::string::npos;
       w.title = f[7];
       w.cls = f[8];
       windows.push_back(std::move(w));

@@ -34,6 +34,8 @@ struct UiWindow {
   unsigned long xid = 0;
   Box box;
   bool enabled = false;
+  // It has the keyboard: keys typed now go to it.
+  bool active = false;
   std::string title;
   std::string cls;
   std::vector<UiControl> controls;

@@ -118,7 +118,8 @@ class LogicMgrFixture : public ::testing::Test {
   }
 
   // Runs the UI loop until the condition holds after a window's call or a flush; false when the
-  // guard fired first.
+  // guard fired first. Once the condition held it is not asked again: calls that come before
+  // the loop ends leave what it recorded alone.
   bool RunLoopUntil(const std::function<bool()>& done) {
     if (done()) return true;
     QEventLoop nested;
@@ -129,11 +130,14 @@ class LogicMgrFixture : public ::testing::Test {
       timedOut = true;
       nested.quit();
     });
+    bool held = false;
     g_onNote = [&] {
-      if (done()) nested.quit();
+      if (held) return;
+      held = done();
+      if (held) nested.quit();
     };
-    const bool before = done();
-    if (!before) nested.exec();
+    held = done();
+    if (!held) nested.exec();
     g_onNote = nullptr;
     loop = outer;
     return !timedOut;

@@ -236,12 +236,17 @@ TEST(ServiceSettingsTest, PathIsRememberedWhateverProductComesLater) {
   EXPECT_NE(first.find(L"/qvdxVuzad/Config/QvAudioUrl.ini"), std::wstring::npos);
 }
 
+// The path is fixed for the whole run: the case plays a run of its own, and the earlier cases'
+// run (their settings folder and path) comes back after it.
 TEST(ServiceSettingsTest, AnOverrideFileReplacesThePerUserOneForTheRun) {
+  const std::filesystem::path before = service_test::UrlIniPath();
+  const std::string dataHome = ::getenv("XDG_DATA_HOME");
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("qv-override-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path file = folder / "QvAudioUrl.ini";
   std::ofstream(file) << "[Param]\napi_domain=http://127.0.0.1:7/\nca_bundle=/tmp/ca.pem\n";
+  ForgetUrlIniPathForTests();
   ::setenv(kUrlIniOverrideVariable, file.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
   EXPECT_EQ(GetCaBundleSetting(), "/tmp/ca.pem");
@@ -250,7 +255,10 @@ TEST(ServiceSettingsTest, AnOverrideFileReplacesThePerUserOneForTheRun) {
   // The user's own folder is not even made.
   EXPECT_FALSE(std::filesystem::exists(folder / "data"));
   ::unsetenv(kUrlIniOverrideVariable);
+  ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  ForgetUrlIniPathForTests();
   std::filesystem::remove_all(folder);
+  EXPECT_EQ(platform::WideToUtf8String(GetUrlIniPath(service_test::kProduct)), before.string());
 }
 
 TEST(ServiceSettingsTest, ValuesAreCutToTheBufferSize) {

@@ -19,6 +19,7 @@
 #include "standin/LocalServiceHost.h"
 #include "standin/SpeechAudio.h"
 #include "standin/SpeechSynthesizer.h"
+#include "standin/SpeechTranscriber.h"
 #include "standin/SpokenAudioMemory.h"
 #include "standin/StandinProcess.h"
 
@@ -225,10 +226,16 @@ TEST_F(StandinEngines, EnglishSpeechComesBackAsItsWordsWithSentenceTimes) {
 // line for a decoder rather than being turned away, and one longer than the recogniser takes is
 // refused at once, saying how much it takes.
 TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit) {
-  const Json::Value job =
-      SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
+  // Short speech: with every core busy the decoder heard a second of speech in four, and four
+  // seconds of it three times over (the last in line after the others) did not fit the wait.
+  const Json::Value job = SynthesizeJob("local-en-us-m", "Call me tomorrow.");
   ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
   const std::string speech = JobAudio(job);
+  // The recogniser is made on its first recording, as a client's session meets it: on a busy
+  // machine its making alone took a third of the client's wait, and three recordings that all
+  // waited for it then ran out of time. What is checked here is the line.
+  const Json::Value first = Recognize(speech, kLocalAsrAppKeyEnglish);
+  ASSERT_EQ(first["status"].asInt(), 20000000) << first.toStyledString();
   std::vector<std::future<Json::Value>> together;
   for (int i = 0; i < 3; ++i) {
     together.push_back(
@@ -248,6 +255,36 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
   const Json::Value refused = Recognize(recording, kLocalAsrAppKeyEnglish);
   EXPECT_EQ(refused["status"].asInt(), 40000003) << refused.toStyledString();
   EXPECT_EQ(refused["message"].asString(), "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音");
+}
+
+// A recording the decoder cannot finish before the client stops waiting is refused as soon as
+// its pace shows that, saying what would fit, and the next such one at once. A busy machine
+// slows the decoder far below its pace of before, so the pace is judged on the way too.
+TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceOfNow) {
+  const Json::Value job =
+      SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
+  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+  std::vector<std::int16_t> speech;
+  std::string error;
+  ASSERT_TRUE(DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
+                          Clock::now() + std::chrono::seconds(30), speech, error))
+      << error;
+  std::vector<std::int16_t> talk;
+  while (talk.size() < 100u * SpeechTranscriber::kSampleRate)
+    talk.insert(talk.end(), speech.begin(), speech.end());
+  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
+  // Ten seconds for a hundred of speech: no decoder of this kind is that fast.
+  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1);
+  ASSERT_TRUE(transcriber.Available());
+  for (const char* when : {"on the way", "at once"}) {
+    const Json::Value refused =
+        transcriber.Answer(recording, Clock::now() + std::chrono::seconds(10));
+    EXPECT_EQ(refused["status"].asInt(), kRecognizerBadRequest) << when << refused.toStyledString();
+    EXPECT_EQ(refused["message"].asString().rfind(
+                  "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约", 0),
+              0u)
+        << when << refused.toStyledString();
+  }
 }
 
 TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) {

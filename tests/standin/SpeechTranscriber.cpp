@@ -12,6 +12,8 @@ namespace standin {
 namespace {
 
 constexpr std::size_t kChunk = 2048;
+// The speech a decoder hears before its pace is judged: enough that the pace is its own.
+constexpr std::size_t kPaceSamples = 2 * SpeechTranscriber::kSampleRate;
 
 Json::Value Failure(int status, const std::string& message) {
   Json::Value answer;
@@ -66,7 +68,9 @@ ps_decoder_t* SpeechTranscriber::MakeDecoder() const {
 
 bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
                                    Clock::time_point deadline,
-                                   std::vector<RecognizedSentence>& sentences, int decoder) {
+                                   std::vector<RecognizedSentence>& sentences, int decoder,
+                                   double& pace) {
+  pace = 0;
   ps_decoder_t* const engine = _decoders[static_cast<std::size_t>(decoder)];
   const int frameRate = static_cast<int>(cmd_ln_int32_r(ps_get_config(engine), "-frate"));
   const auto collect = [&] {
@@ -88,13 +92,26 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
     sentence.endMs = (last + 1) * 1000 / frameRate;
     sentences.push_back(std::move(sentence));
   };
+  const auto began = Clock::now();
   ps_start_stream(engine);
   ps_start_utt(engine);
   bool inUtterance = false;
   for (std::size_t at = 0; at < samples.size(); at += kChunk) {
-    if (Clock::now() > deadline) {
+    const auto now = Clock::now();
+    if (now > deadline) {
       ps_end_utt(engine);
       return false;
+    }
+    // A busy machine slows the decoder down far below the pace it had lately: what it cannot
+    // finish in time is given up as soon as its pace shows that, not when the client stops
+    // waiting.
+    if (at >= kPaceSamples) {
+      const std::chrono::duration<double> spent = now - began;
+      if (began + spent * (static_cast<double>(samples.size()) / at) > deadline) {
+        pace = static_cast<double>(at) / kSampleRate / spent.count();
+        ps_end_utt(engine);
+        return false;
+      }
     }
     const std::size_t count = std::min(kChunk, samples.size() - at);
     ps_process_raw(engine, samples.data() + at, count, FALSE, FALSE);
@@ -133,13 +150,14 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     std::lock_guard<std::mutex> lock(_speedLock);
     speed = _speed;
   }
-  const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
-  if (speed > 0 && seconds / speed > left) {
+  const auto tooLong = [](double left, double pace) {
     return Failure(kRecognizerBadRequest,
                    "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约" +
-                       std::to_string(std::max(1, static_cast<int>(left * speed))) +
+                       std::to_string(std::max(1, static_cast<int>(left * pace))) +
                        "秒的英语语音，请分段识别");
-  }
+  };
+  const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+  if (speed > 0 && seconds / speed > left) return tooLong(left, speed);
   EngineGate::Turn turn(_gate, deadline);
   if (!turn.Held()) {
     return Failure(kRecognizerBusy, "TOO_MANY_REQUESTS: 本地服务排队的识别太多，未能在时限内轮到");
@@ -149,8 +167,16 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   if (!decoder) return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
   std::vector<RecognizedSentence> sentences;
   const auto start = Clock::now();
-  if (!Transcribe(samples, deadline, sentences, turn.Worker())) {
-    return Failure(kRecognizerTimeout, "TIMEOUT: 本地服务没能在时限内识别完这段语音");
+  double pace = 0;
+  if (!Transcribe(samples, deadline, sentences, turn.Worker(), pace)) {
+    if (pace <= 0)
+      return Failure(kRecognizerTimeout, "TIMEOUT: 本地服务没能在时限内识别完这段语音");
+    // The pace of now is what the next recordings are judged by.
+    {
+      std::lock_guard<std::mutex> lock(_speedLock);
+      _speed = pace;
+    }
+    return tooLong(std::chrono::duration<double>(deadline - start).count(), pace);
   }
   const double worked = std::chrono::duration<double>(Clock::now() - start).count();
   // Short recordings say little about the pace; the start-up of a decoder would dominate.

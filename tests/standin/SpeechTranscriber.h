@@ -46,9 +46,11 @@ class SpeechTranscriber {
   static int DefaultDecoders();
 
   bool Available() const { return !_decoders.empty() && _decoders.front() != nullptr; }
-  // Sentences of 16 kHz mono samples; false when the deadline came first.
+  // Sentences of 16 kHz mono samples; false when the deadline came first, or when the
+  // decoder's pace showed on the way that it would (`pace` then says the seconds of speech it
+  // heard per second of work, otherwise it is 0).
   bool Transcribe(const std::vector<std::int16_t>& samples, Clock::time_point deadline,
-                  std::vector<RecognizedSentence>& sentences, int decoder = 0);
+                  std::vector<RecognizedSentence>& sentences, int decoder, double& pace);
   // The recogniser's whole answer to audio in any format ffmpeg reads, by the deadline.
   Json::Value Answer(const std::string& audio, Clock::time_point deadline);
 

@@ -13,8 +13,8 @@ namespace {
 // A player whose clock and state the test sets; it records what the page asks of it.
 class ScriptedPlayer : public IPagePreviewPlayer {
  public:
-  bool Open(const std::wstring& path, int, int, int, int) override {
-    calls.push_back("open " + platform::WideToUtf8String(path));
+  bool Open(const std::wstring& path, int, int, int, int, int64_t startMs) override {
+    calls.push_back("open " + platform::WideToUtf8String(path) + " at " + std::to_string(startMs));
     playing = false;
     return true;
   }
@@ -91,15 +91,21 @@ TEST_F(PagePreview, AnOpenedPreviewStopsPausedOnItsStart) {
   first->duration = 60000;
   w.page->startMs = 2000;
   w.page->OpenPreview(first);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"open " + _files.Utf8("a.mp3"), "play"}));
+  EXPECT_EQ(player->Take(),
+            (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 2000", "play"}));
   EXPECT_TRUE(OptionSelected());
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:00");
   EXPECT_EQ(Text(L"lbl_duration_time"), L"01:00");
   Event(kPlaying);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause", "seek 2000"}));
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause"}));
   EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_vol")->GetValue(), 80);
+  // The seek waits for the pause: one sent while playing went on was lost to the next report
+  // of the position.
   Event(kPaused);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 2000"}));
   EXPECT_FALSE(OptionSelected());
+  Event(kPaused);
+  EXPECT_TRUE(player->Take().empty());
   // Later playing events leave the position alone.
   Event(kPlaying);
   EXPECT_TRUE(player->Take().empty());
@@ -135,8 +141,10 @@ TEST_F(PagePreview, PlayingRestartsWithinTheLastSecondAndStopsAtTheEndOfTheRange
   w.page->endMs = 40000;
   player->time = 40000;
   Event(kTime);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause", "seek 10000"}));
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause"}));
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:10");
+  Event(kPaused);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 10000"}));
 }
 
 TEST_F(PagePreview, BeforeTheFirstFilesLengthIsKnownEveryTimeChangeGoesBackToTheStart) {
@@ -144,7 +152,9 @@ TEST_F(PagePreview, BeforeTheFirstFilesLengthIsKnownEveryTimeChangeGoesBackToThe
   player->Take();
   player->time = 300;
   Event(kTime);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause", "seek 0"}));
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause"}));
+  Event(kPaused);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 0"}));
 }
 
 TEST_F(PagePreview, TheEndOfTheMediaReopensTheFirstFile) {
@@ -153,7 +163,8 @@ TEST_F(PagePreview, TheEndOfTheMediaReopensTheFirstFile) {
   w.page->OpenPreview(second);
   player->Take();
   Event(kEnd);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"open " + _files.Utf8("a.mp3"), "play"}));
+  EXPECT_EQ(player->Take(),
+            (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 0", "play"}));
 }
 
 TEST_F(PagePreview, SlidersSeekAndSetTheVolumeOnlyOnAChange) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "standin/HttpExchange.h"
+#include "support/LoopUntil.h"
 #include "webengine/WebEngine.h"
 
 namespace engine_test {
@@ -24,18 +25,10 @@ inline void PrepareEngineProcess() {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
-// Runs the loop until done() holds; a generous bound, for a busy two-core machine.
+// Runs the loop until done() holds, never asking it again after that; a generous bound, for a
+// busy two-core machine.
 inline bool WaitFor(const std::function<bool()>& done, int boundMs = 60000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&]() {
-    if (done()) loop.quit();
-  });
-  poll.start(5);
-  QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
+  return testing_support::LoopUntil(done, boundMs, 5);
 }
 
 inline standin::Reply Html(const std::string& body) {
