@@ -25,7 +25,7 @@ bool BubblesAtTheirButtons(const UiWindow& w) {
     const char* bubble;
     const char* button;
     int dx, dy;
-  } bubbles[] = {{"guide_go_try_listen", "btn_try_listen", 60, 73},
+  } bubbles[] = {{"guide_go_try_listen", "btn_try_listen", (268 - 176) / -2, 30 + 6},  // centred
                  {"guide_go_sel_anchor", "btn_sel_anchor", 22, 33}};
   for (const auto& b : bubbles) {
     const UiControl* bubble = w.Find(b.bubble);
