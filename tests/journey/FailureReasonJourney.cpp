@@ -16,6 +16,11 @@ TEST_F(FailureReason, ASpeechConversionWithTheServiceStoppedSaysSoInTheTaskList)
 
   ASSERT_TRUE(service->StopByClosingInput(10s));
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  // The first start installs the media plug-in behind a modal progress box, which takes no
+  // clicks elsewhere; then the page's picture flies to the task list. A person goes on once
+  // both are gone.
+  ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
+  ASSERT_TRUE(WaitForNoTitle("animate"));
   ASSERT_TRUE(ClickText(kMain, "任务列表"));
   const auto list = WaitForWindow(
       "the failed row with its reason",
