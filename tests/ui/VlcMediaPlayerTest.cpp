@@ -38,6 +38,11 @@ const std::string& RedVideo() {
 
 std::wstring Wide(const std::string& s) { return platform::Utf8ToWideString(s); }
 
+// libvlc decodes on threads of its own, which a busy machine and the thread checker slow down
+// many times over: a wait for its events and frames is as long as a person would give a video
+// to start, not the short bound of a wait for our own code.
+constexpr int kPlaybackBoundMs = 20000;
+
 libvlc_instance_t* Vlc() {
   static const bool started = [] {
     VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
@@ -125,20 +130,21 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   ASSERT_NE(w.player->_player, nullptr);
 
   ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
-  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPlaying); }));
-  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPlaying); }, kPlaybackBoundMs));
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
   const QImage shot = w.Grab();
   EXPECT_TRUE(IsRed(shot.pixel(160, 120))) << std::hex << shot.pixel(160, 120);
   EXPECT_GT(w.player->GetLength(), 1500);
 
   libvlc_media_player_set_pause(w.player->_player, 1);
-  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }));
+  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }, kPlaybackBoundMs));
   EXPECT_FALSE(libvlc_media_player_is_playing(w.player->_player));
 
   w.owner.events.clear();
   ASSERT_TRUE(w.player->SetTime(1500));
   libvlc_media_player_set_pause(w.player->_player, 0);
-  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerEndReached); }));
+  ASSERT_TRUE(
+      RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerEndReached); }, kPlaybackBoundMs));
   EXPECT_TRUE(w.owner.Heard(libvlc_MediaPlayerPlaying));
   // Time changes come merged while one waits, never after the end. (libvlc may still report
   // a stop after the end; under load it now and then does.)
@@ -158,7 +164,8 @@ TEST(VlcMediaPlayer, DestroyedWhilePlayingHearsNothingMore) {
     ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
     ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
     ASSERT_TRUE(
-        RunUntil([&] { return w.player->GetFramesDecoded() > static_cast<uint64_t>(2 * round); }));
+        RunUntil([&] { return w.player->GetFramesDecoded() > static_cast<uint64_t>(2 * round); },
+                 kPlaybackBoundMs));
     Owner* owner = &w.owner;
     const std::size_t heard = owner->events.size();
     // The window and its control go while libvlc is decoding; what libvlc had posted must not
@@ -185,10 +192,12 @@ TEST(VlcMediaPlayer, RefusesWhatItCannotOpen) {
   // With sizes given nothing is parsed: the failure comes as an event once it plays.
   ASSERT_TRUE(w.player->Open(Wide(junk), 320, 240, 320, 240));
   ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
-  ASSERT_TRUE(RunUntil([&] {
-    return w.owner.Heard(libvlc_MediaPlayerEncounteredError) ||
-           w.owner.Heard(libvlc_MediaPlayerEndReached);
-  }));
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        return w.owner.Heard(libvlc_MediaPlayerEncounteredError) ||
+               w.owner.Heard(libvlc_MediaPlayerEndReached);
+      },
+      kPlaybackBoundMs));
   EXPECT_EQ(w.player->GetFramesPainted(), 0u);
 }
 
@@ -246,7 +255,7 @@ TEST(VlcMediaPlayer, CaptionIsPaintedOverTheVideo) {
   const std::string id = w.player->AddClipText({40, 380, 600, 460}, L"中文字幕");
   ASSERT_FALSE(id.empty());
   ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
-  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
   libvlc_media_player_set_pause(w.player->_player, 1);
 
   auto whiteIn = [](const QImage& shot, const QRect& box) {
