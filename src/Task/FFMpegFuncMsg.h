@@ -15,13 +15,18 @@ struct FFMpegFuncMsg : BaseMsg {
   Json::Value result;
 };
 
+// The result's "reason" (UTF-8), empty when it gives none.
+inline std::string GivenFailureReason(const Json::Value& result) {
+  const Json::Value reason =
+      result.isObject() ? result.get("reason", Json::Value()) : Json::Value();
+  return reason.isString() ? reason.asString() : std::string();
+}
+
 // Why a failed job failed, as the user should read it (UTF-8): the result's "reason", which
 // every job fills on failure, else the job's own failure text.
 inline std::string TaskFailureReason(const FFMpegFuncMsg& msg) {
-  const Json::Value reason =
-      msg.result.isObject() ? msg.result.get("reason", Json::Value()) : Json::Value();
-  if (reason.isString() && !reason.asString().empty()) return reason.asString();
-  return msg.msg;
+  std::string reason = GivenFailureReason(msg.result);
+  return reason.empty() ? msg.msg : reason;
 }
 
 // The function types of a media job.

@@ -46,10 +46,7 @@ std::wstring PlugInFolder(const std::string& utf8) {
 // a lower layer noted on this thread (a refused connection, a full disk, FFmpeg's complaint),
 // else the work's failure text.
 void FillFailureReason(FFMpegFuncMsg& msg) {
-  if (msg.isSuccess) return;
-  const Json::Value given =
-      msg.result.isObject() ? msg.result.get("reason", Json::Value()) : Json::Value();
-  if (given.isString() && !given.asString().empty()) return;
+  if (msg.isSuccess || !GivenFailureReason(msg.result).empty()) return;
   std::string reason = platform::WideToUtf8String(FailureReasonText(NotedFailureCause()));
   if (reason.empty()) reason = msg.msg;
   if (!reason.empty()) msg.result["reason"] = reason;

@@ -87,9 +87,8 @@ bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& ta
     MEDIA_LOG(2, L"FFmpeg could not finish writing its output");
     ok = false;
   }
-  if (!ok) {
-    const FailureCause cause = FailureCauseOfFFmpegOutput(tail);
-    if (cause != FailureCause::kNone) NoteFailureCause(cause);
-  }
+  // Every run notes its outcome: a failure a job recovered from (a hardware attempt, a cover
+  // grab) must not stand as the reason of a later failure that names none.
+  NoteFailureCause(ok ? FailureCause::kNone : FailureCauseOfFFmpegOutput(tail));
   return ok;
 }

@@ -278,17 +278,16 @@ int HttpDownload::DoRequest() {
   if (code == CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(_handle.get(), CURLINFO_RESPONSE_CODE, &status);
-    curl_support::NoteTransferOutcome(code, status);
     _lastResult = static_cast<int>(status);
   } else if (code == CURLE_ABORTED_BY_CALLBACK) {
     _lastResult = kHttpAborted;
   } else {
-    curl_support::NoteTransferOutcome(code, 0);
     LogFormat(g_pLogger, __LINE__, 2, L"HttpDownload", L"HttpDownload DoRequest Fail:%d",
               static_cast<int>(code));
     LogTlsVerificationFailure(_handle.get(), code, L"HttpDownload");
     _lastResult = kHttpOtherError;
   }
+  curl_support::NoteTransferOutcome(code, code == CURLE_OK ? _lastResult : 0);
   return _lastResult;
 }
 

@@ -435,7 +435,7 @@ TEST_F(TimeAxisUITest, TheLowestZoomShowsTheWholeVideoAcrossTheAxis) {
 
   // A narrower view fits the video again.
   win.GetHWND()->resize(600, 200);
-  duitest::RunUntil([&] { return win.GetHWND()->width() == 600; });
+  ASSERT_TRUE(duitest::RunUntil([&] { return win.GetHWND()->width() == 600; }));
   Layout();
   EXPECT_EQ(axis->GetTrack(kAudioElement)->GetFixedWidth(), 600 - 12);
   EXPECT_EQ(axis->GetFixedWidth(), 600);

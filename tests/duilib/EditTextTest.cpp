@@ -118,6 +118,7 @@ TEST(EditText, TypedTextIsKeptThroughLayoutEnablingAndVisibility) {
       Chord(native, Qt::Key_Y);
       EXPECT_EQ(c->GetText(), L"15");
       Chord(native, Qt::Key_Z);
+      EXPECT_EQ(c->GetText(), L"10");
       Chord(native, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
       EXPECT_EQ(c->GetText(), L"15");
       w.DestroyWindow();

@@ -52,11 +52,10 @@ class Desktop : public Journey, public ::testing::WithParamInterface<Screen> {
     }
     x.Click(spot->x, spot->y);
     if (!x.SettleWindowManager()) ADD_FAILURE() << "the window manager does not answer";
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      if (StackedAbove(dialog.xid, main.xid) && x.ActiveWindow() == dialog.xid) return true;
-      if (std::chrono::steady_clock::now() > end) break;
-      std::this_thread::sleep_for(100ms);
+    if (PollUntil(
+            [&] { return StackedAbove(dialog.xid, main.xid) && x.ActiveWindow() == dialog.xid; },
+            10s)) {
+      return true;
     }
     FailStep(dialog.title + " in front after a click on the main window",
              StackedAbove(dialog.xid, main.xid) ? "stacked above but not active"

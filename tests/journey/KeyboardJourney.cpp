@@ -33,6 +33,7 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   x.Key("ctrl+y");
   ASSERT_TRUE(editorShows("ctrl+y puts it in again", whole));
   x.Key("ctrl+z");
+  ASSERT_TRUE(editorShows("ctrl+z takes it back again", kTyped));
   x.Key("ctrl+shift+z");
   ASSERT_TRUE(editorShows("ctrl+shift+z redoes too", whole));
   // Tab in the editor is a character of the text (the probe shows it as a blank) and the

@@ -100,6 +100,7 @@ class MainWndSizes : public TtsGuiTest {
   void Resize(int cx, int cy) {
     wnd->MoveWindow(0, 0, cx, cy);
     QCoreApplication::processEvents();
+    ASSERT_EQ(wnd->GetHWND()->size(), QSize(cx, cy));
     wnd->GetPaintManager().UpdateLayout();
   }
   CControlUI* Find(const wchar_t* name) { return wnd->GetPaintManager().FindControl(name); }

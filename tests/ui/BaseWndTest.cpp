@@ -130,6 +130,8 @@ class WindowTest : public ::testing::Test {
     CPaintManagerUI::SetResourceZipBaseDepth(L"");
   }
   void TearDown() override {
+    // A case that turned compositing off and then failed must not leave it off for the next.
+    OverrideCompositionEnabled(-1);
     UIMgr::Instance().SetMainWnd(nullptr, nullptr);
     CPaintManagerUI::Term();
   }
@@ -299,7 +301,6 @@ TEST_F(WindowTest, TheShapeFollowsTheSizeAfterAMinimiseThatDidNothing) {
   EXPECT_TRUE(w.GetHWND()->mask().contains(QPoint(size.width() - 2, size.height() / 2)));
   EXPECT_TRUE(w.GetHWND()->mask().contains(QPoint(size.width() - 20, size.height() - 20)));
   w.CloseWindow(0);
-  OverrideCompositionEnabled(-1);
 }
 
 TEST_F(WindowTest, ClassAndTitlePassThroughTheBrandHook) {
