@@ -209,22 +209,24 @@ bool LoadPixmap(const CDuiString& path, QPixmap& pix) {
 
 const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path, double scale) {
   UIResources& r = UIResources::Get();
-  if (scale > 1.0) {
+  const QString key = QString::fromStdString(CResourcePackage::NormalizePath(path));
+  // Kept by the plain name, so that the many pictures without a double-size one cost a single
+  // look-up per paint.
+  if (scale > 1.0 && !r.absentDoubles.contains(key)) {
     // An icon enlarged to the screen's scale is soft beside text drawn at it.
     const CDuiString doubled = DoubleSizeName(path);
-    const QString key = QString::fromStdString(CResourcePackage::NormalizePath(doubled));
-    if (!key.isEmpty() && !r.absentDoubles.contains(key)) {
-      auto it = r.images.find(key);
+    const QString doubledKey = QString::fromStdString(CResourcePackage::NormalizePath(doubled));
+    if (!doubledKey.isEmpty()) {
+      auto it = r.images.find(doubledKey);
       if (it != r.images.end()) return &it.value();
       QPixmap pix;
       if (LoadPixmap(doubled, pix)) {
         pix.setDevicePixelRatio(2.0);
-        return &r.images.insert(key, pix).value();
+        return &r.images.insert(doubledKey, pix).value();
       }
-      r.absentDoubles.insert(key);
     }
+    r.absentDoubles.insert(key);
   }
-  const QString key = QString::fromStdString(CResourcePackage::NormalizePath(path));
   auto it = r.images.find(key);
   if (it != r.images.end()) return &it.value();
   QPixmap pix;

@@ -37,8 +37,8 @@ struct UIResources {
   // Images found missing or unreadable, so that each is reported once: a control draws its
   // images at every paint.
   QSet<QString> missingImages;
-  // Double-size names ("@2x") the package lacks: most pictures have none, and looking again
-  // at every paint would read the package for each of them.
+  // Pictures (by their plain name) without a double-size one ("@2x"): most have none, and looking
+  // again at every paint would read the package for each of them.
   QSet<QString> absentDoubles;
   // Parsed skin files by the name they were asked by; emptied with `images`.
   std::unordered_map<std::wstring, std::shared_ptr<const CSkinTemplate>> skins;
