@@ -22,6 +22,7 @@
 #include "platform/IniFile.h"
 #include "ui/MenuMainConfig.h"
 #include "ui/MenuTrayWnd.h"
+#include "ui/PageShell.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -97,7 +98,7 @@ int AppMainWndHost::AskDubbingHelp(DuiLib::HWND parent, bool& dontAskAgain) {
 }
 
 void AppMainWndHost::OpenWebAddress(const std::wstring& address) {
-  ::OpenWebAddress(WideToUtf8(address));
+  ::OpenWebAddress(WideToUtf8(address), &ShowNoBrowser);
 }
 
 int AppMainWndHost::GetClosePer() { return ConfigMgr::Instance().GetClosePer(); }

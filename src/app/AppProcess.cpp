@@ -1,7 +1,6 @@
 #include "app/AppProcess.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +15,8 @@
 #include "media/MediaLibraryBinding.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
+#include "platform/ChildProcess.h"
 #include "ui/UIMgr.h"
-
-extern char** environ;
 
 bool UnregisterDownloadedFonts() { return true; }
 
@@ -32,11 +30,13 @@ bool RunDownloadedInstaller(const std::wstring& pluginDir) {
   // The download leaves the file without its execute bit; it came only over verified https
   // and only for a newer version.
   ::chmod(installer.c_str(), st.st_mode | S_IXUSR);
-  std::string quiet = "-q";
-  char* argv[] = {const_cast<char*>(installer.c_str()), quiet.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, installer.c_str(), nullptr, nullptr, argv, environ);
-  if (rc != 0) LOG_ERROR(L"the installer could not be started: %hs", std::strerror(rc));
+  platform::ChildProcessOptions options;
+  options.program = installer;
+  options.args = {"-q"};
+  // It replaces the client's files: it must not end with the client, nor take its signals.
+  options.newSession = true;
+  const int error = platform::StartDetached(std::move(options));
+  if (error != 0) LOG_ERROR(L"the installer could not be started: %hs", std::strerror(error));
   return true;
 }
 

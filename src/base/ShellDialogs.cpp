@@ -1,13 +1,17 @@
 #include "base/ShellDialogs.h"
 
+#include "base/Encoding.h"
+#include "base/Logger.h"
+#include "platform/DesktopOpener.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <string>
-
-#include "base/Encoding.h"
-#include "platform/DesktopOpener.h"
 
 bool ShowOpenFilesDialog(void* owner, const std::vector<FileDialogFilter>& filters,
                          std::vector<std::wstring>& paths) {
@@ -91,7 +95,16 @@ bool IsWebAddress(const std::string& url) {
   return true;
 }
 
-bool OpenWebAddress(const std::string& url) {
+bool OpenWebAddress(const std::string& url, std::function<void()> failed) {
   if (!IsWebAddress(url)) return false;
-  return platform::GetDesktopOpener().OpenUrl(url);
+  const auto tell = [url, failed](bool opened) {
+    if (opened) return;
+    LOG_WARN(L"no browser opened %hs", url.c_str());
+    // The opener's answer comes from its own thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (failed && app != nullptr) QMetaObject::invokeMethod(app, failed, Qt::QueuedConnection);
+  };
+  if (platform::GetDesktopOpener().OpenUrl(url, tell)) return true;
+  tell(false);
+  return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ bool OpenWithDesktop(const std::wstring& path, platform::OpenOutcome outcome = {
 // Whether the text is an http or https address with a host, free of blanks and control
 // characters: the only kind of address the client hands to the desktop's default handler.
 bool IsWebAddress(const std::string& url);
+// What the user reads when no browser opened a web page.
+inline constexpr wchar_t kNoBrowserForPage[] = L"找不到可以打开网页的浏览器";
+
 // Opens the address in the default browser; anything but a web address (a local file, a
-// program, another scheme) is refused with false.
-bool OpenWebAddress(const std::string& url);
+// program, another scheme) is refused with false. When no browser opens it, because none could
+// be started or because the opener failed, however late, the log names the address and
+// `failed` is told on the UI thread.
+bool OpenWebAddress(const std::string& url, std::function<void()> failed = {});

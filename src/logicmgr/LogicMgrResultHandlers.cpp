@@ -211,7 +211,13 @@ void LogicMgr::OnJsOpenUrl(const std::string& text) {
   const std::string url = JsonGetString(value, "url", "");
   // A page's script chooses the text: only a web address may reach the desktop's opener, never
   // a local file, a program or another scheme.
-  if (!OpenWebAddress(url)) LOG_WARN(L"OnJsOpenUrl: not an http or https address; ignored");
+  if (!IsWebAddress(url)) {
+    LOG_WARN(L"OnJsOpenUrl: not an http or https address; ignored");
+    return;
+  }
+  OpenWebAddress(url, [] {
+    if (IUIMgr* ui = LogicMgr::Instance().GetUIMgr()) ui->ShowToast(kNoBrowserForPage, "", 0);
+  });
 }
 
 void LogicMgr::OnPopLoginWnd(uintptr_t value) {

@@ -16,6 +16,7 @@
 #include "media/SystemVolume.h"
 #include "pages/PageNotices.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/PageShell.h"
 
 #include <cstdio>
 #include <ctime>
@@ -219,17 +220,26 @@ bool CAudioToFileEditWnd::OnSaveAs(void* param) {
   localtime_r(&now, &local);
   std::wstring path = SaveAsFolder() + ProposeSaveAsName(_fileName, local);
   int filterIndex = 1;
-  if (!ShowSaveFileDialog(GetHWND(), filters, path, filterIndex)) return true;
-  SaveAsChosenPath(path, filterIndex);
+  while (ShowSaveFileDialog(GetHWND(), filters, path, filterIndex)) {
+    if (SaveNameFits(ApplySentenceFileExtension(path, SentenceFileKindOfFilter(filterIndex)))) {
+      SaveAsChosenPath(path, filterIndex);
+      break;
+    }
+    // Nothing is written; the dialog comes back with the name, to be shortened.
+    LOG_WARN(L"save as: the name %ls is too long for its file system", path.c_str());
+    MsgBoxParam box;
+    box.text = kSaveNameTooLong;
+    box.iconKind = 1;
+    box.showCancel = 0;
+    GetPageShell().ShowMsgBox(GetHWND(), box);
+  }
   return true;
 }
 
 bool CAudioToFileEditWnd::SaveAsChosenPath(const std::wstring& chosenPath, int filterIndex) {
   if (chosenPath.empty() || chosenPath.find_first_of(L"/\\") == std::wstring::npos) return false;
   ConfigMgr::Instance().SetParam(L"saveasconverttxtedit", GetParentFolder(chosenPath));
-  const int kind = filterIndex == 2   ? SENTENCE_FILE_DOC
-                   : filterIndex == 3 ? SENTENCE_FILE_SRT
-                                      : SENTENCE_FILE_TEXT;
+  const int kind = SentenceFileKindOfFilter(filterIndex);
   const std::wstring path = ApplySentenceFileExtension(chosenPath, kind);
   if (!SaveSentences(path, kind)) return false;
   GetPageNotices().ShowToast(GetHWND() ? this : nullptr, L"下载成功！", 4);

@@ -135,7 +135,17 @@ bool IPageToolBoxBase::OnCopyText(void* param) {
   const bool result = msg->pSender && msg->pSender->GetName() == kCopyResultButton;
   CRichEditUI* box = result ? _richDestText : _richSrcText;
   if (!box) return true;
-  if (!CopyTextToClipboard(TextOf(box))) LOG_WARN(L"the clipboard refused the text");
+  const std::wstring text = TextOf(box);
+  // Copying nothing would empty the clipboard and lose what the user had put there.
+  if (text.find_first_not_of(L" \t\r\n\u3000") == std::wstring::npos) {
+    ShowPageToast(kNothingToCopy);
+    return true;
+  }
+  if (!CopyTextToClipboard(text)) {
+    LOG_WARN(L"the clipboard refused the text");
+    ShowPageToast(kCopyFailed);
+    return true;
+  }
   ShowPageToast(L"已复制到剪贴板");
   return true;
 }

@@ -24,6 +24,11 @@ class CRichEditUI;
 // Only the latest job of each kind is answered: a message of an older job (one the page gave
 // up on, or one that comes after the user went on) is dropped. While a source task or a
 // translation runs the page takes no new file, dropped or chosen.
+// What a copy button says when its box holds nothing to copy, and when the desktop's clipboard
+// did not take the text; the clipboard keeps what it held in both cases.
+inline constexpr wchar_t kNothingToCopy[] = L"没有可复制的内容";
+inline constexpr wchar_t kCopyFailed[] = L"复制失败，剪贴板不可用";
+
 class IPageToolBoxBase : public CPageBody {
  public:
   // The workspace items these pages use.

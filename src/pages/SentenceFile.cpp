@@ -1,14 +1,18 @@
 #include "pages/SentenceFile.h"
 
+#include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "base/TextUtil.h"
 #include "media/RecognitionDocument.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <cstdio>
 #include <cwctype>
+#include <string_view>
 
 std::string NormalizeLineBreaks(const std::string& text) {
   std::string out;
@@ -27,6 +31,45 @@ std::string NormalizeLineBreaks(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// The atomic writer's ".tmp-XXXXXX" after the name, and the usual limit of a name's bytes.
+constexpr std::size_t kTemporarySuffixBytes = 11;
+constexpr long kDefaultNameMax = 255;
+
+bool IsBlankLine(std::string_view line) {
+  while (!line.empty()) {
+    if (line.front() == ' ' || line.front() == '\t') {
+      line.remove_prefix(1);
+    } else if (line.substr(0, 3) == "\xE3\x80\x80") {  // the ideographic space
+      line.remove_prefix(3);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A cue's text lines joined by CR LF, without blank ones: in a subtitle file a blank line ends
+// the cue, and the text after it would be left as a block without number or times.
+std::string CueText(const std::string& normalized) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= normalized.size()) {
+    std::size_t end = normalized.find("\r\n", start);
+    if (end == std::string::npos) end = normalized.size();
+    const std::string_view line(normalized.data() + start, end - start);
+    if (!IsBlankLine(line)) {
+      if (!out.empty()) out += "\r\n";
+      out += line;
+    }
+    start = end + 2;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
                                    const Json::Value& sentences, int kind) {
   std::string out;
@@ -34,8 +77,9 @@ std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
   for (std::size_t position = 0; position < items.size(); ++position) {
     const SentenceItemText& item = items[position];
     if (item.index < 0 || item.index >= count || item.text.empty()) continue;
-    const std::string text = NormalizeLineBreaks(item.text);
     if (kind == SENTENCE_FILE_SRT) {
+      const std::string text = CueText(NormalizeLineBreaks(item.text));
+      if (text.empty()) continue;
       const Json::Value& sentence = sentences[static_cast<Json::ArrayIndex>(item.index)];
       out += std::to_string(position + 1) + "\r\n";
       const int64_t begin = JsonGetInt64(sentence, "begin_time", 0);
@@ -45,7 +89,7 @@ std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
       out += FormatSrtTime(begin) + " --> " + FormatSrtTime(end);
       out += "\r\n" + text + "\r\n\r\n";
     } else {
-      out += text + "\r\n";
+      out += NormalizeLineBreaks(item.text) + "\r\n";
     }
   }
   return out;
@@ -57,6 +101,22 @@ std::wstring FileNameExtension(const std::wstring& path) {
   const std::size_t dot = path.rfind(L'.');
   if (dot == std::wstring::npos || dot < nameStart || dot == nameStart) return {};
   return path.substr(dot);
+}
+
+int SentenceFileKindOfFilter(int filterIndex) {
+  return filterIndex == 2   ? SENTENCE_FILE_DOC
+         : filterIndex == 3 ? SENTENCE_FILE_SRT
+                            : SENTENCE_FILE_TEXT;
+}
+
+bool SaveNameFits(const std::wstring& path) {
+  const std::string utf8 = WideToUtf8(path);
+  const std::size_t slash = utf8.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : utf8.substr(0, slash + 1);
+  const std::size_t nameBytes = utf8.size() - (slash == std::string::npos ? 0 : slash + 1);
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return nameBytes + kTemporarySuffixBytes <=
+         static_cast<std::size_t>(limit > 0 ? limit : kDefaultNameMax);
 }
 
 int SentenceFileKindOfPath(const std::wstring& path) {

@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <thread>
 
 extern char** environ;
@@ -35,6 +38,7 @@ struct ExecPlan {
   int report = -1;                      // close-on-exec; gets the errno of a failed step
   pid_t parent = 0;
   bool endWithParent = true;
+  bool newSession = false;
   int highestFd = 1024;
 };
 
@@ -65,6 +69,7 @@ bool MoveTo(int fd, int target) {
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) FailInChild(plan);
     if (::getppid() != plan.parent) ::_exit(127);
   }
+  if (plan.newSession && ::setsid() < 0) FailInChild(plan);
   // A parent that ignores SIGPIPE or blocks signals would pass that on; the child starts with
   // the defaults. The mask still blocks everything, so none of the parent's handlers runs here.
   struct sigaction standard {};
@@ -89,6 +94,28 @@ int HighestFd() {
   return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 65536) - 1);
 }
 
+// The program as execvp would find it, looked up before the fork: the child may not allocate.
+// Empty when PATH holds no executable file of that name.
+std::string FindInPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  const std::string folders = path != nullptr ? path : "/bin:/usr/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = end == start ? "." : folders.substr(start, end - start);
+    const std::string candidate = folder + "/" + name;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
 }  // namespace
 
 ChildProcess::~ChildProcess() {
@@ -107,6 +134,9 @@ void ChildProcess::CloseAll() {
 
 int ChildProcess::Start(const ChildProcessOptions& options) {
   if (_pid > 0) return EBUSY;
+  const std::string program =
+      options.searchPath ? FindInPath(options.program) : options.program;
+  if (program.empty()) return ENOENT;
   int output[2] = {-1, -1};
   int input[2] = {-1, -1};
   int report[2] = {-1, -1};
@@ -124,10 +154,12 @@ int ChildProcess::Start(const ChildProcessOptions& options) {
     cleanup();
     return error;
   };
-  if (options.captureOutput && ::pipe2(output, O_CLOEXEC) != 0) return failWith(errno);
-  if (options.inputPipe) {
+  const bool capture = options.captureOutput && !options.inheritStreams;
+  const bool inputPipe = options.inputPipe && !options.inheritStreams;
+  if (capture && ::pipe2(output, O_CLOEXEC) != 0) return failWith(errno);
+  if (inputPipe) {
     if (::pipe2(input, O_CLOEXEC) != 0) return failWith(errno);
-  } else {
+  } else if (!options.inheritStreams) {
     // A child reading the terminal would take the user's keys, or stop on SIGTTIN when the
     // program runs in the background.
     devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -147,14 +179,15 @@ int ChildProcess::Start(const ChildProcessOptions& options) {
   argv.push_back(nullptr);
 
   ExecPlan plan;
-  plan.program = options.program.c_str();
+  plan.program = program.c_str();
   plan.argv = argv.data();
   plan.workingFolder = options.workingFolder.empty() ? nullptr : options.workingFolder.c_str();
-  plan.input = options.inputPipe ? input[0] : devNull;
-  plan.output = options.captureOutput ? output[1] : devNull;
+  plan.input = inputPipe ? input[0] : devNull;
+  plan.output = capture ? output[1] : devNull;
   plan.report = report[1];
   plan.parent = ::getpid();
   plan.endWithParent = options.endWithParent;
+  plan.newSession = options.newSession;
   plan.highestFd = HighestFd();
 
   sigset_t all;
@@ -265,6 +298,8 @@ bool ChildProcess::Reap(bool block) {
   return true;
 }
 
+void ChildProcess::WaitForExit() { Reap(true); }
+
 bool ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
   if (_exited) return true;
   if (_pid <= 0) return false;
@@ -284,6 +319,21 @@ bool ChildProcess::WaitForExit(std::chrono::milliseconds timeout) {
     if (Reap(false)) return true;
   }
   return false;
+}
+
+int StartDetached(ChildProcessOptions options, std::function<void(int exitCode)> ended) {
+  options.captureOutput = false;
+  options.inputPipe = false;
+  // The program it started may be what the user works in, long after the client has gone.
+  options.endWithParent = false;
+  auto child = std::make_unique<ChildProcess>();
+  const int error = child->Start(options);
+  if (error != 0) return error;
+  std::thread([child = std::move(child), ended = std::move(ended)] {
+    child->WaitForExit();
+    if (ended) ended(child->ExitCode());
+  }).detach();
+  return 0;
 }
 
 }  // namespace platform

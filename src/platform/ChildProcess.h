@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,14 +12,20 @@ namespace platform {
 
 // How a child is started: an explicit program and an argv list, never a shell.
 struct ChildProcessOptions {
-  std::string program;            // UTF-8 path, started as given (no search of PATH)
+  std::string program;            // UTF-8 path, started as given unless searchPath
+  bool searchPath = false;        // a program name without '/' is looked up in PATH
   std::vector<std::string> args;  // argv[1...]
   std::string workingFolder;      // the child's current folder; empty keeps the parent's
   bool captureOutput = true;      // standard output and error into one pipe the parent reads
   bool inputPipe = false;         // standard input from a pipe the parent writes, else /dev/null
+  // 0, 1 and 2 stay the parent's (captureOutput and inputPipe are then ignored).
+  bool inheritStreams = false;
   // The child is killed when the thread that started it ends, the whole program's end
   // included, however it ends (SIGKILL, a crash): nothing it writes outlives the program.
   bool endWithParent = true;
+  // A session of its own: no terminal, and the signals a terminal sends to the parent's group
+  // do not reach it.
+  bool newSession = false;
 };
 
 // One child process with its output pipe. Every descriptor the parent keeps is close-on-exec and
@@ -48,6 +55,8 @@ class ChildProcess {
   void Kill();
   // True when the child has ended (now or within the time).
   bool WaitForExit(std::chrono::milliseconds timeout);
+  // Waits for the end, however long it takes.
+  void WaitForExit();
   bool HasExited() const { return _exited; }
   // The exit code of a child that called exit; -1 when a signal ended it.
   int ExitCode() const { return _exitCode; }
@@ -66,5 +75,11 @@ class ChildProcess {
   int _exitCode = -1;
   int _termSignal = 0;
 };
+
+// Starts a child that nothing in the program waits for: it outlives the thread and the program
+// that started it, and reads and writes /dev/null unless it inherits the standard streams. A thread of its own reaps it and then tells `ended` its exit code (-1 when a signal
+// ended it), however late that is. 0 when it runs, else the errno as Start gives it; `ended`
+// is then never told.
+int StartDetached(ChildProcessOptions options, std::function<void(int exitCode)> ended = {});
 
 }  // namespace platform

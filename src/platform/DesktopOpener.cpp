@@ -1,17 +1,9 @@
 #include "platform/DesktopOpener.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <thread>
+#include <utility>
 
-extern char** environ;
+#include "platform/ChildProcess.h"
 
 namespace platform {
 namespace {
@@ -42,97 +34,46 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// How long an opener program may take to fail. xdg-open gives up within it when nothing takes
-// the file; one still running has started the file's program, and may wait until the user
-// closes it, so its later exit code says nothing about the opening.
-constexpr int kQuickFailureMs = 5000;
-constexpr int kStillRunning = -2;
-
-// Starts the program (looked up in PATH) with its standard streams on /dev/null; -1 when it
-// could not be started. glibc's posix_spawnp reports a failed exec itself (its child writes
-// the error back before the call returns), so -1 also means there is no such program.
-pid_t SpawnQuiet(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
-// Waits for the child; its exit code, or -1 when it did not exit normally.
-int Reap(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Reap within the bound, or kStillRunning. Without pidfds it waits for the end.
-int ReapWithin(pid_t pid, int boundMs) {
-  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  if (fd >= 0) {
-    pollfd ended{fd, POLLIN, 0};
-    int ready = 0;
-    do {
-      ready = ::poll(&ended, 1, boundMs);
-    } while (ready < 0 && errno == EINTR);
-    ::close(fd);
-    if (ready == 0) return kStillRunning;
-  }
-  return Reap(pid);
-}
-
 void Tell(const OpenOutcome& outcome, bool opened) {
   if (outcome) outcome(opened);
 }
 
-// Tells the opener program's answer, then waits for its end: nobody else reaps it.
-void TellAndReap(pid_t opener, const OpenOutcome& outcome) {
-  const int code = ReapWithin(opener, kQuickFailureMs);
-  Tell(outcome, code == kStillRunning || code == 0);
-  if (code == kStillRunning) Reap(opener);
+// Starts the program (looked up in PATH) away from the client: its streams on /dev/null, no
+// descriptor of the client's, alive after the client has gone. `ended` gets its exit code
+// whenever it ends; false when it could not be started, and `ended` is then never told.
+bool Spawn(const std::vector<std::string>& argv, std::function<void(int exitCode)> ended) {
+  if (argv.empty()) return false;
+  ChildProcessOptions options;
+  options.program = argv.front();
+  options.args.assign(argv.begin() + 1, argv.end());
+  options.searchPath = true;
+  return StartDetached(std::move(options), std::move(ended)) == 0;
+}
+
+// The opener's answer is its exit code, however long it takes: xdg-open may run the file's
+// program in the foreground and end only when the user closes it, or fail only after a slow
+// look for a program on a busy machine. A failure is told whenever it comes.
+bool Watch(const std::vector<std::string>& argv, OpenOutcome outcome) {
+  return Spawn(argv, [outcome = std::move(outcome)](int code) { Tell(outcome, code == 0); });
 }
 
 class SpawningOpener : public IDesktopOpener {
  public:
   bool ShowItemInFolder(const std::string& path, OpenOutcome outcome) override {
-    const pid_t asked = SpawnQuiet(ShowItemsCommand(path));
-    if (asked < 0) return OpenFolder(FolderOf(path), std::move(outcome));
+    const std::string folder = FolderOf(path);
     // The file manager may take its time to answer; the UI thread does not wait for it.
-    std::thread([asked, path, outcome = std::move(outcome)] {
-      if (Reap(asked) == 0) return Tell(outcome, true);
-      const pid_t opener = SpawnQuiet(OpenFolderCommand(FolderOf(path)));
-      if (opener < 0) return Tell(outcome, false);
-      TellAndReap(opener, outcome);
-    }).detach();
-    return true;
+    const auto answered = [folder, outcome](int code) {
+      if (code == 0) return Tell(outcome, true);
+      if (!Watch(OpenFolderCommand(folder), outcome)) Tell(outcome, false);
+    };
+    if (Spawn(ShowItemsCommand(path), answered)) return true;
+    return Watch(OpenFolderCommand(folder), std::move(outcome));
   }
   bool OpenFile(const std::string& path, OpenOutcome outcome) override {
-    return Watch(SpawnQuiet(OpenFileCommand(path)), std::move(outcome));
+    return Watch(OpenFileCommand(path), std::move(outcome));
   }
-  bool OpenUrl(const std::string& url) override {
-    std::thread([url] { RunAndWait(OpenUrlCommand(url)); }).detach();
-    return true;
-  }
-
- private:
-  static bool OpenFolder(const std::string& folder, OpenOutcome outcome) {
-    return Watch(SpawnQuiet(OpenFolderCommand(folder)), std::move(outcome));
-  }
-  static bool Watch(pid_t opener, OpenOutcome outcome) {
-    if (opener < 0) return false;
-    std::thread([opener, outcome = std::move(outcome)] { TellAndReap(opener, outcome); }).detach();
-    return true;
+  bool OpenUrl(const std::string& url, OpenOutcome outcome) override {
+    return Watch(OpenUrlCommand(url), std::move(outcome));
   }
 };
 
@@ -171,8 +112,16 @@ std::vector<std::string> OpenFileCommand(const std::string& path) {
 std::vector<std::string> OpenUrlCommand(const std::string& url) { return {"xdg-open", url}; }
 
 int RunAndWait(const std::vector<std::string>& argv) {
-  const pid_t pid = SpawnQuiet(argv);
-  return pid < 0 ? -1 : Reap(pid);
+  if (argv.empty()) return -1;
+  ChildProcess child;
+  ChildProcessOptions options;
+  options.program = argv.front();
+  options.args.assign(argv.begin() + 1, argv.end());
+  options.searchPath = true;
+  options.captureOutput = false;
+  if (child.Start(options) != 0) return -1;
+  child.WaitForExit();
+  return child.ExitCode();
 }
 
 }  // namespace platform

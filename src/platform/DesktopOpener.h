@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-// Hands files and folders to the desktop's file manager and default programs. Programs are
-// started from argv vectors, never through a shell.
+// Hands files, folders and web addresses to the desktop's file manager and default programs.
+// Programs are started from argv vectors, never through a shell, with no descriptor of the
+// client's but 0, 1 and 2 (all on /dev/null).
 namespace platform {
 
-// Told once, on any thread, whether the desktop took what it was handed: false when the
-// program that should open it failed within its first seconds (no program for the file, no
-// file manager). A program still running after that has handed the file on.
+// Told once, on any thread, whether the desktop took what it was handed, when the program
+// that opens it has ended: false when it failed (no program for the file, no file manager, no
+// browser), however long that took. The opener may run the file's program until the user
+// closes it, so the answer can come much later, or never while the program runs.
 using OpenOutcome = std::function<void(bool opened)>;
 
 class IDesktopOpener {
@@ -23,8 +25,9 @@ class IDesktopOpener {
   // Opens an existing file or folder (absolute UTF-8 path) with the desktop's program for its
   // type; the same answers as ShowItemInFolder.
   virtual bool OpenFile(const std::string& path, OpenOutcome outcome) = 0;
-  // Opens a web address in the default browser. The caller has checked that it is one.
-  virtual bool OpenUrl(const std::string& url) = 0;
+  // Opens a web address in the default browser. The caller has checked that it is one. The
+  // same answers as OpenFile.
+  virtual bool OpenUrl(const std::string& url, OpenOutcome outcome) = 0;
 };
 
 // The installed opener, or the default one that asks the file manager over the session bus

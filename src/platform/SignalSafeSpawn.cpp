@@ -1,5 +1,6 @@
 #include "platform/SignalSafeSpawn.h"
 
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,6 +16,9 @@ pid_t SpawnFromSignalHandler(const char* path, char* const argv[], char* const e
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The reporter gets the standard streams and nothing else of the crashed client's. A
+    // kernel without close_range leaves them: nothing else here is safe in a signal handler.
+    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
     ::execve(path, argv, envp);
     ::_exit(127);
   }

@@ -241,9 +241,11 @@ void CAboutWnd::OpenAddress(const std::wstring& address) {
   if (address.empty()) return;
   // The addresses come from a settings file the service also writes: only a web address may
   // reach the desktop, never a local file, a program or another scheme.
-  if (!OpenWebAddress(WideToUtf8(address))) {
+  if (!IsWebAddress(WideToUtf8(address))) {
     LOG_WARN(L"not opened: only http and https addresses go to the browser");
+    return;
   }
+  OpenWebAddress(WideToUtf8(address), &ShowNoBrowser);
 }
 
 bool CAboutWnd::OnClickNotify(void* param) {

@@ -57,6 +57,8 @@ void ShowNoProgram(const std::wstring& path) {
 
 }  // namespace
 
+void ShowNoBrowser() { UIMgr::Instance().ShowToast(kNoBrowserForPage, "", nullptr, 0); }
+
 std::unique_ptr<IPageShell> MakeDesktopPageShell(NoProgram noProgram) {
   return std::make_unique<DesktopPageShell>(std::move(noProgram));
 }

@@ -29,6 +29,9 @@ inline constexpr wchar_t kNoProgramForFile[] = L"找不到可以打开该文件�
 std::unique_ptr<IPageShell> MakeDesktopPageShell(
     std::function<void(const std::wstring& path)> noProgram);
 
+// Tells the user that no browser opened a web page; the log already names the address.
+void ShowNoBrowser();
+
 // The installed shell, or the default one over the desktop and the program's message box.
 IPageShell& GetPageShell();
 // Null restores the default.

@@ -1,12 +1,13 @@
 // Installs the crash handler and then fails the way argv[1] asks:
 //   crash_child <mode> <dump folder> [more arguments, e.g. --type=renderer]
 // Started without arguments, as the crash reporter starts the client again, it says
-// "restarted" on descriptor 3 when it has one and ends.
+// "restarted" on descriptor 0 when that is a pipe (the test's) and ends.
 #include "app/CrashHandler.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,7 +30,8 @@ int Recurse(int depth) {
 int main(int argc, char** argv) {
   if (argc == 1) {
     static const char kSaid[] = "restarted";
-    if (::fcntl(3, F_GETFD) != -1) (void)!::write(3, kSaid, sizeof kSaid);
+    struct stat input {};
+    if (::fstat(0, &input) == 0 && S_ISFIFO(input.st_mode)) (void)!::write(0, kSaid, sizeof kSaid);
     return 2;
   }
   if (argc < 3) return 2;

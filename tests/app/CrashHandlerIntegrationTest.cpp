@@ -34,7 +34,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // A program folder with a copy of the crashing program and, when asked, a fake reporter that
-// writes its arguments, each ended by a zero byte, to descriptor 3.
+// writes its arguments, each ended by a zero byte, to descriptor 0. A crashed program's
+// children get no descriptor but the standard streams, so the test's pipe stands in place of
+// the standard input, which nothing else writes to.
 class CrashFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +56,7 @@ class CrashFixture : public ::testing::Test {
 
   void AddFakeReporter() {
     const fs::path reporter = _root / "program" / "Bravek";
-    std::ofstream(reporter) << "#!/bin/sh\nprintf '%s\\0' \"$@\" >&3\n";
+    std::ofstream(reporter) << "#!/bin/sh\nprintf '%s\\0' \"$@\" >&0\n";
     fs::permissions(reporter, fs::perms::owner_all);
   }
 
@@ -65,8 +67,8 @@ class CrashFixture : public ::testing::Test {
   };
 
   Outcome Run(const std::string& mode, const std::vector<std::string>& extra = {}) {
-    // Both ends above 3 and closed on exec: with a free descriptor 3 the pipe itself would land
-    // there and the child's set-up would close the end the reporter writes to.
+    // Both ends above 3 and closed on exec: the child's set-up moves the write end onto 0 and
+    // must not close it by closing one of the pipe's own numbers.
     int pipeFds[2];
     EXPECT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
     for (int& fd : pipeFds) {
@@ -81,7 +83,7 @@ class CrashFixture : public ::testing::Test {
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::dup2(pipeFds[1], 3);
+      ::dup2(pipeFds[1], 0);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }

@@ -18,25 +18,37 @@ using testing_support::WriteBytes;
 
 namespace {
 
-TEST(ConfigMgrTest, DamagedJsonIsReplacedAndThePluginPathTurnsItIntoAnObject) {
+// A missing or damaged file becomes a valid object at once, never the text "null", keeping
+// what could still be read of it; a later write adds to it.
+TEST(ConfigMgrTest, DamagedJsonIsReplacedByAnObjectWithWhatCouldBeRead) {
+  const std::string kept = "{\n   \"ffmpeginstallpath\" : \"/old/plugin/\"\n}\n";
   struct Case {
-    const char* before;  // null: no file
-    const char* afterInit;
+    const char* name;
+    std::string before;  // "(none)": no file
+    std::string afterInit;
   };
   const Case cases[] = {
-      {nullptr, "null\n"},
-      {"[1, 2]", "null\n"},
-      {"{not json", "null\n"},
-      {"{}", "{}"},
-      {"{\"ffmpeginstallpath\" : \"/x\"}", "{\"ffmpeginstallpath\" : \"/x\"}"},
+      {"no file", "(none)", "{}\n"},
+      {"emptied", "", "{}\n"},
+      {"an array", "[1, 2]", "{}\n"},
+      {"not JSON", "{not json", "{}\n"},
+      {"garbage", std::string("\0\xff\x13\"\x80 ::\"", 10), "{}\n"},
+      {"cut after the value", "{\n   \"ffmpeginstallpath\" : \"/old/plugin/\"\n", kept},
+      {"cut inside the value", "{\n   \"ffmpeginstallpath\" : \"/old/pl", "{}\n"},
+      {"garbage around the member", "\x01\"x\"\"ffmpeginstallpath\":\"/old/plugin/\"\xfe{", kept},
+      {"a valid object", "{}", "{}"},
+      {"the member", "{\"ffmpeginstallpath\" : \"/x\"}", "{\"ffmpeginstallpath\" : \"/x\"}"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempFolder folder;
     const fs::path file = folder.path() / "QvAudioConfig.txt";
-    if (c.before) WriteBytes(file, c.before);
+    if (c.before != "(none)") WriteBytes(file, c.before);
     ConfigMgr config;
     EXPECT_TRUE(config.Init(folder.wstr() + L"/"));
-    EXPECT_EQ(ReadBytes(file), c.afterInit) << (c.before ? c.before : "(none)");
+    EXPECT_EQ(ReadBytes(file), c.afterInit);
+    EXPECT_TRUE(config.SetParam(L"saveasconverttxtedit", L"/somewhere/"));
+    EXPECT_EQ(ReadBytes(file), c.afterInit);
     EXPECT_TRUE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
     EXPECT_EQ(ReadBytes(file), "{\n   \"ffmpeginstallpath\" : \"/p/plugin/ffmpeg/\"\n}\n");
   }

@@ -61,12 +61,12 @@ void Journey::SetUp() {
   ASSERT_TRUE(service->Ready()) << service->Output();
 }
 
-void Journey::DesktopProgram(const std::string& name, int answer) {
+void Journey::DesktopProgram(const std::string& name, int answer, int delaySeconds) {
   const fs::path program = _root.path() / "desktop" / name;
   const std::string record = (_root.path() / "desktop-requests.txt").string();
   std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$(basename \"$0\")\" >> '" << record
                          << "'\nprintf ' %s' \"$@\" >> '" << record << "'\necho >> '" << record
-                         << "'\nexit " << answer << "\n";
+                         << "'\n/bin/sleep " << delaySeconds << "\nexit " << answer << "\n";
   fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
 }
 

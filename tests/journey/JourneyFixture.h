@@ -120,7 +120,9 @@ class Journey : public ::testing::Test {
   std::vector<std::string> DesktopRequests() const;
   // Makes the stand-in of that desktop program end with `answer` from now on: 0 for done; for
   // "xdg-open" 3 when no program takes the file, for "dbus-send" 1 when no file manager answers.
-  void DesktopProgram(const std::string& name, int answer);
+  // A delay makes it answer that many seconds after it has written the request down, as a
+  // busy desktop does.
+  void DesktopProgram(const std::string& name, int answer, int delaySeconds = 0);
 
   fs::path Home() const { return _home; }
   fs::path UserFolder() const { return _home / "data" / "qvdxVuzad"; }

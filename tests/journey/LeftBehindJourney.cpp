@@ -127,6 +127,29 @@ TEST_F(LeftBehind, SpeechOfATextBeginningWithDotsGetsANameLsShows) {
   EXPECT_TRUE(PollUntil(
       [&] { return ClientLog().find("no program of the desktop opened") != std::string::npos; },
       30s));
+
+  // A busy desktop whose opener gives up only after six seconds: the user still hears of it.
+  DesktopProgram("xdg-open", 3, 6);
+  ASSERT_TRUE(WaitForNoTitle("ShowToastWnd007"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_play"));
+  EXPECT_TRUE(WaitForWindow("no program takes the file, told late", toldNoProgram));
+  Shot("no program takes the file, told late");
+
+  // 官网 with no browser: the user is told, and the log says which address.
+  const auto toldNoBrowser = [](const UiWindow& w) {
+    return std::any_of(w.controls.begin(), w.controls.end(),
+                       [](const UiControl& c) { return c.text == "找不到可以打开网页的浏览器"; });
+  };
+  ASSERT_TRUE(WaitForNoTitle("ShowToastWnd007"));
+  const std::size_t before = DesktopRequests().size();
+  ASSERT_TRUE(ClickControl(kMain, "btn_official_web"));
+  EXPECT_TRUE(WaitForWindow("no browser opens the web site", toldNoBrowser));
+  Shot("no browser opens the web site");
+  const auto asked = DesktopRequests();
+  ASSERT_GT(asked.size(), before);
+  EXPECT_EQ(asked.back().rfind("xdg-open https://", 0), 0u) << asked.back();
+  EXPECT_TRUE(PollUntil(
+      [&] { return ClientLog().find("no browser opened https://") != std::string::npos; }, 30s));
 }
 
 }  // namespace

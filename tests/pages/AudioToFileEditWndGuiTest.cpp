@@ -5,6 +5,7 @@
 #include "duilib/UIList.h"
 #include "duilib/UIRichEdit.h"
 #include "pages/PagesGuiSupport.h"
+#include "pages/SentenceFile.h"
 #include "support/TempFolder.h"
 
 #include <QWidget>
@@ -117,6 +118,27 @@ TEST_F(EditorTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
   EXPECT_EQ(std::count(notices.toasts.begin(), notices.toasts.end(), std::wstring(L"下载成功！")),
             0);
   EXPECT_EQ(ReadBytes(folder.path() / "blocked"), "not a folder");
+}
+
+// A name longer than the file system takes is told as such, and the dialog comes back with it
+// so the user can shorten it; nothing is written under either name until then.
+TEST_F(EditorTest, SaveAsWithANameTooLongSaysSoAndOffersTheNameAgain) {
+  pagestest::RecordingShell shell;
+  Open(folder.Wide("out/r.srt"));
+  std::wstring longName;
+  for (int i = 0; i < 90; ++i) longName += L"长";  // 270 bytes of UTF-8
+  const std::wstring tooLong = folder.Wide("") + longName + L".srt";
+  dialogs.choices = {tooLong, folder.Wide("short.srt")};
+  dialogs.chosenFilter = 3;
+  notices.toasts.clear();
+  Click(L"btn_save_as");
+  ASSERT_EQ(dialogs.proposals.size(), 2u);
+  EXPECT_EQ(dialogs.proposals[1], tooLong);
+  EXPECT_EQ(shell.boxes, std::vector<std::wstring>{kSaveNameTooLong});
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "short.srt"));
+  EXPECT_EQ(std::count(notices.toasts.begin(), notices.toasts.end(),
+                       std::wstring(L"保存失败，请检查保存位置是否可写、磁盘空间是否充足！")),
+            0);
 }
 
 TEST_F(EditorTest, AResultWithoutSentencesSavesAnEmptyFile) {

@@ -81,7 +81,14 @@ class ScriptedDialogs : public platform::IFileDialogs {
   bool SaveFile(void*, const std::vector<platform::FileDialogFilter>& filters, std::wstring& path,
                 int& filterIndex) override {
     proposed = path;
+    proposals.push_back(path);
     offeredFilters = filters;
+    if (!choices.empty()) {
+      path = choices.front();
+      choices.erase(choices.begin());
+      filterIndex = chosenFilter;
+      return true;
+    }
     if (chosen.empty()) return false;
     path = chosen;
     filterIndex = chosenFilter;
@@ -91,8 +98,11 @@ class ScriptedDialogs : public platform::IFileDialogs {
 
   std::vector<std::wstring> openPaths;
   std::wstring chosen;
+  // Picked one per dialog before `chosen`, for a user who chooses again.
+  std::vector<std::wstring> choices;
   int chosenFilter = 1;
   std::wstring proposed;
+  std::vector<std::wstring> proposals;
   std::vector<platform::FileDialogFilter> offeredFilters;
 };
 

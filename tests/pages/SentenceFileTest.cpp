@@ -80,6 +80,17 @@ TEST(SentenceFileTest, FileBytesByKind) {
        SENTENCE_FILE_TEXT,
        "你好\r\n"},
       {"no sentences", {}, SENTENCE_FILE_SRT, ""},
+      // Return pressed twice in a sentence: a blank line would end the cue and leave the rest
+      // as a block without times.
+      {"a cue's text holds no blank line",
+       {{0, "你好\n\n第二行\r\n \u3000\t\r\n三\n"}, {1, "\n\n"}, {3, "\r\n晚"}},
+       SENTENCE_FILE_SRT,
+       "1\r\n00:00:01,500 --> 00:00:03,250\r\n你好\r\n第二行\r\n三\r\n\r\n"
+       "3\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
+      {"a text file keeps the blank lines",
+       {{0, "你好\n\n第二行"}},
+       SENTENCE_FILE_TEXT,
+       "你好\r\n\r\n第二行\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(BuildSentenceFileBytes(c.items, sentences, c.kind), c.bytes) << c.name;

@@ -46,12 +46,14 @@ class RecordingClipboard : public platform::IClipboard {
   RecordingClipboard() { platform::SetClipboard(this); }
   ~RecordingClipboard() override { platform::SetClipboard(nullptr); }
   bool SetText(const std::wstring& value) override {
+    if (refuse) return false;
     text = value;
     ++copies;
     return true;
   }
   std::wstring text;
   int copies = 0;
+  bool refuse = false;  // a desktop without a clipboard
 };
 
 // Holds a fake service's answers until the test opens it, so a test can act while a request

@@ -201,6 +201,23 @@ TEST_F(TranslatePagesGuiTest, TextIsTranslatedBetweenTheChosenLanguagesAndEither
   EXPECT_EQ(SourceText(text), L"");
   EXPECT_EQ(ResultText(text), L"");
   EXPECT_EQ(std::wstring(In<CLabelUI>(text, L"lbl_text_len")->GetText()), TextLengthLabel(0, 5000));
+
+  // With nothing to copy, what the user had on the clipboard stays there, and the page says
+  // so; a clipboard that refuses the text is not reported as copied.
+  notices.toasts.clear();
+  const int copies = clipboard.copies;
+  Click(text, L"btn_copy_dest_text");
+  Click(text, L"btn_copy_text");
+  EXPECT_EQ(clipboard.copies, copies);
+  EXPECT_EQ(clipboard.text, L"你好\n世界");
+  EXPECT_EQ(notices.toasts, std::vector<std::wstring>(2, kNothingToCopy));
+  Source(text)->SetText(L" \r\u3000", true);
+  Click(text, L"btn_copy_text");
+  EXPECT_EQ(clipboard.copies, copies);
+  Source(text)->SetText(L"再见", true);
+  clipboard.refuse = true;
+  Click(text, L"btn_copy_text");
+  EXPECT_EQ(notices.toasts.back(), kCopyFailed);
 }
 
 TEST_F(TranslatePagesGuiTest, TranslateButtonOnEveryKindOfTextAndAnswer) {

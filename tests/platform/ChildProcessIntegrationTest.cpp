@@ -8,7 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <future>
 #include <string>
+
+#include "support/ChildReport.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -155,6 +161,60 @@ TEST(ChildProcess, AFailedStartSaysWhy) {
   EXPECT_EQ(child.Start(options), 0);
   ASSERT_TRUE(child.WaitForExit(std::chrono::seconds(30)));
   EXPECT_EQ(child.ExitCode(), 0);
+}
+
+// A descriptor some other code opened without close-on-exec, while a child is started.
+class LeakedDescriptor {
+ public:
+  LeakedDescriptor() : fd(::open("/dev/null", O_RDONLY)) {}
+  ~LeakedDescriptor() { ::close(fd); }
+  int fd;
+};
+
+// Every way a child is started gives it 0, 1 and 2 and nothing else of the program's.
+TEST(ChildProcess, AChildGetsOnlyTheStandardStreams) {
+  for (const bool detached : {false, true}) {
+    SCOPED_TRACE(detached ? "detached" : "attached");
+    testing_support::TempFolder folder;
+    testing_support::ChildReport report(folder.path());
+    LeakedDescriptor leaked;
+    ASSERT_GE(leaked.fd, 3);
+    platform::ChildProcessOptions options;
+    options.program = report.Script().string();
+    ChildProcess child;
+    ASSERT_EQ(detached ? platform::StartDetached(options) : child.Start(options), 0);
+    ASSERT_TRUE(report.Wait());
+    EXPECT_EQ(report.descriptors, "0 1 2 3 ");
+  }
+}
+
+// The desktop's opener and the restarted client: looked up in PATH, in a session of their own,
+// reaped by nobody but the launcher, which tells the exit code however late.
+TEST(ChildProcess, ADetachedChildIsFoundInPathAndItsEndIsTold) {
+  testing_support::TempFolder folder;
+  testing_support::ChildReport report(folder.path());
+  testing_support::ScopedEnv path("PATH", "/no/such/folder::" + folder.str());
+  platform::ChildProcessOptions options;
+  options.program = report.Script().filename().string();
+  options.args = {"a b", "c;d"};
+  options.searchPath = true;
+  options.newSession = true;
+  auto told = std::make_shared<std::promise<int>>();
+  std::future<int> ended = told->get_future();
+  ASSERT_EQ(platform::StartDetached(options, [told](int code) { told->set_value(code); }), 0);
+  ASSERT_TRUE(report.Wait());
+  EXPECT_EQ(report.session, report.pid);
+  EXPECT_EQ(report.arguments, "a b c;d");
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_EQ(ended.get(), 0);
+
+  options.program = "qv-no-such-program";
+  EXPECT_EQ(platform::StartDetached(options, [](int) { ADD_FAILURE() << "told of no child"; }),
+            ENOENT);
+  // Without searchPath the name is a path beside the current folder, as before.
+  options.program = report.Script().filename().string();
+  options.searchPath = false;
+  EXPECT_EQ(platform::StartDetached(options), ENOENT);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,9 +31,11 @@ class DesktopPrograms : public ::testing::Test {
   }
   void TearDown() override { ::setenv("PATH", _savedPath.c_str(), 1); }
 
-  void Program(const std::string& name, int exitCode) {
+  // `before` runs first: a delay, or a look at what the program was given.
+  void Program(const std::string& name, int exitCode, const std::string& before = "") {
     const fs::path file = bin / name;
-    std::ofstream(file) << "#!/bin/sh\necho \"$0 $*\" >> '" << (folder.path() / "calls").string()
+    std::ofstream(file) << "#!/bin/sh\n"
+                        << before << "\necho \"$0 $*\" >> '" << (folder.path() / "calls").string()
                         << "'\nexit " << exitCode << "\n";
     fs::permissions(file, fs::perms::owner_all, fs::perm_options::replace);
   }
@@ -61,6 +65,11 @@ class DesktopPrograms : public ::testing::Test {
   std::optional<bool> ShowInFolder() {
     return Outcome([this](platform::OpenOutcome outcome) {
       return platform::GetDesktopOpener().ShowItemInFolder(File(), std::move(outcome));
+    });
+  }
+  std::optional<bool> OpenUrl() {
+    return Outcome([](platform::OpenOutcome outcome) {
+      return platform::GetDesktopOpener().OpenUrl("https://example.com/help", std::move(outcome));
     });
   }
   std::string File() const { return (folder.path() / "结果 1.mp3").string(); }
@@ -104,6 +113,45 @@ TEST_F(DesktopPrograms, AnOpenerThatSucceedsIsTold) {
       << calls;
   EXPECT_NE(calls.find("xdg-open " + folder.str() + "\n"), std::string::npos) << calls;
   EXPECT_NE(calls.find("dbus-send --session"), std::string::npos) << calls;
+}
+
+// On a busy machine xdg-open took more than five seconds to find that nothing takes the file,
+// and the browser's absence is as slow to show. The stand-in fails after six: its answer still
+// reaches the caller, for files, folders and web pages alike.
+TEST_F(DesktopPrograms, AnOpenerThatFailsLateIsTold) {
+  Program("xdg-open", 3, "/bin/sleep 6");
+  Program("dbus-send", 1);
+  // All three at once: one wait of six seconds, not three.
+  auto file = std::async(std::launch::async, [this] { return OpenFile(); });
+  auto shown = std::async(std::launch::async, [this] { return ShowInFolder(); });
+  auto page = std::async(std::launch::async, [this] { return OpenUrl(); });
+  EXPECT_EQ(file.get(), std::optional<bool>(false));
+  EXPECT_EQ(shown.get(), std::optional<bool>(false));
+  EXPECT_EQ(page.get(), std::optional<bool>(false));
+}
+
+TEST_F(DesktopPrograms, AWebPageIsToldLikeAFile) {
+  EXPECT_EQ(OpenUrl(), std::nullopt);
+  Program("xdg-open", 3);
+  EXPECT_EQ(OpenUrl(), std::optional<bool>(false));
+  Program("xdg-open", 0);
+  EXPECT_EQ(OpenUrl(), std::optional<bool>(true));
+  EXPECT_NE(Calls().find("xdg-open https://example.com/help\n"), std::string::npos) << Calls();
+}
+
+// The opener and the browser it starts get the standard streams and nothing else of the
+// client's: no pipe, socket or file it holds open, close-on-exec or not.
+TEST_F(DesktopPrograms, TheOpenerGetsNoDescriptorOfTheClients) {
+  const int leaked = ::open("/dev/null", O_RDONLY);  // without O_CLOEXEC, as other code may
+  ASSERT_GE(leaked, 3);
+  const std::string listing = (folder.path() / "fds").string();
+  Program("xdg-open", 0, "/bin/ls /proc/self/fd > '" + listing + "'");
+  EXPECT_EQ(OpenFile(), std::optional<bool>(true));
+  ::close(leaked);
+  std::ifstream in(listing);
+  std::string fds(std::istreambuf_iterator<char>(in), {});
+  // ls itself has the folder open: one descriptor above 2 beside 0, 1 and 2.
+  EXPECT_EQ(fds, "0\n1\n2\n3\n") << fds;
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ class ReporterMachine {
     std::filesystem::copy_file(built, Program() / "Bravek");
     if (withSkin) std::filesystem::copy_file(QV_RESOURCE_ZIP, Program() / "Resource");
   }
-  // A client that only says on descriptor 3 that it was started.
+  // A client that only says on descriptor 0 that it was started.
   void InstallClient() const {
-    std::ofstream(Client()) << "#!/bin/sh\necho started >&3\n";
+    std::ofstream(Client()) << "#!/bin/sh\necho started >&0\n";
     std::filesystem::permissions(Client(), std::filesystem::perms::owner_all);
   }
   void WriteCrashFiles(const std::string& report, const std::string& dump) const {
@@ -57,8 +57,9 @@ class ReporterMachine {
 
   struct Outcome {
     int status = -1;
-    // What the reporter and everything it started wrote to descriptor 3, read until all of
-    // them are gone: a restarted client says "started".
+    // What the reporter and everything it started wrote to descriptor 0, read until all of
+    // them are gone: a restarted client says "started". A child gets no descriptor but the
+    // standard streams, and nothing else writes to the standard input.
     std::string said;
     bool Restarted() const { return said.find("started") != std::string::npos; }
   };
@@ -96,7 +97,7 @@ class ReporterMachine {
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return outcome;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 3);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 0);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);

@@ -20,8 +20,9 @@ class RecordingOpener : public platform::IDesktopOpener {
     if (outcome) outcome(true);
     return true;
   }
-  bool OpenUrl(const std::string& url) override {
+  bool OpenUrl(const std::string& url, platform::OpenOutcome outcome) override {
     opened.push_back(url);
+    if (outcome) outcome(true);
     return true;
   }
   std::vector<std::string> shown;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/ShellDialogs.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Unicode.h"
 #include "support/TempFolder.h"
@@ -27,7 +28,9 @@ class ScriptedOpener : public platform::IDesktopOpener {
   bool OpenFile(const std::string& path, platform::OpenOutcome outcome) override {
     return Answer(path, std::move(outcome));
   }
-  bool OpenUrl(const std::string&) override { return true; }
+  bool OpenUrl(const std::string& url, platform::OpenOutcome outcome) override {
+    return Answer(url, std::move(outcome));
+  }
 
   std::optional<bool> answer;  // none: nothing could be started
   std::vector<std::string> handed;
@@ -84,6 +87,37 @@ TEST(PageShell, TheUserIsToldWhenNoProgramTakesTheFile) {
   EXPECT_FALSE(shell->OpenPath(folder.Wide("gone.mp3")));
   EXPECT_TRUE(opener.handed.empty());
   EXPECT_TRUE(told.empty());
+}
+
+// 官网, 使用帮助 and the other web links where no browser takes the page: the log names the
+// address and the caller hears of it on the UI thread, whenever the opener gives up.
+TEST(PageShell, TheCallerIsToldWhenNoBrowserOpensAPage) {
+  ScriptedOpener opener;
+  const std::string url = "https://example.com/help";
+  const struct {
+    std::optional<bool> answer;
+    bool started;
+    bool toldNoBrowser;
+  } cases[] = {
+      {std::nullopt, false, true},
+      {false, true, true},
+      {true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "answer " << (c.answer ? int(*c.answer) : -1));
+    opener.answer = c.answer;
+    std::vector<bool> told;
+    EXPECT_EQ(OpenWebAddress(url, [&told] {
+                told.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
+              }),
+              c.started);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(told, c.toldNoBrowser ? std::vector<bool>{true} : std::vector<bool>{});
+  }
+  // Anything but a web address never reaches the desktop.
+  opener.handed.clear();
+  EXPECT_FALSE(OpenWebAddress("file:///etc/passwd", [] { ADD_FAILURE() << "told"; }));
+  EXPECT_TRUE(opener.handed.empty());
 }
 
 }  // namespace
