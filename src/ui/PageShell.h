@@ -16,7 +16,7 @@ class IPageShell {
   // Modal; 0 when the user chose OK. owner null: centred on the main window.
   virtual int ShowMsgBox(DuiLib::HWND owner, const MsgBoxParam& param) = 0;
   // Fire-and-forget: false only when nothing could be started. When no program of the desktop
-  // takes the file, now or a moment later, the user is told so.
+  // takes the file, at once or however late the opener gives up, the user is told so.
   virtual bool OpenPath(const std::wstring& path) = 0;
   virtual bool ShowInFolder(const std::wstring& path) = 0;
 };
