@@ -2,7 +2,9 @@
 
 #include "app/AppLogic.h"
 #include "app/AppMainWndHost.h"
+#include "base/Encoding.h"
 #include "base/Logger.h"
+#include "duilib/UIWindowSystem.h"
 #include "logic/DataMgr.h"
 #include "pages/MainWnd.h"
 #include "ui/AboutWnd.h"
@@ -23,7 +25,12 @@ bool AppUIMgr::Init() {
                                     DuiLib::HWND parent) {
     return UIMgr::Instance().ShowLoginWnd(notice, flag, value, parent);
   };
-  return UIMgr::Instance().Init(nullptr, DataMgr::Instance().GetChannel());
+  const std::string channel = DataMgr::Instance().GetChannel();
+  if (!UIMgr::Instance().Init(nullptr, channel)) return false;
+  // Every window's icon in the task bar and the window switcher: the channel's logo.
+  DuiLib::SetProgramIconFromSkin(
+      (L"ChannelImage/" + Utf8ToWide(channel) + L"/logo100_100_.png").c_str());
+  return true;
 }
 
 bool AppUIMgr::CreateMainWnd() {
