@@ -25,15 +25,15 @@ bool AppUIMgr::Init() {
                                     DuiLib::HWND parent) {
     return UIMgr::Instance().ShowLoginWnd(notice, flag, value, parent);
   };
-  const std::string channel = DataMgr::Instance().GetChannel();
-  if (!UIMgr::Instance().Init(nullptr, channel)) return false;
-  // Every window's icon in the task bar and the window switcher: the channel's logo.
-  DuiLib::SetProgramIconFromSkin(
-      (L"ChannelImage/" + Utf8ToWide(channel) + L"/logo100_100_.png").c_str());
-  return true;
+  return UIMgr::Instance().Init(nullptr, DataMgr::Instance().GetChannel());
 }
 
 bool AppUIMgr::CreateMainWnd() {
+  // Every window's icon in the task bar and the window switcher: the channel's logo. The
+  // channel is known once the application data is read, which is after the skin is set up.
+  DuiLib::SetProgramIconFromSkin(
+      (L"ChannelImage/" + Utf8ToWide(DataMgr::Instance().GetChannel()) + L"/logo100_100_.png")
+          .c_str());
   PageRegistry::InstallSkinClasses();
   auto wnd = std::make_shared<MainWnd>(AppHost());
   if (!wnd->Create(nullptr)) {

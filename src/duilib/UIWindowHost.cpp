@@ -115,12 +115,6 @@ bool UIWindowHost::event(QEvent* e) {
       // Sent before the window is mapped, while the window manager has yet to read its state;
       // it drops the state again whenever the window is hidden.
       if (_outOfTaskbar && isWindow()) KeepOutOfTaskbar(this);
-      // A window made native before it was given the program's icon (an owned window is, to
-      // name its owner) has none on its native side yet; the task bar and switcher read it
-      // there.
-      if (isWindow() && windowHandle() && windowHandle()->icon().isNull()) {
-        windowHandle()->setIcon(windowIcon());
-      }
       Send(WM_SHOWWINDOW, TRUE, 0);
       break;
     case QEvent::Hide:

@@ -188,16 +188,21 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   // service has none), then a wrong phone number. Each stays out of the task bar and is
   // centred on the login window, give or take a pixel of rounding.
   const auto centredToast = [&](const std::string& text) {
-    const auto toast = WaitForWindow("the toast " + text, [&](const UiWindow& w) {
-      return w.title == "ShowToastWnd007" && !w.WithText(text).empty();
-    });
+    const auto centred = [&](const UiWindow& w) {
+      return login->box.Contains(w.box) && std::abs(w.box.CenterX() - login->box.CenterX()) <= 1 &&
+             std::abs(w.box.CenterY() - login->box.CenterY()) <= 1;
+    };
+    const auto toast = WaitForWindow("the toast " + text + " centred on the login window",
+                                     [&](const UiWindow& w) {
+                                       return w.title == "ShowToastWnd007" &&
+                                              !w.WithText(text).empty() && centred(w);
+                                     });
     if (!toast) return;
     Shot("toast " + text);
     EXPECT_TRUE(skips(toast->xid)) << text;
-    EXPECT_TRUE(login->box.Contains(toast->box)) << text;
-    EXPECT_LE(std::abs(toast->box.CenterX() - login->box.CenterX()), 1) << text;
-    EXPECT_LE(std::abs(toast->box.CenterY() - login->box.CenterY()), 1) << text;
+
   };
+  EXPECT_GT(x.WindowProperty(login->xid, "_NET_WM_ICON").size(), 2u) << "用户登录";
   centredToast("打开微信扫码登录页面失败!");
   ASSERT_TRUE(ClickControl("用户登录", "btn_phone_login"));
   ASSERT_TRUE(ClickControl("用户登录", "edit_login_phone"));
