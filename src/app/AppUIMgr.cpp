@@ -2,7 +2,9 @@
 
 #include "app/AppLogic.h"
 #include "app/AppMainWndHost.h"
+#include "base/Encoding.h"
 #include "base/Logger.h"
+#include "duilib/UIWindowSystem.h"
 #include "logic/DataMgr.h"
 #include "pages/MainWnd.h"
 #include "ui/AboutWnd.h"
@@ -27,6 +29,11 @@ bool AppUIMgr::Init() {
 }
 
 bool AppUIMgr::CreateMainWnd() {
+  // Every window's icon in the task bar and the window switcher: the channel's logo. The
+  // channel is known once the application data is read, which is after the skin is set up.
+  DuiLib::SetProgramIconFromSkin(
+      (L"ChannelImage/" + Utf8ToWide(DataMgr::Instance().GetChannel()) + L"/logo100_100_.png")
+          .c_str());
   PageRegistry::InstallSkinClasses();
   auto wnd = std::make_shared<MainWnd>(AppHost());
   if (!wnd->Create(nullptr)) {

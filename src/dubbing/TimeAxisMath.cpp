@@ -88,9 +88,11 @@ std::vector<RulerTick> RulerTicks(int controlWidth, int msPerTick, int clipLeft,
       if (t.labelled) {
         t.label = FormatRulerLabel(ms, span);
         if (i == 0) {
+          // The play head's handle rests on time 0 and is drawn over the ruler: the first
+          // label starts right of it.
           t.align = LabelAlign::Left;
-          t.boxLeft = t.x;
-          t.boxRight = t.x + kLabelWidth;
+          t.boxLeft = kHandleWidth + 2;
+          t.boxRight = t.boxLeft + kLabelWidth;
         } else if (i == last || t.x + kLabelWidth / 2 > controlWidth) {
           t.align = LabelAlign::Right;
           t.boxLeft = t.x - kLabelWidth;

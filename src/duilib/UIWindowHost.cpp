@@ -1,5 +1,6 @@
 #include "duilib/UIWindowHost.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -17,6 +18,7 @@
 
 #include "duilib/UIManager.h"
 #include "duilib/UIProbe.h"
+#include "duilib/UIWindowSystem.h"
 #include "duilib/WindowWnd.h"
 
 namespace DuiLib {
@@ -110,6 +112,9 @@ bool UIWindowHost::event(QEvent* e) {
       Send(WM_KILLFOCUS, 0, 0);
       break;
     case QEvent::Show:
+      // Sent before the window is mapped, while the window manager has yet to read its state;
+      // it drops the state again whenever the window is hidden.
+      if (_outOfTaskbar && isWindow()) KeepOutOfTaskbar(this);
       Send(WM_SHOWWINDOW, TRUE, 0);
       break;
     case QEvent::Hide:
@@ -237,19 +242,73 @@ void UIWindowHost::SendPosChanged() {
   Send(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 }
 
+namespace {
+
+int& MouseButtonDepth() {
+  static int depth = 0;
+  return depth;
+}
+
+// While a mouse button's message is handled: a control that acts on it knows the pointer
+// made it act, not a key.
+class MouseButtonScope {
+ public:
+  MouseButtonScope() { ++MouseButtonDepth(); }
+  ~MouseButtonScope() { --MouseButtonDepth(); }
+  MouseButtonScope(const MouseButtonScope&) = delete;
+  MouseButtonScope& operator=(const MouseButtonScope&) = delete;
+};
+
+}  // namespace
+
+bool UIWindowHost::HandlingMouseButton() { return MouseButtonDepth() > 0; }
+
+void UIWindowHost::SetClickOutsideCloses(bool closes) {
+  _clickOutsideCloses = closes;
+  // The click is handed on by CloseForClickOutside, never a second time by Qt.
+  setAttribute(Qt::WA_NoMouseReplay, closes);
+}
+
+bool UIWindowHost::CloseForClickOutside(const QMouseEvent& e) {
+  if (!_clickOutsideCloses || !isWindow() || windowType() != Qt::Popup ||
+      rect().contains(e.position().toPoint())) {
+    return false;
+  }
+  // An open menu holds the pointer, so the click comes here. It closes the menu, as losing the
+  // focus does, and then goes to the window it was meant for: the menu is hidden at once, which
+  // lets the pointer go, and the press is handed on; its release then reaches that window as
+  // usual.
+  const QPoint global = e.globalPosition().toPoint();
+  Send(WM_KILLFOCUS, 0, 0);
+  hide();
+  QWidget* under = QApplication::widgetAt(global);
+  if (!under || under->window() == this || !under->window()->isEnabled()) return true;
+  QWindow* target = under->window()->windowHandle();
+  if (!target) return true;
+  if (!under->window()->isActiveWindow()) under->window()->activateWindow();
+  const QPointF local = target->mapFromGlobal(QPointF(global));
+  QCoreApplication::postEvent(target,
+                              new QMouseEvent(QEvent::MouseButtonPress, local, local,
+                                              QPointF(global), e.button(), e.buttons(),
+                                              e.modifiers(), e.pointingDevice()));
+  return true;
+}
+
 void UIWindowHost::mousePressEvent(QMouseEvent* e) {
+  _frameDrag = 0;
+  if (CloseForClickOutside(*e)) return;
+  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton && isWindow()) {
     // The non-client hit test decides between dragging, sizing and a click on a control.
     const QPointF g = e->globalPosition();
     const LRESULT hit = Send(WM_NCHITTEST, 0, PointParam(g));
     if (!_wnd) return;
-    if (hit == HTCAPTION) {
-      if (windowHandle()) windowHandle()->startSystemMove();
-      return;
-    }
-    const Qt::Edges edges = EdgesOfHit(hit);
-    if (edges) {
-      if (windowHandle()) windowHandle()->startSystemResize(edges);
+    if (hit == HTCAPTION || EdgesOfHit(hit)) {
+      // The window manager's move or resize waits until the pointer really drags: started on
+      // the press, a tap (press and release at once) ends before the window manager takes the
+      // pointer, and the window then follows the pointer with no button held.
+      _frameDrag = hit;
+      _frameDragFrom = g;
       return;
     }
   }
@@ -260,7 +319,34 @@ void UIWindowHost::mousePressEvent(QMouseEvent* e) {
   }
 }
 
+bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
+  if (!_frameDrag) return false;
+  if (!(e.buttons() & Qt::LeftButton)) {
+    _frameDrag = 0;
+    return false;
+  }
+  if ((e.globalPosition() - _frameDragFrom).manhattanLength() < QApplication::startDragDistance()) {
+    return true;
+  }
+  const LRESULT hit = _frameDrag;
+  _frameDrag = 0;
+  if (QWindow* window = windowHandle()) {
+    if (hit == HTCAPTION) {
+      window->startSystemMove();
+    } else {
+      window->startSystemResize(EdgesOfHit(hit));
+    }
+  }
+  return true;
+}
+
 void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && _frameDrag) {
+    // A click on the caption or a border moves and sizes nothing.
+    _frameDrag = 0;
+    return;
+  }
+  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton) {
     Send(WM_LBUTTONUP, 0, PointParam(e->position()));
   } else if (e->button() == Qt::RightButton) {
@@ -269,6 +355,7 @@ void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void UIWindowHost::mouseDoubleClickEvent(QMouseEvent* e) {
+  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton) {
     Send(WM_LBUTTONDBLCLK, 0, PointParam(e->position()));
   } else if (e->button() == Qt::RightButton) {
@@ -277,6 +364,7 @@ void UIWindowHost::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void UIWindowHost::mouseMoveEvent(QMouseEvent* e) {
+  if (FollowFrameDrag(*e)) return;
   Send(WM_MOUSEMOVE, 0, PointParam(e->position()));
 }
 

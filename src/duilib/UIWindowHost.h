@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 
 #include "duilib/UIDefs.h"
@@ -32,6 +33,18 @@ class UIWindowHost : public QWidget {
   void SetFrameColor(DWORD color);
   DWORD FrameColor() const { return _frameColor; }
 
+  // Left out of the task bar and the window switcher each time it is shown (owned and tool
+  // windows).
+  void SetOutOfTaskbar(bool out) { _outOfTaskbar = out; }
+
+  // A pop-up menu: a click outside it closes it (as losing the focus does) and then reaches
+  // the window under the pointer, as on every desktop.
+  void SetClickOutsideCloses(bool closes);
+
+  // Whether a mouse button's message is being handled (a click acting on a control), rather
+  // than a key's.
+  static bool HandlingMouseButton();
+
   // Custom event type of posted messages.
   static int PostedMessageType();
 
@@ -61,11 +74,24 @@ class UIWindowHost : public QWidget {
  private:
   LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
   void SendPosChanged();
+  // With the button held on the caption or a border: hands the window to the window manager's
+  // move or resize once the pointer has gone past the drag distance. True while the press
+  // belongs to such a drag.
+  bool FollowFrameDrag(const QMouseEvent& e);
+  // A press outside an open pop-up (a menu): closes it and hands the press to the window under
+  // the pointer. True when the press was such a one.
+  bool CloseForClickOutside(const QMouseEvent& e);
   // Brings forward the pop-up that keeps this disabled window waiting.
   void ActivateEnabledPopup();
   void PaintFrameAndCorners(QPainter& painter);
   const QImage& CornerMask();
   CWindowWnd* _wnd;
+  // The caption or border hit (HTCAPTION, HTLEFT...) that the left button went down on, and
+  // where; 0 when the press was elsewhere or the drag has been handed over.
+  LRESULT _frameDrag = 0;
+  QPointF _frameDragFrom;
+  bool _outOfTaskbar = false;
+  bool _clickOutsideCloses = false;
   QSize _round;
   DWORD _frameColor = 0;
   QImage _cornerMask;

@@ -86,6 +86,9 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCTSTR pstrName, DWORD dwStyle, DWORD 
   // Pop-ups are parentless top-levels: disabling their owner must not disable them too.
   auto* host = new UIWindowHost(this, child ? hwndParent : nullptr, flags);
   host->setWindowTitle(QString::fromStdWString(pstrName ? pstrName : L""));
+  // Windows keeps owned and tool windows out of the task bar and Alt+Tab: their owner stands
+  // for them there.
+  host->SetOutOfTaskbar(!child && (hwndParent || (dwExStyle & WS_EX_TOOLWINDOW)));
   if (dwExStyle & WS_EX_NOACTIVATE) host->setAttribute(Qt::WA_ShowWithoutActivating);
   // Soft round corners and shadows need an alpha channel, which must be chosen before the
   // native window exists.

@@ -20,6 +20,7 @@
 #include "duilib/UIRender.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
+#include "duilib/UIWindowHost.h"
 #include "logic/IPageBody.h"
 #include "logic/IPageTextToAudio.h"
 #include "pages/MainWndLinks.h"
@@ -440,7 +441,12 @@ void MainWnd::Notify(TNotifyUI& msg) {
     } else if (name == L"btn_close") {
       OnCloseButton();
     } else if (name == L"btn_setting") {
-      const QPoint p = QCursor::pos();
+      // A click opens the menu at the pointer; a key, under the button it pressed.
+      QPoint p = QCursor::pos();
+      if (!UIWindowHost::HandlingMouseButton()) {
+        const RECT rc = sender->GetPos();
+        p = GetHWND()->mapToGlobal(QPoint(rc.left, rc.bottom));
+      }
       _host.ShowConfigMenu(GetHWND(), {p.x(), p.y()});
     } else if (name == L"btn_feedback") {
       _host.ShowFeedbackWnd();

@@ -14,6 +14,7 @@
 #include "base/Logger.h"
 #include "base/SystemInfo.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIWindowSystem.h"
 #include "net/DataPostMgr.h"
 #include "net/HttpGlobal.h"
 #include "platform/Unicode.h"
@@ -76,6 +77,7 @@ int RunWindow(char* program, const CrashReportArgs& args, const BravekHooks& hoo
   }
   DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"Bravek");
   DuiLib::CPaintManagerUI::SetXmlTextPath(L"_global_text_skin.xml");
+  DuiLib::SetProgramIconFromSkin(L"logo.png");
 
   ReporterActions actions(args);
   auto frame = std::make_unique<CMainFrame>(actions);

@@ -26,7 +26,9 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   static constexpr DuiLib::UINT_PTR kCountdownTimer = 10003;
   static constexpr DuiLib::UINT_PTR kScanPollTimer = 100001;
   static constexpr DuiLib::UINT_PTR kQrHandOverTimer = 100002;
-  static constexpr int kToastInset = 290;
+  // The window's notices are centred on the whole window: its form fills it, with no picture
+  // panel at the left for them to keep clear of.
+  static constexpr int kToastInset = 0;
 
   CLoginWnd();
   ~CLoginWnd() override;

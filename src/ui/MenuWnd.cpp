@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "duilib/UIWindowHost.h"
 #include "logic/MsgMgr.h"
 
 namespace {
@@ -66,11 +67,12 @@ bool CMenuWnd::CreateMenu(DuiLib::HWND parent, const wchar_t*, const wchar_t*,
   _skinPath = skinPath;
   // Self-deleting: nothing of this object is touched once creation has failed.
   if (!Create(parent, x, y)) return false;
-  // A pop-up gets the clicks outside it, which close it: a click elsewhere never reaches the
-  // window below while the menu is open.
+  // A pop-up gets the clicks outside it: such a click closes the menu and then goes on to the
+  // window under the pointer.
   const QRect geometry = GetHWND()->geometry();
   GetHWND()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   GetHWND()->setGeometry(geometry);
+  if (auto* host = DuiLib::UIWindowHost::From(GetHWND())) host->SetClickOutsideCloses(true);
   KeepOnScreen();
   ShowWindow(true, true);
   return GetHWND() != nullptr;

@@ -75,7 +75,9 @@ TEST(TimeAxisMath, RulerLabelsFollowTheSpan) {
     EXPECT_EQ(labels[1].label, c.second) << c.what;
     EXPECT_EQ(labels.back().label, c.last) << c.what;
     EXPECT_EQ(labels.front().align, LabelAlign::Left) << c.what;
-    EXPECT_EQ(labels.front().boxLeft, kOriginX) << c.what;
+    // Right of the play head's handle, which rests on time 0 and would cover the label.
+    EXPECT_GE(labels.front().boxLeft, kHandleWidth) << c.what;
+    EXPECT_LE(labels.front().boxLeft, kHandleWidth + 4) << c.what;
     EXPECT_EQ(labels.back().align, LabelAlign::Right) << c.what;
     EXPECT_EQ(labels.back().boxRight, labels.back().x) << c.what;
     EXPECT_EQ(labels[1].align, LabelAlign::Center) << c.what;

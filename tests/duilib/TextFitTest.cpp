@@ -153,6 +153,40 @@ TEST_F(TextFitTest, TheCaretOfAnEmptyEditSitsBeforeThePromptsFirstGlyph) {
   }
 }
 
+// Rows of the image that hold ink, as bands of adjacent rows: one band per line of text.
+int InkBands(const QImage& image) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < image.height(); ++y) {
+    bool ink = false;
+    for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 150;
+    if (ink && !inBand) ++bands;
+    inBand = ink;
+  }
+  return bands;
+}
+
+TEST(MultiLineText, CarriageReturnsBreakLinesAsOnWindows) {
+  const struct Case {
+    const wchar_t* text;
+    UINT style;
+    int lines;
+  } cases[] = {
+      {L"步骤1\r\r步骤2", DT_TOP | DT_WORDBREAK, 2}, {L"步骤1\r\n步骤2", DT_TOP | DT_WORDBREAK, 2},
+      {L"步骤1\n步骤2", DT_TOP | DT_WORDBREAK, 2},     {L"步骤1 步骤2", DT_TOP | DT_WORDBREAK, 1},
+  };
+  for (const Case& c : cases) {
+    QImage image(400, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      CRenderEngine::DrawText(&painter, nullptr, RECT{0, 0, 400, 120}, c.text, 0xFF000000, -1,
+                              c.style);
+    }
+    EXPECT_EQ(InkBands(image), c.lines) << QString::fromStdWString(c.text).toStdString();
+  }
+}
+
 const wchar_t* kFitComboXml =
     LR"(<Window size="400,300">
   <VerticalLayout inset="20,20,20,20" childpadding="10">

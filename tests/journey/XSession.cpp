@@ -189,14 +189,18 @@ bool XSession::AddPanel(int height) {
 }
 
 std::vector<unsigned long> XSession::RootProperty(const char* name) const {
+  return WindowProperty(DefaultRootWindow(_display), name);
+}
+
+std::vector<unsigned long> XSession::WindowProperty(unsigned long window, const char* name) const {
   std::vector<unsigned long> values;
+  if (!_display) return values;
   Atom type = None;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(_display, DefaultRootWindow(_display), XInternAtom(_display, name, False),
-                         0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
-                         &data) == Success &&
+  if (XGetWindowProperty(_display, window, XInternAtom(_display, name, False), 0, 4096, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
       data && format == 32) {
     // Xlib hands 32-bit items over as longs.
     const auto* items = reinterpret_cast<const unsigned long*>(data);
@@ -204,6 +208,17 @@ std::vector<unsigned long> XSession::RootProperty(const char* name) const {
   }
   if (data) XFree(data);
   return values;
+}
+
+std::vector<std::string> XSession::WindowAtoms(unsigned long window, const char* name) const {
+  std::vector<std::string> names;
+  for (unsigned long atom : WindowProperty(window, name)) {
+    if (char* text = XGetAtomName(_display, atom)) {
+      names.emplace_back(text);
+      XFree(text);
+    }
+  }
+  return names;
 }
 
 std::vector<unsigned long> XSession::StackingOrder() const {
@@ -288,6 +303,38 @@ void XSession::Press(int button) {
 void XSession::Release(int button) {
   XTestFakeButtonEvent(_display, static_cast<unsigned>(button), False, CurrentTime);
   Sync();
+}
+
+bool XSession::PointerHeld() const {
+  if (!_display) return false;
+  const int grabbed =
+      XGrabPointer(_display, DefaultRootWindow(_display), False, ButtonPressMask, GrabModeAsync,
+                   GrabModeAsync, None, None, CurrentTime);
+  if (grabbed == GrabSuccess) XUngrabPointer(_display, CurrentTime);
+  Sync();
+  return grabbed == AlreadyGrabbed;
+}
+
+void XSession::Tap(int x, int y) {
+  MoveTo(x, y);
+  std::this_thread::sleep_for(30ms);
+  // A touchpad's tap: the press and the release reach the server together.
+  XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+  Sync();
+}
+
+void XSession::Drag(int fromX, int fromY, int toX, int toY) {
+  MoveTo(fromX, fromY);
+  std::this_thread::sleep_for(30ms);
+  Press(1);
+  constexpr int kSteps = 10;
+  for (int i = 1; i <= kSteps; ++i) {
+    std::this_thread::sleep_for(20ms);
+    MoveTo(fromX + (toX - fromX) * i / kSteps, fromY + (toY - fromY) * i / kSteps);
+  }
+  std::this_thread::sleep_for(30ms);
+  Release(1);
 }
 
 void XSession::Click(int x, int y, int button) {

@@ -33,6 +33,13 @@ class XSession {
   bool AddPanel(int height);
   // The managed windows, bottom first (the window manager's stacking list); empty without one.
   std::vector<unsigned long> StackingOrder() const;
+  // A window's 32-bit property (_NET_WM_ICON, _NET_WM_STATE...); empty when it has none.
+  std::vector<unsigned long> WindowProperty(unsigned long window, const char* name) const;
+  // The names of the atoms a window's property lists (_NET_WM_STATE, _NET_WM_WINDOW_TYPE).
+  std::vector<std::string> WindowAtoms(unsigned long window, const char* name) const;
+  // Whether another client holds the pointer now (a window manager in the middle of a move or
+  // a resize, a program's open menu): the pointer's moves then go to it alone.
+  bool PointerHeld() const;
   // The window the window manager has made active (0 when none).
   unsigned long ActiveWindow() const;
   // Returns once the window manager has handled everything sent to the server so far (a click
@@ -51,6 +58,12 @@ class XSession {
   void MoveTo(int x, int y);
   // A press and a release of the button where the pointer is moved to.
   void Click(int x, int y, int button = 1);
+  // A touchpad's tap there: press and release of the left button at once, with no time between.
+  void Tap(int x, int y);
+  // The left button pressed at one point, moved with it held to the other, released there.
+  void Drag(int fromX, int fromY, int toX, int toY);
+  void Press(int button = 1);
+  void Release(int button = 1);
   // One key by its keysym name ("Return", "Escape", "BackSpace", "a"), with modifiers held
   // ("ctrl", "shift", "alt", joined by '+': "ctrl+a").
   void Key(const std::string& combo);
@@ -65,8 +78,6 @@ class XSession {
   bool Screenshot(const std::string& pngPath) const;
 
  private:
-  void Press(int button);
-  void Release(int button);
   void Sync() const;
   std::vector<unsigned long> RootProperty(const char* name) const;
   unsigned KeycodeOf(unsigned long keysym, bool& shift) const;

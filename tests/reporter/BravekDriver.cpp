@@ -3,6 +3,8 @@
 //   btn_ok | btn_close   click that button
 //   close                close the window from the system (nothing is sent)
 //   shot:<file>          save a picture of the screen around the window, then close it
+// Whatever the action, a window without the program's icon (what the task bar shows) ends the
+// program at once with exit code 4.
 // Without it the program behaves exactly as "Bravek".
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +21,7 @@
 namespace {
 
 void Drive(CMainFrame& frame, const std::string& action) {
+  if (frame.GetHWND()->windowIcon().isNull()) std::exit(4);
   frame.GetPaintManager().UpdateLayout();
   if (action == "btn_ok" || action == "btn_close") {
     const std::wstring name(action.begin(), action.end());

@@ -141,6 +141,7 @@ TEST_F(BravekProgramTest, WindowButtonsSendAndOnlyOkRestarts) {
     machine.WriteCrashFiles(kReport, kDump);
     const ReporterMachine::Outcome outcome =
         machine.Run("0", {{"QT_QPA_PLATFORM", "offscreen"}, {"BRAVEK_DRIVE", c.action}});
+    // 4: the window had no icon of the program's own.
     EXPECT_EQ(ExitCode(outcome), 0) << c.action;
     uploads += c.sent ? 1 : 0;
     ASSERT_EQ(Uploads().size(), uploads) << c.action;

@@ -37,6 +37,11 @@ void ChooseOnLink(CShowPolyphonicWnd& wnd, int index, const std::wstring& choice
   ASSERT_FALSE(rc.IsEmpty()) << index;
   duitest::Click(wnd.GetHWND(), (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
   ASSERT_TRUE(wnd.IsBubbleShown());
+  // The reading buttons' pictures, normal and under the mouse, are in the skin.
+  for (const wchar_t* picture : {L"ShowPolyphonicWnd/btn_n.png", L"ShowPolyphonicWnd/btn_h.png"}) {
+    EXPECT_NE(wnd.GetPaintManager().GetImage(picture), nullptr)
+        << platform::WideToUtf8String(picture);
+  }
   auto* info = FindIn<DuiLib::CContainerUI>(wnd, L"hor_tip_info");
   ASSERT_TRUE(info);
   wnd.GetPaintManager().UpdateLayout();

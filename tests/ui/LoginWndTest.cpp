@@ -1,6 +1,7 @@
 #include "ui/LoginWnd.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 
 #include "base/FileUtil.h"
@@ -113,6 +114,13 @@ TEST_F(PhoneLoginTest, BadInputIsExplainedAndNothingIsSent) {
       SetEditText(w, L"edit_login_ver_code", c.code);
       Press(w, c.button);
       EXPECT_EQ(ToastOn(w.GetHWND()), c.toast);
+      // Centred on the login window, give or take a pixel of rounding.
+      if (const CShowToastWnd* toast = CShowToastWnd::FindOn(w.GetHWND())) {
+        const RECT at = toast->GetWindowRect();
+        const RECT owner = w.GetWindowRect();
+        EXPECT_LE(std::abs((at.left + at.right) - (owner.left + owner.right)), 2) << at.left;
+        EXPECT_LE(std::abs((at.top + at.bottom) - (owner.top + owner.bottom)), 2) << at.top;
+      }
       EXPECT_TRUE(IsWindowEnabled(w.GetHWND()));
       EXPECT_TRUE(SendButton(w)->IsEnabled());
       EXPECT_EQ(SendButton(w)->GetText(), L"获取验证码");

@@ -1,0 +1,90 @@
+#include "duilib/UIWindowSystem.h"
+
+#include "base/Logger.h"
+#include "duilib/UIManager.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#ifdef QV_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
+namespace DuiLib {
+
+namespace {
+
+#ifdef QV_HAVE_XCB
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
+      nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+#endif
+
+}  // namespace
+
+bool SetProgramIconFromSkin(LPCTSTR path) {
+  std::string bytes;
+  QImage image;
+  if (!CPaintManagerUI::LoadResourceFile(path, bytes) ||
+      !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size()))) {
+    LOG_WARN(L"DuiLib: the program icon %ls cannot be loaded", path);
+    return false;
+  }
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+  return true;
+}
+
+void KeepOutOfTaskbar(QWidget* window) {
+#ifdef QV_HAVE_XCB
+  if (!window || !window->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return;
+  }
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  if (state == XCB_ATOM_NONE) return;
+  // Qt merges its own states (above, modal...) into what the property holds when it maps the
+  // window, so the property is kept as it is and only added to.
+  std::vector<xcb_atom_t> atoms;
+  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+    if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+      const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+      atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+  }
+  for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+    const xcb_atom_t atom = Atom(c, name);
+    if (atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) == atoms.end()) {
+      atoms.push_back(atom);
+    }
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                      static_cast<uint32_t>(atoms.size()), atoms.data());
+  xcb_flush(c);
+#else
+  (void)window;
+#endif
+}
+
+}  // namespace DuiLib
