@@ -65,6 +65,21 @@ bool CPaintManagerUI::SetNextTabControl(bool bForward) {
   return true;
 }
 
+bool CPaintManagerUI::RestoreFocus() {
+  if (!m_hWndPaint) return false;
+  CControlUI* focus = m_pFocus;
+  if (focus && HasNativeField(focus) && focus->IsVisible() && focus->IsEnabled()) {
+    // The control's own focus event puts the native field's focus back.
+    TEventUI event;
+    event.Type = UIEVENT_SETFOCUS;
+    event.pSender = focus;
+    focus->Event(event);
+    if (m_hWndPaint->focusWidget() && m_hWndPaint->focusWidget() != m_hWndPaint) return true;
+  }
+  m_hWndPaint->setFocus(Qt::ActiveWindowFocusReason);
+  return true;
+}
+
 void CPaintManagerUI::SetFocusCue(bool bShown) {
   if (!bShown && !m_bFocusCue) return;
   m_bFocusCue = bShown;

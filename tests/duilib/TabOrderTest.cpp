@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestWindow.h"
+#include "duilib/UIButton.h"
 #include "duilib/UIRichEdit.h"
 
 using namespace DuiLib;
@@ -84,6 +85,43 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"label"));
   EXPECT_FALSE(w.pm.IsFocusCueShown());
   w.DestroyWindow();
+}
+
+// A modal box disables its owner while it is up. The owner's focus stays on the control that
+// had it (no key moves it on, no frame appears), the keys go back to it once the box has gone,
+// and nothing keeps the hovered look of the button that opened the box.
+TEST(TabOrder, AModalBoxLeavesTheOwnersFocusAndTakesItsHover) {
+  struct Case {
+    const char* name;
+    const wchar_t* focused;
+  };
+  for (const Case& c : {Case{"a clicked button", L"ok"}, Case{"a field", L"second"},
+                        Case{"the multi-line editor", L"notes"}}) {
+    SCOPED_TRACE(c.name);
+    TestWindow w(kTabOrderXml);
+    ASSERT_TRUE(w.Open(400, 300));
+    w.GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    CControlUI* focused = w.Find<CControlUI>(c.focused);
+    duitest::ClickControl(w.GetHWND(), focused);
+    ASSERT_EQ(FocusName(w), c.focused);
+    QWidget* keys = QApplication::focusWidget();
+    auto* ok = w.Find<CButtonUI>(L"ok");
+    duitest::MoveTo(w.GetHWND(), duitest::CenterOf(ok).x(), duitest::CenterOf(ok).y());
+    ASSERT_TRUE(ok->GetButtonState() & UISTATE_HOT);
+
+    EnableWindow(w.GetHWND(), false);
+    EXPECT_EQ(FocusName(w), c.focused);
+    EXPECT_FALSE(w.pm.IsFocusCueShown());
+    EXPECT_FALSE(ok->GetButtonState() & UISTATE_HOT);
+
+    EnableWindow(w.GetHWND(), true);
+    DuiLib::SetFocus(w.GetHWND());
+    EXPECT_EQ(FocusName(w), c.focused);
+    EXPECT_EQ(QApplication::focusWidget(), keys);
+    EXPECT_FALSE(w.pm.IsFocusCueShown());
+    w.DestroyWindow();
+  }
 }
 
 }  // namespace
