@@ -17,7 +17,7 @@ using duitest::TestWindow;
 namespace {
 
 // Hidden, disabled and mouse-deaf controls and plain labels are no stops; a multi-line editor
-// keeps Tab for its text.
+// that wants tabs keeps Tab for its text.
 const wchar_t* kTabOrderXml =
     LR"(<Window size="400,300"><VerticalLayout name="page">
   <Edit name="first" height="26"/>
@@ -30,7 +30,7 @@ const wchar_t* kTabOrderXml =
     <Edit name="second"/>
     <Option name="choice" text="choice"/>
   </HorizontalLayout>
-  <RichEdit name="notes" height="60"/>
+  <RichEdit name="notes" height="60" wanttab="true"/>
   <Button name="last" height="26" text="last"/>
 </VerticalLayout></Window>)";
 
@@ -120,6 +120,48 @@ TEST(TabOrder, AModalBoxLeavesTheOwnersFocusAndTakesItsHover) {
     EXPECT_EQ(FocusName(w), c.focused);
     EXPECT_EQ(QApplication::focusWidget(), keys);
     EXPECT_FALSE(w.pm.IsFocusCueShown());
+    w.DestroyWindow();
+  }
+}
+
+// A multi-line field moves on with Tab like any other, with its text selected too; one that
+// wants tabs types them, and ctrl+Tab and ctrl+shift+Tab move out of it.
+TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
+  struct Case {
+    const char* name;
+    const wchar_t* wantTab;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const wchar_t* focus;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"Tab", L"false", Qt::Key_Tab, Qt::NoModifier, L"send", L"x"},
+      {"shift+Tab", L"false", Qt::Key_Backtab, Qt::ShiftModifier, L"subject", L"x"},
+      {"Tab where tabs are typed", L"true", Qt::Key_Tab, Qt::NoModifier, L"text", L"\t"},
+      {"ctrl+Tab", L"true", Qt::Key_Tab, Qt::ControlModifier, L"send", L"x"},
+      {"ctrl+shift+Tab", L"true", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+       L"subject", L"x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWindow w(std::wstring(LR"(<Window size="400,300"><VerticalLayout>
+  <Edit name="subject" height="26"/>
+  <RichEdit name="text" height="80" wanttab=")") +
+                 c.wantTab + LR"("/>
+  <Button name="send" height="26" text="send"/>
+</VerticalLayout></Window>)");
+    ASSERT_TRUE(w.Open(400, 300));
+    w.GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    auto* text = w.Find<CRichEditUI>(L"text");
+    duitest::ClickControl(w.GetHWND(), text);
+    ASSERT_EQ(FocusName(w), L"text");
+    duitest::KeyClick(w.GetHWND(), Qt::Key_X);
+    text->SetSelAll();
+    duitest::KeyClick(w.GetHWND(), c.key, c.mods);
+    EXPECT_EQ(FocusName(w), c.focus);
+    EXPECT_EQ(text->GetText(), c.text);
     w.DestroyWindow();
   }
 }
