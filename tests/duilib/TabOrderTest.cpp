@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,64 @@ TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
     EXPECT_EQ(text->GetText(), c.text);
     w.DestroyWindow();
   }
+}
+
+// A picker's groups and cards: the list and the grid are one stop each, whatever buttons the
+// cards hold; arrows move within them, Return and space activate the card the frame stands on.
+TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
+  std::wstring xml = LR"(<Window size="400,300"><HorizontalLayout>
+  <Button name="close" width="30" height="26" text="x"/>
+  <List name="groups" width="100" tabgroup="true">
+    <ListContainerElement name="g0" height="26"/>
+    <ListContainerElement name="g1" height="26"/>
+    <ListContainerElement name="g2" height="26"/>
+  </List>
+  <TileLayout name="cards" itemsize="120,60" columns="2" tabgroup="true">)";
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring n = std::to_wstring(i);
+    xml += L"<HorizontalLayout name=\"c" + n + L"\"><Button name=\"use" + n +
+           L"\" width=\"40\" height=\"20\" text=\"use\"/></HorizontalLayout>";
+  }
+  xml += L"</TileLayout></HorizontalLayout></Window>";
+  TestWindow w(xml);
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w.notes.clear();
+    duitest::KeyClick(w.GetHWND(), k, mods);
+    return FocusName(w);
+  };
+  const auto noted = [&](const wchar_t* type, const wchar_t* sender) {
+    return std::any_of(w.notes.begin(), w.notes.end(),
+                       [&](const auto& n) { return n.type == type && n.sender == sender; });
+  };
+  w.Find<CControlUI>(L"close")->SetFocus();
+
+  // The list is entered on its first row, the grid on its first card; round to the start.
+  EXPECT_EQ(key(Qt::Key_Tab), L"g0");
+  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  EXPECT_EQ(key(Qt::Key_Down), L"g1");
+  EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMSELECT, L"groups"));
+  EXPECT_EQ(key(Qt::Key_Right), L"g1");
+  EXPECT_EQ(key(Qt::Key_Tab), L"c0");
+  EXPECT_EQ(key(Qt::Key_Right), L"c1");
+  EXPECT_EQ(key(Qt::Key_Down), L"c3");
+  EXPECT_EQ(key(Qt::Key_Down), L"c3");
+  EXPECT_EQ(key(Qt::Key_Left), L"c2");
+  EXPECT_EQ(key(Qt::Key_End), L"c4");
+  EXPECT_EQ(key(Qt::Key_Up), L"c2");
+  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  key(Qt::Key_Return);
+  EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMACTIVATE, L"c2"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMACTIVATE, L"c2"));
+  EXPECT_FALSE(noted(DUI_MSGTYPE_CLICK, L"use2"));
+  EXPECT_EQ(key(Qt::Key_Tab), L"close");
+  // Back into the grid where the keys left it, and into the list on its selected row.
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"c2");
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"g1");
+  w.DestroyWindow();
 }
 
 }  // namespace
