@@ -104,6 +104,11 @@ void CSelectFontColorWnd::Report(uint32_t colour) {
   if (GetHWND() && !_isClosing) CloseWindow(1);
 }
 
+bool CSelectFontColorWnd::OnEscape() {
+  Report(_current);
+  return true;
+}
+
 LRESULT CSelectFontColorWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
     case WM_KILLFOCUS:
@@ -111,12 +116,6 @@ LRESULT CSelectFontColorWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && !_closing) {
-        Report(_current);
-        return 0;
-      }
-      break;
-    case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) {
         Report(_current);
         return 0;
       }

@@ -30,6 +30,7 @@ class CSelectFontColorWnd : public BaseWnd {
   bool IsClosingFlag() const { return _closing; }
 
  protected:
+  bool OnEscape() override;
   void InitWindow() override;
   void OnFinalMessage(DuiLib::HWND hWnd) override;
 

@@ -413,6 +413,8 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetEnabled(ParseBool(pstrValue));
   } else if (name == L"mouse") {
     SetMouseEnabled(ParseBool(pstrValue));
+  } else if (name == L"tabgroup") {
+    SetTabGroup(ParseBool(pstrValue));
   } else if (name == L"visible") {
     SetVisible(ParseBool(pstrValue));
   } else if (name == L"float") {

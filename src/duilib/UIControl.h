@@ -108,6 +108,13 @@ class CControlUI {
   virtual bool IsMouseEnabled() const { return m_bMouseEnabled; }
   virtual void SetMouseEnabled(bool bEnable = true);
   virtual bool IsFocused() const { return m_bFocused; }
+  // A list or grid that the keyboard reaches as one stop ("tabgroup"): Tab enters and leaves it
+  // as a whole, arrows move between its items, Return or space activates the focused one.
+  bool IsTabGroup() const { return m_bTabGroup; }
+  void SetTabGroup(bool bTabGroup) { m_bTabGroup = bTabGroup; }
+  // The item of a group that the keyboard left last, where Tab enters it again.
+  int GetTabGroupItem() const { return m_iTabGroupItem; }
+  void SetTabGroupItem(int iIndex) { m_iTabGroupItem = iIndex; }
   virtual void SetFocus();
 
   virtual CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags);
@@ -176,6 +183,8 @@ class CControlUI {
   bool m_bEnabled = true;
   bool m_bMouseEnabled = true;
   bool m_bFocused = false;
+  bool m_bTabGroup = false;
+  int m_iTabGroupItem = 0;
   bool m_bFloat = false;
   bool m_bUpdateNeeded = true;
   DWORD m_dwBackColor = 0;

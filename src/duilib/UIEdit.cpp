@@ -1,6 +1,7 @@
 #include "duilib/UIEdit.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -238,12 +239,12 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 }
 
 EditHistoryKey EditHistoryKeyOf(const QKeyEvent& e) {
+  if (e.matches(QKeySequence::Undo)) return EditHistoryKey::kUndo;
+  if (e.matches(QKeySequence::Redo)) return EditHistoryKey::kRedo;
+  // The desktop's scheme may know only ctrl+shift+z; people coming from elsewhere press ctrl+y.
   const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
                                                       Qt::AltModifier | Qt::MetaModifier);
-  if (e.key() == Qt::Key_Z && mods == Qt::ControlModifier) return EditHistoryKey::kUndo;
   if (e.key() == Qt::Key_Y && mods == Qt::ControlModifier) return EditHistoryKey::kRedo;
-  if (e.key() == Qt::Key_Z && mods == (Qt::ControlModifier | Qt::ShiftModifier))
-    return EditHistoryKey::kRedo;
   return EditHistoryKey::kNone;
 }
 

@@ -10,8 +10,8 @@ namespace DuiLib {
 
 class CNativeEditHolder;
 
-// The undo and redo keys of every text field, whatever key scheme the desktop uses: ctrl+z
-// undoes, ctrl+y and ctrl+shift+z redo (a desktop's scheme knows only one of the two).
+// The undo and redo keys of every text field: the platform's standard keys for undo and redo,
+// and ctrl+y for redo whatever the desktop's key scheme says.
 enum class EditHistoryKey { kNone, kUndo, kRedo };
 EditHistoryKey EditHistoryKeyOf(const QKeyEvent& e);
 

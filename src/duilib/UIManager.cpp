@@ -738,6 +738,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_KEYUP:
     case WM_CHAR: {
       if (!m_pFocus) return false;
+      if (uMsg == WM_KEYDOWN && HandleGroupKey(static_cast<UINT>(wParam))) return true;
       TEventUI event;
       event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN
                    : uMsg == WM_KEYUP ? UIEVENT_KEYUP

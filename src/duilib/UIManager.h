@@ -117,6 +117,12 @@ class CPaintManagerUI {
   // Tab and shift+Tab: the focus goes to the next (previous) field or button of the window in
   // the skin's order, round from the last to the first; false when the window has none.
   bool SetNextTabControl(bool bForward = true);
+  // Arrows, Home, End, Return and space on the focused item of a keyboard group (a control
+  // with "tabgroup"); false when the focus is on no such item or the key is none of these.
+  bool HandleGroupKey(UINT key);
+  // Gives the keys back to the focused control, its native field or the window (a box that
+  // held the window has gone); false without a window.
+  bool RestoreFocus();
   // The frame around a windowless control that took the focus from the keyboard.
   bool IsFocusCueShown() const { return m_bFocusCue; }
   void SetCapture();

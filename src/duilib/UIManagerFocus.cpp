@@ -7,6 +7,7 @@
 
 #include "duilib/UIContainer.h"
 #include "duilib/UIControl.h"
+#include "duilib/UIList.h"
 #include "duilib/UIManager.h"
 
 namespace DuiLib {
@@ -21,6 +22,72 @@ bool HasNativeField(CControlUI* c) {
   return c->GetInterface(L"Edit") != nullptr || c->GetInterface(L"RichEdit") != nullptr;
 }
 
+// The items of a keyboard group: a list's rows (not its header and body) or a container's
+// children.
+class GroupItems {
+ public:
+  explicit GroupItems(CControlUI* group)
+      : _list(static_cast<CListUI*>(group->GetInterface(L"List"))),
+        _box(static_cast<CContainerUI*>(group->GetInterface(L"Container"))) {}
+  int Count() const { return _list ? _list->GetCount() : _box ? _box->GetCount() : 0; }
+  CControlUI* At(int i) const { return _list ? _list->GetItemAt(i) : _box->GetItemAt(i); }
+  int IndexOf(CControlUI* c) const {
+    return _list ? _list->GetItemIndex(c) : _box ? _box->GetItemIndex(c) : -1;
+  }
+  CListUI* List() const { return _list; }
+  // As laid out: a grid chooses its columns by its width, a list has one.
+  int Columns() const {
+    if (_list || Count() == 0) return 1;
+    const long top = At(0)->GetPos().top;
+    int columns = 1;
+    while (columns < Count() && At(columns)->GetPos().top == top) ++columns;
+    return columns;
+  }
+  bool Usable(int i) const {
+    CControlUI* c = i >= 0 && i < Count() ? At(i) : nullptr;
+    return c && c->IsVisible() && c->IsEnabled();
+  }
+  // From `from` on in steps of `step`, the first item the keyboard can stand on; -1 for none.
+  int Find(int from, int step) const {
+    for (int i = from; i >= 0 && i < Count(); i += step) {
+      if (Usable(i)) return i;
+    }
+    return -1;
+  }
+
+ private:
+  CListUI* _list;
+  CContainerUI* _box;
+};
+
+// The group `c` is an item of, with the item's index; null when it is none.
+CControlUI* GroupOf(CControlUI* c, int& index) {
+  index = -1;
+  for (CControlUI* p = c ? c->GetParent() : nullptr; p; p = p->GetParent()) {
+    if (!p->IsTabGroup()) continue;
+    index = GroupItems(p).IndexOf(c);
+    return index >= 0 ? p : nullptr;
+  }
+  return nullptr;
+}
+
+// Scrolls a group so that its item is in sight (a list does it as it selects).
+void ScrollIntoView(CControlUI* group, CControlUI* item) {
+  auto* box = static_cast<CContainerUI*>(group->GetInterface(L"Container"));
+  if (!box) return;
+  const RECT& view = group->GetPos();
+  const RECT& rc = item->GetPos();
+  SIZE pos = box->GetScrollPos();
+  if (rc.top < view.top) {
+    pos.cy -= view.top - rc.top;
+  } else if (rc.bottom > view.bottom) {
+    pos.cy += std::min(rc.bottom - view.bottom, rc.top - view.top);
+  } else {
+    return;
+  }
+  box->SetScrollPos(pos);
+}
+
 bool IsTabStop(CControlUI* c) {
   if (c->GetPos().IsEmpty() || !c->IsMouseEnabled()) return false;
   return HasNativeField(c) || c->GetInterface(L"Button") != nullptr ||
@@ -30,6 +97,11 @@ bool IsTabStop(CControlUI* c) {
 // Depth first, in the skin's order: the reading order of the layouts the skins use.
 void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops) {
   if (!c->IsVisible() || !c->IsEnabled()) return;
+  if (c->IsTabGroup()) {
+    // One stop for the whole group, and only while it has an item to stand on.
+    if (!c->GetPos().IsEmpty() && GroupItems(c).Find(0, 1) >= 0) stops.push_back(c);
+    return;
+  }
   if (IsTabStop(c)) {
     stops.push_back(c);
     // A drop-down's items belong to its list, not to the window's order.
@@ -48,7 +120,11 @@ bool CPaintManagerUI::SetNextTabControl(bool bForward) {
   std::vector<CControlUI*> stops;
   CollectTabStops(m_pRoot, stops);
   if (stops.empty()) return false;
-  const auto at = std::find(stops.begin(), stops.end(), m_pFocus);
+  // The stop that holds the focus: the control itself, or the group it is an item of.
+  auto at = stops.end();
+  for (CControlUI* c = m_pFocus; c && at == stops.end(); c = c->GetParent()) {
+    at = std::find(stops.begin(), stops.end(), c);
+  }
   const int count = static_cast<int>(stops.size());
   int next = 0;
   if (at == stops.end()) {
@@ -58,10 +134,79 @@ bool CPaintManagerUI::SetNextTabControl(bool bForward) {
     next = (index + (bForward ? 1 : count - 1)) % count;
   }
   CControlUI* target = stops[static_cast<size_t>(next)];
+  if (target->IsTabGroup()) {
+    // A group is entered on its selected row, else where the keyboard left it.
+    const GroupItems items(target);
+    int index = items.List() ? items.List()->GetCurSel() : -1;
+    if (!items.Usable(index)) index = std::clamp(target->GetTabGroupItem(), 0, items.Count() - 1);
+    if (!items.Usable(index)) index = items.Find(0, 1);
+    target = items.At(index);
+    if (!items.List()) ScrollIntoView(stops[static_cast<size_t>(next)], target);
+  }
   // A native field still holding the keys would go on taking them from a button's focus.
   if (!HasNativeField(target) && m_hWndPaint) m_hWndPaint->setFocus(Qt::TabFocusReason);
   SetFocus(target);
   SetFocusCue(m_pFocus && !HasNativeField(m_pFocus));
+  return true;
+}
+
+bool CPaintManagerUI::HandleGroupKey(UINT key) {
+  int index = -1;
+  CControlUI* group = GroupOf(m_pFocus, index);
+  if (!group) return false;
+  CControlUI* item = m_pFocus;
+  if (key == VK_RETURN || key == VK_SPACE) {
+    SendNotify(item, DUI_MSGTYPE_ITEMACTIVATE);
+    return true;
+  }
+  const GroupItems items(group);
+  const int columns = items.Columns();
+  int next = -1;
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      // A list is a single column: sideways is nowhere to go.
+      if (columns == 1) return true;
+      next = items.Find(index + (key == VK_LEFT ? -1 : 1), key == VK_LEFT ? -1 : 1);
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      next = items.Find(index + (key == VK_UP ? -columns : columns), key == VK_UP ? -1 : 1);
+      break;
+    case VK_HOME:
+      next = items.Find(0, 1);
+      break;
+    case VK_END:
+      next = items.Find(items.Count() - 1, -1);
+      break;
+    default:
+      return false;
+  }
+  if (next < 0 || next == index) return true;
+  group->SetTabGroupItem(next);
+  if (items.List()) {
+    // The row a list's keys reach is its selection, which the window follows.
+    items.List()->SelectItem(next, true);
+  } else {
+    ScrollIntoView(group, items.At(next));
+    SetFocus(items.At(next));
+  }
+  SetFocusCue(true);
+  return true;
+}
+
+bool CPaintManagerUI::RestoreFocus() {
+  if (!m_hWndPaint) return false;
+  CControlUI* focus = m_pFocus;
+  if (focus && HasNativeField(focus) && focus->IsVisible() && focus->IsEnabled()) {
+    // The control's own focus event puts the native field's focus back.
+    TEventUI event;
+    event.Type = UIEVENT_SETFOCUS;
+    event.pSender = focus;
+    focus->Event(event);
+    if (m_hWndPaint->focusWidget() && m_hWndPaint->focusWidget() != m_hWndPaint) return true;
+  }
+  m_hWndPaint->setFocus(Qt::ActiveWindowFocusReason);
   return true;
 }
 

@@ -138,6 +138,15 @@ class CNativeRichEdit : public QTextEdit {
       e->accept();
       return;
     }
+    const bool isTab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+    if (isTab && (!_owner->m_bWantTab || (e->modifiers() & Qt::ControlModifier))) {
+      if (CPaintManagerUI* pm = _owner->GetManager()) {
+        pm->SetNextTabControl(e->key() != Qt::Key_Backtab &&
+                              !(e->modifiers() & Qt::ShiftModifier));
+      }
+      e->accept();
+      return;
+    }
     const QString text = e->text();
     const bool inserts =
         !text.isEmpty() && (text.at(0).isPrint() || isReturn || text.at(0) == QLatin1Char('\t'));
@@ -399,6 +408,8 @@ void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetMultiLine(ParseBool(pstrValue));
   } else if (name == L"wantreturn") {
     SetWantReturn(ParseBool(pstrValue));
+  } else if (name == L"wanttab") {
+    SetWantTab(ParseBool(pstrValue));
   } else if (name == L"vscrollbar") {
     m_bVScrollBar = ParseBool(pstrValue);
     SyncNative();

@@ -16,7 +16,9 @@ class CRichEditHolder;
 // Texts go in with "\r", "\n" or "\r\n" line breaks and come out with "\r", the rich edit's own
 // break, so positions (UTF-16 units, one per break) match both ways. User edits send
 // "textchanged"; Enter sends "return" when the edit does not want returns (or is single-line);
-// a content height change sends "requestresize" (wParam = the height the text needs).
+// a content height change sends "requestresize" (wParam = the height the text needs). Tab moves
+// on to the window's next control unless the edit wants tabs ("wanttab"); there ctrl+Tab and
+// ctrl+shift+Tab move on, as in any field that takes Tab.
 class CRichEditUI : public CLabelUI {
  public:
   CRichEditUI();
@@ -43,6 +45,8 @@ class CRichEditUI : public CLabelUI {
   bool IsMultiLine() const { return m_bMultiLine; }
   void SetWantReturn(bool bWantReturn) { m_bWantReturn = bWantReturn; }
   bool IsWantReturn() const { return m_bWantReturn; }
+  void SetWantTab(bool bWantTab) { m_bWantTab = bWantTab; }
+  bool IsWantTab() const { return m_bWantTab; }
   void SetPromptText(LPCTSTR text);
 
   // Selection and caret in UTF-16 units; -1 as the end means the end of the text.
@@ -90,6 +94,7 @@ class CRichEditUI : public CLabelUI {
   bool m_bReadOnly = false;
   bool m_bMultiLine = true;
   bool m_bWantReturn = true;
+  bool m_bWantTab = false;
   bool m_bVScrollBar = true;
   CDuiString m_sPrompt;
 };

@@ -423,6 +423,9 @@ void UIWindowHost::dropEvent(QDropEvent* e) {
 void UIWindowHost::focusOutEvent(QFocusEvent* e) { QWidget::focusOutEvent(e); }
 
 bool UIWindowHost::focusNextPrevChild(bool next) {
+  // Qt hands the focus on when it disables the window that holds it, as a modal box opens:
+  // the window keeps its control for when the box has gone, and no key meanwhile moved it.
+  if (!isEnabled()) return false;
   if (_pm && _pm->SetNextTabControl(next)) return true;
   return QWidget::focusNextPrevChild(next);
 }

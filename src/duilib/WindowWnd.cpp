@@ -417,6 +417,11 @@ void EnableWindow(HWND hWnd, bool bEnable) {
   if (!bEnable && grabber && (grabber == hWnd || hWnd->isAncestorOf(grabber))) {
     CancelMouseCapture(grabber);
   }
+  // A window waiting for its box sees no pointer until it is enabled again: nothing of it may
+  // keep the hovered look, wherever the pointer is once the box has gone.
+  if (!bEnable && hWnd->isEnabled()) {
+    if (CWindowWnd* wnd = CWindowWnd::FromHWND(hWnd)) wnd->SendMessage(WM_MOUSELEAVE, 0, 0);
+  }
   hWnd->setEnabled(bEnable);
 }
 
@@ -443,6 +448,9 @@ HWND GetEnabledPopup(HWND hWnd) {
 void SetFocus(HWND hWnd) {
   if (!IsWindow(hWnd)) return;
   hWnd->activateWindow();
+  // The keys go back to the control that had them, a native field included.
+  UIWindowHost* host = UIWindowHost::From(hWnd);
+  if (host && host->PaintManager() && host->PaintManager()->RestoreFocus()) return;
   hWnd->setFocus(Qt::ActiveWindowFocusReason);
 }
 

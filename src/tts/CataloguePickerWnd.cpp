@@ -3,6 +3,7 @@
 #include "Task/DownloadFileMsg.h"
 #include "base/GlobalDefine.h"
 #include "base/Logger.h"
+#include "duilib/UIButton.h"
 #include "duilib/UIContainer.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIList.h"
@@ -255,8 +256,24 @@ CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wcha
         decorate(tile);
       });
   tile->SetUserData(id.c_str());
+  tile->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnTileActivate);
   _groupView->Add(tile);
   return tile;
+}
+
+bool CCataloguePickerWnd::OnTileActivate(void* param) {
+  auto* msg = static_cast<TNotifyUI*>(param);
+  if (msg->sType != DUI_MSGTYPE_ITEMACTIVATE || IsBusy()) return true;
+  if (auto* lazy = dynamic_cast<CCatalogueTileUI*>(msg->pSender)) lazy->EnsureBuilt();
+  // A voice with emotions is picked through its emotion panel, the others directly.
+  for (const wchar_t* name : {L"btn_use", L"btn_sel_style", L"btn_select"}) {
+    auto* button = dynamic_cast<CButtonUI*>(Sub(msg->pSender, name));
+    if (button && button->IsVisibleFlag() && button->IsEnabled()) {
+      button->Activate();
+      return true;
+    }
+  }
+  return true;
 }
 
 CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {

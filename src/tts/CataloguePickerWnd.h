@@ -105,6 +105,9 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
                        const std::wstring& id);
   // Tile notifications: "selectchanged" of opt_play and opt_sel, "click" of the buttons.
   virtual bool OnTileNotify(void* param);
+  // Return or space on a tile or item the keyboard stands on: its pick button is pressed, as a
+  // click on it would be.
+  bool OnTileActivate(void* param);
   virtual void OnUseClicked(const std::wstring& id) = 0;
   virtual void OnSelectChanged(DuiLib::COptionUI* option);
   virtual void OnPickerNotify(const std::wstring& name, const std::wstring& type);

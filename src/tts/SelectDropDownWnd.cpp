@@ -80,6 +80,11 @@ void CSelectDropDownWnd::HandBack(const std::wstring& value) {
   if (!_isClosing && GetHWND()) CloseWindow(1);
 }
 
+bool CSelectDropDownWnd::OnEscape() {
+  HandBack(L"");
+  return true;
+}
+
 LRESULT CSelectDropDownWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   switch (uMsg) {
     case WM_KILLFOCUS:
@@ -89,12 +94,6 @@ LRESULT CSelectDropDownWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPara
       // The window system closing the pop-up (an outside click, another application taking
       // over) is a focus loss too.
       if ((wParam & 0xFFF0) == SC_CLOSE && !_isHandedBack) {
-        HandBack(L"");
-        return 0;
-      }
-      break;
-    case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) {
         HandBack(L"");
         return 0;
       }

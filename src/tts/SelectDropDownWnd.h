@@ -30,6 +30,7 @@ class CSelectDropDownWnd : public BaseWnd {
   bool IsHandedBack() const { return _isHandedBack; }
 
  protected:
+  bool OnEscape() override;
   CSelectDropDownWnd(DuiLib::HWND parent, DuiLib::CControlUI* owner, const Settings& settings);
   // Shows the picker at (x, y) in screen coordinates. On failure the owner still gets its one
   // (empty) "my_select" and false comes back; the caller then deletes the object.

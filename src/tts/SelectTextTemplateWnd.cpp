@@ -60,6 +60,7 @@ void CSelectTextTemplateWnd::FillGroup(const std::wstring& groupId) {
     if (!item) continue;
     const std::wstring wideId = platform::Utf8ToWideString(info->id);
     item->SetUserData(wideId.c_str());
+    item->OnNotify += MakeDelegate(this, &CSelectTextTemplateWnd::OnTileActivate);
     list->Add(item);
     if (CControlUI* title = Sub(item, L"lbl_title")) title->SetText(info->title.c_str());
     auto* text = dynamic_cast<CLabelUI*>(Sub(item, L"text_show_text"));

@@ -357,9 +357,22 @@ void CTtsEditorController::ChooseReadings() {
     TtsNotices::Toast(_host.ToastWindow(), L"不存在多音字!");
     return;
   }
+  long start = 0;
+  long end = 0;
+  GetSel(start, end);
+  RememberSelection(start, end);
   std::wstring answer;
   UIMgr::Instance().ShowPolyphonicWnd(answer, _host.EditorWindow(), display);
-  if (!answer.empty()) SetText(answer, true);
+  if (!answer.empty()) {
+    SetText(answer, true);
+    // The caret stands after the rewritten text, where the set left it.
+    long caret = 0;
+    long ignored = 0;
+    GetSel(caret, ignored);
+    RememberSelection(caret, caret);
+  }
+  // As after every insertion, the editor gets the keys back, confirmed or not.
+  _host.ArmRestoreTimer();
 }
 
 void CTtsEditorController::CheckSensitiveWords() {

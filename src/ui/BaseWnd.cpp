@@ -193,20 +193,29 @@ LRESULT BaseWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 
-bool BaseWnd::PressKeyButton(WPARAM key, LPARAM flags) {
-  if (key != VK_ESCAPE && key != VK_RETURN) return false;
-  // A held key repeats: one press, one button, not the dialog under it too.
-  if (flags & (1 << 30)) return key == VK_ESCAPE && !_escapeButton.empty();
-  const std::wstring& name = key == VK_ESCAPE ? _escapeButton : _defaultButton;
-  if (name.empty() || _isClosing) return false;
-  if (key == VK_RETURN) {
-    CControlUI* focus = _pm.GetFocus();
-    if (focus && focus->GetInterface(L"Button") && !focus->GetInterface(L"Option")) return false;
-  }
-  auto* button = static_cast<CButtonUI*>(_pm.FindControl(name.c_str()));
+namespace {
+
+bool ClickButton(CPaintManagerUI& pm, const std::wstring& name) {
+  if (name.empty()) return false;
+  auto* button = static_cast<CButtonUI*>(pm.FindControl(name.c_str()));
   if (!button || !button->GetInterface(L"Button")) return false;
   return button->Activate();
 }
+
+}  // namespace
+
+bool BaseWnd::PressKeyButton(WPARAM key, LPARAM flags) {
+  if (key != VK_ESCAPE && key != VK_RETURN) return false;
+  // A held key repeats: one press, one answer, not the dialog under it too.
+  if (flags & (1 << 30)) return key == VK_ESCAPE;
+  if (_isClosing) return false;
+  if (key == VK_ESCAPE) return OnEscape();
+  CControlUI* focus = _pm.GetFocus();
+  if (focus && focus->GetInterface(L"Button") && !focus->GetInterface(L"Option")) return false;
+  return ClickButton(_pm, _defaultButton);
+}
+
+bool BaseWnd::OnEscape() { return ClickButton(_pm, _escapeButton); }
 
 LRESULT BaseWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
   handled = true;

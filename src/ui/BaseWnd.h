@@ -94,9 +94,12 @@ class BaseWnd : public DuiLib::CWindowWnd {
   virtual DuiLib::LRESULT OnDropFiles(const std::vector<std::wstring>& files, bool& handled);
   virtual void InitWindow();
   virtual bool IsCloseSwallowed() { return false; }
-  // Escape clicks _escapeButton, Return clicks _defaultButton (unless the focus is on another
-  // button, which Return presses itself); true when a button took the key.
+  // Escape goes to OnEscape, Return clicks _defaultButton (unless the focus is on another
+  // button, which Return presses itself); true when the window took the key.
   bool PressKeyButton(DuiLib::WPARAM key, DuiLib::LPARAM flags);
+  // What Escape does in this window, the one place any window handles it: by default it clicks
+  // _escapeButton. True when the window took the key.
+  virtual bool OnEscape();
   // For a window that nobody holds and that deletes itself once its window is gone (a notice
   // or an animation closing on its own timer): DestroySelfOwned takes it down at exit.
   void OwnsItself();

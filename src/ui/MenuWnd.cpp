@@ -92,8 +92,6 @@ DuiLib::LRESULT CMenuWnd::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam
   DuiLib::LRESULT result = 0;
   if (uMsg == DuiLib::WM_KILLFOCUS) {
     result = OnKillFocus(uMsg, wParam, lParam, handled);
-  } else if (uMsg == DuiLib::WM_KEYDOWN) {
-    result = OnKeyDown(uMsg, wParam, lParam, handled);
   }
   if (handled) return result;
   return BaseWnd::HandleMessage(uMsg, wParam, lParam);
@@ -105,15 +103,9 @@ DuiLib::LRESULT CMenuWnd::OnKillFocus(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPAR
   return 0;
 }
 
-DuiLib::LRESULT CMenuWnd::OnKeyDown(DuiLib::UINT, DuiLib::WPARAM wParam, DuiLib::LPARAM,
-                                    bool& handled) {
-  if (wParam != DuiLib::VK_ESCAPE) {
-    handled = false;
-    return 0;
-  }
-  if (!_isClosing) CloseWindow(1);
-  handled = true;
-  return 0;
+bool CMenuWnd::OnEscape() {
+  CloseWindow(1);
+  return true;
 }
 
 void CMenuWnd::OnFinalMessage(DuiLib::HWND) {

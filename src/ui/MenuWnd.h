@@ -33,8 +33,8 @@ class CMenuWnd : public BaseWnd {
   static DuiLib::RECT WorkAreaAt(DuiLib::POINT pt);
 
  protected:
+  bool OnEscape() override;
   virtual DuiLib::LRESULT OnKillFocus(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
-  virtual DuiLib::LRESULT OnKeyDown(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM, bool& handled);
   void OnFinalMessage(DuiLib::HWND hWnd) override;
   // Keeps the menu's rectangle on the screen it opens on.
   void KeepOnScreen();

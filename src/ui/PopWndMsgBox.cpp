@@ -27,8 +27,6 @@ bool HasMarkup(const std::wstring& text) {
 CPopWndMsgBox::CPopWndMsgBox() {
   SetClassAndTitle(L"MsgBoxClass", L"MsgBox");
   _defaultButton = L"OK_Button";
-  // Escape keeps the box's own rule: it closes only boxes that allow it, on the key's release.
-  _escapeButton.clear();
   _skinPath = L"WndMsgBox\\MsgWnd.xml";
   _style = 0x80000080;
   _showMode = 1;
@@ -208,7 +206,9 @@ bool CPopWndMsgBox::OnCloseClick(void* param) { return Answer(param, kResultClos
 bool CPopWndMsgBox::OnOkClick(void* param) { return Answer(param, kResultOk); }
 bool CPopWndMsgBox::OnCancelClick(void* param) { return Answer(param, kResultCancel); }
 
-LRESULT CPopWndMsgBox::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  if (uMsg == WM_KEYUP && wParam == VK_ESCAPE && _escClose && !_isClosing) ClosePopup(2);
-  return BasePopWnd::HandleMessage(uMsg, wParam, lParam);
+bool CPopWndMsgBox::OnEscape() {
+  // Only boxes that allow it close on Escape; the others wait for an answer.
+  if (!_escClose) return false;
+  ClosePopup(2);
+  return true;
 }

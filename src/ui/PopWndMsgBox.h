@@ -39,9 +39,6 @@ class CPopWndMsgBox : public BasePopWnd {
   bool IsChecked() const { return _checked; }
   int GetResult() const { return _result; }
 
-  DuiLib::LRESULT HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
-                                DuiLib::LPARAM lParam) override;
-
   // The text as the box shows it, and whether it is laid out left-aligned (a caller's own
   // markup) rather than wrapped in the box's colour and centred.
   struct DisplayText {
@@ -58,6 +55,7 @@ class CPopWndMsgBox : public BasePopWnd {
                                   const std::function<int(const std::wstring&)>& heightOf);
 
  protected:
+  bool OnEscape() override;
   void InitWindow() override;
   virtual bool OnCloseClick(void* param);
   virtual bool OnOkClick(void* param);

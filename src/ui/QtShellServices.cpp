@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "base/Logger.h"
+#include "duilib/WindowWnd.h"
 
 namespace {
 
@@ -27,7 +28,17 @@ void PrepareDialog(QFileDialog& dialog, const std::vector<platform::FileDialogFi
 }
 
 bool RunDialog(QFileDialog& dialog, QStringList& chosen) {
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  // Without a window manager nobody hands the activation back once the dialog has gone, and
+  // what the user types next would go nowhere: the owner takes it, on its focused control.
+  if (QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr) {
+    if (DuiLib::IsWindow(owner)) {
+      DuiLib::SetFocus(owner);
+    } else {
+      owner->activateWindow();
+    }
+  }
+  if (!accepted) return false;
   chosen = dialog.selectedFiles();
   return !chosen.isEmpty();
 }

@@ -1,6 +1,7 @@
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QStyleHints>
 #include <QTextEdit>
@@ -207,3 +208,32 @@ TEST(EditText, ACaretStopsBlinkingAWhileAfterTheLastInput) {
 }
 
 }  // namespace
+
+// The history keys of every field: whatever the platform calls undo and redo, ctrl+y besides,
+// and nothing that merely looks like them. The platform's own bindings come from the running
+// key scheme, so a binding another desktop adds is covered without being listed here.
+TEST(EditText, TheHistoryKeysAreThePlatformsUndoAndRedoAndCtrlY) {
+  const auto of = [](const QKeySequence& sequence) {
+    const QKeyCombination combo = sequence[0];
+    const QKeyEvent e(QEvent::KeyPress, combo.key(), combo.keyboardModifiers());
+    return EditHistoryKeyOf(e);
+  };
+  for (const QKeySequence& s : QKeySequence::keyBindings(QKeySequence::Undo)) {
+    EXPECT_EQ(of(s), EditHistoryKey::kUndo) << s.toString().toStdString();
+  }
+  for (const QKeySequence& s : QKeySequence::keyBindings(QKeySequence::Redo)) {
+    EXPECT_EQ(of(s), EditHistoryKey::kRedo) << s.toString().toStdString();
+  }
+  const struct {
+    const char* keys;
+    EditHistoryKey expected;
+  } cases[] = {
+      {"Ctrl+Z", EditHistoryKey::kUndo},         {"Ctrl+Y", EditHistoryKey::kRedo},
+      {"Ctrl+Shift+Z", EditHistoryKey::kRedo},   {"Z", EditHistoryKey::kNone},
+      {"Ctrl+Alt+Z", EditHistoryKey::kNone},     {"Ctrl+Shift+Y", EditHistoryKey::kNone},
+      {"Ctrl+Alt+Y", EditHistoryKey::kNone},     {"Ctrl+X", EditHistoryKey::kNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(of(QKeySequence(QString::fromLatin1(c.keys))), c.expected) << c.keys;
+  }
+}

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "TestWindow.h"
+#include "duilib/UIButton.h"
 #include "duilib/UIRichEdit.h"
 
 using namespace DuiLib;
@@ -16,7 +18,7 @@ using duitest::TestWindow;
 namespace {
 
 // Hidden, disabled and mouse-deaf controls and plain labels are no stops; a multi-line editor
-// keeps Tab for its text.
+// that wants tabs keeps Tab for its text.
 const wchar_t* kTabOrderXml =
     LR"(<Window size="400,300"><VerticalLayout name="page">
   <Edit name="first" height="26"/>
@@ -29,7 +31,7 @@ const wchar_t* kTabOrderXml =
     <Edit name="second"/>
     <Option name="choice" text="choice"/>
   </HorizontalLayout>
-  <RichEdit name="notes" height="60"/>
+  <RichEdit name="notes" height="60" wanttab="true"/>
   <Button name="last" height="26" text="last"/>
 </VerticalLayout></Window>)";
 
@@ -83,6 +85,143 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   EXPECT_EQ(w.notes[0].sender, L"ok");
   duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"label"));
   EXPECT_FALSE(w.pm.IsFocusCueShown());
+  w.DestroyWindow();
+}
+
+// A modal box disables its owner while it is up. The owner's focus stays on the control that
+// had it (no key moves it on, no frame appears), the keys go back to it once the box has gone,
+// and nothing keeps the hovered look of the button that opened the box.
+TEST(TabOrder, AModalBoxLeavesTheOwnersFocusAndTakesItsHover) {
+  struct Case {
+    const char* name;
+    const wchar_t* focused;
+  };
+  for (const Case& c : {Case{"a clicked button", L"ok"}, Case{"a field", L"second"},
+                        Case{"the multi-line editor", L"notes"}}) {
+    SCOPED_TRACE(c.name);
+    TestWindow w(kTabOrderXml);
+    ASSERT_TRUE(w.Open(400, 300));
+    w.GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    CControlUI* focused = w.Find<CControlUI>(c.focused);
+    duitest::ClickControl(w.GetHWND(), focused);
+    ASSERT_EQ(FocusName(w), c.focused);
+    QWidget* keys = QApplication::focusWidget();
+    auto* ok = w.Find<CButtonUI>(L"ok");
+    duitest::MoveTo(w.GetHWND(), duitest::CenterOf(ok).x(), duitest::CenterOf(ok).y());
+    ASSERT_TRUE(ok->GetButtonState() & UISTATE_HOT);
+
+    EnableWindow(w.GetHWND(), false);
+    EXPECT_EQ(FocusName(w), c.focused);
+    EXPECT_FALSE(w.pm.IsFocusCueShown());
+    EXPECT_FALSE(ok->GetButtonState() & UISTATE_HOT);
+
+    EnableWindow(w.GetHWND(), true);
+    DuiLib::SetFocus(w.GetHWND());
+    EXPECT_EQ(FocusName(w), c.focused);
+    EXPECT_EQ(QApplication::focusWidget(), keys);
+    EXPECT_FALSE(w.pm.IsFocusCueShown());
+    w.DestroyWindow();
+  }
+}
+
+// A multi-line field moves on with Tab like any other, with its text selected too; one that
+// wants tabs types them, and ctrl+Tab and ctrl+shift+Tab move out of it.
+TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
+  struct Case {
+    const char* name;
+    const wchar_t* wantTab;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const wchar_t* focus;
+    const wchar_t* text;
+  };
+  const Case cases[] = {
+      {"Tab", L"false", Qt::Key_Tab, Qt::NoModifier, L"send", L"x"},
+      {"shift+Tab", L"false", Qt::Key_Backtab, Qt::ShiftModifier, L"subject", L"x"},
+      {"Tab where tabs are typed", L"true", Qt::Key_Tab, Qt::NoModifier, L"text", L"\t"},
+      {"ctrl+Tab", L"true", Qt::Key_Tab, Qt::ControlModifier, L"send", L"x"},
+      {"ctrl+shift+Tab", L"true", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+       L"subject", L"x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestWindow w(std::wstring(LR"(<Window size="400,300"><VerticalLayout>
+  <Edit name="subject" height="26"/>
+  <RichEdit name="text" height="80" wanttab=")") +
+                 c.wantTab + LR"("/>
+  <Button name="send" height="26" text="send"/>
+</VerticalLayout></Window>)");
+    ASSERT_TRUE(w.Open(400, 300));
+    w.GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    auto* text = w.Find<CRichEditUI>(L"text");
+    duitest::ClickControl(w.GetHWND(), text);
+    ASSERT_EQ(FocusName(w), L"text");
+    duitest::KeyClick(w.GetHWND(), Qt::Key_X);
+    text->SetSelAll();
+    duitest::KeyClick(w.GetHWND(), c.key, c.mods);
+    EXPECT_EQ(FocusName(w), c.focus);
+    EXPECT_EQ(text->GetText(), c.text);
+    w.DestroyWindow();
+  }
+}
+
+// A picker's groups and cards: the list and the grid are one stop each, whatever buttons the
+// cards hold; arrows move within them, Return and space activate the card the frame stands on.
+TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
+  std::wstring xml = LR"(<Window size="400,300"><HorizontalLayout>
+  <Button name="close" width="30" height="26" text="x"/>
+  <List name="groups" width="100" tabgroup="true">
+    <ListContainerElement name="g0" height="26"/>
+    <ListContainerElement name="g1" height="26"/>
+    <ListContainerElement name="g2" height="26"/>
+  </List>
+  <TileLayout name="cards" itemsize="120,60" columns="2" tabgroup="true">)";
+  for (int i = 0; i < 5; ++i) {
+    const std::wstring n = std::to_wstring(i);
+    xml += L"<HorizontalLayout name=\"c" + n + L"\"><Button name=\"use" + n +
+           L"\" width=\"40\" height=\"20\" text=\"use\"/></HorizontalLayout>";
+  }
+  xml += L"</TileLayout></HorizontalLayout></Window>";
+  TestWindow w(xml);
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    w.notes.clear();
+    duitest::KeyClick(w.GetHWND(), k, mods);
+    return FocusName(w);
+  };
+  const auto noted = [&](const wchar_t* type, const wchar_t* sender) {
+    return std::any_of(w.notes.begin(), w.notes.end(),
+                       [&](const auto& n) { return n.type == type && n.sender == sender; });
+  };
+  w.Find<CControlUI>(L"close")->SetFocus();
+
+  // The list is entered on its first row, the grid on its first card; round to the start.
+  EXPECT_EQ(key(Qt::Key_Tab), L"g0");
+  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  EXPECT_EQ(key(Qt::Key_Down), L"g1");
+  EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMSELECT, L"groups"));
+  EXPECT_EQ(key(Qt::Key_Right), L"g1");
+  EXPECT_EQ(key(Qt::Key_Tab), L"c0");
+  EXPECT_EQ(key(Qt::Key_Right), L"c1");
+  EXPECT_EQ(key(Qt::Key_Down), L"c3");
+  EXPECT_EQ(key(Qt::Key_Down), L"c3");
+  EXPECT_EQ(key(Qt::Key_Left), L"c2");
+  EXPECT_EQ(key(Qt::Key_End), L"c4");
+  EXPECT_EQ(key(Qt::Key_Up), L"c2");
+  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  key(Qt::Key_Return);
+  EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMACTIVATE, L"c2"));
+  key(Qt::Key_Space);
+  EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMACTIVATE, L"c2"));
+  EXPECT_FALSE(noted(DUI_MSGTYPE_CLICK, L"use2"));
+  EXPECT_EQ(key(Qt::Key_Tab), L"close");
+  // Back into the grid where the keys left it, and into the list on its selected row.
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"c2");
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"g1");
   w.DestroyWindow();
 }
 

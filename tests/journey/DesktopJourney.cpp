@@ -113,6 +113,55 @@ INSTANTIATE_TEST_SUITE_P(Screens, Desktop,
                                            Screen{"PanelAndCompositor", 1366, 768, 40, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under a window manager, a dialog closed from the keyboard gives the main window its keys back
+// on the button that opened it: no key meanwhile moved the focus on, so Return presses that
+// button again rather than the next one (once —, which minimised the window). Tab leaves the
+// multi-line description of 反馈 instead of typing a tab over its selected text.
+class DesktopFocus : public Journey {};
+
+bool HasFocus(const UiControl& c) { return c.flags.find('f') != std::string::npos; }
+
+TEST_F(DesktopFocus, ADialogHandsTheFocusBackAndTabLeavesMultiLineFields) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  const auto mainHasTheKeys = [](const UiWindow& w) { return w.title == kMain && w.active; };
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_setting") && ClickText("菜单", "设置"));
+  ASSERT_TRUE(WaitForWindow("设置中心 has the keys",
+                            [](const UiWindow& w) { return w.title == "aAboutWnd" && w.active; }));
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("aAboutWnd"));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys again", mainHasTheKeys));
+  ASSERT_TRUE(WaitForControl("the focus back on 设置", kMain, "btn_setting", HasFocus));
+  // Far from the window: nothing in it may look hovered, nothing framed after a click.
+  x.MoveTo(2, 2);
+  Shot("after 设置中心 with the pointer away");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForTitle("菜单")) << "Return presses 设置 again";
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("菜单"));
+  ASSERT_TRUE(WaitForWindow("the main window still shown", mainHasTheKeys));
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_feedback"));
+  ASSERT_TRUE(WaitForWindow("反馈 has the keys",
+                            [](const UiWindow& w) { return w.title == "问题反馈" && w.active; }));
+  ASSERT_TRUE(ClickControl("问题反馈", "richedit_content"));
+  x.Type("slow");
+  x.Key("ctrl+a");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab from the description to the contact", "问题反馈", "edit_contact",
+                             HasFocus));
+  ASSERT_TRUE(WaitForControl("the description kept", "问题反馈", "richedit_content",
+                             [](const UiControl& c) { return c.text == "slow"; }));
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("问题反馈"));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys after 反馈", mainHasTheKeys));
+  ASSERT_TRUE(WaitForControl("the focus back on 反馈", kMain, "btn_feedback", HasFocus));
+  x.MoveTo(2, 2);
+  Shot("after 反馈 with the pointer away");
+}
+
 // Without a window manager nothing carries out a minimise, yet the window counts as minimised
 // until it is shown normally again. A maximise then must still reshape it to its new size, or
 // its restore and close buttons fall outside the shape and no click reaches them.

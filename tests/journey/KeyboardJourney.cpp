@@ -1,6 +1,10 @@
 // The speech page and its dialogs with the keyboard only, as a person who prefers keys uses
-// them: undo and redo in the editor, Tab between the voice settings, Escape out of a picker.
+// them: undo and redo in the editor, Tab between the voice settings, Escape out of a picker, a
+// voice picked with the keys. On a bare screen: nothing but the client hands the keyboard back
+// when a dialog goes.
 #include "journey/JourneyFixture.h"
+
+#include <algorithm>
 
 namespace journey {
 namespace {
@@ -41,6 +45,39 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   x.Key("Tab");
   ASSERT_TRUE(editorShows("Tab types a tab in the editor", whole + " "));
   ASSERT_TRUE(WaitForControl("the editor keeps the focus", kMain, "richedit_text", HasFocus));
+  // ctrl+Tab leaves the editor that takes Tab, for the button after it.
+  x.Key("ctrl+Tab");
+  ASSERT_TRUE(
+      WaitForControl("ctrl+Tab moves out of the editor", kMain, "btn_import_doc", HasFocus));
+
+  // The file dialog opened from the keyboard and left with Escape: the main window has the keys
+  // again, on the button that opened it, and what is typed next reaches the editor.
+  x.Key("space");
+  ASSERT_TRUE(WaitForWindow("the file dialog has the keys",
+                            [](const UiWindow& w) { return w.cls == "QFileDialog" && w.active; }));
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForWindow("the main window has the keys again",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(WaitForControl("the focus back on 导入文本", kMain, "btn_import_doc", HasFocus));
+  x.Key("shift+Tab");
+  ASSERT_TRUE(WaitForControl("shift+Tab back into the editor", kMain, "richedit_text", HasFocus));
+  x.Type("ok");
+  ASSERT_TRUE(editorShows("typing goes on in the editor", whole + " ok"));
+
+  // After 多音字 and 确认 the editor has the keys without a click: typing and ctrl+z work.
+  ASSERT_TRUE(ClickControl(kMain, "btn_muti_pinyin"));
+  ASSERT_TRUE(WaitForTitle("ShowPolyphonicWnd"));
+  ASSERT_TRUE(ClickControl("ShowPolyphonicWnd", "btn_ok"));
+  ASSERT_TRUE(WaitForNoTitle("ShowPolyphonicWnd"));
+  const auto endsWith = [](const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  x.Type("Z");
+  ASSERT_TRUE(WaitForControl("typing after the readings", kMain, "richedit_text",
+                             [&](const UiControl& c) { return endsWith(c.text, "okZ"); }));
+  x.Key("ctrl+z");
+  ASSERT_TRUE(WaitForControl("ctrl+z after the readings", kMain, "richedit_text",
+                             [&](const UiControl& c) { return endsWith(c.text, "ok"); }));
 
   // Tab and shift+Tab between the voice settings.
   ASSERT_TRUE(ClickControl(kMain, "edit_anchor_vol"));
@@ -55,7 +92,8 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   const auto voice = WaitForVoice(kMain);
   ASSERT_TRUE(voice);
   ASSERT_TRUE(ClickControl(kMain, "btn_sel_anchor"));
-  ASSERT_TRUE(WaitForTitle("选择主播"));
+  ASSERT_TRUE(WaitForWindow("the voice picker has the keys",
+                            [](const UiWindow& w) { return w.title == "选择主播" && w.active; }));
   // Tab onto the picker's buttons shows where the keys go.
   x.Key("Tab");
   x.Key("Tab");
@@ -64,6 +102,37 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(WaitForNoTitle("选择主播"));
   ASSERT_TRUE(WaitForControl("the voice unchanged", kMain, "btn_sel_anchor",
                              [&](const UiControl& c) { return c.text == voice->text; }));
+
+  // A voice picked with the keys alone: Tab reaches the groups, then the cards; an arrow moves
+  // to the next card and Return picks it.
+  ASSERT_TRUE(WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor",
+                             HasFocus));
+  x.Key("Return");
+  const auto pickerHasTheKeys = [](const UiWindow& w) { return w.title == "选择主播" && w.active; };
+  ASSERT_TRUE(WaitForWindow("the voice picker has the keys", pickerHasTheKeys));
+  // The focused control of the picker that is at least that wide: a group row is narrower
+  // than a voice card.
+  const auto focusedWider = [](int width) {
+    return [width](const UiWindow& w) {
+      return w.title == "选择主播" &&
+             std::any_of(w.controls.begin(), w.controls.end(), [&](const UiControl& c) {
+               return HasFocus(c) && c.cls != "ButtonUI" && c.box.w >= width;
+             });
+    };
+  };
+  x.Key("Tab");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForWindow("Tab reaches the groups", focusedWider(100)));
+  Shot("the focus frame on the recently used group");
+  x.Key("Down");
+  x.Key("Tab");
+  x.Key("Right");
+  ASSERT_TRUE(WaitForWindow("Tab reaches the cards", focusedWider(240)));
+  Shot("the focus frame on a voice card");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle("选择主播"));
+  ASSERT_TRUE(WaitForControl("another voice chosen", kMain, "btn_sel_anchor",
+                             [&](const UiControl& c) { return c.text != voice->text; }));
 }
 
 }  // namespace

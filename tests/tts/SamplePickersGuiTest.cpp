@@ -255,7 +255,17 @@ TEST_F(SamplePickersTest, EffectsArePreviewedAndTheirTagGoesIntoTheEditor) {
       Click(*wnd, extend);
       EXPECT_EQ(std::wstring(extend->GetText()), L"展开");
       EXPECT_EQ(longItem->GetFixedHeight(), 152);
-      Click(*wnd, Sub(*wnd, longItem, L"btn_select"));
+      // Chosen with the keys: Tab past the groups to the templates, down to the long one, and
+      // Return presses its 选择.
+      DuiLib::CPaintManagerUI& pm = wnd->GetPaintManager();
+      FindIn(*wnd, L"btn_close")->SetFocus();
+      duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+      duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+      EXPECT_EQ(pm.GetFocus(), shortItem);
+      duitest::KeyClick(wnd->GetHWND(), Qt::Key_Down);
+      EXPECT_EQ(pm.GetFocus(), longItem);
+      EXPECT_TRUE(pm.IsFocusCueShown());
+      duitest::KeyClick(wnd->GetHWND(), Qt::Key_Return);
     });
     ClickIn(*popup, L"btn_sel_text_template");
     const std::wstring text = editor->GetText().GetData();

@@ -105,6 +105,39 @@ TEST_F(SelectAnchorWndTest, LoadsTheCatalogueShowsItsGroupsAndHandsBackTheChosen
   EXPECT_EQ(kept, "");
 }
 
+// A voice is picked with the keys alone: Tab reaches the groups and the voices, arrows move
+// within them, Return picks the voice the frame stands on (a voice with emotions opens its
+// panel, as its button does).
+TEST_F(SelectAnchorWndTest, AVoiceIsPickedWithTheKeyboardAlone) {
+  const std::string chosen = Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
+    const auto key = [&](Qt::Key k) {
+      duitest::KeyClick(wnd.GetHWND(), k);
+      return pm.GetFocus();
+    };
+    pm.UpdateLayout();
+    FindIn(wnd, L"btn_close")->SetFocus();
+    auto* list = FindIn<DuiLib::CListUI>(wnd, L"list_group");
+    EXPECT_EQ(key(Qt::Key_Tab), list->GetItemAt(list->GetCurSel()));
+    EXPECT_EQ(key(Qt::Key_End), list->GetItemAt(2));
+    EXPECT_EQ(wnd.GetShownGroupId(), L"g1");
+    EXPECT_EQ(key(Qt::Key_Tab), wnd.FindTile(L"v1"));
+    EXPECT_TRUE(pm.IsFocusCueShown());
+    key(Qt::Key_Return);
+    EXPECT_TRUE(FindIn(wnd, L"ver_sel_anchor_style")->IsVisible());
+    ClickIn(wnd, L"btn_close_anchor_style");
+
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(key(Qt::Key_Up), list->GetItemAt(1));
+    EXPECT_EQ(wnd.GetShownGroupId(), L"g0");
+    EXPECT_EQ(key(Qt::Key_Tab), wnd.FindTile(L"v0"));
+    EXPECT_EQ(key(Qt::Key_Right), wnd.FindTile(L"v2"));
+    key(Qt::Key_Return);
+  });
+  EXPECT_EQ(chosen, "v2");
+}
+
 TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight) {
   host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
   holdDownloads = true;

@@ -293,4 +293,27 @@ TEST_F(TextToAudioWndTest, EditorCommandsReachTheirWindows) {
   RegisterTtsControls();
 }
 
+// After the readings window, confirmed or left, the editor has the keys again, as after every
+// other insertion: typing goes on without a click into the editor.
+TEST_F(TextToAudioWndTest, TheEditorHasTheKeysBackAfterTheReadings) {
+  for (const std::wstring answer : {L"快乐[=lè]", L""}) {
+    SCOPED_TRACE(answer.empty() ? "left" : "confirmed");
+    UIMgr::EditorOpeners().polyphonic = [&](std::wstring& text, DuiLib::HWND,
+                                            const std::wstring&) {
+      text = answer;
+      return true;
+    };
+    RunPopup(R"({"text":"快乐","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
+      ClickIn(wnd, L"btn_muti_pinyin");
+      ASSERT_EQ(wnd.GetPaintManager().GetFocus(), FindIn(wnd, L"btn_muti_pinyin"));
+      EXPECT_TRUE(duitest::RunUntil([&] {
+        return wnd.GetPaintManager().GetFocus() == Editor(wnd) &&
+               QApplication::focusWidget() == Editor(wnd)->GetTextEdit();
+      }));
+      ClickIn(wnd, L"btn_close");
+    });
+  }
+  RegisterTtsControls();
+}
+
 }  // namespace
