@@ -78,6 +78,7 @@ struct Registry {
   std::mutex lock;
   std::string recordFolder;  // UTF-8, ends with '/'; empty until records are started
   std::string recordName;    // this run's record in it, once made
+  std::string storeTemp;     // UTF-8, every link resolved; where extracted audio lies
   Fd record;                 // holds the record's lock while the run lives
   // By the path the jobs use; a folder's ends with '/'.
   std::map<std::wstring, Made> made;
@@ -495,9 +496,10 @@ void StartRunRecords(const std::wstring& recordFolder, const std::wstring& store
   JoinSweep(runs);
   const std::wstring folder = WithSlash(recordFolder);
   CreateDirectoryRecursive(folder);
-  std::string temp;
-  if (!storeTemp.empty()) temp = ResolvedFolder(WideToUtf8(storeTemp));
+  const std::string temp =
+      storeTemp.empty() ? std::string() : ResolvedFolder(WideToUtf8(storeTemp));
   std::lock_guard<std::mutex> hold(runs.lock);
+  runs.storeTemp = temp;
   const std::string utf8 = WideToUtf8(folder);
   if (runs.recordFolder != utf8) {
     DropRecord(runs);
@@ -505,7 +507,25 @@ void StartRunRecords(const std::wstring& recordFolder, const std::wstring& store
     // What was made before the records started is recorded now.
     if (!runs.made.empty()) UpdateRecord(runs);
   }
-  runs.sweep = std::thread([utf8, temp] { SweepDeadRecords(utf8, temp); });
+}
+
+void SweepLeftoversOfDeadRuns() {
+  Registry& runs = Runs();
+  std::string folder;
+  std::string temp;
+  {
+    std::lock_guard<std::mutex> hold(runs.lock);
+    folder = runs.recordFolder;
+    temp = runs.storeTemp;
+  }
+  if (!folder.empty()) SweepDeadRecords(folder, temp);
+}
+
+void StartLeftoverSweep() {
+  Registry& runs = Runs();
+  JoinSweep(runs);
+  std::lock_guard<std::mutex> hold(runs.lock);
+  runs.sweep = std::thread(SweepLeftoversOfDeadRuns);
 }
 
 void WaitForLeftoverSweep() { JoinSweep(Runs()); }

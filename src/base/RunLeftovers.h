@@ -30,10 +30,14 @@ bool IsStagingFileName(std::wstring_view name);
 bool IsJobFolderPath(const std::wstring& folder);
 
 // From now on this run's files and job folders are recorded in `recordFolder` (a per-user
-// folder). Then, on a thread of its own so that the first window waits for nothing, deletes
-// what the records of dead runs name; their audio only in `storeTemp`, the store's "Temp".
+// folder). The records of dead runs there name what the sweep deletes; their audio only in
+// `storeTemp`, the store's "Temp".
 void StartRunRecords(const std::wstring& recordFolder, const std::wstring& storeTemp);
-// Until that deletion is over.
+// Deletes what the records of dead runs name, and those records.
+void SweepLeftoversOfDeadRuns();
+// The same on a thread of its own, so that the first window waits for nothing; and the wait
+// until it is over.
+void StartLeftoverSweep();
 void WaitForLeftoverSweep();
 
 // Creates the file, which must not exist yet, and records it; false when it could not be made

@@ -196,6 +196,7 @@ bool LogicMgr::Init() {
   // Media jobs of a run that ended without its exit left their files and folders behind; they
   // go in the background while the program starts.
   StartRunRecords(GetJobRecordDir(), GetStoreTempDir());
+  StartLeftoverSweep();
   RegisterMsgHandlers();
   for (int i = 0; i < kInitStepCount; ++i) {
     const bool ok = _steps[i] ? _steps[i]() : true;

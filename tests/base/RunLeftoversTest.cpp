@@ -56,7 +56,7 @@ TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
 void StartRecords(const TempFolder& root) {
   fs::create_directories(root.path() / "store/Temp");
   StartRunRecords(root.Wide("records"), root.Wide("store/Temp"));
-  WaitForLeftoverSweep();
+  SweepLeftoversOfDeadRuns();
 }
 
 // The runs a test made in this process end, so that the next test starts from nothing.
@@ -108,7 +108,6 @@ TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {
 // of `hold`.
 pid_t RunMakingProgram(const TempFolder& root, const std::function<bool()>& make, int ready = -1,
                        const int* hold = nullptr) {
-  WaitForLeftoverSweep();
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (hold != nullptr) ::close(hold[1]);
@@ -380,7 +379,7 @@ TEST(RunLeftovers, ProgramsStartingAtOnceKeepEachOthersRecords) {
     fs::create_directories(root.path() / "store/Temp");
     for (;;) {
       StartRunRecords(root.Wide("records"), root.Wide("store/Temp"));
-      WaitForLeftoverSweep();
+      SweepLeftoversOfDeadRuns();
     }
   }
   std::vector<pid_t> programs;
