@@ -383,7 +383,7 @@ void DeleteRecorded(const std::string& content, const std::string& storeTemp) {
     if (!ParseEntry(entry, made)) {
       LOG_INFO(L"kept what a damaged entry of a dead run's record names: %ls",
                Utf8ToWide(std::string(entry.substr(0, 200))).c_str());
-    } else if (made.kind == 'd' ? IsJobFolderPath(Utf8ToWide(made.path)) : true) {
+    } else if (made.kind != 'd' || IsJobFolderPath(Utf8ToWide(made.path))) {
       (made.kind == 'd' ? folders : files).push_back(made);
     } else {
       LOG_INFO(L"kept %ls: not a job folder", Utf8ToWide(made.path).c_str());
