@@ -20,7 +20,7 @@ std::wstring GetUserInfoDir();
 std::wstring GetLogDir();
 std::wstring GetApplicationIdDir();
 std::wstring GetDumpDir();          // ends with '/'
-std::wstring GetJobRecordDir();     // ends with '/'; records of running media jobs' folders
+std::wstring GetJobRecordDir();     // ends with '/'; records of what media jobs made
 std::wstring GetPluginDir();        // ends with '/'
 std::wstring GetFFmpegPluginDir();  // ends with '/'
 std::wstring GetAppImageDir();      // ends with '/'

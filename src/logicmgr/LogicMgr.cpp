@@ -14,9 +14,9 @@
 #include "base/Encoding.h"
 #include "base/FFmpegPlugin.h"
 #include "base/FileUtil.h"
-#include "base/JobFolders.h"
 #include "base/Logger.h"
 #include "base/Md5.h"
+#include "base/RunLeftovers.h"
 #include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
 #include "logic/IMainWnd.h"
@@ -193,8 +193,10 @@ bool LogicMgr::Init() {
   if (_initialised) return _initOk;
   _initialised = true;
   _uiHelper.SetDelivering(true);
-  // Media jobs of a run that ended without its exit left their temporary folders behind.
-  StartJobFolderRecords(GetJobRecordDir());
+  // Media jobs of a run that ended without its exit left their files and folders behind; they
+  // go in the background while the program starts.
+  StartRunRecords(GetJobRecordDir(), GetStoreTempDir());
+  StartLeftoverSweep();
   RegisterMsgHandlers();
   for (int i = 0; i < kInitStepCount; ++i) {
     const bool ok = _steps[i] ? _steps[i]() : true;
@@ -257,7 +259,7 @@ void LogicMgr::Exit() {
   _data.GetCatalogueStore().FlushRecentUse();
   _tasks.UnInit();
   // Jobs still running after the bound hold copies of the user's media there.
-  RemoveJobFoldersOfThisRun();
+  RemoveWhatThisRunLeft();
   if (_ui != nullptr && _ui->IsMainWndCreated()) {
     if (const auto mainWnd = _ui->GetIMainWnd()) mainWnd->CloseMainWnd(1);
     _ui->SetMainWndCreated(false);

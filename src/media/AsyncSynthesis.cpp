@@ -7,6 +7,7 @@
 #include "base/FileUtil.h"
 #include "base/FormatUtil.h"
 #include "base/JsonHelper.h"
+#include "base/RunLeftovers.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
@@ -343,8 +344,10 @@ class AsyncSynthesisJob {
       HttpDownload download;
       download.maxFileBytes = g_audioLimit.load();
       downloaded = download.DownloadFile(nullptr, _audioAddress,
-                                         platform::WideToUtf8String(_target.writeTo), nullptr) &&
-                   IsFileWithBytes(_target.writeTo, 1);
+                                         platform::WideToUtf8String(_target.writeTo), nullptr);
+      // The download renames its own file into place: that one is the staging file now.
+      RecordReplacedRunFile(_target.writeTo);
+      downloaded = downloaded && IsFileWithBytes(_target.writeTo, 1);
       if (!downloaded && download.ExceededMaxFileBytes()) {
         _errorText = L"音频文件过大，下载失败!";
         MEDIA_LOG(2, L"AliTextToAudio: audio beyond %lld bytes at %hs",

@@ -4,7 +4,7 @@
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
-#include "base/JobFolders.h"
+#include "base/RunLeftovers.h"
 #include "platform/Unicode.h"
 
 #include <sys/random.h>
@@ -62,21 +62,24 @@ bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::ws
   std::wstring folder;
   if (!GetDirOfPath(folder, path) || !IsPlainKey(jobKey)) return false;
   folder += L"tmp/" + jobKey + L"/";
-  // Noted before it exists, so that no end of the program leaves it behind.
-  NoteJobFolder(folder);
-  CreateDirectoryRecursive(folder);
+  // Made and recorded here, so that no end of the program leaves them behind; FFmpeg writes
+  // into the file made for it.
+  if (!CreateJobFolder(folder)) return false;
   out = folder + NewFreshNumberW() + ext;
-  RemoveFile(out);
+  return CreateRunFile(out);
+}
+
+bool WriteTmpFile(const std::wstring& path, const std::string& bytes) {
+  if (!WriteStringToFile(path, bytes)) return false;
+  // The writer renames a new file into place, which a killed run's sweep must know as its own.
+  RecordReplacedRunFile(path);
   return true;
 }
 
 bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey) {
   std::wstring folder;
   if (!GetDirOfPath(folder, path) || !IsPlainKey(jobKey)) return false;
-  DeleteFolderTree(folder + L"tmp/" + jobKey);
-  ForgetJobFolder(folder + L"tmp/" + jobKey + L"/");
-  // Fails while another job still has its folder there, which is the point.
-  ::rmdir(Narrow(folder + L"tmp").c_str());
+  RemoveJobFolder(folder + L"tmp/" + jobKey + L"/");
   return true;
 }
 
@@ -93,10 +96,8 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task) {
 
 bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
   out = GetStoreTempDir() + NewFreshNumberW() + ext;
-  RemoveFile(out);
-  // Noted before it exists: the audio of a long video must not outlive a killed run.
-  NoteJobFile(out);
-  return true;
+  // Recorded as it is made: the audio of a long video must not outlive a killed run.
+  return CreateRunFile(out);
 }
 
 bool IsSameFile(const std::wstring& a, const std::wstring& b) {
@@ -111,14 +112,14 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b) {
 OutputStaging::OutputStaging(std::wstring output) : _output(std::move(output)) {
   std::wstring folder;
   GetDirOfPath(folder, _output);
-  _staging = folder + kStagingNameStart + NewFreshNumberW() + ExtensionOf(_output);
-  // Noted before FFmpeg makes it, so that a run that is killed meanwhile cannot leave it.
-  NoteJobFile(_staging);
+  _staging = folder + StagingFileName(NewFreshNumberW(), ExtensionOf(_output));
+  // Made before FFmpeg writes into it, so that a run killed meanwhile cannot leave it and the
+  // next start knows it from a file put under its name later.
+  CreateRunFile(_staging);
 }
 
 OutputStaging::~OutputStaging() {
-  if (!_committed) RemoveFile(_staging);
-  ForgetJobFile(_staging);
+  if (!_committed) RemoveRunFile(_staging);
 }
 
 bool OutputStaging::Commit() {
@@ -128,6 +129,8 @@ bool OutputStaging::Commit() {
     return false;
   }
   if (std::rename(staging.c_str(), Narrow(_output).c_str()) != 0) return false;
+  // From now on the name is free: a file put under it later is nobody's leftover.
+  ForgetRunFile(_staging);
   _committed = true;
   return true;
 }

@@ -18,17 +18,22 @@ bool PrepareOutputFile(const std::wstring& path);
 
 // Temporary files of one job live in "tmp/<job key>/" beside the output, so jobs writing into
 // the same folder never delete each other's files. The key is the job's own fresh number. The
-// folder is noted (base/JobFolders.h), so that it goes at the program's end at the latest.
+// folder and the file are made and recorded (base/RunLeftovers.h), so that they go at the
+// program's end at the latest; false when either could not be made.
 bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
                        const std::wstring& jobKey);
-// Deletes that job's folder, then "tmp" itself only when no other job still uses it.
+// Writes the bytes into a file MakeTmpFileBeside made; the file that holds them is recorded
+// in its place.
+bool WriteTmpFile(const std::wstring& path, const std::string& bytes);
+// Deletes that job's folder when this run made it, then "tmp" itself only when no other job
+// still uses it.
 bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey);
 // The same for the task's own job; its key is made on first use.
 bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
                        FFMpegFuncTask& task);
 bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 
-// A fresh name in the store's temporary folder.
+// A fresh file in the store's temporary folder, made and recorded likewise.
 bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out);
 
 // True when both paths name one existing file (same device and inode), links included.
@@ -37,7 +42,7 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b);
 // FFmpeg writes into a hidden name beside the output, with the output's extension so that the
 // format is still chosen from it; Commit renames it over the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
-// object; one that a killed run left goes at the next start (base/JobFolders.h).
+// object; one that a killed run left goes at the next start (base/RunLeftovers.h).
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);

@@ -135,7 +135,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
 
   std::wstring listFile;
   std::wstring joined;
-  if (!MakeTmpFileBeside(L".txt", listFile, output, task) || !WriteStringToFile(listFile, list) ||
+  if (!MakeTmpFileBeside(L".txt", listFile, output, task) || !WriteTmpFile(listFile, list) ||
       !MakeTmpFileBeside(L".ts", joined, output, task)) {
     return FinishMerge(msg, kMergeFailed, false);
   }

@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncMsg.h"
 #include "base/JsonHelper.h"
+#include "base/RunLeftovers.h"
 #include "media/AsyncSynthesis.h"
 #include "media/MediaLog.h"
 #include "media/SsmlDocument.h"
@@ -36,10 +37,11 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
   }
   std::string message;
   const std::string format = JsonGetString(task._params, "format", "");
-  if (MicrosoftTextConvertAudio(SPEECH_IDENTITY(task), ssml, format, target.writeTo, message) &&
-      IsFileWithBytes(target.writeTo, 1)) {
-    return true;
-  }
+  const bool written =
+      MicrosoftTextConvertAudio(SPEECH_IDENTITY(task), ssml, format, target.writeTo, message);
+  // The writer renames its own file into place: that one is the staging file now.
+  RecordReplacedRunFile(target.writeTo);
+  if (written && IsFileWithBytes(target.writeTo, 1)) return true;
   errorText = L"提交文本转语音!";
   MEDIA_LOG(2, L"MicrosoftTextToAudio.提交文本转语音！%ls",
             platform::Utf8ToWideString(message).c_str());

@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncTask.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
+#include "base/RunLeftovers.h"
 #include "imaging/CxImage.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegPaths.h"
@@ -137,7 +138,7 @@ bool AddTexts(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& 
     const std::string text = JsonGetString(item, "text", "");
     if (text.empty()) break;
     std::wstring textFile;
-    if (!MakeTmpFileBeside(L".txt", textFile, output, task) || !WriteStringToFile(textFile, text)) {
+    if (!MakeTmpFileBeside(L".txt", textFile, output, task) || !WriteTmpFile(textFile, text)) {
       failure = "水印文字处理失败!";
       MEDIA_LOG(2, L"no text file for the watermark beside %ls", output.c_str());
       return false;
@@ -225,6 +226,8 @@ bool AddImages(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts&
         MEDIA_LOG(2, L"watermark picture not resized: %ls", picture.c_str());
         return false;
       }
+      // Saved into place as a new file.
+      RecordReplacedRunFile(resized);
       picture = resized;
     }
     parts.overlayInputs.push_back(L"-i");

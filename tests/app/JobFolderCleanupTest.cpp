@@ -12,6 +12,7 @@
 
 #include "BuildConfig.h"
 #include "base/AppPaths.h"
+#include "base/RunLeftovers.h"
 #include "base/SystemInfo.h"
 #include "logicmgr/LogicMgr.h"
 #include "media/FFmpegPaths.h"
@@ -98,6 +99,7 @@ TEST_F(JobFolderCleanup, TheNextStartTakesWhatAKilledRunLeft) {
   out.Write("录音转文字/tmp/notes/keep.txt", "not a job's");
 
   StartLogic();
+  WaitForLeftoverSweep();
   EXPECT_FALSE(fs::exists(left));
   EXPECT_TRUE(fs::exists(out.path() / "录音转文字" / "tmp" / "notes" / "keep.txt"));
 }
@@ -134,6 +136,7 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheFilesAKilledRunsFFmpegWasWriting) {
   out.Write("视频转音频/.qvpart77.mp3", "nobody noted this one");
 
   StartLogic();
+  WaitForLeftoverSweep();
   EXPECT_EQ(left(), std::vector<std::string>{".qvpart77.mp3"});
 }
 

@@ -42,6 +42,16 @@ std::vector<fs::path> StagingFiles(const fs::path& folder) {
 
 class LeftBehind : public Journey {};
 
+// The dead runs' records of what they made, which the next start reads and then removes.
+std::vector<fs::path> RunRecords(const fs::path& folder) {
+  std::vector<fs::path> records;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".run") records.push_back(entry.path());
+  }
+  return records;
+}
+
 TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTheNextStart) {
   // A hundred minutes of sound: FFmpeg is still at work well after the client is killed.
   const fs::path video = Media() / "长 视频.mkv";
@@ -49,34 +59,66 @@ TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTh
                          "sine=frequency=440:sample_rate=8000", "-t", "6000", "-c:v", "libx264",
                          "-preset", "ultrafast", "-c:a", "pcm_s16le", video.string()}));
   ASSERT_GT(Probe(video).seconds, 5000);
+  const fs::path output = DefaultOutputFolder();
+
+  // Starts converting the video and kills the client while FFmpeg writes its part.
+  const auto convertAndKill = [&](const std::string& step) {
+    ASSERT_TRUE(ClickText(kMain, "视频转语音"));
+    ASSERT_TRUE(WaitForControl("page 视频转语音", kMain, "btn_select_file_1",
+                               [](const UiControl& c) { return c.text == "添加视频文件"; }));
+    ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
+    ASSERT_TRUE(AnswerFileDialog(video));
+    ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
+                               [](const UiControl& c) { return c.text == "长 视频.mkv"; }));
+    ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+    // The first start installs the media plug-in behind a modal progress box.
+    ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
+    // The client makes the part before FFmpeg starts writing into it.
+    const auto written = [&] {
+      std::error_code error;
+      for (const fs::path& part : StagingFiles(output)) {
+        if (fs::file_size(part, error) > 0) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(PollUntil(written, 120s)) << Shot(step);
+    ASSERT_FALSE(ProcessesNaming(video.string()).empty()) << "FFmpeg finished already";
+    ASSERT_TRUE(KillClientWith(SIGKILL));
+    // FFmpeg ends with its client instead of finishing a hidden part for nobody.
+    EXPECT_TRUE(PollUntil([&] { return ProcessesNaming(video.string()).empty(); }, 10s))
+        << ::testing::PrintToString(ProcessesNaming(video.string()));
+  };
 
   ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(ClickText(kMain, "视频转语音"));
-  ASSERT_TRUE(WaitForControl("page 视频转语音", kMain, "btn_select_file_1",
-                             [](const UiControl& c) { return c.text == "添加视频文件"; }));
-  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
-  ASSERT_TRUE(AnswerFileDialog(video));
-  ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
-                             [](const UiControl& c) { return c.text == "长 视频.mkv"; }));
-  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
-  // The first start installs the media plug-in behind a modal progress box.
-  ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
-
-  const fs::path output = DefaultOutputFolder();
-  ASSERT_TRUE(PollUntil([&] { return !StagingFiles(output).empty(); }, 120s))
-      << Shot("FFmpeg writes its part");
-  ASSERT_FALSE(ProcessesNaming(video.string()).empty()) << "FFmpeg finished already";
-  ASSERT_TRUE(KillClientWith(SIGKILL));
-
-  // FFmpeg ends with its client instead of finishing a hidden part for nobody.
-  EXPECT_TRUE(PollUntil([&] { return ProcessesNaming(video.string()).empty(); }, 10s))
-      << ::testing::PrintToString(ProcessesNaming(video.string()));
+  ASSERT_NO_FATAL_FAILURE(convertAndKill("FFmpeg writes its part"));
 
   // The next start takes the part away; nothing of the conversion is left.
   ASSERT_TRUE(StartClient());
-  EXPECT_EQ(StagingFiles(output), std::vector<fs::path>{});
+  EXPECT_TRUE(PollUntil([&] { return StagingFiles(output).empty(); }, 30s))
+      << ::testing::PrintToString(StagingFiles(output));
   EXPECT_EQ(FilesWithExtension(output, ".mp3"), std::vector<fs::path>{});
   EXPECT_EQ(ProcessesNaming(video.string()), std::vector<std::string>{});
+
+  // Killed again; before the next start the part's folder is moved away and a link to a folder
+  // of the user's, with a file under the part's very name, takes its place.
+  ASSERT_NO_FATAL_FAILURE(convertAndKill("FFmpeg writes its part again"));
+  const std::vector<fs::path> parts = StagingFiles(output);
+  ASSERT_EQ(parts.size(), 1u);
+  const fs::path subFolder = parts[0].parent_path();
+  const fs::path users = Home() / "我的音频";
+  fs::create_directories(users);
+  const fs::path mine = users / parts[0].filename();
+  std::ofstream(mine, std::ios::binary) << "the user's own recording";
+  fs::rename(subFolder, Home() / "移走的文件夹");
+  fs::create_directory_symlink(users, subFolder);
+
+  ASSERT_TRUE(StartClient());
+  // Done once the dead run's record is gone.
+  EXPECT_TRUE(PollUntil([&] { return RunRecords(UserFolder() / "Jobs").empty(); }, 30s))
+      << ::testing::PrintToString(RunRecords(UserFolder() / "Jobs"));
+  std::ifstream in(mine, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "the user's own recording");
+  EXPECT_TRUE(fs::is_symlink(subFolder));
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
 }
 

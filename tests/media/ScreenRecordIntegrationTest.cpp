@@ -91,12 +91,20 @@ TEST(ScreenRecord, RecordsUntilStoppedAndKeepsAPlayableFile) {
     TaskContext context;
     task->Run(&context);
   });
-  // FFmpeg opens its staging file once the screen is open; a still screen compresses to a few
-  // bytes, so the size says nothing of the frames. The recording then runs for its length.
+  // The client makes the staging file; FFmpeg writes the file's head into it once the screen
+  // is open. A still screen compresses to a few bytes, so the size says nothing of the frames.
+  // The recording then runs for its length.
   const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto headWritten = [&] {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path(), error)) {
+      if (entry.is_regular_file(error) && entry.file_size(error) > 0) return true;
+    }
+    return false;
+  };
   bool writing = false;
   while (!writing && std::chrono::steady_clock::now() < bound) {
-    writing = !std::filesystem::is_empty(out.path());
+    writing = headWritten();
     if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   // The length of the recording, not a wait for something.

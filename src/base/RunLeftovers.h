@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What a run of the program leaves on disk while its media jobs work: job folders
+// ("<output folder>/tmp/<job key>/") with copies of the user's media, FFmpeg's staging files
+// beside outputs (".qvpart<number><ext>") and the audio taken from a video into the store's
+// "Temp" folder ("<number><ext>"). None may outlive its program: what this run made goes at its
+// end, and what a run that ended without its exit (killed, crashed, power lost) made goes at the
+// next start.
+//
+// Deleting is the danger, so only what this program made is deleted. Each file and job folder is
+// created here, exclusively, and its device and inode are kept, with the path its folder had
+// with every link resolved, in the run's record: one file per run, locked while the run lives,
+// and rewritten in place whenever a file or folder comes or goes, so it names only what is still
+// there. A record that nobody holds any more is a list of what a dead run may have left; it is
+// read as outside input (anyone who can write the folder could have put it there): a path is
+// followed from the root without following any link, and only the very file or folder that was
+// made is deleted. A job folder goes only with the files made in it and only when nothing else
+// is left in it. Anything in doubt stays, with a line in the log.
+
+// The name of a staging file for a job number and the output's extension (with its dot, or
+// empty), and whether a name is one. The one place that knows that shape.
+std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& ext);
+bool IsStagingFileName(std::wstring_view name);
+
+// Whether the path has the shape of a job folder: absolute, and its last two parts "tmp" and a
+// job key (decimal digits, perhaps after '-').
+bool IsJobFolderPath(const std::wstring& folder);
+
+// From now on this run's files and job folders are recorded in `recordFolder` (a per-user
+// folder). The records of dead runs there name what the sweep deletes; their audio only in
+// `storeTemp`, the store's "Temp".
+void StartRunRecords(const std::wstring& recordFolder, const std::wstring& storeTemp);
+// Deletes what the records of dead runs name, and those records.
+void SweepLeftoversOfDeadRuns();
+// The same on a thread of its own, so that the first window waits for nothing; and the wait
+// until it is over.
+void StartLeftoverSweep();
+void WaitForLeftoverSweep();
+
+// Creates the file, which must not exist yet, and records it; false when it could not be made
+// (it exists, its folder is missing or reached through nothing but links). A job's own file
+// lies in a job folder made by CreateJobFolder, a staging file is named by StagingFileName, and
+// extracted audio lies in the store's "Temp" folder: nothing else is deleted as left over.
+bool CreateRunFile(const std::wstring& path);
+// A writer that renames its work into place replaced the file under that name: the new one is
+// recorded instead. Nothing for a file this run did not create.
+void RecordReplacedRunFile(const std::wstring& path);
+// The job renamed its file away or is done with it: the file is no longer this run's.
+void ForgetRunFile(const std::wstring& path);
+// Deletes the file when it is still the one made, and forgets it.
+void RemoveRunFile(const std::wstring& path);
+
+// Creates the job folder (and the folders above it), which must not exist yet, and records it;
+// true also when this run made it already. False for a path of another shape.
+bool CreateJobFolder(const std::wstring& folder);
+// Deletes the job folder with what is in it when it is still the one made, then its "tmp"
+// parent when that is empty, and forgets it with its files.
+void RemoveJobFolder(const std::wstring& folder);
+
+// At the program's end: deletes every file and job folder of this run that is still recorded,
+// and the run's record.
+void RemoveWhatThisRunLeft();

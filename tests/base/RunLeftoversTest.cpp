@@ -1,0 +1,410 @@
+#include "base/RunLeftovers.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+using testing_support::TempFolder;
+
+namespace {
+
+TEST(RunLeftovers, OnlyTmpAndAJobKeyMakeAJobFolder) {
+  const struct {
+    const wchar_t* path;
+    bool job;
+  } cases[] = {
+      {L"/out/录音转文字/tmp/123/", true},
+      {L"/out/tmp/-9223372036854775808", true},
+      {L"/out/tmp/", false},
+      {L"/out/tmp/12a/", false},
+      {L"/out/tmp/-/", false},
+      {L"/out/temp/123/", false},
+      {L"/out/xtmp/123/", false},
+      {L"out/tmp/123/", false},
+      {L"/home/user/Documents/", false},
+      {L"/", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsJobFolderPath(c.path), c.job) << c.path;
+}
+
+TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
+  EXPECT_EQ(StagingFileName(L"-42", L".m4a"), L".qvpart-42.m4a");
+  EXPECT_TRUE(IsStagingFileName(StagingFileName(L"9223372036854775807", L".mp3")));
+  EXPECT_TRUE(IsStagingFileName(StagingFileName(L"55", L"")));
+  for (const wchar_t* name : {L".qvpart.mp3", L".qvpart12x.mp3", L".qvpart12.mp3.bak~",
+                              L".qvpart12.", L"会议.qvpart12.mp3", L"qvpart12.mp3", L"12.mp3", L"",
+                              L".qvpart12345678901234567890.mp3"}) {
+    EXPECT_FALSE(IsStagingFileName(name)) << name;
+  }
+}
+
+// The records and the store's "Temp" of a test's runs, all inside `root`.
+void StartRecords(const TempFolder& root) {
+  fs::create_directories(root.path() / "store/Temp");
+  StartRunRecords(root.Wide("records"), root.Wide("store/Temp"));
+  SweepLeftoversOfDeadRuns();
+}
+
+// The runs a test made in this process end, so that the next test starts from nothing.
+struct EndsItsRun {
+  ~EndsItsRun() { RemoveWhatThisRunLeft(); }
+};
+
+// Makes a job folder and a file in it, as a job does.
+bool MakeJobFile(const TempFolder& root, const std::string& folder, const std::string& file) {
+  return CreateJobFolder(root.Wide(folder)) && CreateRunFile(root.Wide(folder + "/" + file));
+}
+
+TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {
+  TempFolder root;
+  EndsItsRun ends;
+  StartRecords(root);
+  root.Write("out/tmp/456/audio.mp3", "a folder the program did not make");
+  root.Write("out/tmp/notes.txt", "not ours");
+  root.Write("Documents/a.txt", "not ours");
+  ASSERT_TRUE(MakeJobFile(root, "out/tmp/123", "1.mp3"));
+  ASSERT_TRUE(CreateJobFolder(root.Wide("out/tmp/123/")));  // again: no change
+  EXPECT_FALSE(CreateJobFolder(root.Wide("out/tmp/456/")));
+  EXPECT_FALSE(CreateJobFolder(root.Wide("Documents/")));
+  ASSERT_TRUE(MakeJobFile(root, "alone/tmp/789", "2.ts"));
+  ASSERT_TRUE(CreateRunFile(root.Wide("out/.qvpart7.mp3")));
+  ASSERT_TRUE(CreateRunFile(root.Wide("out/.qvpart6.mp3")));
+  EXPECT_FALSE(CreateRunFile(root.Wide("out/.qvpart6.mp3"))) << "it exists";
+  // Renamed to its output by its job a moment later.
+  fs::rename(root.path() / "out/.qvpart6.mp3", root.path() / "out/done.mp3");
+  ForgetRunFile(root.Wide("out/.qvpart6.mp3"));
+  root.Write("out/.qvpart6.mp3", "another program's file under a finished job's name");
+
+  RemoveWhatThisRunLeft();
+  EXPECT_FALSE(fs::exists(root.path() / "out/tmp/123"));
+  EXPECT_FALSE(fs::exists(root.path() / "out/.qvpart7.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "out/.qvpart6.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "out/done.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "out/tmp/456/audio.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "out/tmp/notes.txt"));
+  EXPECT_TRUE(fs::exists(root.path() / "Documents/a.txt"));
+  // "tmp" goes with its last job folder.
+  EXPECT_FALSE(fs::exists(root.path() / "alone/tmp"));
+  EXPECT_TRUE(fs::exists(root.path() / "alone"));
+  EXPECT_TRUE(fs::is_empty(root.path() / "records"));
+}
+
+// A program of its own that makes files and folders (`make` says whether all were made); it
+// ends without its exit (as a killed one does), at once or once the parent closes the other end
+// of `hold`.
+pid_t RunMakingProgram(const TempFolder& root, const std::function<bool()>& make, int ready = -1,
+                       const int* hold = nullptr) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  if (hold != nullptr) ::close(hold[1]);
+  StartRecords(root);
+  const bool made = make();
+  char byte = made ? 1 : 0;
+  if (ready >= 0 && ::write(ready, &byte, 1) != 1) ::_exit(2);
+  if (hold != nullptr) (void)::read(hold[0], &byte, 1);
+  ::_exit(made ? 0 : 1);
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What a conversion makes: a job folder with a copy, FFmpeg's staging file beside the output,
+// the video's audio in "Temp".
+std::function<bool()> Conversion(const TempFolder& root, const std::string& n) {
+  return [&root, n] {
+    const bool made = MakeJobFile(root, "out/tmp/" + n, n + ".mp3") &&
+                      CreateRunFile(root.Wide("out/.qvpart" + n + ".mp3")) &&
+                      CreateRunFile(root.Wide("store/Temp/" + n + ".mp3"));
+    for (const std::string& file : {"out/tmp/" + n + "/" + n + ".mp3", "out/.qvpart" + n + ".mp3",
+                                    "store/Temp/" + n + ".mp3"}) {
+      root.Write(file, "part of a conversion");
+    }
+    return made;
+  };
+}
+
+std::vector<std::string> ConversionFiles(const std::string& n) {
+  return {"out/tmp/" + n, "out/.qvpart" + n + ".mp3", "store/Temp/" + n + ".mp3"};
+}
+
+TEST(RunLeftovers, TheNextStartTakesWhatProgramsThatAreGoneMade) {
+  TempFolder root;
+  EndsItsRun ends;
+  root.Write("out/tmp/1/mine.txt", "a folder nobody made");
+  root.Write("out/.qvpart9.mp3", "a staging name nobody made");
+  root.Write("store/Temp/8.mp3", "a temporary name nobody made");
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t running = RunMakingProgram(root, Conversion(root, "222"), ready[1], hold);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  ASSERT_EQ(ExitCode(RunMakingProgram(root, Conversion(root, "111"))), 0);
+  for (const std::string& file : ConversionFiles("111"))
+    ASSERT_TRUE(fs::exists(root.path() / file));
+
+  StartRecords(root);
+  for (const std::string& file : ConversionFiles("111")) {
+    EXPECT_FALSE(fs::exists(root.path() / file)) << file;
+  }
+  for (const std::string& file : ConversionFiles("222")) {
+    EXPECT_TRUE(fs::exists(root.path() / file)) << "a running job's " << file;
+  }
+  for (const char* file : {"out/tmp/1/mine.txt", "out/.qvpart9.mp3", "store/Temp/8.mp3"}) {
+    EXPECT_TRUE(fs::exists(root.path() / file)) << file;
+  }
+
+  ::close(hold[1]);
+  EXPECT_EQ(ExitCode(running), 0);
+  StartRecords(root);
+  for (const std::string& file : ConversionFiles("222")) {
+    EXPECT_FALSE(fs::exists(root.path() / file)) << file;
+  }
+  EXPECT_TRUE(fs::exists(root.path() / "out/tmp/1/mine.txt"));
+  RemoveWhatThisRunLeft();
+  EXPECT_TRUE(fs::is_empty(root.path() / "records"));
+  for (int fd : {ready[0], ready[1], hold[0]}) ::close(fd);
+}
+
+// Between a killed run and the next start, someone changes the place of what the run made; the
+// file found there then is not the run's and stays.
+TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
+  const struct {
+    const char* change;
+    std::function<void(const TempFolder&)> make;  // in the run
+    std::function<void(const TempFolder&)> swap;  // after it, before the next start
+    std::vector<std::string> users;               // what must survive
+  } cases[] = {
+      {"the staging file's folder is a link to a folder with a file of that name",
+       [](const TempFolder& root) { CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")); },
+       [](const TempFolder& root) {
+         fs::rename(root.path() / "out/视频转语音", root.path() / "moved");
+         root.Write("Music/.qvpart5.mp3", "the user's");
+         fs::create_directory_symlink(root.path() / "Music", root.path() / "out/视频转语音");
+       },
+       {"Music/.qvpart5.mp3"}},
+      {"a folder further up is a link",
+       [](const TempFolder& root) { CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")); },
+       [](const TempFolder& root) {
+         fs::rename(root.path() / "out", root.path() / "moved");
+         root.Write("Music/视频转语音/.qvpart5.mp3", "the user's");
+         fs::create_directory_symlink(root.path() / "Music", root.path() / "out");
+       },
+       {"Music/视频转语音/.qvpart5.mp3"}},
+      {"the staging file is a link to the user's file",
+       [](const TempFolder& root) { CreateRunFile(root.Wide("out/.qvpart5.mp3")); },
+       [](const TempFolder& root) {
+         fs::remove(root.path() / "out/.qvpart5.mp3");
+         root.Write("Music/mine.mp3", "the user's");
+         fs::create_symlink(root.path() / "Music/mine.mp3", root.path() / "out/.qvpart5.mp3");
+       },
+       {"Music/mine.mp3", "out/.qvpart5.mp3"}},
+      {"another file is under the staging name",
+       [](const TempFolder& root) { CreateRunFile(root.Wide("out/.qvpart5.mp3")); },
+       [](const TempFolder& root) {
+         root.Write("Music/keep.mp3", "");
+         fs::rename(root.path() / "out/.qvpart5.mp3", root.path() / "Music/moved.mp3");
+         root.Write("out/.qvpart5.mp3", "the user's");
+       },
+       {"out/.qvpart5.mp3", "Music/moved.mp3"}},
+      {"the audio's Temp folder is a link",
+       [](const TempFolder& root) { CreateRunFile(root.Wide("store/Temp/5.mp3")); },
+       [](const TempFolder& root) {
+         fs::rename(root.path() / "store/Temp", root.path() / "moved");
+         root.Write("Music/5.mp3", "the user's");
+         fs::create_directory_symlink(root.path() / "Music", root.path() / "store/Temp");
+       },
+       {"Music/5.mp3"}},
+      {"the job folder is a link to a folder with files of those names",
+       [](const TempFolder& root) { MakeJobFile(root, "out/tmp/5", "6.mp3"); },
+       [](const TempFolder& root) {
+         fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
+         root.Write("Music/6.mp3", "the user's");
+         fs::create_directory_symlink(root.path() / "Music", root.path() / "out/tmp/5");
+       },
+       {"Music/6.mp3"}},
+      {"the job folder is another folder with files of those names",
+       [](const TempFolder& root) { MakeJobFile(root, "out/tmp/5", "6.mp3"); },
+       [](const TempFolder& root) {
+         fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
+         root.Write("out/tmp/5/6.mp3", "the user's");
+       },
+       {"out/tmp/5/6.mp3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    TempFolder root;
+    EndsItsRun ends;
+    fs::create_directories(root.path() / "out/视频转语音");
+    ASSERT_EQ(ExitCode(RunMakingProgram(root,
+                                        [&] {
+                                          c.make(root);
+                                          return true;
+                                        })),
+              0);
+    c.swap(root);
+    testing_support::LogCapture log;
+    StartRecords(root);
+    for (const std::string& file : c.users) {
+      EXPECT_TRUE(fs::is_regular_file(root.path() / file)) << file;
+    }
+    EXPECT_GE(log.Count(L"kept "), 1);
+  }
+}
+
+TEST(RunLeftovers, AFinishedJobsNameIsNoLeftover) {
+  TempFolder root;
+  EndsItsRun ends;
+  fs::create_directories(root.path() / "out");
+  ASSERT_EQ(ExitCode(RunMakingProgram(root,
+                                      [&] {
+                                        // Forty-one jobs finished: renamed to their output or
+                                        // deleted by their job. The forty-second is killed.
+                                        for (int i = 0; i < 41; ++i) {
+                                          const std::wstring staging =
+                                              root.Wide("out/.qvpart" + std::to_string(i) + ".mp3");
+                                          if (!CreateRunFile(staging)) return false;
+                                          if (i % 2 == 0) {
+                                            fs::rename(platform::WideToUtf8String(staging),
+                                                       root.path() /
+                                                           ("out/" + std::to_string(i) + ".mp3"));
+                                            ForgetRunFile(staging);
+                                          } else {
+                                            RemoveRunFile(staging);
+                                          }
+                                        }
+                                        return CreateRunFile(root.Wide("out/.qvpart41.mp3"));
+                                      })),
+            0);
+  ASSERT_FALSE(fs::exists(root.path() / "out/.qvpart1.mp3"));
+  // Later someone puts files under finished jobs' names: one the first job's very output.
+  fs::rename(root.path() / "out/0.mp3", root.path() / "out/.qvpart0.mp3");
+  root.Write("out/.qvpart1.mp3", "put there later");
+
+  StartRecords(root);
+  EXPECT_TRUE(fs::exists(root.path() / "out/.qvpart0.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "out/.qvpart1.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "out/2.mp3"));
+  EXPECT_FALSE(fs::exists(root.path() / "out/.qvpart41.mp3"));
+}
+
+// An entry of a record as a run writes it: kind, device, inode and path.
+std::string Entry(char kind, const fs::path& path, const std::string& written = {}) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return std::string(1, kind) + " " + std::to_string(info.st_dev) + " " +
+         std::to_string(info.st_ino) + " " + (written.empty() ? path.string() : written) + '\0';
+}
+
+constexpr char kHeader[] = "qv run record 1\n";
+
+TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
+  TempFolder root;
+  EndsItsRun ends;
+  // A record of a dead run as it was written, to show that the checks leave it its work.
+  ASSERT_EQ(ExitCode(RunMakingProgram(root, Conversion(root, "3"))), 0);
+  // Records put in the folder by someone else, naming the very files they mean.
+  const fs::path p = root.path();
+  root.Write("victim/tmp/42/work.doc", "the user's");
+  root.Write("Documents/Temp/2024.pdf", "the user's");
+  root.Write("Documents/Temp/2025.mp3", "the user's");
+  root.Write("victim2/.qvpart7", "the user's");
+  root.Write("x/keep", "");
+  root.Write("victim3/.qvpart8.mp3", "the user's");
+  root.Write("victim4/.qvpart9.mp3", "the user's");
+  root.Write("victim5/.qvpart10.mp3", "the user's");
+  root.Write("records/a.run",
+             kHeader + Entry('d', p / "victim/tmp/42") + Entry('f', p / "Documents/Temp/2024.pdf") +
+                 Entry('f', p / "Documents/Temp/2025.mp3") +
+                 Entry('f', p / "victim2/.qvpart7", (p / "x/../victim2/.qvpart7").string()) +
+                 Entry('f', p / "victim3/.qvpart8.mp3", "victim3/.qvpart8.mp3") + "f 12x 34 " +
+                 (p / "victim4/.qvpart9.mp3").string() + '\0' +
+                 // Cut off in the middle of an entry.
+                 Entry('f', p / "victim5/.qvpart10.mp3").substr(0, 12));
+  // Damaged: no record of this program; too large for any run's.
+  root.Write("records/b.run", Entry('f', p / "victim4/.qvpart9.mp3"));
+  root.Write("records/c.run",
+             kHeader + Entry('f', p / "victim5/.qvpart10.mp3") + std::string(2 << 20, '\0'));
+
+  testing_support::LogCapture log;
+  StartRecords(root);
+  for (const char* file : {"victim/tmp/42/work.doc", "Documents/Temp/2024.pdf",
+                           "Documents/Temp/2025.mp3", "victim2/.qvpart7", "victim3/.qvpart8.mp3",
+                           "victim4/.qvpart9.mp3", "victim5/.qvpart10.mp3"}) {
+    EXPECT_TRUE(fs::exists(p / file)) << file;
+  }
+  for (const std::string& file : ConversionFiles("3")) EXPECT_FALSE(fs::exists(p / file)) << file;
+  // The damaged ones are set aside, never read again; the others are done with.
+  std::vector<std::string> records;
+  for (const auto& entry : fs::directory_iterator(p / "records")) {
+    records.push_back(entry.path().filename().string());
+  }
+  std::sort(records.begin(), records.end());
+  EXPECT_EQ(records, (std::vector<std::string>{"b.run.aside", "c.run.aside"}));
+  EXPECT_EQ(log.Count(L"set aside"), 2);
+}
+
+// Many programs start at once, each sweeping the records of dead runs while the others make
+// theirs: no live record is taken for a dead one.
+TEST(RunLeftovers, ProgramsStartingAtOnceKeepEachOthersRecords) {
+  TempFolder root;
+  EndsItsRun ends;
+  constexpr int kPrograms = 100;
+  fs::create_directories(root.path() / "out");
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(hold), 0);
+  // And one that does nothing but start, again and again, until it is killed.
+  const pid_t sweeping = ::fork();
+  if (sweeping == 0) {
+    fs::create_directories(root.path() / "store/Temp");
+    for (;;) {
+      StartRunRecords(root.Wide("records"), root.Wide("store/Temp"));
+      SweepLeftoversOfDeadRuns();
+    }
+  }
+  std::vector<pid_t> programs;
+  for (int i = 0; i < kPrograms; ++i) {
+    programs.push_back(RunMakingProgram(
+        root, [&root, i] { return CreateRunFile(root.Wide("out/.qvpart" + std::to_string(i))); },
+        ready[1], hold));
+  }
+  for (int i = 0; i < kPrograms; ++i) {
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  }
+  ::kill(sweeping, SIGKILL);
+  ::waitpid(sweeping, nullptr, 0);
+  std::size_t records = 0;
+  for (const auto& entry : fs::directory_iterator(root.path() / "records")) {
+    records += entry.path().extension() == ".run" ? 1 : 0;
+  }
+  ::close(hold[1]);
+  for (const pid_t program : programs) EXPECT_EQ(ExitCode(program), 0);
+  EXPECT_EQ(records, std::size_t{kPrograms});
+  // Each record still holds its file: the next start takes them all.
+  StartRecords(root);
+  EXPECT_TRUE(fs::is_empty(root.path() / "out"));
+  for (int fd : {ready[0], ready[1], hold[0]}) ::close(fd);
+}
+
+}  // namespace
