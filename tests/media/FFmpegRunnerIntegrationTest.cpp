@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/JsonHelper.h"
+#include "media/FFmpegPaths.h"
 #include "media/FakeFFmpeg.h"
 #include "mediafile/TestMedia.h"
 #include "net/NetTestSupport.h"
@@ -163,6 +164,25 @@ TEST(FFmpegRunner, AnOutputFolderThatCannotBeMadeIsTheCause) {
       nullptr, error, *run.task, {L"-y", L"-i", out.Wide("无/in.mp4"), out.Wide("a.mp3")}, false);
   EXPECT_FALSE(noInput);
   EXPECT_EQ(noInput.cause, FailureCause::kNone);
+}
+
+// FFmpeg wrote its staging file, then the folder became read-only: the rename says why.
+TEST(FFmpegRunner, AFailedRenameOfTheStagingFileSaysWhy) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  {
+    OutputStaging nothing(disk.Folder().Wide("空.mp3"));
+    const StepResult committed = CommitStaging(nothing);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.cause, FailureCause::kNone);
+  }
+  OutputStaging staging(disk.Folder().Wide("a.mp3"));
+  testing_support::WriteBytes(platform::WideToUtf8String(staging.Path()), "audio");
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const StepResult committed = CommitStaging(staging);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(committed.cause, FailureCause::kNoWritePermission);
+  EXPECT_FALSE(std::filesystem::exists(disk.Folder().Utf8("a.mp3")));
 }
 
 TEST(FFmpegRunner, LogsTheArgumentsOnlyWhenTheSettingAsksForIt) {
