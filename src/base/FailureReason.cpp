@@ -21,6 +21,7 @@ constexpr KnownCode kKnownCodes[] = {
     {"UNSUPPORTED_LANGUAGE", "不支持这种语言"},
     {"AUDIO_TOO_LONG", "音频太长"},
     {"INVALID_AUDIO", "无法读取这段音频"},
+    {"INVALID_TEXT", "文本内容格式错误"},
     {"TOO_MANY_REQUESTS", "服务正忙，请稍后再试"},
     {"TIMEOUT", "服务未能按时处理完"},
     {"UNAVAILABLE", "服务暂时不可用"},

@@ -46,7 +46,8 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
     return false;
   }
   PrepareOutputFile(output);
-  // Asked before the audio is taken and recognised, which the result could not be kept from.
+  // Asked before the audio is taken and sent to the recogniser: a result that could not be kept
+  // is not worth the service's work.
   if (const FailureCause cause = FolderWriteCause(output); cause != FailureCause::kNone) {
     msg->failureCause = cause;
     errorText = L"保存识别结果失败!";
