@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/FailureReason.h"
 #include "logic/BaseMsg.h"
+#include "platform/Unicode.h"
 
 #include <json/value.h>
 
@@ -13,6 +15,9 @@ struct FFMpegFuncMsg : BaseMsg {
   std::string tag1;
   std::string tag2;
   Json::Value result;
+  // Why the work failed, as the layer below handed it back; the task turns it into the
+  // result's "reason" unless the work gave the service's own words there.
+  FailureCause failureCause = FailureCause::kNone;
 };
 
 // The result's "reason" (UTF-8), empty when it gives none.
@@ -27,6 +32,11 @@ inline std::string GivenFailureReason(const Json::Value& result) {
 inline std::string TaskFailureReason(const FFMpegFuncMsg& msg) {
   std::string reason = GivenFailureReason(msg.result);
   return reason.empty() ? msg.msg : reason;
+}
+
+// A page's fixed failure text with the job's reason after it (see WithFailureReason).
+inline std::wstring TaskFailureText(const std::wstring& fixed, const FFMpegFuncMsg& msg) {
+  return WithFailureReason(fixed, platform::Utf8ToWideString(TaskFailureReason(msg)));
 }
 
 // The function types of a media job.

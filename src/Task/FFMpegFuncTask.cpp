@@ -3,7 +3,6 @@
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegParamCheck.h"
 #include "base/FFmpegPlugin.h"
-#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "logic/MsgIds.h"
@@ -43,11 +42,11 @@ std::wstring PlugInFolder(const std::string& utf8) {
 }
 
 // The reason a failed job reports: one the work gave (the service's own words), else the cause
-// a lower layer noted on this thread (a refused connection, a full disk, FFmpeg's complaint),
+// the work handed back from below (a refused connection, a full disk, FFmpeg's complaint),
 // else the work's failure text.
 void FillFailureReason(FFMpegFuncMsg& msg) {
   if (msg.isSuccess || !GivenFailureReason(msg.result).empty()) return;
-  std::string reason = platform::WideToUtf8String(FailureReasonText(NotedFailureCause()));
+  std::string reason = platform::WideToUtf8String(FailureReasonText(msg.failureCause));
   if (reason.empty()) reason = msg.msg;
   if (!reason.empty()) msg.result["reason"] = reason;
 }
@@ -165,7 +164,6 @@ void FFMpegFuncTask::Run(TaskContext* context) {
   msg->isResult = true;
   msg->isTaskFinish = true;
   msg->isSuccess = false;
-  ClearFailureCause();
   try {
     ResolveOutputPath();
     ReadCommonParams();

@@ -165,7 +165,7 @@ void GetClientConfigTask::Run(TaskContext*) {
 
 template <class Msg>
 void GetClientConfigTask::FetchCatalogue(uint32_t msgId, const wchar_t* name,
-                                         int (*call)(const std::string&, const std::string&,
+                                         ServiceAnswer (*call)(const std::string&, const std::string&,
                                                      const std::string&, const std::string&,
                                                      const std::string&, Json::Value&),
                                          int32_t (*parse)(const Json::Value&, Msg&)) {

@@ -2,6 +2,7 @@
 
 #include "logic/BaseAsyncTask.h"
 #include "logic/CatalogueRecords.h"
+#include "net/ServerApi.h"
 
 #include <json/value.h>
 
@@ -52,7 +53,7 @@ class GetClientConfigTask : public BaseAsyncTask {
  private:
   template <class Msg>
   void FetchCatalogue(uint32_t msgId, const wchar_t* name,
-                      int (*call)(const std::string&, const std::string&, const std::string&,
+                      ServiceAnswer (*call)(const std::string&, const std::string&, const std::string&,
                                   const std::string&, const std::string&, Json::Value&),
                       int32_t (*parse)(const Json::Value&, Msg&));
   void GetClientAdv(int32_t kind);

@@ -1,13 +1,43 @@
 #include "base/FailureReason.h"
 
+#include "base/FileUtil.h"
+#include "platform/Unicode.h"
+
+#include <unistd.h>
+
 #include <cerrno>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
 
 namespace {
 
-thread_local FailureCause t_cause = FailureCause::kNone;
+// The codes of the speech services' refusals the client can explain.
+struct KnownCode {
+  std::string_view code;
+  const char* told;
+};
+constexpr KnownCode kKnownCodes[] = {
+    {"UNSUPPORTED_LANGUAGE", "不支持这种语言"},
+    {"AUDIO_TOO_LONG", "音频太长"},
+    {"INVALID_AUDIO", "无法读取这段音频"},
+    {"INVALID_TEXT", "文本内容格式错误"},
+    {"TOO_MANY_REQUESTS", "服务正忙，请稍后再试"},
+    {"TIMEOUT", "服务未能按时处理完"},
+    {"UNAVAILABLE", "服务暂时不可用"},
+};
 
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
+bool IsCodeCharacter(char ch) {
+  return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+}
+
+// "：" in UTF-8.
+constexpr std::string_view kWideColon = "\xEF\xBC\x9A";
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace
@@ -42,6 +72,7 @@ FailureCause FailureCauseOfErrno(int error) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return FailureCause::kDiskFull;
     case EACCES:
     case EPERM:
@@ -52,36 +83,56 @@ FailureCause FailureCauseOfErrno(int error) {
   }
 }
 
-FailureCause FailureCauseOfFFmpegOutput(std::string_view output) {
-  // FFmpeg prints strerror's words for a failed write, whichever file it was.
-  if (Contains(output, "No space left on device") || Contains(output, "Disk quota exceeded")) {
-    return FailureCause::kDiskFull;
-  }
-  if (Contains(output, "Read-only file system") || Contains(output, "Permission denied")) {
-    return FailureCause::kNoWritePermission;
-  }
-  // "-vn" of a file without sound leaves the output nothing to hold.
-  if (Contains(output, "does not contain any stream") ||
-      Contains(output, "Output file is empty, nothing was encoded")) {
-    return FailureCause::kNoSoundTrack;
-  }
-  if (Contains(output, "Invalid data found when processing input") ||
-      Contains(output, "could not find codec parameters") ||
-      Contains(output, "Failed to find two consecutive MPEG audio frames")) {
-    return FailureCause::kNotAudio;
-  }
+FailureCause FolderWriteCause(const std::wstring& file) {
+  const std::string path = platform::WideToUtf8String(file);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return FailureCause::kNone;
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return FailureCauseOfErrno(error.value());
+  if (::access(folder.c_str(), W_OK) != 0) return FailureCauseOfErrno(errno);
   return FailureCause::kNone;
 }
 
-void NoteFailureCause(FailureCause cause) { t_cause = cause; }
-
-FailureCause NotedFailureCause() { return t_cause; }
-
-void ClearFailureCause() { t_cause = FailureCause::kNone; }
+StepResult WriteFileSayingWhy(const std::wstring& path, const std::string& bytes) {
+  errno = 0;
+  if (WriteStringToFile(path, bytes)) return StepResult::Success();
+  // The errno left is that of the call that failed: what the writer does after it (removing
+  // its temporary file, closing) succeeds, or fails for the same reason.
+  return StepResult::Failure(FailureCauseOfErrno(errno));
+}
 
 std::wstring WithFailureReason(const std::wstring& fixed, const std::wstring& reason) {
   if (reason.empty() || reason == fixed) return fixed;
   if (!fixed.empty() && fixed.back() == L'！') return fixed + reason;
   if (!fixed.empty() && fixed.back() == L'!') return fixed + L" " + reason;
   return fixed + L"：" + reason;
+}
+
+std::string ServiceMessageReason(const std::string& message) {
+  const std::string_view text = Trimmed(message);
+  std::size_t end = 0;
+  while (end < text.size() && IsCodeCharacter(text[end])) ++end;
+  // A code is a word of capitals (digits and '_' inside), alone or before a colon; "OK" or an
+  // "ID" at the start of a sentence is none.
+  if (end < 3 || !(text[0] >= 'A' && text[0] <= 'Z')) return message;
+  const std::string_view code = text.substr(0, end);
+  std::string_view rest = text.substr(end);
+  if (!rest.empty()) {
+    if (rest.front() == ':') {
+      rest.remove_prefix(1);
+    } else if (rest.substr(0, kWideColon.size()) == kWideColon) {
+      rest.remove_prefix(kWideColon.size());
+    } else {
+      return message;
+    }
+  }
+  const std::string words(Trimmed(rest));
+  const std::string tag = "（" + std::string(code) + "）";
+  for (const KnownCode& known : kKnownCodes) {
+    if (known.code != code) continue;
+    return words.empty() ? known.told + tag : known.told + std::string("：") + words + tag;
+  }
+  return words.empty() ? message : words + tag;
 }

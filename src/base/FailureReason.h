@@ -1,12 +1,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 // Why a piece of work failed, in the few kinds a user can act on. The layer that sees the
-// cause (a transfer, a write, FFmpeg's output) notes it on its own thread; the task that ran
-// the work reads it when it reports the failure, so the reason reaches the user without every
-// function between the two passing it along.
+// cause (a transfer, a write, FFmpeg's output) hands it back in the result it already returns,
+// and each layer above passes it on in its own result, up to the job's final message: a cause
+// never waits anywhere for a later reader, so a failure can neither lose one nor borrow
+// another's.
 enum class FailureCause {
   kNone,
   kServiceUnreachable,
@@ -23,20 +23,37 @@ enum class FailureCause {
 // The short text the user reads for the cause; empty for kNone.
 std::wstring FailureReasonText(FailureCause cause);
 
-// ENOSPC and EDQUOT: no room; EACCES, EPERM and EROFS: no permission; anything else kNone.
+// ENOSPC, EDQUOT and EFBIG: no room; EACCES, EPERM and EROFS: no permission; anything else
+// kNone.
 FailureCause FailureCauseOfErrno(int error);
 
-// What FFmpeg's own words (its output, any tail of it) say went wrong; kNone when they name
-// nothing the user could mend.
-FailureCause FailureCauseOfFFmpegOutput(std::string_view output);
+// Why no file can be made at the path: its folder is made when missing, and the errno of a
+// failure to make it or of the question whether it may be written names the cause; kNone when
+// nothing stands in the way.
+FailureCause FolderWriteCause(const std::wstring& file);
 
-// The cause noted last on this thread (kNone after Clear). A later note replaces an earlier
-// one.
-void NoteFailureCause(FailureCause cause);
-FailureCause NotedFailureCause();
-void ClearFailureCause();
+// Whether a step succeeded, and when it did not, why (kNone when it cannot tell). Tested like
+// the bool it replaces.
+struct StepResult {
+  bool ok = false;
+  FailureCause cause = FailureCause::kNone;
+
+  static StepResult Success() { return {true, FailureCause::kNone}; }
+  static StepResult Failure(FailureCause why = FailureCause::kNone) { return {false, why}; }
+  explicit operator bool() const { return ok; }
+};
+
+// WriteStringToFile (base/FileUtil.h) with the cause of a failure.
+StepResult WriteFileSayingWhy(const std::wstring& path, const std::string& bytes);
 
 // A failure's fixed text with its reason after it: "text：reason", or after a text that ends
 // in its own exclamation mark the reason alone (after a blank for "!"); the fixed text alone
 // when there is no reason or the reason only repeats it.
 std::wstring WithFailureReason(const std::wstring& fixed, const std::wstring& reason);
+
+// A service's refusal as the user reads it (UTF-8). Services lead with a code
+// ("AUDIO_TOO_LONG: …", or the code alone) that means nothing to a user: a code the client
+// knows is told in Chinese first, the service's own words follow and the code goes last, for
+// support. Words of an unknown code come before it; a message that is already a sentence
+// stays as it is.
+std::string ServiceMessageReason(const std::string& message);

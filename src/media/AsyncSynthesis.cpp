@@ -121,40 +121,47 @@ std::map<std::string, std::string> MakeSynthesisFields(const Json::Value& params
   return fields;
 }
 
-bool PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
-                       const std::wstring& output, const std::wstring& music, std::string& url) {
+StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
+                             const std::wstring& output, const std::wstring& music,
+                             std::string& url) {
   cause.clear();
   if (!IsFileWithBytes(music)) {
     cause = L"背景音乐文件不存在!";
-    return false;
+    return StepResult::Failure();
   }
   std::wstring converted;
   MakeTmpFileBeside(L".mp3", converted, output, task);
   std::wstring folder;
   GetDirOfPath(folder, music);
   std::wstring runnerText;
-  const bool ran = RunFFmpeg(context, runnerText, task,
-                             {L"-y", L"-i", FFmpegPathArg(music), L"-ar", L"16000", L"-ac", L"1",
-                              L"-vn", FFmpegPathArg(converted)},
-                             true, folder);
+  const StepResult ran = RunFFmpeg(context, runnerText, task,
+                                   {L"-y", L"-i", FFmpegPathArg(music), L"-ar", L"16000", L"-ac",
+                                    L"1", L"-vn", FFmpegPathArg(converted)},
+                                   true, folder);
   std::wstring upload = music;
+  StepResult result = StepResult::Failure();
   if (ran && IsFileWithBytes(converted, 1)) {
     upload = converted;
   } else if (IsJobStopped(task, context)) {
     cause = L"任务被取消!";
+  } else if (ran.cause == FailureCause::kDiskFull ||
+             ran.cause == FailureCause::kNoWritePermission) {
+    // The music is fine; the folder beside the output cannot take its copy.
+    cause = L"上传背景音乐失败!";
+    result.cause = ran.cause;
   } else if (IsFFmpegPlugInInstalledIn(task._ffmpegPath)) {
     // FFmpeg reads every audio format the service takes: a file it refuses would only fail
     // at the service, after the upload and the submission.
     cause = L"背景音乐不是有效的音频文件!";
   }
-  bool uploaded = false;
   if (cause.empty()) {
     std::string message;
-    uploaded = UploadFileToStorage(SPEECH_IDENTITY(task), upload, url, message) && !url.empty();
-    if (!uploaded) MEDIA_LOG(2, L"PrepareBgMusicUrl: %hs", message.c_str());
+    result = UploadFileToStorage(SPEECH_IDENTITY(task), upload, url, message);
+    if (result && url.empty()) result = StepResult::Failure(FailureCause::kBadAnswer);
+    if (!result) MEDIA_LOG(2, L"PrepareBgMusicUrl: %hs", message.c_str());
   }
   DeleteTmpFolderBeside(output, task);
-  return uploaded;
+  return result;
 }
 
 namespace {
@@ -180,7 +187,10 @@ class AsyncSynthesisJob {
     if (fields.count("bg_music") == 0 && !music.empty()) {
       std::string url;
       std::wstring cause;
-      if (!PrepareBgMusicUrl(_context, cause, _task, _target.output, music, url)) {
+      if (const StepResult prepared =
+              PrepareBgMusicUrl(_context, cause, _task, _target.output, music, url);
+          !prepared) {
+        _msg->failureCause = prepared.cause;
         _errorText = cause.empty() ? L"上传背景音乐失败!" : cause;
         MEDIA_LOG(2, L"AliTextToAudio.上传背景音乐失败！%ls", cause.c_str());
         return false;
@@ -219,10 +229,11 @@ class AsyncSynthesisJob {
 
   bool Submit(const std::map<std::string, std::string>& fields) {
     Json::Value reply;
-    const int result = VoiceSynthetic(SPEECH_IDENTITY(_task), fields, reply);
+    const ServiceAnswer result = VoiceSynthetic(SPEECH_IDENTITY(_task), fields, reply);
     _msg->errorCode = ErrorCodeOf(result);
     const std::string serviceMsg = JsonGetString(reply, "msg", "");
     if (_msg->errorCode != 0) {
+      _msg->failureCause = result.cause;
       _errorText = SubmissionFailureText(_msg->errorCode, serviceMsg);
       MEDIA_LOG(2, L"AliTextToAudio.提交文字转语音请求失败！");
       return false;
@@ -244,23 +255,27 @@ class AsyncSynthesisJob {
     const int64_t start = _clock.NowSeconds();
     std::string token;
     int tokenFailures = 0;
+    FailureCause tokenCause = FailureCause::kNone;
     while (true) {
       if (Stopped()) return;
       if ((_clock.NowSeconds() - start) * 1000 >= _plan.timeoutMs) {
         _errorText = L"转换超时!";
         // Whether the service stopped answering or never finished, it is the wait that ran out.
-        NoteFailureCause(FailureCause::kNoAnswer);
+        _msg->failureCause = FailureCause::kNoAnswer;
         MEDIA_LOG(2, L"AliTextToAudio.转换超时！");
         return;
       }
       if (tokenFailures > kMaxTokenFailures) {
         _errorText = L"获取token失败!";
+        _msg->failureCause = tokenCause;
         MEDIA_LOG(2, L"AliTextToAudio.获取token失败！");
         return;
       }
       if (token.empty()) {
         Json::Value reply;
-        if (VoiceGetToken(SPEECH_IDENTITY(_task), reply) != kServiceOk) {
+        if (const ServiceAnswer answer = VoiceGetToken(SPEECH_IDENTITY(_task), reply);
+            answer != kServiceOk) {
+          tokenCause = answer.cause;
           ++tokenFailures;
           _clock.Sleep(kRetryMs, _context);
           continue;
@@ -269,6 +284,7 @@ class AsyncSynthesisJob {
             reply.isObject() ? reply.get("data", Json::Value()) : Json::Value();
         token = JsonGetString(data, "Id", "");
         if (token.empty()) {
+          tokenCause = FailureCause::kBadAnswer;
           ++tokenFailures;
           _clock.Sleep(kTokenRetryMs, _context);
           continue;
@@ -295,7 +311,7 @@ class AsyncSynthesisJob {
         // The job's own failure, not the submission's answer (which said the job was accepted).
         _errorText = _statusText.empty() ? L"文字转语音失败(" + std::to_wstring(_lastStatus) + L")!"
                                          : L"文字转语音失败: " + Wide(_statusText);
-        if (!_statusText.empty()) _msg->result["reason"] = _statusText;
+        if (!_statusText.empty()) _msg->result["reason"] = ServiceMessageReason(_statusText);
         return;
       }
       const Json::Value data = reply.isObject() ? reply.get("data", Json::Value()) : Json::Value();
@@ -340,6 +356,7 @@ class AsyncSynthesisJob {
     _task._progressOffset = 80;
     _task.PostProgress(80);
     bool downloaded = false;
+    FailureCause failure = FailureCause::kNone;
     if (IsAcceptableAudioAddress(_audioAddress)) {
       HttpDownload download;
       download.maxFileBytes = g_audioLimit.load();
@@ -348,6 +365,7 @@ class AsyncSynthesisJob {
       // The download renames its own file into place: that one is the staging file now.
       RecordReplacedRunFile(_target.writeTo);
       downloaded = downloaded && IsFileWithBytes(_target.writeTo, 1);
+      failure = download.LastFailureCause();
       if (!downloaded && download.ExceededMaxFileBytes()) {
         _errorText = L"音频文件过大，下载失败!";
         MEDIA_LOG(2, L"AliTextToAudio: audio beyond %lld bytes at %hs",
@@ -359,6 +377,7 @@ class AsyncSynthesisJob {
     }
     if (!downloaded) {
       _errorText = L"下载音频文件失败!";
+      _msg->failureCause = failure;
       MEDIA_LOG(2, L"AliTextToAudio.下载音频文件失败！");
       return false;
     }

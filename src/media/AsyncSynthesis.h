@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/FailureReason.h"
 #include "media/SpeechJob.h"
 
 #include <json/value.h>
@@ -36,9 +37,11 @@ std::map<std::string, std::string> MakeSynthesisFields(const Json::Value& params
 
 // Re-encodes the local music (16 kHz mono MP3 in the job's temporary folder beside the output)
 // and uploads it; url is its public address. A file the FFmpeg plug-in is missing for is uploaded
-// as it is. On failure cause names what went wrong (empty for the upload itself).
-bool PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
-                       const std::wstring& output, const std::wstring& music, std::string& url);
+// as it is. On failure cause names what went wrong (empty for the upload itself), and the
+// result why, where a lower layer could tell.
+StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
+                             const std::wstring& output, const std::wstring& music,
+                             std::string& url);
 
 // The local music file, or empty when the job has none ("bg_music_file_path" missing or empty).
 std::wstring LocalMusicPath(const Json::Value& params);

@@ -2,7 +2,6 @@
 
 #include "BuildConfig.h"
 #include "Task/FFMpegFuncTask.h"
-#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "media/MediaLog.h"
 #include "net/CloudServiceApi.h"
@@ -72,7 +71,10 @@ bool ImageOcrToText(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FF
   } else {
     std::string text;
     std::string message;
-    ok = BaiduYunImageOcrToText(TASK_IDENTITY, platform::Utf8ToWideString(input), text, message);
+    const StepResult read =
+        BaiduYunImageOcrToText(TASK_IDENTITY, platform::Utf8ToWideString(input), text, message);
+    ok = read.ok;
+    msg->failureCause = read.cause;
     msg->result["text"] = text;
     // The user sees why nothing was recognised rather than an empty failure.
     if (!ok) failure = message.empty() ? "图片识别失败!" : message;
@@ -101,7 +103,8 @@ bool TextTranslate(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFM
   } else {
     Replace(text, '\r', '\n');
     Json::Value reply;
-    const int result = HomeTranslation(TASK_IDENTITY, text, from, to, reply);
+    const ServiceAnswer result = HomeTranslation(TASK_IDENTITY, text, from, to, reply);
+    msg->failureCause = result.cause;
     const int serviceCode = result == 4 ? JsonGetInt(reply, "code", -1) : -1;
     failure = JsonGetString(reply, "msg", "");
     msg->errorCode = ServiceResultToErrorCode(result);
@@ -114,7 +117,7 @@ bool TextTranslate(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFM
     } else if (!data.isObject() || !translated.isString()) {
       // A reply without its translation is no success, whatever its "msg" says.
       failure = "翻译失败!";
-      NoteFailureCause(FailureCause::kBadAnswer);
+      msg->failureCause = FailureCause::kBadAnswer;
       MEDIA_LOG(2, L"TextToAudio.翻译出错！数据解析失败");
     } else {
       std::string out = translated.asString();
@@ -139,7 +142,8 @@ bool WordParse(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFMpegF
     MEDIA_LOG(2, L"TextToAudio.输入文件不存在！");
   } else {
     Json::Value reply;
-    const int result = OfficeRead(TASK_IDENTITY, input, reply);
+    const ServiceAnswer result = OfficeRead(TASK_IDENTITY, input, reply);
+    msg->failureCause = result.cause;
     failure = JsonGetString(reply, "msg", "");
     msg->errorCode = ServiceResultToErrorCode(result);
     const Json::Value& lines = Member(Member(reply, "data"), "string");
@@ -151,7 +155,7 @@ bool WordParse(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFMpegF
       if (failure.empty()) failure = "文档解析失败!";
     } else if (!allText) {
       failure = "文档解析失败!";
-      NoteFailureCause(FailureCause::kBadAnswer);
+      msg->failureCause = FailureCause::kBadAnswer;
       MEDIA_LOG(2, L"TextToAudio.解析word失败！数据出错");
     } else {
       std::string text;

@@ -3,6 +3,55 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+}  // namespace
+
+FailureCause FFmpegOutputFailureCause(std::string_view output) {
+  // FFmpeg prints strerror's words for a failed write, whichever file it was.
+  if (Contains(output, "No space left on device") || Contains(output, "Disk quota exceeded") ||
+      Contains(output, "File too large")) {
+    return FailureCause::kDiskFull;
+  }
+  if (Contains(output, "Read-only file system") || Contains(output, "Permission denied") ||
+      Contains(output, "Operation not permitted")) {
+    return FailureCause::kNoWritePermission;
+  }
+  // "-vn" of a file without sound leaves the output nothing to hold.
+  if (Contains(output, "does not contain any stream") ||
+      Contains(output, "Output file is empty, nothing was encoded")) {
+    return FailureCause::kNoSoundTrack;
+  }
+  if (Contains(output, "Invalid data found when processing input") ||
+      Contains(output, "could not find codec parameters") ||
+      Contains(output, "Failed to find two consecutive MPEG audio frames")) {
+    return FailureCause::kNotAudio;
+  }
+  return FailureCause::kNone;
+}
+
+bool FFmpegOutputTellsAFailedWrite(std::string_view output) {
+  return Contains(output, "Error writing trailer") || Contains(output, "Error closing file");
+}
+
+bool FFmpegOutputFindsNoSuchFile(std::string_view output, std::string_view path) {
+  if (path.empty()) return false;
+  static constexpr std::string_view kNoSuchFile = "No such file or directory";
+  // "<path>: No such file or directory", or "Error opening output <path>: No such file …"
+  for (std::size_t at = output.find(path); at != std::string_view::npos;
+       at = output.find(path, at + 1)) {
+    const std::string_view after = output.substr(at + path.size());
+    if (after.substr(0, 2) == ": " && after.substr(2, kNoSuchFile.size()) == kNoSuchFile) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int FFmpegTimeToSeconds(const std::string& text) {
   std::string compact;
   compact.reserve(text.size());

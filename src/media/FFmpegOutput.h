@@ -1,12 +1,26 @@
 #pragma once
 
+#include "base/FailureReason.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 // FFmpeg's console output as the runner reads it: bytes cut into lines, "Duration:" and "time="
-// turned into progress.
+// turned into progress, and its last words read for what went wrong. Nothing else reads it.
+
+// What FFmpeg's own words (its output, any tail of it) say went wrong; kNone when they name
+// nothing the user could mend.
+FailureCause FFmpegOutputFailureCause(std::string_view output);
+
+// FFmpeg ends with exit code 0 after it failed to write the end of its output (a full disk):
+// whether its words say so.
+bool FFmpegOutputTellsAFailedWrite(std::string_view output);
+
+// Whether FFmpeg says it found no such file at the path: for an output, a folder on its way is
+// missing.
+bool FFmpegOutputFindsNoSuchFile(std::string_view output, std::string_view path);
 
 // "HH:MM:SS.cc" (blanks ignored) in whole seconds; fields that do not read count 0, the
 // fraction is dropped.

@@ -2,21 +2,19 @@
 
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
-#include "base/FailureReason.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegOutput.h"
+#include "media/FFmpegPaths.h"
 #include "media/FFmpegProcess.h"
 #include "media/MediaLog.h"
 #include "platform/IniFile.h"
+#include "platform/Unicode.h"
+
+#include <cerrno>
 
 namespace {
 
 constexpr std::size_t kFFmpegTailBytes = 8 * 1024;
-
-bool FFmpegOutputTellsAFailedWrite(const std::string& output) {
-  return output.find("Error writing trailer") != std::string::npos ||
-         output.find("Error closing file") != std::string::npos;
-}
 
 }  // namespace
 
@@ -51,7 +49,7 @@ void ParseFFmpegProgress(FFMpegFuncTask& task, const std::string& line) {
                           [&task](int value) { task.PostProgress(value); });
 }
 
-bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
+StepResult RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
                const std::vector<std::wstring>& args, bool parseProgress,
                const std::wstring& workingFolder) {
   const std::wstring configDir = GetConfigDir();
@@ -82,13 +80,23 @@ bool RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& ta
   };
   bool ok = RunFFmpegProcess(options, errorText);
   if (ok && FFmpegOutputTellsAFailedWrite(tail)) {
-    // FFmpeg ends with exit code 0 after it failed to write the end of its output (a full
-    // disk): the file is cut short and must not pass for the result.
+    // The file is cut short and must not pass for the result.
     MEDIA_LOG(2, L"FFmpeg could not finish writing its output");
     ok = false;
   }
-  // Every run notes its outcome: a failure a job recovered from (a hardware attempt, a cover
-  // grab) must not stand as the reason of a later failure that names none.
-  NoteFailureCause(ok ? FailureCause::kNone : FailureCauseOfFFmpegOutput(tail));
-  return ok;
+  if (ok) return StepResult::Success();
+  FailureCause cause = FFmpegOutputFailureCause(tail);
+  // A folder that could not be made leaves FFmpeg only "No such file or directory" to say.
+  if (cause == FailureCause::kNone && !args.empty() &&
+      FFmpegOutputFindsNoSuchFile(tail, platform::WideToUtf8String(args.back()))) {
+    cause = FolderWriteCause(args.back());
+  }
+  return StepResult::Failure(cause);
+}
+
+StepResult CommitStaging(OutputStaging& staging) {
+  // Commit's last call is the rename; a staging file never written gives no cause.
+  errno = 0;
+  if (staging.Commit()) return StepResult::Success();
+  return StepResult::Failure(FailureCauseOfErrno(errno));
 }

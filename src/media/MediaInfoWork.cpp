@@ -38,8 +38,8 @@ bool GrabCoverFrame(FFMpegFuncTask& task, const std::wstring& input, TaskContext
   }
   args.insert(args.end(), {L"-f", L"image2", L"-y", L"-frames", L"1", staging.Path()});
   std::wstring errorText;
-  const bool ran = RunFFmpeg(context, errorText, task, args, false, FolderOf(input));
-  return ran && staging.Commit();
+  // A cover is extra: its failure is no reason for the job's.
+  return RunFFmpeg(context, errorText, task, args, false, FolderOf(input)) && staging.Commit();
 }
 
 int ProbeFrameRate(FFMpegFuncTask& task, const std::wstring& path) {

@@ -20,9 +20,11 @@ namespace {
 
 constexpr char kMergeFailed[] = "合并视频失败!";
 
-bool FinishMerge(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
+bool FinishMerge(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok,
+                 FailureCause cause = FailureCause::kNone) {
   if (!failure.empty()) MEDIA_LOG(2, L"MergeVideos: %hs", failure.c_str());
   msg->msg = failure;
+  msg->failureCause = cause;
   MEDIA_LOG(4, L"end MergeVideos.");
   return ok;
 }
@@ -125,9 +127,8 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     std::wstring folder;
     GetDirOfPath(folder, FFmpegPathArg(file));
     std::wstring errorText;
-    if (!RunFFmpeg(context, errorText, task, args, true, folder) || !RegularFileExists(part)) {
-      return FinishMerge(msg, kMergeFailed, false);
-    }
+    const StepResult ran = RunFFmpeg(context, errorText, task, args, true, folder);
+    if (!ran || !RegularFileExists(part)) return FinishMerge(msg, kMergeFailed, false, ran.cause);
     if (!list.empty()) list += "\n";
     list += ConcatListLine(platform::WideToUtf8String(part));
     task._progressOffset += task._progressScale;
@@ -142,11 +143,11 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   task._progressScale = 10;
   task._mediaDuration = 0;
   std::wstring errorText;
-  if (!RunFFmpeg(context, errorText, task,
-                 {L"-y", L"-f", L"concat", L"-safe", L"0", L"-i", listFile, L"-c", L"copy", joined},
-                 true) ||
-      !RegularFileExists(joined)) {
-    return FinishMerge(msg, kMergeFailed, false);
+  const StepResult concatenated = RunFFmpeg(
+      context, errorText, task,
+      {L"-y", L"-f", L"concat", L"-safe", L"0", L"-i", listFile, L"-c", L"copy", joined}, true);
+  if (!concatenated || !RegularFileExists(joined)) {
+    return FinishMerge(msg, kMergeFailed, false, concatenated.cause);
   }
   task._progressOffset += task._progressScale;
   task._progressScale = 60;
@@ -166,9 +167,9 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   {
     OutputStaging staging(output);
     args.push_back(staging.Path());
-    if (!RunFFmpeg(context, errorText, task, args, true) || !staging.Commit()) {
-      return FinishMerge(msg, kMergeFailed, false);
-    }
+    StepResult done = RunFFmpeg(context, errorText, task, args, true);
+    if (done) done = CommitStaging(staging);
+    if (!done) return FinishMerge(msg, kMergeFailed, false, done.cause);
   }
   GetMediaInfo(context, output, task, true, msg);
   task._progressOffset += task._progressScale;

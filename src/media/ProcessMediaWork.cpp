@@ -23,9 +23,22 @@ std::wstring ArgFolderOf(const std::wstring& path) {
   return folder;
 }
 
-bool FinishWork(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok) {
+bool FinishWork(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& failure, bool ok,
+                FailureCause cause = FailureCause::kNone) {
   msg->msg = failure;
+  msg->failureCause = cause;
   return ok;
+}
+
+// FFmpeg writes into the output's folder, which it cannot make itself.
+StepResult RunIntoOutput(TaskContext* context, FFMpegFuncTask& task,
+                         const std::vector<std::wstring>& head, OutputStaging& staging,
+                         const std::wstring& workingFolder) {
+  std::vector<std::wstring> args = head;
+  args.push_back(staging.Path());
+  std::wstring errorText;
+  const StepResult ran = RunFFmpeg(context, errorText, task, args, true, workingFolder);
+  return ran ? CommitStaging(staging) : ran;
 }
 
 struct VideoShape {
@@ -105,21 +118,19 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   }
 
   PrepareOutputFile(output);
-  bool ok = false;
-  {
+  StepResult done = StepResult::Failure(FolderWriteCause(output));
+  if (done.cause == FailureCause::kNone) {
     OutputStaging staging(output);
     std::vector<std::wstring> args = cut;
     args.insert(args.end(), {L"-y", L"-i", FFmpegPathArg(input)});
     args.insert(args.end(), options.begin(), options.end());
     if (!cut.empty()) args.push_back(L"-shortest");
-    args.push_back(staging.Path());
-    std::wstring errorText;
-    ok = RunFFmpeg(context, errorText, task, args, true, ArgFolderOf(input)) && staging.Commit();
+    done = RunIntoOutput(context, task, args, staging, ArgFolderOf(input));
   }
   DeleteTmpFolderBeside(output, task);
-  if (!ok) {
+  if (!done) {
     MEDIA_LOG(2, L"ProcessMedia failed for %ls", output.c_str());
-    return FinishWork(msg, "视频处理失败!", false);
+    return FinishWork(msg, "视频处理失败!", false, done.cause);
   }
   if (type == 12) {
     const std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
@@ -172,8 +183,8 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
     options.insert(options.end(), {L"-r", platform::Utf8ToWideString(firstRate)});
   }
   PrepareOutputFile(output);
-  bool ok = false;
-  {
+  StepResult done = StepResult::Failure(FolderWriteCause(output));
+  if (done.cause == FailureCause::kNone) {
     OutputStaging staging(output);
     std::vector<std::wstring> args = cut;
     args.push_back(L"-y");
@@ -182,12 +193,10 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
       args.push_back(FFmpegPathArg(input));
     }
     args.insert(args.end(), options.begin(), options.end());
-    args.push_back(staging.Path());
-    std::wstring errorText;
-    ok = RunFFmpeg(context, errorText, task, args, true) && staging.Commit();
+    done = RunIntoOutput(context, task, args, staging, {});
   }
   DeleteTmpFolderBeside(output, task);
-  if (!ok) return FinishWork(msg, "合并视频失败!", false);
+  if (!done) return FinishWork(msg, "合并视频失败!", false, done.cause);
   GetMediaInfo(context, output, task, true, msg);
   MEDIA_LOG(4, L"end StackVideos.");
   return FinishWork(msg, "", true);

@@ -27,8 +27,8 @@ struct ShotOptions {
 // One picture at the time. FFmpeg writes under a staging name, read as a plain file name (a
 // "%d" in the user's path is not a frame pattern), and only one frame: a time past the end
 // writes nothing and so makes no picture.
-bool TakeShot(FFMpegFuncTask& task, TaskContext* context, const ShotOptions& shot, int64_t time,
-              const std::wstring& picture) {
+StepResult TakeShot(FFMpegFuncTask& task, TaskContext* context, const ShotOptions& shot,
+                    int64_t time, const std::wstring& picture) {
   PrepareOutputFile(picture);
   OutputStaging staging(picture);
   std::vector<std::wstring> args = {L"-y", L"-ss", FormatCutTime(time), L"-i",
@@ -38,7 +38,8 @@ bool TakeShot(FFMpegFuncTask& task, TaskContext* context, const ShotOptions& sho
   if (!shot.crop.empty()) args.insert(args.end(), {L"-vf", shot.crop});
   args.push_back(staging.Path());
   std::wstring errorText;
-  return RunFFmpeg(context, errorText, task, args, false, shot.folder) && staging.Commit();
+  const StepResult ran = RunFFmpeg(context, errorText, task, args, false, shot.folder);
+  return ran ? CommitStaging(staging) : ran;
 }
 
 void DescribePicture(FFMpegFuncTask& task, const std::wstring& picture, Json::Value& result) {
@@ -90,11 +91,12 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
     }
     GetDirOfPath(shot.folder, FFmpegPathArg(shot.input));
     if (count <= 1) {
-      if (TakeShot(task, context, shot, begin, output)) {
+      if (const StepResult taken = TakeShot(task, context, shot, begin, output); taken) {
         DescribePicture(task, output, msg->result);
         ok = true;
       } else {
         failure = "视频截图失败！";
+        msg->failureCause = taken.cause;
       }
     } else {
       CreateDirectoryRecursive(output);
@@ -103,11 +105,13 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
       Json::Value files(Json::arrayValue);
       for (int i = 0; i < count; ++i) {
         const std::wstring picture = output + L"(" + std::to_wstring(i) + L")." + ext;
-        if (TakeShot(task, context, shot, begin + i * interval, picture)) {
+        if (const StepResult taken = TakeShot(task, context, shot, begin + i * interval, picture);
+            taken) {
           ok = true;
           files.append(platform::WideToUtf8String(picture));
         } else {
           failure = "视频截图失败！";
+          msg->failureCause = taken.cause;
         }
       }
       msg->result["file"] = files;

@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegFuncMsg.h"
 #include "Task/FFMpegFuncTask.h"
+#include "base/FailureReason.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "media/FFmpegArgs.h"
@@ -45,6 +46,14 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
     return false;
   }
   PrepareOutputFile(output);
+  // Asked before the audio is taken and sent to the recogniser: a result that could not be kept
+  // is not worth the service's work.
+  if (const FailureCause cause = FolderWriteCause(output); cause != FailureCause::kNone) {
+    msg->failureCause = cause;
+    errorText = L"保存识别结果失败!";
+    MEDIA_LOG(2, L"VideoToText.保存识别结果失败!%ls", FailureReasonText(cause).c_str());
+    return false;
+  }
   task._progressOffset = 10;
   task._progressScale = 40;
 
@@ -57,12 +66,13 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   std::wstring folder;
   GetDirOfPath(folder, input);
   std::wstring runnerText;
-  const bool extracted = RunFFmpeg(context, runnerText, task,
-                                   {L"-y", L"-i", FFmpegPathArg(input), L"-ar", L"16000", L"-ac",
-                                    L"1", L"-vn", FFmpegPathArg(audio)},
-                                   true, folder);
+  const StepResult extracted = RunFFmpeg(context, runnerText, task,
+                                         {L"-y", L"-i", FFmpegPathArg(input), L"-ar", L"16000",
+                                          L"-ac", L"1", L"-vn", FFmpegPathArg(audio)},
+                                         true, folder);
   if (!extracted || !IsFileWithBytes(audio, 1)) {
     if (!video) DeleteTmpFolderBeside(output, task);
+    msg->failureCause = extracted.cause;
     errorText = L"音频转换失败!";
     MEDIA_LOG(2, L"VideoToText.音频转换失败!");
     return false;
@@ -71,17 +81,18 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   const std::string noiseThreshold = JsonGetString(params, "noisethreshold", "");
   const std::string appKey = RecognizerAppKey(task._channel, JsonGetString(params, "lan", "zh"));
   Json::Value reply;
-  const bool recognized = AliYunAudioRecognizer(SPEECH_IDENTITY(task), appKey, audio,
-                                                task._mediaDuration, reply, noiseThreshold);
+  const StepResult recognized = AliYunAudioRecognizer(SPEECH_IDENTITY(task), appKey, audio,
+                                                      task._mediaDuration, reply, noiseThreshold);
   if (!video) DeleteTmpFolderBeside(output, task);
   if (!recognized) {
+    msg->failureCause = recognized.cause;
     errorText = L"音频识别文字失败!";
     MEDIA_LOG(2, L"VideoToText.音频识别文字失败!");
     // The recogniser's own word on why it refused ("message" of its answer), for the user.
     const std::string reason = reply.isObject() && reply.isMember("status")
                                    ? JsonGetString(reply, "message", "")
                                    : std::string();
-    if (!reason.empty()) msg->result["reason"] = reason;
+    if (!reason.empty()) msg->result["reason"] = ServiceMessageReason(reason);
     return false;
   }
   const Json::Value flash =
@@ -104,10 +115,11 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
     // Sentences that are all empty make subtitles of no blocks: an empty file, which the
     // staging would take for a failed write.
     OutputStaging staging(output);
-    const bool saved = document.text.empty()
-                           ? WriteStringToFile(output, document.text)
-                           : WriteStringToFile(staging.Path(), document.text) && staging.Commit();
+    StepResult saved = WriteFileSayingWhy(document.text.empty() ? output : staging.Path(),
+                                          document.text);
+    if (saved && !document.text.empty()) saved = CommitStaging(staging);
     if (!saved) {
+      msg->failureCause = saved.cause;
       errorText = L"保存识别结果失败!";
       MEDIA_LOG(2, L"VideoToText.保存识别结果失败!");
       return false;

@@ -13,12 +13,15 @@
 namespace {
 
 bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
-                const SynthesisTarget& target) {
+                FFMpegFuncMsg& msg, const SynthesisTarget& target) {
   SsmlRequest request = ReadSsmlRequest(task._params);
   const std::wstring music = LocalMusicPath(task._params);
   if (!music.empty()) {
     std::wstring cause;
-    if (!PrepareBgMusicUrl(context, cause, task, target.output, music, request.backgroundUrl)) {
+    if (const StepResult prepared = PrepareBgMusicUrl(context, cause, task, target.output, music,
+                                                      request.backgroundUrl);
+        !prepared) {
+      msg.failureCause = prepared.cause;
       errorText = cause.empty() ? L"上传背景音乐失败!" : cause;
       MEDIA_LOG(2, L"MicrosoftTextToAudio.上传背景音乐失败！%ls", cause.c_str());
       return false;
@@ -37,11 +40,13 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
   }
   std::string message;
   const std::string format = JsonGetString(task._params, "format", "");
-  const bool written =
+  const StepResult converted =
       MicrosoftTextConvertAudio(SPEECH_IDENTITY(task), ssml, format, target.writeTo, message);
   // The writer renames its own file into place: that one is the staging file now.
   RecordReplacedRunFile(target.writeTo);
-  if (written && IsFileWithBytes(target.writeTo, 1)) return true;
+  if (converted && IsFileWithBytes(target.writeTo, 1)) return true;
+  // The service, the connection or the disk: the cause tells the user which.
+  msg.failureCause = converted.cause;
   errorText = L"提交文本转语音!";
   MEDIA_LOG(2, L"MicrosoftTextToAudio.提交文本转语音！%ls",
             platform::Utf8ToWideString(message).c_str());
@@ -51,10 +56,10 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
 }  // namespace
 
 bool MicrosoftTextToAudio(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
-                          const std::shared_ptr<FFMpegFuncMsg>& /*msg*/,
+                          const std::shared_ptr<FFMpegFuncMsg>& msg,
                           const SynthesisTarget& target) {
   MEDIA_LOG(4, L"begin MicrosoftTextToAudio.");
-  const bool ok = Synthesize(context, errorText, task, target);
+  const bool ok = Synthesize(context, errorText, task, *msg, target);
   MEDIA_LOG(4, L"end MicrosoftTextToAudio.");
   return ok;
 }

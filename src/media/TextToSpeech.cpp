@@ -7,6 +7,7 @@
 #include "base/JsonHelper.h"
 #include "media/AsyncSynthesis.h"
 #include "media/FFmpegPaths.h"
+#include "media/FFmpegRunner.h"
 #include "media/MediaInfoWork.h"
 #include "media/MediaLog.h"
 #include "media/SpeechClock.h"
@@ -80,6 +81,13 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     }
   } else {
     PrepareOutputFile(output);
+    // Asked before the service is paid for audio that could not be kept.
+    if (const FailureCause cause = FolderWriteCause(output); cause != FailureCause::kNone) {
+      msg->failureCause = cause;
+      errorText = L"保存音频文件失败!";
+      MEDIA_LOG(2, L"TextToAudio.保存音频文件失败！%ls", FailureReasonText(cause).c_str());
+      return false;
+    }
     const int anchorType = JsonGetInt(params, "anchorType", 0);
     msg->result["anchorType"] = anchorType;
     OutputStaging staging(output);
@@ -88,7 +96,8 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
                                  ? MicrosoftTextToAudio(context, errorText, task, msg, target)
                                  : AliTextToAudio(context, errorText, task, msg, target, clock);
     if (!synthesized) return false;
-    if (!staging.Commit()) {
+    if (const StepResult committed = CommitStaging(staging); !committed) {
+      msg->failureCause = committed.cause;
       errorText = L"保存音频文件失败!";
       MEDIA_LOG(2, L"TextToAudio.保存音频文件失败！");
       return false;

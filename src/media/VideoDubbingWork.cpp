@@ -101,7 +101,7 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
     DubbingCommand command = BuildDubbingCommand(p, codecs, staging.Path(), env);
     for (const std::wstring& what : command.skipped)
       MEDIA_LOG(3, L"VideoDubbing: %ls", what.c_str());
-    bool ran = RunFFmpeg(context, errorText, task, command.args, true, p.rootDir);
+    StepResult ran = RunFFmpeg(context, errorText, task, command.args, true, p.rootDir);
     if (!ran && (!codecs.decoder.empty() || !codecs.encoder.empty()) && !Stopped(task, context)) {
       // Hardware codecs fail for want of a driver or a profile far more often than the job
       // itself is wrong: the same work in software before giving up.
@@ -111,12 +111,14 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
       ran = RunFFmpeg(context, errorText, task, command.args, true, p.rootDir);
     }
     DeleteTmpFolderBeside(p.output, task);
-    if (ran && staging.Commit()) {
+    if (ran) ran = CommitStaging(staging);
+    if (ran) {
       GetMediaInfo(context, p.output, task, true, msg);
       ok = true;
     } else {
       MEDIA_LOG(2, L"VideoDubbing failed: %ls", errorText.c_str());
       failure = L"视频处理失败!";
+      msg->failureCause = ran.cause;
     }
   }
   msg->msg = platform::WideToUtf8String(failure);

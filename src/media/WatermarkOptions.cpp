@@ -175,10 +175,11 @@ bool ResizeGif(FFMpegFuncTask& task, TaskContext* context, const std::wstring& o
   std::wstring resized;
   if (!MakeTmpFileBeside(L".gif", resized, output, task)) return false;
   std::wstring errorText;
-  const bool ran = RunFFmpeg(context, errorText, task,
-                             {L"-y", L"-i", FFmpegPathArg(picture), L"-s",
-                              std::to_wstring(width) + L"x" + std::to_wstring(height), resized},
-                             false);
+  const StepResult ran = RunFFmpeg(context, errorText, task,
+                                   {L"-y", L"-i", FFmpegPathArg(picture), L"-s",
+                                    std::to_wstring(width) + L"x" + std::to_wstring(height),
+                                    resized},
+                                   false);
   if (!ran || !RegularFileExists(resized)) return false;
   picture = resized;
   return true;

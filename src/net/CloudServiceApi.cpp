@@ -26,18 +26,19 @@ constexpr char kTokenUnreadable[] = "解析token失败！";
 constexpr char kTokenEmpty[] = "token数据异常！";
 constexpr int kSpeechSuccess = 20000000;
 
-// The token reply's "data" object, or the failure message for the caller.
-bool TokenData(int result, const Json::Value& reply, Json::Value& data, std::string& message) {
-  if (result != kServiceOk) {
+// The token reply's "data" object, or the failure message for the caller and its cause.
+StepResult TokenData(const ServiceAnswer& answer, const Json::Value& reply, Json::Value& data,
+                     std::string& message) {
+  if (answer.result != kServiceOk) {
     message = kTokenFailed;
-    return false;
+    return StepResult::Failure(answer.cause);
   }
   if (!reply.isObject() || !reply.isMember("data")) {
     message = kTokenUnreadable;
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   data = reply["data"];
-  return true;
+  return StepResult::Success();
 }
 
 std::string Host(const std::string& product, const wchar_t* key, const char* builtIn) {
@@ -64,20 +65,21 @@ const char* SsmlOutputFormat(const std::string& outputFormat) {
   return outputFormat == "wav" ? "riff-24khz-16bit-mono-pcm" : "audio-16khz-32kbitrate-mono-mp3";
 }
 
-bool UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath, std::string& fileUrl,
-                         std::string& message) {
+StepResult UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath,
+                               std::string& fileUrl, std::string& message) {
   Json::Value reply;
   Json::Value data;
-  if (!TokenData(VoiceGetKey(token, uid, product, channel, deviceNumber, reply), reply, data,
-                 message)) {
-    return false;
+  if (const StepResult got = TokenData(VoiceGetKey(token, uid, product, channel, deviceNumber, reply),
+                                       reply, data, message);
+      !got) {
+    return got;
   }
   const std::string uploadToken = JsonGetString(data, "token", "");
   const std::string urlPrefix = JsonGetString(data, "file_url", "");
   const std::string savePath = JsonGetString(data, "file_save_path", "");
   if (uploadToken.empty() || urlPrefix.empty() || savePath.empty()) {
     message = kTokenEmpty;
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   uint64_t size = 0;
   GetFileSizeByPath(filePath, size);
@@ -86,7 +88,7 @@ bool UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath, std:
   HttpMutilPartRequest request;
   if (!request.Init()) {
     message = "上传文件失败！";
-    return false;
+    return StepResult::Failure();
   }
   request.timeout = UploadTimeoutSeconds(size);
   request.AddFormFile("file", nativePath, "file", "file");
@@ -95,35 +97,36 @@ bool UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath, std:
   std::string body;
   if (request.Post(Host(product, kKeyStorageDomain, kDefaultStorageDomain) + "/", body) != 200) {
     message = "上传文件失败！";
-    return false;
+    return StepResult::Failure(request.failureCause);
   }
   Json::Value answer;
   if (!ParseJson(body, answer)) {
     message = "解析文件key失败！";
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   const std::string key = JsonGetString(answer, "key", "");
   if (key.empty()) {
     message = "文件key异常！";
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   fileUrl = urlPrefix + key;
-  return true;
+  return StepResult::Success();
 }
 
-bool BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath, std::string& text,
-                            std::string& message) {
+StepResult BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath,
+                                  std::string& text, std::string& message) {
   SERVER_API_LOG(4, L"begin BaiduYunImageOcrToText.");
   Json::Value reply;
   Json::Value data;
-  if (!TokenData(VoiceOcrToken(token, uid, product, channel, deviceNumber, reply), reply, data,
-                 message)) {
-    return false;
+  if (const StepResult got = TokenData(
+          VoiceOcrToken(token, uid, product, channel, deviceNumber, reply), reply, data, message);
+      !got) {
+    return got;
   }
   const std::string accessToken = JsonGetString(data, "access_token", "");
   if (accessToken.empty()) {
     message = kTokenEmpty;
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   HttpRequest request;
   request.Init();
@@ -138,23 +141,23 @@ bool BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath, 
       Host(product, kKeyOcrDomain, kDefaultOcrDomain) + "/rest/2.0/ocr/v1/accurate_basic";
   if (request.Post(url, body) != 200) {
     message = "识别文件失败！";
-    return false;
+    return StepResult::Failure(request.failureCause);
   }
   Json::Value answer;
   if (!ParseJson(body, answer)) {
     message = "解析文件key失败！";
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   const int errorCode = JsonGetInt(answer, "error_code", 0);
   if (errorCode != 0) {
     message = JsonGetString(answer, "error_msg", "");
     ReportFailEvent("picture_fail", JsonGetString(answer, "log_id", "") + "," +
                                         std::to_string(errorCode) + "," + message);
-    return false;
+    return StepResult::Failure();
   }
   if (!answer.isObject() || !answer["words_result"].isArray()) {
     message = "解析文件key失败！";
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   for (const auto& item : answer["words_result"]) {
     const std::string words = JsonGetString(item, "words", "");
@@ -163,22 +166,23 @@ bool BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath, 
     text += words;
   }
   SERVER_API_LOG(4, L"end BaiduYunImageOcrToText.");
-  return true;
+  return StepResult::Success();
 }
 
-bool AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
-                           const std::wstring& audioPath, int durationSeconds, Json::Value& reply,
-                           const std::string& noiseThreshold) {
+StepResult AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
+                                 const std::wstring& audioPath, int durationSeconds,
+                                 Json::Value& reply, const std::string& noiseThreshold) {
   SERVER_API_LOG(4, L"begin AliYunAudioRecognizer.");
-  if (VoiceGetToken(token, uid, product, channel, deviceNumber, reply) != kServiceOk) return false;
+  const ServiceAnswer tokenAnswer = VoiceGetToken(token, uid, product, channel, deviceNumber, reply);
+  if (tokenAnswer.result != kServiceOk) return StepResult::Failure(tokenAnswer.cause);
   if (!reply.isObject() || !reply.isMember("data")) {
     SetFailure(reply, kTokenUnreadable);
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   const std::string speechToken = JsonGetString(reply["data"], "Id", "");
   if (speechToken.empty()) {
     SetFailure(reply, kTokenEmpty);
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   reply = Json::Value(Json::objectValue);
 
@@ -200,24 +204,24 @@ bool AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
   if (result != 200) {
     SetFailure(reply, "上传音频文件失败！");
     SERVER_API_LOG(2, L"AliYunAudioRecognizer.网络请求失败!ret=%d", result);
-    return false;
+    return StepResult::Failure(request.failureCause);
   }
   if (!ParseJson(body, reply)) {
     SetFailure(reply, "识别文本失败！");
     SERVER_API_LOG(2, L"AliYunAudioRecognizer.解析返回数据失败");
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   const int status = JsonGetInt(reply, "status", 0);
   if (status == kSpeechSuccess) {
     SERVER_API_LOG(4, L"end AliYunAudioRecognizer.");
-    return true;
+    return StepResult::Success();
   }
   const std::string taskId = JsonGetString(reply, "task_id", "");
   const std::string statusMessage = JsonGetString(reply, "message", "");
   ReportFailEvent("voice_fail", taskId + "," + std::to_string(status) + "," + statusMessage);
   SERVER_API_LOG(2, L"AliYunAudioRecognizer.发生错误。statu=%d，taskId=%hs,errorMsg=%hs", status,
                  taskId.c_str(), statusMessage.c_str());
-  return false;
+  return StepResult::Failure();
 }
 
 bool AliYunQueryTtsTask(const std::string& taskId, const std::string& requestId,
@@ -235,20 +239,22 @@ bool AliYunQueryTtsTask(const std::string& taskId, const std::string& requestId,
   return result == 200 && ParseJson(body, reply);
 }
 
-bool MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
-                               const std::string& outputFormat, const std::wstring& outputPath,
-                               std::string& message) {
+StepResult MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
+                                     const std::string& outputFormat,
+                                     const std::wstring& outputPath, std::string& message) {
   SERVER_API_LOG(4, L"begin MicrosoftTextConvertAudio.");
   Json::Value reply;
   Json::Value data;
-  if (!TokenData(VoiceMicrosoftToken(token, uid, product, channel, deviceNumber, reply), reply,
-                 data, message)) {
-    return false;
+  if (const StepResult got =
+          TokenData(VoiceMicrosoftToken(token, uid, product, channel, deviceNumber, reply), reply,
+                    data, message);
+      !got) {
+    return got;
   }
   const std::string authorization = JsonGetString(data, "token", "");
   if (authorization.empty()) {
     message = kTokenEmpty;
-    return false;
+    return StepResult::Failure(FailureCause::kBadAnswer);
   }
   HttpRequest request;
   request.Init();
@@ -261,15 +267,17 @@ bool MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
   const int result = request.Post(
       Host(product, kKeySsmlDomain, kDefaultSsmlDomain) + "/cognitiveservices/v1", body);
   if (result == 200 && !body.empty()) {
-    if (WriteStringToFile(outputPath, body)) {
+    const StepResult written = WriteFileSayingWhy(outputPath, body);
+    if (written) {
       SERVER_API_LOG(4, L"end MicrosoftTextConvertAudio.");
-      return true;
+      return written;
     }
     // Nothing usable was written: the caller must not take the old or a missing file as the
     // result.
-    SERVER_API_LOG(2, L"MicrosoftTextConvertAudio: the audio could not be written");
-    message = "接口请求失败！";
-    return false;
+    SERVER_API_LOG(2, L"MicrosoftTextConvertAudio: the audio could not be written (%ls)",
+                   FailureReasonText(written.cause).c_str());
+    message = "保存音频文件失败！";
+    return written;
   }
   std::vector<std::string> lines;
   request.GetResponseHeaders(lines);
@@ -277,5 +285,5 @@ bool MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
   if (lines.size() > 1) report += lines[0];
   ReportFailEvent("tts_fail", report);
   message = "接口请求失败！";
-  return false;
+  return StepResult::Failure(result == 200 ? FailureCause::kBadAnswer : request.failureCause);
 }

@@ -1,6 +1,5 @@
 #include "net/CurlHandles.h"
 
-#include "base/FailureReason.h"
 #include "base/FormatUtil.h"
 #include "net/HttpGlobal.h"
 #include "net/TlsTrust.h"
@@ -38,44 +37,32 @@ int32_t UploadSpeed(CURL* handle) {
   return static_cast<int32_t>(std::min<curl_off_t>(speed, std::numeric_limits<int32_t>::max()));
 }
 
-void NoteTransferOutcome(CURLcode code, long httpStatus) {
+FailureCause TransferFailureCause(CURLcode code, long httpStatus) {
   switch (code) {
     case CURLE_OK:
-      if (httpStatus >= 400) {
-        NoteFailureCause(FailureCause::kServiceError);
-      } else {
-        ClearFailureCause();
-      }
-      return;
-    case CURLE_WRITE_ERROR:
-    case CURLE_ABORTED_BY_CALLBACK:
-      return;
+      return httpStatus >= 400 ? FailureCause::kServiceError : FailureCause::kNone;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
-      NoteFailureCause(FailureCause::kServiceUnreachable);
-      return;
+      return FailureCause::kServiceUnreachable;
     case CURLE_OPERATION_TIMEDOUT:
-      NoteFailureCause(FailureCause::kNoAnswer);
-      return;
+      return FailureCause::kNoAnswer;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
-      NoteFailureCause(FailureCause::kConnectionLost);
-      return;
+      return FailureCause::kConnectionLost;
     default:
-      ClearFailureCause();
-      return;
+      return FailureCause::kNone;
   }
 }
 
-int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure) {
+int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure, FailureCause& cause) {
   long status = 0;
   if (code == CURLE_OK) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  NoteTransferOutcome(code, status);
+  cause = TransferFailureCause(code, status);
   switch (code) {
     case CURLE_OK: {
       return static_cast<int>(status);

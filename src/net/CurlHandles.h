@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FailureReason.h"
+
 #include <curl/curl.h>
 
 #include <cstdint>
@@ -73,14 +75,15 @@ CURLcode PerformWithRetries(CURL* handle, int attempts, MayRetry mayRetry, Resen
 
 // The result of a finished transfer as the request classes report it: the HTTP status on
 // success, else one of the shared codes. Only the plain request tells a refused connection
-// apart (kHttpConnectFailed); for the others it is a general failure.
-int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure);
+// apart (kHttpConnectFailed); for the others it is a general failure. cause receives
+// TransferFailureCause.
+int TransferResult(CURL* handle, CURLcode code, bool reportConnectFailure, FailureCause& cause);
 
-// Notes on this thread what a finished transfer tells the user (see base/FailureReason.h): a
-// refused or unresolved connection, a time-out, a connection cut off; a transfer that
-// succeeded clears an earlier note. A write failure keeps the cause its writer noted.
-// An answer with an HTTP error status is the service's failure.
-void NoteTransferOutcome(CURLcode code, long httpStatus);
+// What a finished transfer tells the user: a refused or unresolved connection, a time-out, a
+// connection cut off; an answer with an HTTP error status is the service's failure. kNone for
+// an answer below 400 and for failures of the transfer's own writing, whose writer knows the
+// cause.
+FailureCause TransferFailureCause(CURLcode code, long httpStatus);
 
 // libcurl write and header callback that appends each block to the std::string in userdata.
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata);

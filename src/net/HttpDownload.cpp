@@ -1,6 +1,5 @@
 #include "net/HttpDownload.h"
 
-#include "base/FailureReason.h"
 #include "base/Logger.h"
 #include "net/DownloadResumeRecord.h"
 #include "net/HttpGlobal.h"
@@ -50,6 +49,7 @@ bool HttpDownload::DownloadFile(HttpDownloadCallback callback, const std::string
                                 const std::string& targetPath, void* user) {
   _lastReported = -1;
   _tooLarge = false;
+  _failureCause = FailureCause::kNone;
   _url = url;
   _targetPath = targetPath;
   _callback = callback;
@@ -192,7 +192,7 @@ bool HttpDownload::OpenTempFile() {
     _tempPath = _targetPath + "_tmp" + (i == 0 ? std::string() : std::to_string(i));
     int fd = open(_tempPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-      NoteFailureCause(FailureCauseOfErrno(errno));
+      _failureCause = FailureCauseOfErrno(errno);
       return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -230,6 +230,7 @@ bool HttpDownload::OpenTempFile() {
 bool HttpDownload::CloseTempFile(bool complete) {
   // Renamed or deleted while still locked, so no other download can adopt the file meanwhile.
   bool moved = complete && rename(_tempPath.c_str(), _targetPath.c_str()) == 0;
+  if (complete && !moved) _failureCause = FailureCauseOfErrno(errno);
   if (!moved) unlink(_tempPath.c_str());
   RemoveResumeRecord(_tempPath);
   close(_tempFd);
@@ -287,7 +288,11 @@ int HttpDownload::DoRequest() {
     LogTlsVerificationFailure(_handle.get(), code, L"HttpDownload");
     _lastResult = kHttpOtherError;
   }
-  curl_support::NoteTransferOutcome(code, code == CURLE_OK ? _lastResult : 0);
+  // A failed write already named its own cause.
+  if (_failureCause == FailureCause::kNone) {
+    _failureCause =
+        curl_support::TransferFailureCause(code, code == CURLE_OK ? _lastResult : 0);
+  }
   return _lastResult;
 }
 
@@ -325,7 +330,7 @@ size_t HttpDownload::OnWriteData(const char* data, size_t size) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       // Disk full, file too large: the short count ends the transfer.
-      if (n < 0) NoteFailureCause(FailureCauseOfErrno(errno));
+      if (n < 0) _failureCause = FailureCauseOfErrno(errno);
       break;
     }
     done += static_cast<size_t>(n);

@@ -52,6 +52,10 @@ class HttpDownload {
   int64_t maxFileBytes = 0;
   // The last transfer ended because the file passed maxFileBytes.
   bool ExceededMaxFileBytes() const { return _tooLarge; }
+  // Why the last download failed, as the user should read it: the transfer's failure, or the
+  // write of the file (no room, no permission) including its final rename; kNone when the
+  // download succeeded or cannot tell.
+  FailureCause LastFailureCause() const { return _failureCause; }
 
  private:
   void QueryContentLength();
@@ -107,6 +111,7 @@ class HttpDownload {
   bool _bodyStarted = false;
   bool _bodyIsFile = false;  // the body in progress is the file's, not an error page's
   bool _tooLarge = false;
+  FailureCause _failureCause = FailureCause::kNone;
   HttpDownloadCallback _callback = nullptr;
   void* _user = nullptr;
   int64_t _lastReported = -1;

@@ -42,6 +42,9 @@ class HttpMutilPartRequest {
   bool keepAlive = false;
   std::string responseBody;
   std::string responseHeaders;
+  // Why the last DoRequest failed, as the user should read it; kNone after an answer below
+  // 400.
+  FailureCause failureCause = FailureCause::kNone;
   HttpProgressCallback progressCallback = nullptr;
   void* progressUser = nullptr;
 

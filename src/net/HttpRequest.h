@@ -47,6 +47,9 @@ class HttpRequest {
   bool keepAlive = false;
   std::string responseBody;
   std::string responseHeaders;  // every header line of every response, as received
+  // Why the last DoRequest failed, as the user should read it; kNone after an answer below
+  // 400.
+  FailureCause failureCause = FailureCause::kNone;
   HttpProgressCallback progressCallback = nullptr;
   void* progressUser = nullptr;
 

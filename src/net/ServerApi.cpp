@@ -4,7 +4,6 @@
 
 #include "BuildConfig.h"
 #include "base/CommonHelper.h"
-#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "base/Md5.h"
@@ -64,21 +63,27 @@ ServiceHeaders MakeServiceHeaders(const std::string& channel, const std::string&
 int JudgeServiceReply(int httpResult, const std::string& body, Json::Value& reply,
                       bool codeAsInteger) {
   if (httpResult != 200) return kServiceHttpFailed;
-  if (!ParseJson(body, reply)) {
-    NoteFailureCause(FailureCause::kBadAnswer);
-    return kServiceNotJson;
-  }
+  if (!ParseJson(body, reply)) return kServiceNotJson;
   const int code =
       codeAsInteger ? JsonGetInt(reply, "code", 0) : StringToInt(JsonGetString(reply, "code", ""));
   return code == 1 ? kServiceOk : kServiceCodeNotOne;
 }
 
-int RequestServerApi(const std::string& channel, const std::string& token,
+ServiceAnswer JudgeServiceAnswer(int httpResult, FailureCause transferCause,
+                                 const std::string& body, Json::Value& reply, bool codeAsInteger) {
+  ServiceAnswer answer;
+  answer.result = JudgeServiceReply(httpResult, body, reply, codeAsInteger);
+  if (answer.result == kServiceHttpFailed) answer.cause = transferCause;
+  if (answer.result == kServiceNotJson) answer.cause = FailureCause::kBadAnswer;
+  return answer;
+}
+
+ServiceAnswer RequestServerApi(const std::string& channel, const std::string& token,
                      const std::string& product, const std::string& uid,
                      const std::string& deviceNumber, const std::string& url,
                      const ServiceFields& fields, Json::Value& reply, int timeoutSeconds) {
   HttpMutilPartRequest request;
-  if (!request.Init()) return kServiceHttpFailed;
+  if (!request.Init()) return {};
   std::string times;
   std::string sign;
   MakeTimesAndSign(product, times, sign);
@@ -94,5 +99,5 @@ int RequestServerApi(const std::string& channel, const std::string& token,
   request.timeout = timeoutSeconds;
   request.SetRequestOptions();
   const int result = request.DoRequest();
-  return JudgeServiceReply(result, request.responseBody, reply, false);
+  return JudgeServiceAnswer(result, request.failureCause, request.responseBody, reply, false);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/FailureReason.h"
+
 #include <json/value.h>
 
 #include <map>
@@ -16,6 +18,15 @@ enum ServiceResult {
   kServiceHttpFailed = 1,  // the transfer did not end with HTTP 200
   kServiceNotJson = 3,
   kServiceCodeNotOne = 4,  // the reply is kept for the caller's "msg" and "data"
+};
+
+// A ServiceResult with why the request failed, as the user should read it: the transfer's
+// failure, or an answer that is no JSON (kBadAnswer); kNone on success and for a refusal in
+// the answer, whose "msg" speaks for itself. Reads as the plain result.
+struct ServiceAnswer {
+  int result = kServiceHttpFailed;
+  FailureCause cause = FailureCause::kNone;
+  operator int() const { return result; }
 };
 
 using ServiceFields = std::map<std::string, std::string>;
@@ -48,9 +59,14 @@ ServiceHeaders MakeServiceHeaders(const std::string& channel, const std::string&
 int JudgeServiceReply(int httpResult, const std::string& body, Json::Value& reply,
                       bool codeAsInteger);
 
+// JudgeServiceReply with why it failed: transferCause (the request's failureCause) when the
+// transfer failed, kBadAnswer when the answer is no JSON.
+ServiceAnswer JudgeServiceAnswer(int httpResult, FailureCause transferCause,
+                                 const std::string& body, Json::Value& reply, bool codeAsInteger);
+
 // One signed request with the fields as text parts in map order, plus "signstr" when there are
 // fields. The transfer time-out is timeoutSeconds; the connection time-out stays 5 s.
-int RequestServerApi(const std::string& channel, const std::string& token,
+ServiceAnswer RequestServerApi(const std::string& channel, const std::string& token,
                      const std::string& product, const std::string& uid,
                      const std::string& deviceNumber, const std::string& url,
                      const ServiceFields& fields, Json::Value& reply, int timeoutSeconds);

@@ -1,6 +1,5 @@
 #include "pages/IPageToolBoxBase.h"
 
-#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "base/TextUtil.h"
@@ -259,7 +258,7 @@ bool IPageToolBoxBase::TakeSourceText(const FFMpegFuncMsg& msg, const std::wstri
   if (!TakeSourceResult(msg)) return false;
   if (!msg.isSuccess) {
     LOG_WARN(L"reading the file's text failed: %ls", platform::Utf8ToWideString(msg.msg).c_str());
-    FailSourceTask(WithFailureReason(failText, platform::Utf8ToWideString(TaskFailureReason(msg))));
+    FailSourceTask(TaskFailureText(failText, msg));
     return false;
   }
   text = ResultText(msg);
@@ -280,8 +279,7 @@ void IPageToolBoxBase::OnTranslateResult(const std::shared_ptr<FFMpegFuncMsg>& m
   GetPageNotices().HideBusy();
   if (!msg->isSuccess) {
     LOG_WARN(L"the translation failed: %ls", platform::Utf8ToWideString(msg->msg).c_str());
-    ShowPageToast(
-        WithFailureReason(L"翻译失败!", platform::Utf8ToWideString(TaskFailureReason(*msg))));
+    ShowPageToast(TaskFailureText(L"翻译失败!", *msg));
     return;
   }
   switch (_pageKind) {

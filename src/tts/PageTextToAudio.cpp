@@ -3,7 +3,6 @@
 #include "Task/FFMpegFuncMsg.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
-#include "base/FailureReason.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "duilib/UIButton.h"
@@ -541,8 +540,7 @@ void CPageTextToAudio::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   if (msg->funcType == FFMPEG_FUNC_WORD_PARSE) {
     if (!msg->isSuccess) {
       // The editor keeps the user's text.
-      TtsNotices::Toast(ToastWindow(), WithFailureReason(L"解析word文档失败!",
-                                                         Utf8ToWide(TaskFailureReason(*msg))));
+      TtsNotices::Toast(ToastWindow(), TaskFailureText(L"解析word文档失败!", *msg));
       return;
     }
     _controller.ApplyImportedText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
@@ -557,7 +555,7 @@ void CPageTextToAudio::OnPreviewResult(const FFMpegFuncMsg& msg) {
   const int pageIndex = JsonGetInt(extra, "pageIndex", 0);
   if (!msg.isSuccess) {
     TtsNotices::Toast(ToastWindow(),
-                      WithFailureReason(L"文字生成语音失败！", Utf8ToWide(TaskFailureReason(msg))));
+                      TaskFailureText(L"文字生成语音失败！", msg));
     if (pageIndex != 0) {
       ReportFileVoiceTestFail();
     } else {

@@ -2,7 +2,6 @@
 
 #include "Task/FFMpegFuncMsg.h"
 #include "base/Encoding.h"
-#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/ShellDialogs.h"
 #include "duilib/UIControl.h"
@@ -216,8 +215,7 @@ void CTextToAudioWnd::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
   if (msg->funcType == FFMPEG_FUNC_WORD_PARSE) {
     // The failure is shown here: the main window lies behind this modal window.
     if (!msg->isSuccess) {
-      TtsNotices::Toast(
-          GetHWND(), WithFailureReason(L"导入word文档失败!", Utf8ToWide(TaskFailureReason(*msg))));
+      TtsNotices::Toast(GetHWND(), TaskFailureText(L"导入word文档失败!", *msg));
       return;
     }
     _controller.ApplyImportedText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
@@ -231,8 +229,7 @@ void CTextToAudioWnd::OnSpeechResult(const FFMpegFuncMsg& msg) {
   ParseJson(msg.tag2, extra);
   const int mode = extra.isObject() ? JsonGetInt(extra, "trylistenmode", 0) : 0;
   if (!msg.isSuccess) {
-    TtsNotices::Toast(GetHWND(),
-                      WithFailureReason(L"文字生成语音失败！", Utf8ToWide(TaskFailureReason(msg))));
+    TtsNotices::Toast(GetHWND(), TaskFailureText(L"文字生成语音失败！", msg));
     return;
   }
   const std::string file = JsonGetString(msg.result, "file", "");

@@ -2,34 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Unicode.h"
+#include "support/SmallMount.h"
+
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
-
-// FFmpeg's own last lines for the failures a user can mend, as Debian's FFmpeg prints them.
-TEST(FailureReasonTest, FFmpegsWordsNameTheCause) {
-  const struct {
-    const char* output;
-    FailureCause cause;
-  } cases[] = {
-      {"[mp3 @ 0x55] Error writing trailer of /m/a.mp3: No space left on device\n",
-       FailureCause::kDiskFull},
-      {"av_interleaved_write_frame(): Disk quota exceeded\n", FailureCause::kDiskFull},
-      {"[out#0/mp3 @ 0x5] Error opening output /m/a.mp3: Read-only file system\n",
-       FailureCause::kNoWritePermission},
-      {"/home/u/out/a.mp3: Permission denied\n", FailureCause::kNoWritePermission},
-      {"Output file #0 does not contain any stream\n", FailureCause::kNoSoundTrack},
-      {"[out#0/mp3 @ 0x5] Output file does not contain any stream\n", FailureCause::kNoSoundTrack},
-      {"/tmp/噪声.wav: Invalid data found when processing input\n", FailureCause::kNotAudio},
-      {"Conversion failed!\n", FailureCause::kNone},
-      {"", FailureCause::kNone},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FailureCauseOfFFmpegOutput(c.output), c.cause) << c.output;
-  }
-}
 
 TEST(FailureReasonTest, WriteErrorsAndTheirTexts) {
   EXPECT_EQ(FailureReasonText(FailureCauseOfErrno(ENOSPC)), L"磁盘空间不足");
@@ -56,15 +37,48 @@ TEST(FailureReasonTest, TheFixedTextStaysAndTheReasonFollowsIt) {
   for (const auto& c : cases) EXPECT_EQ(WithFailureReason(c.fixed, c.reason), c.shown);
 }
 
-TEST(FailureReasonTest, ANoteBelongsToItsThread) {
-  ClearFailureCause();
-  NoteFailureCause(FailureCause::kDiskFull);
-  FailureCause seen = FailureCause::kDiskFull;
-  std::thread([&seen] { seen = NotedFailureCause(); }).join();
-  EXPECT_EQ(seen, FailureCause::kNone);
-  EXPECT_EQ(NotedFailureCause(), FailureCause::kDiskFull);
-  ClearFailureCause();
-  EXPECT_EQ(NotedFailureCause(), FailureCause::kNone);
+// What the user reads in the row for a service's refusal: the code explained first, the
+// service's words next, the code last for support.
+TEST(FailureReasonTest, AServicesCodeIsToldInChineseFirst) {
+  const struct {
+    const char* message;
+    const char* shown;
+  } cases[] = {
+      {"UNSUPPORTED_LANGUAGE: 本地服务只能识别英语语音和它自己合成的语音",
+       "不支持这种语言：本地服务只能识别英语语音和它自己合成的语音（UNSUPPORTED_LANGUAGE）"},
+      {"AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音",
+       "音频太长：本地服务每次最多识别120秒的英语语音（AUDIO_TOO_LONG）"},
+      {"UNSUPPORTED_LANGUAGE", "不支持这种语言（UNSUPPORTED_LANGUAGE）"},
+      {"TIMEOUT：处理超时", "服务未能按时处理完：处理超时（TIMEOUT）"},
+      // A code the client does not know: its words come first.
+      {"QUOTA_EXCEEDED: 今日额度已用完", "今日额度已用完（QUOTA_EXCEEDED）"},
+      {"QUOTA_EXCEEDED", "QUOTA_EXCEEDED"},
+      // Sentences stay as the service wrote them.
+      {"文本过长，请分段合成", "文本过长，请分段合成"},
+      {"OK, but the image format is wrong", "OK, but the image format is wrong"},
+      {"Open api qps request limit reached", "Open api qps request limit reached"},
+      {"MP3 文件无法解码", "MP3 文件无法解码"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ServiceMessageReason(c.message), c.shown) << c.message;
+}
+
+// The folder a file would go into: made when missing, else asked whether it may be written.
+TEST(FailureReasonTest, AFolderThatCannotBeMadeOrWrittenSaysWhy) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  const std::string root = disk.Folder().str();
+  const std::wstring wide = platform::Utf8ToWideString(root);
+  EXPECT_EQ(FolderWriteCause(wide + L"/新/子/a.mp3"), FailureCause::kNone);
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/新/子"));
+  // A file standing where a folder must go names nothing the user could mend by freeing room
+  // or asking for rights.
+  std::ofstream(root + "/file") << "x";
+  EXPECT_EQ(FolderWriteCause(wide + L"/file/a.mp3"), FailureCause::kNone);
+  ASSERT_TRUE(disk.MakeReadOnly());
+  EXPECT_EQ(FolderWriteCause(wide + L"/新/a.mp3"), FailureCause::kNoWritePermission);
+  EXPECT_EQ(FolderWriteCause(wide + L"/视频转音频/a.mp3"), FailureCause::kNoWritePermission);
+  EXPECT_FALSE(std::filesystem::exists(root + "/视频转音频"));
 }
 
 }  // namespace

@@ -247,12 +247,12 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
                              [&](const UiControl& c) { return c.text == typed; }));
 
   // The video's own sound is a tone, which the service cannot hear as speech: the failure
-  // comes with the service's reason.
+  // comes with the service's reason, its code told in Chinese first.
   ASSERT_TRUE(ClickControl(kMain, "btn_reg_video_subtitle"));
   const auto refused = WaitForWindow(
       "the recognition's failure with its reason",
       [](const UiWindow& w) {
-        return !w.WithText("原声字幕识别失败：UNSUPPORTED_LANGUAGE").empty();
+        return !w.WithText("原声字幕识别失败：不支持这种语言").empty();
       },
       90s);
   ASSERT_TRUE(refused);

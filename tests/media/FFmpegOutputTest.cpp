@@ -7,6 +7,42 @@
 
 namespace {
 
+// FFmpeg's own last lines for the failures a user can mend, as Debian's FFmpeg prints them.
+TEST(FFmpegOutputFailureCause, FFmpegsWordsNameTheCause) {
+  const struct {
+    const char* output;
+    FailureCause cause;
+  } cases[] = {
+      {"[mp3 @ 0x55] Error writing trailer of /m/a.mp3: No space left on device\n",
+       FailureCause::kDiskFull},
+      {"av_interleaved_write_frame(): Disk quota exceeded\n", FailureCause::kDiskFull},
+      {"[out#0/mp3 @ 0x5] Error opening output /m/a.mp3: Read-only file system\n",
+       FailureCause::kNoWritePermission},
+      {"/home/u/out/a.mp3: Permission denied\n", FailureCause::kNoWritePermission},
+      {"Output file #0 does not contain any stream\n", FailureCause::kNoSoundTrack},
+      {"[out#0/mp3 @ 0x5] Output file does not contain any stream\n", FailureCause::kNoSoundTrack},
+      {"/tmp/噪声.wav: Invalid data found when processing input\n", FailureCause::kNotAudio},
+      {"Conversion failed!\n", FailureCause::kNone},
+      {"", FailureCause::kNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FFmpegOutputFailureCause(c.output), c.cause) << c.output;
+  }
+}
+
+// A folder on the output's way is missing; the same words about an input are another matter.
+TEST(FFmpegOutputFailureCause, NoSuchFileIsFoundForTheOutputNamed) {
+  const std::string output = "/m/只读/视频转音频/.qvpart12.mp3";
+  EXPECT_TRUE(FFmpegOutputFindsNoSuchFile(
+      "  Stream #0:0: Audio: pcm_s16le\n" + output + ": No such file or directory\n", output));
+  EXPECT_TRUE(FFmpegOutputFindsNoSuchFile(
+      "[out#0 @ 0x5] Error opening output " + output + ": No such file or directory\n", output));
+  EXPECT_FALSE(FFmpegOutputFindsNoSuchFile("/m/in.mp4: No such file or directory\n", output));
+  EXPECT_FALSE(FFmpegOutputFindsNoSuchFile(output + ": Read-only file system\n", output));
+  EXPECT_FALSE(FFmpegOutputFindsNoSuchFile("", output));
+  EXPECT_FALSE(FFmpegOutputFindsNoSuchFile("a: No such file or directory", ""));
+}
+
 TEST(FFmpegTimeToSeconds, ReadsHoursMinutesSecondsAndDropsTheFraction) {
   const struct {
     const char* text;

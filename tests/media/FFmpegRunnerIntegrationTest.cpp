@@ -3,10 +3,12 @@
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
 #include "base/JsonHelper.h"
+#include "media/FFmpegPaths.h"
 #include "media/FakeFFmpeg.h"
 #include "mediafile/TestMedia.h"
 #include "net/NetTestSupport.h"
 #include "platform/Unicode.h"
+#include "support/SmallMount.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,75 @@ TEST(FFmpegRunner, CancelMidRunStopsFFmpegAndSaysSo) {
   EXPECT_FALSE(RunFFmpeg(&context, error, task, {}, true));
   EXPECT_EQ(error, L"任务被取消!");
   EXPECT_FALSE(unused.Ran());
+}
+
+// Each run hands back what its own output says; a run after a failed one borrows nothing.
+TEST(FFmpegRunner, EachFailedRunCarriesWhatItsOwnOutputSays) {
+  const struct {
+    const char* output;
+    int exitCode;
+    bool ok;
+    FailureCause cause;
+  } cases[] = {
+      // Exit code 0, yet the end of the file was never written.
+      {"[mp3 @ 0x5] Error writing trailer of /o/a.mp3: No space left on device\n", 0, false,
+       FailureCause::kDiskFull},
+      {"/o/a.mp3: Read-only file system\n", 1, false, FailureCause::kNoWritePermission},
+      {"Conversion failed!\n", 1, false, FailureCause::kNone},
+      {"", 0, true, FailureCause::kNone},
+  };
+  for (const auto& c : cases) {
+    FakeFFmpeg fake({c.output, "", c.exitCode});
+    TaskRun run(4, fake.Folder());
+    std::wstring error;
+    const StepResult result = RunFFmpeg(nullptr, error, *run.task, {L"-i", L"/in.mp4"}, false);
+    EXPECT_EQ(result.ok, c.ok) << c.output;
+    EXPECT_EQ(result.cause, c.cause) << c.output;
+  }
+}
+
+// FFmpeg cannot make a missing folder for its output and says only "No such file or
+// directory"; the folder that cannot be made is the cause.
+TEST(FFmpegRunner, AnOutputFolderThatCannotBeMadeIsTheCause) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  ASSERT_TRUE(disk.MakeReadOnly());
+  testing_support::TempFolder plugIn;
+  std::filesystem::create_symlink("/usr/bin/ffmpeg", plugIn.path() / "ffmpeg");
+  TaskRun run(6, plugIn.wstr() + L"/");
+  std::wstring error;
+  const StepResult result =
+      RunFFmpeg(nullptr, error, *run.task,
+                {L"-y", L"-f", L"lavfi", L"-i", L"sine=duration=0.2", L"-vn",
+                 disk.Folder().Wide("视频转音频/a.mp3")},
+                false);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.cause, FailureCause::kNoWritePermission);
+  // A missing input says the same words about a file the job only reads.
+  testing_support::TempFolder out;
+  const StepResult noInput = RunFFmpeg(
+      nullptr, error, *run.task, {L"-y", L"-i", out.Wide("无/in.mp4"), out.Wide("a.mp3")}, false);
+  EXPECT_FALSE(noInput);
+  EXPECT_EQ(noInput.cause, FailureCause::kNone);
+}
+
+// FFmpeg wrote its staging file, then the folder became read-only: the rename says why.
+TEST(FFmpegRunner, AFailedRenameOfTheStagingFileSaysWhy) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  {
+    OutputStaging nothing(disk.Folder().Wide("空.mp3"));
+    const StepResult committed = CommitStaging(nothing);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(committed.cause, FailureCause::kNone);
+  }
+  OutputStaging staging(disk.Folder().Wide("a.mp3"));
+  testing_support::WriteBytes(platform::WideToUtf8String(staging.Path()), "audio");
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const StepResult committed = CommitStaging(staging);
+  EXPECT_FALSE(committed);
+  EXPECT_EQ(committed.cause, FailureCause::kNoWritePermission);
+  EXPECT_FALSE(std::filesystem::exists(disk.Folder().Utf8("a.mp3")));
 }
 
 TEST(FFmpegRunner, LogsTheArgumentsOnlyWhenTheSettingAsksForIt) {

@@ -194,6 +194,11 @@ TEST_F(ProcessingWork, VideoToAudioFailuresSayWhy) {
   const Outcome readOnly = RunJob(6, params, _plugIn);
   EXPECT_FALSE(readOnly.Final().isSuccess);
   EXPECT_EQ(readOnly.Final().result["reason"].asString(), "没有写入输出文件夹的权限");
+  // The page's own sub-folder, not made yet when the folder became read-only.
+  params["output"] = disk.Folder().Utf8("视频转音频/只读.mp3");
+  const Outcome noSubFolder = RunJob(6, params, _plugIn);
+  EXPECT_FALSE(noSubFolder.Final().isSuccess);
+  EXPECT_EQ(noSubFolder.Final().result["reason"].asString(), "没有写入输出文件夹的权限");
 }
 
 TEST_F(ProcessingWork, AnOutputThatIsOneOfTheInputsIsRefusedAndKept) {

@@ -101,24 +101,70 @@ TEST_F(SpeechFailureReasonTest, EachFailureOfSpeechAndRecognitionSaysWhy) {
   }
 }
 
+// Both speech roads: the one that downloads the finished audio and the one that is sent it in
+// the answer (SSML).
 TEST_F(SpeechFailureReasonTest, SpeechIntoAFullOrReadOnlyFolderSaysSo) {
-  testing_support::SmallMount disk(64 * 1024);
-  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
-  FakeCloudServices::JobPlan plan;
-  plan.audio = std::string(256 * 1024, 'a');
-  cloud.SetNextJobPlan(plan);
-  const Outcome full = Run(26, Speech(disk.Folder().Utf8("满.mp3")));
-  EXPECT_FALSE(full.Final().isSuccess);
-  EXPECT_EQ(Reason(full), "磁盘空间不足") << full.Final().msg;
-  EXPECT_FALSE(std::filesystem::exists(disk.Folder().Utf8("满.mp3")));
+  for (const int anchorType : {0, 1}) {
+    SCOPED_TRACE(anchorType);
+    const std::string audio(256 * 1024, 'a');
+    {
+      testing_support::SmallMount disk(64 * 1024);
+      if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+      FakeCloudServices::JobPlan plan;
+      plan.audio = audio;
+      cloud.SetNextJobPlan(plan);
+      cloud.SetSsmlAudio(audio);
+      Json::Value params = Speech(disk.Folder().Utf8("满.mp3"));
+      params["anchorType"] = anchorType;
+      const Outcome full = Run(26, params);
+      EXPECT_FALSE(full.Final().isSuccess);
+      EXPECT_EQ(Reason(full), "磁盘空间不足") << full.Final().msg;
+      EXPECT_FALSE(std::filesystem::exists(disk.Folder().Utf8("满.mp3")));
+    }
+    for (const char* name : {"只读.mp3", "新文件夹/只读.mp3"}) {
+      SCOPED_TRACE(name);
+      testing_support::SmallMount disk(64 * 1024);
+      if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+      // Chosen while it could be written, then made read-only.
+      Json::Value params = Speech(disk.Folder().Utf8(name));
+      params["anchorType"] = anchorType;
+      ASSERT_TRUE(disk.MakeReadOnly());
+      cloud.SetNextJobPlan(FakeCloudServices::JobPlan{});
+      cloud.SetSsmlAudio(audio);
+      const Outcome readOnly = Run(26, params);
+      EXPECT_FALSE(readOnly.Final().isSuccess);
+      EXPECT_EQ(Reason(readOnly), "没有写入输出文件夹的权限") << readOnly.Final().msg;
+    }
+  }
+}
 
-  // Chosen while it could be written, then made read-only.
-  const Json::Value params = Speech(disk.Folder().Utf8("只读.mp3"));
-  ASSERT_TRUE(disk.MakeReadOnly());
-  cloud.SetNextJobPlan(FakeCloudServices::JobPlan{});
-  const Outcome readOnly = Run(26, params);
-  EXPECT_FALSE(readOnly.Final().isSuccess);
-  EXPECT_EQ(Reason(readOnly), "没有写入输出文件夹的权限") << readOnly.Final().msg;
+// The recognised text goes into the output's folder, and the audio taken from an audio file
+// into a folder beside it: neither can be made in a folder made read-only.
+TEST_F(SpeechFailureReasonTest, RecognitionIntoAReadOnlyFolderSaysSo) {
+  for (const int type : {21, 22}) {
+    for (const char* name : {"字幕.srt", "音频转文字/字幕.srt"}) {
+      SCOPED_TRACE(std::to_string(type) + " " + name);
+      testing_support::SmallMount disk(64 * 1024);
+      if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+      Json::Value params = Recognition(type == 21 ? testmedia::Media().videoWithAudio : testmedia::Media().wav);
+      params["output"] = disk.Folder().Utf8(name);
+      ASSERT_TRUE(disk.MakeReadOnly());
+      const Outcome outcome = Run(type, params);
+      EXPECT_FALSE(outcome.Final().isSuccess);
+      EXPECT_EQ(Reason(outcome), "没有写入输出文件夹的权限") << outcome.Final().msg;
+    }
+  }
+}
+
+// A refusal that leads with the service's code is told in Chinese first.
+TEST_F(SpeechFailureReasonTest, AServicesCodeIsToldFirstInChinese) {
+  Json::Value refusal;
+  refusal["status"] = 40000001;
+  refusal["message"] = "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音";
+  cloud.SetRecognizerAnswer(refusal);
+  const Outcome outcome = Run(22, Recognition(testmedia::Media().wav));
+  EXPECT_FALSE(outcome.Final().isSuccess);
+  EXPECT_EQ(Reason(outcome), "音频太长：本地服务每次最多识别120秒的英语语音（AUDIO_TOO_LONG）");
 }
 
 }  // namespace

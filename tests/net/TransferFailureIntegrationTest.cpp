@@ -1,5 +1,5 @@
-// What a finished request leaves noted for the user on its thread: the kind of failure, or
-// nothing once a request succeeded.
+// What a finished request hands back for the user: the kind of failure, or nothing once the
+// same request object is answered.
 #include <functional>
 #include <memory>
 
@@ -18,7 +18,7 @@ using standin::Reply;
 
 class TransferFailureTest : public net_test::HttpTest {};
 
-TEST_F(TransferFailureTest, EachWayARequestFailsIsNotedAndASuccessClearsIt) {
+TEST_F(TransferFailureTest, EachWayARequestFailsIsToldAndASuccessTellsNone) {
   const struct {
     const char* name;
     std::function<Reply(const RecordedRequest&)> handler;  // none: nothing listens
@@ -33,8 +33,6 @@ TEST_F(TransferFailureTest, EachWayARequestFailsIsNotedAndASuccessClearsIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // An earlier failure on the thread must not outlive a later answer.
-    NoteFailureCause(FailureCause::kDiskFull);
     std::unique_ptr<LoopbackServer> server;
     std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
@@ -49,10 +47,11 @@ TEST_F(TransferFailureTest, EachWayARequestFailsIsNotedAndASuccessClearsIt) {
     request.method = "post";
     request.timeout = 1;
     request.SetRequestOptions();
+    // An earlier failure of the object must not outlive a later answer.
+    request.failureCause = FailureCause::kDiskFull;
     request.DoRequest();
-    EXPECT_EQ(NotedFailureCause(), c.cause);
+    EXPECT_EQ(request.failureCause, c.cause);
   }
-  ClearFailureCause();
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
          reply.body = "{not json";
          c.Override(kOcrPath, reply);
        },
-       L"图片识别失败! 解析文件key失败！"},
+       L"图片识别失败! 服务的应答有误"},
       {"no text", [](auto& c) { c.SetOcrLines({}); }, kNoTextInImage},
       {"blank text",
        [](auto& c) {
