@@ -34,6 +34,11 @@ struct ITimeAxisCallback {
     (void)kind, (void)id, (void)ctx1, (void)ctx2, (void)ctxN;
     return -1;
   }
+  // Any change of the subtitles: added, removed, cleared, retyped or moved with their clip.
+  virtual int OnSubtitlesChanged(std::string& ctx1, std::string& ctx2, int ctxN) {
+    (void)ctx1, (void)ctx2, (void)ctxN;
+    return -1;
+  }
   virtual int OnZoomChanged(std::string& ctx1, std::string& ctx2, int ctxN) {
     (void)ctx1, (void)ctx2, (void)ctxN;
     return -1;

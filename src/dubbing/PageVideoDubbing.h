@@ -63,6 +63,8 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   void OnPlayerTimeChanged() override;
   void OnPlayerEndReached() override;
   void OnPlayerPaused() override;
+  void OnPlayerPlaying() override;
+  void OpenPreview(const ToolFileInfoPtr& record) override;
   bool OnVolumeChanged() override;
   bool OnProgressChanged() override;
 
@@ -78,6 +80,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   int OnElementChanged(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
                        int ctxN) override;
   int OnZoomChanged(std::string& ctx1, std::string& ctx2, int ctxN) override;
+  int OnSubtitlesChanged(std::string& ctx1, std::string& ctx2, int ctxN) override;
   int OnElementEdit(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
                     int ctxN) override;
 
@@ -180,11 +183,11 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Preview
   void ApplyPreviewMuting(int64_t t);
   void ShowSubtitlesAt(int64_t t);
-  // The overlay again for the play head's time, after the subtitles changed under it.
-  void RefreshSubtitleOverlay();
   void SyncBgMusicPlayer(int64_t t);
   void SyncClipPlayers(int64_t t);
   void SetVideoVolume(int value, int source);
+  // The video's own sound at the chosen volume, at the loudness the export gives it.
+  void ApplyVideoVolume();
   bool IsVideoPlaying() const;
   int64_t VideoTime() const;
   void FollowVideoTime(int64_t v, bool checkDragging);

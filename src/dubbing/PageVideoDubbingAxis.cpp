@@ -73,10 +73,7 @@ int CPageVideoDubbing::OnElementAdded(int kind, const std::string& id, std::stri
     del->SetUserData(Utf8ToWide(id).c_str());
     del->OnNotify += MakeDelegate(this, &CPageVideoDubbing::OnDeleteSubtitleItem);
   }
-  if (!_layingSubtitles) {
-    SortSubtitleList();
-    RefreshSubtitleOverlay();
-  }
+  if (!_layingSubtitles) SortSubtitleList();
   return 0;
 }
 
@@ -124,7 +121,6 @@ int CPageVideoDubbing::OnElementRemoved(int kind, const std::string& id, std::st
     if (CControlUI* item = FindSubtitleItem(id)) {
       if (auto* list = Find<CContainerUI>(L"list_subtitle")) list->Remove(item);
     }
-    RefreshSubtitleOverlay();
   }
   return 0;
 }
@@ -138,7 +134,6 @@ int CPageVideoDubbing::OnElementsCleared(int kind, std::string&, std::string&, i
   } else if (kind == kSubtitleElement) {
     if (auto* list = Find<CContainerUI>(L"list_subtitle")) list->RemoveAll();
     ReleaseSubtitlePanel();
-    RefreshSubtitleOverlay();
   }
   return 0;
 }
@@ -216,10 +211,7 @@ bool CPageVideoDubbing::ElementExists(int kind, const std::string& id) const {
 
 int CPageVideoDubbing::OnElementChanged(int kind, const std::string&, std::string&, std::string&,
                                         int) {
-  if (kind == kSubtitleElement) {
-    SortSubtitleList();
-    RefreshSubtitleOverlay();
-  }
+  if (kind == kSubtitleElement) SortSubtitleList();
   return 0;
 }
 
@@ -340,7 +332,6 @@ void CPageVideoDubbing::SetSubtitleText(const std::string& id, const std::wstrin
   }
   if (!_timeAxis) return;
   _timeAxis->SetSubtitleText(id, text);
-  RefreshSubtitleOverlay();
 }
 
 bool CPageVideoDubbing::EditTextClip(const std::string& id) {

@@ -122,7 +122,6 @@ void CPageVideoDubbing::LaySubtitleLines(const std::string& text, const std::str
     _timeAxis->AddSubtitleElement(line.text, ownerId, line.begin, line.end);
   _layingSubtitles = false;
   SortSubtitleList();
-  RefreshSubtitleOverlay();
 }
 
 bool CPageVideoDubbing::StartRecognition(const std::string& id, const std::wstring& input,

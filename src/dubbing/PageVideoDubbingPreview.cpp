@@ -94,8 +94,10 @@ void CPageVideoDubbing::ShowSubtitlesAt(int64_t t) {
   _player->DrawClipWnd();
 }
 
-void CPageVideoDubbing::RefreshSubtitleOverlay() {
+int CPageVideoDubbing::OnSubtitlesChanged(std::string&, std::string&, int) {
+  // The overlay shows what the subtitles say at the play head, at once after any change.
   if (_timeAxis) ShowSubtitlesAt(_timeAxis->GetPlayPos());
+  return 0;
 }
 
 void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
@@ -157,9 +159,27 @@ void CPageVideoDubbing::SetVideoVolume(int value, int source) {
       edit->SetText(std::to_wstring(value).c_str());
       edit->SetSel(-1, -1);
     }
-  if (source == 1 || value == _volume) return;
   _volume = value;
-  if (GetPreviewPlayer()) GetPreviewPlayer()->SetVolume(value);
+  if (_player) _player->SetVolume(preview::VideoPlayerVolume(value));
+}
+
+void CPageVideoDubbing::ApplyVideoVolume() {
+  // The export reads the volume from this slider; the player's own volume control shows it too.
+  auto* chosen = Find<CSliderUI>(L"slider_video_vol");
+  SetVideoVolume(chosen ? chosen->GetValue() : 100, 3);
+}
+
+void CPageVideoDubbing::OpenPreview(const ToolFileInfoPtr& record) {
+  // The player opens (again, at the end too) at libvlc's own volume and the page base's 100.
+  CPageBody::OpenPreview(record);
+  ApplyVideoVolume();
+}
+
+void CPageVideoDubbing::OnPlayerPlaying() {
+  // The page base shows libvlc's volume, which is not the chosen one and reads 0 before the
+  // audio output exists.
+  CPageBody::OnPlayerPlaying();
+  ApplyVideoVolume();
 }
 
 void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
@@ -196,7 +216,7 @@ bool CPageVideoDubbing::OnProgressChanged() {
 }
 
 bool CPageVideoDubbing::OnVolumeChanged() {
-  CPageBody::OnVolumeChanged();
+  // The page base would hand the slider's value to libvlc as it is.
   if (_sliderVol) SetVideoVolume(_sliderVol->GetValue(), 1);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "dubbing/PreviewPlanner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -35,6 +36,13 @@ std::wstring SubtitleTextAt(int64_t t, const SubtitleElementMap& subtitles) {
   return text;
 }
 
+int AudioPlayerVolume(int setting) { return std::clamp(setting, 0, 100); }
+
+int VideoPlayerVolume(int setting) {
+  if (setting <= 0) return 0;
+  return static_cast<int>(std::lround(100.0 * std::cbrt(setting / 100.0)));
+}
+
 MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
                     int64_t currentMs, int musicVolume, bool videoPlaying) {
   MusicStep step;
@@ -50,7 +58,7 @@ MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurat
     }
   }
   step.setVolume = true;
-  step.volume = musicVolume / 2;
+  step.volume = AudioPlayerVolume(musicVolume);
   step.play = videoPlaying;
   return step;
 }
@@ -64,7 +72,7 @@ std::set<std::string> ActiveClips(int64_t t, const AudioElementMap& clips) {
 
 ClipStep PlanClip(int64_t t, const AudioElementData& clip, int64_t currentMs, bool videoPlaying) {
   ClipStep step;
-  step.volume = clip._volume / 2;
+  step.volume = AudioPlayerVolume(clip._volume);
   const int64_t expected = t - clip._begin;
   if (std::llabs(expected - currentMs) >= 2000) {
     step.seek = true;

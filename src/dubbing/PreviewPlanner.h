@@ -21,6 +21,15 @@ bool ShouldMute(int64_t t, const MufflingElementMap& muffling, const AudioElemen
 // begin followed by their end. Every covering subtitle shows: the export burns each of them too.
 std::wstring SubtitleTextAt(int64_t t, const SubtitleElementMap& subtitles);
 
+// The players' volumes that give a source the loudness the export gives it: the export
+// multiplies a source by its setting / 100 (50 is -6 dB).
+// The clip and music players take 0..100 as that share of the source's amplitude; their scale
+// ends at the source's own level, so a setting above 100 plays at 100.
+int AudioPlayerVolume(int setting);
+// libvlc's audio output turns its volume v into a gain of (v / 100)^3, so the video's player
+// gets 100 * cbrt(setting / 100) (50 becomes 79).
+int VideoPlayerVolume(int setting);
+
 struct MusicStep {
   bool play = false;  // false: pause
   bool seek = false;

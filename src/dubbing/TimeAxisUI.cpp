@@ -457,6 +457,7 @@ void CTimeAxisUI::OnModelAdded(int kind, const std::string& id) {
   COptionUI* c = CreateElementControl(kind, id);
   if (kind == kSubtitleElement) {
     if (_callback) _callback->OnElementAdded(kind, id, _ctx1, _ctx2, _ctxN);
+    SubtitlesChanged();
     return;
   }
   const Span span{c->GetFixedXY().cx, c->GetFixedXY().cx + c->GetFixedWidth()};
@@ -476,6 +477,7 @@ void CTimeAxisUI::OnModelUpdated(int kind, const std::string& id) {
   c->SetText(text.c_str());
   c->SetToolTip(text.c_str());
   PlaceElementControl(kind, c);
+  if (kind == kSubtitleElement) SubtitlesChanged();
 }
 
 void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
@@ -486,6 +488,7 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
   // The control may be the one whose handler runs now: the track deletes it once that is over.
   _tracks[kind]->Remove(c);
   if (_callback) _callback->OnElementRemoved(kind, id, _ctx1, _ctx2, _ctxN);
+  if (kind == kSubtitleElement) SubtitlesChanged();
 }
 
 void CTimeAxisUI::OnModelCleared(int kind) {
@@ -493,6 +496,11 @@ void CTimeAxisUI::OnModelCleared(int kind) {
   _controls[kind].clear();
   _tracks[kind]->RemoveAll();
   if (_callback) _callback->OnElementsCleared(kind, _ctx1, _ctx2, _ctxN);
+  if (kind == kSubtitleElement) SubtitlesChanged();
+}
+
+void CTimeAxisUI::SubtitlesChanged() {
+  if (_callback) _callback->OnSubtitlesChanged(_ctx1, _ctx2, _ctxN);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -600,6 +608,7 @@ void CTimeAxisUI::ReleaseElement(int kind, COptionUI* ctrl) {
     }
   }
   if (_callback) _callback->OnElementChanged(kSubtitleElement, "", _ctx1, _ctx2, _ctxN);
+  SubtitlesChanged();
 }
 
 bool CTimeAxisUI::Confirm(const wchar_t* text) {

@@ -100,6 +100,7 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void OnModelUpdated(int kind, const std::string& id) override;
   void OnModelRemoved(int kind, const std::string& id) override;
   void OnModelCleared(int kind) override;
+  void SubtitlesChanged();
 
   bool OnAxisNotify(void* param);
   bool OnPlayHeadEvent(void* param);

@@ -5,6 +5,7 @@
 #include "platform/Unicode.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -99,19 +100,45 @@ std::wstring ResolveDubbingPath(const DubbingProject& project, const std::wstrin
   return FFmpegPathArg(root + path);
 }
 
-DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs& codecs,
-                                   const std::wstring& outputArg, const DubbingEnv& env) {
-  DubbingCommand cmd;
-  std::vector<std::wstring>& args = cmd.args;
-  std::wstring& graph = cmd.graph;
-  const std::wstring duration = Format(L"%.2f", static_cast<double>(p.fileDuration) / 1000.0);
+namespace {
 
-  args.push_back(L"-y");
+// Where each source comes in on FFmpeg's command line.
+struct DubbingInputs {
+  int music = -1;
+  int watermark = -1;
+  std::vector<std::pair<int, const DubbingClip*>> clips;
+};
+
+DubbingInputs AddInputs(const DubbingProject& p, const DubbingCodecs& codecs, const DubbingEnv& env,
+                        DubbingCommand& cmd) {
+  DubbingInputs in;
+  std::vector<std::wstring>& args = cmd.args;
   if (!codecs.decoder.empty()) args.insert(args.end(), {L"-c:v", codecs.decoder});
   args.insert(args.end(), {L"-i", FFmpegPathArg(p.videoPath)});
+  int next = 1;
+  if (!p.musicPath.empty() && env.fileExists(p.musicPath)) {
+    args.insert(args.end(), {L"-stream_loop", L"-1", L"-i", FFmpegPathArg(p.musicPath)});
+    in.music = next++;
+  }
+  if (p.hasWatermark && !p.watermarkPath.empty() && env.fileExists(p.watermarkPath)) {
+    args.insert(args.end(), {L"-i", FFmpegPathArg(p.watermarkPath)});
+    in.watermark = next++;
+  }
+  for (const DubbingClip& clip : p.clips) {
+    // A clip that starts after the video's end would only be cut away by the mix.
+    if (p.fileDuration > 0 && clip.begin >= p.fileDuration) {
+      cmd.skipped.push_back(L"clip past the video's end: " + clip.path);
+      continue;
+    }
+    args.insert(args.end(), {L"-i", ResolveDubbingPath(p, clip.path)});
+    in.clips.emplace_back(next++, &clip);
+  }
+  return in;
+}
 
-  // Source audio.
-  std::wstring source = L"[0:a]";
+// The video's own sound at its volume, silent in the muted ranges; a silent track where the
+// video has none.
+std::wstring SourceSound(const DubbingProject& p, const std::wstring& length, DubbingCommand& cmd) {
   std::vector<const DubbingRange*> ranges;
   for (const DubbingRange& range : p.muffling) {
     if (range.begin <= range.end) {
@@ -121,98 +148,115 @@ DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs&
     }
   }
   if (!p.haveAudio) {
-    AppendChain(graph, L"aevalsrc=0:duration=" + duration + L",volume=1[src]");
-    source = L"[src]";
-  } else if (!ranges.empty()) {
-    std::wstring chain = L"[0:a]";
-    if (p.videoVolume != 100) chain += Format(L"volume=%.1f,", p.videoVolume / 100.0);
-    chain += L"volume=enable='";
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-      if (i > 0) chain += L'+';
-      chain += Format(L"between(t,%.2f,", ranges[i]->begin / 1000.0) +
-               Format(L"%.2f)", ranges[i]->end / 1000.0);
-    }
-    chain += L"':volume=0[src]";
-    AppendChain(graph, chain);
-    source = L"[src]";
-  } else if (p.videoVolume != 100) {
-    AppendChain(graph, L"[0:a]" + Format(L"volume=%.1f", p.videoVolume / 100.0) + L"[src]");
-    source = L"[src]";
+    AppendChain(cmd.graph, L"aevalsrc=0:duration=" + length + L"[src]");
+    return L"[src]";
   }
+  std::wstring filters;
+  if (p.videoVolume != 100) filters = Format(L"volume=%.1f", p.videoVolume / 100.0);
+  if (!ranges.empty()) {
+    if (!filters.empty()) filters += L',';
+    filters += L"volume=enable='";
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+      if (i > 0) filters += L'+';
+      filters += Format(L"between(t,%.2f,", ranges[i]->begin / 1000.0) +
+                 Format(L"%.2f)", ranges[i]->end / 1000.0);
+    }
+    filters += L"':volume=0";
+  }
+  if (filters.empty()) return L"[0:a]";
+  AppendChain(cmd.graph, L"[0:a]" + filters + L"[src]");
+  return L"[src]";
+}
 
-  // Background music, looped without end; the mix ends with the source.
-  int next = 1;
-  int watermarkIndex = 1;
+// A silent track of the video's length, to stand first in a mix. FFmpeg's mix forgets what it
+// still holds of its first input once that input ends: a source first in the mix lost its
+// last seconds (all of it in a short video, whose sound is read before the other inputs'),
+// and a first clip its end. Silence loses nothing.
+std::wstring Span(const std::wstring& length, const std::wstring& label, DubbingCommand& cmd) {
+  AppendChain(cmd.graph, L"aevalsrc=0:duration=" + length + label);
+  return label;
+}
+
+// The spoken clips, each at its place and volume, summed and evened out; empty when none.
+// `span` is the silent first input for a mix of several, empty when the length is not known.
+std::wstring Speech(const DubbingInputs& in, const std::wstring& span, DubbingCommand& cmd) {
+  std::vector<std::wstring> chains;
+  for (const auto& [index, clip] : in.clips) {
+    std::wstring chain =
+        L"[" + std::to_wstring(index) + L"]adelay=" + Delays(clip->begin, clip->channels);
+    if (clip->volume != 100) chain += Format(L",volume=%.1f", clip->volume / 100.0);
+    chains.push_back(chain);
+  }
+  if (chains.empty()) return {};
+  if (chains.size() == 1) {
+    AppendChain(cmd.graph, chains.front() + L"," + kSpeechNormaliser + L"[speech]");
+    return L"[speech]";
+  }
+  std::wstring inputs = span;
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    const std::wstring label = L"[a" + std::to_wstring(i + 1) + L"]";
+    AppendChain(cmd.graph, chains[i] + label);
+    inputs += label;
+  }
+  const std::size_t count = chains.size() + (span.empty() ? 0 : 1);
+  AppendChain(cmd.graph, inputs + L"amix=inputs=" + std::to_wstring(count) +
+                             L":duration=longest:normalize=0," + kSpeechNormaliser + L"[speech]");
+  return L"[speech]";
+}
+
+// The export's sound: the sources added as they are, so the video's sound and the music keep
+// their chosen levels in the pauses as under the speech (only the speech is evened out, and
+// only peaks the sum would clip are held down). It lasts exactly as long as the video: every
+// source is finite, the mix waits for the last of them, and the sum is then filled with
+// silence or cut at the video's end. A mix that ended with its first input dropped what it
+// still held of that input when the input ended first (seconds, with delayed sources).
+std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const DubbingEnv& env,
+                      DubbingCommand& cmd) {
+  const bool knownLength = p.fileDuration > 0;
+  const std::wstring length = Format(L"%.3f", static_cast<double>(p.fileDuration) / 1000.0);
+  const std::wstring source = SourceSound(p, length, cmd);
+
   std::wstring music;
-  if (!p.musicPath.empty() && env.fileExists(p.musicPath)) {
-    args.insert(args.end(), {L"-stream_loop", L"-1", L"-i", FFmpegPathArg(p.musicPath)});
-    next = 2;
-    watermarkIndex = 2;
-    std::wstring chain = L"[1]" + Format(L"volume=%.1f", p.musicVolume / 100.0);
+  if (in.music >= 0) {
+    std::wstring chain =
+        L"[" + std::to_wstring(in.music) + L"]" + Format(L"volume=%.1f", p.musicVolume / 100.0);
     if (p.musicDelay > 0) {
       chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000, env.audioChannels(p.musicPath));
     }
-    AppendChain(graph, chain + L"[bg]");
+    // The music loops without end: it stops at the video's end, or with the video's sound
+    // when the length is not known.
+    if (knownLength) chain += L",atrim=end=" + length;
+    AppendChain(cmd.graph, chain + L"[bg]");
     music = L"[bg]";
   }
+  const std::wstring speech =
+      Speech(in, knownLength && in.clips.size() > 1 ? Span(length, L"[speechspan]", cmd) : L"",
+             cmd);
 
-  bool overlay = p.addWatermark;
-  if (p.hasWatermark && !p.watermarkPath.empty() && env.fileExists(p.watermarkPath)) {
-    args.insert(args.end(), {L"-i", FFmpegPathArg(p.watermarkPath)});
-    ++next;
-  } else {
-    overlay = false;
-  }
-
-  std::vector<std::wstring> clipChains;
-  for (std::size_t i = 0; i < p.clips.size(); ++i) {
-    const DubbingClip& clip = p.clips[i];
-    // A clip that starts after the video's end would only be cut away by the mix.
-    if (p.fileDuration > 0 && clip.begin >= p.fileDuration) {
-      cmd.skipped.push_back(L"clip past the video's end: " + clip.path);
-      continue;
-    }
-    args.insert(args.end(), {L"-i", ResolveDubbingPath(p, clip.path)});
-    std::wstring chain =
-        L"[" + std::to_wstring(next) + L"]adelay=" + Delays(clip.begin, clip.channels);
-    if (clip.volume != 100) chain += Format(L",volume=%.1f", clip.volume / 100.0);
-    clipChains.push_back(chain);
-    ++next;
-  }
-
-  // The speech alone is evened out; the sources are then added as they are, so the video's
-  // sound and the music keep their chosen levels in the pauses as under the speech. Only
-  // peaks that the sum would clip are held down.
-  std::wstring speech;
-  if (clipChains.size() == 1) {
-    AppendChain(graph, clipChains.front() + L"," + kSpeechNormaliser + L"[speech]");
-    speech = L"[speech]";
-  } else if (!clipChains.empty()) {
-    std::wstring inputs;
-    for (std::size_t i = 0; i < clipChains.size(); ++i) {
-      const std::wstring label = L"[a" + std::to_wstring(i + 1) + L"]";
-      AppendChain(graph, clipChains[i] + label);
-      inputs += label;
-    }
-    AppendChain(graph, inputs + L"amix=inputs=" + std::to_wstring(clipChains.size()) +
-                           L":duration=longest:normalize=0," + kSpeechNormaliser + L"[speech]");
-    speech = L"[speech]";
-  }
-
-  std::wstring mixOut = source;
+  std::wstring chain = source;
   if (!music.empty() || !speech.empty()) {
-    const int inputs = 1 + (music.empty() ? 0 : 1) + (speech.empty() ? 0 : 1);
-    AppendChain(graph, source + music + speech + L"amix=inputs=" + std::to_wstring(inputs) +
-                           L":duration=first:normalize=0," + kPeakLimiter + L"[mixout]");
-    mixOut = L"[mixout]";
-  } else if (mixOut == L"[0:a]") {
-    mixOut = L"0:a";
+    // The silent track of a video without sound is such a span already.
+    const bool span = knownLength && p.haveAudio;
+    if (span) chain = Span(length, L"[span]", cmd) + source;
+    const int inputs = 1 + (span ? 1 : 0) + (music.empty() ? 0 : 1) + (speech.empty() ? 0 : 1);
+    chain += music + speech + L"amix=inputs=" + std::to_wstring(inputs) +
+             (knownLength ? L":duration=longest" : L":duration=first") + L":normalize=0," +
+             kPeakLimiter;
   }
+  if (knownLength) {
+    if (chain.back() != L']') chain += L',';
+    chain += L"apad=whole_dur=" + length + L",atrim=end=" + length;
+  }
+  if (chain == source) return source == L"[0:a]" ? L"0:a" : source;
+  AppendChain(cmd.graph, chain + L"[mixout]");
+  return L"[mixout]";
+}
 
-  // Picture: scale, subtitles, watermark.
-  // The picture keeps its shape inside the chosen frame: fitted, the rest filled with black,
-  // square pixels. The subtitles are drawn on the fitted picture, before the filling, so they
-  // stand where the preview shows them and their glyphs keep their shape too.
+// The picture: fitted into the chosen frame with its shape kept, the rest filled with black,
+// square pixels; the subtitles drawn on the fitted picture, before the filling, so they stand
+// where the preview shows them and their glyphs keep their shape too; then the watermark.
+// Empty when the picture goes out as it came in.
+std::wstring PictureChain(const DubbingProject& p, const DubbingInputs& in, DubbingCommand& cmd) {
   std::vector<std::wstring> parts;
   std::wstring frame;
   const std::size_t x = p.size.find(L'x');
@@ -237,25 +281,35 @@ DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs&
     parts.push_back(filter);
   }
   if (!frame.empty()) parts.push_back(frame);
-  std::wstring videoOut;
-  if (!parts.empty() || overlay) {
-    std::wstring chain = L"[0:v]";
-    for (std::size_t i = 0; i < parts.size(); ++i) chain += (i > 0 ? L"," : L"") + parts[i];
-    if (overlay) {
-      if (!parts.empty()) chain += L"[temp],[temp]";
-      chain += L"[" + std::to_wstring(watermarkIndex) + L"]overlay=";
-      chain += p.watermarkX >= 0 ? L"x=" + std::to_wstring(p.watermarkX)
-                                 : L"x=main_w-overlay_w-" + std::to_wstring(-p.watermarkX);
-      chain += L":";
-      chain += p.watermarkY >= 0 ? L"y=" + std::to_wstring(p.watermarkY)
-                                 : L"y=main_h-overlay_h-" + std::to_wstring(-p.watermarkY);
-    }
-    AppendChain(graph, chain + L"[videoout]");
-    videoOut = L"[videoout]";
+  const bool overlay = p.addWatermark && in.watermark >= 0;
+  if (parts.empty() && !overlay) return {};
+  std::wstring chain = L"[0:v]";
+  for (std::size_t i = 0; i < parts.size(); ++i) chain += (i > 0 ? L"," : L"") + parts[i];
+  if (overlay) {
+    if (!parts.empty()) chain += L"[temp],[temp]";
+    chain += L"[" + std::to_wstring(in.watermark) + L"]overlay=";
+    chain += p.watermarkX >= 0 ? L"x=" + std::to_wstring(p.watermarkX)
+                               : L"x=main_w-overlay_w-" + std::to_wstring(-p.watermarkX);
+    chain += L":";
+    chain += p.watermarkY >= 0 ? L"y=" + std::to_wstring(p.watermarkY)
+                               : L"y=main_h-overlay_h-" + std::to_wstring(-p.watermarkY);
   }
+  AppendChain(cmd.graph, chain + L"[videoout]");
+  return L"[videoout]";
+}
 
-  if (!graph.empty()) args.insert(args.end(), {L"-filter_complex", graph});
-  args.insert(args.end(), {L"-map", videoOut.empty() ? L"0:v" : videoOut, L"-map", mixOut});
+}  // namespace
+
+DubbingCommand BuildDubbingCommand(const DubbingProject& p, const DubbingCodecs& codecs,
+                                   const std::wstring& outputArg, const DubbingEnv& env) {
+  DubbingCommand cmd;
+  cmd.args.push_back(L"-y");
+  const DubbingInputs inputs = AddInputs(p, codecs, env, cmd);
+  const std::wstring audioOut = AudioMix(p, inputs, env, cmd);
+  const std::wstring videoOut = PictureChain(p, inputs, cmd);
+  std::vector<std::wstring>& args = cmd.args;
+  if (!cmd.graph.empty()) args.insert(args.end(), {L"-filter_complex", cmd.graph});
+  args.insert(args.end(), {L"-map", videoOut.empty() ? L"0:v" : videoOut, L"-map", audioOut});
   if (!codecs.encoder.empty()) {
     args.insert(args.end(), {L"-c:v", codecs.encoder});
     if (!p.videoBitrate.empty()) args.insert(args.end(), {L"-b:v", p.videoBitrate});

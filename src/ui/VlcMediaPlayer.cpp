@@ -159,6 +159,7 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam >= kEventTimerBase) {
     if (m_pManager) m_pManager->KillTimer(this, static_cast<DuiLib::UINT>(event.wParam));
+    if (event.wParam - kEventTimerBase == libvlc_MediaPlayerPlaying) ApplyVolume();
     if (_eventCallback != nullptr) {
       _eventCallback(static_cast<int>(event.wParam - kEventTimerBase), _eventUser);
     }
@@ -171,6 +172,7 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
   } else if (_eventCallback != nullptr) {
+    if (type == libvlc_MediaPlayerPlaying) ApplyVolume();
     _eventCallback(type, _eventUser);
   }
 }
@@ -239,7 +241,9 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     _mediaKind = 0;
     return false;
   }
+  _volume = 100;
   _muted = false;
+  ApplyVolume();
   if (_displayWidth < 1) _displayWidth = _videoWidth;
   if (_videoWidth < 1) _videoWidth = _displayWidth;
   if (_displayHeight < 1) _displayHeight = _videoHeight;
@@ -286,27 +290,24 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
 }
 
 bool VlcMediaPlayer::SetVolume(int volume) {
-  if (_player == nullptr || static_cast<unsigned>(volume) > 500 || _mediaKind == 3) return false;
+  if (static_cast<unsigned>(volume) > 500) return false;
   _volume = volume;
-  if (_muted) return true;
-  return libvlc_audio_set_volume(_player, volume) == 0;
+  if (_player == nullptr || _mediaKind == 3) return false;
+  return ApplyVolume();
 }
 
 bool VlcMediaPlayer::SetMute(bool mute) {
-  if (mute) {
-    if (_muted) return true;
-    const int current = _player != nullptr ? libvlc_audio_get_volume(_player) : 0;
-    // Before the audio output exists libvlc answers -1: the volume set last stays the one
-    // to come back to.
-    if (current >= 0) _volume = current;
-    _muted = true;
-    if (_player == nullptr || _mediaKind == 3) return true;
-    return libvlc_audio_set_volume(_player, 0) == 0;
-  }
-  if (!_muted) return true;
-  _muted = false;
-  SetVolume(_volume);
-  return true;
+  if (mute == _muted) return true;
+  // The volume to come back to is the one set last, never libvlc's answer: before its audio
+  // output exists libvlc answers -1 or 0, and the sound would not come back.
+  _muted = mute;
+  return ApplyVolume();
+}
+
+bool VlcMediaPlayer::ApplyVolume() {
+  if (_player == nullptr || _mediaKind == 3) return true;
+  _appliedVolume = _muted ? 0 : _volume;
+  return libvlc_audio_set_volume(_player, _appliedVolume) == 0;
 }
 
 DuiLib::LRESULT VlcMediaPlayer::OnParentWndMsg(DuiLib::HWND /*hwnd*/, DuiLib::UINT msg,

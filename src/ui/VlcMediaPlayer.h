@@ -44,8 +44,13 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void Close();
   int64_t GetLength() const;
   bool SetTime(int64_t ms);
+  // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. It is
+  // given again each time libvlc starts playing: its audio output is made then, and a volume
+  // given before may not reach it (a sound server may bring back an earlier stream's).
   bool SetVolume(int volume);
   bool SetMute(bool mute);
+  // The volume last given to libvlc for the open media (0 while muted), -1 when none was.
+  int AppliedVolume() const { return _player != nullptr ? _appliedVolume : -1; }
   DuiLib::LRESULT OnParentWndMsg(DuiLib::HWND hwnd, DuiLib::UINT msg, DuiLib::WPARAM wParam,
                                  DuiLib::LPARAM lParam);
 
@@ -86,6 +91,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void OnSinkFrame();
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
+  bool ApplyVolume();
 
   bool _initialised = false;
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
@@ -102,6 +108,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   int _playMode = 0;
   int _volume = 100;
   bool _muted = false;
+  int _appliedVolume = -1;
   DuiLib::RECT _videoRect;
 
   uint64_t _framesPainted = 0;

@@ -64,12 +64,13 @@ Share ShareOf(const QRect& text, const QRect& picture) {
 
 class DubbingExportPictureTest : public DubbingPageTest {
  protected:
-  // A grey picture of that size with a red square in its upper half.
+  // A grey picture of that size with a red square in its upper half; ten frames are enough to
+  // grab one, and each export of a large frame costs its frames' encoding.
   std::string MakeSquareVideo(const std::string& size) {
     const std::string path = dir.Utf8("方块 " + size + ".mp4");
     EXPECT_TRUE(testmedia::RunFfmpeg(
         {"-y", "-f", "lavfi", "-i",
-         "color=c=0x606060:duration=2:rate=25:size=" + size +
+         "color=c=0x606060:duration=0.4:rate=25:size=" + size +
              ",drawbox=x=iw/2-ih/8:y=ih/8:w=ih/4:h=ih/4:color=red:t=fill",
          "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", path}));
     return path;
@@ -79,14 +80,14 @@ class DubbingExportPictureTest : public DubbingPageTest {
   void LoadWithSubtitle(const std::string& video, int fontSize) {
     LoadVideo(video);
     ASSERT_NE(page->GetVideoRecord(), nullptr);
-    Axis()->AddSubtitleElement(L"字幕 Size", "", 0, 2000);
+    Axis()->AddSubtitleElement(L"字幕 Size", "", 0, 400);
     auto* slider = window.Find<CSliderUI>(L"slider_font_size");
     ASSERT_NE(slider, nullptr);
     slider->SetValue(fontSize);
     window.pm.SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
   }
 
-  // The preview's overlay at 0.5 s: the subtitle's box in the picture the overlay paints over
+  // The preview's overlay at 0.2 s: the subtitle's box in the picture the overlay paints over
   // the video.
   Share PreviewShare() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
@@ -94,14 +95,14 @@ class DubbingExportPictureTest : public DubbingPageTest {
     // The editor laid out, as it is before anyone can play the video.
     window.pm.UpdateLayout();
     EXPECT_TRUE(duitest::RunUntil([&] { return player->GetWidth() > 0; }, 10000));
-    page->UpdatePlayTime(500, 2000);
+    page->UpdatePlayTime(200, 400);
     const QImage& overlay = player->ClipOverlay().Picture();
     const QRect text = Bounds(overlay, overlay.rect(), [](QRgb p) { return qAlpha(p) > 127; });
     EXPECT_FALSE(text.isEmpty()) << "no subtitle in the preview";
     return ShareOf(text, overlay.rect());
   }
 
-  // Exported at the resolution of that item of "combo_video_size", a frame grab at 1 s.
+  // Exported at the resolution of that item of "combo_video_size", a frame grab at 0.2 s.
   ExportedFrame Export(int sizeIndex) {
     ExportedFrame out;
     auto* combo = window.Find<CComboUI>(L"combo_video_size");
@@ -113,7 +114,7 @@ class DubbingExportPictureTest : public DubbingPageTest {
     const std::string output = host.pending.front().params["output"].asString();
     Deliver();
     const std::string grab = dir.Utf8("grab.png");
-    if (!testmedia::RunFfmpeg({"-y", "-ss", "1", "-i", output, "-frames:v", "1", grab})) return out;
+    if (!testmedia::RunFfmpeg({"-y", "-ss", "0.2", "-i", output, "-frames:v", "1", grab})) return out;
     out.image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
     out.sampleAspect = testing_support::CaptureOutput(
         "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",

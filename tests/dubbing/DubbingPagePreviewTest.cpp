@@ -4,10 +4,12 @@
 
 #include <vlc/vlc.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
 #include "DubbingPageFixture.h"
+#include "duilib/UIEvents.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "ui/VlcMediaPlayer.h"
@@ -121,6 +123,67 @@ TEST_F(DubbingPageTest, TheOverlayFollowsEditsDeletionsAndClearingAtOnce) {
     EXPECT_EQ(shown(), step.after) << step.what;
   }
   EXPECT_EQ(list->GetCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The export multiplies the video's sound by 原声音量 / 100; libvlc turns its volume v into a
+// gain of (v / 100)^3. The level in dB the player gives the video's sound, and the export's.
+double PlayerDb(int libvlcVolume) { return 60 * std::log10(libvlcVolume / 100.0); }
+double ExportDb(int setting) { return 20 * std::log10(setting / 100.0); }
+
+// The video's own sound plays at 原声音量 as the export will give it, whenever the player opens:
+// after loading, when it plays, when it opens again at the end, at the end of a muted range
+// there, and when it plays on; the player's own volume slider shows the same setting.
+TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpens) {
+  auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
+  auto* shown = window.Find<CSliderUI>(L"slider_vol");
+  auto* play = window.Find<COptionUI>(L"opt_play_video");
+  ASSERT_TRUE(chosen && shown && play);
+  chosen->SetValue(50);
+  window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  VlcMediaPlayer* player = page->GetVideoPlayer();
+  ASSERT_NE(player, nullptr);
+  const auto expectChosenLevel = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_GT(player->AppliedVolume(), 0) << "no sound";
+    EXPECT_NEAR(PlayerDb(player->AppliedVolume()), ExportDb(50), 0.3)
+        << "libvlc volume " << player->AppliedVolume();
+    EXPECT_EQ(shown->GetValue(), 50);
+    EXPECT_EQ(chosen->GetValue(), 50);
+  };
+  const auto paused = [&] {
+    return player->_player && !play->IsSelected() &&
+           libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+  };
+  // The preview opens playing and pauses itself on its first picture.
+  ASSERT_TRUE(duitest::RunUntil(paused, 30000));
+  expectChosenLevel("after loading");
+
+  // Played to its end, it opens again at its start.
+  Axis()->SetPlayPos(2200, true);
+  play->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000));
+  expectChosenLevel("playing");
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() == 0 && paused(); }, 30000));
+  expectChosenLevel("opened again at the end");
+
+  // A muted range up to the end: silent inside it, the chosen level after the player opens
+  // again, and when it plays on.
+  Axis()->AddMufflingElement(L"消声片段", 2000, 3000);
+  Axis()->SetPlayPos(2200, true);
+  EXPECT_EQ(player->AppliedVolume(), 0) << "inside the muted range";
+  play->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000));
+  EXPECT_EQ(player->AppliedVolume(), 0) << "playing inside the muted range";
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() == 0 && paused(); }, 30000));
+  expectChosenLevel("opened again after a muted end");
+  play->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 300; }, 30000));
+  expectChosenLevel("playing on");
 }
 
 }  // namespace

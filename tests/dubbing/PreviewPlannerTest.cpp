@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "dubbing/DubbingTestData.h"
+#include "mediafile/MediaUnits.h"
 
 using namespace dubbing_test;
 using namespace preview;
@@ -62,9 +65,6 @@ TEST(PreviewPlannerTest, MusicDelayLoopAndDrift) {
     if (c.seek) {
       EXPECT_EQ(step.seekTo, c.seekTo);
     }
-    if (step.setVolume) {
-      EXPECT_EQ(step.volume, 45);
-    }
   }
 }
 
@@ -74,7 +74,6 @@ TEST(PreviewPlannerTest, ClipsPlayAtTheirPlace) {
   EXPECT_EQ(ActiveClips(2700, clips), (std::set<std::string>{"a", "b"}));
   EXPECT_EQ(ActiveClips(4000, clips), (std::set<std::string>{"b"}));
   ClipStep s = PlanClip(2700, *clips["b"], 200, true);
-  EXPECT_EQ(s.volume, 40);
   EXPECT_FALSE(s.seek);
   EXPECT_TRUE(s.play);
   s = PlanClip(5000, *clips["a"], 1999, false);
@@ -82,6 +81,31 @@ TEST(PreviewPlannerTest, ClipsPlayAtTheirPlace) {
   EXPECT_EQ(s.seekTo, 4000);
   EXPECT_FALSE(s.play);
   EXPECT_FALSE(PlanClip(3000, *clips["a"], 1, true).seek);
+}
+
+// The export multiplies each source by its setting / 100; the preview's players give each
+// source that level: the clip and music players by their own scale (a level in hundredths of
+// a decibel), the video's libvlc player by its cubic one.
+TEST(PreviewPlannerTest, EveryPlayerGivesItsSourceTheExportsLevel) {
+  const auto exportDb = [](int setting) { return 20 * std::log10(setting / 100.0); };
+  const auto audioPlayerDb = [](int volume) {
+    return 20 * std::log10(qvmedia::LevelToAmplitude(qvmedia::VolumeToLevel(volume)));
+  };
+  const auto videoPlayerDb = [](int volume) { return 60 * std::log10(volume / 100.0); };
+  for (const int setting : {5, 10, 30, 50, 81, 100, 150, 200}) {
+    SCOPED_TRACE(setting);
+    AudioElementData clip = *Clip(1000, 3000, L"b.mp3", 1, setting);
+    const MusicStep music = PlanMusic(5000, L"0", 10000, 5000, setting, true);
+    ASSERT_TRUE(music.setVolume);
+    // Above 100 the audio players stop at the source's own level.
+    const double wanted = exportDb(std::min(setting, 100));
+    EXPECT_NEAR(audioPlayerDb(music.volume), wanted, 0.15) << "music";
+    EXPECT_NEAR(audioPlayerDb(PlanClip(2000, clip, 1000, true).volume), wanted, 0.15) << "clip";
+    // One step of libvlc's volume is 0.26 dB at 50.
+    EXPECT_NEAR(videoPlayerDb(VideoPlayerVolume(setting)), exportDb(setting), 0.3) << "video";
+  }
+  EXPECT_EQ(VideoPlayerVolume(0), 0);
+  EXPECT_EQ(AudioPlayerVolume(0), 0);
 }
 
 TEST(PreviewPlannerTest, SubtitleRectAndOpacity) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace journey {
 namespace {
@@ -48,6 +49,14 @@ std::vector<double> Loudness(const fs::path& file, double seconds) {
   std::vector<double> slices;
   for (double at = 0; at + 0.5 <= seconds; at += 0.5) slices.push_back(MeanVolume(file, at, 0.5));
   return slices;
+}
+
+// The length in seconds of the file's first stream of that kind ("a", "v"); 0 when none.
+double StreamSeconds(const fs::path& file, const std::string& kind) {
+  const std::string out =
+      Capture("/usr/bin/ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                                   "stream=duration", "-of", "csv=p=0", file.string()});
+  return std::atof(out.c_str());
 }
 
 std::string Describe(const std::vector<double>& slices) {
@@ -284,6 +293,8 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   EXPECT_EQ(facts.videoStreams, 1);
   EXPECT_EQ(facts.audioStreams, 1);
   EXPECT_NEAR(facts.seconds, kVideoSeconds, 0.5);
+  // The sound lasts as long as the picture.
+  EXPECT_NEAR(StreamSeconds(exported, "a"), StreamSeconds(exported, "v"), 0.05);
   const std::vector<double> loudness = Loudness(exported, facts.seconds);
   // Sound at the start (the clip and the tone), and somewhere after six seconds a muted
   // stretch, with the tone again around it.

@@ -30,8 +30,164 @@ std::wstring Joined(const std::vector<std::wstring>& args) {
   return line;
 }
 
+// A -filter_complex text read back as filters joined by their pads, so that tests ask what a
+// source goes through rather than how the text is spelled: another graph that does the same
+// passes.
+class FilterGraph {
+ public:
+  struct Filter {
+    std::vector<std::wstring> in, out;
+    std::wstring text;  // "name=options", as written
+  };
+
+  explicit FilterGraph(const std::wstring& graph) {
+    int links = 0;
+    for (const std::wstring& chain : Split(graph, L';')) {
+      Filter* previous = nullptr;
+      for (std::wstring part : Split(chain, L',')) {
+        Filter f;
+        while (!part.empty() && part.front() == L'[') {
+          const std::size_t close = part.find(L']');
+          f.in.push_back(part.substr(1, close - 1));
+          part.erase(0, close + 1);
+        }
+        while (!part.empty() && part.back() == L']' && !Escaped(part, part.size() - 1)) {
+          const std::size_t open = part.rfind(L'[');
+          f.out.insert(f.out.begin(), part.substr(open + 1, part.size() - open - 2));
+          part.erase(open);
+        }
+        f.text = part;
+        if (previous != nullptr && previous->out.empty()) {
+          previous->out.push_back(L"#" + std::to_wstring(++links));
+          f.in.insert(f.in.begin(), previous->out.back());
+        }
+        filters_.push_back(f);
+        previous = &filters_.back();
+      }
+    }
+  }
+
+  // The filters from the one that takes `from` (an input pad, or a source filter's name) to
+  // the one that gives `to`; empty when that way does not lead there.
+  std::vector<std::wstring> Path(const std::wstring& from, const std::wstring& to) const {
+    std::vector<std::wstring> path;
+    const Filter* f = nullptr;
+    for (const Filter& each : filters_)
+      if ((each.in.empty() && each.text.rfind(from + L"=", 0) == 0) ||
+          std::find(each.in.begin(), each.in.end(), from) != each.in.end()) {
+        f = &each;
+        break;
+      }
+    while (f != nullptr && path.size() <= filters_.size()) {
+      path.push_back(f->text);
+      if (std::find(f->out.begin(), f->out.end(), to) != f->out.end()) return path;
+      const Filter* next = nullptr;
+      for (const Filter& each : filters_)
+        if (!f->out.empty() && std::find(each.in.begin(), each.in.end(), f->out.front()) !=
+                                   each.in.end())
+          next = &each;
+      f = next;
+    }
+    return {};
+  }
+
+  // The filters of that name.
+  std::vector<const Filter*> Named(const std::wstring& name) const {
+    std::vector<const Filter*> found;
+    for (const Filter& f : filters_)
+      if (f.text == name || f.text.rfind(name + L"=", 0) == 0) found.push_back(&f);
+    return found;
+  }
+
+  // The filter that gives that pad.
+  const Filter* Giving(const std::wstring& pad) const {
+    for (const Filter& f : filters_)
+      if (std::find(f.out.begin(), f.out.end(), pad) != f.out.end()) return &f;
+    return nullptr;
+  }
+
+ private:
+  static bool Escaped(const std::wstring& text, std::size_t i) {
+    return i > 0 && text[i - 1] == L'\\';
+  }
+  // Splits at the separator outside quotes and escapes.
+  static std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    std::wstring current;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const wchar_t ch = text[i];
+      if (ch == L'\\' && i + 1 < text.size()) {
+        current += ch;
+        current += text[++i];
+        continue;
+      }
+      if (ch == L'\'') quoted = !quoted;
+      if (ch == separator && !quoted) {
+        parts.push_back(current);
+        current.clear();
+      } else {
+        current += ch;
+      }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+  }
+
+  std::vector<Filter> filters_;
+};
+
+// What FFmpeg is told to write: the picture's and the sound's pads, brackets removed.
+struct Maps {
+  std::wstring video, audio;
+};
+Maps MapsOf(const DubbingCommand& cmd) {
+  Maps maps;
+  for (std::size_t i = 0; i + 1 < cmd.args.size(); ++i) {
+    if (cmd.args[i] != L"-map") continue;
+    std::wstring pad = cmd.args[i + 1];
+    if (pad.front() == L'[') pad = pad.substr(1, pad.size() - 2);
+    (maps.video.empty() ? maps.video : maps.audio) = pad;
+  }
+  return maps;
+}
+
+// The input index of that file on the command line, -1 when it is not one.
+int InputIndex(const DubbingCommand& cmd, const std::wstring& file) {
+  int index = -1;
+  for (std::size_t i = 0; i + 1 < cmd.args.size(); ++i) {
+    if (cmd.args[i] != L"-i") continue;
+    ++index;
+    if (cmd.args[i + 1] == file) return index;
+  }
+  return -1;
+}
+
+// The wanted filters appear along the path in that order, others may stand between them.
+::testing::AssertionResult Along(const std::vector<std::wstring>& path,
+                                 const std::vector<std::wstring>& wanted) {
+  auto at = path.begin();
+  for (const std::wstring& w : wanted) {
+    at = std::find(at, path.end(), w);
+    if (at == path.end())
+      return ::testing::AssertionFailure()
+             << "no " << ::testing::PrintToString(w) << " along "
+             << ::testing::PrintToString(path);
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool AnyStartsWith(const std::vector<std::wstring>& path, const std::wstring& prefix) {
+  return std::any_of(path.begin(), path.end(),
+                     [&](const std::wstring& f) { return f.rfind(prefix, 0) == 0; });
+}
+
 }  // namespace
 
+// Every source reaches the written sound through its own volume, delay and muting, then one
+// mix that adds them as they are; the sound is filled and cut to the video's length; the
+// picture is fitted, given its subtitles, then framed.
 TEST(DubbingCommand, WorkedExampleGraphAndMaps) {
   const DubbingProject p = Project(R"({"fileduration":60000,"size":"720x480",
     "subtitlefile":"sub.ass","bg_music_file_path":"/m/music.mp3","bg_music_voice":10,
@@ -41,95 +197,151 @@ TEST(DubbingCommand, WorkedExampleGraphAndMaps) {
                {"audiopath":"/c/b.wav","begin":800,"channel":2}]},
     "output":"/o/out.mp4"})");
   const DubbingCommand cmd = BuildDubbingCommand(p, {}, L"/o/.out.mp4", Env());
-  EXPECT_EQ(cmd.graph,
-            L"[0:a]volume=0.8,volume=enable='between(t,2.00,3.50)':volume=0[src];"
-            L"[1]volume=0.1[bg];[2]adelay=500[a1];[3]adelay=800|800[a2];"
-            L"[a1][a2]amix=inputs=2:duration=longest:normalize=0,dynaudnorm=f=200:g=15[speech];"
-            L"[src][bg][speech]amix=inputs=3:duration=first:normalize=0,"
-            L"alimiter=limit=0.95:level=0:latency=1[mixout];"
-            L"[0:v]scale=720:480:force_original_aspect_ratio=decrease:force_divisible_by=2,"
-            L"ass=sub.ass,pad=720:480:(ow-iw)/2:(oh-ih)/2,setsar=1[videoout]");
-  EXPECT_EQ(Joined(cmd.args),
-            L"-y -i /v/in.mp4 -stream_loop -1 -i /m/music.mp3 -i /c/a.wav -i /c/b.wav "
-            L"-filter_complex " +
-                cmd.graph + L" -map [videoout] -map [mixout] /o/.out.mp4");
+  const FilterGraph graph(cmd.graph);
+  const Maps maps = MapsOf(cmd);
+  EXPECT_EQ(InputIndex(cmd, L"/v/in.mp4"), 0);
+  const int music = InputIndex(cmd, L"/m/music.mp3");
+  ASSERT_GT(music, 0);
+  EXPECT_NE(Joined(cmd.args).find(L"-stream_loop -1 -i /m/music.mp3"), std::wstring::npos);
+  const std::wstring mix = L"amix=inputs=4:duration=longest:normalize=0";
+  const std::wstring length[] = {L"apad=whole_dur=60.000", L"atrim=end=60.000"};
+  EXPECT_TRUE(Along(graph.Path(L"0:a", maps.audio),
+                    {L"volume=0.8", L"volume=enable='between(t,2.00,3.50)':volume=0", mix,
+                     length[0], length[1]}));
+  EXPECT_TRUE(Along(graph.Path(std::to_wstring(music), maps.audio),
+                    {L"volume=0.1", L"atrim=end=60.000", mix, length[0], length[1]}));
+  const std::wstring speech = L"dynaudnorm=f=200:g=15";
+  EXPECT_TRUE(Along(graph.Path(std::to_wstring(InputIndex(cmd, L"/c/a.wav")), maps.audio),
+                    {L"adelay=500", speech, mix}));
+  EXPECT_TRUE(Along(graph.Path(std::to_wstring(InputIndex(cmd, L"/c/b.wav")), maps.audio),
+                    {L"adelay=800|800", speech, mix}));
+  // A mix drops what it still holds of its first input when that input ends: every mix starts
+  // with silence of the video's length, never with a source.
+  ASSERT_EQ(graph.Named(L"amix").size(), 2u);
+  for (const FilterGraph::Filter* mixer : graph.Named(L"amix")) {
+    const FilterGraph::Filter* first = graph.Giving(mixer->in.front());
+    ASSERT_NE(first, nullptr) << mixer->text << " starts with an input file";
+    EXPECT_EQ(first->text, L"aevalsrc=0:duration=60.000") << mixer->text;
+  }
+  EXPECT_EQ(graph.Path(L"0:v", maps.video),
+            (std::vector<std::wstring>{
+                L"scale=720:480:force_original_aspect_ratio=decrease:force_divisible_by=2",
+                L"ass=sub.ass", L"pad=720:480:(ow-iw)/2:(oh-ih)/2", L"setsar=1"}));
+  EXPECT_NE(Joined(cmd.args).find(L"-filter_complex " + cmd.graph), std::wstring::npos);
+  EXPECT_EQ(cmd.args.back(), L"/o/.out.mp4");
 }
 
 TEST(DubbingCommand, GraphCases) {
+  // What one source goes through on its way to the written picture or sound.
+  struct Way {
+    std::wstring from;  // an input pad, or a source filter's name
+    bool toPicture;
+    std::vector<std::wstring> along;   // in this order, others may stand between
+    std::vector<std::wstring> absent;  // no filter beginning so
+  };
   struct Case {
     const char* name;
     std::string json;
-    std::wstring graph;
-    std::wstring maps;
+    std::vector<Way> ways;
+    bool pictureAsItCame = true;  // no picture filter at all
+    bool soundAsItCame = false;   // the video's sound mapped as it is, no filter
   };
   const std::string video = R"("video":{"videopath":"/v/in.mp4","haveaudio":true})";
+  const std::wstring speech = L"dynaudnorm=f=200:g=15";
   const Case cases[] = {
       {"silent source without audio",
        R"({"fileduration":6000,"input":{"video":{"videopath":"/v/in.mp4"}}})",
-       L"aevalsrc=0:duration=6.00,volume=1[src]", L"-map 0:v -map [src]"},
-      {"nothing to do", R"({"input":{)" + video + "}}", L"", L"-map 0:v -map 0:a"},
+       {{L"aevalsrc", false, {L"aevalsrc=0:duration=6.000", L"atrim=end=6.000"}}}},
+      {"nothing to do and no length known", R"({"input":{)" + video + "}}", {}, true, true},
+      {"the video's sound alone is held to the video's length",
+       R"({"fileduration":6000,"input":{)" + video + "}}",
+       {{L"0:a", false, {L"apad=whole_dur=6.000", L"atrim=end=6.000"}, {L"amix", L"volume"}}}},
       {"three muted ranges",
        R"({"input":{)" + video +
            R"(,"muffling":[{"begin":0,"end":1000},{"begin":2000,"end":2500},{"begin":4000,"end":4010}]}})",
-       L"[0:a]volume=enable='between(t,0.00,1.00)+between(t,2.00,2.50)+between(t,4.00,4.01)'"
-       L":volume=0[src]",
-       L"-map 0:v -map [src]"},
+       {{L"0:a",
+         false,
+         {L"volume=enable='between(t,0.00,1.00)+between(t,2.00,2.50)+between(t,4.00,4.01)'"
+          L":volume=0"}}}},
       {"a range ending before it begins mutes nothing",
-       R"({"input":{)" + video + R"(,"muffling":[{"begin":3000,"end":1000}]}})", L"",
-       L"-map 0:v -map 0:a"},
+       R"({"input":{)" + video + R"(,"muffling":[{"begin":3000,"end":1000}]}})", {}, true, true},
       {"delayed stereo music, delay given as text",
        R"({"fileduration":10000,"bg_music_file_path":"/m.mp3","bgm_play_delay":"3","input":{)" +
            video + "}}",
-       L"[1]volume=0.1,adelay=3000|3000[bg];[0:a][bg]amix=inputs=2:duration=first:normalize=0,"
-       L"alimiter=limit=0.95:level=0:latency=1[mixout]",
-       L"-map 0:v -map [mixout]"},
+       {{L"1", false, {L"volume=0.1", L"adelay=3000|3000", L"atrim=end=10.000",
+                      L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}},
+        {L"0:a", false, {L"amix=inputs=3:duration=longest:normalize=0",
+                        L"apad=whole_dur=10.000", L"atrim=end=10.000"}}}},
+      {"looped music without a known length ends with the video's sound",
+       R"({"bg_music_file_path":"/m.mp3","input":{)" + video + "}}",
+       {{L"1", false, {L"volume=0.1", L"amix=inputs=2:duration=first:normalize=0"}, {L"atrim"}},
+        {L"0:a", false, {L"amix=inputs=2:duration=first:normalize=0"}}}},
       {"missing music is skipped",
-       R"({"bg_music_file_path":"/missing.mp3","input":{)" + video + "}}", L"",
-       L"-map 0:v -map 0:a"},
+       R"({"bg_music_file_path":"/missing.mp3","input":{)" + video + "}}", {}, true, true},
       {"clip without a channel count delays every channel",
        R"({"fileduration":10000,"input":{)" + video +
            R"(,"audio":[{"audiopath":"/c.wav","begin":1200,"channel":0,"vol":50}]}})",
-       L"[1]adelay=1200:all=1,volume=0.5,dynaudnorm=f=200:g=15[speech];[0:a][speech]amix="
-       L"inputs=2:duration=first:normalize=0,alimiter=limit=0.95:level=0:latency=1[mixout]",
-       L"-map 0:v -map [mixout]"},
+       {{L"1", false, {L"adelay=1200:all=1", L"volume=0.5", speech,
+                      L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}}}},
       {"clip past the end is left out",
        R"({"fileduration":5000,"input":{)" + video +
            R"(,"audio":[{"audiopath":"/late.wav","begin":5000}]}})",
-       L"", L"-map 0:v -map 0:a"},
+       {{L"0:a", false, {L"atrim=end=5.000"}, {L"amix"}}}},
       {"watermark after the music, clips after it",
        R"({"bg_music_file_path":"/m.mp3","addwatermark":true,
           "watermark":{"watermarkpath":"/w.png","x":-20,"y":10},"input":{)" +
            video + R"(,"audio":[{"audiopath":"/c.wav","begin":0}]}})",
-       L"[1]volume=0.1[bg];[3]adelay=0,dynaudnorm=f=200:g=15[speech];[0:a][bg][speech]amix="
-       L"inputs=3:duration=first:normalize=0,alimiter=limit=0.95:level=0:latency=1[mixout];"
-       L"[0:v][2]overlay=x=main_w-overlay_w-20:y=10[videoout]",
-       L"-map [videoout] -map [mixout]"},
+       {{L"1", false, {L"volume=0.1", L"amix=inputs=3:duration=first:normalize=0"}},
+        {L"3", false, {L"adelay=0", speech, L"amix=inputs=3:duration=first:normalize=0"}},
+        {L"2", true, {L"overlay=x=main_w-overlay_w-20:y=10"}},
+        {L"0:v", true, {L"overlay=x=main_w-overlay_w-20:y=10"}}},
+       false},
       {"size, subtitles and watermark",
        R"({"size":"1280x720","subtitlefile":"s.ass","addwatermark":true,
           "watermark":{"watermarkpath":"/w.png","x":5,"y":-7},"input":{)" +
            video + "}}",
-       L"[0:v]scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2,ass=s.ass,"
-       L"pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1[temp],[temp][1]overlay=x=5:"
-       L"y=main_h-overlay_h-7[videoout]",
-       L"-map [videoout] -map 0:a"},
-      {"a size without x adds no empty chain", R"({"size":"720","input":{)" + video + "}}", L"",
-       L"-map 0:v -map 0:a"},
+       {{L"0:v",
+         true,
+         {L"scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2",
+          L"ass=s.ass", L"pad=1280:720:(ow-iw)/2:(oh-ih)/2", L"setsar=1",
+          L"overlay=x=5:y=main_h-overlay_h-7"}},
+        {L"1", true, {L"overlay=x=5:y=main_h-overlay_h-7"}}},
+       false,
+       true},
+      {"a size without x adds no empty chain", R"({"size":"720","input":{)" + video + "}}", {},
+       true, true},
       {"subtitle path with graph characters stays one value",
        R"({"rootdir":"/tmp/a,b;c","subtitlefile":"x'y:z[1].ass","input":{)" + video + "}}",
-       L"[0:v]ass=/tmp/a\\,b\\;c/x\\\\\\'y\\\\:z\\[1\\].ass[videoout]",
-       L"-map [videoout] -map 0:a"},
+       {{L"0:v", true, {L"ass=/tmp/a\\,b\\;c/x\\\\\\'y\\\\:z\\[1\\].ass"}}},
+       false,
+       true},
       {"downloaded fonts for this run only",
        R"({"subtitlefile":"/t/s.ass","fontsdir":"/store/Font:x/","input":{)" + video + "}}",
-       L"[0:v]ass=/t/s.ass:fontsdir=/store/Font\\\\:x/[videoout]", L"-map [videoout] -map 0:a"},
+       {{L"0:v", true, {L"ass=/t/s.ass:fontsdir=/store/Font\\\\:x/"}}},
+       false,
+       true},
       {"a relative fonts folder is ignored",
        R"({"subtitlefile":"/t/s.ass","fontsdir":"Font","input":{)" + video + "}}",
-       L"[0:v]ass=/t/s.ass[videoout]", L"-map [videoout] -map 0:a"},
+       {{L"0:v", true, {L"ass=/t/s.ass"}}},
+       false,
+       true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const DubbingCommand cmd = BuildDubbingCommand(Project(c.json), {}, L"/o.mp4", Env());
-    EXPECT_EQ(cmd.graph, c.graph) << c.name;
-    EXPECT_NE(Joined(cmd.args).find(c.maps + L" /o.mp4"), std::wstring::npos)
-        << c.name << ": " << Joined(cmd.args);
+    const FilterGraph graph(cmd.graph);
+    const Maps maps = MapsOf(cmd);
+    if (c.pictureAsItCame) EXPECT_EQ(maps.video, L"0:v");
+    if (c.soundAsItCame) EXPECT_EQ(maps.audio, L"0:a");
+    if (c.pictureAsItCame && c.soundAsItCame) EXPECT_EQ(cmd.graph, L"");
+    for (const Way& way : c.ways) {
+      const std::vector<std::wstring> path =
+          graph.Path(way.from, way.toPicture ? maps.video : maps.audio);
+      EXPECT_TRUE(Along(path, way.along)) << "from " << way.from << " in " << cmd.graph;
+      for (const std::wstring& absent : way.absent)
+        EXPECT_FALSE(AnyStartsWith(path, absent)) << absent << " along the way from " << way.from;
+    }
+    EXPECT_EQ(cmd.args.back(), L"/o.mp4");
   }
 }
 

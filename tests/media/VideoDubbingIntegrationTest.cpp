@@ -9,6 +9,7 @@
 #include "mediafile/TestMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/Unicode.h"
+#include "support/ProgramOutput.h"
 #include "support/SmallMount.h"
 #include "support/TempFolder.h"
 
@@ -437,4 +438,110 @@ TEST(VideoDubbingExport, AFullOrReadOnlyOutputFolderIsNamedAsTheReason) {
   const ExportOutcome readOnly = RunExport(params, plugIn);
   EXPECT_FALSE(readOnly.ok);
   EXPECT_EQ(readOnly.result["reason"].asString(), "没有写入输出文件夹的权限") << readOnly.msg;
+}
+
+namespace {
+
+// The length in seconds of the file's first stream of that type ("audio", "video"), -1 when
+// it has none.
+double StreamLength(const std::string& file, const char* type) {
+  const std::string out = testing_support::CaptureOutput(
+      "/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of",
+                           "csv=p=0", file});
+  std::smatch m;
+  const std::regex line(std::string(type) + ",([0-9.]+)");
+  return std::regex_search(out, m, line) ? std::atof(m[1].str().c_str()) : -1;
+}
+
+}  // namespace
+
+// The sound lasts as long as the picture, whatever the sources: the video's own sound or a
+// silent video, music looped and delayed (past the end too), clips inside and across the end,
+// muted ranges up to the end and every volume, to MP4 and MOV. A 2-s video is enough: the mix
+// that ended with the video's sound dropped what it still held of it, most of such a video.
+TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
+  PlugIn plugIn;
+  TempFolder folder;
+  const std::string video = folder.Utf8("video.mp4");
+  const std::string silent = folder.Utf8("silent.mp4");
+  const std::string clip = folder.Utf8("clip.wav");
+  const std::string music = folder.Utf8("music.wav");
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=2", "-f",
+       "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:v", "mpeg4",
+       "-c:a", "aac", "-shortest", video}));
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-i", video, "-an", "-c:v", "copy", silent}));
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1", clip}));
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "sine=frequency=500:duration=0.7", "-ac", "2", music}));
+  struct Case {
+    const char* name;
+    bool sound = true;            // the video has its own sound
+    int musicVolume = -1;         // no music when negative
+    const char* musicDelay = "0";
+    std::vector<int> clipBegins;  // ms
+    std::vector<std::pair<int, int>> muted;
+    int videoVolume = 100;
+    int clipVolume = 100;
+    const char* extension = ".mp4";
+  };
+  const Case cases[] = {
+      {"the video's sound alone"},
+      {"music", true, 100},
+      {"music delayed", true, 100, "1"},
+      {"music delayed past the end", true, 100, "3"},
+      {"a clip", true, -1, "0", {500}},
+      {"a clip across the end", true, -1, "0", {1700}},
+      {"two clips", true, -1, "0", {200, 900}},
+      {"muted to the end", true, -1, "0", {}, {{1000, 2000}}},
+      {"muted under a clip, delayed music", true, 100, "1", {800}, {{800, 1400}}},
+      {"muted under a clip, delayed music, to MOV", true, 100, "1", {800}, {{800, 1400}}, 100,
+       100, ".mov"},
+      {"every volume lowered", true, 30, "1", {500}, {{500, 1100}}, 50, 50},
+      {"a silent video", false},
+      {"a silent video with delayed music and a clip", false, 100, "1", {500}},
+      {"a silent video with a clip across the end, to MOV", false, -1, "0", {1700}, {}, 100, 100,
+       ".mov"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value params;
+    params["fileduration"] = 2000;
+    params["rootdir"] = folder.Utf8("");
+    params["output"] = folder.Utf8(std::string("out") + c.extension);
+    Json::Value& v = params["input"]["video"];
+    v["videopath"] = c.sound ? video : silent;
+    v["haveaudio"] = c.sound;
+    v["vol"] = c.videoVolume;
+    if (c.musicVolume >= 0) {
+      params["bg_music_file_path"] = music;
+      params["bg_music_voice"] = c.musicVolume;
+      params["bgm_play_delay"] = c.musicDelay;
+    }
+    for (const int begin : c.clipBegins) {
+      Json::Value item;
+      item["audiopath"] = clip;
+      item["begin"] = begin;
+      item["channel"] = 1;
+      item["vol"] = c.clipVolume;
+      params["input"]["audio"].append(item);
+    }
+    for (const auto& [begin, end] : c.muted) {
+      Json::Value range;
+      range["begin"] = begin;
+      range["end"] = end;
+      params["input"]["muffling"].append(range);
+    }
+    const ExportOutcome outcome = RunExport(params, plugIn);
+    ASSERT_TRUE(outcome.ok) << outcome.msg;
+    const std::string out = params["output"].asString();
+    const double picture = StreamLength(out, "video");
+    ASSERT_GT(picture, 1.9);
+    // One frame of coded sound either way.
+    EXPECT_NEAR(StreamLength(out, "audio"), picture, 0.05);
+    // The video's sound still plays in its last stretch where nothing mutes it.
+    if (c.sound && (c.muted.empty() || c.muted.back().second < 1700))
+      EXPECT_GT(BandLevel(out, 1.75, 0.2, 1000), -45) << "the video's sound at its end";
+  }
 }

@@ -208,10 +208,25 @@ TEST(VlcMediaPlayer, VolumeAndMuteKeepTheVolumeToComeBackTo) {
   ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
   EXPECT_FALSE(w.player->SetVolume(501));
   EXPECT_FALSE(w.player->SetVolume(-1));
+  EXPECT_EQ(w.player->AppliedVolume(), 100) << "a new media starts at 100";
+  ASSERT_TRUE(w.player->SetVolume(79));
   EXPECT_TRUE(w.player->SetMute(true));
   EXPECT_TRUE(w.player->SetMute(true));
+  EXPECT_EQ(w.player->AppliedVolume(), 0);
   EXPECT_TRUE(w.player->SetVolume(300));
+  EXPECT_EQ(w.player->AppliedVolume(), 0) << "set while muted, given when the mute ends";
   EXPECT_TRUE(w.player->SetMute(false));
+  EXPECT_EQ(w.player->AppliedVolume(), 300);
+  // Muted before libvlc's audio output exists (libvlc then answers 0 or -1), the sound comes
+  // back at the volume set last.
+  ASSERT_TRUE(w.player->SetVolume(79));
+  EXPECT_TRUE(w.player->SetMute(true));
+  EXPECT_TRUE(w.player->SetMute(false));
+  EXPECT_EQ(w.player->AppliedVolume(), 79);
+  // Opened again, as at the end of a preview: 100 and unmuted, whatever the last media had.
+  EXPECT_TRUE(w.player->SetMute(true));
+  ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
+  EXPECT_EQ(w.player->AppliedVolume(), 100);
   // A still picture has neither time nor volume.
   const std::string still = testmedia::Media().still;
   const std::string jpg = testmedia::Media().folder + "still.jpg";
