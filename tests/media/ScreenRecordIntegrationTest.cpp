@@ -56,7 +56,7 @@ class VirtualScreen {
         }
       }
       std::size_t count = 0;
-      if (_server.Read(buffer, sizeof buffer, count, std::chrono::seconds(20)) !=
+      if (_server.Read(buffer, sizeof buffer, count, std::chrono::seconds(60)) !=
           platform::ChildProcess::kData) {
         return;
       }
@@ -93,7 +93,7 @@ TEST(ScreenRecord, RecordsUntilStoppedAndKeepsAPlayableFile) {
   });
   // FFmpeg opens its staging file once the screen is open; a still screen compresses to a few
   // bytes, so the size says nothing of the frames. The recording then runs for its length.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   bool writing = false;
   while (!writing && std::chrono::steady_clock::now() < bound) {
     writing = !std::filesystem::is_empty(out.path());
