@@ -56,9 +56,14 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(voice);
   ASSERT_TRUE(ClickControl(kMain, "btn_sel_anchor"));
   ASSERT_TRUE(WaitForTitle("选择主播"));
-  // Tab onto the picker's buttons shows where the keys go.
-  x.Key("Tab");
-  x.Key("Tab");
+  // Tab onto the picker's buttons shows where the keys go: the focus frame goes to its close
+  // button, its only stop while the recent voices are none, and the order goes round to it
+  // again rather than out of the picker.
+  for (const char* step : {"the first Tab puts the focus on the picker's close button",
+                           "the second Tab goes round to it again"}) {
+    x.Key("Tab");
+    ASSERT_TRUE(WaitForControl(step, "选择主播", "btn_close", HasFocus));
+  }
   Shot("the focus frame in the voice picker");
   x.Key("Escape");
   ASSERT_TRUE(WaitForNoTitle("选择主播"));
