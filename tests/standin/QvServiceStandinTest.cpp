@@ -67,6 +67,21 @@ TEST(QvServiceStandin, ExitsWithTwoWhenThePortIsTaken) {
   EXPECT_EQ(first.Post("/home/singlecheck", "").status, 200);
 }
 
+// 0 is no bound of its own (what tests start it with); what is no number of seconds is refused.
+TEST(QvServiceStandin, TakesItsTimeLimitFromItsCaller) {
+  const struct {
+    const char* limit;
+    bool starts;
+  } cases[] = {{"0", true}, {"25", true}, {"", false}, {"-1", false}, {"5s", false}};
+  for (const auto& c : cases) {
+    StandinProcess standin(QV_STANDIN_PROGRAM, {"--time-limit", c.limit});
+    EXPECT_EQ(standin.Ready(), c.starts) << "'" << c.limit << "' " << standin.Output();
+    if (c.starts) continue;
+    ASSERT_TRUE(standin.Child().WaitForExit(std::chrono::seconds(60))) << c.limit;
+    EXPECT_EQ(standin.Child().ExitCode(), 1) << c.limit;
+  }
+}
+
 TEST(QvServiceStandin, EndsOnTerminationSignal) {
   StandinProcess standin(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(standin.Ready());
