@@ -62,6 +62,11 @@ function(qv_add_test name)
     # GUI tests give their clicks and keys to the window system through QTest.
     find_package(Qt6 REQUIRED COMPONENTS Test)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # AUTOMOC's own file holds nothing unless a test header declares a Q_OBJECT (a test file
+    # includes its own moc output). With the precompiled set it still took seconds to read
+    # that set for nothing, a sixth of a build's compile time over the test programs.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     target_link_libraries(${name} PRIVATE Qt6::Test)
     target_precompile_headers(${name} REUSE_FROM qv_test_pch_qt)
   else()

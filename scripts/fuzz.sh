@@ -9,9 +9,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The fuzz build leaves the test programs out: the fuzz targets live among the benchmarks.
+# The fuzz build leaves the test programs out: the fuzz targets live among the benchmarks. With
+# clang every library is built for them (QV_FUZZ: coverage and sanitizers in what they link).
 configure() {
-  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_BUILD_TESTS=OFF >/dev/null
+  local fuzz=OFF
+  [ "${CXX:-}" = clang++ ] && fuzz=ON
+  cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_BUILD_TESTS=OFF -DQV_FUZZ="$fuzz" \
+    >/dev/null
 }
 
 if [ "${1:-}" = --configure-only ]; then

@@ -2,12 +2,12 @@
 # Shows the client's main window under Xvfb with each tool selected in turn and saves one
 # screenshot per tool into a folder, for reviewers. The client runs with a fresh per-user
 # folder of its own, so the user's settings are neither read nor changed.
-# Usage: scripts/screenshot-client.sh [output-folder]   (build the debug preset first)
+# Usage: scripts/screenshot-client.sh [output-folder]   (build its program first; see below)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/client-screenshots"}
 program="$root/build/debug/bin/client_screenshots"
-[ -x "$program" ] || { echo "build first: cmake --build --preset debug" >&2; exit 1; }
+[ -x "$program" ] || { echo "build first: cmake --build --preset debug --target client_screenshots" >&2; exit 1; }
 mkdir -p "$out"
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Shows the dubbing page mid-work under Xvfb and saves a screenshot for reviewers.
 # Usage: scripts/screenshot-dubbing.sh [output.png] [--subtitle] [--zoom N] [--played]
-# (build the debug preset first)
+# (build its program first; see below)
 # --subtitle picks a subtitle first, which shows its editor and the subtitle style; --zoom N
 # narrows the time axis to level N; --played plays the last second to the end first.
 set -eu
@@ -9,6 +9,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/dubbing.png"}
 shift $(( $# > 0 ? 1 : 0 ))
 program="$root/build/debug/tests/dubbing/dubbing_page_demo"
-[ -x "$program" ] || { echo "build first: cmake --build --preset debug" >&2; exit 1; }
+[ -x "$program" ] || { echo "build first: cmake --build --preset debug --target dubbing_page_demo" >&2; exit 1; }
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$program" --screenshot "$out" "$@"
 echo "$out"

@@ -3,12 +3,12 @@
 # video-to-text and video-to-audio pages, the image OCR page (empty, recognising and with a
 # text), the image translation page, and the text and document translation pages (the document
 # page also empty) under Xvfb and saves one screenshot of each.
-# Usage: scripts/screenshot-pages.sh [output folder]   (build the debug preset first)
+# Usage: scripts/screenshot-pages.sh [output folder]   (build its program first; see below)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build"}
 program="$root/build/debug/tests/pages/pages_showcase"
-[ -x "$program" ] || { echo "build first: cmake --build --preset debug" >&2; exit 1; }
+[ -x "$program" ] || { echo "build first: cmake --build --preset debug --target pages_showcase" >&2; exit 1; }
 mkdir -p "$out"
 for view in taskcenter empty editor videototext videotoaudio imageocrstart imageocrworking imageocr imagetranslate \
     texttranslate docstart doctranslate; do

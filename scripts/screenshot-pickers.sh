@@ -1,12 +1,12 @@
 #!/bin/sh
 # Opens each catalogue picker (voice, voice with its emotion panel, sound effect, background
 # music, text template) over a small catalogue under Xvfb and saves one screenshot of each.
-# Usage: scripts/screenshot-pickers.sh [output-folder]   (build the debug preset first)
+# Usage: scripts/screenshot-pickers.sh [output-folder]   (build its program first; see below)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/picker-shots"}
 program="$root/build/debug/tests/tts/tts_catalogue_picker_showcase"
-[ -x "$program" ] || { echo "build first: cmake --build --preset debug" >&2; exit 1; }
+[ -x "$program" ] || { echo "build first: cmake --build --preset debug --target tts_catalogue_picker_showcase" >&2; exit 1; }
 mkdir -p "$out"
 for picker in anchor style effect bgm template; do
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \

@@ -3,12 +3,12 @@
 # QR login, about and settings, the custom controls) under Xvfb and saves one screenshot per
 # window into a folder. A compositor
 # (xcompmgr, when installed) runs beside it so shadows and soft corners show.
-# Usage: scripts/screenshot-windows.sh [output-folder]   (build the debug preset first)
+# Usage: scripts/screenshot-windows.sh [output-folder]   (build its program first; see below)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/windows-shots"}
 program="$root/build/debug/tests/ui/ui_windows_shot"
-[ -x "$program" ] || { echo "build first: cmake --build --preset debug" >&2; exit 1; }
+[ -x "$program" ] || { echo "build first: cmake --build --preset debug --target ui_windows_shot" >&2; exit 1; }
 mkdir -p "$out"
 if command -v xcompmgr >/dev/null 2>&1; then
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" sh -c '

@@ -1,8 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include "duilib/TestWindow.h"
 
 namespace {
+
+// Runs the event loop until every timer that RunUntil could have left behind had its turn:
+// timers fire in the order they fall due, so once a timer of the poll's interval (1 ms), started
+// now, has fired twice, any poll timer still running from before has fired too.
+void LetLeftTimersFire() {
+  QEventLoop loop;
+  QTimer sentinel;
+  int ticks = 0;
+  QObject::connect(&sentinel, &QTimer::timeout, [&] {
+    if (++ticks == 2) loop.quit();
+  });
+  sentinel.start(1);
+  loop.exec();
+}
 
 // Tests record inside their predicates (frames seen, sentences highlighted): a predicate asked
 // again after it held recorded a frame that changed meanwhile twice.
@@ -26,7 +43,7 @@ TEST(RunUntilTest, APredicateIsNeverAskedAgainOnceItHeld) {
     if (c.calls >= 0) EXPECT_EQ(calls, c.calls) << c.holdsOnCall;
     // Nothing asks it later either, from a timer left behind.
     const int after = calls;
-    QTest::qWait(20);
+    LetLeftTimersFire();
     EXPECT_EQ(calls, after) << c.holdsOnCall;
   }
 }

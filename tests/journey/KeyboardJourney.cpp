@@ -94,9 +94,18 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(ClickControl(kMain, "btn_sel_anchor"));
   ASSERT_TRUE(WaitForWindow("the voice picker has the keys",
                             [](const UiWindow& w) { return w.title == "选择主播" && w.active; }));
-  // Tab onto the picker's buttons shows where the keys go.
+  // Tab onto the picker shows where the keys go: first its close button, then the list of
+  // voice groups (a wide control, not a button).
   x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("the first Tab puts the focus on the picker's close button",
+                             "选择主播", "btn_close", HasFocus));
   x.Key("Tab");
+  ASSERT_TRUE(WaitForWindow("the second Tab reaches the voice groups", [](const UiWindow& w) {
+    return w.title == "选择主播" &&
+           std::any_of(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
+             return HasFocus(c) && c.cls != "ButtonUI" && c.box.w >= 100;
+           });
+  }));
   Shot("the focus frame in the voice picker");
   x.Key("Escape");
   ASSERT_TRUE(WaitForNoTitle("选择主播"));

@@ -2,6 +2,7 @@
 // buttons, and the hint bubbles that point at their buttons, in a normal and a maximised window.
 #include "journey/JourneyFixture.h"
 
+#include <cstdlib>
 #include <utility>
 
 namespace journey {
@@ -19,23 +20,19 @@ bool PanelBeside(const UiWindow& w, const char* panel, const char* button) {
          w.box.Contains(p->box);
 }
 
-// Each hint bubble sits at its place above its button.
+// Each hint bubble sits at its place above its button, whatever sizes the skin gives them:
+// 试听一下's centred just above it, 选择主播's above left of its button's corner.
 bool BubblesAtTheirButtons(const UiWindow& w) {
-  const struct {
-    const char* bubble;
-    const char* button;
-    int dx, dy;
-  } bubbles[] = {{"guide_go_try_listen", "btn_try_listen", (268 - 176) / -2, 30 + 6},  // centred
-                 {"guide_go_sel_anchor", "btn_sel_anchor", 22, 33}};
-  for (const auto& b : bubbles) {
-    const UiControl* bubble = w.Find(b.bubble);
-    const UiControl* button = w.Find(b.button);
-    if (!bubble || !button) return false;
-    if (bubble->box.x != button->box.x - b.dx || bubble->box.y != button->box.y - b.dy) {
-      return false;
-    }
-  }
-  return true;
+  const UiControl* listen = w.Find("btn_try_listen");
+  const UiControl* listenBubble = w.Find("guide_go_try_listen");
+  const UiControl* anchor = w.Find("btn_sel_anchor");
+  const UiControl* anchorBubble = w.Find("guide_go_sel_anchor");
+  if (!listen || !listenBubble || !anchor || !anchorBubble) return false;
+  const Box& l = listen->box;
+  const Box& lb = listenBubble->box;
+  const bool centred = std::abs((lb.x - l.x) - ((l.x + l.w) - (lb.x + lb.w))) <= 1;
+  return centred && l.y - (lb.y + lb.h) == 6 && anchorBubble->box.x == anchor->box.x - 22 &&
+         anchorBubble->box.y == anchor->box.y - 33;
 }
 
 TEST_F(MainWindow, QrPanelsAndHintBubblesStayBesideTheirButtons) {

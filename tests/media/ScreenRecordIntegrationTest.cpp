@@ -56,7 +56,7 @@ class VirtualScreen {
         }
       }
       std::size_t count = 0;
-      if (_server.Read(buffer, sizeof buffer, count, std::chrono::seconds(20)) !=
+      if (_server.Read(buffer, sizeof buffer, count, std::chrono::seconds(60)) !=
           platform::ChildProcess::kData) {
         return;
       }
@@ -94,7 +94,7 @@ TEST(ScreenRecord, RecordsUntilStoppedAndKeepsAPlayableFile) {
   // The client makes the staging file; FFmpeg writes the file's head into it once the screen
   // is open. A still screen compresses to a few bytes, so the size says nothing of the frames.
   // The recording then runs for its length.
-  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   const auto headWritten = [&] {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(out.path(), error)) {

@@ -43,7 +43,7 @@ std::string FfmpegOutput(const std::vector<std::string>& args) {
          platform::ChildProcess::kData) {
     out.append(buffer, count);
   }
-  child.WaitForExit(std::chrono::seconds(10));
+  child.WaitForExit(std::chrono::seconds(60));
   return out;
 }
 

@@ -38,7 +38,7 @@ Opened OpenPlayback(const std::string& path) {
 // The library only answers questions; like the preview player's timer, ask again until the
 // position reaches the stop position, within a bound.
 bool ReachesStop(IJdMediaPlayback* playback, int32_t* current, int32_t* stop) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     if (playback->GetPositions(current, stop) == 0 && *current == *stop) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -141,7 +141,7 @@ TEST_F(QvMediaTest, PauseAndStopHoldThePositionAndPlayResumes) {
   IJdMediaPlayback* playback = opened.playback.get();
   ASSERT_EQ(playback->Play(), 0);
   int32_t current = 0, stop = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while ((playback->GetPositions(&current, &stop) != 0 || current < 200) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 
-// GLib and GStreamer keep one-time allocations (type system, registry) until the process ends;
-// the leak checker of the sanitizer build would report them as ours.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgstreamer-1.0.so\n";
-}
+// No leak suppressions of their own: GLib's and GStreamer's frames sit under our callbacks
+// (idle sources, bus watches), so an entry naming their libraries hid our own leaks too. What
+// they keep for the life of the process is named in tests/lsan.supp, function by function.
 
 int main(int argc, char** argv) {
   // No sound card on test machines: the library plays into a sink that keeps real time.

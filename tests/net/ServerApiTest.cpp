@@ -15,6 +15,7 @@
 #include "net/ServiceSettings.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/IniFile.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -240,24 +241,21 @@ TEST(ServiceSettingsTest, PathIsRememberedWhateverProductComesLater) {
 // run (their settings folder and path) comes back after it.
 TEST(ServiceSettingsTest, AnOverrideFileReplacesThePerUserOneForTheRun) {
   const std::filesystem::path before = service_test::UrlIniPath();
-  const std::string dataHome = ::getenv("XDG_DATA_HOME");
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("qv-override-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path file = folder / "QvAudioUrl.ini";
+  const testing_support::TempFolder folder;
+  const std::filesystem::path file = folder.path() / "QvAudioUrl.ini";
   std::ofstream(file) << "[Param]\napi_domain=http://127.0.0.1:7/\nca_bundle=/tmp/ca.pem\n";
   ForgetUrlIniPathForTests();
-  ::setenv(kUrlIniOverrideVariable, file.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-  EXPECT_EQ(GetCaBundleSetting(), "/tmp/ca.pem");
-  EXPECT_EQ(GetApiDomain(service_test::kProduct), "http://127.0.0.1:7/");
-  EXPECT_EQ(platform::WideToUtf8String(GetUrlIniPath("qvdx")), file.string());
-  // The user's own folder is not even made.
-  EXPECT_FALSE(std::filesystem::exists(folder / "data"));
-  ::unsetenv(kUrlIniOverrideVariable);
-  ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+  {
+    // Both come back as they were, set or not.
+    const testing_support::ScopedEnv overrideFile(kUrlIniOverrideVariable, file.string());
+    const testing_support::ScopedEnv dataHome("XDG_DATA_HOME", (folder.path() / "data").string());
+    EXPECT_EQ(GetCaBundleSetting(), "/tmp/ca.pem");
+    EXPECT_EQ(GetApiDomain(service_test::kProduct), "http://127.0.0.1:7/");
+    EXPECT_EQ(platform::WideToUtf8String(GetUrlIniPath("qvdx")), file.string());
+    // The user's own folder is not even made.
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "data"));
+  }
   ForgetUrlIniPathForTests();
-  std::filesystem::remove_all(folder);
   EXPECT_EQ(platform::WideToUtf8String(GetUrlIniPath(service_test::kProduct)), before.string());
 }
 

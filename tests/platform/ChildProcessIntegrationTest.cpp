@@ -106,6 +106,8 @@ pid_t ChildOfADyingProgram(int sig, bool endWithParent, pid_t& program) {
     options.endWithParent = endWithParent;
     const pid_t pid = child->Start(options) == 0 ? child->Pid() : -1;
     if (::write(pipeEnds[1], &pid, sizeof pid) != sizeof pid) ::_exit(2);
+    // A sanitizer's own handler would turn the signal into an ordinary exit.
+    ::signal(sig, SIG_DFL);
     ::raise(sig);
     ::_exit(3);
   }

@@ -161,7 +161,7 @@ std::string LocalCatalogue::MakeFile(const std::string& name) {
       testing_support::TempFolder folder;
       const std::string out = folder.Utf8(name);
       if (_ffmpeg.Run({"-f", "lavfi", "-i", audio.source, "-ac", "2", "-b:a", "96k", out},
-                      std::chrono::seconds(30))) {
+                      std::chrono::minutes(2))) {
         bytes = ReadWholeFile(out);
       }
     }

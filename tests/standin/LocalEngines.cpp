@@ -75,6 +75,9 @@ LocalServiceHost::Options LocalEngines::HostOptions(const LocalServiceHost& host
 }
 
 Clock::time_point LocalEngines::Deadline() const {
+  // Without a bound, a day: far beyond any wait, yet no sum of it with the clock overflows,
+  // and the OCR engine's 32-bit milliseconds hold it.
+  if (_requestSeconds == kNoRequestLimit) return Clock::now() + std::chrono::hours(24);
   return Clock::now() + std::chrono::seconds(_requestSeconds);
 }
 

@@ -23,6 +23,9 @@ class LocalEngines {
  public:
   // How long one request may take by default: below the client's own time-out of 30 s.
   static constexpr int kRequestSeconds = 25;
+  // No bound of its own: a request takes as long as the machine needs (tests on a busy
+  // machine), and only the client's own wait ends it.
+  static constexpr int kNoRequestLimit = 0;
 
   explicit LocalEngines(int requestSeconds = kRequestSeconds);
   ~LocalEngines();

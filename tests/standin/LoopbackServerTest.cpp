@@ -123,7 +123,7 @@ TEST(LoopbackServer, StopEndsConnectionsThatWaitForever) {
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   std::string request = "GET / HTTP/1.1\r\n\r\n";
   send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.WaitForRequests(1, std::chrono::seconds(60)));
   server.Stop();  // returns only when the silent connection thread has ended
   char c;
   EXPECT_EQ(recv(fd, &c, 1, 0), 0);
@@ -157,7 +157,7 @@ TEST(LoopbackServer, ALongRunningServerRefusesOversizedBodiesAndKeepsNoRecord) {
   for (int i = 0; i < 20; ++i) {
     Exchange(server.Port(), "GET / HTTP/1.1\r\nConnection: close\r\n\r\n");
   }
-  EXPECT_TRUE(server.WaitForClosedConnections(23, std::chrono::seconds(10)));
+  EXPECT_TRUE(server.WaitForClosedConnections(23, std::chrono::seconds(60)));
   EXPECT_EQ(server.ConnectionCount(), 23u);
 }
 

@@ -29,6 +29,9 @@ namespace standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// How long ffmpeg may take to make or read a test's audio: as long as a person would wait for a
+// few seconds of sound before giving up on the program.
+constexpr auto kToolPatience = std::chrono::minutes(2);
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -40,8 +43,8 @@ std::string Lower(std::string text) {
 double SecondsOf(const std::string& audio) {
   std::vector<std::int16_t> samples;
   std::string error;
-  if (!DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + std::chrono::seconds(30),
-                   samples, error)) {
+  if (!DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + kToolPatience, samples,
+                   error)) {
     return -1;
   }
   return samples.size() / 16000.0;
@@ -58,7 +61,7 @@ std::string Transcoded(const std::string& audio, const std::vector<std::string>&
   std::vector<std::string> args = {"-y", "-i", folder.Utf8("in")};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(folder.Utf8("out." + extension));
-  if (!FfmpegTool().Run(args, std::chrono::seconds(30))) return {};
+  if (!FfmpegTool().Run(args, kToolPatience)) return {};
   std::ifstream in(folder.Utf8("out." + extension), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -71,7 +74,7 @@ std::vector<std::int16_t> SpeechNotFromTheService(const std::string& text) {
   piece.text = text;
   script.pieces.push_back(piece);
   const SynthesisOutcome speech = SpeechSynthesizer::Instance().Synthesize(
-      script, *FindLocalVoice(script.voice), Clock::now() + std::chrono::seconds(30));
+      script, *FindLocalVoice(script.voice), Clock::now() + kToolPatience);
   if (!speech.ok) return {};
   return Resample(speech.samples, speech.sampleRate, SpokenAudioMemory::kSampleRate);
 }
@@ -249,7 +252,7 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
   testing_support::TempFolder folder;
   ASSERT_TRUE(FfmpegTool().Run({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=16000", "-t",
                                 "156", "-c:a", "libmp3lame", folder.Utf8("long.mp3")},
-                               std::chrono::seconds(60)));
+                               kToolPatience));
   std::ifstream in(folder.Utf8("long.mp3"), std::ios::binary);
   const std::string recording(std::istreambuf_iterator<char>(in), {});
   const Json::Value refused = Recognize(recording, kLocalAsrAppKeyEnglish);
@@ -259,7 +262,9 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
 
 // A recording the decoder cannot finish before the client stops waiting is refused as soon as
 // its pace shows that, saying what would fit, and the next such one at once. A busy machine
-// slows the decoder far below its pace of before, so the pace is judged on the way too.
+// slows the decoder far below its pace of before, so the pace is judged on the way too. The
+// decoder's time is the test's own clock, so that the pace is the same on any machine: every
+// look at it is a quarter of a second later, twice the length of the speech it hears per look.
 TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceOfNow) {
   const Json::Value job =
       SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
@@ -267,23 +272,36 @@ TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceO
   std::vector<std::int16_t> speech;
   std::string error;
   ASSERT_TRUE(DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
-                          Clock::now() + std::chrono::seconds(30), speech, error))
+                          Clock::now() + kToolPatience, speech, error))
       << error;
   std::vector<std::int16_t> talk;
   while (talk.size() < 100u * SpeechTranscriber::kSampleRate)
     talk.insert(talk.end(), speech.begin(), speech.end());
   const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
-  // Ten seconds for a hundred of speech: no decoder of this kind is that fast.
-  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1);
+  Clock::time_point now = Clock::now();
+  int looks = 0;
+  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1, [&] {
+    ++looks;
+    return now += std::chrono::milliseconds(250);
+  });
   ASSERT_TRUE(transcriber.Available());
+  // A hundred seconds at half the pace of speaking in ten: about five of them would fit.
+  const std::string refusal = "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约";
   for (const char* when : {"on the way", "at once"}) {
-    const Json::Value refused =
-        transcriber.Answer(recording, Clock::now() + std::chrono::seconds(10));
+    looks = 0;
+    const Json::Value refused = transcriber.Answer(recording, now + std::chrono::seconds(10));
     EXPECT_EQ(refused["status"].asInt(), kRecognizerBadRequest) << when << refused.toStyledString();
-    EXPECT_EQ(refused["message"].asString().rfind(
-                  "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约", 0),
-              0u)
-        << when << refused.toStyledString();
+    const std::string message = refused["message"].asString();
+    ASSERT_EQ(message.rfind(refusal, 0), 0u) << when << refused.toStyledString();
+    const int fits = std::atoi(message.c_str() + refusal.size());
+    EXPECT_GE(fits, 4) << when << message;
+    EXPECT_LE(fits, 5) << when << message;
+    // On the way: the decoder heard a few seconds, not the hundred; at once: it heard nothing.
+    if (std::string(when) == "on the way") {
+      EXPECT_LT(looks, 40) << when;
+    } else {
+      EXPECT_LE(looks, 2) << when;
+    }
   }
 }
 
@@ -356,7 +374,7 @@ TEST_F(StandinEngines, OtherSpeechIsRecognisedInEnglishOnly) {
   ASSERT_TRUE(ffmpeg.Run(
       {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t",
        std::to_string(SecondsOf(JobAudio(job))), "-c:a", "libmp3lame", folder.Utf8("tone.mp3")},
-      std::chrono::seconds(30)));
+      kToolPatience));
   std::ifstream in(folder.Utf8("tone.mp3"), std::ios::binary);
   const std::string tone(std::istreambuf_iterator<char>(in), {});
   for (const std::string& audio :
@@ -418,12 +436,11 @@ TEST_F(StandinEngines, BadImagesGetTheServiceErrors) {
 }
 
 TEST_F(StandinEngines, BadTextGetsTheServiceFailure) {
+  // Refused for its length before any speech is made: the service's own message says so.
   const std::string huge(100000, 'a');
-  const auto start = Clock::now();
   EXPECT_EQ(SynthesizeSsml(Ssml("local-en-us-m", huge)).status, 400);
   EXPECT_EQ(SynthesizeJob("local-en-us-m", huge)["msg"].asString(),
             FakeCloudServices::kTextTooLongMessage);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
   for (const char* nothing : {"。，！？...", "😀😀🎉👍", "  \n "}) {
     EXPECT_EQ(SynthesizeSsml(Ssml("local-cmn-m", nothing)).status, 400) << nothing;
     const Json::Value job = SynthesizeJob("local-cmn-f", nothing);
@@ -444,10 +461,10 @@ TEST_F(StandinEngines, SilenceAndOverlongAudioGetAnswersInTime) {
   FfmpegTool ffmpeg;
   ASSERT_TRUE(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "8", "-c:a",
                           "libmp3lame", "-b:a", "16k", folder.Utf8("silence.mp3")},
-                         std::chrono::seconds(30)));
+                         kToolPatience));
   ASSERT_TRUE(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "3600", "-c:a",
                           "libmp3lame", "-b:a", "8k", folder.Utf8("hour.mp3")},
-                         std::chrono::seconds(60)));
+                         kToolPatience));
   const auto read = [&](const char* name) {
     std::ifstream in(folder.Utf8(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -455,10 +472,12 @@ TEST_F(StandinEngines, SilenceAndOverlongAudioGetAnswersInTime) {
   const Json::Value silence = Recognize(read("silence.mp3"), kLocalAsrAppKeyEnglish);
   EXPECT_EQ(silence["status"].asInt(), 20000000);
   EXPECT_EQ(silence["flash_result"]["sentences"].size(), 0u);
+  // Only the first two minutes are read to see that it is too long. The bound is the client's
+  // own wait (30 s, where it gives up), against a read that takes a fraction of a second.
   const auto start = Clock::now();
   const Json::Value hour = Recognize(read("hour.mp3"), kLocalAsrAppKeyEnglish);
-  EXPECT_NE(hour["status"].asInt(), 20000000);
-  EXPECT_FALSE(hour["message"].asString().empty());
+  EXPECT_EQ(hour["status"].asInt(), kRecognizerBadRequest);
+  EXPECT_EQ(hour["message"].asString(), "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音");
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
   EXPECT_NE(Recognize("not audio at all", kLocalAsrAppKeyEnglish)["status"].asInt(), 20000000);
 }

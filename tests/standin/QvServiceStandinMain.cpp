@@ -4,7 +4,8 @@
 //   QvServiceStandin --config-dir DIR [--port N] [--time-limit SECONDS]
 //
 // --time-limit bounds the engines' work on one request (25 s by default, below the client's own
-// time-out); a request that needs longer gets the service's failure.
+// time-out); a request that needs longer gets the service's failure. 0: no bound (tests on a
+// busy machine, where only the client's own wait should end a request).
 // Writes DIR/QvAudioUrl.ini, prints "READY <port>" and serves until SIGTERM or SIGINT, or
 // until its standard input (a pipe or a terminal) is closed. Exit code 2 when the port is taken,
 // 1 for any other failure to start.
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
       if (errno != 0 || *end != '\0' || port < 0 || port > 65535) return Usage("bad port");
     } else if (arg == "--time-limit" && i + 1 < argc) {
       char* end = nullptr;
-      timeLimit = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || timeLimit < 1 || timeLimit > 3600) return Usage("bad time limit");
+      const char* text = argv[++i];
+      timeLimit = std::strtol(text, &end, 10);
+      if (end == text || *end != '\0' || timeLimit < 0 || timeLimit > 3600) return Usage("bad time limit");
     } else {
       return Usage(("unknown argument " + arg).c_str());
     }

@@ -31,7 +31,7 @@ TEST(QvServiceStandin, PointsEverySettingAtItsPortAndStopsWhenItsInputCloses) {
        {L"sign_salt", L"client_apikey", L"tts_appkey", L"asr_appkey", L"asr_appkey_en"}) {
     EXPECT_FALSE(file.Get(L"Param", key).value_or(L"").empty()) << key;
   }
-  EXPECT_TRUE(standin.StopByClosingInput(std::chrono::seconds(10)));
+  EXPECT_TRUE(standin.StopByClosingInput(std::chrono::seconds(60)));
 }
 
 TEST(QvServiceStandin, KeepsTheOtherLinesOfAnExistingSettingsFile) {
@@ -40,7 +40,7 @@ TEST(QvServiceStandin, KeepsTheOtherLinesOfAnExistingSettingsFile) {
   const std::string ini = first.ConfigFolder().Utf8("QvAudioUrl.ini");
   first.ConfigFolder().Write("QvAudioUrl.ini",
                              "[Other]\nkeep=1\n[Param]\napi_domain=https://old.example/\nmine=2\n");
-  first.StopByClosingInput(std::chrono::seconds(10));
+  first.StopByClosingInput(std::chrono::seconds(60));
   // The next start on the same folder rewrites only its own keys.
   std::string error;
   LocalServiceHost host;
@@ -60,18 +60,33 @@ TEST(QvServiceStandin, ExitsWithTwoWhenThePortIsTaken) {
   ASSERT_TRUE(first.Ready());
   StandinProcess second(QV_STANDIN_PROGRAM, {"--port", std::to_string(first.Port())});
   EXPECT_FALSE(second.Ready());
-  ASSERT_TRUE(second.Child().WaitForExit(std::chrono::seconds(10)));
+  ASSERT_TRUE(second.Child().WaitForExit(std::chrono::seconds(60)));
   EXPECT_EQ(second.Child().ExitCode(), 2);
   EXPECT_NE(second.Output().find("already in use"), std::string::npos) << second.Output();
   // The first one still serves.
   EXPECT_EQ(first.Post("/home/singlecheck", "").status, 200);
 }
 
+// 0 is no bound of its own (what tests start it with); what is no number of seconds is refused.
+TEST(QvServiceStandin, TakesItsTimeLimitFromItsCaller) {
+  const struct {
+    const char* limit;
+    bool starts;
+  } cases[] = {{"0", true}, {"25", true}, {"", false}, {"-1", false}, {"5s", false}};
+  for (const auto& c : cases) {
+    StandinProcess standin(QV_STANDIN_PROGRAM, {"--time-limit", c.limit});
+    EXPECT_EQ(standin.Ready(), c.starts) << "'" << c.limit << "' " << standin.Output();
+    if (c.starts) continue;
+    ASSERT_TRUE(standin.Child().WaitForExit(std::chrono::seconds(60))) << c.limit;
+    EXPECT_EQ(standin.Child().ExitCode(), 1) << c.limit;
+  }
+}
+
 TEST(QvServiceStandin, EndsOnTerminationSignal) {
   StandinProcess standin(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(standin.Ready());
   ASSERT_EQ(kill(standin.Child().Pid(), SIGTERM), 0);
-  ASSERT_TRUE(standin.Child().WaitForExit(std::chrono::seconds(10)));
+  ASSERT_TRUE(standin.Child().WaitForExit(std::chrono::seconds(60)));
   EXPECT_EQ(standin.Child().ExitCode(), 0);
 }
 

@@ -38,8 +38,8 @@ std::string SpokenWord(const std::string& word) {
   return alternative == std::string::npos ? word : word.substr(0, alternative);
 }
 
-SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int decoders)
-    : _ffmpeg(std::move(ffmpeg)), _maxSeconds(maxSeconds), _gate(decoders) {
+SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int decoders, Now now)
+    : _ffmpeg(std::move(ffmpeg)), _maxSeconds(maxSeconds), _now(std::move(now)), _gate(decoders) {
   _decoders.assign(static_cast<std::size_t>(_gate.Workers()), nullptr);
   _decoders.front() = MakeDecoder();
 }
@@ -92,12 +92,12 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
     sentence.endMs = (last + 1) * 1000 / frameRate;
     sentences.push_back(std::move(sentence));
   };
-  const auto began = Clock::now();
+  const auto began = _now();
   ps_start_stream(engine);
   ps_start_utt(engine);
   bool inUtterance = false;
   for (std::size_t at = 0; at < samples.size(); at += kChunk) {
-    const auto now = Clock::now();
+    const auto now = _now();
     if (now > deadline) {
       ps_end_utt(engine);
       return false;
@@ -156,7 +156,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
                        std::to_string(std::max(1, static_cast<int>(left * pace))) +
                        "秒的英语语音，请分段识别");
   };
-  const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+  const double left = std::chrono::duration<double>(deadline - _now()).count();
   if (speed > 0 && seconds / speed > left) return tooLong(left, speed);
   EngineGate::Turn turn(_gate, deadline);
   if (!turn.Held()) {
@@ -166,7 +166,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   if (!decoder) decoder = MakeDecoder();
   if (!decoder) return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
   std::vector<RecognizedSentence> sentences;
-  const auto start = Clock::now();
+  const auto start = _now();
   double pace = 0;
   if (!Transcribe(samples, deadline, sentences, turn.Worker(), pace)) {
     if (pace <= 0)
@@ -178,7 +178,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     }
     return tooLong(std::chrono::duration<double>(deadline - start).count(), pace);
   }
-  const double worked = std::chrono::duration<double>(Clock::now() - start).count();
+  const double worked = std::chrono::duration<double>(_now() - start).count();
   // Short recordings say little about the pace; the start-up of a decoder would dominate.
   if (seconds >= 5 && worked > 0) {
     std::lock_guard<std::mutex> lock(_speedLock);

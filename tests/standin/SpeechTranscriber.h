@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,13 +34,15 @@ struct RecognizedSentence {
 class SpeechTranscriber {
  public:
   using Clock = std::chrono::steady_clock;
+  // What the time is: the steady clock, or a test's own clock that moves as the test says.
+  using Now = std::function<Clock::time_point()>;
   static constexpr int kSampleRate = 16000;
   // The longest recording taken: the client waits 30 s for a recording of up to 14 minutes,
   // and the decoder hears two minutes well within that on an ordinary machine.
   static constexpr int kMaxSeconds = 120;
 
   explicit SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds = kMaxSeconds,
-                             int decoders = DefaultDecoders());
+                             int decoders = DefaultDecoders(), Now now = Clock::now);
   ~SpeechTranscriber();
 
   // Half the processors, at least two and at most four: each decoder holds about 40 MB.
@@ -59,6 +62,7 @@ class SpeechTranscriber {
 
   FfmpegTool _ffmpeg;
   int _maxSeconds;
+  Now _now;
   EngineGate _gate;
   // One per worker of the gate; only the worker holding its turn touches its decoder.
   std::vector<ps_decoder_t*> _decoders;

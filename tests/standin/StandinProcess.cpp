@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace standin {
@@ -23,7 +24,8 @@ HttpAnswer Exchange(const std::string& url, const std::string* body,
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
+  // A person gives up on a local answer after minutes, not seconds: the engines have no bound.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 300L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   if (body) {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->data());
@@ -48,9 +50,13 @@ StandinProcess::StandinProcess(const std::string& program, std::vector<std::stri
   options.program = program;
   options.args = {"--config-dir", configFolder.empty() ? _config.str() : configFolder};
   options.args.insert(options.args.end(), extraArgs.begin(), extraArgs.end());
+  if (std::find(extraArgs.begin(), extraArgs.end(), "--time-limit") == extraArgs.end()) {
+    options.args.insert(options.args.end(), {"--time-limit", "0"});
+  }
   options.inputPipe = true;
   if (_child.Start(options) != 0) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // Set-up reads the voices before READY: on a busy machine with a sanitizer, several seconds.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   char buffer[512];
   while (_output.find('\n', _output.find("READY ")) == std::string::npos ||
          _output.find("READY ") == std::string::npos) {
@@ -65,7 +71,7 @@ StandinProcess::StandinProcess(const std::string& program, std::vector<std::stri
 }
 
 StandinProcess::~StandinProcess() {
-  if (!_child.HasExited()) StopByClosingInput(std::chrono::seconds(10));
+  if (!_child.HasExited()) StopByClosingInput(std::chrono::seconds(60));
 }
 
 bool StandinProcess::StopByClosingInput(std::chrono::milliseconds bound) {

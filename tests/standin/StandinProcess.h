@@ -22,7 +22,9 @@ struct HttpAnswer {
 class StandinProcess {
  public:
   // Starts `program` (the path of QvServiceStandin) with a fresh configuration folder, or the
-  // one given, and waits (bounded) for its READY line.
+  // one given, and waits (bounded) for its READY line. Its engines get no time limit of their
+  // own unless `extraArgs` gives one (--time-limit): a test is about what they answer, and a
+  // busy machine must not turn that into a refusal.
   explicit StandinProcess(const std::string& program, std::vector<std::string> extraArgs = {},
                           const std::string& configFolder = {});
   ~StandinProcess();

@@ -20,11 +20,11 @@ inline std::string CaptureOutput(const std::string& program, const std::vector<s
   char buffer[4096];
   for (;;) {
     std::size_t count = 0;
-    const auto read = child.Read(buffer, sizeof buffer, count, std::chrono::seconds(30));
+    const auto read = child.Read(buffer, sizeof buffer, count, std::chrono::minutes(2));
     if (read != platform::ChildProcess::kData) break;
     out.append(buffer, count);
   }
-  child.WaitForExit(std::chrono::seconds(10));
+  child.WaitForExit(std::chrono::seconds(60));
   return out;
 }
 

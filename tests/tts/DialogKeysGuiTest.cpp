@@ -26,15 +26,27 @@ BaseWnd* ShownPopup() {
   return shown;
 }
 
-// Opens the window (the call returns once it has closed) and presses the key in it.
-void PressIn(const std::function<void()>& open, Qt::Key key) {
-  ModalScript script([key] {
+// Whether the pop-up is still on screen; only compared, as a closed one may be gone.
+bool StillShown(const BaseWnd* wnd) {
+  for (BaseWnd* shown : UIMgr::Instance().GetPopWnds()) {
+    if (shown == wnd && shown->GetHWND() && shown->GetHWND()->isVisible()) return true;
+  }
+  return false;
+}
+
+// Opens the window (the call returns once it has closed) and presses the key in it; true when
+// the key closed the window (the script's guard closes one the key left open, much later).
+bool PressIn(const std::function<void()>& open, Qt::Key key) {
+  bool closedByKey = false;
+  ModalScript script([key, &closedByKey] {
     BaseWnd* wnd = ShownPopup();
     ASSERT_TRUE(wnd);
     wnd->GetPaintManager().UpdateLayout();
     duitest::KeyClick(wnd->GetHWND(), key);
+    closedByKey = duitest::RunUntil([wnd] { return !StillShown(wnd); }, 15000);
   });
   open();
+  return closedByKey;
 }
 
 TEST_F(DialogKeysTest, EscapeClosesEveryDialogAsItsCloseButtonDoes) {
@@ -80,6 +92,7 @@ TEST_F(DialogKeysTest, EscapeClosesEveryDialogAsItsCloseButtonDoes) {
          UIMgr::Instance().ShowTextToAudioWnd(clip, nullptr);
          return clip.empty();
        }},
+      // Nothing to choose: that the key closed them is the whole check.
       {"用户登录",
        [] {
          UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr);
@@ -100,7 +113,8 @@ TEST_F(DialogKeysTest, EscapeClosesEveryDialogAsItsCloseButtonDoes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.window);
     bool nothingChosen = false;
-    PressIn([&] { nothingChosen = row.open(); }, Qt::Key_Escape);
+    EXPECT_TRUE(PressIn([&] { nothingChosen = row.open(); }, Qt::Key_Escape))
+        << "Escape left it open";
     EXPECT_TRUE(nothingChosen);
     EXPECT_TRUE(UIMgr::Instance().GetPopWnds().empty());
   }
@@ -108,12 +122,13 @@ TEST_F(DialogKeysTest, EscapeClosesEveryDialogAsItsCloseButtonDoes) {
 
 TEST_F(DialogKeysTest, ReturnPressesTheDefaultButton) {
   int choice = 0;
-  PressIn([&] { UIMgr::Instance().ShowClientCloseTipWnd(choice); }, Qt::Key_Return);
+  EXPECT_TRUE(PressIn([&] { UIMgr::Instance().ShowClientCloseTipWnd(choice); }, Qt::Key_Return));
   EXPECT_EQ(choice, 1) << "关闭提醒: OK with the choice as it opens";
 
   int answer = 0;
-  PressIn([&] { answer = UIMgr::Instance().ShowMsgBox(L"温馨提示", L"继续吗？", 1, 1); },
-          Qt::Key_Return);
+  EXPECT_TRUE(PressIn(
+      [&] { answer = UIMgr::Instance().ShowMsgBox(L"温馨提示", L"继续吗？", 1, 1); },
+      Qt::Key_Return));
   EXPECT_EQ(answer, CPopWndMsgBox::kResultOk) << "温馨提示: its OK button";
 }
 

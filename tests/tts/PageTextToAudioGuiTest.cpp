@@ -15,6 +15,7 @@
 #include "ui/PageTaskHandOver.h"
 #include "ui/TaskListFly.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -349,13 +350,8 @@ TEST_F(PageTextToAudioTest, InputTabsDecideWhatIsShown) {
 // move down without changing size, and the bubbles must go with them instead of staying over
 // the editor's text.
 TEST_F(PageTextToAudioTest, HintBubblesFollowTheirButtonsWhenTheWindowGrows) {
-  const struct {
-    const wchar_t* guide;
-    const wchar_t* button;
-    int dx, dy;  // where the bubble sits from its button's corner
-  } guides[] = {{L"guide_go_try_listen", L"btn_try_listen", (268 - 176) / -2, 30 + 6},  // centred
-                {L"guide_go_sel_anchor", L"btn_sel_anchor", 22, 33}};
-  for (const auto& g : guides) Control(g.guide)->SetVisible(true);
+  const wchar_t* guides[] = {L"guide_go_try_listen", L"guide_go_sel_anchor"};
+  for (const wchar_t* guide : guides) Control(guide)->SetVisible(true);
   const auto layOut = [&](QSize size) {
     host.GetHWND()->resize(size);
     ASSERT_TRUE(duitest::RunUntil([&] { return host.GetHWND()->size() == size; }));
@@ -368,12 +364,18 @@ TEST_F(PageTextToAudioTest, HintBubblesFollowTheirButtonsWhenTheWindowGrows) {
   const DuiLib::RECT after = Control(L"btn_try_listen")->GetPos();
   ASSERT_NE(after.top, before.top);            // the button moved ...
   ASSERT_EQ(after.Height(), before.Height());  // ... without a change of size
-  for (const auto& g : guides) {
-    const DuiLib::RECT& button = Control(g.button)->GetPos();
-    const DuiLib::RECT& guide = Control(g.guide)->GetPos();
-    EXPECT_EQ(guide.left, button.left - g.dx) << platform::WideToUtf8String(g.guide);
-    EXPECT_EQ(guide.top, button.top - g.dy) << platform::WideToUtf8String(g.guide);
-  }
+  // 试听一下's bubble is centred just above its button, at the size the skin gives it.
+  const DuiLib::RECT& listen = Control(L"btn_try_listen")->GetPos();
+  const DuiLib::RECT& listenGuide = Control(L"guide_go_try_listen")->GetPos();
+  EXPECT_EQ(listenGuide.Width(), Control(L"guide_go_try_listen")->GetFixedWidth());
+  EXPECT_EQ(listenGuide.Height(), Control(L"guide_go_try_listen")->GetFixedHeight());
+  EXPECT_LE(std::abs((listenGuide.left - listen.left) - (listen.right - listenGuide.right)), 1);
+  EXPECT_EQ(listen.top - listenGuide.bottom, 6);
+  // 选择主播's points at its button's corner from above left.
+  const DuiLib::RECT& anchor = Control(L"btn_sel_anchor")->GetPos();
+  const DuiLib::RECT& anchorGuide = Control(L"guide_go_sel_anchor")->GetPos();
+  EXPECT_EQ(anchorGuide.left, anchor.left - 22);
+  EXPECT_EQ(anchorGuide.top, anchor.top - 33);
 }
 
 }  // namespace
