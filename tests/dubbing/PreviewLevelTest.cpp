@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +17,7 @@
 
 #include "DubbingPageFixture.h"
 #include "dubbing/PreviewPlanner.h"
+#include "media/DubbingCommand.h"
 #include "media/QvMediaPlayer.h"
 #include "support/LoopUntil.h"
 #include "ui/CustomCtrlBuildCallback.h"
@@ -27,6 +28,8 @@ namespace {
 constexpr int kRate = 48000;
 // A 1 kHz tone of amplitude 1/8 for 3 s: its mean level is 20 log10(0.125 / sqrt 2).
 const double kToneDb = 20 * std::log10(0.125 / std::sqrt(2.0));
+// The tone's level multiplied by setting / 100, as the export's volume filter does.
+double ShareDb(int setting) { return kToneDb + 20 * std::log10(setting / 100.0); }
 // What is measured: 0.5 s .. 2.5 s of the tone, clear of the first block and of the end.
 constexpr long kFrom = kRate / 2;
 constexpr long kTo = kRate * 5 / 2;
@@ -105,12 +108,54 @@ double FileDb(const std::string& path) {
   return measured < kRate ? 0 : 10 * std::log10(squares / static_cast<double>(measured));
 }
 
+enum class Source { kOriginal, kMusic };
+
+// The export's level of one source at `setting`, in dB of full scale: the client's own FFmpeg
+// command over a project of the silent video (the tone video for the original sound) and that
+// source alone, its sound read back at 48 kHz mono.
+double ExportedDb(const testing_support::TempFolder& dir, const std::string& toneVideo,
+                  const std::string& tone, Source source, int setting) {
+  const std::string silent = dir.Utf8("silent.mkv");
+  if (!std::filesystem::exists(silent) &&
+      !testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                             "color=c=gray:size=160x120:rate=25:duration=3", "-c:v", "mpeg4",
+                             silent})) {
+    return 0;
+  }
+  DubbingProject p;
+  p.fileDuration = 3000;
+  p.haveAudio = source == Source::kOriginal;
+  p.videoPath = platform::Utf8ToWideString(p.haveAudio ? toneVideo : silent);
+  p.rootDir = dir.Wide();
+  if (source == Source::kOriginal) p.videoVolume = setting;
+  if (source == Source::kMusic) {
+    p.musicPath = platform::Utf8ToWideString(tone);
+    p.musicVolume = setting;
+  }
+  const std::string output = dir.Utf8("export.mp4");
+  const DubbingEnv env{[](const std::wstring&) { return true; },
+                       [](const std::wstring&) { return 1; }};
+  std::vector<std::string> args;
+  for (const std::wstring& arg :
+       BuildDubbingCommand(p, {}, platform::Utf8ToWideString(output), env).args) {
+    args.push_back(platform::WideToUtf8String(arg));
+  }
+  const std::string raw = dir.Utf8("export.raw");
+  if (!testmedia::RunFfmpeg(args) ||
+      !testmedia::RunFfmpeg({"-y", "-i", output, "-ac", "1", "-ar", "48000", "-f", "s16le", raw})) {
+    return 0;
+  }
+  return FileDb(raw);
+}
+
 // A clip's or the music's sound at its setting, as the page's players play it, in dB of full
 // scale: the library's output goes to a file instead of a sound card.
 double PlayedDb(const std::string& tone, const std::string& output, int setting) {
   testing_support::ScopedEnv sink(
-      "QVMEDIA_AUDIO_SINK", "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,"
-                            "rate=48000 ! filesink sync=false location=" + output);
+      "QVMEDIA_AUDIO_SINK",
+      "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,"
+      "rate=48000 ! filesink sync=false location=" +
+          output);
   {
     QvMediaPlayer player;
     if (!player.Open(platform::Utf8ToWideString(tone)) || player._playback == nullptr) return 0;
@@ -129,16 +174,38 @@ double PlayedDb(const std::string& tone, const std::string& output, int setting)
   return FileDb(output);
 }
 
-// 原声音量 100, 50 and 30 play at the export's level: the export multiplies the video's sound
-// by the setting / 100, so 50 is -6 dB and 30 -10.5 dB.
+// The tone video, the tone alone and the folder they are in, made once.
+struct ToneMedia {
+  testing_support::TempFolder dir;
+  std::string video = dir.Utf8("tone.mkv");
+  std::string tone = dir.Utf8("tone.wav");
+  bool made = testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                    "color=c=gray:size=160x120:rate=25:duration=3", "-f", "lavfi",
+                                    "-i", "sine=frequency=1000:sample_rate=48000:duration=3",
+                                    "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-shortest", video}) &&
+              testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                    "sine=frequency=1000:sample_rate=48000:duration=3", "-c:a",
+                                    "pcm_s16le", tone});
+};
+
+const ToneMedia& Tones() {
+  static const ToneMedia media;
+  return media;
+}
+
+void InitMediaLibrary() {
+  // Whatever else this program plays afterwards goes nowhere.
+  setenv("QVMEDIA_AUDIO_SINK", "fakesink sync=true", 0);
+  ASSERT_TRUE(
+      GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR), Tones().dir.Wide()));
+}
+
+// 原声音量 100, 50 and 30 play as loud as the export of the same project holds the video's
+// sound.
 TEST(DubbingPreviewLevel, TheVideosSoundPlaysAtTheExportsLevel) {
   ASSERT_NE(dubbing_page::Vlc(), nullptr);
-  testing_support::TempFolder dir;
-  const std::string video = dir.Utf8("tone.mkv");
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", "color=c=gray:size=160x120:rate=25:duration=3", "-f", "lavfi",
-       "-i", "sine=frequency=1000:sample_rate=48000:duration=3", "-c:v", "mpeg4", "-c:a",
-       "pcm_s16le", "-shortest", video}));
+  const ToneMedia& media = Tones();
+  ASSERT_TRUE(media.made);
   duitest::TestWindow window(
       L"<VerticalLayout><VlcMediaPlayerCtrl name=\"player\"/></VerticalLayout>",
       CustomCtrlBuildCallback::Instance());
@@ -147,29 +214,37 @@ TEST(DubbingPreviewLevel, TheVideosSoundPlaysAtTheExportsLevel) {
   ASSERT_NE(player, nullptr);
   for (const int setting : {100, 50, 30}) {
     SCOPED_TRACE(setting);
-    const double exportDb = kToneDb + 20 * std::log10(setting / 100.0);
-    EXPECT_NEAR(PlayedDb(player, video, setting), exportDb, 1.5)
+    const double exported =
+        ExportedDb(media.dir, media.video, media.tone, Source::kOriginal, setting);
+    EXPECT_NEAR(exported, ShareDb(setting), 1.0) << "the export's volume";
+    EXPECT_NEAR(PlayedDb(player, media.video, setting), exported, 1.5)
         << "libvlc volume " << preview::VideoPlayerVolume(setting);
   }
 }
 
-// Clips and music at 100, 50 and 30 play at the export's level, which multiplies them by the
-// setting / 100 before the mix.
-TEST(DubbingPreviewLevel, ClipsAndMusicPlayAtTheExportsLevel) {
-  testing_support::TempFolder dir;
-  // Whatever else this program plays afterwards goes nowhere.
-  setenv("QVMEDIA_AUDIO_SINK", "fakesink sync=true", 0);
-  ASSERT_TRUE(GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR),
-                                    dir.Wide()));
-  const std::string tone = dir.Utf8("tone.wav");
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
-                                    "sine=frequency=1000:sample_rate=48000:duration=3", "-c:a",
-                                    "pcm_s16le", tone}));
+// The music at 100, 50 and 30 plays as loud as the export of the same project holds it.
+TEST(DubbingPreviewLevel, TheMusicPlaysAtTheExportsLevel) {
+  const ToneMedia& media = Tones();
+  ASSERT_TRUE(media.made);
+  InitMediaLibrary();
   for (const int setting : {100, 50, 30}) {
     SCOPED_TRACE(setting);
-    const double exportDb = kToneDb + 20 * std::log10(setting / 100.0);
-    EXPECT_NEAR(PlayedDb(tone, dir.Utf8("out" + std::to_string(setting) + ".raw"), setting),
-                exportDb, 1.5)
+    const double exported = ExportedDb(media.dir, media.video, media.tone, Source::kMusic, setting);
+    EXPECT_NEAR(exported, ShareDb(setting), 1.0) << "the export's volume";
+    EXPECT_NEAR(PlayedDb(media.tone, media.dir.Utf8("music.raw"), setting), exported, 1.5)
+        << "player volume " << preview::AudioPlayerVolume(setting);
+  }
+}
+
+// A clip at 100, 50 and 30 plays at that share of its own level, the level the export gives it
+// before the speech of all clips is evened out (which no fixed volume can follow).
+TEST(DubbingPreviewLevel, AClipPlaysAtItsShareOfItsOwnLevel) {
+  const ToneMedia& media = Tones();
+  ASSERT_TRUE(media.made);
+  InitMediaLibrary();
+  for (const int setting : {100, 50, 30}) {
+    SCOPED_TRACE(setting);
+    EXPECT_NEAR(PlayedDb(media.tone, media.dir.Utf8("clip.raw"), setting), ShareDb(setting), 1.5)
         << "player volume " << preview::AudioPlayerVolume(setting);
   }
 }
