@@ -23,6 +23,10 @@ std::wstring Format(const wchar_t* format, double value) {
   return text;
 }
 
+// A volume setting (percent) as the filter's factor, to the setting's own precision: tenths
+// silenced a setting under 5 and moved 25 to 0.3, away from what the preview plays.
+std::wstring VolumeFilter(int percent) { return Format(L"volume=%g", percent / 100.0); }
+
 std::wstring Delays(int64_t ms, int channels) {
   // Without a channel count one value would delay only the first channel, or none at all.
   if (channels < 1) return std::to_wstring(ms) + L":all=1";
@@ -152,7 +156,7 @@ std::wstring SourceSound(const DubbingProject& p, const std::wstring& length, Du
     return L"[src]";
   }
   std::wstring filters;
-  if (p.videoVolume != 100) filters = Format(L"volume=%.1f", p.videoVolume / 100.0);
+  if (p.videoVolume != 100) filters = VolumeFilter(p.videoVolume);
   if (!ranges.empty()) {
     if (!filters.empty()) filters += L',';
     filters += L"volume=enable='";
@@ -184,7 +188,7 @@ std::wstring Speech(const DubbingInputs& in, const std::wstring& span, DubbingCo
   for (const auto& [index, clip] : in.clips) {
     std::wstring chain =
         L"[" + std::to_wstring(index) + L"]adelay=" + Delays(clip->begin, clip->channels);
-    if (clip->volume != 100) chain += Format(L",volume=%.1f", clip->volume / 100.0);
+    if (clip->volume != 100) chain += L"," + VolumeFilter(clip->volume);
     chains.push_back(chain);
   }
   if (chains.empty()) return {};
@@ -219,7 +223,7 @@ std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const Du
   std::wstring music;
   if (in.music >= 0) {
     std::wstring chain =
-        L"[" + std::to_wstring(in.music) + L"]" + Format(L"volume=%.1f", p.musicVolume / 100.0);
+        L"[" + std::to_wstring(in.music) + L"]" + VolumeFilter(p.musicVolume);
     if (p.musicDelay > 0) {
       chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000, env.audioChannels(p.musicPath));
     }

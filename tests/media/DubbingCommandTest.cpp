@@ -283,6 +283,13 @@ TEST(DubbingCommand, GraphCases) {
            R"(,"audio":[{"audiopath":"/c.wav","begin":1200,"channel":0,"vol":50}]}})",
        {{L"1", false, {L"adelay=1200:all=1", L"volume=0.5", speech,
                       L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}}}},
+      {"volumes keep the setting's own precision: 4 is not silence, 25 not 30",
+       R"({"fileduration":10000,"bg_music_file_path":"/m.mp3","bg_music_voice":25,"input":{)"
+       R"("video":{"videopath":"/v/in.mp4","haveaudio":true,"vol":4},)"
+       R"("audio":[{"audiopath":"/c.wav","begin":0,"channel":1,"vol":155}]}})",
+       {{L"0:a", false, {L"volume=0.04"}},
+        {L"1", false, {L"volume=0.25"}},
+        {L"2", false, {L"adelay=0", L"volume=1.55", speech}}}},
       {"clip past the end is left out",
        R"({"fileduration":5000,"input":{)" + video +
            R"(,"audio":[{"audiopath":"/late.wav","begin":5000}]}})",
