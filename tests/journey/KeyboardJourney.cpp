@@ -72,6 +72,12 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   const auto endsWith = [](const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   };
+  // The editor takes the keys back by itself, a moment after the window closed (a person sees
+  // the caret come back): wait for that, never for a click.
+  ASSERT_TRUE(WaitForWindow("the main window has the keys after the readings",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain,
+                             "richedit_text", HasFocus));
   x.Type("Z");
   ASSERT_TRUE(WaitForControl("typing after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "okZ"); }));
