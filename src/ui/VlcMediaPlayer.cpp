@@ -31,8 +31,11 @@ constexpr DuiLib::UINT kEventTimerBase = 1000000;
 const std::vector<int> kForwardedEvents = {
     libvlc_MediaPlayerPlaying,    libvlc_MediaPlayerPaused,  libvlc_MediaPlayerTimeChanged,
     libvlc_MediaPlayerEndReached, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEncounteredError};
-// Parsing runs on libvlc's thread; the UI waits at most this long for it.
-constexpr int kParseTimeoutMs = 5000;
+// Parsing runs on libvlc's thread; the UI waits at most this long for it. A local file parses in
+// a fraction of a second; on a machine busy with other work it has taken over five, and a file
+// that opens late is better than one refused as unreadable, so the bound is where a person would
+// give up on it, not where a quiet machine is done.
+constexpr int kParseTimeoutMs = 20000;
 // libvlc is made once the main window stands; a preview asked for before that waits for it
 // rather than failing unheard. Loading the plug-ins takes about a second on a quiet machine.
 constexpr std::chrono::milliseconds kInstanceWait{30000};

@@ -119,8 +119,6 @@ INSTANTIATE_TEST_SUITE_P(Screens, Desktop,
 // multi-line description of 反馈 instead of typing a tab over its selected text.
 class DesktopFocus : public Journey {};
 
-bool HasFocus(const UiControl& c) { return c.flags.find('f') != std::string::npos; }
-
 TEST_F(DesktopFocus, ADialogHandsTheFocusBackAndTabLeavesMultiLineFields) {
   ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
   ASSERT_TRUE(StartClient());
@@ -146,7 +144,7 @@ TEST_F(DesktopFocus, ADialogHandsTheFocusBackAndTabLeavesMultiLineFields) {
   ASSERT_TRUE(ClickControl(kMain, "btn_feedback"));
   ASSERT_TRUE(WaitForWindow("反馈 has the keys",
                             [](const UiWindow& w) { return w.title == "问题反馈" && w.active; }));
-  ASSERT_TRUE(ClickControl("问题反馈", "richedit_content"));
+  ASSERT_TRUE(ClickToType("问题反馈", "richedit_content"));
   x.Type("slow");
   x.Key("ctrl+a");
   x.Key("Tab");

@@ -244,6 +244,11 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   // The subtitle of the speech clip, typed on in the list: every key stays.
   const std::string typed = line->text + "ABC";
   x.Click(line->box.x + line->box.w - 4, line->box.CenterY());
+  ASSERT_TRUE(WaitForWindow("the keys go to the subtitle line", [](const UiWindow& w) {
+    if (w.title != kMain || !w.active) return false;
+    const auto lines = w.All("edit_subtitle");
+    return std::any_of(lines.begin(), lines.end(), [](const UiControl* c) { return c->Focused(); });
+  }));
   x.Key("End");
   x.Type("ABC");
   // The line takes the typing back on ctrl+z and puts it in again on ctrl+y.

@@ -259,6 +259,15 @@ bool Journey::ClickControl(const std::string& title, const std::string& name,
       button);
 }
 
+bool Journey::ClickToType(const std::string& title, const std::string& name) {
+  if (!ClickControl(title, name)) return false;
+  return WaitForWindow("the keys go to " + name + " in " + title, [&](const UiWindow& w) {
+           if (w.title != title || !w.active) return false;
+           const UiControl* field = w.Find(name);
+           return field && field->Focused();
+         }).has_value();
+}
+
 bool Journey::ClickText(const std::string& title, const std::string& text, int button) {
   return ClickFirst(
       "click \"" + text + "\" in " + title, title,
@@ -272,7 +281,7 @@ std::optional<UiControl> Journey::WaitForVoice(const std::string& title) {
 }
 
 bool Journey::PasteIntoEditor(const std::string& title, const std::string& text) {
-  return ClickControl(title, "richedit_text") && x.Paste(text) &&
+  return ClickToType(title, "richedit_text") && x.Paste(text) &&
          WaitForControl("the editor shows the pasted text", title, "richedit_text",
                         [&](const UiControl& c) { return c.text == text; })
              .has_value();

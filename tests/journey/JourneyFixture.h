@@ -71,6 +71,10 @@ class Journey : public ::testing::Test {
   // person can click), then clicks its centre.
   bool ClickControl(const std::string& title, const std::string& name, const std::string& text = {},
                     int button = 1);
+  // Clicks a text field and waits, as a person watching for the caret does, until its window has
+  // the keys and the field the focus: keys typed sooner go wherever the focus was (under a window
+  // manager the window is activated a moment after the click).
+  bool ClickToType(const std::string& title, const std::string& name);
   // Clicks the visible text (a label, a button caption, a tree row) in the window.
   bool ClickText(const std::string& title, const std::string& text, int button = 1);
   // The voice the speech editor of the window (main window or speech pop-up) shows once the

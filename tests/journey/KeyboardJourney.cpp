@@ -15,8 +15,6 @@ constexpr char kPasted[] = "今天天气很好。";
 
 class Keyboard : public Journey {};
 
-bool HasFocus(const UiControl& c) { return c.flags.find('f') != std::string::npos; }
-
 TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
@@ -27,7 +25,7 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   };
 
   // Typing and a paste are two steps: ctrl+z takes back only the paste; both redo keys work.
-  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
+  ASSERT_TRUE(ClickToType(kMain, "richedit_text"));
   x.Type(kTyped);
   ASSERT_TRUE(x.Paste(kPasted));
   const std::string whole = std::string(kTyped) + kPasted;
@@ -86,7 +84,7 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
                              [&](const UiControl& c) { return endsWith(c.text, "ok"); }));
 
   // Tab and shift+Tab between the voice settings.
-  ASSERT_TRUE(ClickControl(kMain, "edit_anchor_vol"));
+  ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
   x.Key("Tab");
   ASSERT_TRUE(WaitForControl("Tab from 音量 to 语速", kMain, "edit_anchor_speed", HasFocus));
   x.Key("Tab");

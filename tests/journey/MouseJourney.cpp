@@ -205,8 +205,10 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   EXPECT_GT(x.WindowProperty(login->xid, "_NET_WM_ICON").size(), 2u) << "用户登录";
   centredToast("打开微信扫码登录页面失败!");
   ASSERT_TRUE(ClickControl("用户登录", "btn_phone_login"));
-  ASSERT_TRUE(ClickControl("用户登录", "edit_login_phone"));
+  ASSERT_TRUE(ClickToType("用户登录", "edit_login_phone"));
   x.Type("1380");
+  ASSERT_TRUE(WaitForControl("the number typed", "用户登录", "edit_login_phone",
+                             [](const UiControl& c) { return c.text == "1380"; }));
   ASSERT_TRUE(ClickControl("用户登录", "btn_login_send_ver_code"));
   centredToast("手机号码长度不正确");
   ASSERT_TRUE(ClickControl("用户登录", "btn_close"));

@@ -26,8 +26,10 @@ TEST_F(OutputFolder, ANewFolderChosenInTheDialogHoldsAfterARestart) {
       WaitForControl("the folder after a restart", kMain, "edit_output_path",
                      [&](const UiControl& c) { return c.text.rfind(chosen.string(), 0) == 0; }));
   ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
+  ASSERT_TRUE(ClickToType(kMain, "richedit_text"));
   x.Type("Hello there.");
+  ASSERT_TRUE(WaitForControl("the text typed", kMain, "richedit_text",
+                             [](const UiControl& c) { return c.text == "Hello there."; }));
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
   ASSERT_FALSE(WaitForNewFile(chosen, ".mp3").empty());
   EXPECT_TRUE(FilesWithExtension(DefaultOutputFolder(), ".mp3").empty());

@@ -25,7 +25,7 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
   EXPECT_EQ(plainFacts.audioStreams, 1);
 
   // The pause goes where the caret is: at the end of the sentence.
-  ASSERT_TRUE(ClickControl(kMain, "richedit_text"));
+  ASSERT_TRUE(ClickToType(kMain, "richedit_text"));
   x.Key("ctrl+End");
   ASSERT_TRUE(ClickControl(kMain, "btn_insert_pause"));
   ASSERT_TRUE(WaitForTitle("插入停顿"));

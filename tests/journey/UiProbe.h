@@ -27,6 +27,7 @@ struct UiControl {
   bool Visible() const { return flags.find('v') != std::string::npos && !box.Empty(); }
   bool Enabled() const { return flags.find('e') != std::string::npos; }
   bool Selected() const { return flags.find('s') != std::string::npos; }
+  bool Focused() const { return flags.find('f') != std::string::npos; }
 };
 
 // One shown top-level window; `controls` in tree order (each after its container).
@@ -46,6 +47,8 @@ struct UiWindow {
   // Every visible control of the name, in tree order.
   std::vector<const UiControl*> All(const std::string& name) const;
 };
+
+inline bool HasFocus(const UiControl& c) { return c.Focused(); }
 
 // Asks the running program where its windows and controls are (see the client's UI probe).
 // Empty when the program does not answer.
