@@ -21,12 +21,15 @@ inline constexpr char kDevice[] = "{0A1B2C3D-4E5F-6789-ABCD-EF0123456789}";
 // the first lookup (the client remembers the file's path for the whole process).
 inline std::filesystem::path UrlIniPath() {
   static const std::filesystem::path path = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-service-XXXXXX").string();
-    const std::string home = mkdtemp(pattern.data());
+    static std::string home =
+        (std::filesystem::temp_directory_path() / "qv-service-XXXXXX").string();
+    if (mkdtemp(home.data()) == nullptr) std::abort();
     setenv("XDG_DATA_HOME", home.c_str(), 1);
+    // The folder made here, whatever the variable says by the end: a test may point it
+    // elsewhere, and that folder is not ours to delete.
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(getenv("XDG_DATA_HOME"), ec);
+      std::filesystem::remove_all(home, ec);
     });
     return std::filesystem::path(platform::WideToUtf8String(GetUrlIniPath(kProduct)));
   }();
