@@ -60,6 +60,28 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
   const auto names = list->All("lbl_file_name");
   ASSERT_EQ(names.size(), 2u);
   EXPECT_FALSE(names[0]->text.empty());
+
+  // Emptied, the list shows its notice; the pictures that flew to it at each start have gone,
+  // and nothing lies over it (a window that encloses the main window is its shadow, beneath it).
+  ASSERT_TRUE(ClickControl(kMain, "btn_clear_list"));
+  ASSERT_TRUE(Confirm("确定要清空列表吗？清空后将无法恢复"));
+  ASSERT_TRUE(WaitForControl("the list is empty", kMain, "lbl_empty",
+                             [](const UiControl& c) { return c.Visible(); }));
+  EXPECT_TRUE(WaitForNoTitle("animate", 10s));
+  const std::vector<UiWindow> windows = Windows();
+  const auto main = std::find_if(windows.begin(), windows.end(),
+                                 [](const UiWindow& w) { return w.title == kMain; });
+  ASSERT_NE(main, windows.end());
+  const UiControl* area = main->Find("tab_workspace");
+  ASSERT_NE(area, nullptr);
+  const Box& b = area->box;
+  for (const UiWindow& w : windows) {
+    const Box& a = w.box;
+    if (&w == &*main || a.Contains(main->box)) continue;
+    const bool over = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+    EXPECT_FALSE(over) << "\"" << w.title << "\" (" << w.cls << ") over the empty list: "
+                       << Shot("the empty list");
+  }
 }
 
 }  // namespace
