@@ -27,11 +27,13 @@ TEST_P(ClosePrompt, AnswersWhereItsButtonsAreDrawnAndExitEndsCleanly) {
   const auto prompt = WaitForTitle(kPrompt);
   ASSERT_TRUE(prompt);
   // What a person aims at is the drawn button: the blue of "确定" must be where the window
-  // takes its clicks, on the prompt's first display.
+  // takes its clicks, on the prompt's first display. The window is listed a moment before a
+  // busy compositor has put its picture on the screen: wait for the picture, as a person does.
   const UiControl* ok = prompt->Find("btn_ok");
   ASSERT_TRUE(ok);
   x.MoveTo(prompt->box.x + 2, prompt->box.y + 2);
-  EXPECT_TRUE(IsOkColour(x.PixelAt(ok->box.CenterX(), ok->box.CenterY())))
+  EXPECT_TRUE(PollUntil(
+      [&] { return IsOkColour(x.PixelAt(ok->box.CenterX(), ok->box.CenterY())); }, 30s))
       << std::hex << x.PixelAt(ok->box.CenterX(), ok->box.CenterY()) << " at the centre of 确定; "
       << Shot("ok-button-drawn");
   ASSERT_TRUE(ClickControl(kPrompt, "opt_exit"));
