@@ -184,8 +184,7 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   const auto login = WaitForTitle("用户登录", 60s);
   ASSERT_TRUE(login);
   EXPECT_TRUE(skips(login->xid)) << "用户登录";
-  // The login window's notices: the one that the QR page could not be opened (the local
-  // service has none), then a wrong phone number. Each stays out of the task bar and is
+  // The login window's notice of a wrong phone number stays out of the task bar and is
   // centred on the login window, give or take a pixel of rounding.
   const auto centredToast = [&](const std::string& text) {
     const auto centred = [&](const UiWindow& w) {
@@ -203,7 +202,9 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
 
   };
   EXPECT_GT(x.WindowProperty(login->xid, "_NET_WM_ICON").size(), 2u) << "用户登录";
-  centredToast("打开微信扫码登录页面失败!");
+  // The notice that the QR page could not be opened is not waited for: it shows for three
+  // seconds from the moment the login window opened, and on a busy machine the window list is
+  // first read after it has gone. The next one comes from a click of this test, read at once.
   ASSERT_TRUE(ClickControl("用户登录", "btn_phone_login"));
   ASSERT_TRUE(ClickToType("用户登录", "edit_login_phone"));
   x.Type("1380");
