@@ -73,7 +73,10 @@ QString DescribeWindows() {
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible()) continue;
     const QRect frame = w->geometry();
-    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    // Where the window's own code placed it, which is where the X server has it. Qt's native
+    // window can keep the wrong corner (0,0) when the window manager reparents a new window while
+    // another closes, and mapToGlobal() would then report a toast in the screen's corner.
+    const QPoint origin = frame.topLeft();
     out += QStringLiteral("W\t%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
                .arg(w->windowHandle() ? QString::number(w->winId()) : QStringLiteral("0"))
                .arg(origin.x())

@@ -1,6 +1,7 @@
 #include "duilib/UIWindowHost.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -53,6 +54,18 @@ Qt::Edges EdgesOfHit(LRESULT hit) {
 }
 
 }  // namespace
+
+QRect FrameDraggedBy(const QRect& frame, Qt::Edges edges, const QPoint& by, const QSize& minimum) {
+  if (!edges) return frame.translated(by);
+  QRect r = frame;
+  const int minWidth = std::max(minimum.width(), 1);
+  const int minHeight = std::max(minimum.height(), 1);
+  if (edges & Qt::LeftEdge) r.setLeft(std::min(r.left() + by.x(), r.right() + 1 - minWidth));
+  if (edges & Qt::RightEdge) r.setRight(std::max(r.right() + by.x(), r.left() - 1 + minWidth));
+  if (edges & Qt::TopEdge) r.setTop(std::min(r.top() + by.y(), r.bottom() + 1 - minHeight));
+  if (edges & Qt::BottomEdge) r.setBottom(std::max(r.bottom() + by.y(), r.top() - 1 + minHeight));
+  return r;
+}
 
 UIWindowHost::UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), _wnd(wnd) {
@@ -309,6 +322,8 @@ void UIWindowHost::mousePressEvent(QMouseEvent* e) {
       // pointer, and the window then follows the pointer with no button held.
       _frameDrag = hit;
       _frameDragFrom = g;
+      _frameDragRect = geometry();
+      _frameDragByHand = false;
       return;
     }
   }
@@ -325,24 +340,51 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
     _frameDrag = 0;
     return false;
   }
+  if (_frameDragByHand) {
+    CatchUpFrameDrag(e.globalPosition(), false);
+    return true;
+  }
   if ((e.globalPosition() - _frameDragFrom).manhattanLength() < QApplication::startDragDistance()) {
     return true;
   }
-  const LRESULT hit = _frameDrag;
-  _frameDrag = 0;
-  if (QWindow* window = windowHandle()) {
-    if (hit == HTCAPTION) {
-      window->startSystemMove();
-    } else {
-      window->startSystemResize(EdgesOfHit(hit));
-    }
+  // A program busy elsewhere sees the drag late, maybe after its button was let go: then the
+  // window manager is not asked at all (it would take a pointer with no button held), and the
+  // release, still to come, puts the window where the drag ended.
+  if (!PrimaryButtonHeldNow()) return true;
+  // The window manager moves the window only by what the pointer does once it has it. What the
+  // pointer went before (the drag distance, and more when this program was slow to see the
+  // move) is made up first, so that the spot taken stays under the pointer.
+  CatchUpFrameDrag(QCursor::pos(), true);
+  QWindow* window = windowHandle();
+  const bool taken = window && (_frameDrag == HTCAPTION
+                                    ? window->startSystemMove()
+                                    : window->startSystemResize(EdgesOfHit(_frameDrag)));
+  // Without a window manager that moves windows (a bare X screen) the window follows by itself.
+  if (taken) {
+    _frameDrag = 0;
+  } else {
+    _frameDragByHand = true;
   }
   return true;
 }
 
+void UIWindowHost::CatchUpFrameDrag(const QPointF& pointer, bool beforeSystemDrag) {
+  // A maximised window is the window manager's to restore, not ours to shift.
+  if (isMaximized() || isFullScreen()) return;
+  const QRect target = FrameDraggedBy(_frameDragRect, EdgesOfHit(_frameDrag),
+                                      (pointer - _frameDragFrom).toPoint(), minimumSize());
+  if (target == geometry()) return;
+  if (!beforeSystemDrag || !RequestWindowRect(this, target)) setGeometry(target);
+}
+
 void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() == Qt::LeftButton && _frameDrag) {
-    // A click on the caption or a border moves and sizes nothing.
+    // A click on the caption or a border moves and sizes nothing; a drag the window manager
+    // never took ends where its button was let go.
+    if (_frameDragByHand || (e->globalPosition() - _frameDragFrom).manhattanLength() >=
+                                QApplication::startDragDistance()) {
+      CatchUpFrameDrag(e->globalPosition(), false);
+    }
     _frameDrag = 0;
     return;
   }

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QPointF>
+#include <QRect>
 #include <QWidget>
 
 #include "duilib/UIDefs.h"
@@ -11,6 +12,10 @@ namespace DuiLib {
 
 class CWindowWnd;
 class CPaintManagerUI;
+
+// The frame after a drag of the caption (no edges: it moves) or of its edges (they follow) by
+// the given distance, never smaller than the minimum.
+QRect FrameDraggedBy(const QRect& frame, Qt::Edges edges, const QPoint& by, const QSize& minimum);
 
 // The Qt widget behind one CWindowWnd: every Qt event it gets becomes a window message.
 class UIWindowHost : public QWidget {
@@ -78,6 +83,10 @@ class UIWindowHost : public QWidget {
   // move or resize once the pointer has gone past the drag distance. True while the press
   // belongs to such a drag.
   bool FollowFrameDrag(const QMouseEvent& e);
+  // Moves or sizes the window (the caption or border of _frameDrag) by how far the pointer is
+  // from where the drag began; through the window system itself when a system move or resize is
+  // to start from there.
+  void CatchUpFrameDrag(const QPointF& pointer, bool beforeSystemDrag);
   // A press outside an open pop-up (a menu): closes it and hands the press to the window under
   // the pointer. True when the press was such a one.
   bool CloseForClickOutside(const QMouseEvent& e);
@@ -90,6 +99,10 @@ class UIWindowHost : public QWidget {
   // where; 0 when the press was elsewhere or the drag has been handed over.
   LRESULT _frameDrag = 0;
   QPointF _frameDragFrom;
+  // The window's frame when the drag began, and whether the window follows the pointer itself
+  // (no window manager took the drag).
+  QRect _frameDragRect;
+  bool _frameDragByHand = false;
   bool _outOfTaskbar = false;
   bool _clickOutsideCloses = false;
   QSize _round;

@@ -4,9 +4,12 @@
 #include "duilib/UIManager.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QRect>
+#include <QWindow>
 #include <QWidget>
 
 #include <algorithm>
@@ -84,6 +87,63 @@ void KeepOutOfTaskbar(QWidget* window) {
   xcb_flush(c);
 #else
   (void)window;
+#endif
+}
+
+bool PrimaryButtonHeldNow() {
+#ifdef QV_HAVE_XCB
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
+    if (setup) {
+      const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+      if (xcb_query_pointer_reply_t* reply =
+              xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
+        const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+        std::free(reply);
+        return held;
+      }
+    }
+  }
+#endif
+  return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
+}
+
+bool RequestWindowRect(QWidget* window, const QRect& target) {
+#ifdef QV_HAVE_XCB
+  if (!window || !window->isWindow() || !window->windowHandle() ||
+      QGuiApplication::platformName() != QLatin1String("xcb")) {
+    return false;
+  }
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
+  if (!setup) return false;
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+  if (!at) return false;
+  // The X server counts in device pixels: the change is scaled, from where the window is now.
+  const qreal ratio = window->windowHandle()->devicePixelRatio();
+  const QRect now = window->geometry();
+  const uint32_t values[] = {
+      static_cast<uint32_t>(at->dst_x + qRound((target.x() - now.x()) * ratio)),
+      static_cast<uint32_t>(at->dst_y + qRound((target.y() - now.y()) * ratio)),
+      static_cast<uint32_t>(std::max(1, qRound(target.width() * ratio))),
+      static_cast<uint32_t>(std::max(1, qRound(target.height() * ratio)))};
+  std::free(at);
+  xcb_configure_window(c, id,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  xcb_flush(c);
+  return true;
+#else
+  (void)window;
+  (void)target;
+  return false;
 #endif
 }
 

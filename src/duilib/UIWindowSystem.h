@@ -2,6 +2,7 @@
 
 #include "duilib/UIDefs.h"
 
+class QRect;
 class QWidget;
 
 namespace DuiLib {
@@ -14,5 +15,16 @@ bool SetProgramIconFromSkin(LPCTSTR path);
 // as Windows does for owned and tool windows. Called while the window is still unmapped: the
 // window manager reads the state when it maps the window. Does nothing off X11.
 void KeepOutOfTaskbar(QWidget* window);
+
+// Whether the left button is down now, as the window system has it: a busy program may still be
+// handling the moves of a drag whose button was let go long ago.
+bool PrimaryButtonHeldNow();
+
+// Asks the window system to put the window at the rectangle (logical pixels, as
+// QWidget::geometry()) straight away, without Qt's own request: Qt's move, until the window
+// manager confirms it, leaves Qt's two ideas of where the window is apart, and a system move
+// started then would begin from a point off by the distance moved. False off X11, where the
+// caller places the window itself.
+bool RequestWindowRect(QWidget* window, const QRect& target);
 
 }  // namespace DuiLib

@@ -84,6 +84,39 @@ TEST(WorkArea, AWindowTooLargeForTheWorkAreaShrinksToItButNotBelowItsMinimum) {
   }
 }
 
+// A drag the window manager took over late, or never, is made up by the program: the caption
+// moves the frame, a border moves its own edges only, and no drag shrinks it below its minimum.
+TEST(FrameDrag, TheFrameFollowsTheDraggedCaptionOrEdgesAndKeepsItsMinimum) {
+  const QRect frame(100, 50, 400, 300);
+  const QSize minimum(200, 150);
+  struct Case {
+    const char* drag;
+    Qt::Edges edges;
+    QPoint by;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"caption, up and left", {}, {-60, -20}, {40, 30, 400, 300}},
+      {"caption, onto another screen", {}, {2000, 0}, {2100, 50, 400, 300}},
+      {"right border, wider", Qt::RightEdge, {50, 9}, {100, 50, 450, 300}},
+      {"left border, wider", Qt::LeftEdge, {-30, 0}, {70, 50, 430, 300}},
+      {"bottom border, lower", Qt::BottomEdge, {5, 40}, {100, 50, 400, 340}},
+      {"top-left corner, both ways", Qt::TopEdge | Qt::LeftEdge, {20, -10}, {120, 40, 380, 310}},
+      {"bottom-right corner, both ways", Qt::BottomEdge | Qt::RightEdge, {-20, 30},
+       {100, 50, 380, 330}},
+      {"right border past the minimum", Qt::RightEdge, {-350, 0}, {100, 50, 200, 300}},
+      {"left border past the minimum: the right edge stays", Qt::LeftEdge, {350, 0},
+       {300, 50, 200, 300}},
+      {"top border past the minimum: the bottom edge stays", Qt::TopEdge, {0, 280},
+       {100, 200, 400, 150}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FrameDraggedBy(frame, c.edges, c.by, minimum), c.expected) << c.drag;
+  }
+  // A window with no minimum keeps a pixel.
+  EXPECT_EQ(FrameDraggedBy(frame, Qt::RightEdge, {-1000, 0}, {}), QRect(100, 50, 1, 300));
+}
+
 TEST(WorkArea, TheTaskbarIsTheWidestStripOutsideTheWorkArea) {
   const RECT monitor{0, 0, 1920, 1080};
   struct Case {

@@ -154,6 +154,13 @@ bool Journey::KillClientWith(int signal) {
   return ended && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
+bool Journey::HoldClient(bool hold) {
+  if (_client <= 0 || ::kill(_client, hold ? SIGSTOP : SIGCONT) != 0) return false;
+  int status = 0;
+  if (::waitpid(_client, &status, hold ? WUNTRACED : WCONTINUED) != _client) return false;
+  return hold ? WIFSTOPPED(status) : WIFCONTINUED(status);
+}
+
 bool Journey::ClientRunning() const {
   if (_clientPidFd < 0) return false;
   pollfd p{_clientPidFd, POLLIN, 0};

@@ -51,6 +51,9 @@ class Journey : public ::testing::Test {
   // Waits for the client to end by itself; its exit code, -signal, or -1000 when it did not end
   // within the bound (it is then killed).
   int WaitForClientExit(std::chrono::milliseconds bound = 60s);
+  // Stops the client (SIGSTOP) or lets it go on (SIGCONT), as a machine busy elsewhere holds a
+  // program back: the input sent meanwhile waits for it. True once it has stopped or gone on.
+  bool HoldClient(bool hold);
   // False once the client has ended (a crash included).
   bool ClientRunning() const;
   // Ends the client with the signal, as the system or a crash does, without a word to it; true

@@ -4,8 +4,9 @@
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
-#include <iostream>
+#include <array>
 #include <cstdlib>
+#include <string>
 
 namespace journey {
 namespace {
@@ -91,8 +92,9 @@ TEST_F(Mouse, ATapOnTheTitleBarOrABorderLeavesTheWindowWhereItIsAndADragMovesIt)
   EXPECT_EQ(after->h, before->h);
   x.Click(right.x + 80, right.y + 40);
 
-  // A real drag of the title bar moves the window with the pointer, less the drag distance
-  // it went before the window manager took over (as in other desktop programs).
+  // A real drag of the title bar moves the window with the pointer: the spot taken stays under
+  // it. The slack is two steps of the drag, which the pointer may go while the window manager
+  // takes over.
   const std::optional<Box> dragFrom = SettledBox();
   ASSERT_TRUE(dragFrom);
   const auto now = Main();
@@ -116,6 +118,76 @@ TEST_F(Mouse, ATapOnTheTitleBarOrABorderLeavesTheWindowWhereItIsAndADragMovesIt)
   ASSERT_TRUE(after);
   EXPECT_EQ(after->x, dropped->x);
   EXPECT_EQ(after->y, dropped->y);
+}
+
+// On a busy machine the program sees a drag late: the window still ends where the pointer let
+// go, the spot taken under the pointer, whether the button is still held when the program gets
+// to it or was let go long before; and nothing is left holding the pointer.
+TEST_F(Mouse, ADragSeenLateByABusyProgramStillEndsWhereThePointerLetGo) {
+  const auto main = StartOnDesktop();
+  ASSERT_TRUE(main);
+  const auto lands = [&](const std::string& step, const Box& expected) {
+    const bool there = PollUntil(
+        [&] {
+          const auto m = Main();
+          return m && std::abs(m->box.x - expected.x) <= 1 && std::abs(m->box.y - expected.y) <= 1 &&
+                 std::abs(m->box.w - expected.w) <= 1 && std::abs(m->box.h - expected.h) <= 1;
+        },
+        10s);
+    const auto m = Main();
+    EXPECT_TRUE(there) << step << ": expected " << expected.x << "," << expected.y << " "
+                       << expected.w << "x" << expected.h << ", is "
+                       << (m ? std::to_string(m->box.x) + "," + std::to_string(m->box.y) + " " +
+                                   std::to_string(m->box.w) + "x" + std::to_string(m->box.h)
+                             : std::string("gone"))
+                       << ": " << Shot(step);
+    ASSERT_TRUE(x.SettleWindowManager());
+    EXPECT_FALSE(x.PointerHeld()) << step << ": something still holds the pointer";
+  };
+
+  // The whole drag, button let go included, happens while the program is held.
+  std::optional<Box> from = SettledBox();
+  ASSERT_TRUE(from);
+  Box grip = EmptyTitleSpot(*Main());
+  ASSERT_TRUE(HoldClient(true));
+  x.Drag(grip.x, grip.y, grip.x - 60, grip.y + 20);
+  ASSERT_TRUE(HoldClient(false));
+  lands("title bar dragged and let go while the program was held",
+        {from->x - 60, from->y + 20, from->w, from->h});
+
+  // The same with the right border: the window is as much wider.
+  from = SettledBox();
+  ASSERT_TRUE(from);
+  const Box border{from->x + from->w - 2, from->y + from->h / 2, 1, 1};
+  ASSERT_TRUE(HoldClient(true));
+  x.Drag(border.x, border.y, border.x + 50, border.y);
+  ASSERT_TRUE(HoldClient(false));
+  lands("right border dragged and let go while the program was held",
+        {from->x, from->y, from->w + 50, from->h});
+
+  // Held while the drag begins, let go on with the button down: the window catches up, and
+  // the window manager carries it on from there.
+  from = SettledBox();
+  ASSERT_TRUE(from);
+  grip = EmptyTitleSpot(*Main());
+  x.MoveTo(grip.x, grip.y);
+  ASSERT_TRUE(HoldClient(true));
+  x.Press(1);
+  for (int step = 1; step <= 5; ++step) x.MoveTo(grip.x - 8 * step, grip.y - 6 * step);
+  ASSERT_TRUE(HoldClient(false));
+  const bool caughtUp = PollUntil(
+      [&] {
+        const auto m = Main();
+        return m && m->box.x == from->x - 40 && m->box.y == from->y - 30;
+      },
+      10s);
+  EXPECT_TRUE(caughtUp) << Shot("a drag begun while the program was held");
+  // Once the window manager has had what the program sent, it holds the pointer.
+  ASSERT_TRUE(x.SettleWindowManager());
+  for (int step = 1; step <= 5; ++step) x.MoveTo(grip.x - 40 - 4 * step, grip.y - 30 - 4 * step);
+  x.Release(1);
+  lands("a drag begun while the program was held, ended after",
+        {from->x - 60, from->y - 50, from->w, from->h});
 }
 
 // The settings menu closes at a click anywhere outside it, and that click still does its job.
@@ -185,27 +257,6 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   const auto login = WaitForTitle("用户登录", 60s);
   ASSERT_TRUE(login);
   EXPECT_TRUE(skips(login->xid)) << "用户登录";
-  // The login window's notice of a wrong phone number stays out of the task bar and is
-  // centred on the login window, give or take a pixel of rounding.
-  const auto centredToast = [&](const std::string& text) {
-    const auto centred = [&](const UiWindow& w) {
-      return login->box.Contains(w.box) && std::abs(w.box.CenterX() - login->box.CenterX()) <= 1 &&
-             std::abs(w.box.CenterY() - login->box.CenterY()) <= 1;
-    };
-    const auto toast = WaitForWindow("the toast " + text, [&](const UiWindow& w) {
-      return w.title == "ShowToastWnd007" && !w.WithText(text).empty();
-    });
-    if (!toast) return;
-    // Not yet held as a check: in some runs the toast was not found centred within its three
-    // seconds, and why is still open. Told, with a picture, for whoever looks into it.
-    if (!centred(*toast)) {
-      std::cerr << "the toast " << text << " is not centred on the login window: "
-                << Shot("toast off centre") << "\n";
-    }
-    Shot("toast " + text);
-    EXPECT_TRUE(skips(toast->xid)) << text;
-
-  };
   EXPECT_GT(x.WindowProperty(login->xid, "_NET_WM_ICON").size(), 2u) << "用户登录";
   // The notice that the QR page could not be opened is not waited for: it shows for three
   // seconds from the moment the login window opened, and on a busy machine the window list is
@@ -216,7 +267,29 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   ASSERT_TRUE(WaitForControl("the number typed", "用户登录", "edit_login_phone",
                              [](const UiControl& c) { return c.text == "1380"; }));
   ASSERT_TRUE(ClickControl("用户登录", "btn_login_send_ver_code"));
-  centredToast("手机号码长度不正确");
+  // The notice of a wrong number stays out of the task bar and is centred on the login window,
+  // give or take a pixel of rounding: where the X server has it, which is what a person sees,
+  // and where the program reports it.
+  const std::string wrongNumber = "手机号码长度不正确";
+  const auto toast = WaitForWindow("the toast " + wrongNumber, [&](const UiWindow& w) {
+    return w.title == "ShowToastWnd007" && !w.WithText(wrongNumber).empty();
+  });
+  ASSERT_TRUE(toast);
+  // The program lists the toast as soon as it asks for it to be shown; the X server maps it
+  // a moment later, already in its place.
+  std::optional<std::array<int, 4>> shown;
+  ASSERT_TRUE(PollUntil([&] { return (shown = x.ShownRect(toast->xid)).has_value(); }, 10s))
+      << "the toast was never shown: " << Shot("toast not shown");
+  const Box seen{(*shown)[0], (*shown)[1], (*shown)[2], (*shown)[3]};
+  EXPECT_TRUE(login->box.Contains(seen) &&
+              std::abs(seen.CenterX() - login->box.CenterX()) <= 1 &&
+              std::abs(seen.CenterY() - login->box.CenterY()) <= 1)
+      << "toast at " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h
+      << ", login window at " << login->box.x << "," << login->box.y << " " << login->box.w
+      << "x" << login->box.h << ": " << Shot("toast off centre");
+  EXPECT_EQ(toast->box.x, seen.x) << "the program reports the toast elsewhere";
+  EXPECT_EQ(toast->box.y, seen.y) << "the program reports the toast elsewhere";
+  EXPECT_TRUE(skips(toast->xid)) << wrongNumber;
   ASSERT_TRUE(ClickControl("用户登录", "btn_close"));
   ASSERT_TRUE(WaitForNoTitle("用户登录"));
 }
@@ -233,6 +306,20 @@ TEST_F(MouseOnABareScreen, AClickOnTheEmptyDesktopClosesAnOpenMenu) {
   // Below the main window, where nothing of the program is.
   x.Click(main->box.CenterX(), std::min(main->box.y + main->box.h + 40, x.Height() - 5));
   EXPECT_TRUE(WaitForNoTitle("菜单", 10s)) << Shot("menu after a click on the desktop");
+}
+
+// Nor does anything move a window there but the program: a drag of the title bar still takes
+// the window along, the spot taken under the pointer.
+TEST_F(MouseOnABareScreen, ADragOfTheTitleBarTakesTheWindowAlong) {
+  ASSERT_TRUE(StartClient());
+  const auto main = WaitForTitle(kMain);
+  ASSERT_TRUE(main);
+  const int gripX = main->box.x + main->box.w / 2 + 40;
+  const int gripY = main->box.y + 10;
+  x.Drag(gripX, gripY, gripX - 60, gripY + 20);
+  EXPECT_TRUE(WaitForWindow("the window where the drag let go", [&](const UiWindow& w) {
+    return w.title == kMain && w.box.x == main->box.x - 60 && w.box.y == main->box.y + 20;
+  }));
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ void EndChild(pid_t& pid) {
   pid = -1;
 }
 
+// A window can close between being listed and being asked about (a toast ends after three
+// seconds). Xlib's own handler ends the program on the BadWindow that follows; here the question
+// just goes unanswered, which the callers take as an empty answer.
+int CarryOnAfterXError(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 XSession::XSession(int width, int height) {
@@ -95,6 +100,7 @@ XSession::XSession(int width, int height) {
   if (number.empty()) return;
   _name = ":" + number;
   _display = XOpenDisplay(_name.c_str());
+  XSetErrorHandler(CarryOnAfterXError);
   int event = 0, error = 0, major = 0, minor = 0;
   if (_display && !XTestQueryExtension(_display, &event, &error, &major, &minor)) {
     XCloseDisplay(_display);
@@ -229,6 +235,19 @@ unsigned long XSession::ActiveWindow() const {
   const std::vector<unsigned long> active =
       _display ? RootProperty("_NET_ACTIVE_WINDOW") : std::vector<unsigned long>{};
   return active.empty() ? 0 : active[0];
+}
+
+std::optional<std::array<int, 4>> XSession::ShownRect(unsigned long window) const {
+  XWindowAttributes attributes{};
+  int x = 0;
+  int y = 0;
+  Window child = 0;
+  if (!_display || !XGetWindowAttributes(_display, window, &attributes) ||
+      attributes.map_state != IsViewable ||
+      !XTranslateCoordinates(_display, window, DefaultRootWindow(_display), 0, 0, &x, &y, &child)) {
+    return std::nullopt;
+  }
+  return std::array<int, 4>{x, y, attributes.width, attributes.height};
 }
 
 bool XSession::SettleWindowManager() {

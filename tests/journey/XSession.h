@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,9 @@ class XSession {
   // Whether another client holds the pointer now (a window manager in the middle of a move or
   // a resize, a program's open menu): the pointer's moves then go to it alone.
   bool PointerHeld() const;
+  // Where a window is on the screen, as the X server has it: what a person sees, whatever the
+  // program believes. Empty while the window is not shown (not yet mapped, or gone).
+  std::optional<std::array<int, 4>> ShownRect(unsigned long window) const;
   // The window the window manager has made active (0 when none).
   unsigned long ActiveWindow() const;
   // Returns once the window manager has handled everything sent to the server so far (a click
