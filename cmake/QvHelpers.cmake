@@ -85,7 +85,11 @@ function(qv_add_test name)
       list(APPEND properties ENVIRONMENT ${environment})
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  # The list of a program's tests is asked for when ctest starts it. CMake gives that 5 s,
+  # which a sanitizer build of a Qt program can take on a busy machine; the list then fails and
+  # with it the whole run.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+                       PROPERTIES ${properties})
   if(T_TSAN)
     add_dependencies(qv_tsan_tests ${name})
   endif()
