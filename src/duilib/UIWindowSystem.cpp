@@ -37,6 +37,17 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   std::free(reply);
   return atom;
 }
+
+// The X connection the windows live on; null off X11 (offscreen, Wayland).
+xcb_connection_t* X11Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t RootOf(xcb_connection_t* c) {
+  return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
 #endif
 
 }  // namespace
@@ -56,12 +67,8 @@ bool SetProgramIconFromSkin(LPCTSTR path) {
 
 void KeepOutOfTaskbar(QWidget* window) {
 #ifdef QV_HAVE_XCB
-  if (!window || !window->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb")) {
-    return;
-  }
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  if (!c) return;
+  xcb_connection_t* c = X11Connection();
+  if (!window || !window->isWindow() || !c) return;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
   if (state == XCB_ATOM_NONE) return;
@@ -92,18 +99,12 @@ void KeepOutOfTaskbar(QWidget* window) {
 
 bool PrimaryButtonHeldNow() {
 #ifdef QV_HAVE_XCB
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
-    if (setup) {
-      const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
-      if (xcb_query_pointer_reply_t* reply =
-              xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
-        const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
-        std::free(reply);
-        return held;
-      }
+  if (xcb_connection_t* c = X11Connection()) {
+    if (xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, RootOf(c)), nullptr)) {
+      const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
+      std::free(reply);
+      return held;
     }
   }
 #endif
@@ -112,18 +113,11 @@ bool PrimaryButtonHeldNow() {
 
 bool RequestWindowRect(QWidget* window, const QRect& target) {
 #ifdef QV_HAVE_XCB
-  if (!window || !window->isWindow() || !window->windowHandle() ||
-      QGuiApplication::platformName() != QLatin1String("xcb")) {
-    return false;
-  }
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-  const xcb_setup_t* setup = c ? xcb_get_setup(c) : nullptr;
-  if (!setup) return false;
+  xcb_connection_t* c = X11Connection();
+  if (!window || !window->isWindow() || !window->windowHandle() || !c) return false;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  const xcb_window_t root = xcb_setup_roots_iterator(setup).data->root;
-  xcb_translate_coordinates_reply_t* at =
-      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr);
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
   if (!at) return false;
   // The X server counts in device pixels: the change is scaled, from where the window is now.
   const qreal ratio = window->windowHandle()->devicePixelRatio();

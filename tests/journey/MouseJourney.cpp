@@ -4,7 +4,6 @@
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -277,10 +276,10 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   ASSERT_TRUE(toast);
   // The program lists the toast as soon as it asks for it to be shown; the X server maps it
   // a moment later, already in its place.
-  std::optional<std::array<int, 4>> shown;
+  std::optional<Box> shown;
   ASSERT_TRUE(PollUntil([&] { return (shown = x.ShownRect(toast->xid)).has_value(); }, 10s))
       << "the toast was never shown: " << Shot("toast not shown");
-  const Box seen{(*shown)[0], (*shown)[1], (*shown)[2], (*shown)[3]};
+  const Box& seen = *shown;
   EXPECT_TRUE(login->box.Contains(seen) &&
               std::abs(seen.CenterX() - login->box.CenterX()) <= 1 &&
               std::abs(seen.CenterY() - login->box.CenterY()) <= 1)

@@ -237,7 +237,7 @@ unsigned long XSession::ActiveWindow() const {
   return active.empty() ? 0 : active[0];
 }
 
-std::optional<std::array<int, 4>> XSession::ShownRect(unsigned long window) const {
+std::optional<Box> XSession::ShownRect(unsigned long window) const {
   XWindowAttributes attributes{};
   int x = 0;
   int y = 0;
@@ -247,7 +247,7 @@ std::optional<std::array<int, 4>> XSession::ShownRect(unsigned long window) cons
       !XTranslateCoordinates(_display, window, DefaultRootWindow(_display), 0, 0, &x, &y, &child)) {
     return std::nullopt;
   }
-  return std::array<int, 4>{x, y, attributes.width, attributes.height};
+  return Box{x, y, attributes.width, attributes.height};
 }
 
 bool XSession::SettleWindowManager() {

@@ -2,10 +2,11 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "journey/UiProbe.h"
 
 typedef struct _XDisplay Display;
 
@@ -44,7 +45,7 @@ class XSession {
   bool PointerHeld() const;
   // Where a window is on the screen, as the X server has it: what a person sees, whatever the
   // program believes. Empty while the window is not shown (not yet mapped, or gone).
-  std::optional<std::array<int, 4>> ShownRect(unsigned long window) const;
+  std::optional<Box> ShownRect(unsigned long window) const;
   // The window the window manager has made active (0 when none).
   unsigned long ActiveWindow() const;
   // Returns once the window manager has handled everything sent to the server so far (a click
