@@ -1,15 +1,19 @@
 #include "base/CommonHelper.h"
 
-#include <sys/random.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <filesystem>
 #include <limits>
 
 #include "base/Encoding.h"
+#include "platform/RandomBytes.h"
 
 namespace {
 
@@ -141,15 +145,25 @@ void FormatToBufferW100(wchar_t* buffer, const wchar_t* format, ...) {
   buffer[keep] = L'\0';
 }
 
-std::wstring NewGuidStringW() {
-  unsigned char b[16] = {};
-  std::size_t got = 0;
-  while (got < sizeof(b)) {
-    const ssize_t n = ::getrandom(b + got, sizeof(b) - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
+void NewGuidBytes(unsigned char (&b)[16]) {
+  if (!platform::RandomBytes(b, sizeof(b))) {
+    // Names made from these must still differ: the clock, this process and a count do that,
+    // the count first, since the fresh numbers of files are the first eight bytes.
+    static std::atomic<uint64_t> count{0};
+    const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                               std::chrono::nanoseconds(1));
+    const uint64_t first = now + (count.fetch_add(1) << 40);
+    const uint64_t second = (static_cast<uint64_t>(::getpid()) << 32) ^ now;
+    std::memcpy(b, &first, sizeof(first));
+    std::memcpy(b + 8, &second, sizeof(second));
   }
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+}
+
+std::wstring NewGuidStringW() {
+  unsigned char b[16] = {};
+  NewGuidBytes(b);
   wchar_t text[39];
   std::swprintf(text, 39, L"{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                 b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],

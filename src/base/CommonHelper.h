@@ -31,6 +31,9 @@ void FormatToBuffer100(char* buffer, const char* format, ...);
 void FormatToBufferW100(wchar_t* buffer, const wchar_t* format, ...);
 
 // A new random GUID in registry form: braces, upper-case digits, 38 characters.
+// The 16 bytes of a new identifier (version 4), unique on this machine even should the kernel's
+// random source fail.
+void NewGuidBytes(unsigned char (&bytes)[16]);
 std::wstring NewGuidStringW();
 std::string NewGuidStringA();
 

@@ -16,6 +16,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/CodePage936.h"
 #include "platform/DriveTable.h"
+#include "platform/LinkFreeFiles.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -24,25 +25,6 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-class Fd {
- public:
-  explicit Fd(int fd) : _fd(fd) {}
-  ~Fd() {
-    if (_fd >= 0) ::close(_fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int Get() const { return _fd; }
-  int Release() {
-    const int fd = _fd;
-    _fd = -1;
-    return fd;
-  }
-
- private:
-  int _fd;
-};
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -61,35 +43,6 @@ void AppendAll(std::FILE* file, std::string& out, std::size_t block) {
     const std::size_t n = std::fread(out.data() + start, 1, block, file);
     out.resize(start + n);
     if (n < block) break;
-  }
-}
-
-// Empties a folder opened as dirFd without following symbolic links: links are unlinked, not
-// entered. Failures are skipped so that as much as possible goes.
-void DeleteContents(int dirFd) {
-  const int dupFd = ::dup(dirFd);
-  if (dupFd < 0) return;
-  DirPtr dir(::fdopendir(dupFd));
-  if (!dir) {
-    ::close(dupFd);
-    return;
-  }
-  std::vector<std::string> folders;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-      folders.push_back(name);
-    } else {
-      ::unlinkat(dirFd, name.c_str(), 0);
-    }
-  }
-  for (const auto& name : folders) {
-    Fd sub(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sub.Get() < 0) continue;
-    DeleteContents(sub.Get());
-    ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
   }
 }
 
@@ -226,9 +179,9 @@ bool DeleteFolderTree(const std::wstring& folder) {
   std::string utf8 = WideToUtf8(folder);
   while (utf8.size() > 1 && utf8.back() == '/') utf8.pop_back();
   // A link named as the folder is refused rather than followed into its target.
-  Fd dir(::open(utf8.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.Get() < 0) return false;
-  DeleteContents(dir.Get());
+  const platform::Fd dir(::open(utf8.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.Valid()) return false;
+  platform::DeleteFolderContents(dir.Get());
   return ::rmdir(utf8.c_str()) == 0;
 }
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +22,14 @@
 #include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "platform/AtomicFile.h"
+#include "platform/LinkFreeFiles.h"
+#include "platform/RandomBytes.h"
 
 namespace {
+
+using platform::Fd;
+using platform::OpenFolderWithoutLinks;
+using platform::SplitPlainPath;
 
 constexpr wchar_t kStagingStart[] = L".qvpart";
 
@@ -40,30 +45,6 @@ constexpr std::string_view kRecordHeader = "qv run record 1\n";
 constexpr off_t kLargestRecord = 1 << 20;
 // Records read at one start; more wait for the next one.
 constexpr std::size_t kMostRecordsPerStart = 256;
-
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : _fd(fd) {}
-  ~Fd() { Reset(); }
-  Fd(Fd&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      _fd = std::exchange(other._fd, -1);
-    }
-    return *this;
-  }
-  int Get() const { return _fd; }
-  bool Valid() const { return _fd >= 0; }
-  void Reset() {
-    if (_fd >= 0) ::close(_fd);
-    _fd = -1;
-  }
-
- private:
-  int _fd = -1;
-};
 
 // A file or job folder this program made: where (UTF-8, every link resolved when it was made)
 // and which one.
@@ -118,44 +99,6 @@ bool IsJobFileName(std::wstring_view name) {
          IsExtension(name.substr(dot));
 }
 
-bool LockNow(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-// The parts of an absolute path with no empty, "." or ".." part; false for any other path.
-bool SplitPlainPath(const std::string& path, std::vector<std::string>& parts) {
-  parts.clear();
-  if (path.size() < 2 || path.front() != '/') return false;
-  std::size_t start = 1;
-  for (;;) {
-    const std::size_t slash = path.find('/', start);
-    const std::string part =
-        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    parts.push_back(part);
-    if (slash == std::string::npos) return true;
-    start = slash + 1;
-  }
-}
-
-// The folder made of the first `count` parts, opened from the root one part at a time without
-// following any link: a link anywhere on the way ends the walk.
-// `missing` tells a part that is not there from one that is a link or no folder.
-Fd OpenFolderWithoutLinks(const std::vector<std::string>& parts, std::size_t count,
-                          bool* missing = nullptr) {
-  Fd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (std::size_t i = 0; i < count && folder.Valid(); ++i) {
-    Fd next(
-        ::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.Valid() && missing != nullptr) *missing = errno == ENOENT;
-    folder = std::move(next);
-  }
-  return folder;
-}
-
 // The folder with every link resolved, so that a walk without links reaches it later; empty
 // when it does not exist.
 std::string ResolvedFolder(const std::string& folder) {
@@ -168,30 +111,6 @@ std::string ResolvedFolder(const std::string& folder) {
 
 bool SameIdentity(const struct stat& info, const Made& made) {
   return info.st_dev == made.dev && info.st_ino == made.ino;
-}
-
-// Deletes everything inside the open folder without following links.
-void DeleteContents(int folder) {
-  DIR* dir = ::fdopendir(::dup(folder));
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
-    struct stat info {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      const Fd inner(
-          ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (inner.Valid()) DeleteContents(inner.Get());
-      ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-    } else {
-      ::unlinkat(folder, name.c_str(), 0);
-    }
-  }
 }
 
 // The folder that holds what was made, reached without following links; not valid when a part
@@ -240,7 +159,7 @@ void DeleteMadeFolder(const Made& made, bool withContents) {
              Utf8ToWide(made.path).c_str());
     return;
   }
-  if (withContents) DeleteContents(job.Get());
+  if (withContents) platform::DeleteFolderContents(job.Get());
   if (::unlinkat(tmp.Get(), key, AT_REMOVEDIR) != 0) {
     LOG_INFO(L"kept %ls: it holds files its job did not make", Utf8ToWide(made.path).c_str());
     return;
@@ -261,13 +180,10 @@ std::string RecordContent(const Registry& runs) {
   return content;
 }
 
+// Empty when the kernel gives no random bytes.
 std::string RandomName() {
   unsigned char bytes[8] = {};
-  std::size_t got = 0;
-  while (got < sizeof(bytes)) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof(bytes) - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
+  if (!platform::RandomBytes(bytes, sizeof(bytes))) return {};
   static const char digits[] = "0123456789abcdef";
   std::string name;
   for (const unsigned char byte : bytes) {
@@ -283,10 +199,14 @@ std::string RandomName() {
 Fd MakeRecord(const std::string& folder, const std::string& content, std::string& name) {
   Fd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   if (fd.Valid()) {
-    if (!LockNow(fd.Get()) || !platform::WriteAllBytes(fd.Get(), content)) return Fd();
+    if (!platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB) ||
+        !platform::WriteAllBytes(fd.Get(), content))
+      return Fd();
     const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
     for (int attempt = 0; attempt < 3; ++attempt) {
-      name = RandomName() + std::string(kRecordEnd);
+      const std::string random = RandomName();
+      if (random.empty()) return Fd();
+      name = random + std::string(kRecordEnd);
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_FOLLOW) ==
           0) {
         return fd;
@@ -295,11 +215,13 @@ Fd MakeRecord(const std::string& folder, const std::string& content, std::string
     }
   }
   const std::string base = RandomName();
+  if (base.empty()) return Fd();
   const std::string making = folder + base + std::string(kMakingEnd);
   fd = Fd(::open(making.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.Valid()) return Fd();
   name = base + std::string(kRecordEnd);
-  if (!LockNow(fd.Get()) || !platform::WriteAllBytes(fd.Get(), content) ||
+  if (!platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB) ||
+      !platform::WriteAllBytes(fd.Get(), content) ||
       ::rename(making.c_str(), (folder + name).c_str()) != 0) {
     ::unlink(making.c_str());
     return Fd();
@@ -413,7 +335,7 @@ void SweepRecord(const std::string& folder, const std::string& name, const std::
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_uid != ::geteuid() || !LockNow(fd.Get())) {
+      info.st_uid != ::geteuid() || !platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB)) {
     return;
   }
   // Another start may have taken it meanwhile; what its name holds now is another matter.

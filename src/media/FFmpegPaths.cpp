@@ -3,11 +3,11 @@
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
+#include "base/CommonHelper.h"
 #include "base/FileUtil.h"
 #include "base/RunLeftovers.h"
 #include "platform/Unicode.h"
 
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,12 +34,8 @@ std::wstring ExtensionOf(const std::wstring& path) {
 }  // namespace
 
 int64_t NewFreshNumber() {
-  unsigned char bytes[8] = {};
-  std::size_t got = 0;
-  while (got < sizeof(bytes)) {
-    const ssize_t n = ::getrandom(bytes + got, sizeof(bytes) - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
-  }
+  unsigned char bytes[16] = {};
+  NewGuidBytes(bytes);
   uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
   int64_t number = 0;

@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/LinkFreeFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,13 +16,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kRandomChars = 6;
-
-bool LockFd(int fd, int operation) {
-  for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
 
 // Removes temporary files of this target whose writer is gone. A live writer keeps its
 // temporary file locked, so one that can be locked here has no owner left.
@@ -40,7 +35,7 @@ void RemoveDeadTemporaries(const std::string& path) {
     const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && LockFd(fd, LOCK_EX | LOCK_NB)) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && LockFile(fd, LOCK_EX | LOCK_NB)) {
       ::unlink(leftover.c_str());
     }
     ::close(fd);
@@ -75,7 +70,7 @@ FileWriteLock::FileWriteLock(std::string path) : _path(std::move(path)) {
     if (_fd < 0) return;
     struct stat held {};
     struct stat named {};
-    if (!LockFd(_fd, LOCK_EX) || ::fstat(_fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    if (!LockFile(_fd, LOCK_EX) || ::fstat(_fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       ::close(_fd);
       _fd = -1;
       return;
@@ -120,8 +115,9 @@ bool FileWriteLock::Replace(std::string_view bytes, int mode) {
   if (mode < 0) mode = !_created && ::fstat(_fd, &old) == 0 ? (old.st_mode & 07777) : 0644;
   // mkostemp creates the file with mode 0600, so the bytes are never readable by others
   // before the requested bits are set.
-  bool ok = LockFd(fd, LOCK_EX | LOCK_NB) && ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 &&
-            WriteAllBytes(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = LockFile(fd, LOCK_EX | LOCK_NB) &&
+            ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 && WriteAllBytes(fd, bytes) &&
+            ::fsync(fd) == 0;
   ok = ok && ::rename(temporary.c_str(), _path.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   // Closed only now: the lock on the temporary file must last until the rename. The data is
