@@ -2,9 +2,15 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "logic/MsgIds.h"
 #include "platform/LocalMessageSocket.h"
@@ -66,14 +72,69 @@ bool SingleInstance::HoldsFileEndingWith(pid_t pid, const std::string& suffix) {
   return found;
 }
 
-int SingleInstance::KillLeftoverInstances(const std::string& exePath) {
+namespace {
+
+// When the process started, in clock ticks since boot (field 22 of /proc/<pid>/stat); 0 when
+// unknown.
+unsigned long long StartTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The program's name in parentheses may hold spaces; the fields after it do not.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return 0;
+}
+
+unsigned long long NowTicks() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const long perSecond = ::sysconf(_SC_CLK_TCK);
+  return static_cast<unsigned long long>(now.tv_sec) * perSecond +
+         static_cast<unsigned long long>(now.tv_nsec) * perSecond / 1000000000ULL;
+}
+
+bool RunsProgram(pid_t pid, const std::string& exePath) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
+  return n > 0 && std::string(target, static_cast<std::size_t>(n)) == exePath;
+}
+
+}  // namespace
+
+bool SingleInstance::IsLeftOver(pid_t pid, const std::string& exePath,
+                                std::chrono::seconds lockTakenWithin) {
+  // A client of another session holds its own application lock (another runtime folder);
+  // ending it would lose its user's work.
+  if (!RunsProgram(pid, exePath) || HoldsFileEndingWith(pid, "AudioClient.lock")) return false;
+  // One that started with this one or after it may simply not have taken its lock yet.
+  const unsigned long long started = StartTicks(pid);
+  const unsigned long long self = StartTicks(::getpid());
+  const auto within =
+      static_cast<unsigned long long>(lockTakenWithin.count() * ::sysconf(_SC_CLK_TCK));
+  return started != 0 && self != 0 && started < self && NowTicks() - started >= within;
+}
+
+int SingleInstance::KillLeftoverInstances(const std::string& exePath,
+                                          std::chrono::seconds lockTakenWithin) {
   if (_outcome != Outcome::kMain || exePath.empty()) return 0;
   int killed = 0;
   for (const pid_t pid : platform::ListProcessesOfExecutable(exePath)) {
-    // A process holding an application lock is a running client of another session (another
-    // runtime folder); ending it would lose its user's work. Only what holds no lock is left over.
-    if (HoldsFileEndingWith(pid, "AudioClient.lock")) continue;
-    if (::kill(pid, SIGKILL) == 0) ++killed;
+    // Held from before the checks, so that a process that ends meanwhile and leaves its id to
+    // another is not the one signalled.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0) continue;
+    if (IsLeftOver(pid, exePath, lockTakenWithin) &&
+        ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0) == 0) {
+      ++killed;
+    }
+    ::close(handle);
   }
   return killed;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -22,10 +23,19 @@ class SingleInstance {
   // The real lock and message post; tests pass their own post.
   Outcome Check(const std::wstring& brandKey, const Post& post = {});
   Outcome GetOutcome() const { return _outcome; }
-  // Ends other processes of this user started from the same program file that hold no
-  // application lock, unless the mutex could not be made: then a running main instance cannot
-  // be told from a leftover.
-  int KillLeftoverInstances(const std::string& exePath);
+  // Ends the other processes of this user left over from the same program file (IsLeftOver),
+  // unless the mutex could not be made: then a running main instance cannot be told from a
+  // leftover.
+  int KillLeftoverInstances(const std::string& exePath,
+                            std::chrono::seconds lockTakenWithin = kLockTakenWithin);
+  // Whether the process runs the program file, holds no application lock, started before this
+  // one and at least `lockTakenWithin` ago.
+  static bool IsLeftOver(pid_t pid, const std::string& exePath,
+                         std::chrono::seconds lockTakenWithin);
+  // A client takes its lock as the first thing it does, within moments of its start even on a
+  // busy machine. One that holds none this long after its start is not starting: it is left
+  // over.
+  static constexpr std::chrono::seconds kLockTakenWithin{60};
   // Whether the process has a file open whose path ends with the suffix.
   static bool HoldsFileEndingWith(pid_t pid, const std::string& suffix);
   void Release();

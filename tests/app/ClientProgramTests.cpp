@@ -1,13 +1,12 @@
 // The client program Vuzad itself, started offscreen with a per-user folder of its own, as the
-// run command starts it. Cases run one after another in this one program: the client ends
-// leftover processes of its own program file when it starts, so two clients of two cases must
-// never start at the same moment.
+// run command starts it. Cases run one after another in this one program.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +35,10 @@ using namespace std::string_literals;
 // One run of the client with its standard output read line by line.
 class Client {
  public:
-  explicit Client(const std::map<std::string, std::string>& env, const fs::path& errFile) {
+  // With `heldAtStart` the program is stopped as soon as it runs, before it does anything of
+  // its own, until Resume.
+  Client(const std::map<std::string, std::string>& env, const fs::path& errFile,
+         bool heldAtStart = false) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     _pid = ::fork();
@@ -45,11 +47,25 @@ class Client {
       const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (err >= 0) ::dup2(err, STDERR_FILENO);
       for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+      // A traced program stops when its exec has been done.
+      if (heldAtStart) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       ::execl(VUZAD_PATH, VUZAD_PATH, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
     _out = out[0];
+    if (heldAtStart) {
+      int status = 0;
+      ::waitpid(_pid, &status, 0);
+    }
+  }
+  void Resume() { ::ptrace(PTRACE_DETACH, _pid, nullptr, nullptr); }
+  // Whether it has not ended (a stopped program has not).
+  bool Running() {
+    if (_ended) return false;
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
   }
   ~Client() {
     if (_pid > 0 && !_ended) {
@@ -207,6 +223,28 @@ TEST_F(ClientProgram, SecondStartHandsOverToTheFirst) {
   EXPECT_TRUE(first.WaitForLine("activated"));
   first.Signal(SIGTERM);
   EXPECT_EQ(first.Wait(), 0);
+}
+
+// Two desktop sessions of one user start the client at the same moment: two runtime folders,
+// one data folder. Neither takes the other for a leftover, though the other may not hold its
+// lock yet: here it has just started its program and done nothing more.
+TEST_F(ClientProgram, ClientsOfTwoSessionsStartedTogetherBothRun) {
+  std::map<std::string, std::string> otherSession = env;
+  const fs::path otherRuntime = home.path() / "run2";
+  fs::create_directories(otherRuntime);
+  fs::permissions(otherRuntime, fs::perms::owner_all, fs::perm_options::replace);
+  otherSession["XDG_RUNTIME_DIR"] = otherRuntime.string();
+  Client second(otherSession, ErrFile(), true);
+  Client first(env, ErrFile());
+  ASSERT_TRUE(first.WaitForLine("painted")) << Stderr();
+  EXPECT_TRUE(second.Running()) << Stderr();
+  second.Resume();
+  ASSERT_TRUE(second.WaitForLine("painted")) << Stderr();
+  EXPECT_EQ(Stderr().find("leftover"), std::string::npos) << Stderr();
+  first.Signal(SIGTERM);
+  second.Signal(SIGTERM);
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
 }
 
 TEST_F(ClientProgram, StartsAgainAfterTheFirstDied) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -92,20 +93,52 @@ bool Ended(pid_t pid) {
   return ::waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+bool Running(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// A start that comes after a leftover: `lockTakenWithin` stands for the time since the
+// leftover's start. Returns what it ended.
+int StartThatEndsLeftovers(const std::string& program, std::chrono::seconds lockTakenWithin) {
+  const pid_t start = ::fork();
+  if (start == 0) {
+    if (SingleInstance::Instance().Check(L"qvtest", [](const std::wstring&) { return false; }) !=
+        SingleInstance::Outcome::kMain) {
+      ::_exit(100);
+    }
+    ::_exit(SingleInstance::Instance().KillLeftoverInstances(program, lockTakenWithin));
+  }
+  int status = 0;
+  return ::waitpid(start, &status, 0) == start && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST_F(SingleInstanceTest, LeftoversAreEndedButRunningClientsOfOtherSessionsAreNot) {
   const std::string program = folder.str() + "/Vuzad";
   std::filesystem::copy_file("/bin/sleep", program);
-  ASSERT_EQ(SingleInstance::Instance().Check(L"qvtest", Answer(false)),
-            SingleInstance::Outcome::kMain);
   const pid_t leftover = StartCopy(program, "");
   const pid_t otherSession = StartCopy(program, folder.str() + "/qvdxAudioClient.lock");
   EXPECT_TRUE(SingleInstance::HoldsFileEndingWith(otherSession, "AudioClient.lock"));
   EXPECT_FALSE(SingleInstance::HoldsFileEndingWith(leftover, "AudioClient.lock"));
-  EXPECT_EQ(SingleInstance::Instance().KillLeftoverInstances(program), 1);
+  // Started a moment ago, it may be a client that has not taken its lock yet.
+  EXPECT_EQ(StartThatEndsLeftovers(program, SingleInstance::kLockTakenWithin), 0);
+  EXPECT_TRUE(Running(leftover));
+  // Long enough after its start, it is left over.
+  EXPECT_EQ(StartThatEndsLeftovers(program, std::chrono::seconds(0)), 1);
   EXPECT_TRUE(Ended(leftover));
+  EXPECT_TRUE(Running(otherSession));
   ::kill(otherSession, SIGKILL);
   EXPECT_TRUE(Ended(otherSession));
-  SingleInstance::Instance().Release();
+}
+
+// One that started after this one, or with it, has not had the time to take its lock.
+TEST_F(SingleInstanceTest, AProcessStartedAfterThisOneIsNeverLeftOver) {
+  const std::string program = folder.str() + "/Vuzad";
+  std::filesystem::copy_file("/bin/sleep", program);
+  const pid_t younger = StartCopy(program, "");
+  EXPECT_FALSE(SingleInstance::IsLeftOver(younger, program, std::chrono::seconds(0)));
+  ::kill(younger, SIGKILL);
+  EXPECT_TRUE(Ended(younger));
 }
 
 }  // namespace
