@@ -50,9 +50,9 @@ bool ListFilesInFolder(std::wstring& folder, std::vector<std::wstring>& out, boo
 void FilterFilesByExtension(std::vector<std::wstring>& paths,
                             const std::vector<std::wstring>& extensions);
 // The longest file name, in UTF-8 bytes, that the program makes up for an output (from an
-// input's name, a tag and the time): the file system takes 255, and later writes add to such a
-// name the speech's ".sentence" file and the atomic writer's ".tmp-XXXXXX" beside it.
-inline constexpr std::size_t kMaxMadeUpNameBytes = 255 - 9 - 11;
+// input's name, a tag and the time): the file system takes 255, and a later write adds the
+// speech's ".sentence" file to such a name.
+inline constexpr std::size_t kMaxMadeUpNameBytes = 255 - 9;
 // The stem of a made-up name when nothing of its source is left: a name must never be empty.
 inline constexpr wchar_t kUnnamedStem[] = L"未命名";
 // The name without the dots and spaces it begins with: a name that begins with a dot is hidden

@@ -33,8 +33,7 @@ std::string NormalizeLineBreaks(const std::string& text) {
 
 namespace {
 
-// The atomic writer's ".tmp-XXXXXX" after the name, and the usual limit of a name's bytes.
-constexpr std::size_t kTemporarySuffixBytes = 11;
+// The usual limit of a name's bytes.
 constexpr long kDefaultNameMax = 255;
 
 bool IsBlankLine(std::string_view line) {
@@ -115,8 +114,7 @@ bool SaveNameFits(const std::wstring& path) {
   const std::string folder = slash == std::string::npos ? "." : utf8.substr(0, slash + 1);
   const std::size_t nameBytes = utf8.size() - (slash == std::string::npos ? 0 : slash + 1);
   const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-  return nameBytes + kTemporarySuffixBytes <=
-         static_cast<std::size_t>(limit > 0 ? limit : kDefaultNameMax);
+  return nameBytes <= static_cast<std::size_t>(limit > 0 ? limit : kDefaultNameMax);
 }
 
 int SentenceFileKindOfPath(const std::wstring& path) {

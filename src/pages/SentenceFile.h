@@ -27,8 +27,8 @@ std::string NormalizeLineBreaks(const std::string& text);
 // The file's bytes: UTF-8 without a byte-order mark. Items whose index is outside the array,
 // or whose text is empty, are left out; in a subtitle file the numbers follow the list
 // position, so a left-out item leaves a gap, and a cue's text keeps no blank line (one would
-// end the cue), so an item of blank lines only is left out too. Times are "hh:mm:ss,mmm" (FormatSrtTime); an end
-// before the begin is written as the begin.
+// end the cue), so an item of blank lines only is left out too. Times are "hh:mm:ss,mmm"
+// (FormatSrtTime); an end before the begin is written as the begin.
 std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
                                    const Json::Value& sentences, int kind);
 // The kind of the Save As dialog's filter (1-based: txt, doc, srt).
@@ -46,8 +46,8 @@ std::wstring ApplySentenceFileExtension(const std::wstring& path, int kind);
 std::wstring ProposeSaveAsName(const std::wstring& fileName, const std::tm& localTime);
 // What the user reads when the chosen name is longer than the file system allows.
 inline constexpr wchar_t kSaveNameTooLong[] = L"文件名太长，请改短后重新保存！";
-// Whether the file name of the path fits the file system of its folder, with room for the
-// temporary name the write makes beside it.
+// Whether the file name of the path fits the file system of its folder. The temporary name the
+// write makes beside it is short whatever the name.
 bool SaveNameFits(const std::wstring& path);
 // Writes through a temporary file in the same folder and a rename; the old file stays until
 // the new one is complete. False when nothing was written.

@@ -9,13 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 namespace platform {
 namespace {
-
-constexpr std::size_t kRandomChars = 6;
 
 // Removes temporary files of this target whose writer is gone. A live writer keeps its
 // temporary file locked, so one that can be locked here has no owner left.
@@ -23,12 +22,12 @@ void RemoveDeadTemporaries(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string prefix =
-      (slash == std::string::npos ? path : path.substr(slash + 1)) + std::string(kTemporaryInfix);
+      TemporaryNamePrefix(slash == std::string::npos ? path : path.substr(slash + 1));
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + kRandomChars || name.substr(0, prefix.size()) != prefix) {
+    if (name.size() != kTemporaryNameBytes || name.substr(0, prefix.size()) != prefix) {
       continue;
     }
     const std::string leftover = folder + std::string(name);
@@ -44,6 +43,19 @@ void RemoveDeadTemporaries(const std::string& path) {
 }
 
 }  // namespace
+
+std::string TemporaryNamePrefix(std::string_view targetName) {
+  // FNV-1a: the name's own bytes, so that each target finds its own dead writers' files.
+  uint64_t hash = 14695981039346656037ULL;
+  for (const char c : targetName) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 1099511628211ULL;
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string prefix = ".";
+  for (int shift = 60; shift >= 0; shift -= 4) prefix += digits[(hash >> shift) & 15];
+  return prefix + std::string(kTemporaryInfix);
+}
 
 bool WriteAllBytes(int fd, std::string_view bytes) {
   const char* data = bytes.data();
@@ -108,7 +120,11 @@ bool FileWriteLock::Read(std::string& bytes) const {
 bool FileWriteLock::Replace(std::string_view bytes, int mode) {
   if (_fd < 0 || _replaced) return false;
   RemoveDeadTemporaries(_path);
-  std::string temporary = _path + std::string(kTemporaryInfix) + std::string(kRandomChars, 'X');
+  const std::size_t slash = _path.rfind('/');
+  std::string temporary =
+      _path.substr(0, slash == std::string::npos ? 0 : slash + 1) +
+      TemporaryNamePrefix(slash == std::string::npos ? _path : _path.substr(slash + 1)) +
+      std::string(kTemporaryRandomChars, 'X');
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
   struct stat old {};

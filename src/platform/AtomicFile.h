@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -45,9 +46,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // file that holds secrets).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode);
 
-// The name pattern of a writer's temporary file: the target's name and this infix, then six
-// random characters. A writer holds a lock on its temporary file until it is renamed, so a
-// leftover that nobody holds belongs to a writer that died.
+// A writer's temporary file beside its target: TemporaryNamePrefix of the target's name, then
+// six random characters. Its length does not depend on the target's, so every name the file
+// system takes can be written. A writer holds a lock on its temporary file until it is renamed,
+// so a leftover that nobody holds belongs to a writer that died.
 inline constexpr std::string_view kTemporaryInfix = ".tmp-";
+inline constexpr std::size_t kTemporaryRandomChars = 6;
+// A dot, 16 hexadecimal digits of a hash of the target's name, the infix and the random part.
+inline constexpr std::size_t kTemporaryNameBytes =
+    1 + 16 + kTemporaryInfix.size() + kTemporaryRandomChars;
+// The temporary name without its random part, for a target's file name (without folder).
+std::string TemporaryNamePrefix(std::string_view targetName);
 
 }  // namespace platform

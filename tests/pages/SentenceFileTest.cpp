@@ -155,6 +155,34 @@ TEST(SentenceFileTest, SaveAsProposalOfALongNameFitsWithItsExtension) {
   }
 }
 
+// Every name the file system takes can be saved, however little room it leaves: the write's
+// temporary name beside it does not grow with it.
+TEST(SentenceFileTest, EveryNameTheFileSystemTakesIsSaved) {
+  const struct {
+    std::wstring name;
+    bool fits;
+  } cases[] = {
+      {std::wstring(250, L'a') + L".srt", true},
+      {std::wstring(251, L'a') + L".txt", true},
+      {std::wstring(83, L'录') + L"ab.doc", true},  // 249 + 6 bytes
+      {std::wstring(252, L'a') + L".txt", false},
+      {std::wstring(84, L'录') + L".srt", false},  // 252 + 4 bytes
+  };
+  TempFolder folder;
+  for (const auto& c : cases) {
+    const std::wstring path = folder.wstr() + L"/" + c.name;
+    SCOPED_TRACE(platform::WideToUtf8String(c.name).size());
+    EXPECT_EQ(SaveNameFits(path), c.fits);
+    EXPECT_EQ(WriteSentenceFile(path, "text"), c.fits);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::exists(platform::WideToUtf8String(path), error), c.fits);
+  }
+  // Nothing else is left beside them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            3);
+}
+
 TEST(SentenceFileTest, SaveReplacesTheFileWhole) {
   TempFolder folder;
   folder.Write("r.srt", "old result");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "support/TempFolder.h"
 
@@ -74,11 +75,12 @@ TEST_F(IniProcessTest, TwoProcessesWritingOneFileLoseNoKey) {
 }
 
 TEST_F(IniProcessTest, LeftoversOfDeadWritersGoButThoseOfLiveWritersStay) {
-  const fs::path dead = folder.path() / "QvAudioUrl.ini.tmp-dEad01";
-  const fs::path live = folder.path() / "QvAudioUrl.ini.tmp-LIVE02";
-  const fs::path unrelated[] = {folder.path() / "QvAudioUrl.ini.backup",
-                                folder.path() / "QvAudioUrl.ini.tmp-toolong",
-                                folder.path() / "Other.ini.tmp-abcdef"};
+  const std::string temporary = platform::TemporaryNamePrefix("QvAudioUrl.ini");
+  const fs::path dead = folder.path() / (temporary + "dEad01");
+  const fs::path live = folder.path() / (temporary + "LIVE02");
+  const fs::path unrelated[] = {
+      folder.path() / "QvAudioUrl.ini.backup", folder.path() / (temporary + "toolong"),
+      folder.path() / (platform::TemporaryNamePrefix("Other.ini") + "abcdef")};
   for (const fs::path& path : unrelated) testing_support::WriteBytes(path, "keep");
 
   // Killed in the middle of its write, with its temporary file open and locked.
