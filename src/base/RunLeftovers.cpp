@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -21,6 +22,7 @@
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
+#include "base/MadeFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
 #include "platform/RandomBytes.h"
@@ -38,22 +40,17 @@ constexpr wchar_t kStagingStart[] = L".qvpart";
 constexpr std::string_view kRecordEnd = ".run";
 constexpr std::string_view kMakingEnd = ".making";
 constexpr std::string_view kAsideEnd = ".aside";
-// The first line of every record; anything else in the folder is no record of this program.
-constexpr std::string_view kRecordHeader = "qv run record 1\n";
 // A run's record names only what its live jobs hold: a few paths each. Far below this; a
 // larger file is no record a run wrote, and reading it would only hold up the start.
 constexpr off_t kLargestRecord = 1 << 20;
-// Records read at one start; more wait for the next one.
+// Records read at one start; more wait for the next one. What is no record that can be read
+// (a folder, a pipe, another user's file, a link) is set aside and takes no place.
 constexpr std::size_t kMostRecordsPerStart = 256;
-
-// A file or job folder this program made: where (UTF-8, every link resolved when it was made)
-// and which one.
-struct Made {
-  char kind = 'f';  // 'f' a file, 'd' a job folder
-  std::string path;
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
+// The sweep's work is counted in folders opened and files looked at. A run's record names a
+// few job folders and files in a few output folders; one that would take more is no record a
+// run wrote. A start does at most a few records' worth, so that the sweep stays short.
+constexpr std::size_t kMostStepsPerRecord = 20000;
+constexpr std::size_t kMostStepsPerSweep = 50000;
 
 struct Registry {
   std::mutex lock;
@@ -64,6 +61,8 @@ struct Registry {
   // By the path the jobs use; a folder's ends with '/'.
   std::map<std::wstring, Made> made;
   std::thread sweep;
+  // Set at the program's end: the sweep stops at its next step rather than hold the exit up.
+  std::atomic<bool> stopSweep{false};
 };
 
 Registry& Runs() {
@@ -109,74 +108,73 @@ std::string ResolvedFolder(const std::string& folder) {
   return result;
 }
 
-bool SameIdentity(const struct stat& info, const Made& made) {
-  return info.st_dev == made.dev && info.st_ino == made.ino;
-}
-
-// The folder that holds what was made, reached without following links; not valid when a part
-// of the way is missing (so is what was made) or is a link or no folder (logged).
-Fd OpenHoldingFolder(const Made& made, std::vector<std::string>& parts) {
-  if (!SplitPlainPath(made.path, parts) || parts.size() < 2) return Fd();
+// The folder holding the last part of `path`, reached from the root without following links;
+// not valid when a part of the way is missing (so is what was made there) or is a link or no
+// folder (logged). `steps` counts the folders opened.
+Fd OpenHoldingFolder(const std::string& path, std::size_t* steps = nullptr) {
+  std::vector<std::string> parts;
+  if (!SplitPlainPath(path, parts) || parts.size() < 2) return Fd();
+  if (steps != nullptr) *steps += parts.size();
   bool missing = false;
   Fd folder = OpenFolderWithoutLinks(parts, parts.size() - 1, &missing);
   if (!folder.Valid() && !missing) {
-    LOG_INFO(L"kept %ls: its folder cannot be reached without a link",
-             Utf8ToWide(made.path).c_str());
+    LOG_INFO(L"kept %ls: its folder cannot be reached without a link", Utf8ToWide(path).c_str());
   }
   return folder;
 }
 
-// Deletes the file when it is still the one made.
-void DeleteMadeFile(const Made& made) {
-  std::vector<std::string> parts;
-  const Fd folder = OpenHoldingFolder(made, parts);
-  if (!folder.Valid()) return;
-  struct stat info {};
-  if (::fstatat(folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (!S_ISREG(info.st_mode) || !SameIdentity(info, made)) {
-    LOG_INFO(L"kept %ls: not the file this program made there", Utf8ToWide(made.path).c_str());
-    return;
-  }
-  ::unlinkat(folder.Get(), parts.back().c_str(), 0);
+std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::wstring NameOf(const std::string& path) { return Utf8ToWide(LastPart(path)); }
+
+// Deletes a file of this run when it is still the one made.
+void DeleteOwnFile(const Made& made) {
+  const Fd folder = OpenHoldingFolder(made.path);
+  if (folder.Valid()) DeleteMadeFile(folder.Get(), LastPart(made.path), made);
 }
 
-// Deletes the job folder when it is still the one made, with all in it (`withContents`, for a
-// run's own live folder) or only when nothing is left in it; then its "tmp" parent when that
-// is empty.
-void DeleteMadeFolder(const Made& made, bool withContents) {
-  std::vector<std::string> parts;
-  const Fd tmp = OpenHoldingFolder(made, parts);
-  if (!tmp.Valid()) return;
-  const char* key = parts.back().c_str();
-  const Fd job(::openat(tmp.Get(), key, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (!job.Valid() || ::fstat(job.Get(), &info) != 0) {
-    if (errno != ENOENT) LOG_INFO(L"kept %ls: not a folder", Utf8ToWide(made.path).c_str());
-    return;
+// Deletes a "tmp" folder this program made when nothing is left in it.
+void DeleteTmpWhenEmpty(const Made& made) {
+  const Fd above = OpenHoldingFolder(made.path);
+  if (!above.Valid()) return;
+  if (OpenMadeFolder(above.Get(), "tmp", made).Valid()) {
+    ::unlinkat(above.Get(), "tmp", AT_REMOVEDIR);
   }
-  if (!SameIdentity(info, made)) {
-    LOG_INFO(L"kept %ls: not the job folder this program made there",
-             Utf8ToWide(made.path).c_str());
-    return;
+}
+
+// Deletes a job folder of this run with all in it when it is still the one made.
+bool DeleteOwnJobFolder(const Made& made) {
+  const Fd tmp = OpenHoldingFolder(made.path);
+  if (!tmp.Valid()) return false;
+  const std::string key = LastPart(made.path);
+  const Fd job = OpenMadeFolder(tmp.Get(), key, made);
+  if (!job.Valid()) return false;
+  platform::DeleteFolderContents(job.Get());
+  return ::unlinkat(tmp.Get(), key.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// The "tmp" folder above a job folder path, as its key in the registry.
+std::wstring TmpKeyOf(const std::wstring& jobKey) {
+  const std::wstring bare = jobKey.substr(0, jobKey.size() - 1);
+  return bare.substr(0, bare.rfind(L'/') + 1);
+}
+
+// Goes when this run made it and no job folder of this run is left in it.
+void DeleteOwnTmpIfDone(Registry& runs, const std::wstring& tmpKey) {
+  const auto found = runs.made.find(tmpKey);
+  if (found == runs.made.end() || found->second.kind != 't') return;
+  for (const auto& [key, made] : runs.made) {
+    if (made.kind == 'd' && key.rfind(tmpKey, 0) == 0) return;
   }
-  if (withContents) platform::DeleteFolderContents(job.Get());
-  if (::unlinkat(tmp.Get(), key, AT_REMOVEDIR) != 0) {
-    LOG_INFO(L"kept %ls: it holds files its job did not make", Utf8ToWide(made.path).c_str());
-    return;
-  }
-  // Another job's folder, or anything else in "tmp", keeps it.
-  const Fd above = OpenFolderWithoutLinks(parts, parts.size() - 2);
-  if (above.Valid()) ::unlinkat(above.Get(), parts[parts.size() - 2].c_str(), AT_REMOVEDIR);
+  DeleteTmpWhenEmpty(found->second);
+  runs.made.erase(found);
 }
 
 std::string RecordContent(const Registry& runs) {
   std::string content(kRecordHeader);
-  for (const auto& [path, made] : runs.made) {
-    content += made.kind;
-    content += ' ' + std::to_string(made.dev) + ' ' + std::to_string(made.ino) + ' ';
-    content += made.path;
-    content += '\0';
-  }
+  for (const auto& [path, made] : runs.made) content += EntryText(made);
   return content;
 }
 
@@ -262,39 +260,19 @@ void SetAside(const std::string& folder, const std::string& name, const wchar_t*
   ::rename((folder + name).c_str(), (folder + name + std::string(kAsideEnd)).c_str());
 }
 
-// One entry: "<kind> <device> <inode> <path>".
-bool ParseEntry(std::string_view entry, Made& made) {
-  if (entry.size() < 2 || (entry[0] != 'f' && entry[0] != 'd') || entry[1] != ' ') return false;
-  made.kind = entry[0];
-  const char* at = entry.data() + 2;
-  const char* end = entry.data() + entry.size();
-  unsigned long long dev = 0;
-  unsigned long long ino = 0;
-  auto parsed = std::from_chars(at, end, dev);
-  if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ') return false;
-  parsed = std::from_chars(parsed.ptr + 1, end, ino);
-  if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != ' ') return false;
-  made.dev = static_cast<dev_t>(dev);
-  made.ino = static_cast<ino_t>(ino);
-  made.path.assign(parsed.ptr + 1, end);
-  // Only a path as this program writes it: valid UTF-8, absolute, without "." or "..".
-  std::vector<std::string> parts;
-  return SplitPlainPath(made.path, parts) && WideToUtf8(Utf8ToWide(made.path)) == made.path;
-}
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-std::wstring NameOf(const std::string& path) {
-  return Utf8ToWide(path.substr(path.rfind('/') + 1));
-}
-
-// Deletes what one dead run's record names and passes the checks of a path this program
-// writes to; everything else stays.
-void DeleteRecorded(const std::string& content, const std::string& storeTemp) {
+// What a dead run's record names, sorted, with the way to it counted.
+struct Recorded {
   std::vector<Made> files;
-  std::vector<Made> folders;
-  std::size_t start = kRecordHeader.size();
-  while (start < content.size()) {
+  std::vector<Made> jobFolders;
+  std::vector<Made> tmpFolders;
+  std::size_t steps = 0;
+};
+
+Recorded ReadEntries(const std::string& content, bool withBirth) {
+  Recorded recorded;
+  std::set<std::string> folders;
+  const std::size_t headerSize = kRecordHeader.size();
+  for (std::size_t start = headerSize; start < content.size();) {
     const std::size_t end = content.find('\0', start);
     if (end == std::string::npos) {
       LOG_INFO(L"a dead run's record ends in the middle of an entry; that entry is kept");
@@ -302,67 +280,140 @@ void DeleteRecorded(const std::string& content, const std::string& storeTemp) {
     }
     Made made;
     const std::string_view entry(content.data() + start, end - start);
-    if (!ParseEntry(entry, made)) {
+    start = end + 1;
+    if (!ParseEntry(entry, withBirth, made)) {
       LOG_INFO(L"kept what a damaged entry of a dead run's record names: %ls",
                Utf8ToWide(std::string(entry.substr(0, 200))).c_str());
-    } else if (made.kind != 'd' || IsJobFolderPath(Utf8ToWide(made.path))) {
-      (made.kind == 'd' ? folders : files).push_back(made);
-    } else {
-      LOG_INFO(L"kept %ls: not a job folder", Utf8ToWide(made.path).c_str());
+      continue;
     }
-    start = end + 1;
+    if ((made.kind == 'd' && !IsJobFolderPath(Utf8ToWide(made.path))) ||
+        (made.kind == 't' && LastPart(made.path) != "tmp")) {
+      LOG_INFO(L"kept %ls: not a folder this program makes", Utf8ToWide(made.path).c_str());
+      continue;
+    }
+    // Each folder is walked to once; each file is one more step.
+    const std::string folder = made.kind == 'f' ? FolderOf(made.path) : made.path;
+    if (folders.insert(folder).second)
+      recorded.steps += std::count(folder.begin(), folder.end(), '/');
+    ++recorded.steps;
+    (made.kind == 'f'   ? recorded.files
+     : made.kind == 'd' ? recorded.jobFolders
+                        : recorded.tmpFolders)
+        .push_back(std::move(made));
   }
-  std::set<std::string> jobFolders;
-  for (const Made& folder : folders) jobFolders.insert(folder.path);
-  for (const Made& file : files) {
+  return recorded;
+}
+
+// Deletes what one dead run made, as its record names it, when it passes the checks of what
+// this program makes; everything else stays. A job folder is checked before anything in it.
+void DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
+                    const std::atomic<bool>& stop) {
+  std::map<std::string, Fd> jobs;     // the job folders that are still the ones made
+  std::set<std::string> jobPaths;     // every job folder the record names
+  std::map<std::string, Fd> holding;  // other folders, opened once
+  for (const Made& folder : recorded.jobFolders) {
+    jobPaths.insert(folder.path);
+    const Fd tmp = OpenHoldingFolder(folder.path);
+    if (!tmp.Valid()) continue;
+    Fd job = OpenMadeFolder(tmp.Get(), LastPart(folder.path), folder);
+    if (job.Valid()) jobs.emplace(folder.path, std::move(job));
+  }
+  for (const Made& file : recorded.files) {
+    if (stop) return;
     const std::wstring name = NameOf(file.path);
     const std::string folder = FolderOf(file.path);
-    const bool ours = IsStagingFileName(name) ||
-                      (IsJobFileName(name) &&
-                       ((!storeTemp.empty() && folder == storeTemp) || jobFolders.count(folder)));
+    const bool inJob = jobPaths.count(folder) != 0;
+    const bool ours =
+        IsStagingFileName(name) ||
+        (IsJobFileName(name) && ((!storeTemp.empty() && folder == storeTemp) || inJob));
     if (!ours) {
       LOG_INFO(L"kept %ls: not where this program leaves files", Utf8ToWide(file.path).c_str());
       continue;
     }
-    DeleteMadeFile(file);
+    if (inJob) {
+      // Its job folder was found to be another one (logged there), or is gone.
+      const auto job = jobs.find(folder);
+      if (job != jobs.end()) DeleteMadeFile(job->second.Get(), LastPart(file.path), file);
+      continue;
+    }
+    auto held = holding.find(folder);
+    if (held == holding.end()) held = holding.emplace(folder, OpenHoldingFolder(file.path)).first;
+    if (held->second.Valid()) DeleteMadeFile(held->second.Get(), LastPart(file.path), file);
   }
-  for (const Made& folder : folders) DeleteMadeFolder(folder, false);
+  for (const Made& folder : recorded.jobFolders) {
+    if (jobs.count(folder.path) == 0) continue;
+    const Fd tmp = OpenHoldingFolder(folder.path);
+    if (tmp.Valid() && ::unlinkat(tmp.Get(), LastPart(folder.path).c_str(), AT_REMOVEDIR) != 0 &&
+        errno != ENOENT) {
+      LOG_INFO(L"kept %ls: it holds files its job did not make", Utf8ToWide(folder.path).c_str());
+    }
+  }
+  for (const Made& tmp : recorded.tmpFolders) DeleteTmpWhenEmpty(tmp);
 }
 
+enum class Swept { kDone, kSkipped, kOverBudget };
+
 // A record that can be locked belongs to a program that is gone.
-void SweepRecord(const std::string& folder, const std::string& name, const std::string& storeTemp) {
+Swept SweepRecord(const std::string& folder, const std::string& name, const std::string& storeTemp,
+                  std::size_t& budget, const std::atomic<bool>& stop) {
   const std::string path = folder + name;
   const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
-  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_uid != ::geteuid() || !platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB)) {
-    return;
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) {
+    // A link, or a file this user cannot read: never a record a run of this user wrote.
+    if (errno != ENOENT) SetAside(folder, name, L"cannot be read");
+    return Swept::kSkipped;
   }
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    SetAside(folder, name, L"not a file of this user");
+    return Swept::kSkipped;
+  }
+  if (!platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB)) return Swept::kSkipped;
   // Another start may have taken it meanwhile; what its name holds now is another matter.
   struct stat named {};
   if (::lstat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
       named.st_ino != info.st_ino) {
-    return;
+    return Swept::kSkipped;
   }
   if (info.st_size > kLargestRecord) {
     SetAside(folder, name, L"larger than any run writes");
-    return;
+    return Swept::kDone;
   }
   std::string content(static_cast<std::size_t>(info.st_size), '\0');
-  if (::pread(fd.Get(), content.data(), content.size(), 0) != info.st_size) return;
-  if (content.compare(0, kRecordHeader.size(), kRecordHeader) != 0) {
-    SetAside(folder, name, L"not a record of this program");
-    return;
+  if (::pread(fd.Get(), content.data(), content.size(), 0) != info.st_size) return Swept::kSkipped;
+  const bool withBirth = content.compare(0, kRecordHeader.size(), kRecordHeader) == 0;
+  if (!withBirth &&
+      content.compare(0, kRecordHeaderWithoutBirth.size(), kRecordHeaderWithoutBirth) == 0) {
+    // Device and inode alone cannot tell its files from ones made later under a reused inode.
+    LOG_INFO(
+        L"kept all that record %ls of an earlier version names: it cannot tell its files "
+        L"from later ones",
+        Utf8ToWide(name).c_str());
+    ::unlink(path.c_str());
+    return Swept::kDone;
   }
-  DeleteRecorded(content, storeTemp);
-  ::unlink(path.c_str());
+  if (!withBirth) {
+    SetAside(folder, name, L"not a record of this program");
+    return Swept::kDone;
+  }
+  const Recorded recorded = ReadEntries(content, withBirth);
+  if (recorded.steps > kMostStepsPerRecord) {
+    SetAside(folder, name, L"more work than any run's record");
+    return Swept::kDone;
+  }
+  if (recorded.steps > budget) return Swept::kOverBudget;
+  budget -= recorded.steps;
+  DeleteRecorded(recorded, storeTemp, stop);
+  if (!stop) ::unlink(path.c_str());
+  return Swept::kDone;
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
   return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-void SweepDeadRecords(const std::string& folder, const std::string& storeTemp) {
+void SweepDeadRecords(const std::string& folder, const std::string& storeTemp,
+                      const std::atomic<bool>& stop) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   std::vector<std::string> names;
@@ -370,12 +421,16 @@ void SweepDeadRecords(const std::string& folder, const std::string& storeTemp) {
     if (EndsWith(entry->d_name, kRecordEnd)) names.emplace_back(entry->d_name);
   }
   ::closedir(dir);
-  if (names.size() > kMostRecordsPerStart) {
-    LOG_WARN(L"%zu run records; the next start reads those beyond %zu", names.size(),
-             kMostRecordsPerStart);
-    names.resize(kMostRecordsPerStart);
+  std::size_t read = 0;
+  std::size_t budget = kMostStepsPerSweep;
+  for (const std::string& name : names) {
+    if (stop) return;
+    const Swept swept = SweepRecord(folder, name, storeTemp, budget, stop);
+    if (swept == Swept::kOverBudget || (swept == Swept::kDone && ++read == kMostRecordsPerStart)) {
+      LOG_INFO(L"the records left of dead runs wait for the next start");
+      return;
+    }
   }
-  for (const std::string& name : names) SweepRecord(folder, name, storeTemp);
 }
 
 void JoinSweep(Registry& runs) {
@@ -385,6 +440,27 @@ void JoinSweep(Registry& runs) {
     sweep = std::move(runs.sweep);
   }
   if (sweep.joinable()) sweep.join();
+}
+
+// A writer renamed a new file over one this run made: that one is what was made now.
+void FollowReplacedFile(const std::string& utf8) {
+  const std::wstring path = Utf8ToWide(utf8);
+  Registry& runs = Runs();
+  std::lock_guard<std::mutex> hold(runs.lock);
+  const auto found = runs.made.find(path);
+  if (found == runs.made.end() || found->second.kind != 'f') return;
+  const Fd folder = OpenHoldingFolder(found->second.path);
+  if (!folder.Valid()) return;
+  const Fd file(::openat(folder.Get(), LastPart(found->second.path).c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  MadeIdentity id;
+  if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !IdentityOf(file.Get(), id)) {
+    return;
+  }
+  found->second.id = id;
+  UpdateRecord(runs);
 }
 
 }  // namespace
@@ -421,6 +497,7 @@ void StartRunRecords(const std::wstring& recordFolder, const std::wstring& store
   const std::string temp =
       storeTemp.empty() ? std::string() : ResolvedFolder(WideToUtf8(storeTemp));
   std::lock_guard<std::mutex> hold(runs.lock);
+  runs.stopSweep = false;
   runs.storeTemp = temp;
   const std::string utf8 = WideToUtf8(folder);
   if (runs.recordFolder != utf8) {
@@ -440,13 +517,14 @@ void SweepLeftoversOfDeadRuns() {
     folder = runs.recordFolder;
     temp = runs.storeTemp;
   }
-  if (!folder.empty()) SweepDeadRecords(folder, temp);
+  if (!folder.empty()) SweepDeadRecords(folder, temp, runs.stopSweep);
 }
 
 void StartLeftoverSweep() {
   Registry& runs = Runs();
   JoinSweep(runs);
   std::lock_guard<std::mutex> hold(runs.lock);
+  runs.stopSweep = false;
   runs.sweep = std::thread(SweepLeftoversOfDeadRuns);
 }
 
@@ -465,32 +543,13 @@ bool CreateRunFile(const std::wstring& path) {
   if (!parent.Valid()) return false;
   const Fd file(::openat(parent.Get(), name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  struct stat info {};
-  if (!file.Valid() || ::fstat(file.Get(), &info) != 0) return false;
+  Made made{'f', full, {}};
+  if (!file.Valid() || !IdentityOf(file.Get(), made.id)) return false;
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
-  runs.made[path] = Made{'f', full, info.st_dev, info.st_ino};
+  runs.made[path] = std::move(made);
   UpdateRecord(runs);
   return true;
-}
-
-void RecordReplacedRunFile(const std::wstring& path) {
-  Registry& runs = Runs();
-  std::lock_guard<std::mutex> hold(runs.lock);
-  const auto found = runs.made.find(path);
-  if (found == runs.made.end() || found->second.kind != 'f') return;
-  std::vector<std::string> parts;
-  if (!SplitPlainPath(found->second.path, parts)) return;
-  const Fd folder = OpenFolderWithoutLinks(parts, parts.size() - 1);
-  struct stat info {};
-  if (!folder.Valid() ||
-      ::fstatat(folder.Get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(info.st_mode)) {
-    return;
-  }
-  found->second.dev = info.st_dev;
-  found->second.ino = info.st_ino;
-  UpdateRecord(runs);
 }
 
 void ForgetRunFile(const std::wstring& path) {
@@ -504,7 +563,7 @@ void RemoveRunFile(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
   if (found == runs.made.end() || found->second.kind != 'f') return;
-  DeleteMadeFile(found->second);
+  DeleteOwnFile(found->second);
   runs.made.erase(found);
   UpdateRecord(runs);
 }
@@ -515,23 +574,36 @@ bool CreateJobFolder(const std::wstring& folder) {
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   if (runs.made.count(key) != 0) return true;
-  const std::wstring bare = key.substr(0, key.size() - 1);
-  const std::size_t slash = bare.rfind(L'/');
-  const std::wstring tmp = bare.substr(0, slash);
-  CreateDirectoryRecursive(tmp);
-  const std::string resolved = ResolvedFolder(WideToUtf8(tmp));
-  const std::string name = WideToUtf8(bare.substr(slash + 1));
+  const std::wstring tmpKey = TmpKeyOf(key);
+  const std::wstring tmp = tmpKey.substr(0, tmpKey.size() - 1);
+  const std::wstring above = tmp.substr(0, tmp.rfind(L'/'));
+  CreateDirectoryRecursive(above);
+  const std::string resolvedAbove = ResolvedFolder(WideToUtf8(above.empty() ? L"/" : above));
   std::vector<std::string> parts;
-  if (resolved.empty() || !SplitPlainPath(resolved + "/" + name, parts)) return false;
-  const Fd parent = OpenFolderWithoutLinks(parts, parts.size() - 1);
-  if (!parent.Valid() || ::mkdirat(parent.Get(), name.c_str(), 0777) != 0) return false;
-  const Fd job(
-      ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat info {};
-  if (!job.Valid() || ::fstat(job.Get(), &info) != 0) return false;
-  runs.made[key] = Made{'d', resolved + "/" + name, info.st_dev, info.st_ino};
+  if (resolvedAbove.empty() || !SplitPlainPath(resolvedAbove + "/tmp/x", parts)) return false;
+  const Fd aboveFd = OpenFolderWithoutLinks(parts, parts.size() - 2);
+  if (!aboveFd.Valid()) return false;
+  // A "tmp" that was there already is the user's: only one made here goes with its last job.
+  if (::mkdirat(aboveFd.Get(), "tmp", 0777) == 0) {
+    const Fd made(::openat(aboveFd.Get(), "tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Made entry{'t', resolvedAbove + "/tmp", {}};
+    if (made.Valid() && IdentityOf(made.Get(), entry.id)) runs.made[tmpKey] = std::move(entry);
+  } else if (errno != EEXIST) {
+    return false;
+  }
+  const std::string name = WideToUtf8(key.substr(tmpKey.size(), key.size() - tmpKey.size() - 1));
+  const Fd parent(::openat(aboveFd.Get(), "tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  bool ok = parent.Valid() && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
+  if (ok) {
+    const Fd job(
+        ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Made entry{'d', resolvedAbove + "/tmp/" + name, {}};
+    ok = job.Valid() && IdentityOf(job.Get(), entry.id);
+    if (ok) runs.made[key] = std::move(entry);
+  }
+  if (!ok) DeleteOwnTmpIfDone(runs, tmpKey);
   UpdateRecord(runs);
-  return true;
+  return ok;
 }
 
 void RemoveJobFolder(const std::wstring& folder) {
@@ -539,26 +611,32 @@ void RemoveJobFolder(const std::wstring& folder) {
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(key);
-  if (found == runs.made.end()) return;
-  DeleteMadeFolder(found->second, true);
+  if (found == runs.made.end() || found->second.kind != 'd') return;
+  DeleteOwnJobFolder(found->second);
   runs.made.erase(found);
   // Its files went with it.
   std::erase_if(runs.made, [&](const auto& entry) {
     return entry.second.kind == 'f' && entry.first.rfind(key, 0) == 0;
   });
+  DeleteOwnTmpIfDone(runs, TmpKeyOf(key));
   UpdateRecord(runs);
 }
 
 void RemoveWhatThisRunLeft() {
   Registry& runs = Runs();
+  runs.stopSweep = true;
   JoinSweep(runs);
   std::lock_guard<std::mutex> hold(runs.lock);
-  for (const auto& [path, made] : runs.made) {
-    if (made.kind == 'f') DeleteMadeFile(made);
-  }
-  for (const auto& [path, made] : runs.made) {
-    if (made.kind == 'd') DeleteMadeFolder(made, true);
+  for (const char kind : {'f', 'd', 't'}) {
+    for (const auto& [path, made] : runs.made) {
+      if (made.kind != kind) continue;
+      if (kind == 'f') DeleteOwnFile(made);
+      if (kind == 'd') DeleteOwnJobFolder(made);
+      if (kind == 't') DeleteTmpWhenEmpty(made);
+    }
   }
   runs.made.clear();
   DropRecord(runs);
 }
+
+void RecordReplacedRunFile(const std::wstring& path) { FollowReplacedFile(WideToUtf8(path)); }

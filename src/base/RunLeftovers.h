@@ -11,14 +11,17 @@
 // next start.
 //
 // Deleting is the danger, so only what this program made is deleted. Each file and job folder is
-// created here, exclusively, and its device and inode are kept, with the path its folder had
-// with every link resolved, in the run's record: one file per run, locked while the run lives,
+// created here, exclusively, and its identity (base/MadeFiles.h: device, inode, birth time and
+// generation) is kept, with the path its folder had with every link resolved, in the run's
+// record: one file per run, locked while the run lives,
 // and rewritten in place whenever a file or folder comes or goes, so it names only what is still
 // there. A record that nobody holds any more is a list of what a dead run may have left; it is
 // read as outside input (anyone who can write the folder could have put it there): a path is
 // followed from the root without following any link, and only the very file or folder that was
-// made is deleted. A job folder goes only with the files made in it and only when nothing else
-// is left in it. Anything in doubt stays, with a line in the log.
+// made is deleted. A job folder is checked before anything in it; it goes only with the files
+// made in it and only when nothing else is left in it; its "tmp" folder only when this program
+// made that too. Anything in doubt stays, with a line in the log. The sweep's work is bounded
+// and the program's end never waits for it.
 
 // The name of a staging file for a job number and the output's extension (with its dot, or
 // empty), and whether a name is one. The one place that knows that shape.
@@ -53,8 +56,9 @@ void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.
 void RemoveRunFile(const std::wstring& path);
 
-// Creates the job folder (and the folders above it), which must not exist yet, and records it;
-// true also when this run made it already. False for a path of another shape.
+// Creates the job folder (and the folders above it), which must not exist yet, and records it,
+// with its "tmp" folder when that is made here; true also when this run made it already. False
+// for a path of another shape.
 bool CreateJobFolder(const std::wstring& folder);
 // Deletes the job folder with what is in it when it is still the one made, then its "tmp"
 // parent when that is empty, and forgets it with its files.

@@ -1,17 +1,25 @@
 #include "base/RunLeftovers.h"
 
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/MadeFiles.h"
+#include "support/InodeReusingFolder.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -103,26 +111,59 @@ TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {
   EXPECT_TRUE(fs::is_empty(root.path() / "records"));
 }
 
+// A forked program of a test: it ends with the test whatever happens, killed and reaped when
+// the test leaves it running (an assertion returned early), and killed by the kernel should the
+// test program itself die.
+class Forked {
+ public:
+  // Runs `body` in a child, which then ends with the body's exit code.
+  explicit Forked(const std::function<int()>& body) {
+    const pid_t parent = ::getpid();
+    _pid = ::fork();
+    if (_pid != 0) return;
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(3);
+    ::_exit(body());
+  }
+  Forked(Forked&& other) noexcept : _pid(std::exchange(other._pid, -1)) {}
+  Forked& operator=(Forked&&) = delete;
+  ~Forked() {
+    if (_pid <= 0) return;
+    ::kill(_pid, SIGKILL);
+    ::waitpid(_pid, nullptr, 0);
+  }
+  // Its exit code once it has ended; -1 when a signal ended it.
+  int Exit() {
+    int status = 0;
+    const bool reaped = _pid > 0 && ::waitpid(_pid, &status, 0) == _pid;
+    _pid = -1;
+    return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Kill() {
+    if (_pid > 0) ::kill(_pid, SIGKILL);
+    Exit();
+  }
+
+ private:
+  pid_t _pid = -1;
+};
+
 // A program of its own that makes files and folders (`make` says whether all were made); it
 // ends without its exit (as a killed one does), at once or once the parent closes the other end
 // of `hold`.
-pid_t RunMakingProgram(const TempFolder& root, const std::function<bool()>& make, int ready = -1,
-                       const int* hold = nullptr) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  if (hold != nullptr) ::close(hold[1]);
-  StartRecords(root);
-  const bool made = make();
-  char byte = made ? 1 : 0;
-  if (ready >= 0 && ::write(ready, &byte, 1) != 1) ::_exit(2);
-  if (hold != nullptr) (void)::read(hold[0], &byte, 1);
-  ::_exit(made ? 0 : 1);
+Forked RunMakingProgram(const TempFolder& root, const std::function<bool()>& make, int ready = -1,
+                        const int* hold = nullptr) {
+  return Forked([&] {
+    if (hold != nullptr) ::close(hold[1]);
+    StartRecords(root);
+    const bool made = make();
+    char byte = made ? 1 : 0;
+    if (ready >= 0 && ::write(ready, &byte, 1) != 1) return 2;
+    if (hold != nullptr) (void)::read(hold[0], &byte, 1);
+    return made ? 0 : 1;
+  });
 }
 
-int ExitCode(pid_t pid) {
-  int status = 0;
-  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int ExitCode(Forked program) { return program.Exit(); }
 
 // What a conversion makes: a job folder with a copy, FFmpeg's staging file beside the output,
 // the video's audio in "Temp".
@@ -153,7 +194,7 @@ TEST(RunLeftovers, TheNextStartTakesWhatProgramsThatAreGoneMade) {
   int hold[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(hold), 0);
-  const pid_t running = RunMakingProgram(root, Conversion(root, "222"), ready[1], hold);
+  Forked running = RunMakingProgram(root, Conversion(root, "222"), ready[1], hold);
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ASSERT_EQ(byte, 1);
@@ -173,7 +214,7 @@ TEST(RunLeftovers, TheNextStartTakesWhatProgramsThatAreGoneMade) {
   }
 
   ::close(hold[1]);
-  EXPECT_EQ(ExitCode(running), 0);
+  EXPECT_EQ(running.Exit(), 0);
   StartRecords(root);
   for (const std::string& file : ConversionFiles("222")) {
     EXPECT_FALSE(fs::exists(root.path() / file)) << file;
@@ -192,9 +233,12 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
     std::function<void(const TempFolder&)> make;  // in the run
     std::function<void(const TempFolder&)> swap;  // after it, before the next start
     std::vector<std::string> users;               // what must survive
+    bool reusedInode = false;  // on a file system that gives a new file a deleted one's inode
   } cases[] = {
       {"the staging file's folder is a link to a folder with a file of that name",
-       [](const TempFolder& root) { CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")); },
+       [](const TempFolder& root) {
+         EXPECT_TRUE(CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")));
+       },
        [](const TempFolder& root) {
          fs::rename(root.path() / "out/视频转语音", root.path() / "moved");
          root.Write("Music/.qvpart5.mp3", "the user's");
@@ -202,7 +246,9 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
        },
        {"Music/.qvpart5.mp3"}},
       {"a folder further up is a link",
-       [](const TempFolder& root) { CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")); },
+       [](const TempFolder& root) {
+         EXPECT_TRUE(CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")));
+       },
        [](const TempFolder& root) {
          fs::rename(root.path() / "out", root.path() / "moved");
          root.Write("Music/视频转语音/.qvpart5.mp3", "the user's");
@@ -210,7 +256,7 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
        },
        {"Music/视频转语音/.qvpart5.mp3"}},
       {"the staging file is a link to the user's file",
-       [](const TempFolder& root) { CreateRunFile(root.Wide("out/.qvpart5.mp3")); },
+       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
        [](const TempFolder& root) {
          fs::remove(root.path() / "out/.qvpart5.mp3");
          root.Write("Music/mine.mp3", "the user's");
@@ -218,7 +264,7 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
        },
        {"Music/mine.mp3", "out/.qvpart5.mp3"}},
       {"another file is under the staging name",
-       [](const TempFolder& root) { CreateRunFile(root.Wide("out/.qvpart5.mp3")); },
+       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
        [](const TempFolder& root) {
          root.Write("Music/keep.mp3", "");
          fs::rename(root.path() / "out/.qvpart5.mp3", root.path() / "Music/moved.mp3");
@@ -226,7 +272,7 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
        },
        {"out/.qvpart5.mp3", "Music/moved.mp3"}},
       {"the audio's Temp folder is a link",
-       [](const TempFolder& root) { CreateRunFile(root.Wide("store/Temp/5.mp3")); },
+       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("store/Temp/5.mp3"))); },
        [](const TempFolder& root) {
          fs::rename(root.path() / "store/Temp", root.path() / "moved");
          root.Write("Music/5.mp3", "the user's");
@@ -234,7 +280,7 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
        },
        {"Music/5.mp3"}},
       {"the job folder is a link to a folder with files of those names",
-       [](const TempFolder& root) { MakeJobFile(root, "out/tmp/5", "6.mp3"); },
+       [](const TempFolder& root) { EXPECT_TRUE(MakeJobFile(root, "out/tmp/5", "6.mp3")); },
        [](const TempFolder& root) {
          fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
          root.Write("Music/6.mp3", "the user's");
@@ -242,15 +288,43 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
        },
        {"Music/6.mp3"}},
       {"the job folder is another folder with files of those names",
-       [](const TempFolder& root) { MakeJobFile(root, "out/tmp/5", "6.mp3"); },
+       [](const TempFolder& root) { EXPECT_TRUE(MakeJobFile(root, "out/tmp/5", "6.mp3")); },
        [](const TempFolder& root) {
          fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
          root.Write("out/tmp/5/6.mp3", "the user's");
        },
        {"out/tmp/5/6.mp3"}},
+      {"the job folder is another folder holding the very file the run made",
+       [](const TempFolder& root) { EXPECT_TRUE(MakeJobFile(root, "out/tmp/5", "6.mp3")); },
+       [](const TempFolder& root) {
+         fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
+         fs::create_directories(root.path() / "out/tmp/5");
+         fs::rename(root.path() / "moved/6.mp3", root.path() / "out/tmp/5/6.mp3");
+       },
+       {"out/tmp/5/6.mp3"}},
+      {"a file of the user's under the staging name has the staging file's inode",
+       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
+       [](const TempFolder& root) {
+         const fs::path staging = root.path() / "out/.qvpart5.mp3";
+         struct stat made {};
+         struct stat now {};
+         ::lstat(staging.c_str(), &made);
+         fs::remove(staging);
+         root.Write("out/.qvpart5.mp3", "the user's");
+         ::lstat(staging.c_str(), &now);
+         EXPECT_EQ(now.st_ino, made.st_ino) << "the user's file got another inode: nothing shown";
+       },
+       {"out/.qvpart5.mp3"},
+       true},
   };
+  testing_support::InodeReusingFolder disk;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
+    std::optional<testing_support::ScopedEnv> onDisk;
+    if (c.reusedInode) {
+      if (!disk.Ready()) GTEST_SKIP() << "no file system that reuses inodes: " << disk.Why();
+      onDisk.emplace("TMPDIR", disk.Path());
+    }
     TempFolder root;
     EndsItsRun ends;
     fs::create_directories(root.path() / "out/视频转语音");
@@ -306,15 +380,28 @@ TEST(RunLeftovers, AFinishedJobsNameIsNoLeftover) {
   EXPECT_FALSE(fs::exists(root.path() / "out/.qvpart41.mp3"));
 }
 
-// An entry of a record as a run writes it: kind, device, inode and path.
+// An entry of a record as a run writes it: kind, identity and path.
 std::string Entry(char kind, const fs::path& path, const std::string& written = {}) {
+  Made made;
+  made.kind = kind;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    IdentityOf(fd, made.id);
+    ::close(fd);
+  }
+  made.path = written.empty() ? path.string() : written;
+  return EntryText(made);
+}
+
+// The same as a record of the earlier form wrote it: without birth time and generation.
+std::string EntryWithoutBirth(char kind, const fs::path& path) {
   struct stat info {};
   ::lstat(path.c_str(), &info);
   return std::string(1, kind) + " " + std::to_string(info.st_dev) + " " +
-         std::to_string(info.st_ino) + " " + (written.empty() ? path.string() : written) + '\0';
+         std::to_string(info.st_ino) + " " + path.string() + '\0';
 }
 
-constexpr char kHeader[] = "qv run record 1\n";
+const std::string kHeader(kRecordHeader);
 
 TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   TempFolder root;
@@ -331,6 +418,7 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   root.Write("victim3/.qvpart8.mp3", "the user's");
   root.Write("victim4/.qvpart9.mp3", "the user's");
   root.Write("victim5/.qvpart10.mp3", "the user's");
+  root.Write("victim6/.qvpart11.mp3", "the user's");
   root.Write("records/a.run",
              kHeader + Entry('d', p / "victim/tmp/42") + Entry('f', p / "Documents/Temp/2024.pdf") +
                  Entry('f', p / "Documents/Temp/2025.mp3") +
@@ -343,12 +431,16 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   root.Write("records/b.run", Entry('f', p / "victim4/.qvpart9.mp3"));
   root.Write("records/c.run",
              kHeader + Entry('f', p / "victim5/.qvpart10.mp3") + std::string(2 << 20, '\0'));
+  // Of the earlier form: device and inode cannot tell the file from one made later.
+  root.Write("records/d.run",
+             "qv run record 1\n" + EntryWithoutBirth('f', p / "victim6/.qvpart11.mp3"));
 
   testing_support::LogCapture log;
   StartRecords(root);
-  for (const char* file : {"victim/tmp/42/work.doc", "Documents/Temp/2024.pdf",
-                           "Documents/Temp/2025.mp3", "victim2/.qvpart7", "victim3/.qvpart8.mp3",
-                           "victim4/.qvpart9.mp3", "victim5/.qvpart10.mp3"}) {
+  for (const char* file :
+       {"victim/tmp/42/work.doc", "Documents/Temp/2024.pdf", "Documents/Temp/2025.mp3",
+        "victim2/.qvpart7", "victim3/.qvpart8.mp3", "victim4/.qvpart9.mp3", "victim5/.qvpart10.mp3",
+        "victim6/.qvpart11.mp3"}) {
     EXPECT_TRUE(fs::exists(p / file)) << file;
   }
   for (const std::string& file : ConversionFiles("3")) EXPECT_FALSE(fs::exists(p / file)) << file;
@@ -360,6 +452,105 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   std::sort(records.begin(), records.end());
   EXPECT_EQ(records, (std::vector<std::string>{"b.run.aside", "c.run.aside"}));
   EXPECT_EQ(log.Count(L"set aside"), 2);
+}
+
+// A "tmp" folder that was there before a job made its folder in it is the user's: it stays
+// when the last job folder goes, in a live run and after a dead one. One the program made goes.
+TEST(RunLeftovers, ATmpFolderGoesWithTheLastJobFolderOnlyWhenTheProgramMadeIt) {
+  for (const bool dead : {false, true}) {
+    SCOPED_TRACE(dead ? "a dead run" : "a live run");
+    TempFolder root;
+    EndsItsRun ends;
+    fs::create_directories(root.path() / "users/tmp");
+    fs::create_directories(root.path() / "made");
+    const auto make = [&root] {
+      return MakeJobFile(root, "users/tmp/7", "7.mp3") && MakeJobFile(root, "made/tmp/8", "8.mp3");
+    };
+    if (dead) {
+      ASSERT_EQ(ExitCode(RunMakingProgram(root, make)), 0);
+      StartRecords(root);
+    } else {
+      StartRecords(root);
+      ASSERT_TRUE(make());
+      RemoveJobFolder(root.Wide("users/tmp/7"));
+      RemoveJobFolder(root.Wide("made/tmp/8"));
+    }
+    EXPECT_FALSE(fs::exists(root.path() / "users/tmp/7"));
+    EXPECT_TRUE(fs::is_directory(root.path() / "users/tmp"));
+    EXPECT_FALSE(fs::exists(root.path() / "made/tmp"));
+    EXPECT_TRUE(fs::exists(root.path() / "made"));
+  }
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder, const std::string& end) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+      names.push_back(name);
+  }
+  return names;
+}
+
+// Names under the records' suffix that no start can read (pipes, folders, links, another
+// user's files) are set aside, however many come first: a dead run's record after them is read.
+TEST(RunLeftovers, WhatCannotBeReadTakesNoRecordsPlace) {
+  TempFolder root;
+  EndsItsRun ends;
+  ASSERT_EQ(ExitCode(RunMakingProgram(root, Conversion(root, "4"))), 0);
+  const fs::path records = root.path() / "records";
+  const bool root_user = ::geteuid() == 0;
+  for (int i = 0; i < 2000; ++i) {
+    const fs::path name = records / ("junk" + std::to_string(i) + ".run");
+    switch (i % 4) {
+      case 0:
+        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        break;
+      case 1:
+        fs::create_directory(name);
+        break;
+      case 2:
+        fs::create_symlink(root.path() / "out", name);
+        break;
+      default:
+        // Another user's file: only the super-user can make one.
+        root.Write("records/" + name.filename().string(), std::string(kHeader));
+        if (root_user) {
+          ASSERT_EQ(::chown(name.c_str(), 4321, 4321), 0);
+        }
+        break;
+    }
+  }
+  StartRecords(root);
+  for (const std::string& file : ConversionFiles("4")) {
+    EXPECT_FALSE(fs::exists(root.path() / file)) << file;
+  }
+  // Never read again: the next start reads only what is left under the suffix.
+  const std::size_t left = NamesIn(records, ".run").size();
+  EXPECT_EQ(left, root_user ? 0u : 500u);
+}
+
+// Records far larger in work than any run writes (paths thousands of folders deep) are set
+// aside unread, and do not keep a dead run's record from being read at the same start.
+TEST(RunLeftovers, RecordsOfMoreWorkThanAnyRunsAreSetAsideUnread) {
+  TempFolder root;
+  EndsItsRun ends;
+  ASSERT_EQ(ExitCode(RunMakingProgram(root, Conversion(root, "5"))), 0);
+  std::string deep = root.str();
+  for (int i = 0; i < 2000; ++i) deep += "/a";
+  std::string record(kHeader);
+  for (int i = 0; record.size() < (1 << 20) - 5000; ++i) {
+    Made made;
+    made.path = deep + "/" + std::to_string(i) + "/.qvpart" + std::to_string(i) + ".mp3";
+    made.id.hasBirth = true;
+    record += EntryText(made);
+  }
+  for (int i = 0; i < 8; ++i) root.Write("records/deep" + std::to_string(i) + ".run", record);
+  StartRecords(root);
+  for (const std::string& file : ConversionFiles("5")) {
+    EXPECT_FALSE(fs::exists(root.path() / file)) << file;
+  }
+  EXPECT_EQ(NamesIn(root.path() / "records", ".run.aside").size(), 8u);
 }
 
 // Many programs start at once, each sweeping the records of dead runs while the others make
@@ -374,15 +565,15 @@ TEST(RunLeftovers, ProgramsStartingAtOnceKeepEachOthersRecords) {
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(hold), 0);
   // And one that does nothing but start, again and again, until it is killed.
-  const pid_t sweeping = ::fork();
-  if (sweeping == 0) {
+  Forked sweeping([&] {
     fs::create_directories(root.path() / "store/Temp");
     for (;;) {
       StartRunRecords(root.Wide("records"), root.Wide("store/Temp"));
       SweepLeftoversOfDeadRuns();
     }
-  }
-  std::vector<pid_t> programs;
+    return 0;
+  });
+  std::vector<Forked> programs;
   for (int i = 0; i < kPrograms; ++i) {
     programs.push_back(RunMakingProgram(
         root, [&root, i] { return CreateRunFile(root.Wide("out/.qvpart" + std::to_string(i))); },
@@ -392,14 +583,13 @@ TEST(RunLeftovers, ProgramsStartingAtOnceKeepEachOthersRecords) {
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   }
-  ::kill(sweeping, SIGKILL);
-  ::waitpid(sweeping, nullptr, 0);
+  sweeping.Kill();
   std::size_t records = 0;
   for (const auto& entry : fs::directory_iterator(root.path() / "records")) {
     records += entry.path().extension() == ".run" ? 1 : 0;
   }
   ::close(hold[1]);
-  for (const pid_t program : programs) EXPECT_EQ(ExitCode(program), 0);
+  for (Forked& program : programs) EXPECT_EQ(program.Exit(), 0);
   EXPECT_EQ(records, std::size_t{kPrograms});
   // Each record still holds its file: the next start takes them all.
   StartRecords(root);

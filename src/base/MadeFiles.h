@@ -1,0 +1,56 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/LinkFreeFiles.h"
+
+// Which file or folder this program made, as a run's record keeps it, and the deletes that
+// check it (base/RunLeftovers.h says what is recorded and when).
+//
+// Device and inode alone do not tell the file made from one made later under a reused inode,
+// which ext4 hands out again at once; the birth time and the inode's generation do. Where the
+// file system gives neither, nothing proves a file is the one made, and it stays.
+struct MadeIdentity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool hasBirth = false;
+  int64_t birthSeconds = 0;
+  uint32_t birthNanoseconds = 0;
+  bool hasGeneration = false;
+  uint32_t generation = 0;
+};
+
+// A file ('f'), a job folder ('d') or the "tmp" folder above job folders ('t') this program
+// made: where (UTF-8, every link resolved when it was made) and which one.
+struct Made {
+  char kind = 'f';
+  std::string path;
+  MadeIdentity id;
+};
+
+// The identity of what the descriptor holds; false when it cannot be read.
+bool IdentityOf(int fd, MadeIdentity& id);
+// Whether what is there now is what was made: only when device and inode are the same and at
+// least one of birth time and generation was kept and is the same (none of those kept that
+// differs).
+bool IsWhatWasMade(const MadeIdentity& now, const MadeIdentity& made);
+
+// The first line of every record; records of the earlier form lack birth time and generation.
+inline constexpr std::string_view kRecordHeader = "qv run record 2\n";
+inline constexpr std::string_view kRecordHeaderWithoutBirth = "qv run record 1\n";
+// One entry as a record holds it, with its end.
+std::string EntryText(const Made& made);
+// One entry without its end; `withBirth` for a record with the current header. Only a path as
+// this program writes it is taken: valid UTF-8, absolute, without "." or "..".
+bool ParseEntry(std::string_view entry, bool withBirth, Made& made);
+
+// The folder `name` in `parent` when it is the one made (logged when it is not); not valid else.
+platform::Fd OpenMadeFolder(int parent, const std::string& name, const Made& made);
+// Deletes the file `name` in `folder` when it is the one made, and says whether it did. The
+// file is first moved to a name of this process's own in the same folder and checked there, so
+// that a file put under its name meanwhile is not the one deleted.
+bool DeleteMadeFile(int folder, const std::string& name, const Made& made);
