@@ -545,6 +545,7 @@ bool CreateRunFile(const std::wstring& path) {
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   Made made{'f', full, {}};
   if (!file.Valid() || !IdentityOf(file.Get(), made.id)) return false;
+  platform::SetReplacedFileListener(&FollowReplacedFile);
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.made[path] = std::move(made);
@@ -638,5 +639,3 @@ void RemoveWhatThisRunLeft() {
   runs.made.clear();
   DropRecord(runs);
 }
-
-void RecordReplacedRunFile(const std::wstring& path) { FollowReplacedFile(WideToUtf8(path)); }

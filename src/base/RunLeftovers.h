@@ -47,10 +47,9 @@ void WaitForLeftoverSweep();
 // (it exists, its folder is missing or reached through nothing but links). A job's own file
 // lies in a job folder made by CreateJobFolder, a staging file is named by StagingFileName, and
 // extracted audio lies in the store's "Temp" folder: nothing else is deleted as left over.
-bool CreateRunFile(const std::wstring& path);
-// A writer that renames its work into place replaced the file under that name: the new one is
-// recorded instead. Nothing for a file this run did not create.
-void RecordReplacedRunFile(const std::wstring& path);
+// A writer that renames a new file over it (platform/AtomicFile.h tells of that) leaves the new
+// one recorded in its place.
+[[nodiscard]] bool CreateRunFile(const std::wstring& path);
 // The job renamed its file away or is done with it: the file is no longer this run's.
 void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.
@@ -59,7 +58,7 @@ void RemoveRunFile(const std::wstring& path);
 // Creates the job folder (and the folders above it), which must not exist yet, and records it,
 // with its "tmp" folder when that is made here; true also when this run made it already. False
 // for a path of another shape.
-bool CreateJobFolder(const std::wstring& folder);
+[[nodiscard]] bool CreateJobFolder(const std::wstring& folder);
 // Deletes the job folder with what is in it when it is still the one made, then its "tmp"
 // parent when that is empty, and forgets it with its files.
 void RemoveJobFolder(const std::wstring& folder);

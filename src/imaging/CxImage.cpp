@@ -1,5 +1,8 @@
 #include "imaging/CxImage.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Unicode.h"
+
 #include <QByteArray>
 #include <QImageReader>
 #include <QImageWriter>
@@ -81,7 +84,9 @@ bool CxImage::Save(const std::wstring& path, int format) const {
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (!file.commit()) return false;
+  platform::TellFileReplaced(platform::WideToUtf8String(path));
+  return true;
 }
 
 bool CxImage::Resample(int newWidth, int newHeight, int mode) {

@@ -130,7 +130,12 @@ StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFu
     return StepResult::Failure();
   }
   std::wstring converted;
-  MakeTmpFileBeside(L".mp3", converted, output, task);
+  if (!MakeTmpFileBeside(L".mp3", converted, output, task)) {
+    // The folder beside the output cannot take the music's copy.
+    cause = L"上传背景音乐失败!";
+    DeleteTmpFolderBeside(output, task);
+    return StepResult::Failure();
+  }
   std::wstring folder;
   GetDirOfPath(folder, music);
   std::wstring runnerText;
@@ -362,8 +367,6 @@ class AsyncSynthesisJob {
       download.maxFileBytes = g_audioLimit.load();
       downloaded = download.DownloadFile(nullptr, _audioAddress,
                                          platform::WideToUtf8String(_target.writeTo), nullptr);
-      // The download renames its own file into place: that one is the staging file now.
-      RecordReplacedRunFile(_target.writeTo);
       downloaded = downloaded && IsFileWithBytes(_target.writeTo, 1);
       failure = download.LastFailureCause();
       if (!downloaded && download.ExceededMaxFileBytes()) {

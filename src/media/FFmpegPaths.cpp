@@ -65,13 +65,6 @@ bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::ws
   return CreateRunFile(out);
 }
 
-bool WriteTmpFile(const std::wstring& path, const std::string& bytes) {
-  if (!WriteStringToFile(path, bytes)) return false;
-  // The writer renames a new file into place, which a killed run's sweep must know as its own.
-  RecordReplacedRunFile(path);
-  return true;
-}
-
 bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey) {
   std::wstring folder;
   if (!GetDirOfPath(folder, path) || !IsPlainKey(jobKey)) return false;
@@ -111,7 +104,10 @@ OutputStaging::OutputStaging(std::wstring output) : _output(std::move(output)) {
   _staging = folder + StagingFileName(NewFreshNumberW(), ExtensionOf(_output));
   // Made before FFmpeg writes into it, so that a run killed meanwhile cannot leave it and the
   // next start knows it from a file put under its name later.
-  CreateRunFile(_staging);
+  if (!CreateRunFile(_staging)) {
+    MEDIA_LOG(2, L"the staging file %ls could not be made; FFmpeg makes it unrecorded",
+              _staging.c_str());
+  }
 }
 
 OutputStaging::~OutputStaging() {

@@ -20,21 +20,18 @@ bool PrepareOutputFile(const std::wstring& path);
 // the same folder never delete each other's files. The key is the job's own fresh number. The
 // folder and the file are made and recorded (base/RunLeftovers.h), so that they go at the
 // program's end at the latest; false when either could not be made.
-bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
-                       const std::wstring& jobKey);
-// Writes the bytes into a file MakeTmpFileBeside made; the file that holds them is recorded
-// in its place.
-bool WriteTmpFile(const std::wstring& path, const std::string& bytes);
+[[nodiscard]] bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out,
+                                     const std::wstring& path, const std::wstring& jobKey);
 // Deletes that job's folder when this run made it, then "tmp" itself only when no other job
 // still uses it.
 bool DeleteTmpFolderBeside(const std::wstring& path, const std::wstring& jobKey);
 // The same for the task's own job; its key is made on first use.
-bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out, const std::wstring& path,
-                       FFMpegFuncTask& task);
+[[nodiscard]] bool MakeTmpFileBeside(const std::wstring& ext, std::wstring& out,
+                                     const std::wstring& path, FFMpegFuncTask& task);
 bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 
 // A fresh file in the store's temporary folder, made and recorded likewise.
-bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out);
+[[nodiscard]] bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out);
 
 // True when both paths name one existing file (same device and inode), links included.
 bool IsSameFile(const std::wstring& a, const std::wstring& b);

@@ -89,10 +89,12 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
   const std::size_t x = size.find('x');
   const int targetWidth = x == std::string::npos ? 0 : std::atoi(size.substr(0, x).c_str());
   const int targetHeight = x == std::string::npos ? 0 : std::atoi(size.substr(x + 1).c_str());
-  if (targetWidth < 1 || targetHeight < 1) return FinishMerge(msg, "设置的输出视频分辨率不正确!", false);
+  if (targetWidth < 1 || targetHeight < 1)
+    return FinishMerge(msg, "设置的输出视频分辨率不正确!", false);
   // Every input is checked before any work starts.
   for (const Json::Value& input : inputs) {
-    if (!RegularFileExists(ParamText(input, "file"))) return FinishMerge(msg, "输入文件不存在!", false);
+    if (!RegularFileExists(ParamText(input, "file")))
+      return FinishMerge(msg, "输入文件不存在!", false);
   }
 
   PrepareOutputFile(output);
@@ -111,7 +113,8 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     const int width = static_cast<int>(JsonGetInt64(input, "width", 0));
     const int height = static_cast<int>(JsonGetInt64(input, "height", 0));
     std::wstring part;
-    if (!MakeTmpFileBeside(L".ts", part, output, task)) return FinishMerge(msg, kMergeFailed, false);
+    if (!MakeTmpFileBeside(L".ts", part, output, task))
+      return FinishMerge(msg, kMergeFailed, false);
     std::vector<std::wstring> args = {L"-y", L"-i", FFmpegPathArg(file)};
     if (HasNoSound(file)) {
       args.insert(args.end(), {L"-f", L"lavfi", L"-i", L"anullsrc=r=44100:cl=stereo", L"-map",
@@ -136,7 +139,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
 
   std::wstring listFile;
   std::wstring joined;
-  if (!MakeTmpFileBeside(L".txt", listFile, output, task) || !WriteTmpFile(listFile, list) ||
+  if (!MakeTmpFileBeside(L".txt", listFile, output, task) || !WriteStringToFile(listFile, list) ||
       !MakeTmpFileBeside(L".ts", joined, output, task)) {
     return FinishMerge(msg, kMergeFailed, false);
   }

@@ -58,10 +58,12 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   task._progressScale = 40;
 
   std::wstring audio;
-  if (video) {
-    MakeStoreTempFile(L".mp3", audio);
-  } else {
-    MakeTmpFileBeside(L".mp3", audio, output, task);
+  if (!(video ? MakeStoreTempFile(L".mp3", audio)
+              : MakeTmpFileBeside(L".mp3", audio, output, task))) {
+    if (!video) DeleteTmpFolderBeside(output, task);
+    errorText = L"音频转换失败!";
+    MEDIA_LOG(2, L"VideoToText.音频转换失败! no file for the audio");
+    return false;
   }
   std::wstring folder;
   GetDirOfPath(folder, input);
@@ -115,8 +117,8 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
     // Sentences that are all empty make subtitles of no blocks: an empty file, which the
     // staging would take for a failed write.
     OutputStaging staging(output);
-    StepResult saved = WriteFileSayingWhy(document.text.empty() ? output : staging.Path(),
-                                          document.text);
+    StepResult saved =
+        WriteFileSayingWhy(document.text.empty() ? output : staging.Path(), document.text);
     if (saved && !document.text.empty()) saved = CommitStaging(staging);
     if (!saved) {
       msg->failureCause = saved.cause;

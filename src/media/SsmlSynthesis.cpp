@@ -18,8 +18,8 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
   const std::wstring music = LocalMusicPath(task._params);
   if (!music.empty()) {
     std::wstring cause;
-    if (const StepResult prepared = PrepareBgMusicUrl(context, cause, task, target.output, music,
-                                                      request.backgroundUrl);
+    if (const StepResult prepared =
+            PrepareBgMusicUrl(context, cause, task, target.output, music, request.backgroundUrl);
         !prepared) {
       msg.failureCause = prepared.cause;
       errorText = cause.empty() ? L"上传背景音乐失败!" : cause;
@@ -42,8 +42,6 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
   const std::string format = JsonGetString(task._params, "format", "");
   const StepResult converted =
       MicrosoftTextConvertAudio(SPEECH_IDENTITY(task), ssml, format, target.writeTo, message);
-  // The writer renames its own file into place: that one is the staging file now.
-  RecordReplacedRunFile(target.writeTo);
   if (converted && IsFileWithBytes(target.writeTo, 1)) return true;
   // The service, the connection or the disk: the cause tells the user which.
   msg.failureCause = converted.cause;

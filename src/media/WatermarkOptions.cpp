@@ -138,7 +138,7 @@ bool AddTexts(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts& 
     const std::string text = JsonGetString(item, "text", "");
     if (text.empty()) break;
     std::wstring textFile;
-    if (!MakeTmpFileBeside(L".txt", textFile, output, task) || !WriteTmpFile(textFile, text)) {
+    if (!MakeTmpFileBeside(L".txt", textFile, output, task) || !WriteStringToFile(textFile, text)) {
       failure = "水印文字处理失败!";
       MEDIA_LOG(2, L"no text file for the watermark beside %ls", output.c_str());
       return false;
@@ -175,11 +175,11 @@ bool ResizeGif(FFMpegFuncTask& task, TaskContext* context, const std::wstring& o
   std::wstring resized;
   if (!MakeTmpFileBeside(L".gif", resized, output, task)) return false;
   std::wstring errorText;
-  const StepResult ran = RunFFmpeg(context, errorText, task,
-                                   {L"-y", L"-i", FFmpegPathArg(picture), L"-s",
-                                    std::to_wstring(width) + L"x" + std::to_wstring(height),
-                                    resized},
-                                   false);
+  const StepResult ran =
+      RunFFmpeg(context, errorText, task,
+                {L"-y", L"-i", FFmpegPathArg(picture), L"-s",
+                 std::to_wstring(width) + L"x" + std::to_wstring(height), resized},
+                false);
   if (!ran || !RegularFileExists(resized)) return false;
   picture = resized;
   return true;
@@ -227,8 +227,6 @@ bool AddImages(FFMpegFuncTask& task, const std::wstring& output, WatermarkParts&
         MEDIA_LOG(2, L"watermark picture not resized: %ls", picture.c_str());
         return false;
       }
-      // Saved into place as a new file.
-      RecordReplacedRunFile(resized);
       picture = resized;
     }
     parts.overlayInputs.push_back(L"-i");

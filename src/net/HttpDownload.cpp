@@ -4,6 +4,7 @@
 #include "net/DownloadResumeRecord.h"
 #include "net/HttpGlobal.h"
 #include "net/TlsTrust.h"
+#include "platform/AtomicFile.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -231,6 +232,7 @@ bool HttpDownload::CloseTempFile(bool complete) {
   // Renamed or deleted while still locked, so no other download can adopt the file meanwhile.
   bool moved = complete && rename(_tempPath.c_str(), _targetPath.c_str()) == 0;
   if (complete && !moved) _failureCause = FailureCauseOfErrno(errno);
+  if (moved) platform::TellFileReplaced(_targetPath);
   if (!moved) unlink(_tempPath.c_str());
   RemoveResumeRecord(_tempPath);
   close(_tempFd);
@@ -290,8 +292,7 @@ int HttpDownload::DoRequest() {
   }
   // A failed write already named its own cause.
   if (_failureCause == FailureCause::kNone) {
-    _failureCause =
-        curl_support::TransferFailureCause(code, code == CURLE_OK ? _lastResult : 0);
+    _failureCause = curl_support::TransferFailureCause(code, code == CURLE_OK ? _lastResult : 0);
   }
   return _lastResult;
 }

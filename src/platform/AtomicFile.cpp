@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,8 @@ void RemoveDeadTemporaries(const std::string& path) {
   ::closedir(dir);
 }
 
+std::atomic<ReplacedFileListener> g_replacedFileListener{nullptr};
+
 }  // namespace
 
 std::string TemporaryNamePrefix(std::string_view targetName) {
@@ -55,6 +58,12 @@ std::string TemporaryNamePrefix(std::string_view targetName) {
   std::string prefix = ".";
   for (int shift = 60; shift >= 0; shift -= 4) prefix += digits[(hash >> shift) & 15];
   return prefix + std::string(kTemporaryInfix);
+}
+
+void SetReplacedFileListener(ReplacedFileListener listener) { g_replacedFileListener = listener; }
+
+void TellFileReplaced(const std::string& path) {
+  if (const ReplacedFileListener listener = g_replacedFileListener) listener(path);
 }
 
 bool WriteAllBytes(int fd, std::string_view bytes) {
@@ -140,6 +149,7 @@ bool FileWriteLock::Replace(std::string_view bytes, int mode) {
   // already synced, so a late close error changes nothing on disk.
   ::close(fd);
   _replaced = ok;
+  if (ok) TellFileReplaced(_path);
   return ok;
 }
 

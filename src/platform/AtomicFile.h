@@ -37,6 +37,13 @@ class FileWriteLock {
   bool _replaced = false;
 };
 
+// Writers that put a new file in place of an old one by a rename tell the path (UTF-8) here once
+// it is done: what keeps files by their identity (the run's record of its temporary files)
+// follows the new one. One listener for the process; none until it is set.
+using ReplacedFileListener = void (*)(const std::string& path);
+void SetReplacedFileListener(ReplacedFileListener listener);
+void TellFileReplaced(const std::string& path);
+
 // Writes all of `bytes` to the descriptor, going on after short writes and interruptions.
 bool WriteAllBytes(int fd, std::string_view bytes);
 

@@ -115,7 +115,7 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheFilesAKilledRunsFFmpegWasWriting) {
     auto* staging = new OutputStaging(platform::Utf8ToWideString(output.string()));
     testing_support::WriteBytes(WideToUtf8Path(staging->Path()), "part of the audio");
     std::wstring audio;
-    MakeStoreTempFile(L".mp3", audio);
+    EXPECT_TRUE(MakeStoreTempFile(L".mp3", audio));
     testing_support::WriteBytes(WideToUtf8Path(audio), "the video's audio");
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileUtil.h"
 #include "base/MadeFiles.h"
 #include "support/InodeReusingFolder.h"
 #include "support/LogCapture.h"
@@ -452,6 +453,23 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   std::sort(records.begin(), records.end());
   EXPECT_EQ(records, (std::vector<std::string>{"b.run.aside", "c.run.aside"}));
   EXPECT_EQ(log.Count(L"set aside"), 2);
+}
+
+// A writer that renames a new file over one the run made (the atomic writer, a download, an
+// image save) leaves the new one recorded: a killed run's next start still takes it.
+TEST(RunLeftovers, AFileAWriterReplacedIsStillTheRuns) {
+  TempFolder root;
+  EndsItsRun ends;
+  ASSERT_EQ(ExitCode(RunMakingProgram(root,
+                                      [&root] {
+                                        const std::wstring audio = root.Wide("store/Temp/9.mp3");
+                                        return CreateRunFile(audio) &&
+                                               WriteStringToFile(audio, "written anew");
+                                      })),
+            0);
+  ASSERT_TRUE(fs::exists(root.path() / "store/Temp/9.mp3"));
+  StartRecords(root);
+  EXPECT_FALSE(fs::exists(root.path() / "store/Temp/9.mp3"));
 }
 
 // A "tmp" folder that was there before a job made its folder in it is the user's: it stays
