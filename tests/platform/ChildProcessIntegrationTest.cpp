@@ -12,9 +12,13 @@
 
 #include <future>
 #include <string>
+#include <string_view>
 
+#include "platform/SignalSafeSpawn.h"
 #include "support/ChildReport.h"
 #include "support/TempFolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -173,20 +177,48 @@ class LeakedDescriptor {
   int fd;
 };
 
-// Every way a child is started gives it 0, 1 and 2 and nothing else of the program's.
-TEST(ChildProcess, AChildGetsOnlyTheStandardStreams) {
-  for (const bool detached : {false, true}) {
-    SCOPED_TRACE(detached ? "detached" : "attached");
+// Every way the program starts a child gives it 0, 1 and 2 and nothing else of the program's
+// (pipes, sockets, files, close-on-exec or not): the launchers here are all there are, and the
+// desktop's opener, the installer and the restarted client go through StartDetached.
+TEST(ChildProcess, EveryLauncherGivesAChildOnlyTheStandardStreams) {
+  const struct {
+    const char* launcher;
+    bool detached;
+    bool inheritStreams;
+    bool newSession;
+  } cases[] = {
+      {"attached", false, false, false},
+      {"attached, with the program's standard streams", false, true, false},
+      {"detached", true, false, false},
+      {"detached in a session of its own, with the program's standard streams", true, true, true},
+      {"from a signal handler", false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.launcher);
     testing_support::TempFolder folder;
     testing_support::ChildReport report(folder.path());
     LeakedDescriptor leaked;
     ASSERT_GE(leaked.fd, 3);
-    platform::ChildProcessOptions options;
-    options.program = report.Script().string();
     ChildProcess child;
-    ASSERT_EQ(detached ? platform::StartDetached(options) : child.Start(options), 0);
+    pid_t spawned = -1;
+    if (std::string_view(c.launcher) == "from a signal handler") {
+      std::string path = report.Script().string();
+      char* argv[] = {path.data(), nullptr};
+      spawned = platform::SpawnFromSignalHandler(path.c_str(), argv, environ);
+      ASSERT_GT(spawned, 0);
+    } else {
+      platform::ChildProcessOptions options;
+      options.program = report.Script().string();
+      options.inheritStreams = c.inheritStreams;
+      options.newSession = c.newSession;
+      ASSERT_EQ(c.detached ? platform::StartDetached(options) : child.Start(options), 0);
+    }
     ASSERT_TRUE(report.Wait());
+    // /bin/ls names its own listing descriptor too: 3.
     EXPECT_EQ(report.descriptors, "0 1 2 3 ");
+    if (spawned > 0) {
+      EXPECT_EQ(::waitpid(spawned, nullptr, 0), spawned);
+    }
   }
 }
 

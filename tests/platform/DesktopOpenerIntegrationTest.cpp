@@ -1,4 +1,3 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -137,21 +136,6 @@ TEST_F(DesktopPrograms, AWebPageIsToldLikeAFile) {
   Program("xdg-open", 0);
   EXPECT_EQ(OpenUrl(), std::optional<bool>(true));
   EXPECT_NE(Calls().find("xdg-open https://example.com/help\n"), std::string::npos) << Calls();
-}
-
-// The opener and the browser it starts get the standard streams and nothing else of the
-// client's: no pipe, socket or file it holds open, close-on-exec or not.
-TEST_F(DesktopPrograms, TheOpenerGetsNoDescriptorOfTheClients) {
-  const int leaked = ::open("/dev/null", O_RDONLY);  // without O_CLOEXEC, as other code may
-  ASSERT_GE(leaked, 3);
-  const std::string listing = (folder.path() / "fds").string();
-  Program("xdg-open", 0, "/bin/ls /proc/self/fd > '" + listing + "'");
-  EXPECT_EQ(OpenFile(), std::optional<bool>(true));
-  ::close(leaked);
-  std::ifstream in(listing);
-  std::string fds(std::istreambuf_iterator<char>(in), {});
-  // ls itself has the folder open: one descriptor above 2 beside 0, 1 and 2.
-  EXPECT_EQ(fds, "0\n1\n2\n3\n") << fds;
 }
 
 }  // namespace
