@@ -579,26 +579,32 @@ bool CreateJobFolder(const std::wstring& folder) {
   const std::wstring tmp = tmpKey.substr(0, tmpKey.size() - 1);
   const std::wstring above = tmp.substr(0, tmp.rfind(L'/'));
   CreateDirectoryRecursive(above);
-  const std::string resolvedAbove = ResolvedFolder(WideToUtf8(above.empty() ? L"/" : above));
+  std::string resolvedAbove = ResolvedFolder(WideToUtf8(above.empty() ? L"/" : above));
+  if (resolvedAbove == "/") resolvedAbove.clear();
   std::vector<std::string> parts;
-  if (resolvedAbove.empty() || !SplitPlainPath(resolvedAbove + "/tmp/x", parts)) return false;
-  const Fd aboveFd = OpenFolderWithoutLinks(parts, parts.size() - 2);
+  if (!SplitPlainPath(resolvedAbove + "/tmp", parts)) return false;
+  const Fd aboveFd = OpenFolderWithoutLinks(parts, parts.size() - 1);
   if (!aboveFd.Valid()) return false;
   // A "tmp" that was there already is the user's: only one made here goes with its last job.
+  std::string resolvedTmp = resolvedAbove + "/tmp";
   if (::mkdirat(aboveFd.Get(), "tmp", 0777) == 0) {
     const Fd made(::openat(aboveFd.Get(), "tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Made entry{'t', resolvedAbove + "/tmp", {}};
+    Made entry{'t', resolvedTmp, {}};
     if (made.Valid() && IdentityOf(made.Get(), entry.id)) runs.made[tmpKey] = std::move(entry);
-  } else if (errno != EEXIST) {
+  } else if (errno == EEXIST) {
+    // The user's "tmp" may be a link; its job folders are kept where it leads.
+    resolvedTmp = ResolvedFolder(resolvedTmp);
+  } else {
     return false;
   }
   const std::string name = WideToUtf8(key.substr(tmpKey.size(), key.size() - tmpKey.size() - 1));
-  const Fd parent(::openat(aboveFd.Get(), "tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const Fd parent =
+      SplitPlainPath(resolvedTmp, parts) ? OpenFolderWithoutLinks(parts, parts.size()) : Fd();
   bool ok = parent.Valid() && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
   if (ok) {
     const Fd job(
         ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Made entry{'d', resolvedAbove + "/tmp/" + name, {}};
+    Made entry{'d', resolvedTmp + "/" + name, {}};
     ok = job.Valid() && IdentityOf(job.Get(), entry.id);
     if (ok) runs.made[key] = std::move(entry);
   }

@@ -500,6 +500,22 @@ TEST(RunLeftovers, ATmpFolderGoesWithTheLastJobFolderOnlyWhenTheProgramMadeIt) {
   }
 }
 
+// A user's "tmp" that leads elsewhere takes the job folders where it leads, and stays.
+TEST(RunLeftovers, AUsersTmpLinkTakesJobFoldersWhereItLeads) {
+  TempFolder root;
+  EndsItsRun ends;
+  StartRecords(root);
+  fs::create_directories(root.path() / "elsewhere");
+  fs::create_directories(root.path() / "out");
+  fs::create_directory_symlink(root.path() / "elsewhere", root.path() / "out/tmp");
+  ASSERT_TRUE(MakeJobFile(root, "out/tmp/9", "9.mp3"));
+  EXPECT_TRUE(fs::exists(root.path() / "elsewhere/9/9.mp3"));
+  RemoveJobFolder(root.Wide("out/tmp/9"));
+  EXPECT_FALSE(fs::exists(root.path() / "elsewhere/9"));
+  EXPECT_TRUE(fs::is_symlink(root.path() / "out/tmp"));
+  EXPECT_TRUE(fs::is_directory(root.path() / "elsewhere"));
+}
+
 std::vector<std::string> NamesIn(const fs::path& folder, const std::string& end) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
