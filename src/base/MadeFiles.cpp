@@ -48,20 +48,6 @@ bool ParseOptional(const char*& at, const char* end, bool& has, T& value) {
   return (!has || ParseNumber(at, end, value)) && Expect(at, end, ' ');
 }
 
-// A name in the folder that nobody but this process knows, for the moment between the check
-// and the delete; empty when the kernel gives no random bytes.
-std::string PrivateName() {
-  unsigned char bytes[8] = {};
-  if (!platform::RandomBytes(bytes, sizeof(bytes))) return {};
-  static const char digits[] = "0123456789abcdef";
-  std::string name = ".qvgone-";
-  for (const unsigned char byte : bytes) {
-    name += digits[byte >> 4];
-    name += digits[byte & 15];
-  }
-  return name;
-}
-
 bool IsMadeFile(int folder, const char* name, const Made& made) {
   const platform::Fd file(
       ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -72,6 +58,18 @@ bool IsMadeFile(int folder, const char* name, const Made& made) {
 }
 
 }  // namespace
+
+std::string RandomHexName() {
+  unsigned char bytes[8] = {};
+  if (!platform::RandomBytes(bytes, sizeof(bytes))) return {};
+  static const char digits[] = "0123456789abcdef";
+  std::string name;
+  for (const unsigned char byte : bytes) {
+    name += digits[byte >> 4];
+    name += digits[byte & 15];
+  }
+  return name;
+}
 
 bool IdentityOf(int fd, MadeIdentity& id) {
   struct statx info {};
@@ -182,7 +180,10 @@ bool DeleteMadeFile(int folder, const std::string& name, const Made& made) {
     LOG_INFO(L"kept %ls: not the file this program made there", Wide(made.path).c_str());
     return false;
   }
-  const std::string aside = PrivateName();
+  // A name in the folder that nobody but this process knows, for the moment between the check
+  // and the delete.
+  const std::string random = RandomHexName();
+  const std::string aside = random.empty() ? std::string() : ".qvgone-" + random;
   if (aside.empty() ||
       ::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == ENOENT) return false;

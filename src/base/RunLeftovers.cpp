@@ -25,7 +25,6 @@
 #include "base/MadeFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
-#include "platform/RandomBytes.h"
 
 namespace {
 
@@ -110,11 +109,10 @@ std::string ResolvedFolder(const std::string& folder) {
 
 // The folder holding the last part of `path`, reached from the root without following links;
 // not valid when a part of the way is missing (so is what was made there) or is a link or no
-// folder (logged). `steps` counts the folders opened.
-Fd OpenHoldingFolder(const std::string& path, std::size_t* steps = nullptr) {
+// folder (logged).
+Fd OpenHoldingFolder(const std::string& path) {
   std::vector<std::string> parts;
   if (!SplitPlainPath(path, parts) || parts.size() < 2) return Fd();
-  if (steps != nullptr) *steps += parts.size();
   bool missing = false;
   Fd folder = OpenFolderWithoutLinks(parts, parts.size() - 1, &missing);
   if (!folder.Valid() && !missing) {
@@ -178,19 +176,6 @@ std::string RecordContent(const Registry& runs) {
   return content;
 }
 
-// Empty when the kernel gives no random bytes.
-std::string RandomName() {
-  unsigned char bytes[8] = {};
-  if (!platform::RandomBytes(bytes, sizeof(bytes))) return {};
-  static const char digits[] = "0123456789abcdef";
-  std::string name;
-  for (const unsigned char byte : bytes) {
-    name += digits[byte >> 4];
-    name += digits[byte & 15];
-  }
-  return name;
-}
-
 // A new record holding `content`, locked before any other program can see it: made without a
 // name and given one when it is whole. Where the file system cannot do that, it is made under
 // a name that no sweep reads and renamed once locked.
@@ -202,7 +187,7 @@ Fd MakeRecord(const std::string& folder, const std::string& content, std::string
       return Fd();
     const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string random = RandomName();
+      const std::string random = RandomHexName();
       if (random.empty()) return Fd();
       name = random + std::string(kRecordEnd);
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_FOLLOW) ==
@@ -212,7 +197,7 @@ Fd MakeRecord(const std::string& folder, const std::string& content, std::string
       if (errno != EEXIST) break;
     }
   }
-  const std::string base = RandomName();
+  const std::string base = RandomHexName();
   if (base.empty()) return Fd();
   const std::string making = folder + base + std::string(kMakingEnd);
   fd = Fd(::open(making.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
