@@ -73,6 +73,7 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
   pace = 0;
   ps_decoder_t* const engine = _decoders[static_cast<std::size_t>(decoder)];
   const int frameRate = static_cast<int>(cmd_ln_int32_r(ps_get_config(engine), "-frate"));
+  const std::size_t frameSamples = static_cast<std::size_t>(std::max(1, kSampleRate / frameRate));
   const auto collect = [&] {
     RecognizedSentence sentence;
     int first = -1;
@@ -113,15 +114,22 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
         return false;
       }
     }
-    const std::size_t count = std::min(kChunk, samples.size() - at);
-    ps_process_raw(engine, samples.data() + at, count, FALSE, FALSE);
-    const bool speech = ps_get_in_speech(engine) != 0;
-    if (speech) inUtterance = true;
-    if (!speech && inUtterance) {
-      ps_end_utt(engine);
-      collect();
-      ps_start_utt(engine);
-      inUtterance = false;
+    // The voice detector is asked after every frame. A pause it hears and leaves again within
+    // a longer piece would stay inside the utterance, and the library then times the whole
+    // utterance from where the speech came back: its words from the start of the recording
+    // would move past its end.
+    const std::size_t end = std::min(at + kChunk, samples.size());
+    for (std::size_t from = at; from < end; from += frameSamples) {
+      ps_process_raw(engine, samples.data() + from, std::min(frameSamples, end - from), FALSE,
+                     FALSE);
+      const bool speech = ps_get_in_speech(engine) != 0;
+      if (speech) inUtterance = true;
+      if (!speech && inUtterance) {
+        ps_end_utt(engine);
+        collect();
+        ps_start_utt(engine);
+        inUtterance = false;
+      }
     }
   }
   ps_end_utt(engine);
