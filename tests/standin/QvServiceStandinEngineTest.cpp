@@ -129,6 +129,25 @@ class StandinEngines : public ::testing::Test {
     return _standin->Get(address.substr(_standin->BaseUrl().size())).body;
   }
 
+  // English sentences of the local voice said over and over for at least that long, as 16 kHz
+  // samples; empty when they could not be made.
+  static std::vector<std::int16_t> Talk(std::size_t seconds) {
+    const Json::Value job =
+        SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
+    std::vector<std::int16_t> speech;
+    std::string error;
+    if (job["error_message"].asString() != "SUCCESS" ||
+        !DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
+                     Clock::now() + kToolPatience, speech, error) ||
+        speech.empty()) {
+      return {};
+    }
+    std::vector<std::int16_t> talk;
+    while (talk.size() < seconds * SpeechTranscriber::kSampleRate)
+      talk.insert(talk.end(), speech.begin(), speech.end());
+    return talk;
+  }
+
   static Json::Value Recognize(const std::string& audio, const std::string& appKey) {
     return ParseJsonText(_standin
                              ->Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
@@ -269,17 +288,8 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
 // decoder's time is the test's own clock, so that the pace is the same on any machine: every
 // look at it is a quarter of a second later, twice the length of the speech it hears per look.
 TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceOfNow) {
-  const Json::Value job =
-      SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
-  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
-  std::vector<std::int16_t> speech;
-  std::string error;
-  ASSERT_TRUE(DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
-                          Clock::now() + kToolPatience, speech, error))
-      << error;
-  std::vector<std::int16_t> talk;
-  while (talk.size() < 100u * SpeechTranscriber::kSampleRate)
-    talk.insert(talk.end(), speech.begin(), speech.end());
+  std::vector<std::int16_t> talk = Talk(100);
+  ASSERT_FALSE(talk.empty());
   const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
   Clock::time_point now = Clock::now();
   int looks = 0;
@@ -306,6 +316,37 @@ TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceO
       EXPECT_LE(looks, 2) << when;
     }
   }
+}
+
+// A busy spell leaves a slow pace behind, and the recordings that pace refuses in advance are
+// never decoded, so no newer pace would replace it. It refuses for as long as a client waits for
+// one answer; after that a recording is tried again and, at the machine's pace of now, heard.
+// The decoder's time is the test's own clock: a look each second during the spell (an eighth of
+// a second of speech per second of work), each hundredth of a second after it.
+TEST_F(StandinEngines, ASlowSpellRefusesNoLongerThanAClientsWait) {
+  std::vector<std::int16_t> talk = Talk(100);
+  ASSERT_FALSE(talk.empty());
+  const std::string longTalk = WavFile(talk, SpeechTranscriber::kSampleRate);
+  talk.resize(6u * SpeechTranscriber::kSampleRate);
+  const std::string clip = WavFile(talk, SpeechTranscriber::kSampleRate);
+  Clock::time_point now = Clock::now();
+  std::chrono::milliseconds step(1000);
+  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1,
+                                [&] { return now += step; });
+  ASSERT_TRUE(transcriber.Available());
+  const auto wait = std::chrono::seconds(30);
+  const std::string refusal = "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约";
+  // The spell: the long recording is refused on the way, the six seconds at once.
+  for (const std::string* recording : {&longTalk, &clip}) {
+    const Json::Value refused = transcriber.Answer(*recording, now + wait);
+    EXPECT_EQ(refused["message"].asString().rfind(refusal, 0), 0u) << refused.toStyledString();
+  }
+  // The spell is over, and a client's wait has passed.
+  step = std::chrono::milliseconds(10);
+  now += wait + std::chrono::seconds(1);
+  const Json::Value heard = transcriber.Answer(clip, now + wait);
+  ASSERT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+  EXPECT_FALSE(heard["flash_result"]["sentences"].empty()) << heard.toStyledString();
 }
 
 TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) {

@@ -14,6 +14,10 @@ namespace {
 constexpr std::size_t kChunk = 2048;
 // The speech a decoder hears before its pace is judged: enough that the pace is its own.
 constexpr std::size_t kPaceSamples = 2 * SpeechTranscriber::kSampleRate;
+// How long a pace refuses recordings in advance: as long as a client waits for one answer.
+// Refused recordings are never decoded, so no newer pace would ever replace it; after this a
+// recording is tried again and its own pace judges it.
+constexpr std::chrono::seconds kPaceKept{30};
 
 Json::Value Failure(int status, const std::string& message) {
   Json::Value answer;
@@ -154,9 +158,10 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   // The pace lately says when a recording cannot be done in time even with a decoder free:
   // refused now, with what would fit, rather than after the client gave up waiting.
   double speed = 0;
+  const auto asked = _now();
   {
     std::lock_guard<std::mutex> lock(_speedLock);
-    speed = _speed;
+    if (asked - _speedSeen < kPaceKept) speed = _speed;
   }
   const auto tooLong = [](double left, double pace) {
     return Failure(kRecognizerBadRequest,
@@ -164,7 +169,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
                        std::to_string(std::max(1, static_cast<int>(left * pace))) +
                        "秒的英语语音，请分段识别");
   };
-  const double left = std::chrono::duration<double>(deadline - _now()).count();
+  const double left = std::chrono::duration<double>(deadline - asked).count();
   if (speed > 0 && seconds / speed > left) return tooLong(left, speed);
   EngineGate::Turn turn(_gate, deadline);
   if (!turn.Held()) {
@@ -183,14 +188,18 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     {
       std::lock_guard<std::mutex> lock(_speedLock);
       _speed = pace;
+      _speedSeen = _now();
     }
     return tooLong(std::chrono::duration<double>(deadline - start).count(), pace);
   }
-  const double worked = std::chrono::duration<double>(_now() - start).count();
+  const auto done = _now();
+  const double worked = std::chrono::duration<double>(done - start).count();
   // Short recordings say little about the pace; the start-up of a decoder would dominate.
   if (seconds >= 5 && worked > 0) {
     std::lock_guard<std::mutex> lock(_speedLock);
-    _speed = _speed > 0 ? (_speed + seconds / worked) / 2 : seconds / worked;
+    const bool recent = _speed > 0 && done - _speedSeen < kPaceKept;
+    _speed = recent ? (_speed + seconds / worked) / 2 : seconds / worked;
+    _speedSeen = done;
   }
   return RecognizerAnswer(static_cast<std::int64_t>(samples.size() * 1000 / kSampleRate),
                           sentences);
