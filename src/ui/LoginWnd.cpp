@@ -35,6 +35,15 @@ constexpr wchar_t kQrPicturePath[] = L"/connect/qrcode/";
 
 bool g_qrMovedToOwnWindow = false;
 
+CLoginWnd::Clock& CountdownClock() {
+  static CLoginWnd::Clock clock;
+  return clock;
+}
+
+std::chrono::steady_clock::time_point Now() {
+  return CountdownClock() ? CountdownClock()() : std::chrono::steady_clock::now();
+}
+
 std::wstring CountdownText(int seconds) { return std::to_wstring(seconds) + L"s后重新发送"; }
 
 bool IsDigits(const std::wstring& text) {
@@ -67,6 +76,8 @@ CLoginWnd::~CLoginWnd() = default;
 bool CLoginWnd::IsQrMovedToOwnWindow() { return g_qrMovedToOwnWindow; }
 
 void CLoginWnd::SetQrMovedForTests(bool moved) { g_qrMovedToOwnWindow = moved; }
+
+void CLoginWnd::SetClockForTests(Clock clock) { CountdownClock() = std::move(clock); }
 
 void CLoginWnd::SetNotice(const std::wstring& text, int flag, int number) {
   _noticeText = text;
@@ -221,11 +232,9 @@ void CLoginWnd::OnSendCodeClick() {
     Toast(message);
     return;
   }
-  _countdown = kCountdownSeconds;
-  if (_btnSendCode) {
-    _btnSendCode->SetEnabled(false);
-    _btnSendCode->SetText(CountdownText(_countdown).c_str());
-  }
+  _codeSent = Now();
+  if (_btnSendCode) _btnSendCode->SetEnabled(false);
+  ShowCountdown();
   SetTimer(kCountdownTimer, kCountdownMs);
   AccountLogic().GetPhoneVerCode(WideToUtf8(phone), "");
   if (_editCode) _editCode->SetFocus();
@@ -310,6 +319,8 @@ void CLoginWnd::OnGetThirdPartLoginInfo(const std::shared_ptr<GetThirdPartLoginI
   if (g_qrMovedToOwnWindow || !msg) return;
   if (!msg->isSuccess || msg->url.empty()) {
     Toast(L"打开微信扫码登录页面失败!");
+    // No code will come: the panel says so instead of loading for good.
+    if (_qrLabel) _qrLabel->SetText(L"打开微信扫码登录页面失败!");
     return;
   }
   _pollingStarted = false;
@@ -345,6 +356,26 @@ void CLoginWnd::OnGetThirdPartLoginStatu(const std::shared_ptr<GetThirdPartLogin
   ArmPoll();
 }
 
+// The seconds left count the clock from the sending, not the ticks: a busy machine delivers
+// ticks late, and a tick that comes early must not show a second too many.
+void CLoginWnd::ShowCountdown() {
+  const auto passed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Now() - _codeSent).count();
+  _countdown = kCountdownSeconds - static_cast<int>(std::max<long long>(passed, 0) / 1000);
+  if (_countdown >= 1) {
+    if (_btnSendCode) _btnSendCode->SetText(CountdownText(_countdown).c_str());
+    // The next tick where the next second begins.
+    if (passed > 0) SetTimer(kCountdownTimer, static_cast<UINT>(1000 - passed % 1000));
+    return;
+  }
+  KillTimer(kCountdownTimer);
+  _countdown = 0;
+  if (_btnSendCode) {
+    _btnSendCode->SetEnabled(true);
+    _btnSendCode->SetText(kSendCodeText);
+  }
+}
+
 void CLoginWnd::HandOverQr() {
   g_qrMovedToOwnWindow = true;
   OnPhoneClick();
@@ -356,16 +387,7 @@ LRESULT CLoginWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handle
   switch (wParam) {
     case kCountdownTimer:
       handled = true;
-      if (--_countdown >= 1) {
-        if (_btnSendCode) _btnSendCode->SetText(CountdownText(_countdown).c_str());
-        return 0;
-      }
-      KillTimer(kCountdownTimer);
-      _countdown = 0;
-      if (_btnSendCode) {
-        _btnSendCode->SetEnabled(true);
-        _btnSendCode->SetText(kSendCodeText);
-      }
+      ShowCountdown();
       return 0;
     case kScanPollTimer:
       handled = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "logic/ILoginWnd.h"
@@ -45,6 +47,9 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   // phone tab and sends WeChat logins to the separate window.
   static bool IsQrMovedToOwnWindow();
   static void SetQrMovedForTests(bool moved);
+  // What the time is for the code countdown: the steady clock, or a test's own (none resets).
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static void SetClockForTests(Clock clock);
 
   void SetNotice(const std::wstring& text, int flag, int number);
 
@@ -86,6 +91,7 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   void ArmPoll();
   void DisarmPoll();
   void HandOverQr();
+  void ShowCountdown();
   void Toast(const std::wstring& text);
   std::wstring PhoneText() const;
 
@@ -93,6 +99,7 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   int _noticeFlag = 0;
   int _noticeNumber = 0;
   int _countdown = 0;
+  std::chrono::steady_clock::time_point _codeSent;
   DuiLib::CTabLayoutUI* _tabOper = nullptr;
   DuiLib::CLabelUI* _qrLabel = nullptr;
   DuiLib::COptionUI* _optCode = nullptr;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr char kLocalToken[] = "local-login-token";
 constexpr char kLocalUid[] = "10001";
+// The download server's subtitle fonts.
+constexpr char kFontPath[] = "/font/";
 
 // Paths of the outside services; everything else belongs to the maker's service.
 bool IsCloudPath(const std::string& path, const std::string& method) {
@@ -132,6 +134,9 @@ Reply LocalServiceHost::Route(const RecordedRequest& request) {
     reply.headers.emplace_back("Content-Type", "image/png");
     return reply;
   }
+  // The client asks for a download's length first (HEAD), then for the file.
+  if (path.rfind(kFontPath, 0) == 0 && (request.method == "GET" || request.method == "HEAD"))
+    return _fonts.Serve(request);
   if (IsCloudPath(path, request.method)) return _cloud.Route(request);
   return _maker.Route(request);
 }

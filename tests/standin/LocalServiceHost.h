@@ -9,6 +9,7 @@
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeMakerService.h"
 #include "standin/LocalCatalogue.h"
+#include "standin/LocalFonts.h"
 #include "standin/LocalVoices.h"
 #include "standin/LoopbackServer.h"
 
@@ -67,6 +68,7 @@ class LocalServiceHost {
   std::unique_ptr<LoopbackServer> _server;
   FakeMakerService _maker;
   FakeCloudServices _cloud;
+  const LocalFonts _fonts;
   mutable std::mutex _mutex;
   std::shared_ptr<LocalCatalogue> _catalogue;  // set once the port is known
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "standin/SpeechTranscriber.h"
 #include "standin/SpokenAudioMemory.h"
 #include "standin/StandinProcess.h"
+#include "support/ProgramOutput.h"
+#include "support/TempFolder.h"
 
 // The local service program with its real engines, run as a child process the way the client's
 // run command starts it.
@@ -124,6 +127,25 @@ class StandinEngines : public ::testing::Test {
     const std::string address = state["data"]["audio_address"].asString();
     if (address.rfind(_standin->BaseUrl(), 0) != 0) return {};
     return _standin->Get(address.substr(_standin->BaseUrl().size())).body;
+  }
+
+  // English sentences of the local voice said over and over for at least that long, as 16 kHz
+  // samples; empty when they could not be made.
+  static std::vector<std::int16_t> Talk(std::size_t seconds) {
+    const Json::Value job =
+        SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
+    std::vector<std::int16_t> speech;
+    std::string error;
+    if (job["error_message"].asString() != "SUCCESS" ||
+        !DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
+                     Clock::now() + kToolPatience, speech, error) ||
+        speech.empty()) {
+      return {};
+    }
+    std::vector<std::int16_t> talk;
+    while (talk.size() < seconds * SpeechTranscriber::kSampleRate)
+      talk.insert(talk.end(), speech.begin(), speech.end());
+    return talk;
   }
 
   static Json::Value Recognize(const std::string& audio, const std::string& appKey) {
@@ -266,17 +288,8 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
 // decoder's time is the test's own clock, so that the pace is the same on any machine: every
 // look at it is a quarter of a second later, twice the length of the speech it hears per look.
 TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceOfNow) {
-  const Json::Value job =
-      SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
-  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
-  std::vector<std::int16_t> speech;
-  std::string error;
-  ASSERT_TRUE(DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
-                          Clock::now() + kToolPatience, speech, error))
-      << error;
-  std::vector<std::int16_t> talk;
-  while (talk.size() < 100u * SpeechTranscriber::kSampleRate)
-    talk.insert(talk.end(), speech.begin(), speech.end());
+  std::vector<std::int16_t> talk = Talk(100);
+  ASSERT_FALSE(talk.empty());
   const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
   Clock::time_point now = Clock::now();
   int looks = 0;
@@ -303,6 +316,37 @@ TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceO
       EXPECT_LE(looks, 2) << when;
     }
   }
+}
+
+// A busy spell leaves a slow pace behind, and the recordings that pace refuses in advance are
+// never decoded, so no newer pace would replace it. It refuses for as long as a client waits for
+// one answer; after that a recording is tried again and, at the machine's pace of now, heard.
+// The decoder's time is the test's own clock: a look each second during the spell (an eighth of
+// a second of speech per second of work), each hundredth of a second after it.
+TEST_F(StandinEngines, ASlowSpellRefusesNoLongerThanAClientsWait) {
+  std::vector<std::int16_t> talk = Talk(100);
+  ASSERT_FALSE(talk.empty());
+  const std::string longTalk = WavFile(talk, SpeechTranscriber::kSampleRate);
+  talk.resize(6u * SpeechTranscriber::kSampleRate);
+  const std::string clip = WavFile(talk, SpeechTranscriber::kSampleRate);
+  Clock::time_point now = Clock::now();
+  std::chrono::milliseconds step(1000);
+  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1,
+                                [&] { return now += step; });
+  ASSERT_TRUE(transcriber.Available());
+  const auto wait = std::chrono::seconds(30);
+  const std::string refusal = "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约";
+  // The spell: the long recording is refused on the way, the six seconds at once.
+  for (const std::string* recording : {&longTalk, &clip}) {
+    const Json::Value refused = transcriber.Answer(*recording, now + wait);
+    EXPECT_EQ(refused["message"].asString().rfind(refusal, 0), 0u) << refused.toStyledString();
+  }
+  // The spell is over, and a client's wait has passed.
+  step = std::chrono::milliseconds(10);
+  now += wait + std::chrono::seconds(1);
+  const Json::Value heard = transcriber.Answer(clip, now + wait);
+  ASSERT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+  EXPECT_FALSE(heard["flash_result"]["sentences"].empty()) << heard.toStyledString();
 }
 
 TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) {
@@ -357,6 +401,82 @@ TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) 
     EXPECT_EQ(otherSentences[0]["text"].asString(), kFirst);
     EXPECT_EQ(otherSentences[1]["text"].asString(), kSecond);
     EXPECT_LE(otherSentences[0]["end_time"].asInt(), otherSentences[1]["begin_time"].asInt());
+  }
+}
+
+// Speech from the first moment of a recording, a short pause, more speech and a little
+// silence, as a video's sound often is. Around half a second the decoder's voice detector leaves
+// the pause again within a few frames (there the decoder once timed the whole utterance from the
+// second stretch: one cue from 2.2 s to past the end). Every cue lies inside the recording, the
+// first one from its start, and each stretch of speech is in a cue. The speech is the speaking
+// program's, its silences cut and its length set, as a user makes such a video.
+TEST_F(StandinEngines, EnglishCuesLieOnTheSpeechOfTheRecording) {
+  constexpr int kRate = SpeechTranscriber::kSampleRate;
+  testing_support::TempFolder folder;
+  const auto spoken = [&](const std::string& name, const std::string& text, double seconds) {
+    const std::string wav = folder.Utf8(name + ".wav");
+    const std::string cut = folder.Utf8(name + "-cut.wav");
+    testing_support::CaptureOutput("/usr/bin/espeak-ng", {"-v", "en-us", "-w", wav, text});
+    const std::string trim = "silenceremove=start_periods=1:start_threshold=-50dB";
+    FfmpegTool().Run({"-y", "-i", wav, "-af", trim + ",areverse," + trim + ",areverse", "-ar",
+                      std::to_string(kRate), "-ac", "1", cut},
+                     kToolPatience);
+    std::vector<std::int16_t> samples;
+    std::string error;
+    std::ifstream in(cut, std::ios::binary);
+    DecodeAudio(FfmpegTool(), std::string(std::istreambuf_iterator<char>(in), {}), kRate, 60,
+                Clock::now() + kToolPatience, samples, error);
+    // Set to the length asked for by ffmpeg's tempo filter.
+    const double tempo = samples.size() / double(kRate) / seconds;
+    const std::string timed = folder.Utf8(name + "-timed.wav");
+    FfmpegTool().Run({"-y", "-i", cut, "-af", "atempo=" + std::to_string(tempo), timed},
+                     kToolPatience);
+    std::ifstream timedIn(timed, std::ios::binary);
+    samples.clear();
+    DecodeAudio(FfmpegTool(), std::string(std::istreambuf_iterator<char>(timedIn), {}), kRate, 60,
+                Clock::now() + kToolPatience, samples, error);
+    return samples;
+  };
+  const std::vector<std::int16_t> first = spoken("first", "The weather is nice today.", 1.73);
+  const std::vector<std::int16_t> second =
+      spoken("second", "Please call me tomorrow, and bring the book.", 3.2);
+  ASSERT_GT(first.size(), std::size_t(kRate));
+  ASSERT_GT(second.size(), std::size_t(kRate) * 2);
+  for (const int pauseMs : {460, 470, 480, 490, 500, 510}) {
+    SCOPED_TRACE("pause of " + std::to_string(pauseMs) + " ms");
+    std::vector<std::int16_t> sound = first;
+    sound.resize(sound.size() + std::size_t(pauseMs) * kRate / 1000, 0);
+    const int secondBegin = int(sound.size() * 1000 / kRate);
+    sound.insert(sound.end(), second.begin(), second.end());
+    const int secondEnd = int(sound.size() * 1000 / kRate);
+    sound.resize(sound.size() + std::size_t(kRate) * 47 / 100, 0);
+    const struct {
+      int begin, end;
+    } speech[] = {{0, int(first.size() * 1000 / kRate)}, {secondBegin, secondEnd}};
+    // As a WAV file the samples reach the decoder as they are here: the pauses fall on the
+    // decoder's frames where the table puts them (an MP3 encoder moves them a little).
+    const Json::Value heard = Recognize(WavFile(sound, kRate), kLocalAsrAppKeyEnglish);
+    ASSERT_EQ(heard["status"].asInt(), 20000000) << heard.toStyledString();
+    const int length = heard["flash_result"]["duration"].asInt();
+    EXPECT_NEAR(length, int(sound.size() * 1000 / kRate), 100);
+    const Json::Value& cues = heard["flash_result"]["sentences"];
+    ASSERT_FALSE(cues.empty());
+    std::string times;
+    for (const auto& cue : cues)
+      times += std::to_string(cue["begin_time"].asInt()) + "-" +
+               std::to_string(cue["end_time"].asInt()) + " ";
+    for (const auto& cue : cues) {
+      EXPECT_GE(cue["begin_time"].asInt(), 0) << times;
+      EXPECT_LT(cue["begin_time"].asInt(), cue["end_time"].asInt()) << times;
+      EXPECT_LE(cue["end_time"].asInt(), length) << times;
+    }
+    EXPECT_LT(cues[0]["begin_time"].asInt(), 300) << "the speech at the start is lost: " << times;
+    for (const auto& stretch : speech) {
+      const bool inACue = std::any_of(cues.begin(), cues.end(), [&](const Json::Value& cue) {
+        return cue["begin_time"].asInt() < stretch.end && cue["end_time"].asInt() > stretch.begin;
+      });
+      EXPECT_TRUE(inACue) << "no cue on " << stretch.begin << "-" << stretch.end << ": " << times;
+    }
   }
 }
 

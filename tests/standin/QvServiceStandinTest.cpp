@@ -5,10 +5,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "platform/IniFile.h"
 #include "standin/FakeCatalogues.h"
 #include "standin/FakeServiceSupport.h"
+#include "standin/LocalFonts.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 
@@ -133,6 +135,27 @@ TEST(QvServiceStandin, NamesAndServesTheTwoQrPictures) {
     EXPECT_EQ(be32(20), 160u) << url;
   }
   EXPECT_EQ(standin.Get("/pictures/other.png").status, 404);
+}
+
+// The subtitle fonts the machine has (the install script brings the regular and bold Noto CJK
+// faces) come as files of one font each, the form the client registers; a font it has nothing
+// for is not there. The client loading them is the dubbing page's test.
+TEST(QvServiceStandin, ServesTheSubtitleFontsItsMachineHasAsSingleFonts) {
+  StandinProcess standin(QV_STANDIN_PROGRAM);
+  ASSERT_TRUE(standin.Ready());
+  const LocalFonts fonts;
+  std::map<std::string, std::string> families;
+  for (const LocalFont& font : fonts.Fonts()) {
+    families[font.path] = font.family;
+    const HttpAnswer served = standin.Get(font.path);
+    ASSERT_EQ(served.status, 200) << font.path;
+    ASSERT_GT(served.body.size(), 1000000u) << font.path;
+    const std::string tag = served.body.substr(0, 4);
+    EXPECT_TRUE(tag == "OTTO" || tag == std::string("\0\1\0\0", 4)) << font.path << ": " << tag;
+  }
+  EXPECT_EQ(families["/font/font1.ttf"], "Noto Sans CJK SC");
+  EXPECT_EQ(families["/font/font5.ttf"], "Noto Sans CJK SC");
+  EXPECT_EQ(standin.Get("/font/font9.TTF").status, 404);
 }
 
 TEST(QvServiceStandin, RefusesTranslationAndDocumentReadingWithAPlainMessage) {

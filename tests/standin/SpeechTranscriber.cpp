@@ -14,6 +14,10 @@ namespace {
 constexpr std::size_t kChunk = 2048;
 // The speech a decoder hears before its pace is judged: enough that the pace is its own.
 constexpr std::size_t kPaceSamples = 2 * SpeechTranscriber::kSampleRate;
+// How long a pace refuses recordings in advance: as long as a client waits for one answer.
+// Refused recordings are never decoded, so no newer pace would ever replace it; after this a
+// recording is tried again and its own pace judges it.
+constexpr std::chrono::seconds kPaceKept{30};
 
 Json::Value Failure(int status, const std::string& message) {
   Json::Value answer;
@@ -73,6 +77,7 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
   pace = 0;
   ps_decoder_t* const engine = _decoders[static_cast<std::size_t>(decoder)];
   const int frameRate = static_cast<int>(cmd_ln_int32_r(ps_get_config(engine), "-frate"));
+  const std::size_t frameSamples = static_cast<std::size_t>(std::max(1, kSampleRate / frameRate));
   const auto collect = [&] {
     RecognizedSentence sentence;
     int first = -1;
@@ -113,15 +118,22 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
         return false;
       }
     }
-    const std::size_t count = std::min(kChunk, samples.size() - at);
-    ps_process_raw(engine, samples.data() + at, count, FALSE, FALSE);
-    const bool speech = ps_get_in_speech(engine) != 0;
-    if (speech) inUtterance = true;
-    if (!speech && inUtterance) {
-      ps_end_utt(engine);
-      collect();
-      ps_start_utt(engine);
-      inUtterance = false;
+    // The voice detector is asked after every frame. A pause it hears and leaves again within
+    // a longer piece would stay inside the utterance, and the library then times the whole
+    // utterance from where the speech came back: its words from the start of the recording
+    // would move past its end.
+    const std::size_t end = std::min(at + kChunk, samples.size());
+    for (std::size_t from = at; from < end; from += frameSamples) {
+      ps_process_raw(engine, samples.data() + from, std::min(frameSamples, end - from), FALSE,
+                     FALSE);
+      const bool speech = ps_get_in_speech(engine) != 0;
+      if (speech) inUtterance = true;
+      if (!speech && inUtterance) {
+        ps_end_utt(engine);
+        collect();
+        ps_start_utt(engine);
+        inUtterance = false;
+      }
     }
   }
   ps_end_utt(engine);
@@ -146,9 +158,10 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   // The pace lately says when a recording cannot be done in time even with a decoder free:
   // refused now, with what would fit, rather than after the client gave up waiting.
   double speed = 0;
+  const auto asked = _now();
   {
     std::lock_guard<std::mutex> lock(_speedLock);
-    speed = _speed;
+    if (asked - _speedSeen < kPaceKept) speed = _speed;
   }
   const auto tooLong = [](double left, double pace) {
     return Failure(kRecognizerBadRequest,
@@ -156,7 +169,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
                        std::to_string(std::max(1, static_cast<int>(left * pace))) +
                        "秒的英语语音，请分段识别");
   };
-  const double left = std::chrono::duration<double>(deadline - _now()).count();
+  const double left = std::chrono::duration<double>(deadline - asked).count();
   if (speed > 0 && seconds / speed > left) return tooLong(left, speed);
   EngineGate::Turn turn(_gate, deadline);
   if (!turn.Held()) {
@@ -175,14 +188,18 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     {
       std::lock_guard<std::mutex> lock(_speedLock);
       _speed = pace;
+      _speedSeen = _now();
     }
     return tooLong(std::chrono::duration<double>(deadline - start).count(), pace);
   }
-  const double worked = std::chrono::duration<double>(_now() - start).count();
+  const auto done = _now();
+  const double worked = std::chrono::duration<double>(done - start).count();
   // Short recordings say little about the pace; the start-up of a decoder would dominate.
   if (seconds >= 5 && worked > 0) {
     std::lock_guard<std::mutex> lock(_speedLock);
-    _speed = _speed > 0 ? (_speed + seconds / worked) / 2 : seconds / worked;
+    const bool recent = _speed > 0 && done - _speedSeen < kPaceKept;
+    _speed = recent ? (_speed + seconds / worked) / 2 : seconds / worked;
+    _speedSeen = done;
   }
   return RecognizerAnswer(static_cast<std::int64_t>(samples.size() * 1000 / kSampleRate),
                           sentences);

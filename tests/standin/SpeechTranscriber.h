@@ -69,6 +69,8 @@ class SpeechTranscriber {
   std::mutex _speedLock;
   // Seconds of speech a decoder heard per second of work, lately; 0 before the first.
   double _speed = 0;
+  // When that pace was seen: an old one says nothing of the machine now.
+  Clock::time_point _speedSeen;
 };
 
 // The recogniser's successful answer: the sentences heard in audio of that length.

@@ -81,10 +81,23 @@ class PhoneLoginTest : public AccountWndTest {
     AccountWndTest::SetUp();
     // The phone tab from the start: no QR page is asked for.
     CLoginWnd::SetQrMovedForTests(true);
+    CLoginWnd::SetClockForTests([this] { return now; });
+  }
+  void TearDown() override {
+    CLoginWnd::SetClockForTests(nullptr);
+    AccountWndTest::TearDown();
   }
   static CButtonUI* SendButton(CLoginWnd& w) {
     return static_cast<CButtonUI*>(w.GetPaintManager().FindControl(L"btn_login_send_ver_code"));
   }
+  // A tick of the countdown's timer that comes that long after the one before.
+  void TickAfter(CLoginWnd& w, std::chrono::milliseconds wait) {
+    now += wait;
+    Tick(w, CLoginWnd::kCountdownTimer);
+  }
+
+  // The countdown's clock.
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
 };
 
 TEST_F(PhoneLoginTest, BadInputIsExplainedAndNothingIsSent) {
@@ -143,12 +156,12 @@ TEST_F(PhoneLoginTest, CodeRequestCountsDownAndARefusalEndsTheCountdown) {
     Press(w, L"btn_login_send_ver_code");
     EXPECT_FALSE(SendButton(w)->IsEnabled());
     EXPECT_EQ(SendButton(w)->GetText(), L"60s后重新发送");
-    Tick(w, CLoginWnd::kCountdownTimer);
+    TickAfter(w, std::chrono::seconds(1));
     EXPECT_EQ(SendButton(w)->GetText(), L"59s后重新发送");
     EXPECT_FALSE(SendButton(w)->IsEnabled());
-    for (int i = 0; i < 58; ++i) Tick(w, CLoginWnd::kCountdownTimer);
+    for (int i = 0; i < 58; ++i) TickAfter(w, std::chrono::seconds(1));
     EXPECT_EQ(SendButton(w)->GetText(), L"1s后重新发送");
-    Tick(w, CLoginWnd::kCountdownTimer);
+    TickAfter(w, std::chrono::seconds(1));
     EXPECT_EQ(SendButton(w)->GetText(), L"获取验证码");
     EXPECT_TRUE(SendButton(w)->IsEnabled());
     ASSERT_TRUE(WaitForCalls("home/sendcode", 1));
@@ -175,6 +188,41 @@ TEST_F(PhoneLoginTest, CodeRequestCountsDownAndARefusalEndsTheCountdown) {
   EXPECT_TRUE(UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr));
   EXPECT_TRUE(checked);
   EXPECT_EQ(service.Calls("home/sendcode").size(), 2u);
+}
+
+// A busy machine delivers the countdown's ticks late (thirty of them once took 26.6 s) and a
+// timer may fire a little early: the seconds shown are those left on the clock, whatever the
+// ticks.
+TEST_F(PhoneLoginTest, TheCodeCountdownCountsTheClockNotTheTicks) {
+  service.Succeed("home/sendcode", Json::Value(Json::objectValue));
+  using std::chrono::milliseconds;
+  const struct {
+    int ticks;
+    milliseconds apart;
+    const wchar_t* shown;
+  } steps[] = {
+      {1, milliseconds(950), L"60s后重新发送"},  // early
+      {1, milliseconds(50), L"59s后重新发送"},
+      {30, milliseconds(853), L"34s后重新发送"},  // at 26.6 s
+      {1, milliseconds(4600), L"29s后重新发送"},  // late
+      {1, milliseconds(28800), L"1s后重新发送"},  // at 59.99 s
+      {1, milliseconds(10), L"获取验证码"},
+  };
+  bool checked = false;
+  WhenOpen<CLoginWnd>([&](CLoginWnd& w) {
+    SetEditText(w, L"edit_login_phone", L"13800000000");
+    Press(w, L"btn_login_send_ver_code");
+    EXPECT_EQ(SendButton(w)->GetText(), L"60s后重新发送");
+    for (const auto& step : steps) {
+      for (int i = 0; i < step.ticks; ++i) TickAfter(w, step.apart);
+      EXPECT_EQ(std::wstring(SendButton(w)->GetText()), step.shown);
+      EXPECT_EQ(SendButton(w)->IsEnabled(), std::wstring(step.shown) == L"获取验证码");
+    }
+    checked = true;
+    w.ClosePopup(1);
+  });
+  EXPECT_TRUE(UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr));
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(PhoneLoginTest, AServiceErrorKeepsTheWindowAndASuccessClosesIt) {

@@ -103,6 +103,38 @@ TEST_F(QrLoginTest, TheLoginWindowShowsTheCapturedQrAndPollsUntilTheScanLogsIn) 
   for (const auto& call : calls) EXPECT_EQ(call.Field("state"), "st-1");
 }
 
+// A QR page the service does not give (a failure, or an answer without its address) is told,
+// and the panel stops saying that the code is on its way.
+TEST_F(QrLoginTest, TheLoginWindowSaysSoWhenNoQrPageComes) {
+  const struct {
+    const char* name;
+    bool fails;
+  } cases[] = {{"an answer without an address", false}, {"a failure", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fails) {
+      service.Fail("pc/get-qr-code", 0, "service busy");
+    } else {
+      Json::Value qr;
+      qr["state"] = "st-1";
+      service.Succeed("pc/get-qr-code", qr);
+    }
+    bool checked = false;
+    WhenOpen<CLoginWnd>([&](CLoginWnd& w) {
+      CControlUI* code = w.GetPaintManager().FindControl(L"lbl_wechat_qrcode");
+      ASSERT_NE(code, nullptr);
+      ASSERT_TRUE(WaitFor([&] { return ToastOn(w.GetHWND()) == L"打开微信扫码登录页面失败!"; }));
+      EXPECT_EQ(std::wstring(code->GetText()), L"打开微信扫码登录页面失败!");
+      EXPECT_TRUE(BrowserOf(w)->loads.empty());
+      checked = true;
+      w.ClosePopup(1);
+    });
+    EXPECT_TRUE(UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr));
+    EXPECT_TRUE(checked);
+  }
+  EXPECT_TRUE(service.Calls("pc/wait-loop").empty());
+}
+
 TEST_F(QrLoginTest, TheLoginWindowPollsOnlyWhileItsQrTabShows) {
   bool checked = false;
   WhenOpen<CLoginWnd>([&](CLoginWnd& w) {

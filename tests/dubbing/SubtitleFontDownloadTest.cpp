@@ -1,0 +1,136 @@
+// A subtitle font of the local service, through the client's own download task, the page's
+// registration and the export: it downloads, loads, draws the preview and is burned into the
+// exported picture.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "DubbingPageFixture.h"
+#include "Task/DownloadFileTask.h"
+#include "duilib/UICombo.h"
+#include "net/HttpGlobal.h"
+#include "standin/LocalServiceHost.h"
+#include "ui/VlcMediaPlayer.h"
+
+using namespace DuiLib;
+using dubbing_page::DubbingPageTest;
+
+namespace {
+
+class SubtitleFontDownloadTest : public DubbingPageTest {
+ protected:
+  static void SetUpTestSuite() { HttpGlobalInit(); }
+  void SetUp() override {
+    DubbingPageTest::SetUp();
+    ASSERT_TRUE(service.Start({}));
+    host.downloadHost = service.BaseUrl();
+  }
+
+  // Chooses the downloadable font by its name, as the user picks its item.
+  void ChooseFont(const std::wstring& name) {
+    auto* combo = window.Find<CComboUI>(L"combo_font_name");
+    ASSERT_NE(combo, nullptr);
+    for (int i = 0; i < combo->GetCount(); ++i) {
+      if (combo->GetItemAt(i)->GetUserData() == name.c_str()) {
+        combo->SelectItem(i, false, true);
+        return;
+      }
+    }
+    FAIL() << "no item " << WideToUtf8(name);
+  }
+
+  // The page's pending download run by the client's download task; its item's message goes
+  // back to the page as the logic hands it on.
+  void RunDownload() {
+    ASSERT_EQ(host.downloads.size(), 1u);
+    const FakeDubbingPageHost::Download asked = host.downloads.front();
+    host.downloads.clear();
+    std::shared_ptr<DownloadFileMsg> item;
+    DownloadFileTask task([&](const std::shared_ptr<DownloadFileMsg>& msg) {
+      if (!msg->isTaskFinish) item = msg;
+    });
+    task.configFile = dir.Wide("no-config.ini");
+    task.AddDownload(4, asked.url, "", asked.callerTag, asked.secondTag, asked.localPath);
+    TaskContext context;
+    task.running = true;
+    task.Run(&context);
+    task.running = false;
+    ASSERT_TRUE(item);
+    page->OnDownloadFile(item);
+  }
+
+  // How many pixels of the frame at 0.2 s of the export are the white of the subtitle, with
+  // the fonts the export's renderer may find limited to those the page hands it: no font of
+  // the system is there.
+  int ExportedTextPixels() {
+    host.pending.clear();
+    Click(L"btn_start_convert");
+    if (host.pending.size() != 1u) return -1;
+    const std::string output = host.pending.front().params["output"].asString();
+    const std::string config = dir.Utf8("no-system-fonts.conf");
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" << dir.Utf8("fc")
+                          << "</cachedir>\n</fontconfig>\n";
+    const char* before = getenv("FONTCONFIG_FILE");
+    const std::string saved = before ? before : "";
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    Deliver();
+    if (before) {
+      setenv("FONTCONFIG_FILE", saved.c_str(), 1);
+    } else {
+      unsetenv("FONTCONFIG_FILE");
+    }
+    const std::string grab = dir.Utf8("grab.png");
+    std::filesystem::remove(grab);
+    if (!testmedia::RunFfmpeg({"-y", "-ss", "0.2", "-i", output, "-frames:v", "1", grab}))
+      return -1;
+    const QImage image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (std::min({qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)),
+                      qBlue(image.pixel(x, y))}) > 0xB0)
+          ++white;
+    return white;
+  }
+
+  standin::LocalServiceHost service;
+};
+
+TEST_F(SubtitleFontDownloadTest, AServedFontDownloadsLoadsAndIsBurnedIntoTheExport) {
+  LoadVideo(MakeVideo("v.mp4", "640x360", false));
+  Axis()->AddSubtitleElement(L"字幕你好", "", 0, 3000);
+  // The control: the export's renderer has no font of its own to draw the subtitle with.
+  EXPECT_EQ(ExportedTextPixels(), 0) << "the export found a font without the download";
+
+  ChooseFont(L"思源黑体");
+  EXPECT_TRUE(host.busy);
+  ASSERT_NO_FATAL_FAILURE(RunDownload());
+  EXPECT_FALSE(host.busy);
+  EXPECT_EQ(std::count(host.toasts.begin(), host.toasts.end(), L"下载字体失败!"), 0);
+  const std::wstring path = dir.Wide("Font/font1.ttf");
+  EXPECT_EQ(page->GetFontName(), L"思源黑体");
+  EXPECT_EQ(page->InstalledFonts().count(path), 1u);
+  // The name the file registers is what the preview draws with and the export asks for.
+  EXPECT_EQ(page->SubtitleFaceName(), L"Noto Sans CJK SC");
+  ASSERT_NE(page->GetVideoPlayer(), nullptr);
+  EXPECT_EQ(page->GetVideoPlayer()->ClipOverlay()._fontName, L"Noto Sans CJK SC");
+  EXPECT_GT(ExportedTextPixels(), 200) << "the downloaded font drew no subtitle";
+
+  // A font the service has nothing for fails as a failed download does, and the font that
+  // loaded stays chosen.
+  ChooseFont(L"Varlo竹石体");
+  ASSERT_NO_FATAL_FAILURE(RunDownload());
+  ASSERT_FALSE(host.toasts.empty());
+  EXPECT_EQ(host.toasts.back(), L"下载字体失败!");
+  EXPECT_EQ(page->GetFontName(), L"思源黑体");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "Font/font9.TTF"));
+}
+
+}  // namespace
