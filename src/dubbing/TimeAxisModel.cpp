@@ -220,8 +220,10 @@ void TimeAxisModel::RemoveLinkedSubtitles(const std::string& audioId) {
   for (const std::string& id : Ids(_subtitles)) {
     auto sub = GetSubtitleElement(id);
     if (!sub || sub->_audioId != audioId) continue;
-    if (_sink) _sink->OnModelRemoved(kSubtitleElement, id);
+    // Gone before the news goes out: the overlay redrawn on it reads the subtitles, and kept
+    // showing this line until the next seek.
     _subtitles.erase(id);
+    if (_sink) _sink->OnModelRemoved(kSubtitleElement, id);
   }
 }
 

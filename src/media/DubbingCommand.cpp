@@ -4,6 +4,7 @@
 #include "media/FFmpegArgs.h"
 #include "platform/Unicode.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <utility>
 
@@ -140,9 +141,23 @@ DubbingInputs AddInputs(const DubbingProject& p, const DubbingCodecs& codecs, co
   return in;
 }
 
+// Silence of the video's length in the mix's channels.
+std::wstring Silence(const std::wstring& length, int channels) {
+  std::wstring text = L"aevalsrc=0";
+  for (int i = 1; i < channels; ++i) text += L"|0";
+  return text + L":duration=" + length;
+}
+
+// A mono source in a stereo mix is played on both sides at its own level; the mix's own
+// conversion would spread it at -3 dB a side, below the level the editor plays it at.
+std::wstring Upmix(int sourceChannels, int mixChannels) {
+  return sourceChannels == 1 && mixChannels == 2 ? L"pan=stereo|c0=c0|c1=c0" : L"";
+}
+
 // The video's own sound at its volume, silent in the muted ranges; a silent track where the
 // video has none.
-std::wstring SourceSound(const DubbingProject& p, const std::wstring& length, DubbingCommand& cmd) {
+std::wstring SourceSound(const DubbingProject& p, const std::wstring& length,
+                         const std::wstring& upmix, int channels, DubbingCommand& cmd) {
   std::vector<const DubbingRange*> ranges;
   for (const DubbingRange& range : p.muffling) {
     if (range.begin <= range.end) {
@@ -152,11 +167,14 @@ std::wstring SourceSound(const DubbingProject& p, const std::wstring& length, Du
     }
   }
   if (!p.haveAudio) {
-    AppendChain(cmd.graph, L"aevalsrc=0:duration=" + length + L"[src]");
+    AppendChain(cmd.graph, Silence(length, channels) + L"[src]");
     return L"[src]";
   }
-  std::wstring filters;
-  if (p.videoVolume != 100) filters = VolumeFilter(p.videoVolume);
+  std::wstring filters = upmix;
+  if (p.videoVolume != 100) {
+    if (!filters.empty()) filters += L',';
+    filters += VolumeFilter(p.videoVolume);
+  }
   if (!ranges.empty()) {
     if (!filters.empty()) filters += L',';
     filters += L"volume=enable='";
@@ -176,24 +194,31 @@ std::wstring SourceSound(const DubbingProject& p, const std::wstring& length, Du
 // still holds of its first input once that input ends: a source first in the mix lost its
 // last seconds (all of it in a short video, whose sound is read before the other inputs'),
 // and a first clip its end. Silence loses nothing.
-std::wstring Span(const std::wstring& length, const std::wstring& label, DubbingCommand& cmd) {
-  AppendChain(cmd.graph, L"aevalsrc=0:duration=" + length + label);
+// The mix takes its channels from this first input, so the silence has the widest source's:
+// a mono one had a stereo video exported in mono.
+std::wstring Span(const std::wstring& length, int channels, const std::wstring& label,
+                  DubbingCommand& cmd) {
+  AppendChain(cmd.graph, Silence(length, channels) + label);
   return label;
 }
 
-// The spoken clips, each at its place and volume, summed and evened out; empty when none.
+// The spoken clips, each evened out, then given its volume and its place, and summed; empty
+// when none. Evening a clip out after its volume gave a quiet clip its loudness back.
 // `span` is the silent first input for a mix of several, empty when the length is not known.
-std::wstring Speech(const DubbingInputs& in, const std::wstring& span, DubbingCommand& cmd) {
+std::wstring Speech(const DubbingInputs& in, const std::wstring& span, int channels,
+                    DubbingCommand& cmd) {
   std::vector<std::wstring> chains;
   for (const auto& [index, clip] : in.clips) {
-    std::wstring chain =
-        L"[" + std::to_wstring(index) + L"]adelay=" + Delays(clip->begin, clip->channels);
+    std::wstring chain = L"[" + std::to_wstring(index) + L"]" + kSpeechNormaliser;
     if (clip->volume != 100) chain += L"," + VolumeFilter(clip->volume);
+    chain += L",adelay=" + Delays(clip->begin, clip->channels);
+    const std::wstring upmix = Upmix(clip->channels, channels);
+    if (!upmix.empty()) chain += L"," + upmix;
     chains.push_back(chain);
   }
   if (chains.empty()) return {};
   if (chains.size() == 1) {
-    AppendChain(cmd.graph, chains.front() + L"," + kSpeechNormaliser + L"[speech]");
+    AppendChain(cmd.graph, chains.front() + L"[speech]");
     return L"[speech]";
   }
   std::wstring inputs = span;
@@ -204,8 +229,15 @@ std::wstring Speech(const DubbingInputs& in, const std::wstring& span, DubbingCo
   }
   const std::size_t count = chains.size() + (span.empty() ? 0 : 1);
   AppendChain(cmd.graph, inputs + L"amix=inputs=" + std::to_wstring(count) +
-                             L":duration=longest:normalize=0," + kSpeechNormaliser + L"[speech]");
+                             L":duration=longest:normalize=0[speech]");
   return L"[speech]";
+}
+
+// The mix's channel count: the widest source's, so a stereo source keeps its two sides.
+int MixChannels(const DubbingInputs& in, int videoChannels, int musicChannels) {
+  int channels = std::max({1, videoChannels, musicChannels});
+  for (const auto& [index, clip] : in.clips) channels = std::max(channels, clip->channels);
+  return channels;
 }
 
 // The export's sound: the sources added as they are, so the video's sound and the music keep
@@ -218,30 +250,33 @@ std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const Du
                       DubbingCommand& cmd) {
   const bool knownLength = p.fileDuration > 0;
   const std::wstring length = Format(L"%.3f", static_cast<double>(p.fileDuration) / 1000.0);
-  const std::wstring source = SourceSound(p, length, cmd);
+  const int videoChannels = p.haveAudio ? env.audioChannels(p.videoPath) : 0;
+  const int musicChannels = in.music >= 0 ? env.audioChannels(p.musicPath) : 0;
+  const int channels = MixChannels(in, videoChannels, musicChannels);
+  const std::wstring source = SourceSound(p, length, Upmix(videoChannels, channels), channels, cmd);
 
   std::wstring music;
   if (in.music >= 0) {
-    std::wstring chain =
-        L"[" + std::to_wstring(in.music) + L"]" + VolumeFilter(p.musicVolume);
-    if (p.musicDelay > 0) {
-      chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000, env.audioChannels(p.musicPath));
-    }
+    std::wstring chain = L"[" + std::to_wstring(in.music) + L"]" + VolumeFilter(p.musicVolume);
+    if (p.musicDelay > 0)
+      chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000, musicChannels);
+    const std::wstring upmix = Upmix(musicChannels, channels);
+    if (!upmix.empty()) chain += L"," + upmix;
     // The music loops without end: it stops at the video's end, or with the video's sound
     // when the length is not known.
     if (knownLength) chain += L",atrim=end=" + length;
     AppendChain(cmd.graph, chain + L"[bg]");
     music = L"[bg]";
   }
-  const std::wstring speech =
-      Speech(in, knownLength && in.clips.size() > 1 ? Span(length, L"[speechspan]", cmd) : L"",
-             cmd);
+  const std::wstring speech = Speech(
+      in, knownLength && in.clips.size() > 1 ? Span(length, channels, L"[speechspan]", cmd) : L"",
+      channels, cmd);
 
   std::wstring chain = source;
   if (!music.empty() || !speech.empty()) {
     // The silent track of a video without sound is such a span already.
     const bool span = knownLength && p.haveAudio;
-    if (span) chain = Span(length, L"[span]", cmd) + source;
+    if (span) chain = Span(length, channels, L"[span]", cmd) + source;
     const int inputs = 1 + (span ? 1 : 0) + (music.empty() ? 0 : 1) + (speech.empty() ? 0 : 1);
     chain += music + speech + L"amix=inputs=" + std::to_wstring(inputs) +
              (knownLength ? L":duration=longest" : L":duration=first") + L":normalize=0," +

@@ -57,7 +57,7 @@ struct DubbingCodecs {
 // What the command needs from the disk; tests hand in their own.
 struct DubbingEnv {
   std::function<bool(const std::wstring& path)> fileExists;
-  // The music's audio channels; 0 when unknown.
+  // A file's audio channels; 0 when unknown.
   std::function<int(const std::wstring& path)> audioChannels;
 };
 

@@ -189,9 +189,21 @@ void VlcVideoSink::OnDisplay(void* opaque, void* picture) {
     std::lock_guard<std::mutex> guard(self->_frameLock);
     ++self->_decoded;
     if (index < 0 || index >= kBufferCount - 1) return;
+    // libvlc shows a paused picture again every 80 ms: the same pixels need no new paint,
+    // which kept the UI thread busy over a video nobody plays.
+    if (self->_ready >= 0 && self->_ready != index && SamePicture(*self, index, self->_ready))
+      return;
     self->_ready = index;
   }
   self->Post(kFrameKey);
+}
+
+bool VlcVideoSink::SamePicture(const VlcVideoSink& sink, int a, int b) {
+  const std::size_t bytes = std::size_t(sink._stride) * std::size_t(sink._height);
+  const std::vector<unsigned char>& first = *sink._buffers[std::size_t(a)].bytes;
+  const std::vector<unsigned char>& second = *sink._buffers[std::size_t(b)].bytes;
+  return bytes <= first.size() && bytes <= second.size() &&
+         std::memcmp(first.data(), second.data(), bytes) == 0;
 }
 
 bool VlcVideoSink::AcquireFrame(Frame& frame) {

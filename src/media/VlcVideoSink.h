@@ -17,7 +17,8 @@ struct libvlc_event_t;
 // on its own threads; those calls only fill buffers and post, never touch a control.
 //
 // Events of one type that come while an earlier one is still waiting are merged into it, so
-// a burst of time changes arrives as one. A new picture is announced the same way.
+// a burst of time changes arrives as one. A new picture is announced the same way; the same
+// picture shown again (libvlc does so every 80 ms while paused) is not announced at all.
 class VlcVideoSink {
  public:
   using EventHandler = std::function<void(int type)>;
@@ -64,6 +65,8 @@ class VlcVideoSink {
   static void* OnLock(void* opaque, void** planes);
   static void OnUnlock(void* opaque, void* picture, void* const* planes);
   static void OnDisplay(void* opaque, void* picture);
+  // The two buffers hold the same picture; under the frame lock.
+  static bool SamePicture(const VlcVideoSink& sink, int a, int b);
 
   void Post(int key);
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DubbingPageDemo.h"
 #include "FakeDubbingPageHost.h"
 #include "base/Encoding.h"
 #include "dubbing/PageVideoDubbing.h"
@@ -51,34 +52,12 @@ int main(int argc, char** argv) {
                         video});
 
   FakeDubbingPageHost host;
-  duitest::TestWindow wnd(
-      LR"(<Window size="1280,800">
-  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
-  <Font id="1" name="Noto Sans CJK SC" size="14" bold="true"/>
-  <Font id="2" name="Noto Sans CJK SC" size="20" bold="true"/>
-  <VerticalLayout name="host"/>
-</Window>)");
+  duitest::TestWindow wnd(dubbing_demo::kWindow);
   if (!wnd.Open(1280, 800)) {
     std::fprintf(stderr, "the window could not be built\n");
     return 1;
   }
-  auto* page = new CPageVideoDubbing(&host);
-  wnd.Find<DuiLib::CContainerUI>(L"host")->Add(page);
-  wnd.GetHWND()->move(0, 0);
-  wnd.pm.UpdateLayout();
-
-  auto info = std::make_shared<FFMpegFuncMsg>();
-  info->funcType = FFMPEG_FUNC_GET_MEDIA_INFO;
-  info->isResult = info->isTaskFinish = info->isSuccess = true;
-  info->paramText = R"({"flag":2})";
-  info->result["file"] = video;
-  info->result["duration"] = 20000;
-  info->result["width"] = 1280;
-  info->result["height"] = 720;
-  info->result["videoFormat"] = "AVC";
-  info->result["audioFormat"] = "AAC";
-  page->OnTaskResult(info);
-  wnd.pm.UpdateLayout();
+  CPageVideoDubbing* page = dubbing_demo::LoadPage(wnd, host, video, 20000);
 
   CTimeAxisUI* axis = page->GetTimeAxis();
   const std::string a =

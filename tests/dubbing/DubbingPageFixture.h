@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DubbingPageDemo.h"
 #include "FakeDubbingPageHost.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/Encoding.h"
@@ -31,13 +32,7 @@ namespace dubbing_page {
 
 using namespace DuiLib;
 
-inline const wchar_t kWindow[] =
-    LR"(<Window size="1280,800">
-  <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
-  <Font id="1" name="Noto Sans CJK SC" size="14" bold="true"/>
-  <Font id="2" name="Noto Sans CJK SC" size="20" bold="true"/>
-  <VerticalLayout name="host"/>
-</Window>)";
+using dubbing_demo::kWindow;
 
 // The preview's libvlc, silent, started once for the program.
 inline libvlc_instance_t* Vlc() {

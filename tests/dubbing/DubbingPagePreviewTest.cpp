@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DubbingPageFixture.h"
+#include "TimeAxisTestSupport.h"
 #include "duilib/UIEvents.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
@@ -123,6 +124,83 @@ TEST_F(DubbingPageTest, TheOverlayFollowsEditsDeletionsAndClearingAtOnce) {
     EXPECT_EQ(shown(), step.after) << step.what;
   }
   EXPECT_EQ(list->GetCount(), 0);
+}
+
+// Every way the user changes a clip's subtitles reaches the overlay at once: the removed line
+// leaves the picture, a new one shows, without waiting for the next seek.
+TEST_F(DubbingPageTest, EveryChangeToTheSubtitlesReachesTheOverlay) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  const VlcMediaPlayer* player = page->GetVideoPlayer();
+  ASSERT_NE(player, nullptr);
+  axistest::ScriptedPrompts prompts;
+  page->SetTimeAxisPrompts(&prompts);
+  const std::string speech = MakeTone("speech.wav", 1.5);
+  const auto shown = [&] {
+    std::wstring texts;
+    for (const auto& element : player->ClipOverlay().Elements()) texts += element->text + L"|";
+    return texts;
+  };
+  const std::string clipJson =
+      R"({"formattext":"旧话","duration":1500,"channels":1,"audiopath":")" + speech + "\"}";
+  // The spoken clip at 0 s with its recognised line, or without any; the play head at 0.5 s.
+  const auto clipWithLine = [&](bool line) {
+    const std::string id =
+        Axis()->AddAudioElement(Utf8ToWide(speech), clipJson, L"旧话", 0, 1500, 1, 1, "");
+    if (line) Axis()->AddSubtitleElement(L"旧句", id, 0, 1500);
+    window.pm.UpdateLayout();
+    Axis()->SetPlayPos(500, true);
+    return id;
+  };
+  const auto menu = [&](int kind, const std::string& id, int item) {
+    COptionUI* ctrl = Axis()->FindElementControl(kind, id);
+    ASSERT_NE(ctrl, nullptr);
+    window.pm.SendNotify(ctrl, L"clickmenuitem", item);
+  };
+  const auto firstSubtitle = [&] {
+    SubtitleElementMap subtitles;
+    Axis()->GetSubtitleElements(subtitles);
+    return subtitles.empty() ? std::string() : subtitles.begin()->first;
+  };
+  const struct {
+    const char* what;
+    bool line;  // the clip has its line before the change
+    std::function<void(const std::string& clip)> change;
+    const wchar_t* after;
+  } paths[] = {
+      {"the clip edited to other words (编辑, 开始使用)", true,
+       [&](const std::string& clip) {
+         host.popUp = [&](std::string& json) {
+           json = R"({"formattext":"新话","duration":1500,"channels":1,"audiopath":")" + speech +
+                  "\"}";
+         };
+         menu(kAudioElement, clip, 0);
+       },
+       L""},
+      {"the clip deleted (删除音频)", true,
+       [&](const std::string& clip) { menu(kAudioElement, clip, 1); }, L""},
+      {"the clips cleared (清空音频)", true,
+       [&](const std::string& clip) { menu(kAudioElement, clip, 2); }, L""},
+      {"the line deleted (删除字幕)", true,
+       [&](const std::string&) { menu(kSubtitleElement, firstSubtitle(), 0); }, L""},
+      {"the clip's speech recognised", false,
+       [&](const std::string&) {
+         recognised[speech] = R"([{"text":"认出的句子","begin_time":0,"end_time":1200}])";
+         Click(L"btn_reg_audio_subtitle");
+         ASSERT_EQ(Deliver(), 1);
+       },
+       L"认出的句子|"},
+  };
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.what);
+    const std::string clip = clipWithLine(path.line);
+    ASSERT_EQ(shown(), path.line ? L"旧句|" : L"");
+    path.change(clip);
+    EXPECT_EQ(shown(), path.after);
+    // The next case starts on an empty axis.
+    Axis()->ClearSubtitleElements();
+    Axis()->ClearAudioElements();
+    recognised.clear();
+  }
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ class FilterGraph {
       if (std::find(f->out.begin(), f->out.end(), to) != f->out.end()) return path;
       const Filter* next = nullptr;
       for (const Filter& each : filters_)
-        if (!f->out.empty() && std::find(each.in.begin(), each.in.end(), f->out.front()) !=
-                                   each.in.end())
+        if (!f->out.empty() &&
+            std::find(each.in.begin(), each.in.end(), f->out.front()) != each.in.end())
           next = &each;
       f = next;
     }
@@ -171,8 +171,7 @@ int InputIndex(const DubbingCommand& cmd, const std::wstring& file) {
     at = std::find(at, path.end(), w);
     if (at == path.end())
       return ::testing::AssertionFailure()
-             << "no " << ::testing::PrintToString(w) << " along "
-             << ::testing::PrintToString(path);
+             << "no " << ::testing::PrintToString(w) << " along " << ::testing::PrintToString(path);
     ++at;
   }
   return ::testing::AssertionSuccess();
@@ -211,17 +210,20 @@ TEST(DubbingCommand, WorkedExampleGraphAndMaps) {
   EXPECT_TRUE(Along(graph.Path(std::to_wstring(music), maps.audio),
                     {L"volume=0.1", L"atrim=end=60.000", mix, length[0], length[1]}));
   const std::wstring speech = L"dynaudnorm=f=200:g=15";
+  // Each clip is evened out before its volume and place; the mono one plays on both sides of
+  // the stereo mix at its own level.
   EXPECT_TRUE(Along(graph.Path(std::to_wstring(InputIndex(cmd, L"/c/a.wav")), maps.audio),
-                    {L"adelay=500", speech, mix}));
+                    {speech, L"adelay=500", L"pan=stereo|c0=c0|c1=c0", mix}));
   EXPECT_TRUE(Along(graph.Path(std::to_wstring(InputIndex(cmd, L"/c/b.wav")), maps.audio),
-                    {L"adelay=800|800", speech, mix}));
+                    {speech, L"adelay=800|800", mix}));
   // A mix drops what it still holds of its first input when that input ends: every mix starts
-  // with silence of the video's length, never with a source.
+  // with silence of the video's length, never with a source; the mix takes its channels from
+  // that silence, so it has the stereo sources' two.
   ASSERT_EQ(graph.Named(L"amix").size(), 2u);
   for (const FilterGraph::Filter* mixer : graph.Named(L"amix")) {
     const FilterGraph::Filter* first = graph.Giving(mixer->in.front());
     ASSERT_NE(first, nullptr) << mixer->text << " starts with an input file";
-    EXPECT_EQ(first->text, L"aevalsrc=0:duration=60.000") << mixer->text;
+    EXPECT_EQ(first->text, L"aevalsrc=0|0:duration=60.000") << mixer->text;
   }
   EXPECT_EQ(graph.Path(L"0:v", maps.video),
             (std::vector<std::wstring>{
@@ -264,32 +266,44 @@ TEST(DubbingCommand, GraphCases) {
          {L"volume=enable='between(t,0.00,1.00)+between(t,2.00,2.50)+between(t,4.00,4.01)'"
           L":volume=0"}}}},
       {"a range ending before it begins mutes nothing",
-       R"({"input":{)" + video + R"(,"muffling":[{"begin":3000,"end":1000}]}})", {}, true, true},
+       R"({"input":{)" + video + R"(,"muffling":[{"begin":3000,"end":1000}]}})",
+       {},
+       true,
+       true},
       {"delayed stereo music, delay given as text",
        R"({"fileduration":10000,"bg_music_file_path":"/m.mp3","bgm_play_delay":"3","input":{)" +
            video + "}}",
-       {{L"1", false, {L"volume=0.1", L"adelay=3000|3000", L"atrim=end=10.000",
-                      L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}},
-        {L"0:a", false, {L"amix=inputs=3:duration=longest:normalize=0",
-                        L"apad=whole_dur=10.000", L"atrim=end=10.000"}}}},
+       {{L"1",
+         false,
+         {L"volume=0.1", L"adelay=3000|3000", L"atrim=end=10.000",
+          L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}},
+        {L"0:a",
+         false,
+         {L"amix=inputs=3:duration=longest:normalize=0", L"apad=whole_dur=10.000",
+          L"atrim=end=10.000"}}}},
       {"looped music without a known length ends with the video's sound",
        R"({"bg_music_file_path":"/m.mp3","input":{)" + video + "}}",
        {{L"1", false, {L"volume=0.1", L"amix=inputs=2:duration=first:normalize=0"}, {L"atrim"}},
         {L"0:a", false, {L"amix=inputs=2:duration=first:normalize=0"}}}},
       {"missing music is skipped",
-       R"({"bg_music_file_path":"/missing.mp3","input":{)" + video + "}}", {}, true, true},
+       R"({"bg_music_file_path":"/missing.mp3","input":{)" + video + "}}",
+       {},
+       true,
+       true},
       {"clip without a channel count delays every channel",
        R"({"fileduration":10000,"input":{)" + video +
            R"(,"audio":[{"audiopath":"/c.wav","begin":1200,"channel":0,"vol":50}]}})",
-       {{L"1", false, {L"adelay=1200:all=1", L"volume=0.5", speech,
-                      L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}}}},
+       {{L"1",
+         false,
+         {speech, L"volume=0.5", L"adelay=1200:all=1",
+          L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}}}},
       {"volumes keep the setting's own precision: 4 is not silence, 25 not 30",
        R"({"fileduration":10000,"bg_music_file_path":"/m.mp3","bg_music_voice":25,"input":{)"
        R"("video":{"videopath":"/v/in.mp4","haveaudio":true,"vol":4},)"
        R"("audio":[{"audiopath":"/c.wav","begin":0,"channel":1,"vol":155}]}})",
        {{L"0:a", false, {L"volume=0.04"}},
         {L"1", false, {L"volume=0.25"}},
-        {L"2", false, {L"adelay=0", L"volume=1.55", speech}}}},
+        {L"2", false, {speech, L"volume=1.55", L"adelay=0"}}}},
       {"clip past the end is left out",
        R"({"fileduration":5000,"input":{)" + video +
            R"(,"audio":[{"audiopath":"/late.wav","begin":5000}]}})",
@@ -299,7 +313,7 @@ TEST(DubbingCommand, GraphCases) {
           "watermark":{"watermarkpath":"/w.png","x":-20,"y":10},"input":{)" +
            video + R"(,"audio":[{"audiopath":"/c.wav","begin":0}]}})",
        {{L"1", false, {L"volume=0.1", L"amix=inputs=3:duration=first:normalize=0"}},
-        {L"3", false, {L"adelay=0", speech, L"amix=inputs=3:duration=first:normalize=0"}},
+        {L"3", false, {speech, L"adelay=0", L"amix=inputs=3:duration=first:normalize=0"}},
         {L"2", true, {L"overlay=x=main_w-overlay_w-20:y=10"}},
         {L"0:v", true, {L"overlay=x=main_w-overlay_w-20:y=10"}}},
        false},
@@ -309,14 +323,16 @@ TEST(DubbingCommand, GraphCases) {
            video + "}}",
        {{L"0:v",
          true,
-         {L"scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2",
-          L"ass=s.ass", L"pad=1280:720:(ow-iw)/2:(oh-ih)/2", L"setsar=1",
-          L"overlay=x=5:y=main_h-overlay_h-7"}},
+         {L"scale=1280:720:force_original_aspect_ratio=decrease:force_divisible_by=2", L"ass=s.ass",
+          L"pad=1280:720:(ow-iw)/2:(oh-ih)/2", L"setsar=1", L"overlay=x=5:y=main_h-overlay_h-7"}},
         {L"1", true, {L"overlay=x=5:y=main_h-overlay_h-7"}}},
        false,
        true},
-      {"a size without x adds no empty chain", R"({"size":"720","input":{)" + video + "}}", {},
-       true, true},
+      {"a size without x adds no empty chain",
+       R"({"size":"720","input":{)" + video + "}}",
+       {},
+       true,
+       true},
       {"subtitle path with graph characters stays one value",
        R"({"rootdir":"/tmp/a,b;c","subtitlefile":"x'y:z[1].ass","input":{)" + video + "}}",
        {{L"0:v", true, {L"ass=/tmp/a\\,b\\;c/x\\\\\\'y\\\\:z\\[1\\].ass"}}},

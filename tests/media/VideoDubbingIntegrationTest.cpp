@@ -47,15 +47,30 @@ std::string FfmpegOutput(const std::vector<std::string>& args) {
   return out;
 }
 
-// Mean level in dB of one frequency band of the file's audio over a stretch of time.
-double BandLevel(const std::string& file, double from, double length, int hz) {
-  const std::string band = "bandpass=f=" + std::to_string(hz) + ":width_type=h:width=60";
-  const std::string out =
-      FfmpegOutput({"-ss", std::to_string(from), "-t", std::to_string(length), "-i", file, "-vn",
-                    "-af", band + "," + band + "," + band + ",volumedetect", "-f", "null", "-"});
+// Mean level in dB of the file's audio over a stretch of time, through the filters given
+// first; 1000 when it cannot be measured (no sound, or no such channel).
+double Level(const std::string& file, double from, double length, const std::string& filters) {
+  const std::string out = FfmpegOutput(
+      {"-ss", std::to_string(from), "-t", std::to_string(length), "-i", file, "-vn", "-af",
+       filters + (filters.empty() ? "" : ",") + "volumedetect", "-f", "null", "-"});
   std::smatch m;
   if (!std::regex_search(out, m, std::regex("mean_volume: (-?[0-9.]+|-inf) dB"))) return 1000;
   return m[1] == "-inf" ? -200.0 : std::atof(m[1].str().c_str());
+}
+
+std::string Band(int hz) {
+  const std::string band = "bandpass=f=" + std::to_string(hz) + ":width_type=h:width=60";
+  return band + "," + band + "," + band;
+}
+
+// Mean level in dB of one frequency band of the file's audio over a stretch of time.
+double BandLevel(const std::string& file, double from, double length, int hz) {
+  return Level(file, from, length, Band(hz));
+}
+
+// The same on one side ("FL", "FR") of a stereo file.
+double SideLevel(const std::string& file, const char* side, double from, double length, int hz) {
+  return Level(file, from, length, std::string("pan=mono|c0=") + side + "," + Band(hz));
 }
 
 // The grey levels of the frame shown at a time.
@@ -446,8 +461,8 @@ namespace {
 // it has none.
 double StreamLength(const std::string& file, const char* type) {
   const std::string out = testing_support::CaptureOutput(
-      "/usr/bin/ffprobe", {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of",
-                           "csv=p=0", file});
+      "/usr/bin/ffprobe",
+      {"-v", "error", "-show_entries", "stream=codec_type,duration", "-of", "csv=p=0", file});
   std::smatch m;
   const std::regex line(std::string(type) + ",([0-9.]+)");
   return std::regex_search(out, m, line) ? std::atof(m[1].str().c_str()) : -1;
@@ -466,10 +481,10 @@ TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
   const std::string silent = folder.Utf8("silent.mp4");
   const std::string clip = folder.Utf8("clip.wav");
   const std::string music = folder.Utf8("music.wav");
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=2", "-f",
-       "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:v", "mpeg4",
-       "-c:a", "aac", "-shortest", video}));
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                    "color=c=black:size=160x120:rate=25:duration=2", "-f", "lavfi",
+                                    "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                    "-c:v", "mpeg4", "-c:a", "aac", "-shortest", video}));
   ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-i", video, "-an", "-c:v", "copy", silent}));
   ASSERT_TRUE(testmedia::RunFfmpeg(
       {"-y", "-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1", clip}));
@@ -477,8 +492,8 @@ TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
       {"-y", "-f", "lavfi", "-i", "sine=frequency=500:duration=0.7", "-ac", "2", music}));
   struct Case {
     const char* name;
-    bool sound = true;            // the video has its own sound
-    int musicVolume = -1;         // no music when negative
+    bool sound = true;     // the video has its own sound
+    int musicVolume = -1;  // no music when negative
     const char* musicDelay = "0";
     std::vector<int> clipBegins;  // ms
     std::vector<std::pair<int, int>> muted;
@@ -496,12 +511,26 @@ TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
       {"two clips", true, -1, "0", {200, 900}},
       {"muted to the end", true, -1, "0", {}, {{1000, 2000}}},
       {"muted under a clip, delayed music", true, 100, "1", {800}, {{800, 1400}}},
-      {"muted under a clip, delayed music, to MOV", true, 100, "1", {800}, {{800, 1400}}, 100,
-       100, ".mov"},
+      {"muted under a clip, delayed music, to MOV",
+       true,
+       100,
+       "1",
+       {800},
+       {{800, 1400}},
+       100,
+       100,
+       ".mov"},
       {"every volume lowered", true, 30, "1", {500}, {{500, 1100}}, 50, 50},
       {"a silent video", false},
       {"a silent video with delayed music and a clip", false, 100, "1", {500}},
-      {"a silent video with a clip across the end, to MOV", false, -1, "0", {1700}, {}, 100, 100,
+      {"a silent video with a clip across the end, to MOV",
+       false,
+       -1,
+       "0",
+       {1700},
+       {},
+       100,
+       100,
        ".mov"},
   };
   for (const Case& c : cases) {
@@ -544,4 +573,182 @@ TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
     if (c.sound && (c.muted.empty() || c.muted.back().second < 1700))
       EXPECT_GT(BandLevel(out, 1.75, 0.2, 1000), -45) << "the video's sound at its end";
   }
+}
+
+namespace {
+
+int AudioChannelsOf(const std::string& file) {
+  const std::string out = testing_support::CaptureOutput(
+      "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                           "stream=channels", "-of", "csv=p=0", file});
+  return std::atoi(out.c_str());
+}
+
+// A tone of one frequency on the left and another on the right, as a lavfi graph.
+std::string SidesTone(int left, int right, double seconds) {
+  const std::string d = std::to_string(seconds);
+  return "sine=frequency=" + std::to_string(left) + ":duration=" + d +
+         ":sample_rate=44100[l];sine=frequency=" + std::to_string(right) + ":duration=" + d +
+         ":sample_rate=44100[r];[l][r]join=inputs=2:channel_layout=stereo";
+}
+
+}  // namespace
+
+// A stereo source keeps its two sides in the export, with the video's sound or the music
+// carrying them, beside mono clips and mono music, which play on both sides; a mono video with
+// mono clips may stay mono.
+TEST(VideoDubbingExport, StereoStaysStereoWithItsSidesApart) {
+  PlugIn plugIn;
+  TempFolder folder;
+  const std::string stereoVideo = folder.Utf8("stereo.mp4");
+  const std::string monoVideo = folder.Utf8("mono.mp4");
+  const std::string silentVideo = folder.Utf8("silent.mp4");
+  const std::string clip = folder.Utf8("clip.wav");
+  const std::string stereoMusic = folder.Utf8("stereo music.wav");
+  const std::string monoMusic = folder.Utf8("mono music.wav");
+  const std::string picture = "color=c=black:size=160x120:rate=25:duration=3";
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                                    SidesTone(440, 660, 3), "-c:v", "mpeg4", "-c:a", "aac",
+                                    "-shortest", stereoVideo}));
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                                    "sine=frequency=440:duration=3:sample_rate=44100", "-c:v",
+                                    "mpeg4", "-c:a", "aac", "-shortest", monoVideo}));
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-i", stereoVideo, "-an", "-c:v", "copy", silentVideo}));
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1", clip}));
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", SidesTone(440, 660, 1), "-ac", "2", stereoMusic}));
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "sine=frequency=1500:duration=1", "-ac", "1", monoMusic}));
+  // Where a tone is heard: on the left, on the right (0.9 s to 2.9 s, past the clips).
+  struct Heard {
+    int hz;
+    bool left, right;
+  };
+  struct Case {
+    const char* name;
+    std::string video;
+    bool sound;
+    std::string music;
+    std::vector<int> clipBegins;  // ms, mono clips
+    int videoVolume;
+    int channels;  // of the export
+    std::vector<Heard> heard;
+  };
+  const Heard sides[] = {{440, true, false}, {660, false, true}};
+  const Case cases[] = {
+      {"a stereo video alone", stereoVideo, true, "", {}, 100, 2, {sides[0], sides[1]}},
+      {"a stereo video with a mono clip",
+       stereoVideo,
+       true,
+       "",
+       {200},
+       100,
+       2,
+       {sides[0], sides[1]}},
+      {"a stereo video at 50 with mono music and two clips",
+       stereoVideo,
+       true,
+       monoMusic,
+       {100, 300},
+       50,
+       2,
+       {sides[0], sides[1], {1500, true, true}}},
+      {"a silent video with stereo music and a clip",
+       silentVideo,
+       false,
+       stereoMusic,
+       {200},
+       100,
+       2,
+       {sides[0], sides[1]}},
+      {"a mono video with a clip", monoVideo, true, "", {200}, 100, 1, {}},
+  };
+  constexpr double kPresent = -45;
+  constexpr double kAbsent = -60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value params;
+    params["fileduration"] = 3000;
+    params["output"] = folder.Utf8("out.mp4");
+    Json::Value& v = params["input"]["video"];
+    v["videopath"] = c.video;
+    v["haveaudio"] = c.sound;
+    v["vol"] = c.videoVolume;
+    if (!c.music.empty()) {
+      params["bg_music_file_path"] = c.music;
+      params["bg_music_voice"] = 100;
+    }
+    for (const int begin : c.clipBegins) {
+      Json::Value item;
+      item["audiopath"] = clip;
+      item["begin"] = begin;
+      item["channel"] = 1;
+      params["input"]["audio"].append(item);
+    }
+    const ExportOutcome outcome = RunExport(params, plugIn);
+    ASSERT_TRUE(outcome.ok) << outcome.msg;
+    const std::string out = params["output"].asString();
+    EXPECT_EQ(AudioChannelsOf(out), c.channels);
+    for (const Heard& h : c.heard) {
+      const double left = SideLevel(out, "FL", 0.9, 2.0, h.hz);
+      const double right = SideLevel(out, "FR", 0.9, 2.0, h.hz);
+      if (h.left) EXPECT_GT(left, kPresent) << h.hz << " Hz on the left";
+      if (!h.left) EXPECT_LT(left, kAbsent) << h.hz << " Hz on the left";
+      if (h.right) EXPECT_GT(right, kPresent) << h.hz << " Hz on the right";
+      if (!h.right) EXPECT_LT(right, kAbsent) << h.hz << " Hz on the right";
+    }
+    // The mono clip is heard on both sides alike.
+    if (c.channels == 2 && !c.clipBegins.empty()) {
+      const double from = c.clipBegins.front() / 1000.0 + 0.1;
+      EXPECT_NEAR(SideLevel(out, "FL", from, 0.4, 3000), SideLevel(out, "FR", from, 0.4, 3000),
+                  0.5);
+      EXPECT_GT(SideLevel(out, "FL", from, 0.4, 3000), kPresent);
+    }
+  }
+}
+
+// A clip's volume is the share the editor plays it at: the clip evened out, then at its
+// setting, measured against the same clip at 100 on a silent video (the mean level of the
+// stretch where it speaks). A clip over 100 is held under full scale, so it is louder than at
+// 100 but may not reach its whole share.
+TEST(VideoDubbingExport, AClipKeepsItsVolumeAgainstFullVolume) {
+  PlugIn plugIn;
+  TempFolder folder;
+  const std::string video = folder.Utf8("silent.mp4");
+  const std::string clip = folder.Utf8("sentence.wav");
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                    "color=c=black:size=160x120:rate=25:duration=5", "-c:v",
+                                    "mpeg4", video}));
+  // A "sentence": a voice-like tone whose loudness comes and goes three times a second, at
+  // about a third of full scale.
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i",
+       "aevalsrc=0.3*sin(2*PI*300*t)*(0.55+0.45*sin(2*PI*3*t)):s=44100:d=2.5", clip}));
+  const auto exported = [&](int volume) {
+    Json::Value params;
+    params["fileduration"] = 5000;
+    params["output"] = folder.Utf8("out.mp4");
+    Json::Value& v = params["input"]["video"];
+    v["videopath"] = video;
+    v["haveaudio"] = false;
+    Json::Value item;
+    item["audiopath"] = clip;
+    item["begin"] = 1000;
+    item["channel"] = 1;
+    item["vol"] = volume;
+    params["input"]["audio"].append(item);
+    const ExportOutcome outcome = RunExport(params, plugIn);
+    EXPECT_TRUE(outcome.ok) << outcome.msg;
+    return Level(params["output"].asString(), 1.2, 2.1, "");
+  };
+  const double full = exported(100);
+  ASSERT_LT(full, 0);
+  for (const int volume : {4, 25, 50}) {
+    const double share = 20 * std::log10(volume / 100.0);
+    EXPECT_NEAR(exported(volume) - full, share, 1.5) << "clip at " << volume;
+  }
+  const double loud = exported(150) - full;
+  EXPECT_GT(loud, 0.5) << "clip at 150";
+  EXPECT_LT(loud, 20 * std::log10(1.5) + 1.5) << "clip at 150";
 }

@@ -156,6 +156,33 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   EXPECT_GE(w.player->GetFramesDecoded(), w.player->GetFramesPainted());
 }
 
+// libvlc hands a paused picture over again every 80 ms; painting it each time kept the UI
+// thread busy over a video nobody plays. New pictures are painted, the same one is not.
+TEST(VlcMediaPlayer, APausedPictureIsNotPaintedAgain) {
+  ASSERT_NE(Vlc(), nullptr);
+  const std::string moving = testmedia::Media().folder + "moving320.mp4";
+  ASSERT_TRUE(
+      testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=4",
+                            "-c:v", "mpeg4", moving}));
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open());
+  ASSERT_TRUE(w.player->Open(Wide(moving), 320, 240, 320, 240));
+  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() >= 3; }, kPlaybackBoundMs));
+  libvlc_media_player_set_pause(w.player->_player, 1);
+  ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }, kPlaybackBoundMs));
+  // Whatever was on its way when the pause came lands first.
+  uint64_t decoded = w.player->GetFramesDecoded();
+  ASSERT_TRUE(
+      RunUntil([&] { return w.player->GetFramesDecoded() >= decoded + 3; }, kPlaybackBoundMs));
+  const uint64_t painted = w.player->GetFramesPainted();
+  decoded = w.player->GetFramesDecoded();
+  ASSERT_TRUE(
+      RunUntil([&] { return w.player->GetFramesDecoded() >= decoded + 10; }, kPlaybackBoundMs))
+      << "libvlc no longer shows a paused picture again";
+  EXPECT_EQ(w.player->GetFramesPainted(), painted);
+}
+
 TEST(VlcMediaPlayer, DestroyedWhilePlayingHearsNothingMore) {
   ASSERT_NE(Vlc(), nullptr);
   for (int round = 0; round < 3; ++round) {
