@@ -176,14 +176,15 @@ std::wstring SourceSound(const DubbingProject& p, const std::wstring& length, Du
 // still holds of its first input once that input ends: a source first in the mix lost its
 // last seconds (all of it in a short video, whose sound is read before the other inputs'),
 // and a first clip its end. Silence loses nothing.
-std::wstring Span(const std::wstring& length, const std::wstring& label, DubbingCommand& cmd) {
+std::wstring AddSilentTrack(const std::wstring& length, const std::wstring& label,
+                            DubbingCommand& cmd) {
   AppendChain(cmd.graph, L"aevalsrc=0:duration=" + length + label);
   return label;
 }
 
 // The spoken clips, each at its place and volume, summed and evened out; empty when none.
 // `span` is the silent first input for a mix of several, empty when the length is not known.
-std::wstring Speech(const DubbingInputs& in, const std::wstring& span, DubbingCommand& cmd) {
+std::wstring AddSpeechMix(const DubbingInputs& in, const std::wstring& span, DubbingCommand& cmd) {
   std::vector<std::wstring> chains;
   for (const auto& [index, clip] : in.clips) {
     std::wstring chain =
@@ -233,15 +234,15 @@ std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const Du
     AppendChain(cmd.graph, chain + L"[bg]");
     music = L"[bg]";
   }
-  const std::wstring speech =
-      Speech(in, knownLength && in.clips.size() > 1 ? Span(length, L"[speechspan]", cmd) : L"",
-             cmd);
+  const std::wstring speech = AddSpeechMix(
+      in, knownLength && in.clips.size() > 1 ? AddSilentTrack(length, L"[speechspan]", cmd) : L"",
+      cmd);
 
   std::wstring chain = source;
   if (!music.empty() || !speech.empty()) {
     // The silent track of a video without sound is such a span already.
     const bool span = knownLength && p.haveAudio;
-    if (span) chain = Span(length, L"[span]", cmd) + source;
+    if (span) chain = AddSilentTrack(length, L"[span]", cmd) + source;
     const int inputs = 1 + (span ? 1 : 0) + (music.empty() ? 0 : 1) + (speech.empty() ? 0 : 1);
     chain += music + speech + L"amix=inputs=" + std::to_wstring(inputs) +
              (knownLength ? L":duration=longest" : L":duration=first") + L":normalize=0," +
