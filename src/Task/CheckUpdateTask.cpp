@@ -114,8 +114,10 @@ void CheckUpdateTask::Run(TaskContext*) {
 
   Json::Value reply;
   const int result = CheckSoftwareUpdate(_context.loginToken, _context.userId, _context.product,
-                                         _context.channel, _context.deviceNumber, reply);
-  const int serverCode = result == 4 ? std::atoi(JsonGetString(reply, "code", "").c_str()) : -1;
+                                         _context.channel, _context.deviceNumber, reply)
+                         .result;
+  const int serverCode =
+      result == kServiceCodeNotOne ? std::atoi(JsonGetString(reply, "code", "").c_str()) : -1;
   msg->msg = JsonGetString(reply, "msg", "");
   msg->errorCode = ServiceResultToTaskError(result);
   const Json::Value* data = reply.isObject() ? reply.find("data", "data" + 4) : nullptr;

@@ -34,7 +34,7 @@ void CommitFeedbackTask::Run(TaskContext*) {
     // reached the service, and a second attempt here would file the feedback twice.
     Json::Value reply;
     sent = MineFeedback(_context.loginToken, _context.userId, _context.product, _context.channel,
-                        _context.deviceNumber, _content, _contact, reply) == 0;
+                        _context.deviceNumber, _content, _contact, reply) == kServiceOk;
   } else {
     LOG_ERROR(L"CommitFeedbackTask _content or _contact  empty");
   }

@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegParamCheck.h"
 #include "base/FFmpegPlugin.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "logic/MsgIds.h"
@@ -49,6 +50,12 @@ void FillFailureReason(FFMpegFuncMsg& msg) {
   std::string reason = platform::WideToUtf8String(FailureReasonText(msg.failureCause));
   if (reason.empty()) reason = msg.msg;
   if (!reason.empty()) msg.result["reason"] = reason;
+}
+
+// The jobs whose "output" names a file they write: the media jobs and speech synthesis.
+bool WritesOutput(int funcType) {
+  return FFMpegFuncTask::NeedsPlugIn(funcType, false) ||
+         funcType == FFMPEG_FUNC_TEXT_TO_AUDIO_TRY || funcType == FFMPEG_FUNC_TEXT_TO_AUDIO;
 }
 
 }  // namespace
@@ -175,6 +182,16 @@ void FFMpegFuncTask::Run(TaskContext* context) {
                !refused.empty()) {
       LOG_ERROR(L"FFMpeg task type %d refused: %hs", _funcType, refused.c_str());
       msg->msg = std::move(refused);
+    } else if (const FolderResult folder = MakeOutputFolder(
+                   WritesOutput(_funcType)
+                       ? platform::Utf8ToWideString(JsonGetString(_params, "output", ""))
+                       : std::wstring());
+               !folder) {
+      // Found before any work is done or any service is paid: a job that cannot keep its
+      // result says what stands in the way of its folder.
+      LOG_ERROR(L"FFMpeg task type %d: %ls", _funcType, folder.Reason().c_str());
+      msg->msg = platform::WideToUtf8String(folder.Reason());
+      msg->failureCause = folder.Cause();
     } else {
       const int64_t seconds = JsonGetInt64(_params, "fileduration", 0) / 1000;
       _mediaDuration = static_cast<int>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));

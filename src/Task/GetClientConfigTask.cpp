@@ -164,16 +164,16 @@ void GetClientConfigTask::Run(TaskContext*) {
 }
 
 template <class Msg>
-void GetClientConfigTask::FetchCatalogue(uint32_t msgId, const wchar_t* name,
-                                         ServiceAnswer (*call)(const std::string&, const std::string&,
-                                                     const std::string&, const std::string&,
-                                                     const std::string&, Json::Value&),
-                                         int32_t (*parse)(const Json::Value&, Msg&)) {
+void GetClientConfigTask::FetchCatalogue(
+    uint32_t msgId, const wchar_t* name,
+    ServiceAnswer (*call)(const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&, Json::Value&),
+    int32_t (*parse)(const Json::Value&, Msg&)) {
   LOG_INFO(L"start %ls", name);
   auto msg = NewMsg<Msg>();
   msg->isTaskFinish = true;
   Json::Value reply;
-  const int result = call(_token, _userId, _channel, _subChannel, _deviceId, reply);
+  const int result = call(_token, _userId, _channel, _subChannel, _deviceId, reply).result;
   msg->msg = JsonGetString(reply, "msg", "");
   msg->errorCode = ServiceResultToTaskError(result);
   if (msg->errorCode == 0) msg->errorCode = parse(reply, *msg);
@@ -196,8 +196,9 @@ void GetClientConfigTask::GetClientAdv(int32_t kind) {
   msg->isTaskFinish = true;
   Json::Value reply;
   const int result =
-      side ? ClientGetSideInfo(_token, _userId, _channel, _subChannel, _deviceId, reply)
-           : ClientGetAlertInfo(_token, _userId, _channel, _subChannel, _deviceId, reply);
+      (side ? ClientGetSideInfo(_token, _userId, _channel, _subChannel, _deviceId, reply)
+            : ClientGetAlertInfo(_token, _userId, _channel, _subChannel, _deviceId, reply))
+          .result;
   msg->msg = JsonGetString(reply, "msg", "");
   msg->errorCode = ServiceResultToTaskError(result);
   if (msg->errorCode == 0) {
@@ -269,7 +270,7 @@ void GetClientConfigTask::GetClientUrlInfo() {
   const std::wstring path =
       _folders.urlIniPath.empty() ? GetUrlIniPath(_channel) : _folders.urlIniPath;
   Json::Value reply;
-  const int result = MineUrlConfig(_token, _userId, _channel, _subChannel, _deviceId, reply);
+  const int result = MineUrlConfig(_token, _userId, _channel, _subChannel, _deviceId, reply).result;
   if (result != 0) {
     // Keeping the last good addresses: one failed start-up must not cost the service root and
     // the QR pictures until the next successful fetch.

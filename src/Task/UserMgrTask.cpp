@@ -86,7 +86,7 @@ void GetPhoneVerCodeTask::Run(TaskContext*) {
   // The task's fresh message, as a failed run would also post it.
   auto msg = std::static_pointer_cast<GetPhoneVerCodeMsg>(MakeFailureMsg().msg);
   Json::Value reply;
-  const int result = HomeSendCode(IDENTITY, _phone, reply);
+  const int result = HomeSendCode(IDENTITY, _phone, reply).result;
   TakeOutcome(result, reply, *msg);
   msg->isSuccess = msg->errorCode == 0;
   if (!msg->isSuccess) {
@@ -162,15 +162,16 @@ void UserLoginTask::Run(TaskContext*) {
     int result = kServiceCodeNotOne;
     switch (_loginKind) {
       case 1:
-        result = PcLoginByPhone(IDENTITY, _phone, _code, _keydid, reply);
+        result = PcLoginByPhone(IDENTITY, _phone, _code, _keydid, reply).result;
         break;
       case 3:
         result =
-            PcLoginByWeixin(IDENTITY, UrlEncode(_avatarUrl), _name, _sex, _unionId, _keydid, reply);
+            PcLoginByWeixin(IDENTITY, UrlEncode(_avatarUrl), _name, _sex, _unionId, _keydid, reply)
+                .result;
         break;
       case 4:
-        result =
-            PcLoginByQQ(IDENTITY, UrlEncode(_avatarUrl), _name, _sex, _unionId, _keydid, reply);
+        result = PcLoginByQQ(IDENTITY, UrlEncode(_avatarUrl), _name, _sex, _unionId, _keydid, reply)
+                     .result;
         break;
       default:
         LOG_ERROR(L"UserLoginTask unknown login kind %d", _loginKind);
@@ -207,7 +208,7 @@ void UserLoginTask::Run(TaskContext*) {
 
 bool UserLoginTask::GetUserProfile(UserLoginMsg& msg) {
   Json::Value reply;
-  const int result = HomeMyInfo(IDENTITY, reply);
+  const int result = HomeMyInfo(IDENTITY, reply).result;
   TakeOutcome(result, reply, msg);
   if (msg.errorCode != 0) {
     LOG_ERROR(L"UserLoginTask profile request failed, result %d", result);
@@ -272,7 +273,7 @@ void UserLogoutTask::Run(TaskContext*) {
   // The task's fresh message, as a failed run would also post it.
   auto msg = std::static_pointer_cast<UserLogoutMsg>(MakeFailureMsg().msg);
   Json::Value reply;
-  const int result = LoginLoginOut(IDENTITY, reply);
+  const int result = LoginLoginOut(IDENTITY, reply).result;
   TakeOutcome(result, reply, *msg);
   msg->isSuccess = msg->errorCode == 0;
   PostResult(MSG_USER_LOGOUT, msg);
@@ -298,7 +299,8 @@ void GetThirdPartLoginInfoTask::Run(TaskContext*) {
   // The task's fresh message, as a failed run would also post it.
   auto msg = std::static_pointer_cast<GetThirdPartLoginInfoMsg>(MakeFailureMsg().msg);
   Json::Value reply;
-  const int result = _loginKind == 2 ? PcQQCode(IDENTITY, reply) : PcGetQrCode(IDENTITY, reply);
+  const int result =
+      (_loginKind == 2 ? PcQQCode(IDENTITY, reply) : PcGetQrCode(IDENTITY, reply)).result;
   TakeOutcome(result, reply, *msg);
   if (msg->errorCode == 0) {
     Json::Value data;
@@ -339,7 +341,7 @@ void GetThirdPartLoginStatuTask::Run(TaskContext*) {
   LOG_INFO(L" begin GetWeChatQrCodeScanStatu._scene=%ls",
            platform::Utf8ToWideString(_scene).c_str());
   Json::Value reply;
-  const int result = PcWaitLoop(IDENTITY, _scene, reply);
+  const int result = PcWaitLoop(IDENTITY, _scene, reply).result;
   TakeOutcome(result, reply, *msg);
   if (msg->errorCode == 0) {
     Json::Value data;

@@ -7,6 +7,7 @@
 
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
+#include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
@@ -18,58 +19,6 @@ constexpr std::size_t kRecentBuffer = 3000;
 constexpr std::size_t kParamBuffer = 260;
 // Ask with the close prompt.
 constexpr int kDefaultClosePer = 3;
-
-// The end of the JSON string token that opens at `open` (a quote): the index after its
-// closing quote, or npos when the text ends or breaks the token first.
-std::size_t StringTokenEnd(const std::string& text, std::size_t open) {
-  for (std::size_t i = open + 1; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"') return i + 1;
-    if (c < 0x20) return std::string::npos;
-    if (c == '\\') ++i;
-  }
-  return std::string::npos;
-}
-
-std::size_t SkipBlanks(const std::string& text, std::size_t at) {
-  while (at < text.size() &&
-         (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) {
-    ++at;
-  }
-  return at;
-}
-
-// The text members a damaged settings file still holds whole ("name" : "value"), so that a
-// file cut short or partly overwritten keeps what survived of it.
-Json::Value SalvageMembers(const std::string& text) {
-  Json::Value root(Json::objectValue);
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  const auto token = [&reader, &text](std::size_t begin, std::size_t end, Json::Value& out) {
-    return reader->parse(text.data() + begin, text.data() + end, &out, nullptr) && out.isString();
-  };
-  std::size_t at = text.find('"');
-  while (at != std::string::npos) {
-    const std::size_t nameEnd = StringTokenEnd(text, at);
-    if (nameEnd == std::string::npos) break;
-    const std::size_t colon = SkipBlanks(text, nameEnd);
-    const std::size_t value = SkipBlanks(text, colon + 1);
-    Json::Value name;
-    Json::Value member;
-    if (colon < text.size() && text[colon] == ':' && value < text.size() && text[value] == '"') {
-      const std::size_t valueEnd = StringTokenEnd(text, value);
-      if (valueEnd == std::string::npos) break;
-      if (token(at, nameEnd, name) && token(value, valueEnd, member)) {
-        root[name.asString()] = member;
-      }
-      at = text.find('"', valueEnd);
-    } else {
-      // Not a name: its closing quote may open the next token.
-      at = nameEnd - 1;
-    }
-  }
-  return root;
-}
 
 }  // namespace
 
@@ -102,7 +51,7 @@ bool ConfigMgr::Init(const std::wstring& configDir) {
       return true;
     }
     // Written at once as an object, never as "null": a later write adds to it.
-    _root = SalvageMembers(text);
+    _root = SalvageJsonMembers(text);
     if (!text.empty()) {
       LOG_WARN(L"settings: %ls was damaged; %u of its values kept", _jsonPath.c_str(),
                static_cast<unsigned>(_root.size()));

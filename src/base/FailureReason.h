@@ -27,10 +27,23 @@ std::wstring FailureReasonText(FailureCause cause);
 // kNone.
 FailureCause FailureCauseOfErrno(int error);
 
-// Why no file can be made at the path: its folder is made when missing, and the errno of a
-// failure to make it or of the question whether it may be written names the cause; kNone when
-// nothing stands in the way.
-FailureCause FolderWriteCause(const std::wstring& file);
+// Whether an output file's folder stands and may be written; when not, the errno that stopped
+// it and the part of the path it concerns (the folder that could not be made, or the one a
+// file of the same name stands in for).
+struct FolderResult {
+  int error = 0;
+  std::wstring blocked;
+
+  explicit operator bool() const { return error == 0; }
+  // kNone for an errno the causes do not cover (Reason still tells it).
+  FailureCause Cause() const { return FailureCauseOfErrno(error); }
+  // The sentence the user reads; empty when the folder can take the file.
+  std::wstring Reason() const;
+};
+
+// Makes the folder of the file, with every missing parent, and asks whether a file may be
+// written in it.
+FolderResult MakeOutputFolder(const std::wstring& file);
 
 // Whether a step succeeded, and when it did not, why (kNone when it cannot tell). Tested like
 // the bool it replaces.

@@ -56,6 +56,26 @@ bool ReadNumber(const Json::Value& m, Int& out) {
   }
 }
 
+// The end of the JSON string token that opens at `open` (a quote): the index after its
+// closing quote, or npos when the text ends or breaks the token first.
+std::size_t StringTokenEnd(const std::string& text, std::size_t open) {
+  for (std::size_t i = open + 1; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"') return i + 1;
+    if (c < 0x20) return std::string::npos;
+    if (c == '\\') ++i;
+  }
+  return std::string::npos;
+}
+
+std::size_t SkipBlanks(const std::string& text, std::size_t at) {
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) {
+    ++at;
+  }
+  return at;
+}
+
 }  // namespace
 
 bool ParseJson(const std::string& text, Json::Value& value) {
@@ -153,4 +173,34 @@ std::string JsonToString(const Json::Value& value) {
   std::string text = Json::writeString(builder, value);
   std::erase(text, '\n');
   return text;
+}
+
+Json::Value SalvageJsonMembers(const std::string& text) {
+  Json::Value root(Json::objectValue);
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  const auto token = [&reader, &text](std::size_t begin, std::size_t end, Json::Value& out) {
+    return reader->parse(text.data() + begin, text.data() + end, &out, nullptr) && out.isString();
+  };
+  std::size_t at = text.find('"');
+  while (at != std::string::npos) {
+    const std::size_t nameEnd = StringTokenEnd(text, at);
+    if (nameEnd == std::string::npos) break;
+    const std::size_t colon = SkipBlanks(text, nameEnd);
+    const std::size_t value = SkipBlanks(text, colon + 1);
+    Json::Value name;
+    Json::Value member;
+    if (colon < text.size() && text[colon] == ':' && value < text.size() && text[value] == '"') {
+      const std::size_t valueEnd = StringTokenEnd(text, value);
+      if (valueEnd == std::string::npos) break;
+      if (token(at, nameEnd, name) && token(value, valueEnd, member)) {
+        root[name.asString()] = member;
+      }
+      at = text.find('"', valueEnd);
+    } else {
+      // Not a name: its closing quote may open the next token.
+      at = nameEnd - 1;
+    }
+  }
+  return root;
 }

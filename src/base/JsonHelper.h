@@ -19,3 +19,7 @@ bool JsonGetBool(const std::string& key, const Json::Value& object, bool default
 
 // Compact one-line JSON; non-ASCII text stays UTF-8.
 std::string JsonToString(const Json::Value& value);
+
+// The text members ("name" : "value") a damaged JSON object still holds whole, as an object,
+// so that a file cut short or partly overwritten keeps what survived of it.
+Json::Value SalvageJsonMembers(const std::string& text);

@@ -52,8 +52,9 @@ enum UICursor { UICURSOR_ARROW, UICURSOR_HAND, UICURSOR_SIZEWE, UICURSOR_SIZENS,
 #define DUI_MSGTYPE_VALUECHANGED L"valuechanged"
 #define DUI_MSGTYPE_ITEMSELECT L"itemselect"
 #define DUI_MSGTYPE_ITEMCLICK L"itemclick"
-#define DUI_MSGTYPE_ITEMDBCLICK L"itemactivate"
-// Return or space on the focused item of a keyboard group (the same message as a double click).
+// A tree node's double click.
+#define DUI_MSGTYPE_ITEMDBCLICK L"itemdbclick"
+// A list row's double click, or Return or space on the focused item of a keyboard group.
 #define DUI_MSGTYPE_ITEMACTIVATE L"itemactivate"
 #define DUI_MSGTYPE_LINK L"link"
 #define DUI_MSGTYPE_KEYDOWN L"keydown"

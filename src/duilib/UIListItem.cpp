@@ -99,7 +99,7 @@ bool HandleListRowEvent(CControlUI& row, IListOwnerUI* owner, UINT& buttonState,
       }
       return true;
     case UIEVENT_DBLCLICK:
-      if (row.IsEnabled() && manager) manager->SendNotify(&row, DUI_MSGTYPE_ITEMDBCLICK);
+      if (row.IsEnabled() && manager) manager->SendNotify(&row, DUI_MSGTYPE_ITEMACTIVATE);
       return true;
     case UIEVENT_MOUSEENTER:
     case UIEVENT_MOUSELEAVE: {

@@ -127,7 +127,13 @@ void CTreeNodeUI::CheckBoxSelected(bool bSelected, bool bTriggerEvent) {
 
 bool CTreeNodeUI::IsCheckBoxSelected() const { return m_pCheckBox->IsSelected(); }
 
-void CTreeNodeUI::DoEvent(TEventUI& event) { CListContainerElementUI::DoEvent(event); }
+void CTreeNodeUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_DBLCLICK) {
+    if (IsEnabled() && m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_ITEMDBCLICK);
+    return;
+  }
+  CListContainerElementUI::DoEvent(event);
+}
 
 void CTreeNodeUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
@@ -198,7 +204,11 @@ void CTreeViewUI::AdoptNode(CTreeNodeUI* pNode) {
   pNode->m_pTreeView = this;
   pNode->OnNotify += [this](void* p) {
     const auto* msg = static_cast<TNotifyUI*>(p);
-    if (m_bNodeNotify && msg->sType == DUI_MSGTYPE_ITEMDBCLICK) OnDBClickItem(p);
+    // A node activated by keys folds or unfolds as on a double click.
+    if (m_bNodeNotify &&
+        (msg->sType == DUI_MSGTYPE_ITEMDBCLICK || msg->sType == DUI_MSGTYPE_ITEMACTIVATE)) {
+      OnDBClickItem(p);
+    }
     return true;
   };
   pNode->GetFolderButton()->OnNotify += [this](void* p) {

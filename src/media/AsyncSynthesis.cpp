@@ -121,18 +121,18 @@ std::map<std::string, std::string> MakeSynthesisFields(const Json::Value& params
   return fields;
 }
 
-StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
+StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& failureText, FFMpegFuncTask& task,
                              const std::wstring& output, const std::wstring& music,
                              std::string& url) {
-  cause.clear();
+  failureText.clear();
   if (!IsFileWithBytes(music)) {
-    cause = L"背景音乐文件不存在!";
+    failureText = L"背景音乐文件不存在!";
     return StepResult::Failure();
   }
   std::wstring converted;
   if (!MakeTmpFileBeside(L".mp3", converted, output, task)) {
     // The folder beside the output cannot take the music's copy.
-    cause = L"上传背景音乐失败!";
+    failureText = L"上传背景音乐失败!";
     DeleteTmpFolderBeside(output, task);
     return StepResult::Failure();
   }
@@ -148,24 +148,25 @@ StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFu
   if (ran && IsFileWithBytes(converted, 1)) {
     upload = converted;
   } else if (IsJobStopped(task, context)) {
-    cause = L"任务被取消!";
+    failureText = L"任务被取消!";
   } else if (ran.cause == FailureCause::kDiskFull ||
              ran.cause == FailureCause::kNoWritePermission) {
     // The music is fine; the folder beside the output cannot take its copy.
-    cause = L"上传背景音乐失败!";
+    failureText = L"上传背景音乐失败!";
     result.cause = ran.cause;
   } else if (IsFFmpegPlugInInstalledIn(task._ffmpegPath)) {
     // FFmpeg reads every audio format the service takes: a file it refuses would only fail
     // at the service, after the upload and the submission.
-    cause = L"背景音乐不是有效的音频文件!";
+    failureText = L"背景音乐不是有效的音频文件!";
   }
-  if (cause.empty()) {
+  if (failureText.empty()) {
     std::string message;
     result = UploadFileToStorage(SPEECH_IDENTITY(task), upload, url, message);
     if (result && url.empty()) result = StepResult::Failure(FailureCause::kBadAnswer);
     if (!result) MEDIA_LOG(2, L"PrepareBgMusicUrl: %hs", message.c_str());
   }
   DeleteTmpFolderBeside(output, task);
+  if (!result && failureText.empty()) failureText = L"上传背景音乐失败!";
   return result;
 }
 
@@ -191,13 +192,13 @@ class AsyncSynthesisJob {
     const std::wstring music = LocalMusicPath(params);
     if (fields.count("bg_music") == 0 && !music.empty()) {
       std::string url;
-      std::wstring cause;
+      std::wstring failureText;
       if (const StepResult prepared =
-              PrepareBgMusicUrl(_context, cause, _task, _target.output, music, url);
+              PrepareBgMusicUrl(_context, failureText, _task, _target.output, music, url);
           !prepared) {
         _msg->failureCause = prepared.cause;
-        _errorText = cause.empty() ? L"上传背景音乐失败!" : cause;
-        MEDIA_LOG(2, L"AliTextToAudio.上传背景音乐失败！%ls", cause.c_str());
+        _errorText = failureText;
+        MEDIA_LOG(2, L"AliTextToAudio.上传背景音乐失败！%ls", failureText.c_str());
         return false;
       }
       fields["bg_music"] = url;
@@ -235,7 +236,7 @@ class AsyncSynthesisJob {
   bool Submit(const std::map<std::string, std::string>& fields) {
     Json::Value reply;
     const ServiceAnswer result = VoiceSynthetic(SPEECH_IDENTITY(_task), fields, reply);
-    _msg->errorCode = ErrorCodeOf(result);
+    _msg->errorCode = ErrorCodeOf(result.result);
     const std::string serviceMsg = JsonGetString(reply, "msg", "");
     if (_msg->errorCode != 0) {
       _msg->failureCause = result.cause;

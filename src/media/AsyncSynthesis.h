@@ -37,9 +37,9 @@ std::map<std::string, std::string> MakeSynthesisFields(const Json::Value& params
 
 // Re-encodes the local music (16 kHz mono MP3 in the job's temporary folder beside the output)
 // and uploads it; url is its public address. A file the FFmpeg plug-in is missing for is uploaded
-// as it is. On failure cause names what went wrong (empty for the upload itself), and the
-// result why, where a lower layer could tell.
-StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& cause, FFMpegFuncTask& task,
+// as it is. On failure failureText is the job's text for it (what went wrong with the music,
+// else "上传背景音乐失败!"), and the result's cause why, where a lower layer could tell.
+StepResult PrepareBgMusicUrl(TaskContext* context, std::wstring& failureText, FFMpegFuncTask& task,
                              const std::wstring& output, const std::wstring& music,
                              std::string& url);
 

@@ -105,9 +105,9 @@ bool TextTranslate(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFM
     Json::Value reply;
     const ServiceAnswer result = HomeTranslation(TASK_IDENTITY, text, from, to, reply);
     msg->failureCause = result.cause;
-    const int serviceCode = result == 4 ? JsonGetInt(reply, "code", -1) : -1;
+    const int serviceCode = result == kServiceCodeNotOne ? JsonGetInt(reply, "code", -1) : -1;
     failure = JsonGetString(reply, "msg", "");
-    msg->errorCode = ServiceResultToErrorCode(result);
+    msg->errorCode = ServiceResultToErrorCode(result.result);
     const Json::Value& data = Member(reply, "data");
     const Json::Value& translated = Member(data, "Translated");
     if (msg->errorCode != 0) {
@@ -145,7 +145,7 @@ bool WordParse(FFMpegFuncTask& task, TaskContext*, const std::shared_ptr<FFMpegF
     const ServiceAnswer result = OfficeRead(TASK_IDENTITY, input, reply);
     msg->failureCause = result.cause;
     failure = JsonGetString(reply, "msg", "");
-    msg->errorCode = ServiceResultToErrorCode(result);
+    msg->errorCode = ServiceResultToErrorCode(result.result);
     const Json::Value& lines = Member(Member(reply, "data"), "string");
     const bool allText =
         lines.isArray() && std::all_of(lines.begin(), lines.end(),

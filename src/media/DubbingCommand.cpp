@@ -196,7 +196,7 @@ std::wstring SourceSound(const DubbingProject& p, const std::wstring& length,
 // and a first clip its end. Silence loses nothing.
 // The mix takes its channels from this first input, so the silence has the widest source's:
 // a mono one had a stereo video exported in mono.
-std::wstring Span(const std::wstring& length, int channels, const std::wstring& label,
+std::wstring AddSilentTrack(const std::wstring& length, int channels, const std::wstring& label,
                   DubbingCommand& cmd) {
   AppendChain(cmd.graph, Silence(length, channels) + label);
   return label;
@@ -205,7 +205,7 @@ std::wstring Span(const std::wstring& length, int channels, const std::wstring& 
 // The spoken clips, each evened out, then given its volume and its place, and summed; empty
 // when none. Evening a clip out after its volume gave a quiet clip its loudness back.
 // `span` is the silent first input for a mix of several, empty when the length is not known.
-std::wstring Speech(const DubbingInputs& in, const std::wstring& span, int channels,
+std::wstring AddSpeechMix(const DubbingInputs& in, const std::wstring& span, int channels,
                     DubbingCommand& cmd) {
   std::vector<std::wstring> chains;
   for (const auto& [index, clip] : in.clips) {
@@ -268,15 +268,15 @@ std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const Du
     AppendChain(cmd.graph, chain + L"[bg]");
     music = L"[bg]";
   }
-  const std::wstring speech = Speech(
-      in, knownLength && in.clips.size() > 1 ? Span(length, channels, L"[speechspan]", cmd) : L"",
+  const std::wstring speech = AddSpeechMix(
+      in, knownLength && in.clips.size() > 1 ? AddSilentTrack(length, channels, L"[speechspan]", cmd) : L"",
       channels, cmd);
 
   std::wstring chain = source;
   if (!music.empty() || !speech.empty()) {
     // The silent track of a video without sound is such a span already.
     const bool span = knownLength && p.haveAudio;
-    if (span) chain = Span(length, channels, L"[span]", cmd) + source;
+    if (span) chain = AddSilentTrack(length, channels, L"[span]", cmd) + source;
     const int inputs = 1 + (span ? 1 : 0) + (music.empty() ? 0 : 1) + (speech.empty() ? 0 : 1);
     chain += music + speech + L"amix=inputs=" + std::to_wstring(inputs) +
              (knownLength ? L":duration=longest" : L":duration=first") + L":normalize=0," +

@@ -50,8 +50,8 @@ void ParseFFmpegProgress(FFMpegFuncTask& task, const std::string& line) {
 }
 
 StepResult RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
-               const std::vector<std::wstring>& args, bool parseProgress,
-               const std::wstring& workingFolder) {
+                     const std::vector<std::wstring>& args, bool parseProgress,
+                     const std::wstring& workingFolder) {
   const std::wstring configDir = GetConfigDir();
   if (!configDir.empty() && platform::GetPrivateProfileInt(L"Param", L"logffmpegparam", 0,
                                                            configDir + L"config.ini") != 0) {
@@ -86,10 +86,10 @@ StepResult RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTa
   }
   if (ok) return StepResult::Success();
   FailureCause cause = FFmpegOutputFailureCause(tail);
-  // A folder that could not be made leaves FFmpeg only "No such file or directory" to say.
+  // A folder removed while the job ran leaves FFmpeg only "No such file or directory" to say.
   if (cause == FailureCause::kNone && !args.empty() &&
       FFmpegOutputFindsNoSuchFile(tail, platform::WideToUtf8String(args.back()))) {
-    cause = FolderWriteCause(args.back());
+    cause = MakeOutputFolder(args.back()).Cause();
   }
   return StepResult::Failure(cause);
 }

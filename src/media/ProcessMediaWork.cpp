@@ -118,15 +118,12 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   }
 
   PrepareOutputFile(output);
-  StepResult done = StepResult::Failure(FolderWriteCause(output));
-  if (done.cause == FailureCause::kNone) {
-    OutputStaging staging(output);
-    std::vector<std::wstring> args = cut;
-    args.insert(args.end(), {L"-y", L"-i", FFmpegPathArg(input)});
-    args.insert(args.end(), options.begin(), options.end());
-    if (!cut.empty()) args.push_back(L"-shortest");
-    done = RunIntoOutput(context, task, args, staging, ArgFolderOf(input));
-  }
+  OutputStaging staging(output);
+  std::vector<std::wstring> args = cut;
+  args.insert(args.end(), {L"-y", L"-i", FFmpegPathArg(input)});
+  args.insert(args.end(), options.begin(), options.end());
+  if (!cut.empty()) args.push_back(L"-shortest");
+  const StepResult done = RunIntoOutput(context, task, args, staging, ArgFolderOf(input));
   DeleteTmpFolderBeside(output, task);
   if (!done) {
     MEDIA_LOG(2, L"ProcessMedia failed for %ls", output.c_str());
@@ -151,7 +148,8 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   MEDIA_LOG(4, L"begin StackVideos.");
   const Json::Value& list =
       task._params.isObject() ? task._params["input"] : Json::Value::nullSingleton();
-  if (!list.isArray() || list.size() < 2) return FinishWork(msg, "input应该是大于1个的数组!", false);
+  if (!list.isArray() || list.size() < 2)
+    return FinishWork(msg, "input应该是大于1个的数组!", false);
   const std::wstring output = ParamText(task._params, "output");
   if (output.empty()) return FinishWork(msg, "输出文件路径不能为空!", false);
   std::vector<std::wstring> inputs;
@@ -183,18 +181,15 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
     options.insert(options.end(), {L"-r", platform::Utf8ToWideString(firstRate)});
   }
   PrepareOutputFile(output);
-  StepResult done = StepResult::Failure(FolderWriteCause(output));
-  if (done.cause == FailureCause::kNone) {
-    OutputStaging staging(output);
-    std::vector<std::wstring> args = cut;
-    args.push_back(L"-y");
-    for (const std::wstring& input : inputs) {
-      args.push_back(L"-i");
-      args.push_back(FFmpegPathArg(input));
-    }
-    args.insert(args.end(), options.begin(), options.end());
-    done = RunIntoOutput(context, task, args, staging, {});
+  OutputStaging staging(output);
+  std::vector<std::wstring> args = cut;
+  args.push_back(L"-y");
+  for (const std::wstring& input : inputs) {
+    args.push_back(L"-i");
+    args.push_back(FFmpegPathArg(input));
   }
+  args.insert(args.end(), options.begin(), options.end());
+  const StepResult done = RunIntoOutput(context, task, args, staging, {});
   DeleteTmpFolderBeside(output, task);
   if (!done) return FinishWork(msg, "合并视频失败!", false, done.cause);
   GetMediaInfo(context, output, task, true, msg);

@@ -45,15 +45,8 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
     MEDIA_LOG(2, L"VideoToText.输出文件路径无效!");
     return false;
   }
+  // The task has made the output's folder, or failed for it, before this work began.
   PrepareOutputFile(output);
-  // Asked before the audio is taken and sent to the recogniser: a result that could not be kept
-  // is not worth the service's work.
-  if (const FailureCause cause = FolderWriteCause(output); cause != FailureCause::kNone) {
-    msg->failureCause = cause;
-    errorText = L"保存识别结果失败!";
-    MEDIA_LOG(2, L"VideoToText.保存识别结果失败!%ls", FailureReasonText(cause).c_str());
-    return false;
-  }
   task._progressOffset = 10;
   task._progressScale = 40;
 

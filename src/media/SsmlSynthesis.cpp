@@ -17,13 +17,13 @@ bool Synthesize(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& t
   SsmlRequest request = ReadSsmlRequest(task._params);
   const std::wstring music = LocalMusicPath(task._params);
   if (!music.empty()) {
-    std::wstring cause;
-    if (const StepResult prepared =
-            PrepareBgMusicUrl(context, cause, task, target.output, music, request.backgroundUrl);
+    std::wstring failureText;
+    if (const StepResult prepared = PrepareBgMusicUrl(context, failureText, task, target.output,
+                                                      music, request.backgroundUrl);
         !prepared) {
       msg.failureCause = prepared.cause;
-      errorText = cause.empty() ? L"上传背景音乐失败!" : cause;
-      MEDIA_LOG(2, L"MicrosoftTextToAudio.上传背景音乐失败！%ls", cause.c_str());
+      errorText = failureText;
+      MEDIA_LOG(2, L"MicrosoftTextToAudio.上传背景音乐失败！%ls", failureText.c_str());
       return false;
     }
   }

@@ -80,14 +80,8 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
       msg->result["sentencestext"] = sentences;
     }
   } else {
+    // The task has made the output's folder, or failed for it, before the service was asked.
     PrepareOutputFile(output);
-    // Asked before the service is paid for audio that could not be kept.
-    if (const FailureCause cause = FolderWriteCause(output); cause != FailureCause::kNone) {
-      msg->failureCause = cause;
-      errorText = L"保存音频文件失败!";
-      MEDIA_LOG(2, L"TextToAudio.保存音频文件失败！%ls", FailureReasonText(cause).c_str());
-      return false;
-    }
     const int anchorType = JsonGetInt(params, "anchorType", 0);
     msg->result["anchorType"] = anchorType;
     OutputStaging staging(output);

@@ -69,8 +69,8 @@ StepResult UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath
                                std::string& fileUrl, std::string& message) {
   Json::Value reply;
   Json::Value data;
-  if (const StepResult got = TokenData(VoiceGetKey(token, uid, product, channel, deviceNumber, reply),
-                                       reply, data, message);
+  if (const StepResult got = TokenData(
+          VoiceGetKey(token, uid, product, channel, deviceNumber, reply), reply, data, message);
       !got) {
     return got;
   }
@@ -97,7 +97,7 @@ StepResult UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath
   std::string body;
   if (request.Post(Host(product, kKeyStorageDomain, kDefaultStorageDomain) + "/", body) != 200) {
     message = "上传文件失败！";
-    return StepResult::Failure(request.failureCause);
+    return StepResult::Failure(request.LastFailureCause());
   }
   Json::Value answer;
   if (!ParseJson(body, answer)) {
@@ -141,7 +141,7 @@ StepResult BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& image
       Host(product, kKeyOcrDomain, kDefaultOcrDomain) + "/rest/2.0/ocr/v1/accurate_basic";
   if (request.Post(url, body) != 200) {
     message = "识别文件失败！";
-    return StepResult::Failure(request.failureCause);
+    return StepResult::Failure(request.LastFailureCause());
   }
   Json::Value answer;
   if (!ParseJson(body, answer)) {
@@ -173,7 +173,8 @@ StepResult AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
                                  const std::wstring& audioPath, int durationSeconds,
                                  Json::Value& reply, const std::string& noiseThreshold) {
   SERVER_API_LOG(4, L"begin AliYunAudioRecognizer.");
-  const ServiceAnswer tokenAnswer = VoiceGetToken(token, uid, product, channel, deviceNumber, reply);
+  const ServiceAnswer tokenAnswer =
+      VoiceGetToken(token, uid, product, channel, deviceNumber, reply);
   if (tokenAnswer.result != kServiceOk) return StepResult::Failure(tokenAnswer.cause);
   if (!reply.isObject() || !reply.isMember("data")) {
     SetFailure(reply, kTokenUnreadable);
@@ -204,7 +205,7 @@ StepResult AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
   if (result != 200) {
     SetFailure(reply, "上传音频文件失败！");
     SERVER_API_LOG(2, L"AliYunAudioRecognizer.网络请求失败!ret=%d", result);
-    return StepResult::Failure(request.failureCause);
+    return StepResult::Failure(request.LastFailureCause());
   }
   if (!ParseJson(body, reply)) {
     SetFailure(reply, "识别文本失败！");
@@ -285,5 +286,5 @@ StepResult MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssm
   if (lines.size() > 1) report += lines[0];
   ReportFailEvent("tts_fail", report);
   message = "接口请求失败！";
-  return StepResult::Failure(result == 200 ? FailureCause::kBadAnswer : request.failureCause);
+  return StepResult::Failure(result == 200 ? FailureCause::kBadAnswer : request.LastFailureCause());
 }

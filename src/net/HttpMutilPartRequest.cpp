@@ -107,7 +107,7 @@ int HttpMutilPartRequest::DoRequest() {
               L"HttpMutilPartRequest DoRequest Fail:%d", static_cast<int>(code));
     LogTlsVerificationFailure(_handle.get(), code, L"HttpMutilPartRequest");
   }
-  return curl_support::TransferResult(_handle.get(), code, false, failureCause);
+  return curl_support::TransferResult(_handle.get(), code, false, _failureCause);
 }
 
 int HttpMutilPartRequest::Post(const std::string& requestUrl, std::string& response) {

@@ -42,11 +42,12 @@ class HttpMutilPartRequest {
   bool keepAlive = false;
   std::string responseBody;
   std::string responseHeaders;
-  // Why the last DoRequest failed, as the user should read it; kNone after an answer below
-  // 400.
-  FailureCause failureCause = FailureCause::kNone;
   HttpProgressCallback progressCallback = nullptr;
   void* progressUser = nullptr;
+
+  // Why the last DoRequest failed, as the user should read it; kNone after an answer below
+  // 400.
+  FailureCause LastFailureCause() const { return _failureCause; }
 
  private:
   static int OnTransferInfo(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
@@ -59,4 +60,5 @@ class HttpMutilPartRequest {
   CurlMimePtr _form;
   CurlSlistPtr _headers;
   std::vector<std::pair<std::string, std::string>> _urlParams;
+  FailureCause _failureCause = FailureCause::kNone;
 };

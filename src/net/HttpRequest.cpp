@@ -94,7 +94,7 @@ int HttpRequest::DoRequest() {
               static_cast<int>(code));
     LogTlsVerificationFailure(_handle.get(), code, L"HttpRequest");
   }
-  return curl_support::TransferResult(_handle.get(), code, true, failureCause);
+  return curl_support::TransferResult(_handle.get(), code, true, _failureCause);
 }
 
 int HttpRequest::Post(const std::string& requestUrl, std::string& response) {

@@ -47,11 +47,12 @@ class HttpRequest {
   bool keepAlive = false;
   std::string responseBody;
   std::string responseHeaders;  // every header line of every response, as received
-  // Why the last DoRequest failed, as the user should read it; kNone after an answer below
-  // 400.
-  FailureCause failureCause = FailureCause::kNone;
   HttpProgressCallback progressCallback = nullptr;
   void* progressUser = nullptr;
+
+  // Why the last DoRequest failed, as the user should read it; kNone after an answer below
+  // 400.
+  FailureCause LastFailureCause() const { return _failureCause; }
 
  private:
   static int OnTransferInfo(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
@@ -62,4 +63,5 @@ class HttpRequest {
   curl_support::ResendGuard _resendGuard;
   CurlSlistPtr _headers;
   std::vector<std::pair<std::string, std::string>> _urlParams;
+  FailureCause _failureCause = FailureCause::kNone;
 };

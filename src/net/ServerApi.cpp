@@ -79,9 +79,10 @@ ServiceAnswer JudgeServiceAnswer(int httpResult, FailureCause transferCause,
 }
 
 ServiceAnswer RequestServerApi(const std::string& channel, const std::string& token,
-                     const std::string& product, const std::string& uid,
-                     const std::string& deviceNumber, const std::string& url,
-                     const ServiceFields& fields, Json::Value& reply, int timeoutSeconds) {
+                               const std::string& product, const std::string& uid,
+                               const std::string& deviceNumber, const std::string& url,
+                               const ServiceFields& fields, Json::Value& reply,
+                               int timeoutSeconds) {
   HttpMutilPartRequest request;
   if (!request.Init()) return {};
   std::string times;
@@ -99,5 +100,5 @@ ServiceAnswer RequestServerApi(const std::string& channel, const std::string& to
   request.timeout = timeoutSeconds;
   request.SetRequestOptions();
   const int result = request.DoRequest();
-  return JudgeServiceAnswer(result, request.failureCause, request.responseBody, reply, false);
+  return JudgeServiceAnswer(result, request.LastFailureCause(), request.responseBody, reply, false);
 }

@@ -22,11 +22,13 @@ enum ServiceResult {
 
 // A ServiceResult with why the request failed, as the user should read it: the transfer's
 // failure, or an answer that is no JSON (kBadAnswer); kNone on success and for a refusal in
-// the answer, whose "msg" speaks for itself. Reads as the plain result.
+// the answer, whose "msg" speaks for itself. Compares with a ServiceResult; the plain number
+// is taken only in so many words (`result`), so that a cause is never dropped unseen.
 struct ServiceAnswer {
   int result = kServiceHttpFailed;
   FailureCause cause = FailureCause::kNone;
-  operator int() const { return result; }
+
+  bool operator==(ServiceResult expected) const { return result == expected; }
 };
 
 using ServiceFields = std::map<std::string, std::string>;
@@ -59,7 +61,7 @@ ServiceHeaders MakeServiceHeaders(const std::string& channel, const std::string&
 int JudgeServiceReply(int httpResult, const std::string& body, Json::Value& reply,
                       bool codeAsInteger);
 
-// JudgeServiceReply with why it failed: transferCause (the request's failureCause) when the
+// JudgeServiceReply with why it failed: transferCause (the request's LastFailureCause) when the
 // transfer failed, kBadAnswer when the answer is no JSON.
 ServiceAnswer JudgeServiceAnswer(int httpResult, FailureCause transferCause,
                                  const std::string& body, Json::Value& reply, bool codeAsInteger);
@@ -67,6 +69,6 @@ ServiceAnswer JudgeServiceAnswer(int httpResult, FailureCause transferCause,
 // One signed request with the fields as text parts in map order, plus "signstr" when there are
 // fields. The transfer time-out is timeoutSeconds; the connection time-out stays 5 s.
 ServiceAnswer RequestServerApi(const std::string& channel, const std::string& token,
-                     const std::string& product, const std::string& uid,
-                     const std::string& deviceNumber, const std::string& url,
-                     const ServiceFields& fields, Json::Value& reply, int timeoutSeconds);
+                               const std::string& product, const std::string& uid,
+                               const std::string& deviceNumber, const std::string& url,
+                               const ServiceFields& fields, Json::Value& reply, int timeoutSeconds);

@@ -8,7 +8,8 @@ namespace {
 
 constexpr int kEndpointTimeout = 300;
 
-ServiceAnswer Call(QV_SERVICE_IDENTITY, const char* path, const ServiceFields& fields, Json::Value& reply) {
+ServiceAnswer Call(QV_SERVICE_IDENTITY, const char* path, const ServiceFields& fields,
+                   Json::Value& reply) {
   return RequestServerApi(channel, token, product, uid, deviceNumber, MakeApiUrl(product, path),
                           fields, reply, kEndpointTimeout);
 }
@@ -48,7 +49,7 @@ ServiceAnswer HomeSendCode(QV_SERVICE_IDENTITY, const std::string& phone, Json::
 }
 
 ServiceAnswer PcLoginByPhone(QV_SERVICE_IDENTITY, const std::string& phone, const std::string& code,
-                   const std::string& keydid, Json::Value& reply) {
+                             const std::string& keydid, Json::Value& reply) {
   ServiceFields fields{{"code", code},
                        {"device", "3"},
                        {"device_number", FormDeviceNumber(deviceNumber)},
@@ -58,16 +59,17 @@ ServiceAnswer PcLoginByPhone(QV_SERVICE_IDENTITY, const std::string& phone, cons
   return Call(QV_PASS_IDENTITY, "pc/login", fields, reply);
 }
 
-ServiceAnswer PcLoginByWeixin(QV_SERVICE_IDENTITY, const std::string& avatar, const std::string& name,
-                    const std::string& sex, const std::string& unionId, const std::string& keydid,
-                    Json::Value& reply) {
+ServiceAnswer PcLoginByWeixin(QV_SERVICE_IDENTITY, const std::string& avatar,
+                              const std::string& name, const std::string& sex,
+                              const std::string& unionId, const std::string& keydid,
+                              Json::Value& reply) {
   return Call(QV_PASS_IDENTITY, "pc/login",
               ThirdPartyLoginFields(deviceNumber, avatar, name, sex, unionId, keydid, "3"), reply);
 }
 
 ServiceAnswer PcLoginByQQ(QV_SERVICE_IDENTITY, const std::string& avatar, const std::string& name,
-                const std::string& sex, const std::string& unionId, const std::string& keydid,
-                Json::Value& reply) {
+                          const std::string& sex, const std::string& unionId,
+                          const std::string& keydid, Json::Value& reply) {
   return Call(QV_PASS_IDENTITY, "pc/login",
               ThirdPartyLoginFields(deviceNumber, avatar, name, sex, unionId, keydid, "4"), reply);
 }
@@ -92,8 +94,8 @@ ServiceAnswer LoginLoginOut(QV_SERVICE_IDENTITY, Json::Value& reply) {
   return Call(QV_PASS_IDENTITY, "login/login-out", {}, reply);
 }
 
-ServiceAnswer MineFeedback(QV_SERVICE_IDENTITY, const std::string& content, const std::string& phone,
-                 Json::Value& reply) {
+ServiceAnswer MineFeedback(QV_SERVICE_IDENTITY, const std::string& content,
+                           const std::string& phone, Json::Value& reply) {
   return Call(QV_PASS_IDENTITY, "mine/feedback", {{"content", content}, {"phone", phone}}, reply);
 }
 
@@ -129,8 +131,8 @@ ServiceAnswer MineUrlConfig(QV_SERVICE_IDENTITY, Json::Value& reply) {
   return Call(QV_PASS_IDENTITY, "mine/url-config", {}, reply);
 }
 
-ServiceAnswer HomeTranslation(QV_SERVICE_IDENTITY, const std::string& content, const std::string& from,
-                    const std::string& to, Json::Value& reply) {
+ServiceAnswer HomeTranslation(QV_SERVICE_IDENTITY, const std::string& content,
+                              const std::string& from, const std::string& to, Json::Value& reply) {
   return Call(QV_PASS_IDENTITY, "home/translation",
               {{"content", content}, {"from", from}, {"to", to}}, reply);
 }
@@ -152,7 +154,7 @@ ServiceAnswer OfficeRead(QV_SERVICE_IDENTITY, const std::string& documentPath, J
   request.AddFormFile("file", documentPath, "file", "word.doc");
   std::string body;
   const int result = request.Post(MakeApiUrl(product, "office/read"), body);
-  return JudgeServiceAnswer(result, request.failureCause, body, reply, true);
+  return JudgeServiceAnswer(result, request.LastFailureCause(), body, reply, true);
 }
 
 ServiceAnswer VoiceGetKey(QV_SERVICE_IDENTITY, Json::Value& reply) {

@@ -111,17 +111,4 @@ std::vector<std::string> OpenFileCommand(const std::string& path) {
 
 std::vector<std::string> OpenUrlCommand(const std::string& url) { return {"xdg-open", url}; }
 
-int RunAndWait(const std::vector<std::string>& argv) {
-  if (argv.empty()) return -1;
-  ChildProcess child;
-  ChildProcessOptions options;
-  options.program = argv.front();
-  options.args.assign(argv.begin() + 1, argv.end());
-  options.searchPath = true;
-  options.captureOutput = false;
-  if (child.Start(options) != 0) return -1;
-  child.WaitForExit();
-  return child.ExitCode();
-}
-
 }  // namespace platform

@@ -46,8 +46,4 @@ std::vector<std::string> OpenFileCommand(const std::string& path);
 // The argv that opens a web address in the default browser.
 std::vector<std::string> OpenUrlCommand(const std::string& url);
 
-// Starts the program (looked up in PATH) with its output discarded and waits for it; the exit
-// code, or -1 when it could not be started or did not exit normally.
-int RunAndWait(const std::vector<std::string>& argv);
-
 }  // namespace platform

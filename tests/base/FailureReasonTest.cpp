@@ -4,6 +4,7 @@
 
 #include "platform/Unicode.h"
 #include "support/SmallMount.h"
+#include "support/TempFolder.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -63,21 +64,53 @@ TEST(FailureReasonTest, AServicesCodeIsToldInChineseFirst) {
   for (const auto& c : cases) EXPECT_EQ(ServiceMessageReason(c.message), c.shown) << c.message;
 }
 
-// The folder a file would go into: made when missing, else asked whether it may be written.
-TEST(FailureReasonTest, AFolderThatCannotBeMadeOrWrittenSaysWhy) {
+// The folder a file would go into: made when missing, else asked whether it may be written;
+// whatever stops it is named in a sentence.
+TEST(FailureReasonTest, AFolderThatCannotBeMadeSaysWhy) {
+  testing_support::TempFolder out;
+  out.Write("视频转语音", "a plain file");
+  out.Write("文件", "a plain file");
+  std::filesystem::create_symlink(out.path() / "不存在", out.path() / "录音转文字");
+  const std::string tooLong(300, 'n');
+  const struct {
+    const char* name;
+    std::string file;
+    std::wstring reason;
+  } cases[] = {
+      {"missing folders", out.Utf8("新/子/a.mp3"), L""},
+      {"a file under the sub-folder's name", out.Utf8("视频转语音/a.mp3"),
+       L"输出文件夹里有同名文件，无法创建文件夹“视频转语音”"},
+      {"a file in place of a folder further up", out.Utf8("文件/视频配音/a.mp4"),
+       L"输出文件夹里有同名文件，无法创建文件夹“文件”"},
+      {"a link to nowhere under the sub-folder's name", out.Utf8("录音转文字/a.txt"),
+       L"输出文件夹里有同名文件，无法创建文件夹“录音转文字”"},
+      {"a name longer than the file system takes", out.Utf8(tooLong + "/a.mp3"),
+       L"输出路径或其中的文件夹名太长，无法创建文件夹"},
+      // The system's words where no sentence of ours fits.
+      {"a folder where nothing can be made", "/proc/视频转语音/a.mp3",
+       L"无法创建文件夹“/proc/视频转语音”：No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const FolderResult made = MakeOutputFolder(platform::Utf8ToWideString(c.file));
+    EXPECT_EQ(made.Reason(), c.reason) << c.name;
+    EXPECT_EQ(static_cast<bool>(made), c.reason.empty()) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(out.Utf8("新/子")));
+  EXPECT_TRUE(std::filesystem::is_regular_file(out.Utf8("视频转语音")));
+}
+
+TEST(FailureReasonTest, AFolderOnAReadOnlyDiskSaysSo) {
   testing_support::SmallMount disk(64 * 1024);
   if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
   const std::string root = disk.Folder().str();
   const std::wstring wide = platform::Utf8ToWideString(root);
-  EXPECT_EQ(FolderWriteCause(wide + L"/新/子/a.mp3"), FailureCause::kNone);
-  EXPECT_TRUE(std::filesystem::is_directory(root + "/新/子"));
-  // A file standing where a folder must go names nothing the user could mend by freeing room
-  // or asking for rights.
-  std::ofstream(root + "/file") << "x";
-  EXPECT_EQ(FolderWriteCause(wide + L"/file/a.mp3"), FailureCause::kNone);
+  EXPECT_TRUE(MakeOutputFolder(wide + L"/新/a.mp3"));
   ASSERT_TRUE(disk.MakeReadOnly());
-  EXPECT_EQ(FolderWriteCause(wide + L"/新/a.mp3"), FailureCause::kNoWritePermission);
-  EXPECT_EQ(FolderWriteCause(wide + L"/视频转音频/a.mp3"), FailureCause::kNoWritePermission);
+  for (const wchar_t* file : {L"/新/a.mp3", L"/视频转音频/a.mp3"}) {
+    const FolderResult made = MakeOutputFolder(wide + file);
+    EXPECT_EQ(made.Cause(), FailureCause::kNoWritePermission) << file;
+    EXPECT_EQ(made.Reason(), L"没有写入输出文件夹的权限") << file;
+  }
   EXPECT_FALSE(std::filesystem::exists(root + "/视频转音频"));
 }
 

@@ -161,6 +161,22 @@ TEST(Events, ListRowsSendItemClickThenTheListItemSelect) {
   EXPECT_EQ(list->GetItemIndex(w.Find<CControlUI>(L"r1")), 0);
 }
 
+// A row's double click activates it, as Return on it does ("itemactivate", DuiLib's text).
+TEST(Events, DoubleClickingAListRowActivatesIt) {
+  TestWindow w(
+      L"<VerticalLayout><List name=\"list\"><ListLabelElement name=\"r0\" text=\"a\" "
+      L"height=\"20\"/><ListContainerElement name=\"r1\" height=\"20\"/></List>"
+      L"</VerticalLayout>");
+  ASSERT_TRUE(w.Open(100, 100));
+  for (const wchar_t* row : {L"r0", L"r1"}) {
+    w.notes.clear();
+    const QPoint at = duitest::CenterOf(w.Find<CControlUI>(row));
+    duitest::DoubleClick(w.GetHWND(), at.x(), at.y());
+    EXPECT_EQ(Types(w, L"itemactivate"),
+              (std::vector<std::wstring>{L"itemactivate:" + std::wstring(row)}));
+  }
+}
+
 TEST(Events, LinkClickSendsItsIndex) {
   TestWindow w(
       L"<VerticalLayout><Text name=\"t\" text=\"go {a first}one{/a} or "

@@ -142,6 +142,17 @@ TEST_F(TreeViewTest, TheTreeAnswersFolderDoubleClickAndCheckBoxUnlessSwitchedOff
   EXPECT_GE(folderNotes, 4);
 }
 
+// A node's double click is "itemdbclick", DuiLib's own text, not a list row's activation.
+TEST_F(TreeViewTest, DoubleClickingANodeSendsItemDbClick) {
+  w.notes.clear();
+  DoubleClick(Node(L"node_b")->GetItemButton());
+  std::vector<std::wstring> types;
+  for (const auto& n : w.notes) {
+    if (n.sender == L"node_b" && n.type.rfind(L"item", 0) == 0) types.push_back(n.type);
+  }
+  EXPECT_EQ(types, (std::vector<std::wstring>{L"itemclick", L"itemdbclick"}));
+}
+
 TEST_F(TreeViewTest, ClickingANodeSendsItemClickAndTheTreeSendsItemSelect) {
   duitest::ClickControl(w.GetHWND(), Node(L"node_a2")->GetItemButton());
   duitest::ClickControl(w.GetHWND(), Node(L"node_b")->GetItemButton());

@@ -1,12 +1,15 @@
 // A conversion that fails says why where the user looks for it: the service is stopped while
-// the client runs, or the output folder is made read-only after it was chosen, and the task
-// list's failed row names the cause beside "转换失败".
+// the client runs, the output folder is made read-only after it was chosen, or a file of the
+// user's takes the name of the page's folder in it, and the task list's failed row names the
+// cause beside "转换失败".
 #include "journey/JourneyFixture.h"
 
 #include <sys/mount.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 namespace journey {
 namespace {
@@ -88,6 +91,34 @@ TEST_F(FailureReason, ASpeechConversionIntoAFolderMadeReadOnlySaysSoInTheTaskLis
   EXPECT_EQ(FailedRowReason(), "没有写入输出文件夹的权限");
   Shot("failed row with its reason");
   EXPECT_TRUE(FilesWithExtension(DefaultOutputFolder(), ".mp3").empty());
+  EXPECT_TRUE(ClientRunning());
+}
+
+TEST_F(FailureReason, AVideoToAudioConversionWithAFileWhereItsFolderGoesSaysSo) {
+  const fs::path video = Home() / "视频 一.mp4";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f",
+                         "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264",
+                         "-pix_fmt", "yuv420p", "-c:a", "aac", video.string()}));
+  ASSERT_TRUE(StartClient());
+  // A file of the user's under the name the page gives its folder in the output folder.
+  const fs::path taken = DefaultOutputFolder() / "视频转语音";
+  fs::create_directories(DefaultOutputFolder());
+  std::ofstream(taken) << "the user's notes";
+
+  ASSERT_TRUE(ClickText(kMain, "视频转语音"));
+  ASSERT_TRUE(WaitForControl("page 视频转语音", kMain, "btn_select_file_1",
+                             [](const UiControl& c) { return c.text == "添加视频文件"; }));
+  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
+  ASSERT_TRUE(AnswerFileDialog(video));
+  ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
+                             [](const UiControl& c) { return c.text == "视频 一.mp4"; }));
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  EXPECT_EQ(FailedRowReason(), "输出文件夹里有同名文件，无法创建文件夹“视频转语音”");
+  Shot("failed row with its reason");
+  std::ifstream notes(taken);
+  std::string kept;
+  std::getline(notes, kept);
+  EXPECT_EQ(kept, "the user's notes");
   EXPECT_TRUE(ClientRunning());
 }
 

@@ -34,7 +34,7 @@ class ServiceEndpointTest : public net_test::HttpTest {
 
 struct EndpointCase {
   const char* path;
-  std::function<int(Json::Value&)> call;
+  std::function<ServiceAnswer(Json::Value&)> call;
   ServerNames fields;  // text parts as sent, without "signstr"
   std::map<std::string, std::string> values = {};
 };
@@ -42,7 +42,9 @@ struct EndpointCase {
 std::vector<EndpointCase> EndpointCases() {
   const std::string apikey = standin::kTestClientApiKey;
   return {
-      {"mine/check-version", [](Json::Value& r) { return CheckSoftwareUpdate(SERVER_IDENTITY, r); }, {}},
+      {"mine/check-version",
+       [](Json::Value& r) { return CheckSoftwareUpdate(SERVER_IDENTITY, r); },
+       {}},
       {"home/sendcode",
        [](Json::Value& r) { return HomeSendCode(SERVER_IDENTITY, "13800000000", r); },
        {"phone"},
@@ -52,7 +54,9 @@ std::vector<EndpointCase> EndpointCases() {
        {"code", "device", "device_number", "phone", "type"},
        {{"code", "4321"}, {"device", "3"}, {"device_number", kDevice}, {"type", "1"}}},
       {"pc/login",
-       [](Json::Value& r) { return PcLoginByPhone(SERVER_IDENTITY, "13800000000", "4321", "kd", r); },
+       [](Json::Value& r) {
+         return PcLoginByPhone(SERVER_IDENTITY, "13800000000", "4321", "kd", r);
+       },
        {"code", "device", "device_number", "keydid", "phone", "type"},
        {{"keydid", "kd"}, {"phone", "13800000000"}}},
       {"pc/login",
@@ -87,9 +91,15 @@ std::vector<EndpointCase> EndpointCases() {
        [](Json::Value& r) { return HomeVoiceTemplateNew(SERVER_IDENTITY, r); },
        {}},
       {"home/Acoustics", [](Json::Value& r) { return HomeAcoustics(SERVER_IDENTITY, r); }, {}},
-      {"home/text-template", [](Json::Value& r) { return HomeTextTemplate(SERVER_IDENTITY, r); }, {}},
-      {"client/get-side-info", [](Json::Value& r) { return ClientGetSideInfo(SERVER_IDENTITY, r); }, {}},
-      {"client/get-alert-info", [](Json::Value& r) { return ClientGetAlertInfo(SERVER_IDENTITY, r); }, {}},
+      {"home/text-template",
+       [](Json::Value& r) { return HomeTextTemplate(SERVER_IDENTITY, r); },
+       {}},
+      {"client/get-side-info",
+       [](Json::Value& r) { return ClientGetSideInfo(SERVER_IDENTITY, r); },
+       {}},
+      {"client/get-alert-info",
+       [](Json::Value& r) { return ClientGetAlertInfo(SERVER_IDENTITY, r); },
+       {}},
       {"mine/url-config", [](Json::Value& r) { return MineUrlConfig(SERVER_IDENTITY, r); }, {}},
       {"home/translation",
        [](Json::Value& r) { return HomeTranslation(SERVER_IDENTITY, "你好", "zh", "en", r); },
@@ -97,7 +107,8 @@ std::vector<EndpointCase> EndpointCases() {
        {{"content", "你好"}, {"from", "zh"}, {"to", "en"}}},
       {"voice/synthetic",
        [](Json::Value& r) {
-         return VoiceSynthetic(SERVER_IDENTITY, {{"text", "t"}, {"voice", "v1"}, {"format", "mp3"}}, r);
+         return VoiceSynthetic(SERVER_IDENTITY, {{"text", "t"}, {"voice", "v1"}, {"format", "mp3"}},
+                               r);
        },
        {"format", "text", "voice"},
        {{"voice", "v1"}}},
@@ -135,7 +146,7 @@ ServerNames ServiceHeaderNames(const standin::RecordedRequest& request) {
 
 TEST_F(ServiceEndpointTest, EveryEndpointSendsItsPathHeadersAndFieldsInOrder) {
   const ServerNames headers{"DEVICE",       "VERSION", "PRODUCT", "CHANNEL", "USERID",
-                      "DEVICENUMBER", "TOKEN",   "TIMES",   "SIGN"};
+                            "DEVICENUMBER", "TOKEN",   "TIMES",   "SIGN"};
   std::size_t seen = 0;
   for (const auto& c : EndpointCases()) {
     SCOPED_TRACE(c.path);
@@ -180,7 +191,7 @@ TEST_F(ServiceEndpointTest, RepliesAreJudgedByStatusBodyAndCode) {
   const struct {
     const char* name;
     Reply reply;
-    int result;
+    ServiceResult result;
   } cases[] = {
       {"null body", Reply::Status(200, "null"), kServiceCodeNotOne},
       {"missing code", Reply::Status(200, R"({"msg":"x","data":{}})"), kServiceCodeNotOne},
@@ -246,7 +257,7 @@ TEST_F(ServiceEndpointTest, OfficeReadSendsTheDocumentAsWordDocWithoutProductLin
   net_test::WriteBytes(document, documentBytes);
   const struct {
     Reply reply;
-    int result;
+    ServiceResult result;
   } cases[] = {
       {Reply::Status(200, R"({"code":"1","data":{"string":["a"]}})"), kServiceOk},
       {Reply::Status(200, R"({"code":1})"), kServiceOk},

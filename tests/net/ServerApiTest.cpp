@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <type_traits>
 
 #include "BuildConfig.h"
 #include "net/FileStamp.h"
@@ -18,6 +19,11 @@
 #include "support/TempFolder.h"
 
 namespace {
+
+// An answer is read as a number only by naming its result, so its cause cannot be dropped
+// unseen.
+static_assert(!std::is_convertible_v<ServiceAnswer, int>);
+static_assert(!std::is_constructible_v<int, ServiceAnswer>);
 
 TEST(ServerApiSigning, SigningTextJoinsFieldsInKeyOrderUnencoded) {
   const struct {

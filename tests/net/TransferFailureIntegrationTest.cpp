@@ -43,14 +43,17 @@ TEST_F(TransferFailureTest, EachWayARequestFailsIsToldAndASuccessTellsNone) {
     HttpMutilPartRequest request;
     ASSERT_TRUE(request.Init());
     request.AddFormField("text", "a");
-    request.url = url + "/voice/synthetic";
     request.method = "post";
     request.timeout = 1;
-    request.SetRequestOptions();
     // An earlier failure of the object must not outlive a later answer.
-    request.failureCause = FailureCause::kDiskFull;
+    request.url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/a";
+    request.SetRequestOptions();
     request.DoRequest();
-    EXPECT_EQ(request.failureCause, c.cause);
+    ASSERT_EQ(request.LastFailureCause(), FailureCause::kServiceUnreachable);
+    request.url = url + "/voice/synthetic";
+    request.SetRequestOptions();
+    request.DoRequest();
+    EXPECT_EQ(request.LastFailureCause(), c.cause);
   }
 }
 

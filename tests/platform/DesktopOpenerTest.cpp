@@ -12,13 +12,4 @@ TEST(DesktopOpener, ShowItemsAsksForOneEncodedUri) {
   EXPECT_EQ(argv[argv.size() - 2], "array:string:file:///home/u/a%2Cb%20c%25.mp3");
 }
 
-TEST(DesktopOpener, RunAndWaitReportsTheExitCode) {
-  EXPECT_EQ(platform::RunAndWait({"true"}), 0);
-  EXPECT_EQ(platform::RunAndWait({"false"}), 1);
-  // Arguments are passed as they are, never through a shell.
-  EXPECT_EQ(platform::RunAndWait({"test", "a;b", "=", "a;b"}), 0);
-  EXPECT_EQ(platform::RunAndWait({"qv-no-such-program-here"}), -1);
-  EXPECT_EQ(platform::RunAndWait({}), -1);
-}
-
 }  // namespace
