@@ -41,11 +41,11 @@ bool CMarkupEditorHooks::HandleEraseKey(CRichEditUI* edit, bool isBackspace) {
   return true;
 }
 
-bool CMarkupEditorHooks::ApplyCaretRule(CRichEditUI* edit) {
-  long start = 0;
-  long end = 0;
-  edit->GetSel(start, end);
-  const MarkupEdit change = ::ApplyCaretRule(EditorText(edit), start, end);
+bool CMarkupEditorHooks::ApplyCaretRule(CTextToAudioEditUI* edit) {
+  long anchor = 0;
+  long caret = 0;
+  edit->GetAnchorAndCaret(anchor, caret);
+  const MarkupEdit change = ::ApplyCaretRule(EditorText(edit), anchor, caret, edit->GetCaretMove());
   if (!change.handled) return false;
   edit->SetSel(change.selStart, change.selEnd);
   return true;

@@ -68,20 +68,35 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(ClickControl("ShowPolyphonicWnd", "btn_ok"));
   ASSERT_TRUE(WaitForNoTitle("ShowPolyphonicWnd"));
   const auto endsWith = [](const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   };
   // The editor takes the keys back by itself, a moment after the window closed (a person sees
   // the caret come back): wait for that, never for a click.
   ASSERT_TRUE(WaitForWindow("the main window has the keys after the readings",
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain,
-                             "richedit_text", HasFocus));
+  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain, "richedit_text",
+                             HasFocus));
   x.Type("Z");
   ASSERT_TRUE(WaitForControl("typing after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "okZ"); }));
   x.Key("ctrl+z");
   ASSERT_TRUE(WaitForControl("ctrl+z after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "ok"); }));
+
+  // A pause tag is passed over as one unit: Left from the end reaches the text before it, and
+  // shift+Right takes the tag whole.
+  x.Key("ctrl+a");
+  ASSERT_TRUE(x.Paste("甲乙[break=500]丙丁"));
+  ASSERT_TRUE(editorShows("a text with a pause", "甲乙[break=500]丙丁"));
+  x.Key("ctrl+End");
+  for (int i = 0; i < 4; ++i) x.Key("Left");
+  x.Type("X");
+  ASSERT_TRUE(editorShows("Left passes the pause to the text before it", "甲X乙[break=500]丙丁"));
+  x.Key("shift+Right");
+  x.Key("shift+Right");
+  x.Type("Y");
+  ASSERT_TRUE(editorShows("shift+Right took the pause whole", "甲XY丙丁"));
 
   // Tab and shift+Tab between the voice settings.
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
@@ -91,6 +106,8 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(WaitForControl("Tab on to 语调", kMain, "edit_anchor_intonation", HasFocus));
   x.Key("shift+Tab");
   ASSERT_TRUE(WaitForControl("shift+Tab back to 语速", kMain, "edit_anchor_speed", HasFocus));
+
+                             [](const UiControl& c) { return c.text == "9"; }));
 
   // Escape leaves the voice picker as its close button does; the voice stays.
   const auto voice = WaitForVoice(kMain);
@@ -118,8 +135,8 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
 
   // A voice picked with the keys alone: Tab reaches the groups, then the cards; an arrow moves
   // to the next card and Return picks it.
-  ASSERT_TRUE(WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor",
-                             HasFocus));
+  ASSERT_TRUE(
+      WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor", HasFocus));
   x.Key("Return");
   const auto pickerHasTheKeys = [](const UiWindow& w) { return w.title == "选择主播" && w.active; };
   ASSERT_TRUE(WaitForWindow("the voice picker has the keys", pickerHasTheKeys));
