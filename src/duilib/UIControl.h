@@ -115,6 +115,10 @@ class CControlUI {
   // The item of a group that the keyboard left last, where Tab enters it again.
   int GetTabGroupItem() const { return m_iTabGroupItem; }
   void SetTabGroupItem(int iIndex) { m_iTabGroupItem = iIndex; }
+  // A windowless control other than a button that takes keys of its own: Tab stops on it.
+  virtual bool IsKeyboardStop() const { return false; }
+  // Where the focus frame is drawn: the control, or the part of it that the keys act on.
+  virtual RECT GetFocusCueRect() const { return m_rcItem; }
   virtual void SetFocus();
 
   virtual CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags);

@@ -98,6 +98,45 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   x.Type("Y");
   ASSERT_TRUE(editorShows("shift+Right took the pause whole", "甲XY丙丁"));
 
+  // 多音字 from the keys alone: the characters are one Tab stop, the arrows walk them, Return
+  // opens the readings of the focused one, an arrow and Return choose.
+  x.Key("ctrl+a");
+  ASSERT_TRUE(x.Paste("快乐的音乐"));
+  ASSERT_TRUE(editorShows("a text with two polyphonic characters", "快乐的音乐"));
+  x.Key("ctrl+Tab");
+  ASSERT_TRUE(WaitForControl("ctrl+Tab to 导入文本", kMain, "btn_import_doc", HasFocus));
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab to 多音字", kMain, "btn_muti_pinyin", HasFocus));
+  x.Key("space");
+  constexpr char kReadings[] = "ShowPolyphonicWnd";
+  ASSERT_TRUE(WaitForWindow("the readings window has the keys",
+                            [&](const UiWindow& w) { return w.title == kReadings && w.active; }));
+  const auto charactersFocused = [&] {
+    for (const UiWindow& w : Windows()) {
+      const UiControl* c = w.title == kReadings ? w.Find("text_polyphonic") : nullptr;
+      if (c && c->Focused()) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 4 && !charactersFocused(); ++i) x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab reaches the characters", kReadings, "text_polyphonic", HasFocus));
+  x.Key("Right");
+  Shot("the second polyphonic character focused");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("Return opens its readings", kReadings, "hor_polyphonic_tip",
+                             [](const UiControl& c) { return c.Visible(); }));
+  Shot("the readings of the focused character");
+  x.Key("Right");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("the reading chosen, the keys back on the characters", kReadings,
+                             "text_polyphonic", HasFocus));
+  x.Key("Tab");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab on to 确认", kReadings, "btn_ok", HasFocus));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle(kReadings));
+  ASSERT_TRUE(editorShows("the second 乐 read yuè, the first as before", "快乐的音乐[=yuè]"));
+
   // Tab and shift+Tab between the voice settings.
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
   x.Key("Tab");
