@@ -680,7 +680,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
       if (uMsg != WM_RBUTTONDOWN) {
-        SetFocus(c);
+        if (c->IsClickFocus()) SetFocus(c);
         if (alive.expired()) return true;
         SetCapture();
         m_pEventClick = c;

@@ -68,21 +68,29 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(ClickControl("ShowPolyphonicWnd", "btn_ok"));
   ASSERT_TRUE(WaitForNoTitle("ShowPolyphonicWnd"));
   const auto endsWith = [](const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   };
   // The editor takes the keys back by itself, a moment after the window closed (a person sees
   // the caret come back): wait for that, never for a click.
   ASSERT_TRUE(WaitForWindow("the main window has the keys after the readings",
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain, "richedit_text",
-                             HasFocus));
+  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain,
+                             "richedit_text", HasFocus));
   x.Type("Z");
   ASSERT_TRUE(WaitForControl("typing after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "okZ"); }));
   x.Key("ctrl+z");
   ASSERT_TRUE(WaitForControl("ctrl+z after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "ok"); }));
+
+  // 清空 by a click leaves the keys with the editor: ctrl+z at once brings the text back.
+  const auto typed = WaitForControl("the editor's text", kMain, "richedit_text",
+                                    [](const UiControl& c) { return !c.text.empty(); });
+  ASSERT_TRUE(typed);
+  ASSERT_TRUE(ClickControl(kMain, "btn_clear_text"));
+  ASSERT_TRUE(editorShows("清空 empties the editor", ""));
+  x.Key("ctrl+z");
+  ASSERT_TRUE(editorShows("ctrl+z right after 清空 brings the text back", typed->text));
 
   // A pause tag is passed over as one unit: Left from the end reaches the text before it, and
   // shift+Right takes the tag whole.
@@ -174,8 +182,8 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
 
   // A voice picked with the keys alone: Tab reaches the groups, then the cards; an arrow moves
   // to the next card and Return picks it.
-  ASSERT_TRUE(
-      WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor", HasFocus));
+  ASSERT_TRUE(WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor",
+                             HasFocus));
   x.Key("Return");
   const auto pickerHasTheKeys = [](const UiWindow& w) { return w.title == "选择主播" && w.active; };
   ASSERT_TRUE(WaitForWindow("the voice picker has the keys", pickerHasTheKeys));

@@ -175,6 +175,33 @@ TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
   EXPECT_EQ(EditorText(), std::wstring(3000, L'长'));
 }
 
+TEST_F(PageTextToAudioTest, TheEditorsToolButtonsLeaveItTheKeys) {
+  auto* editor = Control<CTextToAudioEditUI>(L"richedit_text");
+  ASSERT_TRUE(editor);
+  host.pm.UpdateLayout();
+  duitest::ClickControl(host.GetHWND(), editor);
+  ASSERT_TRUE(editor->GetTextEdit()->hasFocus());
+  duitest::KeyClick(host.GetHWND(), Qt::Key_A);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_B);
+  ASSERT_EQ(EditorText(), L"ab");
+  // 清空 by a click, then ctrl+z at once: the keys are still the editor's.
+  Click(L"btn_clear_text");
+  EXPECT_EQ(EditorText(), L"");
+  EXPECT_TRUE(editor->GetTextEdit()->hasFocus());
+  EXPECT_EQ(host.pm.GetFocus(), editor);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(EditorText(), L"ab");
+  // 撤销 and 重做 by clicks; typing goes on in the editor.
+  Click(L"btn_undo");
+  Click(L"btn_redo");
+  EXPECT_EQ(EditorText(), L"ab");
+  duitest::KeyClick(host.GetHWND(), Qt::Key_C);
+  EXPECT_EQ(EditorText(), L"abc");
+  // An ordinary button still takes the keys when clicked.
+  Click(L"opt_text_to_audio");
+  EXPECT_FALSE(editor->GetTextEdit()->hasFocus());
+}
+
 TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {
   page->Controller().SetText(L"第一句。第二句。", true);
   Click(L"btn_try_listen");

@@ -305,7 +305,8 @@ TEST_F(TextToAudioWndTest, TheEditorHasTheKeysBackAfterTheReadings) {
     };
     RunPopup(R"({"text":"快乐","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
       ClickIn(wnd, L"btn_muti_pinyin");
-      ASSERT_EQ(wnd.GetPaintManager().GetFocus(), FindIn(wnd, L"btn_muti_pinyin"));
+      // A tool button of the editor leaves the keys where they were.
+      ASSERT_NE(wnd.GetPaintManager().GetFocus(), FindIn(wnd, L"btn_muti_pinyin"));
       EXPECT_TRUE(duitest::RunUntil([&] {
         return wnd.GetPaintManager().GetFocus() == Editor(wnd) &&
                QApplication::focusWidget() == Editor(wnd)->GetTextEdit();
