@@ -154,6 +154,18 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   x.Key("shift+Tab");
   ASSERT_TRUE(WaitForControl("shift+Tab back to 语速", kMain, "edit_anchor_speed", HasFocus));
 
+  // Number fields take digits only: letters typed into 语速 leave it at its least value, and
+  // "x9" typed into 音量 is 9.
+  x.Key("ctrl+a");
+  x.Type("abc");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("letters leave 语速 at 1", kMain, "edit_anchor_speed",
+                             [](const UiControl& c) { return c.text == "1"; }));
+  ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
+  x.Key("ctrl+a");
+  x.Type("x9");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("x9 in 音量 is 9", kMain, "edit_anchor_vol",
                              [](const UiControl& c) { return c.text == "9"; }));
 
   // Escape leaves the voice picker as its close button does; the voice stays.
