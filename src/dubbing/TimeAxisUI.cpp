@@ -311,6 +311,8 @@ bool CTimeAxisUI::MovePlayHeadByKey(UINT key) {
     default:
       return false;
   }
+  // Moved by the keys, the play head shows that it has them, however it got the focus.
+  if (m_pManager) m_pManager->SetFocusCue(true);
   // As a drag does: the owner hears of it and the video follows.
   if (ClampInt(t) != _playPos) SetPlayPos(ClampInt(t), true);
   return true;

@@ -494,9 +494,15 @@ TEST_F(TimeAxisUITest, TheFocusedPlayHeadStepsAlongTheRulerByKeys) {
   // The owner hears of every move, as of a drag, and of nothing else.
   EXPECT_EQ(calls.Take(),
             (Log{"pos 100", "pos 200", "pos 100", "pos 0", "pos 180000", "pos 179900"}));
-  // From where the player left it, the first step lands on a tick; the head follows.
+  // From where the player left it, the first step lands on a tick; the head follows. Focused
+  // by a click, it shows the focus frame once the keys move it.
   axis->SetPlayPos(1234, false);
+  Layout();
+  const RECT handle = axis->GetPlayHeadHandle()->GetPos();
+  Click((handle.left + handle.right) / 2, 8);
+  EXPECT_FALSE(win.pm.IsFocusCueShown());
   duitest::KeyClick(Wnd(), Qt::Key_Right);
+  EXPECT_TRUE(win.pm.IsFocusCueShown());
   EXPECT_EQ(axis->GetPlayPos(), 1300);
   Layout();
   EXPECT_EQ(axis->GetPlayHeadHandle()->GetPos().left, X(1300) - 7);
