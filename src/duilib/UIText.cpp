@@ -161,6 +161,8 @@ void CTextUI::DoEvent(TEventUI& event) {
       const int pressed = m_iPressedLink;
       m_iPressedLink = -1;
       if (pressed >= 0 && LinkAt(event.ptMouse) == pressed && m_pManager) {
+        // The keys go on from the link clicked last.
+        if (m_bLinkKeys) m_iFocusLink = pressed;
         m_pManager->SendNotify(this, DUI_MSGTYPE_LINK, pressed);
         return;
       }

@@ -130,6 +130,14 @@ TEST_F(PolyphonicWindowTest, TheKeysWalkTheCharactersAndChooseTheirReadings) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(wnd.IsBubbleShown());
     EXPECT_EQ(pm.GetFocus(), text);
+    // A click on a character and the keys go on from it.
+    const DuiLib::RECT second = text->GetLinkRect(1);
+    duitest::Click(wnd.GetHWND(), (second.left + second.right) / 2,
+                   (second.top + second.bottom) / 2);
+    ASSERT_TRUE(wnd.IsBubbleShown());
+    key(Qt::Key_Escape);
+    key(Qt::Key_Right);
+    EXPECT_EQ(text->GetFocusedLink(), 2);
     ClickIn(wnd, L"btn_ok");
   });
   wnd.ShowPopupCentered(nullptr, 1);
