@@ -140,6 +140,19 @@ MarkupEdit ApplyCaretRule(std::u16string_view text, long anchor, long caret, Car
   return edit;
 }
 
+MarkupEdit StepOverTag(std::u16string_view text, long anchor, long caret, bool back, bool extend) {
+  MarkupEdit edit;
+  MarkupTagSpan tag;
+  if (!extend && anchor != caret) return edit;
+  if (back ? !FindTagEndingBefore(text, caret, tag) : !FindTagStartingAt(text, caret, tag)) {
+    return edit;
+  }
+  edit.handled = true;
+  edit.selEnd = back ? tag.open : tag.close + 1;
+  edit.selStart = extend ? anchor : edit.selEnd;
+  return edit;
+}
+
 MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, bool isBackspace) {
   const long length = Length(text);
   MarkupTagSpan tag;

@@ -39,6 +39,11 @@ enum class CaretMove { Unknown, Back, Forward };
 // moves.
 MarkupEdit ApplyCaretRule(std::u16string_view text, long anchor, long caret,
                           CaretMove move = CaretMove::Unknown);
+// Left (back) or Right next to a tag, as the key goes down: the caret jumps over the whole tag
+// at once, so a held or quickly repeated key never walks inside it; with `extend` (shift) the
+// anchor stays. Not handled when no tag stands next to the caret that way, or when a selection
+// is collapsed rather than extended.
+MarkupEdit StepOverTag(std::u16string_view text, long anchor, long caret, bool back, bool extend);
 // Backspace (or Delete) next to or inside a tag removes the whole tag; next to a reading it
 // removes the character with its reading. Not handled when the editor's own key does.
 MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, bool isBackspace);

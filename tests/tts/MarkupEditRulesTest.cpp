@@ -153,6 +153,38 @@ TEST(MarkupCaretRule, KeysPassATagAsOneUnitBothWays) {
   }
 }
 
+TEST(MarkupCaretRule, LeftAndRightJumpATagNextToTheCaret) {
+  struct Case {
+    const char* what;
+    long anchor;
+    long caret;
+    bool back;
+    bool extend;
+    bool handled;
+    long newAnchor;
+    long newCaret;
+  };
+  // 甲0 乙1 [2 ... ]12 丙13 丁14
+  const Case cases[] = {
+      {"Left behind a tag", 13, 13, true, false, true, 2, 2},
+      {"Right before a tag", 2, 2, false, false, true, 13, 13},
+      {"shift+Left behind a tag", 15, 13, true, true, true, 15, 2},
+      {"shift+Right before a tag", 0, 2, false, true, true, 0, 13},
+      {"Left with no tag next to it", 14, 14, true, false, false, 0, 0},
+      {"Right behind a tag", 13, 13, false, false, false, 0, 0},
+      {"Left collapsing a selection is the editor's", 15, 13, true, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MarkupEdit edit =
+        StepOverTag(u"甲乙[break=500]丙丁", c.anchor, c.caret, c.back, c.extend);
+    EXPECT_EQ(edit.handled, c.handled);
+    if (!c.handled) continue;
+    EXPECT_EQ(edit.selStart, c.newAnchor);
+    EXPECT_EQ(edit.selEnd, c.newCaret);
+  }
+}
+
 TEST(MarkupInsert, ReplacesTheSelectionCaretAfterTheTag) {
   MarkupEdit edit = InsertMarkupTag(u"abc", 1, 2, u"[break=5]");
   EXPECT_EQ(Show(edit.text), "a[break=5]c");

@@ -279,7 +279,8 @@ TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
     EXPECT_EQ(anchor, c.newAnchor);
     EXPECT_EQ(caret, c.newCaret);
   }
-  // A held Left that stops inside the tag ends before it, as a single press does.
+  // A held Left (or presses coming so fast that they look held) passes the tag at once and
+  // goes on: no press is spent inside it.
   edit->SetSel(14, 14);
   Key(QEvent::KeyPress, Qt::Key_Left);
   Key(QEvent::KeyRelease, Qt::Key_Left, {}, true);
@@ -287,7 +288,20 @@ TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
   Key(QEvent::KeyRelease, Qt::Key_Left, {}, true);
   Key(QEvent::KeyPress, Qt::Key_Left, {}, true);
   Key(QEvent::KeyRelease, Qt::Key_Left);
-  EXPECT_EQ(Sel(), std::make_pair(2L, 2L));
+  EXPECT_EQ(Sel(), std::make_pair(1L, 1L));
+  // Held shift+Right takes the tag whole on the way.
+  edit->SetSel(1, 1);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, false, Qt::ShiftModifier);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, false, Qt::ShiftModifier);
+  long anchor = 0;
+  long caret = 0;
+  edit->GetAnchorAndCaret(anchor, caret);
+  EXPECT_EQ(anchor, 1);
+  EXPECT_EQ(caret, 14);
 }
 
 TEST_F(MarkupEditTest, DroppedTextLandsWhereTheCaretRulePutsTheCaret) {
