@@ -144,6 +144,16 @@ int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs) {
                              std::max<int64_t>(durationMs, 0));
 }
 
+int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t durationMs, bool forward) {
+  const int64_t step = std::max<int64_t>(int64_t{msPerTick} * kMinorPx / kTickPx, 1);
+  const int64_t end = std::max<int64_t>(durationMs, 0);
+  const int64_t pos = std::clamp<int64_t>(posMs, 0, end);
+  // Off the grid (a click or the player put it there), the first press lands on a tick.
+  const int64_t below = pos / step * step;
+  const int64_t next = forward ? below + step : (below < pos ? below : below - step);
+  return std::clamp<int64_t>(next, 0, end);
+}
+
 int WheelLevel(int level, bool wheelUp) {
   const int next = wheelUp ? level - 1 : level + 1;
   return IsValidLevel(next) ? next : 0;

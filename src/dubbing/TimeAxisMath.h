@@ -80,6 +80,9 @@ std::optional<int64_t> ScrollTarget(int64_t contentX, int64_t offset, int64_t vi
 std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs);
 // The play head dragged to px from the origin, held within the video.
 int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs);
+// The play head moved by a key: to the ruler's next minor tick after the position (forward) or
+// the one before it, held within the video.
+int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t durationMs, bool forward);
 // Ctrl + wheel: one level coarser (up) or finer (down); 0 when that leaves 1 to 14.
 int WheelLevel(int level, bool wheelUp);
 bool IsValidLevel(int level);

@@ -287,9 +287,35 @@ bool CTimeAxisUI::OnPlayHeadEvent(void* param) {
     case UIEVENT_SETCURSOR:
       if (m_pManager) m_pManager->SetCursor(UICURSOR_SIZEWE);
       return false;
+    case UIEVENT_KEYDOWN:
+      return !MovePlayHeadByKey(static_cast<UINT>(event->wParam));
     default:
       return true;
   }
+}
+
+bool CTimeAxisUI::MovePlayHeadByKey(UINT key) {
+  if (_duration <= 0) return false;
+  int64_t t = 0;
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      t = KeyStepTime(_playPos, _msPerTick, _duration, key == VK_RIGHT);
+      break;
+    case VK_HOME:
+      t = 0;
+      break;
+    case VK_END:
+      t = _duration;
+      break;
+    default:
+      return false;
+  }
+  // Moved by the keys, the play head shows that it has them, however it got the focus.
+  if (m_pManager) m_pManager->SetFocusCue(true);
+  // As a drag does: the owner hears of it and the video follows.
+  if (ClampInt(t) != _playPos) SetPlayPos(ClampInt(t), true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

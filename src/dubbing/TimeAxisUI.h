@@ -104,6 +104,9 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
 
   bool OnAxisNotify(void* param);
   bool OnPlayHeadEvent(void* param);
+  // Left and Right on the focused play head step along the ruler, Home and End go to the ends;
+  // false for any other key.
+  bool MovePlayHeadByKey(DuiLib::UINT key);
   bool OnElementEvent(int kind, DuiLib::COptionUI* ctrl, void* param);
   bool OnElementNotify(int kind, DuiLib::COptionUI* ctrl, void* param);
 

@@ -415,6 +415,8 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetMouseEnabled(ParseBool(pstrValue));
   } else if (name == L"tabgroup") {
     SetTabGroup(ParseBool(pstrValue));
+  } else if (name == L"clickfocus") {
+    SetClickFocus(ParseBool(pstrValue));
   } else if (name == L"visible") {
     SetVisible(ParseBool(pstrValue));
   } else if (name == L"float") {

@@ -115,6 +115,14 @@ class CControlUI {
   // The item of a group that the keyboard left last, where Tab enters it again.
   int GetTabGroupItem() const { return m_iTabGroupItem; }
   void SetTabGroupItem(int iIndex) { m_iTabGroupItem = iIndex; }
+  // False for a tool bar's button ("clickfocus"): a click acts without taking the keys from
+  // the field it acts on; Tab still reaches it.
+  bool IsClickFocus() const { return m_bClickFocus; }
+  void SetClickFocus(bool bClickFocus) { m_bClickFocus = bClickFocus; }
+  // A windowless control other than a button that takes keys of its own: Tab stops on it.
+  virtual bool IsKeyboardStop() const { return false; }
+  // Where the focus frame is drawn: the control, or the part of it that the keys act on.
+  virtual RECT GetFocusCueRect() const { return m_rcItem; }
   virtual void SetFocus();
 
   virtual CControlUI* FindControl(FINDCONTROLPROC Proc, LPVOID pData, UINT uFlags);
@@ -185,6 +193,7 @@ class CControlUI {
   bool m_bFocused = false;
   bool m_bTabGroup = false;
   int m_iTabGroupItem = 0;
+  bool m_bClickFocus = true;
   bool m_bFloat = false;
   bool m_bUpdateNeeded = true;
   DWORD m_dwBackColor = 0;

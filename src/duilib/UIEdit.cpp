@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
+#include <QValidator>
 
 #include <algorithm>
 #include <cwchar>
@@ -14,6 +15,34 @@
 #include "duilib/UIWindowHost.h"
 
 namespace DuiLib {
+
+// Rewrites every change of a number field to its digits: the line edit hands each keystroke,
+// paste, drop and input-method commit to the validator and takes the text it gives back.
+// The field's own length limit would cut a paste before its letters are dropped ("-3.5" in a
+// three-digit field would give "3"): the validator keeps the length instead, counted in digits.
+class CDigitsOnly : public QValidator {
+ public:
+  CDigitsOnly(int maxDigits, QObject* parent) : QValidator(parent), _maxDigits(maxDigits) {}
+  int MaxDigits() const { return _maxDigits; }
+  State validate(QString& input, int& pos) const override {
+    QString digits;
+    int caret = 0;
+    for (int i = 0; i < input.size(); ++i) {
+      // ASCII digits only: the owners read the text as a decimal number.
+      if (input[i] < u'0' || input[i] > u'9') continue;
+      digits += input[i];
+      if (i < pos) ++caret;
+    }
+    int zeros = 0;
+    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
+    input = digits.mid(zeros, _maxDigits);
+    pos = std::clamp(caret - zeros, 0, static_cast<int>(input.size()));
+    return Acceptable;
+  }
+
+ private:
+  int _maxDigits;
+};
 
 // The native widget and its signal connections; it lives in the window's host widget.
 class CNativeEditHolder : public QObject {
@@ -118,10 +147,16 @@ void CEditUI::SyncNative() {
   QLineEdit* e = m_native->edit;
   // Setting the length, even to the same value, sets the text again and with it wipes the
   // field's undo history; a layout while the user types would take their ctrl+z away.
-  const int maxLength = m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767;
+  const int limit = m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767;
+  const int maxLength = m_bNumberOnly ? 32767 : limit;
   if (e->maxLength() != maxLength) e->setMaxLength(maxLength);
   e->setReadOnly(m_bReadOnly);
   e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
+  const auto* digits = dynamic_cast<const CDigitsOnly*>(e->validator());
+  if (m_bNumberOnly != (digits != nullptr) || (digits && digits->MaxDigits() != limit)) {
+    e->setValidator(m_bNumberOnly ? new CDigitsOnly(limit, e) : nullptr);
+    delete digits;
+  }
   if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
   DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
   if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
@@ -159,6 +194,11 @@ void CEditUI::SetReadOnly(bool bReadOnly) {
 
 void CEditUI::SetPasswordMode(bool bPasswordMode) {
   m_bPassword = bPasswordMode;
+  SyncNative();
+}
+
+void CEditUI::SetNumberOnly(bool bNumberOnly) {
+  m_bNumberOnly = bNumberOnly;
   SyncNative();
 }
 
@@ -232,6 +272,8 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetMaxChar(static_cast<UINT>(std::wcstoul(pstrValue, nullptr, 10)));
   } else if (name == L"prompttext") {
     SetPromptText(pstrValue);
+  } else if (name == L"numberonly") {
+    SetNumberOnly(ParseBool(pstrValue));
   } else {
     CLabelUI::SetAttribute(pstrName, pstrValue);
     SyncNative();

@@ -38,6 +38,11 @@ class CEditUI : public CLabelUI {
   void SetReadOnly(bool bReadOnly);
   bool IsReadOnly() const { return m_bReadOnly; }
   void SetPasswordMode(bool bPasswordMode);
+  // A number field ("numberonly"): of whatever is typed, pasted, dropped or composed only the
+  // digits 0-9 go in, and a number shows no leading zeros, so the field shows the value its
+  // owner reads. The owner keeps the value in its range.
+  void SetNumberOnly(bool bNumberOnly);
+  bool IsNumberOnly() const { return m_bNumberOnly; }
   void SetPromptText(LPCTSTR text);
   void SetSel(long nStartChar, long nEndChar);
   void SetSelAll();
@@ -62,6 +67,7 @@ class CEditUI : public CLabelUI {
   UINT m_uMaxChar = 255;
   bool m_bReadOnly = false;
   bool m_bPassword = false;
+  bool m_bNumberOnly = false;
   CDuiString m_sPrompt;
 };
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <map>
@@ -389,7 +390,20 @@ CControlUI* CPaintManagerUI::FindSubControlByName(CControlUI* pParent, LPCTSTR p
 }
 
 void CPaintManagerUI::SetFocus(CControlUI* pControl) {
-  if (pControl == m_pFocus) return;
+  if (pControl == m_pFocus) {
+    // The window itself may have taken the keys from the control's native field meanwhile (a
+    // tool bar's button leaves the field the control's focus): the field takes them back,
+    // without a second focus note.
+    const bool nativeField =
+        pControl && (pControl->GetInterface(L"Edit") || pControl->GetInterface(L"RichEdit"));
+    if (nativeField && m_hWndPaint && m_hWndPaint->hasFocus()) {
+      TEventUI event;
+      event.Type = UIEVENT_SETFOCUS;
+      event.pSender = pControl;
+      pControl->Event(event);
+    }
+    return;
+  }
   if (m_pFocus) {
     TEventUI event;
     event.Type = UIEVENT_KILLFOCUS;
@@ -680,7 +694,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
       if (uMsg != WM_RBUTTONDOWN) {
-        SetFocus(c);
+        if (c->IsClickFocus()) SetFocus(c);
         if (alive.expired()) return true;
         SetCapture();
         m_pEventClick = c;

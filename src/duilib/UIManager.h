@@ -125,6 +125,8 @@ class CPaintManagerUI {
   bool RestoreFocus();
   // The frame around a windowless control that took the focus from the keyboard.
   bool IsFocusCueShown() const { return m_bFocusCue; }
+  // Shown by a window that moves the keyboard's focus itself, in answer to a key.
+  void SetFocusCue(bool bShown);
   void SetCapture();
   void ReleaseCapture();
   bool IsCaptured() const { return m_bMouseCapture; }
@@ -167,7 +169,6 @@ class CPaintManagerUI {
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void PaintFocusCue(HDC hDC);
-  void SetFocusCue(bool bShown);
   void SetHover(CControlUI* pControl, POINT pt);
   void FlushAsyncNotify();
 

@@ -91,7 +91,7 @@ void ScrollIntoView(CControlUI* group, CControlUI* item) {
 bool IsTabStop(CControlUI* c) {
   if (c->GetPos().IsEmpty() || !c->IsMouseEnabled()) return false;
   return HasNativeField(c) || c->GetInterface(L"Button") != nullptr ||
-         c->GetInterface(L"Combo") != nullptr;
+         c->GetInterface(L"Combo") != nullptr || c->IsKeyboardStop();
 }
 
 // Depth first, in the skin's order: the reading order of the layouts the skins use.
@@ -220,7 +220,7 @@ void CPaintManagerUI::SetFocusCue(bool bShown) {
 void CPaintManagerUI::PaintFocusCue(HDC hDC) {
   if (!m_bFocusCue || !m_pFocus || !hDC || !m_pFocus->IsVisible() || HasNativeField(m_pFocus))
     return;
-  const RECT& rc = m_pFocus->GetPos();
+  const RECT rc = m_pFocus->GetFocusCueRect();
   if (rc.IsEmpty()) return;
   hDC->save();
   hDC->setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "duilib/UIContainer.h"
 #include "duilib/UIManager.h"
 
 namespace DuiLib {
@@ -49,6 +50,50 @@ void CTextUI::SetUseMaxLink(bool bUseMaxLink, int nMaxLink) {
   Invalidate();
 }
 
+bool CTextUI::IsKeyboardStop() const {
+  return m_bLinkKeys && IsMouseEnabled() && GetDisplayText().Find(L"{a") >= 0;
+}
+
+RECT CTextUI::GetFocusCueRect() const {
+  for (const TLinkInfo& l : m_aLinks) {
+    if (l.index == m_iFocusLink)
+      return {l.rc.left - 3, l.rc.top - 2, l.rc.right + 3, l.rc.bottom + 2};
+  }
+  return m_rcItem;
+}
+
+std::vector<int> CTextUI::LinkOrder() const {
+  std::vector<int> order;
+  for (const TLinkInfo& l : m_aLinks) {
+    if (std::find(order.begin(), order.end(), l.index) == order.end()) order.push_back(l.index);
+  }
+  std::sort(order.begin(), order.end());
+  return order;
+}
+
+void CTextUI::FocusLink(int iIndex) {
+  m_iFocusLink = iIndex;
+  const RECT rc = GetFocusCueRect();
+  // A long text scrolls in its box: the focused link comes into sight.
+  for (CControlUI* p = GetParent(); p; p = p->GetParent()) {
+    auto* box = static_cast<CContainerUI*>(p->GetInterface(L"Container"));
+    if (!box || !box->GetVerticalScrollBar()) continue;
+    const RECT& view = box->GetPos();
+    SIZE pos = box->GetScrollPos();
+    if (rc.top < view.top) {
+      pos.cy -= view.top - rc.top;
+    } else if (rc.bottom > view.bottom) {
+      pos.cy += rc.bottom - view.bottom;
+    } else {
+      break;
+    }
+    box->SetScrollPos(pos);
+    break;
+  }
+  Invalidate();
+  if (m_pManager) m_pManager->Invalidate();
+}
+
 int CTextUI::LinkAt(POINT pt) const {
   for (const TLinkInfo& l : m_aLinks) {
     if (l.rc.Contains(pt)) return l.index;
@@ -72,10 +117,52 @@ void CTextUI::DoEvent(TEventUI& event) {
       m_iPressedLink = IsEnabled() ? LinkAt(event.ptMouse) : -1;
       if (m_iPressedLink >= 0) return;
       break;
+    case UIEVENT_SETFOCUS:
+      if (m_bLinkKeys) {
+        const std::vector<int> order = LinkOrder();
+        if (!order.empty() && std::find(order.begin(), order.end(), m_iFocusLink) == order.end()) {
+          FocusLink(order.front());
+        }
+      }
+      break;
+    case UIEVENT_KEYDOWN:
+      if (m_bLinkKeys && IsEnabled()) {
+        const std::vector<int> order = LinkOrder();
+        if (order.empty()) break;
+        auto at = std::find(order.begin(), order.end(), m_iFocusLink);
+        const int i = at == order.end() ? 0 : static_cast<int>(at - order.begin());
+        const int last = static_cast<int>(order.size()) - 1;
+        switch (event.wParam) {
+          case VK_LEFT:
+          case VK_UP:
+            FocusLink(order[std::max(i - 1, 0)]);
+            return;
+          case VK_RIGHT:
+          case VK_DOWN:
+            FocusLink(order[std::min(i + 1, last)]);
+            return;
+          case VK_HOME:
+            FocusLink(order.front());
+            return;
+          case VK_END:
+            FocusLink(order.back());
+            return;
+          case VK_RETURN:
+          case VK_SPACE:
+            FocusLink(order[i]);
+            if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_LINK, m_iFocusLink);
+            return;
+          default:
+            break;
+        }
+      }
+      break;
     case UIEVENT_BUTTONUP: {
       const int pressed = m_iPressedLink;
       m_iPressedLink = -1;
       if (pressed >= 0 && LinkAt(event.ptMouse) == pressed && m_pManager) {
+        // The keys go on from the link clicked last.
+        if (m_bLinkKeys) m_iFocusLink = pressed;
         m_pManager->SendNotify(this, DUI_MSGTYPE_LINK, pressed);
         return;
       }
@@ -85,6 +172,14 @@ void CTextUI::DoEvent(TEventUI& event) {
       break;
   }
   CLabelUI::DoEvent(event);
+}
+
+void CTextUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
+  if (std::wcscmp(pstrName, L"linkkeys") == 0) {
+    SetLinkKeys(ParseBool(pstrValue));
+  } else {
+    CLabelUI::SetAttribute(pstrName, pstrValue);
+  }
 }
 
 void CTextUI::PaintText(HDC hDC) {

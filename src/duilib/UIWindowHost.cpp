@@ -17,6 +17,7 @@
 
 #include <algorithm>
 
+#include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIProbe.h"
 #include "duilib/UIWindowSystem.h"
@@ -70,7 +71,9 @@ QRect FrameDraggedBy(const QRect& frame, Qt::Edges edges, const QPoint& by, cons
 UIWindowHost::UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), _wnd(wnd) {
   setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
+  // Tab only: a click takes the keys in mousePressEvent, unless it lands on a tool bar's button
+  // that leaves them with the field it acts on.
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   StartUiProbeFromEnvironment();
 }
@@ -309,6 +312,9 @@ bool UIWindowHost::CloseForClickOutside(const QMouseEvent& e) {
 
 void UIWindowHost::mousePressEvent(QMouseEvent* e) {
   _frameDrag = 0;
+  const QPoint at = e->position().toPoint();
+  CControlUI* hit = _pm ? _pm->FindControl(POINT{at.x(), at.y()}) : nullptr;
+  if (!hit || hit->IsClickFocus()) setFocus(Qt::MouseFocusReason);
   if (CloseForClickOutside(*e)) return;
   const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton && isWindow()) {

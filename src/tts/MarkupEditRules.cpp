@@ -1,6 +1,7 @@
 #include "tts/MarkupEditRules.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -84,7 +85,10 @@ bool FindTagEndingBefore(std::u16string_view text, long pos, MarkupTagSpan& tag)
   return true;
 }
 
-MarkupEdit ApplyCaretRule(std::u16string_view text, long selStart, long selEnd) {
+namespace {
+
+// The spec'd rule for a caret placed by the mouse: behind a tag, a selection grown outward.
+MarkupEdit PlaceAfterClick(std::u16string_view text, long selStart, long selEnd) {
   MarkupEdit edit;
   edit.selStart = selStart;
   edit.selEnd = selEnd;
@@ -104,6 +108,48 @@ MarkupEdit ApplyCaretRule(std::u16string_view text, long selStart, long selEnd) 
     edit.selEnd = startTag.close + 1;
   }
   edit.handled = edit.selStart != selStart || edit.selEnd != selEnd;
+  return edit;
+}
+
+// A key moved the caret into a tag: it goes on to the tag's far side in the way it went, and
+// a fixed end inside a tag takes the tag whole on its own side.
+MarkupEdit PassOverTag(std::u16string_view text, long anchor, long caret, CaretMove move) {
+  MarkupEdit edit;
+  edit.selStart = anchor;
+  edit.selEnd = caret;
+  MarkupTagSpan tag;
+  if (FindTagAround(text, caret, tag)) {
+    edit.selEnd = move == CaretMove::Back ? tag.open : tag.close + 1;
+  }
+  if (anchor != caret && FindTagAround(text, anchor, tag)) {
+    edit.selStart = edit.selEnd <= tag.open ? tag.close + 1 : tag.open;
+  } else if (anchor == caret) {
+    edit.selStart = edit.selEnd;
+  }
+  edit.handled = edit.selStart != anchor || edit.selEnd != caret;
+  return edit;
+}
+
+}  // namespace
+
+MarkupEdit ApplyCaretRule(std::u16string_view text, long anchor, long caret, CaretMove move) {
+  if (move != CaretMove::Unknown) return PassOverTag(text, anchor, caret, move);
+  const bool forward = anchor <= caret;
+  MarkupEdit edit = PlaceAfterClick(text, forward ? anchor : caret, forward ? caret : anchor);
+  if (!forward) std::swap(edit.selStart, edit.selEnd);
+  return edit;
+}
+
+MarkupEdit StepOverTag(std::u16string_view text, long anchor, long caret, bool back, bool extend) {
+  MarkupEdit edit;
+  MarkupTagSpan tag;
+  if (!extend && anchor != caret) return edit;
+  if (back ? !FindTagEndingBefore(text, caret, tag) : !FindTagStartingAt(text, caret, tag)) {
+    return edit;
+  }
+  edit.handled = true;
+  edit.selEnd = back ? tag.open : tag.close + 1;
+  edit.selStart = extend ? anchor : edit.selEnd;
   return edit;
 }
 

@@ -28,9 +28,22 @@ struct MarkupEdit {
   long selEnd = 0;
 };
 
+// Which way the user's last caret move went. A click has none: its caret goes behind the tag.
+enum class CaretMove { Unknown, Back, Forward };
+
 // After a caret move by the user: a caret inside a tag goes behind it; a selection that cuts a
-// tag grows to hold it whole. Not handled when nothing moves.
-MarkupEdit ApplyCaretRule(std::u16string_view text, long selStart, long selEnd);
+// tag grows to hold it whole. A move by the keys passes a tag as one unit: the moving end lands
+// before the tag going back and behind it going forward, so Left never snaps back behind the
+// tag it entered. `anchor` is the fixed end of the selection and `caret` the moving one; the
+// result keeps that order (selStart the anchor, selEnd the caret). Not handled when nothing
+// moves.
+MarkupEdit ApplyCaretRule(std::u16string_view text, long anchor, long caret,
+                          CaretMove move = CaretMove::Unknown);
+// Left (back) or Right next to a tag, as the key goes down: the caret jumps over the whole tag
+// at once, so a held or quickly repeated key never walks inside it; with `extend` (shift) the
+// anchor stays. Not handled when no tag stands next to the caret that way, or when a selection
+// is collapsed rather than extended.
+MarkupEdit StepOverTag(std::u16string_view text, long anchor, long caret, bool back, bool extend);
 // Backspace (or Delete) next to or inside a tag removes the whole tag; next to a reading it
 // removes the character with its reading. Not handled when the editor's own key does.
 MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, bool isBackspace);

@@ -5,6 +5,8 @@
 #include "tts/SpeechMarkup.h"
 #include "tts/TextToAudioEditUI.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 
 using namespace DuiLib;
@@ -24,7 +26,14 @@ void CMarkupEditorHooks::Install(CTextToAudioEditUI* edit) {
 
 LRESULT CMarkupEditorHooks::KeyFilter(UINT uMsg, WPARAM wParam, LPARAM, bool* bHandled,
                                       void* param) {
-  if (uMsg != WM_KEYDOWN || (wParam != VK_BACK && wParam != VK_DELETE) || !param) return 0;
+  if (uMsg != WM_KEYDOWN || !param) return 0;
+  if (wParam == VK_LEFT || wParam == VK_RIGHT) {
+    if (StepOverTag(static_cast<CTextToAudioEditUI*>(param), wParam == VK_LEFT) && bHandled) {
+      *bHandled = true;
+    }
+    return 0;
+  }
+  if (wParam != VK_BACK && wParam != VK_DELETE) return 0;
   auto* edit = static_cast<CRichEditUI*>(param);
   if (edit->IsReadOnly()) return 0;
   if (HandleEraseKey(edit, wParam == VK_BACK) && bHandled) *bHandled = true;
@@ -41,11 +50,22 @@ bool CMarkupEditorHooks::HandleEraseKey(CRichEditUI* edit, bool isBackspace) {
   return true;
 }
 
-bool CMarkupEditorHooks::ApplyCaretRule(CRichEditUI* edit) {
-  long start = 0;
-  long end = 0;
-  edit->GetSel(start, end);
-  const MarkupEdit change = ::ApplyCaretRule(EditorText(edit), start, end);
+bool CMarkupEditorHooks::StepOverTag(CTextToAudioEditUI* edit, bool back) {
+  long anchor = 0;
+  long caret = 0;
+  edit->GetAnchorAndCaret(anchor, caret);
+  const bool extend = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  const MarkupEdit change = ::StepOverTag(EditorText(edit), anchor, caret, back, extend);
+  if (!change.handled) return false;
+  edit->SetSel(change.selStart, change.selEnd);
+  return true;
+}
+
+bool CMarkupEditorHooks::ApplyCaretRule(CTextToAudioEditUI* edit) {
+  long anchor = 0;
+  long caret = 0;
+  edit->GetAnchorAndCaret(anchor, caret);
+  const MarkupEdit change = ::ApplyCaretRule(EditorText(edit), anchor, caret, edit->GetCaretMove());
   if (!change.handled) return false;
   edit->SetSel(change.selStart, change.selEnd);
   return true;

@@ -21,8 +21,12 @@ class CMarkupEditorHooks {
                                    bool* bHandled, void* param);
   // Backspace or Delete at the editor's selection; true when the rule took the key.
   static bool HandleEraseKey(DuiLib::CRichEditUI* edit, bool isBackspace);
-  // The "my_caret_pos_change" handler; true when the caret or selection moved.
-  static bool ApplyCaretRule(DuiLib::CRichEditUI* edit);
+  // Left or Right at the editor's caret, as the key goes down: true when the caret jumped over
+  // a tag next to it (shift held: the selection grew or shrank by the whole tag).
+  static bool StepOverTag(CTextToAudioEditUI* edit, bool back);
+  // The "my_caret_pos_change" handler; true when the caret or selection moved. The keys pass
+  // a tag as one unit, both ways; a click lands behind it.
+  static bool ApplyCaretRule(CTextToAudioEditUI* edit);
   // The "textchanged" handler; true when nested tags were removed. The replacement joins the
   // user's own step and sends no change note, so it cannot start another clean-up.
   static bool RemoveNestedTags(DuiLib::CRichEditUI* edit);

@@ -124,6 +124,8 @@ void CShowPolyphonicWnd::ShowReadingTip() {
     button->SetAttribute(L"hotbkcolor", L"#FFE8F1FE");
     button->SetFixedWidth(width);
     button->OnNotify += MakeDelegate(this, &CShowPolyphonicWnd::OnChoiceNotify);
+    // The keys may stand on a choice rather than on the bubble: leaving it hides the bubble too.
+    button->OnEvent += MakeDelegate(this, &CShowPolyphonicWnd::OnBubbleEvent);
     info->Add(button);
   };
   for (std::size_t i = 2; i < _link.parts.size(); ++i) {
@@ -143,7 +145,30 @@ void CShowPolyphonicWnd::ShowReadingTip() {
   info->SetFixedWidth(layout.infoWidth);
   arrow->SetFixedXY(
       SIZE{layout.arrow.left - layout.bubble.left, layout.arrow.top - layout.bubble.top});
-  bubble->SetFocus();
+  if (!_pm.IsFocusCueShown()) {
+    bubble->SetFocus();
+    return;
+  }
+  // Opened from the keys: they go on in the bubble, on the reading the character has now.
+  int current = 0;
+  for (int i = 0; i < info->GetCount(); ++i) {
+    const std::wstring reading = info->GetItemAt(i)->GetUserData().GetData();
+    if (!reading.empty() && !_link.parts[1].empty() &&
+        (reading == _link.parts[1] || PinyinNumberToToneMark(reading) == _link.parts[1])) {
+      current = i;
+    }
+  }
+  _pm.UpdateLayout();
+  info->SetTabGroupItem(current);
+  _pm.SetFocus(info->GetItemAt(current));
+  _pm.SetFocusCue(true);
+}
+
+bool CShowPolyphonicWnd::OnEscape() {
+  if (!IsBubbleShown()) return BasePopWnd::OnEscape();
+  HideReadingTip();
+  if (_text) _pm.SetFocus(_text);
+  return true;
 }
 
 bool CShowPolyphonicWnd::IsBubbleShown() const {
@@ -157,7 +182,7 @@ void CShowPolyphonicWnd::HideReadingTip() {
 
 bool CShowPolyphonicWnd::OnChoiceNotify(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
-  if (msg->sType != DUI_MSGTYPE_CLICK) return true;
+  if (msg->sType != DUI_MSGTYPE_CLICK && msg->sType != DUI_MSGTYPE_ITEMACTIVATE) return true;
   const std::wstring reading = msg->pSender->GetUserData().GetData();
   // The tone-marked form stands in the text, as it is shown on the button.
   ChooseReading(reading.empty() ? std::wstring() : std::wstring(msg->pSender->GetText()));
@@ -168,6 +193,8 @@ void CShowPolyphonicWnd::ChooseReading(const std::wstring& reading) {
   _displayText = RewriteReadingLink(_displayText, _link, reading);
   RefreshText();
   HideReadingTip();
+  // The keys go back to the character that was read out, for the next one.
+  if (_text && _pm.GetFocus() != _text) _pm.SetFocus(_text);
 }
 
 bool CShowPolyphonicWnd::OnBubbleEvent(void* param) {

@@ -36,6 +36,8 @@ class CShowPolyphonicWnd : public BasePopWnd {
 
  protected:
   void InitWindow() override;
+  // Escape closes an open bubble first, and the keys go back to its character.
+  bool OnEscape() override;
 
  private:
   bool OnNotify(void* param);

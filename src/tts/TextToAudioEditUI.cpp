@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <cwchar>
@@ -51,12 +52,17 @@ class CTextToAudioEditEvents : public QObject {
     e->accept();
   }
 
+  static bool IsNavigationKey(UINT vk) { return vk >= VK_PRIOR && vk <= VK_DOWN; }
+
   bool OnKeyPress(QObject* target, QKeyEvent* k) {
     if (_owner->SwallowsKey(*k)) {
       k->accept();
       return true;
     }
     const UINT vk = VirtualKeyFromQt(k->key());
+    // A held key repeats its press: the move is measured from where the first one found it.
+    if (IsNavigationKey(vk) && !k->isAutoRepeat())
+      _owner->_caretBeforeKey = _owner->CaretPosition();
     if (vk && _owner->RunFilter(WM_KEYDOWN, vk, 0)) {
       k->accept();
       return true;
@@ -85,7 +91,16 @@ class CTextToAudioEditEvents : public QObject {
       return true;
     }
     Forward(target, k);
-    if (vk && _owner->IsCaretChangeMessage(WM_KEYUP, vk, 0)) _owner->NotifyCaretChange();
+    if (vk && _owner->IsCaretChangeMessage(WM_KEYUP, vk, 0)) {
+      const long before = _owner->_caretBeforeKey;
+      const long after = _owner->CaretPosition();
+      _owner->_caretMove = before < 0 || before == after ? CaretMove::Unknown
+                           : after < before              ? CaretMove::Back
+                                                         : CaretMove::Forward;
+      _owner->NotifyCaretChange();
+      _owner->_caretMove = CaretMove::Unknown;
+    }
+    if (IsNavigationKey(vk)) _owner->_caretBeforeKey = -1;
     return true;
   }
 
@@ -187,6 +202,22 @@ long CTextToAudioEditUI::DropPosition(long position) {
   GetSel(placed, ignored);
   SetSel(start, end);
   return placed;
+}
+
+void CTextToAudioEditUI::GetAnchorAndCaret(long& anchor, long& caret) const {
+  anchor = caret = 0;
+  if (QTextEdit* edit = GetTextEdit()) {
+    const QTextCursor c = edit->textCursor();
+    anchor = c.anchor();
+    caret = c.position();
+  }
+}
+
+long CTextToAudioEditUI::CaretPosition() const {
+  long anchor = 0;
+  long caret = 0;
+  GetAnchorAndCaret(anchor, caret);
+  return caret;
 }
 
 bool CTextToAudioEditUI::IsSwallowed(DWORD code) const { return _swallowKeys.count(code) != 0; }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "duilib/UIRichEdit.h"
+#include "tts/MarkupEditRules.h"
 
 class QEvent;
 class QKeyEvent;
@@ -30,6 +31,13 @@ class CTextToAudioEditUI : public DuiLib::CRichEditUI {
   virtual bool IsCaretChangeMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam,
                                     DuiLib::LPARAM lParam) const;
 
+  // The selection as the user holds it: the end that stays and the end that moves (the caret),
+  // in UTF-16 units; equal without a selection.
+  void GetAnchorAndCaret(long& anchor, long& caret) const;
+  // While "my_caret_pos_change" is handled: the way the navigation key just let go moved the
+  // caret; Unknown for the mouse, and when the key left it where it was.
+  CaretMove GetCaretMove() const { return _caretMove; }
+
   // Filled by the owner right after the skin is built.
   std::map<DuiLib::DWORD, bool> _swallowKeys;
   MsgFilter _msgFilter = nullptr;
@@ -50,6 +58,10 @@ class CTextToAudioEditUI : public DuiLib::CRichEditUI {
   // True when the owner's filter took the message.
   bool RunFilter(DuiLib::UINT uMsg, DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
   void NotifyCaretChange();
+  long CaretPosition() const;
 
   std::unique_ptr<CTextToAudioEditEvents> _events;
+  // Where the caret stood when the navigation key went down (-1: no key is down).
+  long _caretBeforeKey = -1;
+  CaretMove _caretMove = CaretMove::Unknown;
 };

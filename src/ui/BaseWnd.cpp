@@ -212,6 +212,8 @@ bool BaseWnd::PressKeyButton(WPARAM key, LPARAM flags) {
   if (key == VK_ESCAPE) return OnEscape();
   CControlUI* focus = _pm.GetFocus();
   if (focus && focus->GetInterface(L"Button") && !focus->GetInterface(L"Option")) return false;
+  // A control with keys of its own (a text's links) answers Return itself.
+  if (focus && focus->IsKeyboardStop()) return false;
   return ClickButton(_pm, _defaultButton);
 }
 

@@ -95,7 +95,8 @@ class BaseWnd : public DuiLib::CWindowWnd {
   virtual void InitWindow();
   virtual bool IsCloseSwallowed() { return false; }
   // Escape goes to OnEscape, Return clicks _defaultButton (unless the focus is on another
-  // button, which Return presses itself); true when the window took the key.
+  // button, which Return presses itself, or on a control with keys of its own); true when the
+  // window took the key.
   bool PressKeyButton(DuiLib::WPARAM key, DuiLib::LPARAM flags);
   // What Escape does in this window, the one place any window handles it: by default it clicks
   // _escapeButton. True when the window took the key.

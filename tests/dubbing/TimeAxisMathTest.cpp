@@ -172,3 +172,32 @@ TEST(TimeAxisMath, ClickDragAndWheel) {
   EXPECT_EQ(WheelLevel(14, false), 0);
   EXPECT_EQ(WheelLevel(0, false), 1);
 }
+
+TEST(TimeAxisMath, KeysStepThePlayHeadByTheRulersMinorTick) {
+  struct Case {
+    int64_t pos;
+    int msPerTick;
+    int64_t duration;
+    bool forward;
+    int64_t expected;
+  } cases[] = {
+      {0, 1000, 180000, true, 100},
+      {100, 1000, 180000, false, 0},
+      {0, 1000, 180000, false, 0},
+      {1234, 1000, 180000, true, 1300},
+      {1234, 1000, 180000, false, 1200},
+      {179950, 1000, 180000, true, 180000},
+      {180000, 1000, 180000, true, 180000},
+      {180000, 1000, 180000, false, 179900},
+      {0, 100, 5000, true, 10},
+      {0, 3600000, 7200000, true, 360000},
+      {0, 45, 300, true, 4},
+      {0, 5, 300, true, 1},
+      {5000, 1000, 0, true, 0},
+      {-50, 1000, 180000, true, 100},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyStepTime(c.pos, c.msPerTick, c.duration, c.forward), c.expected)
+        << c.pos << (c.forward ? " forward at " : " back at ") << c.msPerTick;
+  }
+}

@@ -475,6 +475,39 @@ TEST_F(TimeAxisUITest, SeekingByTheRulerAndThePlayHead) {
   EXPECT_EQ(axis->GetPlayHeadHandle()->GetPos().left, 5000 * 90 / perTick);
 }
 
+TEST_F(TimeAxisUITest, TheFocusedPlayHeadStepsAlongTheRulerByKeys) {
+  for (int i = 0; i < 6 && win.pm.GetFocus() != axis->GetPlayHeadHandle(); ++i) {
+    duitest::KeyClick(Wnd(), Qt::Key_Tab);
+  }
+  ASSERT_EQ(win.pm.GetFocus(), axis->GetPlayHeadHandle()) << "Tab reaches the play head";
+  struct Step {
+    Qt::Key key;
+    int pos;
+  } steps[] = {
+      {Qt::Key_Right, 100}, {Qt::Key_Right, 200},  {Qt::Key_Left, 100},     {Qt::Key_Home, 0},
+      {Qt::Key_Left, 0},    {Qt::Key_End, 180000}, {Qt::Key_Right, 180000}, {Qt::Key_Left, 179900},
+  };
+  for (const Step& s : steps) {
+    duitest::KeyClick(Wnd(), s.key);
+    EXPECT_EQ(axis->GetPlayPos(), s.pos) << s.key;
+  }
+  // The owner hears of every move, as of a drag, and of nothing else.
+  EXPECT_EQ(calls.Take(),
+            (Log{"pos 100", "pos 200", "pos 100", "pos 0", "pos 180000", "pos 179900"}));
+  // From where the player left it, the first step lands on a tick; the head follows. Focused
+  // by a click, it shows the focus frame once the keys move it.
+  axis->SetPlayPos(1234, false);
+  Layout();
+  const RECT handle = axis->GetPlayHeadHandle()->GetPos();
+  Click((handle.left + handle.right) / 2, 8);
+  EXPECT_FALSE(win.pm.IsFocusCueShown());
+  duitest::KeyClick(Wnd(), Qt::Key_Right);
+  EXPECT_TRUE(win.pm.IsFocusCueShown());
+  EXPECT_EQ(axis->GetPlayPos(), 1300);
+  Layout();
+  EXPECT_EQ(axis->GetPlayHeadHandle()->GetPos().left, X(1300) - 7);
+}
+
 TEST_F(TimeAxisUITest, TwoThousandElementsAtEveryZoomLevel) {
   std::vector<std::string> ids;
   for (int i = 0; i < 2000; ++i) ids.push_back(Clip(i * 90, i * 90 + 2000));

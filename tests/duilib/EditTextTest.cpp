@@ -1,4 +1,5 @@
 #include <QAbstractEventDispatcher>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -15,6 +16,7 @@
 #include "duilib/UICaretRest.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIRichEdit.h"
+#include "platform/Unicode.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;
@@ -236,4 +238,58 @@ TEST(EditText, TheHistoryKeysAreThePlatformsUndoAndRedoAndCtrlY) {
   for (const auto& c : cases) {
     EXPECT_EQ(of(QKeySequence(QString::fromLatin1(c.keys))), c.expected) << c.keys;
   }
+}
+
+namespace {
+
+const wchar_t* kNumberXml =
+    LR"(<VerticalLayout>
+  <Edit name="number" height="30" numberonly="true" maxchar="3" text="10"/>
+</VerticalLayout>)";
+
+}  // namespace
+
+// A number field takes digits only, however they arrive, and shows the number they make.
+TEST(EditText, ANumberFieldTakesDigitsOnlyTypedOrPasted) {
+  struct Case {
+    const char* what;
+    const char* typed;   // typed over the selected field, key by key
+    const char* pasted;  // then pasted at the caret
+    const char* shown;
+    int caret;
+  } cases[] = {
+      {"letters typed", "abc", "", "", 0},
+      {"a letter before a digit", "x9", "", "9", 1},
+      {"digits between letters", "1a2b", "", "12", 2},
+      {"a pasted mix", "", "x9y", "9", 1},
+      {"a pasted sign and point", "", "-3.5", "35", 2},
+      {"a paste after typed digits", "1", "0z", "10", 2},
+      {"full-width digits are no digits here", "", "１２", "", 0},
+      {"leading zeros", "007", "", "7", 1},
+      {"a lone zero stays", "0", "", "0", 1},
+      {"no more than its length", "12345", "", "123", 3},
+  };
+  TestWindow w(kNumberXml);
+  ASSERT_TRUE(w.Open(200, 100));
+  auto* edit = w.Find<CEditUI>(L"number");
+  ASSERT_TRUE(edit->IsNumberOnly());
+  auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
+  ASSERT_TRUE(native);
+  native->setFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    native->selectAll();
+    native->del();
+    for (QChar ch : QString::fromUtf8(c.typed)) Type(native, ch);
+    if (*c.pasted) {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+      Chord(native, Qt::Key_V);
+    }
+    EXPECT_EQ(edit->GetText(), platform::Utf8ToWideString(c.shown));
+    EXPECT_EQ(native->cursorPosition(), c.caret);
+  }
+  // The owner's own text goes in as it is given.
+  edit->SetText(L"25");
+  EXPECT_EQ(native->text(), QStringLiteral("25"));
+  w.DestroyWindow();
 }

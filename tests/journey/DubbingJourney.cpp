@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace journey {
 namespace {
@@ -175,6 +177,42 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   EXPECT_TRUE(WaitForWindow("the video across the time axis at the lowest zoom", acrossTheView))
       << Shot("the time axis at the lowest zoom");
   Shot("the time axis at the lowest zoom");
+
+  // The play head from the keys, once it has the focus: End takes it and the video to the end,
+  // Home back to the start, Right one step of the ruler at a time.
+  const auto headOf = [](const UiWindow& w) -> std::optional<std::pair<UiControl, int>> {
+    if (w.title != kMain) return std::nullopt;
+    const UiControl* axisNow = nullptr;
+    for (const UiControl& c : w.controls) {
+      if (c.cls == "TimeAxisUI" && c.Visible()) axisNow = &c;
+      if (axisNow && c.cls == "ButtonUI" && c.Visible() && c.box.w == 15 && c.box.h == 17 &&
+          c.box.y == axisNow->box.y)
+        return std::make_pair(c, c.box.x - axisNow->box.x);
+    }
+    return std::nullopt;
+  };
+  const auto head =
+      WaitForWindow("the play head", [&](const UiWindow& w) { return headOf(w).has_value(); });
+  ASSERT_TRUE(head);
+  const UiControl handle = headOf(*head)->first;
+  x.Click(handle.box.CenterX(), handle.box.CenterY());
+  ASSERT_TRUE(WaitForWindow("the play head has the focus", [&](const UiWindow& w) {
+    const auto h = headOf(w);
+    return h && h->first.Focused();
+  }));
+  x.Key("End");
+  ASSERT_TRUE(WaitForControl("End takes the video to its end", kMain, "lbl_play_time",
+                             [](const UiControl& c) { return c.text >= "00:09"; }));
+  Shot("the focused play head at the end");
+  x.Key("Home");
+  ASSERT_TRUE(WaitForControl("Home takes it back to the start", kMain, "lbl_play_time",
+                             [](const UiControl& c) { return c.text == "00:00"; }));
+  for (int i = 0; i < 3; ++i) x.Key("Right");
+  EXPECT_TRUE(WaitForWindow("three steps of the ruler", [&](const UiWindow& w) {
+    const auto h = headOf(w);
+    return h && h->second >= 24 && h->second <= 30;
+  })) << Shot("the play head after three steps");
+  x.Key("Home");
 
   auto elements = [this] {
     std::vector<UiControl> found;

@@ -83,6 +83,68 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(WaitForControl("ctrl+z after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "ok"); }));
 
+  // 清空 by a click leaves the keys with the editor: ctrl+z at once brings the text back.
+  const auto typed = WaitForControl("the editor's text", kMain, "richedit_text",
+                                    [](const UiControl& c) { return !c.text.empty(); });
+  ASSERT_TRUE(typed);
+  ASSERT_TRUE(ClickControl(kMain, "btn_clear_text"));
+  ASSERT_TRUE(editorShows("清空 empties the editor", ""));
+  x.Key("ctrl+z");
+  ASSERT_TRUE(editorShows("ctrl+z right after 清空 brings the text back", typed->text));
+
+  // A pause tag is passed over as one unit: Left from the end reaches the text before it, and
+  // shift+Right takes the tag whole.
+  x.Key("ctrl+a");
+  ASSERT_TRUE(x.Paste("甲乙[break=500]丙丁"));
+  ASSERT_TRUE(editorShows("a text with a pause", "甲乙[break=500]丙丁"));
+  x.Key("ctrl+End");
+  for (int i = 0; i < 4; ++i) x.Key("Left");
+  x.Type("X");
+  ASSERT_TRUE(editorShows("Left passes the pause to the text before it", "甲X乙[break=500]丙丁"));
+  x.Key("shift+Right");
+  x.Key("shift+Right");
+  x.Type("Y");
+  ASSERT_TRUE(editorShows("shift+Right took the pause whole", "甲XY丙丁"));
+
+  // 多音字 from the keys alone: the characters are one Tab stop, the arrows walk them, Return
+  // opens the readings of the focused one, an arrow and Return choose.
+  x.Key("ctrl+a");
+  ASSERT_TRUE(x.Paste("快乐的音乐"));
+  ASSERT_TRUE(editorShows("a text with two polyphonic characters", "快乐的音乐"));
+  x.Key("ctrl+Tab");
+  ASSERT_TRUE(WaitForControl("ctrl+Tab to 导入文本", kMain, "btn_import_doc", HasFocus));
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab to 多音字", kMain, "btn_muti_pinyin", HasFocus));
+  x.Key("space");
+  constexpr char kReadings[] = "ShowPolyphonicWnd";
+  ASSERT_TRUE(WaitForWindow("the readings window has the keys",
+                            [&](const UiWindow& w) { return w.title == kReadings && w.active; }));
+  const auto charactersFocused = [&] {
+    for (const UiWindow& w : Windows()) {
+      const UiControl* c = w.title == kReadings ? w.Find("text_polyphonic") : nullptr;
+      if (c && c->Focused()) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 4 && !charactersFocused(); ++i) x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab reaches the characters", kReadings, "text_polyphonic", HasFocus));
+  x.Key("Right");
+  Shot("the second polyphonic character focused");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("Return opens its readings", kReadings, "hor_polyphonic_tip",
+                             [](const UiControl& c) { return c.Visible(); }));
+  Shot("the readings of the focused character");
+  x.Key("Right");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("the reading chosen, the keys back on the characters", kReadings,
+                             "text_polyphonic", HasFocus));
+  x.Key("Tab");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab on to 确认", kReadings, "btn_ok", HasFocus));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle(kReadings));
+  ASSERT_TRUE(editorShows("the second 乐 read yuè, the first as before", "快乐的音乐[=yuè]"));
+
   // Tab and shift+Tab between the voice settings.
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
   x.Key("Tab");
@@ -91,6 +153,20 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(WaitForControl("Tab on to 语调", kMain, "edit_anchor_intonation", HasFocus));
   x.Key("shift+Tab");
   ASSERT_TRUE(WaitForControl("shift+Tab back to 语速", kMain, "edit_anchor_speed", HasFocus));
+
+  // Number fields take digits only: letters typed into 语速 leave it at its least value, and
+  // "x9" typed into 音量 is 9.
+  x.Key("ctrl+a");
+  x.Type("abc");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("letters leave 语速 at 1", kMain, "edit_anchor_speed",
+                             [](const UiControl& c) { return c.text == "1"; }));
+  ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
+  x.Key("ctrl+a");
+  x.Type("x9");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("x9 in 音量 is 9", kMain, "edit_anchor_vol",
+                             [](const UiControl& c) { return c.text == "9"; }));
 
   // Escape leaves the voice picker as its close button does; the voice stays.
   const auto voice = WaitForVoice(kMain);

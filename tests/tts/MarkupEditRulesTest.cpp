@@ -121,6 +121,70 @@ TEST(MarkupCaretRule, CaretLeavesTagsSelectionsGrow) {
   EXPECT_EQ(both.selEnd, 9);
 }
 
+TEST(MarkupCaretRule, KeysPassATagAsOneUnitBothWays) {
+  struct Case {
+    const char* what;
+    long anchor;
+    long caret;
+    CaretMove move;
+    long newAnchor;
+    long newCaret;
+  };
+  // 甲0 乙1 [2 ... ]12 丙13 丁14
+  const Case cases[] = {
+      {"Left into the tag goes before it", 12, 12, CaretMove::Back, 2, 2},
+      {"Right into the tag goes behind it", 3, 3, CaretMove::Forward, 13, 13},
+      {"a click inside goes behind it", 12, 12, CaretMove::Unknown, 13, 13},
+      {"shift+Left takes the tag whole", 15, 12, CaretMove::Back, 15, 2},
+      {"shift+Right takes the tag whole", 0, 3, CaretMove::Forward, 0, 13},
+      {"shift+Left gives the tag back whole", 0, 12, CaretMove::Back, 0, 2},
+      {"shift+Right gives the tag back whole", 15, 3, CaretMove::Forward, 15, 13},
+      {"a fixed end inside a tag takes it on its side", 5, 14, CaretMove::Forward, 2, 14},
+      {"and on the other side", 5, 1, CaretMove::Back, 13, 1},
+      {"a right-to-left drag grows outward", 14, 5, CaretMove::Unknown, 14, 2},
+      {"outside tags nothing moves", 14, 14, CaretMove::Back, 14, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MarkupEdit edit = ApplyCaretRule(u"甲乙[break=500]丙丁", c.anchor, c.caret, c.move);
+    EXPECT_EQ(edit.selStart, c.newAnchor);
+    EXPECT_EQ(edit.selEnd, c.newCaret);
+    EXPECT_EQ(edit.handled, c.newAnchor != c.anchor || c.newCaret != c.caret);
+  }
+}
+
+TEST(MarkupCaretRule, LeftAndRightJumpATagNextToTheCaret) {
+  struct Case {
+    const char* what;
+    long anchor;
+    long caret;
+    bool back;
+    bool extend;
+    bool handled;
+    long newAnchor;
+    long newCaret;
+  };
+  // 甲0 乙1 [2 ... ]12 丙13 丁14
+  const Case cases[] = {
+      {"Left behind a tag", 13, 13, true, false, true, 2, 2},
+      {"Right before a tag", 2, 2, false, false, true, 13, 13},
+      {"shift+Left behind a tag", 15, 13, true, true, true, 15, 2},
+      {"shift+Right before a tag", 0, 2, false, true, true, 0, 13},
+      {"Left with no tag next to it", 14, 14, true, false, false, 0, 0},
+      {"Right behind a tag", 13, 13, false, false, false, 0, 0},
+      {"Left collapsing a selection is the editor's", 15, 13, true, false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MarkupEdit edit =
+        StepOverTag(u"甲乙[break=500]丙丁", c.anchor, c.caret, c.back, c.extend);
+    EXPECT_EQ(edit.handled, c.handled);
+    if (!c.handled) continue;
+    EXPECT_EQ(edit.selStart, c.newAnchor);
+    EXPECT_EQ(edit.selEnd, c.newCaret);
+  }
+}
+
 TEST(MarkupInsert, ReplacesTheSelectionCaretAfterTheTag) {
   MarkupEdit edit = InsertMarkupTag(u"abc", 1, 2, u"[break=5]");
   EXPECT_EQ(Show(edit.text), "a[break=5]c");

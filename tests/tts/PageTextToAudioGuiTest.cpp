@@ -15,6 +15,8 @@
 #include "ui/PageTaskHandOver.h"
 #include "ui/TaskListFly.h"
 
+#include <QClipboard>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -173,6 +175,75 @@ TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
   EXPECT_TRUE(jobs.empty());
   EXPECT_EQ(flights, 0);
   EXPECT_EQ(EditorText(), std::wstring(3000, L'长'));
+}
+
+TEST_F(PageTextToAudioTest, TheEditorsToolButtonsLeaveItTheKeys) {
+  auto* editor = Control<CTextToAudioEditUI>(L"richedit_text");
+  ASSERT_TRUE(editor);
+  host.pm.UpdateLayout();
+  duitest::ClickControl(host.GetHWND(), editor);
+  ASSERT_TRUE(editor->GetTextEdit()->hasFocus());
+  duitest::KeyClick(host.GetHWND(), Qt::Key_A);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_B);
+  ASSERT_EQ(EditorText(), L"ab");
+  // 清空 by a click, then ctrl+z at once: the keys are still the editor's.
+  Click(L"btn_clear_text");
+  EXPECT_EQ(EditorText(), L"");
+  EXPECT_TRUE(editor->GetTextEdit()->hasFocus());
+  EXPECT_EQ(host.pm.GetFocus(), editor);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(EditorText(), L"ab");
+  // 撤销 and 重做 by clicks; typing goes on in the editor.
+  Click(L"btn_undo");
+  Click(L"btn_redo");
+  EXPECT_EQ(EditorText(), L"ab");
+  duitest::KeyClick(host.GetHWND(), Qt::Key_C);
+  EXPECT_EQ(EditorText(), L"abc");
+  // An ordinary button still takes the keys when clicked.
+  Click(L"opt_text_to_audio");
+  EXPECT_FALSE(editor->GetTextEdit()->hasFocus());
+}
+
+TEST_F(PageTextToAudioTest, NumberFieldsTakeDigitsOnlyAndShowTheValueUsed) {
+  struct Case {
+    const wchar_t* edit;
+    const wchar_t* slider;  // null: no slider
+    const char* typed;
+    const char* pasted;
+    const wchar_t* shown;  // after Tab
+    int value;
+  } cases[] = {
+      {L"edit_anchor_speed", L"slider_anchor_speed", "abc", "", L"1", 1},
+      {L"edit_anchor_vol", L"slider_anchor_vol", "x9", "", L"9", 9},
+      {L"edit_anchor_intonation", L"slider_anchor_intonation", "", "7a", L"7", 7},
+      {L"edit_anchor_speed", L"slider_anchor_speed", "", "x25", L"20", 20},
+      {L"edit_bgm_vol", L"slider_bgm_vol", "-3", "", L"3", 3},
+      {L"edit_text_delay", nullptr, "-2", "", L"2", 2},
+      {L"edit_bgmusic_delay", nullptr, "q9", "", L"5", 5},
+  };
+  // The music fields take input once a music is chosen.
+  for (const wchar_t* name : {L"edit_bgm_vol", L"edit_bgmusic_delay", L"slider_bgm_vol"}) {
+    Control(name)->SetEnabled(true);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8String(c.edit));
+    auto* edit = Control<DuiLib::CEditUI>(c.edit);
+    ASSERT_TRUE(edit);
+    host.pm.UpdateLayout();
+    duitest::ClickControl(host.GetHWND(), edit);
+    duitest::KeyClick(host.GetHWND(), Qt::Key_A, Qt::ControlModifier);
+    duitest::KeyClick(host.GetHWND(), Qt::Key_Delete);
+    for (QChar ch : QString::fromUtf8(c.typed)) {
+      QTest::keyClick(host.GetHWND()->windowHandle(), ch.toLatin1());
+    }
+    if (*c.pasted) {
+      QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+      duitest::KeyClick(host.GetHWND(), Qt::Key_V, Qt::ControlModifier);
+    }
+    duitest::KeyClick(host.GetHWND(), Qt::Key_Tab);
+    EXPECT_EQ(std::wstring(edit->GetText()), c.shown);
+    if (c.slider) EXPECT_EQ(Control<DuiLib::CSliderUI>(c.slider)->GetValue(), c.value);
+  }
 }
 
 TEST_F(PageTextToAudioTest, PreviewFailureAndImportFailureKeepTheText) {

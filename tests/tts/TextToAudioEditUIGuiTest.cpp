@@ -238,6 +238,72 @@ TEST_F(MarkupEditTest, CaretRuleKeepsTheCaretOutOfTags) {
   EXPECT_EQ(Sel(), std::make_pair(13L, 13L));
 }
 
+TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
+  InstallRules();
+  // 甲0 乙1 [2 ... ]12 丙13 丁14
+  const std::wstring text = L"甲乙[break=500]丙丁";
+  struct Case {
+    const char* what;
+    long anchor;
+    long caret;
+    int key;
+    Qt::KeyboardModifiers mods;
+    int presses;
+    long newAnchor;
+    long newCaret;
+  } cases[] = {
+      {"Left from the end reaches the text before the tag", 15, 15, Qt::Key_Left, {}, 4, 1, 1},
+      {"Left right after the tag passes it", 13, 13, Qt::Key_Left, {}, 1, 2, 2},
+      {"Right right before the tag passes it", 2, 2, Qt::Key_Right, {}, 1, 13, 13},
+      {"ctrl+Left passes it too", 13, 13, Qt::Key_Left, Qt::ControlModifier, 1, 2, 2},
+      {"ctrl+Right passes it too", 2, 2, Qt::Key_Right, Qt::ControlModifier, 1, 13, 13},
+      {"shift+Left selects the whole tag", 13, 13, Qt::Key_Left, Qt::ShiftModifier, 1, 13, 2},
+      {"shift+Left goes on before it", 15, 15, Qt::Key_Left, Qt::ShiftModifier, 4, 15, 1},
+      {"shift+Right selects the whole tag", 2, 2, Qt::Key_Right, Qt::ShiftModifier, 1, 2, 13},
+      {"shift+Left gives the whole tag back", 0, 13, Qt::Key_Left, Qt::ShiftModifier, 1, 0, 2},
+      {"shift+Right gives the whole tag back", 15, 2, Qt::Key_Right, Qt::ShiftModifier, 1, 15, 13},
+      {"ctrl+shift+Left selects it whole", 13, 13, Qt::Key_Left,
+       Qt::ControlModifier | Qt::ShiftModifier, 1, 13, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetText(text.c_str());
+    edit->SetSel(c.anchor, c.caret);
+    for (int i = 0; i < c.presses; ++i) {
+      Key(QEvent::KeyPress, c.key, {}, false, c.mods);
+      Key(QEvent::KeyRelease, c.key, {}, false, c.mods);
+    }
+    long anchor = 0;
+    long caret = 0;
+    edit->GetAnchorAndCaret(anchor, caret);
+    EXPECT_EQ(anchor, c.newAnchor);
+    EXPECT_EQ(caret, c.newCaret);
+  }
+  // A held Left (or presses coming so fast that they look held) passes the tag at once and
+  // goes on: no press is spent inside it.
+  edit->SetSel(14, 14);
+  Key(QEvent::KeyPress, Qt::Key_Left);
+  Key(QEvent::KeyRelease, Qt::Key_Left, {}, true);
+  Key(QEvent::KeyPress, Qt::Key_Left, {}, true);
+  Key(QEvent::KeyRelease, Qt::Key_Left, {}, true);
+  Key(QEvent::KeyPress, Qt::Key_Left, {}, true);
+  Key(QEvent::KeyRelease, Qt::Key_Left);
+  EXPECT_EQ(Sel(), std::make_pair(1L, 1L));
+  // Held shift+Right takes the tag whole on the way.
+  edit->SetSel(1, 1);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, false, Qt::ShiftModifier);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyPress, Qt::Key_Right, {}, true, Qt::ShiftModifier);
+  Key(QEvent::KeyRelease, Qt::Key_Right, {}, false, Qt::ShiftModifier);
+  long anchor = 0;
+  long caret = 0;
+  edit->GetAnchorAndCaret(anchor, caret);
+  EXPECT_EQ(anchor, 1);
+  EXPECT_EQ(caret, 14);
+}
+
 TEST_F(MarkupEditTest, DroppedTextLandsWhereTheCaretRulePutsTheCaret) {
   InstallRules();
   const std::wstring text = L"你好[break=500]世界重[=zhong4]要";

@@ -298,14 +298,19 @@ TEST_F(TextToAudioWndTest, EditorCommandsReachTheirWindows) {
 TEST_F(TextToAudioWndTest, TheEditorHasTheKeysBackAfterTheReadings) {
   for (const std::wstring answer : {L"快乐[=lè]", L""}) {
     SCOPED_TRACE(answer.empty() ? "left" : "confirmed");
-    UIMgr::EditorOpeners().polyphonic = [&](std::wstring& text, DuiLib::HWND,
+    UIMgr::EditorOpeners().polyphonic = [&](std::wstring& text, DuiLib::HWND parent,
                                             const std::wstring&) {
+      // A modal window takes the keys; when it goes, its parent window gets them, not the field.
+      if (parent) parent->setFocus();
       text = answer;
       return true;
     };
     RunPopup(R"({"text":"快乐","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
+      duitest::ClickControl(wnd.GetHWND(), Editor(wnd));
+      ASSERT_EQ(QApplication::focusWidget(), Editor(wnd)->GetTextEdit());
       ClickIn(wnd, L"btn_muti_pinyin");
-      ASSERT_EQ(wnd.GetPaintManager().GetFocus(), FindIn(wnd, L"btn_muti_pinyin"));
+      // A tool button of the editor leaves the keys where they were.
+      ASSERT_NE(wnd.GetPaintManager().GetFocus(), FindIn(wnd, L"btn_muti_pinyin"));
       EXPECT_TRUE(duitest::RunUntil([&] {
         return wnd.GetPaintManager().GetFocus() == Editor(wnd) &&
                QApplication::focusWidget() == Editor(wnd)->GetTextEdit();

@@ -80,6 +80,70 @@ TEST_F(PolyphonicWindowTest, AChoiceRewritesOnlyTheClickedCharacterAndOkHandsBac
   EXPECT_EQ(wnd.GetText(), L"乐[=yuè]行{n}乐\r第二行[=háng]");
 }
 
+TEST_F(PolyphonicWindowTest, TheKeysWalkTheCharactersAndChooseTheirReadings) {
+  const std::wstring editor = L"乐行{n}乐[=le4]\r第二行";
+  const std::wstring display = BuildPolyphonicDisplayText(
+      editor, [this](wchar_t c) { return ReadingsOf(*data, c); }, nullptr);
+  CShowPolyphonicWnd wnd;
+  wnd.SetDisplayText(display);
+  ModalScript script([&] {
+    DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
+    auto* text = FindIn<DuiLib::CTextUI>(wnd, L"text_polyphonic");
+    auto* info = FindIn<DuiLib::CContainerUI>(wnd, L"hor_tip_info");
+    ASSERT_TRUE(text && info);
+    pm.UpdateLayout();
+    wnd.GetHWND()->grab();
+    const auto key = [&](Qt::Key k) { duitest::KeyClick(wnd.GetHWND(), k); };
+    // One Tab stop for all the characters, on the first of them, framed.
+    for (int i = 0; i < 6 && pm.GetFocus() != text; ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(pm.GetFocus(), text) << "Tab reaches the characters";
+    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_EQ(text->GetFocusedLink(), 0);
+    const DuiLib::RECT first = text->GetLinkRect(0);
+    const DuiLib::RECT frame = text->GetFocusCueRect();
+    EXPECT_TRUE(frame.left < first.left && frame.right > first.right &&
+                frame.right - frame.left < 60)
+        << "the frame stands around the character, not the whole text";
+    // The arrows walk the characters, across the line break.
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(text->GetFocusedLink(), 2);
+    key(Qt::Key_Left);
+    key(Qt::Key_Down);
+    EXPECT_EQ(text->GetFocusedLink(), 2);
+    // Return opens the choices with the keys on the reading it has now; an arrow and Return
+    // choose the next one, and the keys come back to the character.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(wnd.IsBubbleShown());
+    ASSERT_TRUE(pm.GetFocus() && pm.GetFocus()->GetParent() == info);
+    EXPECT_EQ(std::wstring(pm.GetFocus()->GetText()), L"lè");
+    key(Qt::Key_Right);
+    EXPECT_EQ(std::wstring(pm.GetFocus()->GetText()), L"yuè");
+    key(Qt::Key_Return);
+    EXPECT_FALSE(wnd.IsBubbleShown());
+    EXPECT_EQ(pm.GetFocus(), text);
+    EXPECT_EQ(text->GetFocusedLink(), 2);
+    // Space opens them too; Escape closes only the bubble.
+    key(Qt::Key_End);
+    key(Qt::Key_Space);
+    ASSERT_TRUE(wnd.IsBubbleShown());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(wnd.IsBubbleShown());
+    EXPECT_EQ(pm.GetFocus(), text);
+    // A click on a character and the keys go on from it.
+    const DuiLib::RECT second = text->GetLinkRect(1);
+    duitest::Click(wnd.GetHWND(), (second.left + second.right) / 2,
+                   (second.top + second.bottom) / 2);
+    ASSERT_TRUE(wnd.IsBubbleShown());
+    key(Qt::Key_Escape);
+    key(Qt::Key_Right);
+    EXPECT_EQ(text->GetFocusedLink(), 2);
+    ClickIn(wnd, L"btn_ok");
+  });
+  wnd.ShowPopupCentered(nullptr, 1);
+  EXPECT_EQ(wnd.GetText(), L"乐行{n}乐[=yuè]\r第二行");
+}
+
 TEST_F(PolyphonicWindowTest, CancelAndCloseHandBackNothingAndAOneReadingLinkOpensNoBubble) {
   for (const wchar_t* button : {L"btn_cancel", L"btn_close"}) {
     std::wstring text = L"unchanged";
