@@ -13,12 +13,28 @@
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
 
-// Font lookups made once per process are fontconfig's to free, not ours; Qt's GUI library
-// (libQt6Gui) keeps its per-thread font cache, with the FreeType faces and HarfBuzz buffers under
-// it, past the static application object's end, where nothing frees it.
+// Font lookups made once per process are fontconfig's to free, not ours. Qt's GUI library keeps
+// its font cache per thread, past the static application object's end, where nothing frees it:
+// the FreeType record (QFreetypeFace::getFace), the font engines it loads (QFontDatabasePrivate's
+// load and findFont, and the fallback engines of QFontEngineMulti::stringToCMap), their glyph
+// sets (QFontEngineFT::loadGlyph and TransformedGlyphSets::findSet), the HarfBuzz fonts made for
+// them (hb_qt_font_get_for_engine, hb_font_set_user_data), and the family names in its keys,
+// shared with the fonts they came from (QFont::QFont). Only what those functions allocate is
+// passed over: a block our code allocates is reported wherever it lies. Qt's frames carry no
+// frame pointers, so a block's stack reaches those functions only through the slower unwinder.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libQt6Gui.so.6\n";
+  return "leak:libfontconfig.so\n"
+         "leak:QFreetypeFace::getFace\n"
+         "leak:QFontDatabasePrivate::load\n"
+         "leak:QFontDatabasePrivate::findFont\n"
+         "leak:QFontEngineMulti::stringToCMap\n"
+         "leak:QFontEngineFT::loadGlyph\n"
+         "leak:QFontEngineFT::TransformedGlyphSets::findSet\n"
+         "leak:hb_qt_font_get_for_engine\n"
+         "leak:hb_font_set_user_data\n"
+         "leak:QFont::QFont\n";
 }
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -63,7 +63,10 @@ bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
-  AfterFirstPaint::Instance().Add([] { LogicMgr::Instance().StartIdleWorkers(); });
+  AfterFirstPaint::Instance().Add([] {
+    LogicMgr::Instance().StartRunRecordsAndSweep();
+    LogicMgr::Instance().StartIdleWorkers();
+  });
   if (CPageTaskCenter* centre = AppTaskCenter()) {
     centre->SetBadgeHandler([](int count) {
       if (auto wnd = AppMainWnd()) wnd->SetTaskCenterBadge(count);

@@ -189,14 +189,17 @@ void LogicMgr::RegisterMsgHandlers() {
 
 void LogicMgr::StartIdleWorkers() { _tasks.StartIdleWorkers(kTaskWorkers); }
 
+void LogicMgr::StartRunRecordsAndSweep() {
+  // Media jobs of a run that ended without its exit left their files and folders behind; they
+  // go in the background.
+  StartRunRecords(GetJobRecordDir(), GetStoreTempDir());
+  StartLeftoverSweep();
+}
+
 bool LogicMgr::Init() {
   if (_initialised) return _initOk;
   _initialised = true;
   _uiHelper.SetDelivering(true);
-  // Media jobs of a run that ended without its exit left their files and folders behind; they
-  // go in the background while the program starts.
-  StartRunRecords(GetJobRecordDir(), GetStoreTempDir());
-  StartLeftoverSweep();
   RegisterMsgHandlers();
   for (int i = 0; i < kInitStepCount; ++i) {
     const bool ok = _steps[i] ? _steps[i]() : true;

@@ -112,6 +112,11 @@ class LogicMgr {
   // The worker pool starts empty and makes a worker for each task no idle one can take; this
   // starts the warm workers, once the main window stands.
   void StartIdleWorkers();
+  // From now on this run's files are recorded, and what dead runs left is swept on a thread of
+  // its own. A first start chooses the store here (a look at every disk and a settings file
+  // written to the disk), so it comes once the main window stands; whatever a job made before
+  // is recorded then.
+  void StartRunRecordsAndSweep();
   // Undoes Init: statistics stopped, worker pool stopped (bounded), main window closed, the
   // store's Temp folder deleted. Nothing when Init never ran.
   void Exit();

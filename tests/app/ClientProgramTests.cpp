@@ -24,6 +24,7 @@
 #include "standin/FakeMakerService.h"
 #include "standin/FakeServiceSupport.h"
 #include "standin/StandinProcess.h"
+#include "support/ClientFolders.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -151,6 +152,8 @@ class ClientProgram : public ::testing::Test {
            {"QV_STARTUP_PROBE", "1"},
            // No real service is ever reached: every host is a closed local port.
            {"QV_URL_INI", WriteUrlIni("http://127.0.0.1:9").string()}};
+    testing_support::KeepClientFoldersIn(UserFolder(), home.path() / "store",
+                                         home.path() / "output");
   }
   fs::path Runtime() const { return home.path() / "run"; }
   // The client's log, read again until it holds every text or the bound passed: it is written

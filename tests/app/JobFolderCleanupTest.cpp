@@ -26,7 +26,7 @@ namespace {
 std::string WideToUtf8Path(const std::wstring& path) { return platform::WideToUtf8String(path); }
 
 // The program's logic with every start step left out: what remains is what Init and Exit do
-// themselves.
+// themselves, and the records and sweep the program starts once its window stands.
 void StartLogic() {
   LogicMgr& logic = LogicMgr::Instance();
   for (int i = 0; i < LogicMgr::kInitStepCount; ++i) {
@@ -34,6 +34,7 @@ void StartLogic() {
   }
   logic.SetStatistics({});
   ASSERT_TRUE(logic.Init());
+  logic.StartRunRecordsAndSweep();
 }
 
 // An audio-to-text job's copy of the user's audio beside its output, as the job makes it.

@@ -4,12 +4,12 @@
 
 #include <vlc/vlc.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 
 #include "DubbingPageFixture.h"
 #include "TimeAxisTestSupport.h"
+#include "dubbing/PreviewPlanner.h"
 #include "duilib/UIEvents.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
@@ -207,11 +207,6 @@ TEST_F(DubbingPageTest, EveryChangeToTheSubtitlesReachesTheOverlay) {
 
 namespace {
 
-// The export multiplies the video's sound by 原声音量 / 100; libvlc turns its volume v into a
-// gain of (v / 100)^3. The level in dB the player gives the video's sound, and the export's.
-double PlayerDb(int libvlcVolume) { return 60 * std::log10(libvlcVolume / 100.0); }
-double ExportDb(int setting) { return 20 * std::log10(setting / 100.0); }
-
 // The video's own sound plays at 原声音量 as the export will give it, whenever the player opens:
 // after loading, when it plays, when it opens again at the end, at the end of a muted range
 // there, and when it plays on; the player's own volume slider shows the same setting.
@@ -227,9 +222,8 @@ TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpe
   ASSERT_NE(player, nullptr);
   const auto expectChosenLevel = [&](const char* when) {
     SCOPED_TRACE(when);
-    ASSERT_GT(player->AppliedVolume(), 0) << "no sound";
-    EXPECT_NEAR(PlayerDb(player->AppliedVolume()), ExportDb(50), 0.3)
-        << "libvlc volume " << player->AppliedVolume();
+    // The level the planner gives 50, which PreviewLevelTest measures against the export.
+    EXPECT_EQ(player->AppliedVolume(), preview::VideoPlayerVolume(50));
     EXPECT_EQ(shown->GetValue(), 50);
     EXPECT_EQ(chosen->GetValue(), 50);
   };

@@ -83,15 +83,13 @@ TEST(PreviewPlannerTest, ClipsPlayAtTheirPlace) {
   EXPECT_FALSE(PlanClip(3000, *clips["a"], 1, true).seek);
 }
 
-// The export multiplies each source by its setting / 100; the preview's players give each
-// source that level: the clip and music players by their own scale (a level in hundredths of
-// a decibel), the video's libvlc player by its cubic one.
-TEST(PreviewPlannerTest, EveryPlayerGivesItsSourceTheExportsLevel) {
+// The export multiplies each source by its setting / 100; the preview's clip and music players
+// give each source that level by their own scale (a level in hundredths of a decibel).
+TEST(PreviewPlannerTest, EveryAudioPlayerGivesItsSourceTheExportsLevel) {
   const auto exportDb = [](int setting) { return 20 * std::log10(setting / 100.0); };
   const auto audioPlayerDb = [](int volume) {
     return 20 * std::log10(qvmedia::LevelToAmplitude(qvmedia::VolumeToLevel(volume)));
   };
-  const auto videoPlayerDb = [](int volume) { return 60 * std::log10(volume / 100.0); };
   for (const int setting : {5, 10, 30, 50, 81, 100, 150, 200}) {
     SCOPED_TRACE(setting);
     AudioElementData clip = *Clip(1000, 3000, L"b.mp3", 1, setting);
@@ -101,11 +99,30 @@ TEST(PreviewPlannerTest, EveryPlayerGivesItsSourceTheExportsLevel) {
     const double wanted = exportDb(std::min(setting, 100));
     EXPECT_NEAR(audioPlayerDb(music.volume), wanted, 0.15) << "music";
     EXPECT_NEAR(audioPlayerDb(PlanClip(2000, clip, 1000, true).volume), wanted, 0.15) << "clip";
-    // One step of libvlc's volume is 0.26 dB at 50.
-    EXPECT_NEAR(videoPlayerDb(VideoPlayerVolume(setting)), exportDb(setting), 0.3) << "video";
   }
-  EXPECT_EQ(VideoPlayerVolume(0), 0);
   EXPECT_EQ(AudioPlayerVolume(0), 0);
+}
+
+// The video's player: what it plays is measured against the export in PreviewLevelTest; here
+// only what holds whatever libvlc's scale is. Silence stays silent, the video's own level is
+// libvlc's own 100, a higher setting never plays quieter and the lowest is heard, and below
+// 100 libvlc is given more than the setting, as its scale falls faster than the export's
+// (given the setting itself, 50 played at -18 dB where the export gives -6 dB).
+TEST(PreviewPlannerTest, TheVideosPlayerFollowsTheSettingFromSilenceToItsOwnLevelAndAbove) {
+  EXPECT_EQ(VideoPlayerVolume(0), 0);
+  EXPECT_EQ(VideoPlayerVolume(100), 100);
+  EXPECT_GT(VideoPlayerVolume(1), 0);
+  EXPECT_GT(VideoPlayerVolume(200), 100);
+  for (int setting = 1; setting <= 200; ++setting) {
+    SCOPED_TRACE(setting);
+    EXPECT_GE(VideoPlayerVolume(setting), VideoPlayerVolume(setting - 1));
+    if (setting < 100) {
+      EXPECT_GT(VideoPlayerVolume(setting), setting);
+      EXPECT_LE(VideoPlayerVolume(setting), 100);
+    } else {
+      EXPECT_GE(VideoPlayerVolume(setting), 100);
+    }
+  }
 }
 
 TEST(PreviewPlannerTest, SubtitleRectAndOpacity) {

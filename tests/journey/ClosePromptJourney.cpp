@@ -21,7 +21,9 @@ bool IsOkColour(unsigned rgb) {
 class ClosePrompt : public Journey, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ClosePrompt, AnswersWhereItsButtonsAreDrawnAndExitEndsCleanly) {
-  if (GetParam()) ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
+  if (GetParam()) {
+    ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
+  }
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(ClickControl("Vuzad", "btn_close"));
   const auto prompt = WaitForTitle(kPrompt);
@@ -32,8 +34,8 @@ TEST_P(ClosePrompt, AnswersWhereItsButtonsAreDrawnAndExitEndsCleanly) {
   const UiControl* ok = prompt->Find("btn_ok");
   ASSERT_TRUE(ok);
   x.MoveTo(prompt->box.x + 2, prompt->box.y + 2);
-  EXPECT_TRUE(PollUntil(
-      [&] { return IsOkColour(x.PixelAt(ok->box.CenterX(), ok->box.CenterY())); }, 30s))
+  EXPECT_TRUE(
+      PollUntil([&] { return IsOkColour(x.PixelAt(ok->box.CenterX(), ok->box.CenterY())); }, 30s))
       << std::hex << x.PixelAt(ok->box.CenterX(), ok->box.CenterY()) << " at the centre of 确定; "
       << Shot("ok-button-drawn");
   ASSERT_TRUE(ClickControl(kPrompt, "opt_exit"));

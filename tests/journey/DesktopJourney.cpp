@@ -66,8 +66,12 @@ class Desktop : public Journey, public ::testing::WithParamInterface<Screen> {
 
 TEST_P(Desktop, WindowsOpenInsideTheWorkAreaAndDialogsStayInFrontOfTheMainWindow) {
   ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
-  if (GetParam().compositor) ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
-  if (GetParam().panel > 0) ASSERT_TRUE(x.AddPanel(GetParam().panel)) << "panel";
+  if (GetParam().compositor) {
+    ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
+  }
+  if (GetParam().panel > 0) {
+    ASSERT_TRUE(x.AddPanel(GetParam().panel)) << "panel";
+  }
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
   const Box work = WorkArea();

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/Unicode.h"
+#include "support/ClientFolders.h"
 #include "support/ProgramOutput.h"
 
 namespace journey {
@@ -53,6 +54,8 @@ void Journey::SetUp() {
   fs::create_directories(_home / "run");
   fs::permissions(_home / "run", fs::perms::owner_all, fs::perm_options::replace);
   ASSERT_TRUE(x.StartSessionBus((_home / "run").string())) << "no session bus (dbus-daemon)";
+  // The folders a one-disk machine's client chooses, whatever else this machine has mounted.
+  testing_support::KeepClientFoldersIn(UserFolder(), _home / "qvdxVuzad", DefaultOutputFolder());
   _probe = (_root.path() / "ui.sock").string();
   fs::create_directories(_root.path() / "desktop");
   DesktopProgram("xdg-open", 0);

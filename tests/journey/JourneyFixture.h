@@ -133,7 +133,8 @@ class Journey : public ::testing::Test {
 
   fs::path Home() const { return _home; }
   fs::path UserFolder() const { return _home / "data" / "qvdxVuzad"; }
-  // The output folder the client chooses on its first start.
+  // The output folder the client is given before its first start: the one it chooses itself
+  // where the home folder's disk is the only one.
   fs::path DefaultOutputFolder() const { return _home / "qvdxAudioOutput"; }
   // A folder for the test's own media.
   fs::path Media() const { return _media.path(); }
