@@ -159,6 +159,19 @@ bool CPaintManagerUI::HandleGroupKey(UINT key) {
     SendNotify(item, DUI_MSGTYPE_ITEMACTIVATE);
     return true;
   }
+  const bool walk = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN ||
+                    key == VK_HOME || key == VK_END;
+  if (walk && group->GetInterface(L"TreeView")) {
+    // A tree walks its own rows (moving is not choosing there) and folds them sideways.
+    TEventUI event;
+    event.Type = UIEVENT_KEYDOWN;
+    event.pSender = item;
+    event.chKey = static_cast<TCHAR>(key);
+    event.wParam = key;
+    group->Event(event);
+    SetFocusCue(m_pFocus != nullptr);
+    return true;
+  }
   const GroupItems items(group);
   const int columns = items.Columns();
   int next = -1;

@@ -492,7 +492,8 @@ void MainWnd::Notify(TNotifyUI& msg) {
   if (!node || node->GetTreeView() != _tree) return;
   if (type == DUI_MSGTYPE_MOUSEENTER || type == DUI_MSGTYPE_MOUSELEAVE) {
     if (!node->IsSelected()) SetNodeLook(node, type == DUI_MSGTYPE_MOUSEENTER);
-  } else if (type == DUI_MSGTYPE_ITEMCLICK) {
+  } else if (type == DUI_MSGTYPE_ITEMCLICK || type == DUI_MSGTYPE_ITEMACTIVATE) {
+    // Return or space on the focused node opens its page as a click does.
     if (node == _group) {
       _tree->ToggleItem(node);
       return;

@@ -10,7 +10,9 @@
 
 #include "TestWindow.h"
 #include "duilib/UIButton.h"
+#include "duilib/UICheckBox.h"
 #include "duilib/UIRichEdit.h"
+#include "duilib/UITreeView.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;
@@ -149,7 +151,8 @@ TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
     TestWindow w(std::wstring(LR"(<Window size="400,300"><VerticalLayout>
   <Edit name="subject" height="26"/>
   <RichEdit name="text" height="80" wanttab=")") +
-                 c.wantTab + LR"("/>
+                 c.wantTab +
+                 LR"("/>
   <Button name="send" height="26" text="send"/>
 </VerticalLayout></Window>)");
     ASSERT_TRUE(w.Open(400, 300));
@@ -170,7 +173,8 @@ TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
 // A picker's groups and cards: the list and the grid are one stop each, whatever buttons the
 // cards hold; arrows move within them, Return and space activate the card the frame stands on.
 TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
-  std::wstring xml = LR"(<Window size="400,300"><HorizontalLayout>
+  std::wstring xml =
+      LR"(<Window size="400,300"><HorizontalLayout>
   <Button name="close" width="30" height="26" text="x"/>
   <List name="groups" width="100" tabgroup="true">
     <ListContainerElement name="g0" height="26"/>
@@ -222,6 +226,81 @@ TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
   // Back into the grid where the keys left it, and into the list on its selected row.
   EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"c2");
   EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"g1");
+  w.DestroyWindow();
+}
+
+TEST(TabOrder, ATreeIsOneStopWalkedAndFoldedWithTheArrows) {
+  TestWindow w{
+      LR"(<Window size="300,400"><VerticalLayout>
+  <Button name="before" height="26" text="before"/>
+  <TreeView name="tree_tool" height="300">
+    <TreeNode name="node_a" text="A"/>
+    <TreeNode name="group" text="G">
+      <TreeNode name="node_g1" text="G1"/>
+      <TreeNode name="node_g2" text="G2"/>
+    </TreeNode>
+    <TreeNode name="node_b" text="B"/>
+  </TreeView>
+  <Button name="after" height="26" text="after"/>
+</VerticalLayout></Window>)"};
+  ASSERT_TRUE(w.Open(300, 400));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  auto* tree = w.Find<CTreeViewUI>(L"tree_tool");
+  auto* group = w.Find<CTreeNodeUI>(L"group");
+  ASSERT_TRUE(tree->SelectItem(w.Find<CTreeNodeUI>(L"node_b")->GetIndex(), false, false));
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    duitest::KeyClick(w.GetHWND(), k, mods);
+    return FocusName(w);
+  };
+  w.Find<CControlUI>(L"before")->SetFocus();
+  const struct {
+    Qt::Key key;
+    const wchar_t* focus;
+    bool expanded;  // the group's state after the key
+  } steps[] = {
+      // Entered on the selected node; moving is not choosing.
+      {Qt::Key_Tab, L"node_b", true},
+      {Qt::Key_Up, L"node_g2", true},
+      {Qt::Key_Up, L"node_g1", true},
+      {Qt::Key_Up, L"group", true},
+      {Qt::Key_Up, L"node_a", true},
+      {Qt::Key_Up, L"node_a", true},
+      {Qt::Key_End, L"node_b", true},
+      {Qt::Key_Home, L"node_a", true},
+      // Left folds the group, the folded rows are passed over, Right unfolds and then goes in;
+      // Left from a child goes up to its parent.
+      {Qt::Key_Down, L"group", true},
+      {Qt::Key_Left, L"group", false},
+      {Qt::Key_Down, L"node_b", false},
+      {Qt::Key_Up, L"group", false},
+      {Qt::Key_Right, L"group", true},
+      {Qt::Key_Right, L"node_g1", true},
+      {Qt::Key_Right, L"node_g1", true},
+      {Qt::Key_Left, L"group", true},
+      {Qt::Key_Down, L"node_g1", true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QString::fromWCharArray(step.focus).toStdString());
+    EXPECT_EQ(key(step.key), step.focus);
+    EXPECT_EQ(group->IsExpanded(), step.expanded);
+    // The arrow shows the group's state.
+    EXPECT_EQ(group->GetFolderButton()->IsSelected(), !step.expanded);
+    EXPECT_TRUE(w.pm.IsFocusCueShown());
+  }
+  EXPECT_TRUE(w.Find<CTreeNodeUI>(L"node_b")->IsSelected());
+  for (const auto& n : w.notes) EXPECT_NE(n.type, DUI_MSGTYPE_ITEMSELECT) << n.sender;
+
+  key(Qt::Key_Return);
+  key(Qt::Key_Space);
+  int activated = 0;
+  for (const auto& n : w.notes)
+    activated += n.type == DUI_MSGTYPE_ITEMACTIVATE && n.sender == L"node_g1";
+  EXPECT_EQ(activated, 2);
+  // One stop: Tab leaves the tree for the next button, shift+Tab comes back on the selected node.
+  EXPECT_EQ(key(Qt::Key_Tab), L"after");
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"node_b");
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"before");
   w.DestroyWindow();
 }
 

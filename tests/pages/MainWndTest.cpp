@@ -1,6 +1,7 @@
 #include "pages/MainWnd.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -193,6 +194,61 @@ TEST_F(MainWndTest, TheTreeMarksTheToolShownAfterReturningFromDubbing) {
               tool == 0 ? L"THEME_COLOR_01" : L"NEUTRAL_COLOR_02")
         << tool;
   }
+}
+
+// The navigation is one Tab stop, entered on the tool shown; Up and Down walk it without
+// opening anything, Return opens the focused tool's page and the keys stay on it, Left and
+// Right fold and unfold 工具箱.
+TEST_F(MainWndTest, TheNavigationIsOneTabStopWalkedWithTheKeys) {
+  host.dubbingHelpDone = true;
+  wnd->GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wnd->GetHWND()));
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  const auto focusedTool = [&]() -> int {
+    CControlUI* focus = pm.GetFocus();
+    if (!focus || !focus->GetInterface(L"TreeNode")) return -1;
+    if (focus == wnd->FindToolNode(6)->GetParentNode()) return 100;
+    for (int tool = 0; tool < 10; ++tool) {
+      if (wnd->FindToolNode(tool) == focus) return tool;
+    }
+    return -2;
+  };
+  const auto key = [&](Qt::Key k) {
+    duitest::KeyClick(wnd->GetHWND(), k);
+    return focusedTool();
+  };
+  int stops = 0;
+  while (focusedTool() < 0 && stops < 80) {
+    duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+    ++stops;
+  }
+  ASSERT_EQ(focusedTool(), 0) << "Tab never reached the navigation";
+  EXPECT_TRUE(pm.IsFocusCueShown());
+  // In the tree's order: 0, 4, 1, 2, 3, 5, then the group.
+  for (int tool : {4, 1, 2, 3, 5}) EXPECT_EQ(key(Qt::Key_Down), tool);
+  EXPECT_EQ(tab->GetCurSel(), 0) << "moving opened a page";
+  EXPECT_EQ(key(Qt::Key_Return), 5);
+  EXPECT_EQ(tab->GetCurSel(), 4);
+  EXPECT_EQ(Title(), L"任务列表");
+  EXPECT_TRUE(pm.IsFocusCueShown());
+
+  CTreeNodeUI* group = wnd->FindToolNode(6)->GetParentNode();
+  EXPECT_EQ(key(Qt::Key_Down), 100);
+  EXPECT_EQ(key(Qt::Key_Left), 100);
+  EXPECT_FALSE(group->IsExpanded());
+  EXPECT_TRUE(group->GetFolderButton()->IsSelected());
+  EXPECT_EQ(key(Qt::Key_Down), 100);
+  EXPECT_EQ(key(Qt::Key_Right), 100);
+  EXPECT_TRUE(group->IsExpanded());
+  EXPECT_FALSE(group->GetFolderButton()->IsSelected());
+  EXPECT_EQ(key(Qt::Key_Down), 6);
+  EXPECT_EQ(key(Qt::Key_Space), 6);
+  EXPECT_EQ(tab->GetCurSel(), 5);
+  // Tab leaves the navigation in one step and shift+Tab comes back on the tool shown.
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+  EXPECT_LT(focusedTool(), 0);
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusedTool(), 6);
 }
 
 // The customer-service and phone-version panels open beside their buttons and stay there
