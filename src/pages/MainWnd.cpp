@@ -488,6 +488,10 @@ void MainWnd::Notify(TNotifyUI& msg) {
     }
     return;
   }
+  if (type == DUI_MSGTYPE_SELECTCHANGED && _group && sender == _group->GetFolderButton()) {
+    _tree->OnFolderChanged(&msg);
+    return;
+  }
   auto* node = static_cast<CTreeNodeUI*>(sender->GetInterface(L"TreeNode"));
   if (!node || node->GetTreeView() != _tree) return;
   if (type == DUI_MSGTYPE_MOUSEENTER || type == DUI_MSGTYPE_MOUSELEAVE) {

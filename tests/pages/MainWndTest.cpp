@@ -16,6 +16,7 @@
 
 #include "duilib/TestWindow.h"
 #include "duilib/UIButton.h"
+#include "duilib/UICheckBox.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIManager.h"
 #include "duilib/UITabLayout.h"
@@ -194,6 +195,24 @@ TEST_F(MainWndTest, TheTreeMarksTheToolShownAfterReturningFromDubbing) {
               tool == 0 ? L"THEME_COLOR_01" : L"NEUTRAL_COLOR_02")
         << tool;
   }
+}
+
+// The 工具箱 arrow folds and unfolds its group, and always points the way the group is.
+TEST_F(MainWndTest, TheToolBoxArrowFoldsItsGroup) {
+  CTreeNodeUI* group = wnd->FindToolNode(6)->GetParentNode();
+  ASSERT_NE(group, nullptr);
+  CCheckBoxUI* arrow = group->GetFolderButton();
+  ASSERT_TRUE(group->IsExpanded());
+  for (bool folded : {true, false, true}) {
+    duitest::ClickControl(wnd->GetHWND(), arrow);
+    EXPECT_EQ(group->IsExpanded(), !folded);
+    EXPECT_EQ(arrow->IsSelected(), folded);
+    EXPECT_EQ(wnd->FindToolNode(9)->IsVisible(), !folded);
+  }
+  // Choosing a tool of the group unfolds it, the arrow with it.
+  ASSERT_TRUE(wnd->SelectTool(8));
+  EXPECT_TRUE(group->IsExpanded());
+  EXPECT_FALSE(arrow->IsSelected());
 }
 
 // The navigation is one Tab stop, entered on the tool shown; Up and Down walk it without
