@@ -117,6 +117,9 @@ class CPaintManagerUI {
   // Tab and shift+Tab: the focus goes to the next (previous) field or button of the window in
   // the skin's order, round from the last to the first; false when the window has none.
   bool SetNextTabControl(bool bForward = true);
+  // The focus goes to the first field or button at or after the control in that order (the
+  // first of the window when none follows); false when the window has none.
+  bool SetFocusFrom(CControlUI* pControl);
   // Arrows, Home, End, Return and space on the focused item of a keyboard group (a control
   // with "tabgroup"); false when the focus is on no such item or the key is none of these.
   bool HandleGroupKey(UINT key);

@@ -94,8 +94,11 @@ bool IsTabStop(CControlUI* c) {
          c->GetInterface(L"Combo") != nullptr;
 }
 
-// Depth first, in the skin's order: the reading order of the layouts the skins use.
-void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops) {
+// Depth first, in the skin's order: the reading order of the layouts the skins use. `markAt`
+// gets the number of stops found before `mark` was reached.
+void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops,
+                     const CControlUI* mark = nullptr, size_t* markAt = nullptr) {
+  if (c == mark && markAt) *markAt = stops.size();
   if (!c->IsVisible() || !c->IsEnabled()) return;
   if (c->IsTabGroup()) {
     // One stop for the whole group, and only while it has an item to stand on.
@@ -109,7 +112,23 @@ void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops) {
   }
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
   if (!box) return;
-  for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops);
+  for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops, mark, markAt);
+}
+
+// Focuses a Tab stop: a group is entered on its selected row, else where the keyboard left it.
+void FocusStop(CPaintManagerUI& pm, QWidget* host, CControlUI* stop) {
+  CControlUI* target = stop;
+  if (stop->IsTabGroup()) {
+    const GroupItems items(stop);
+    int index = items.List() ? items.List()->GetCurSel() : -1;
+    if (!items.Usable(index)) index = std::clamp(stop->GetTabGroupItem(), 0, items.Count() - 1);
+    if (!items.Usable(index)) index = items.Find(0, 1);
+    target = items.At(index);
+    if (!items.List()) ScrollIntoView(stop, target);
+  }
+  // A native field still holding the keys would go on taking them from a button's focus.
+  if (!HasNativeField(target) && host) host->setFocus(Qt::TabFocusReason);
+  pm.SetFocus(target);
 }
 
 }  // namespace
@@ -133,20 +152,21 @@ bool CPaintManagerUI::SetNextTabControl(bool bForward) {
     const int index = static_cast<int>(at - stops.begin());
     next = (index + (bForward ? 1 : count - 1)) % count;
   }
-  CControlUI* target = stops[static_cast<size_t>(next)];
-  if (target->IsTabGroup()) {
-    // A group is entered on its selected row, else where the keyboard left it.
-    const GroupItems items(target);
-    int index = items.List() ? items.List()->GetCurSel() : -1;
-    if (!items.Usable(index)) index = std::clamp(target->GetTabGroupItem(), 0, items.Count() - 1);
-    if (!items.Usable(index)) index = items.Find(0, 1);
-    target = items.At(index);
-    if (!items.List()) ScrollIntoView(stops[static_cast<size_t>(next)], target);
-  }
-  // A native field still holding the keys would go on taking them from a button's focus.
-  if (!HasNativeField(target) && m_hWndPaint) m_hWndPaint->setFocus(Qt::TabFocusReason);
-  SetFocus(target);
+  FocusStop(*this, m_hWndPaint, stops[static_cast<size_t>(next)]);
   SetFocusCue(m_pFocus && !HasNativeField(m_pFocus));
+  return true;
+}
+
+bool CPaintManagerUI::SetFocusFrom(CControlUI* pControl) {
+  if (!m_pRoot || !pControl) return false;
+  UpdateLayout();
+  std::vector<CControlUI*> stops;
+  size_t at = 0;
+  CollectTabStops(m_pRoot, stops, pControl, &at);
+  if (stops.empty()) return false;
+  FocusStop(*this, m_hWndPaint, stops[at < stops.size() ? at : 0]);
+  // The frame follows the keys only where it was already shown.
+  SetFocusCue(m_bFocusCue && m_pFocus && !HasNativeField(m_pFocus));
   return true;
 }
 

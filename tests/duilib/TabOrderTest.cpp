@@ -12,6 +12,7 @@
 #include "duilib/UIButton.h"
 #include "duilib/UICheckBox.h"
 #include "duilib/UIRichEdit.h"
+#include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
 
 using namespace DuiLib;
@@ -229,6 +230,38 @@ TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
   w.DestroyWindow();
 }
 
+// A tab that goes away with the focus in it (a button that filled a list and showed it) hands
+// the keys to what is shown in its place, or to the next stop after it; a tab switched from
+// elsewhere leaves the focus where it is.
+TEST(TabOrder, TheFocusOfAPageThatGoesMovesToThePageShown) {
+  TestWindow w(
+      LR"(<Window size="400,300"><VerticalLayout>
+  <Button name="top" height="26" text="top"/>
+  <TabLayout name="tabs" height="100">
+    <VerticalLayout name="empty"><Button name="add" height="26" text="add"/></VerticalLayout>
+    <VerticalLayout name="list"><Label height="26" text="row"/><Button name="play" height="26" text="play"/></VerticalLayout>
+    <VerticalLayout name="blank"><Label height="26" text="nothing to press"/></VerticalLayout>
+  </TabLayout>
+  <Button name="start" height="26" text="start"/>
+</VerticalLayout></Window>)");
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  auto* tabs = w.Find<CTabLayoutUI>(L"tabs");
+  w.Find<CControlUI>(L"add")->SetFocus();
+  ASSERT_TRUE(tabs->SelectItem(1));
+  EXPECT_EQ(FocusName(w), L"play");
+  ASSERT_TRUE(tabs->SelectItem(2));
+  EXPECT_EQ(FocusName(w), L"start");
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(FocusName(w), L"top");
+  ASSERT_TRUE(tabs->SelectItem(0));
+  EXPECT_EQ(FocusName(w), L"top");
+  w.DestroyWindow();
+}
+
+// The tree is one Tab stop, entered on its selected node. The arrows walk the shown nodes
+// without choosing one and fold sideways; Return and space activate the focused node.
 TEST(TabOrder, ATreeIsOneStopWalkedAndFoldedWithTheArrows) {
   TestWindow w{
       LR"(<Window size="300,400"><VerticalLayout>
