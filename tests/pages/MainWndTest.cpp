@@ -236,12 +236,14 @@ TEST_F(MainWndTest, TheNavigationIsOneTabStopWalkedWithTheKeys) {
     duitest::KeyClick(wnd->GetHWND(), k);
     return focusedTool();
   };
-  int stops = 0;
-  while (focusedTool() < 0 && stops < 80) {
-    duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
-    ++stops;
-  }
-  ASSERT_EQ(focusedTool(), 0) << "Tab never reached the navigation";
+  // The navigation is the window's first stop and comes back from the stop after it.
+  pm.SetFocus(nullptr);
+  wnd->GetHWND()->setFocus();
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+  ASSERT_EQ(focusedTool(), 0) << "Tab did not reach the navigation";
+  Find(L"btn_online_service")->SetFocus();
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focusedTool(), 0) << "shift+Tab did not reach the navigation";
   EXPECT_TRUE(pm.IsFocusCueShown());
   // In the tree's order: 0, 4, 1, 2, 3, 5, then the group.
   for (int tool : {4, 1, 2, 3, 5}) EXPECT_EQ(key(Qt::Key_Down), tool);
