@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <future>
 
+#include <QPixmap>
 #include <QTest>
+#include <QWidget>
 
 #include "base/FileUtil.h"
 #include "duilib/UIButton.h"
@@ -150,6 +152,13 @@ TEST_F(PhoneLoginTest, TabWalksEveryControlOfThePanel) {
         duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
         CControlUI* focus = pm.GetFocus();
         walked.push_back(focus ? std::wstring(focus->GetName()) : L"(none)");
+        // QV_LOGIN_TAB_SHOTS=folder keeps a picture of each step for a look by eye.
+        if (const char* shots = getenv("QV_LOGIN_TAB_SHOTS")) {
+          pm.UpdateLayout();
+          w.GetHWND()->grab().save(
+              QString::fromUtf8(shots) +
+              QStringLiteral("/%1-%2.png").arg(i).arg(QString::fromStdWString(walked.back())));
+        }
         if (walked.back() == L"edit_login_phone") break;
       }
     }
