@@ -210,6 +210,8 @@ enum : UINT {
   VK_RIGHT = 0x27,
   VK_DOWN = 0x28,
   VK_DELETE = 0x2E,
+  VK_APPS = 0x5D,
+  VK_F10 = 0x79,
 };
 
 // Key state bits of mouse messages (TEventUI::wKeyState).

@@ -255,27 +255,6 @@ void UIWindowHost::SendPosChanged() {
   Send(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 }
 
-namespace {
-
-int& MouseButtonDepth() {
-  static int depth = 0;
-  return depth;
-}
-
-// While a mouse button's message is handled: a control that acts on it knows the pointer
-// made it act, not a key.
-class MouseButtonScope {
- public:
-  MouseButtonScope() { ++MouseButtonDepth(); }
-  ~MouseButtonScope() { --MouseButtonDepth(); }
-  MouseButtonScope(const MouseButtonScope&) = delete;
-  MouseButtonScope& operator=(const MouseButtonScope&) = delete;
-};
-
-}  // namespace
-
-bool UIWindowHost::HandlingMouseButton() { return MouseButtonDepth() > 0; }
-
 void UIWindowHost::SetClickOutsideCloses(bool closes) {
   _clickOutsideCloses = closes;
   // The click is handed on by CloseForClickOutside, never a second time by Qt.
@@ -300,17 +279,15 @@ bool UIWindowHost::CloseForClickOutside(const QMouseEvent& e) {
   if (!target) return true;
   if (!under->window()->isActiveWindow()) under->window()->activateWindow();
   const QPointF local = target->mapFromGlobal(QPointF(global));
-  QCoreApplication::postEvent(target,
-                              new QMouseEvent(QEvent::MouseButtonPress, local, local,
-                                              QPointF(global), e.button(), e.buttons(),
-                                              e.modifiers(), e.pointingDevice()));
+  QCoreApplication::postEvent(
+      target, new QMouseEvent(QEvent::MouseButtonPress, local, local, QPointF(global), e.button(),
+                              e.buttons(), e.modifiers(), e.pointingDevice()));
   return true;
 }
 
 void UIWindowHost::mousePressEvent(QMouseEvent* e) {
   _frameDrag = 0;
   if (CloseForClickOutside(*e)) return;
-  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton && isWindow()) {
     // The non-client hit test decides between dragging, sizing and a click on a control.
     const QPointF g = e->globalPosition();
@@ -356,9 +333,9 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
   // move) is made up first, so that the spot taken stays under the pointer.
   CatchUpFrameDrag(QCursor::pos(), true);
   QWindow* window = windowHandle();
-  const bool taken = window && (_frameDrag == HTCAPTION
-                                    ? window->startSystemMove()
-                                    : window->startSystemResize(EdgesOfHit(_frameDrag)));
+  const bool taken =
+      window && (_frameDrag == HTCAPTION ? window->startSystemMove()
+                                         : window->startSystemResize(EdgesOfHit(_frameDrag)));
   // Without a window manager that moves windows (a bare X screen) the window follows by itself.
   if (taken) {
     _frameDrag = 0;
@@ -388,7 +365,6 @@ void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
     _frameDrag = 0;
     return;
   }
-  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton) {
     Send(WM_LBUTTONUP, 0, PointParam(e->position()));
   } else if (e->button() == Qt::RightButton) {
@@ -397,7 +373,6 @@ void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void UIWindowHost::mouseDoubleClickEvent(QMouseEvent* e) {
-  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton) {
     Send(WM_LBUTTONDBLCLK, 0, PointParam(e->position()));
   } else if (e->button() == Qt::RightButton) {
@@ -514,6 +489,8 @@ UINT VirtualKeyFromQt(int key) {
       return VK_DOWN;
     case Qt::Key_Delete:
       return VK_DELETE;
+    case Qt::Key_Menu:
+      return VK_APPS;
     case Qt::Key_Shift:
       return 0x10;
     case Qt::Key_Control:

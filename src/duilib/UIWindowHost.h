@@ -46,10 +46,6 @@ class UIWindowHost : public QWidget {
   // the window under the pointer, as on every desktop.
   void SetClickOutsideCloses(bool closes);
 
-  // Whether a mouse button's message is being handled (a click acting on a control), rather
-  // than a key's.
-  static bool HandlingMouseButton();
-
   // Custom event type of posted messages.
   static int PostedMessageType();
 
