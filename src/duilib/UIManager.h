@@ -129,8 +129,11 @@ class CPaintManagerUI {
   // Gives the keys back to the focused control, its native field or the window (a box that
   // held the window has gone); false without a window.
   bool RestoreFocus();
-  // The frame around a windowless control that took the focus from the keyboard.
+  // The frame around a windowless control that took the focus from the keyboard: a dark ring
+  // along the control's edge with a light one inside it.
   bool IsFocusCueShown() const { return m_bFocusCue; }
+  static constexpr DWORD kFocusCueOuterColor = 0xFF0B1F40;
+  static constexpr DWORD kFocusCueInnerColor = 0xFFFFFFFF;
   void SetCapture();
   void ReleaseCapture();
   bool IsCaptured() const { return m_bMouseCapture; }

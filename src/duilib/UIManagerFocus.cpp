@@ -14,8 +14,6 @@ namespace DuiLib {
 
 namespace {
 
-constexpr QRgb kFocusCueColor = 0xFF2D7FF9;
-
 // The edits hand the focus on to their native field; every other control keeps it in the
 // window's own widget.
 bool HasNativeField(CControlUI* c) {
@@ -320,11 +318,15 @@ void CPaintManagerUI::PaintFocusCue(HDC hDC) {
     return;
   const RECT& rc = m_pFocus->GetPos();
   if (rc.IsEmpty()) return;
+  // Two rings, dark outside and light inside: whatever the control's fill (the blue of the
+  // primary buttons, white, the greys), one of them stands out from it.
   hDC->save();
   hDC->setRenderHint(QPainter::Antialiasing);
-  hDC->setPen(QPen(QColor::fromRgba(kFocusCueColor), 2));
   hDC->setBrush(Qt::NoBrush);
+  hDC->setPen(QPen(QColor::fromRgba(kFocusCueOuterColor), 2));
   hDC->drawRoundedRect(QRectF(rc.left + 1, rc.top + 1, rc.Width() - 2, rc.Height() - 2), 4, 4);
+  hDC->setPen(QPen(QColor::fromRgba(kFocusCueInnerColor), 2));
+  hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 3, 3);
   hDC->restore();
 }
 
