@@ -51,6 +51,7 @@ class UIWindowHost : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -86,6 +87,9 @@ class UIWindowHost : public QWidget {
   // A press outside an open pop-up (a menu): closes it and hands the press to the window under
   // the pointer. True when the press was such a one.
   bool CloseForClickOutside(const QMouseEvent& e);
+  // A double click on the caption: maximises or restores a window that can be maximised. True
+  // when the click was on the caption.
+  bool ToggleZoomOnCaption(const QMouseEvent& e);
   // Brings forward the pop-up that keeps this disabled window waiting.
   void ActivateEnabledPopup();
   void PaintFrameAndCorners(QPainter& painter);

@@ -25,6 +25,14 @@ class Menus : public Journey {
     return {};
   }
 
+  // The named control a person can see in the window (pages hide their own copies of a name).
+  static const UiControl* VisibleNamed(const UiWindow& w, const std::string& name) {
+    for (const UiControl& c : w.controls) {
+      if (c.name == name && c.Visible() && c.Enabled() && w.box.Contains(c.box)) return &c;
+    }
+    return nullptr;
+  }
+
   bool MenuOn(const std::string& step, const std::string& item) {
     return WaitForWindow(
                step, [&](const UiWindow& w) { return w.title == kMenu && FocusedItem(w) == item; })
@@ -81,6 +89,43 @@ TEST_F(Menus, TheSettingsMenuIsWalkedAndChosenFromTheKeyboard) {
   ASSERT_TRUE(WaitForTitle("aAboutWnd", 60s)) << Shot("设置中心 not opened by Return");
   ASSERT_TRUE(ClickControl("aAboutWnd", "btn_close"));
   ASSERT_TRUE(WaitForNoTitle("aAboutWnd"));
+}
+
+// A touchpad's tap (press and release at once) outside the open menu closes it and is the
+// click it was meant to be: 更改 opens its folder dialog, a tab switches.
+TEST_F(Menus, ATapOutsideTheOpenMenuReachesTheTappedControl) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string()));
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  const auto tapOn = [&](const std::string& name) {
+    const auto shown = WaitForWindow("a main window that shows " + name, [&](const UiWindow& w) {
+      return w.title == kMain && VisibleNamed(w, name) != nullptr;
+    });
+    if (!shown) return false;
+    const UiControl* c = VisibleNamed(*shown, name);
+    x.Tap(c->box.CenterX(), c->box.CenterY());
+    return true;
+  };
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_setting"));
+  ASSERT_TRUE(WaitForTitle(kMenu));
+  ASSERT_TRUE(tapOn("btn_modify_path"));
+  EXPECT_TRUE(WaitForNoTitle(kMenu, 10s)) << Shot("menu after a tap on 更改");
+  // Waited for with the keys, as a person sees it come to the front before pressing Escape.
+  ASSERT_TRUE(WaitForWindow("the tap on 更改 opens the folder dialog", [](const UiWindow& w) {
+    return w.cls == "QFileDialog" && w.active;
+  })) << Shot("no folder dialog after the tap");
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForWindow("the folder dialog gone",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+
+  ASSERT_TRUE(ClickControl(kMain, "btn_setting"));
+  ASSERT_TRUE(WaitForTitle(kMenu));
+  ASSERT_TRUE(tapOn("opt_file_to_audio"));
+  EXPECT_TRUE(WaitForNoTitle(kMenu, 10s)) << Shot("menu after a tap on the tab");
+  EXPECT_TRUE(WaitForControl("the tapped tab is chosen", kMain, "opt_file_to_audio",
+                             [](const UiControl& c) { return c.Selected(); }))
+      << Shot("the tab not chosen by the tap");
 }
 
 }  // namespace
