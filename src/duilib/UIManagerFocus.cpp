@@ -14,8 +14,6 @@ namespace DuiLib {
 
 namespace {
 
-constexpr QRgb kFocusCueColor = 0xFF2D7FF9;
-
 // The edits hand the focus on to their native field; every other control keeps it in the
 // window's own widget.
 bool HasNativeField(CControlUI* c) {
@@ -131,7 +129,105 @@ void FocusStop(CPaintManagerUI& pm, QWidget* host, CControlUI* stop) {
   pm.SetFocus(target);
 }
 
+// What takes the keys in a menu row: its button when it has one (a row built around a
+// button), else the row itself.
+CControlUI* MenuRowTarget(CControlUI* row) {
+  if (auto* box = static_cast<CContainerUI*>(row->GetInterface(L"Container"))) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CControlUI* c = box->GetItemAt(i);
+      if (c->GetInterface(L"Button") && c->IsVisible()) return c;
+    }
+  }
+  return row;
+}
+
+// A row the pointer could choose: a divider (a row the mouse passes through) is stepped over.
+bool MenuRowUsable(CControlUI* row) {
+  CControlUI* target = MenuRowTarget(row);
+  return row->IsVisible() && row->IsEnabled() && row->IsMouseEnabled() && target->IsEnabled() &&
+         target->IsMouseEnabled();
+}
+
+int FindMenuRow(CListUI& rows, int from, int step) {
+  for (int i = from; i >= 0 && i < rows.GetCount(); i += step) {
+    if (MenuRowUsable(rows.GetItemAt(i))) return i;
+  }
+  return -1;
+}
+
 }  // namespace
+
+void CPaintManagerUI::FocusMenuRow(CControlUI* pRow) {
+  CControlUI* target = MenuRowTarget(pRow);
+  // One row looks chosen at a time: the one the pointer left lit goes dark, as does the one the
+  // keys were on; the new one lights as under the pointer.
+  SetHover(nullptr, {});
+  TEventUI event;
+  event.Type = UIEVENT_MOUSELEAVE;
+  if (m_pFocus && m_pFocus != target) {
+    event.pSender = m_pFocus;
+    m_pFocus->Event(event);
+  }
+  SetFocus(target);
+  SetFocusCue(true);
+  event.Type = UIEVENT_MOUSEENTER;
+  event.pSender = target;
+  target->Event(event);
+}
+
+void CPaintManagerUI::FocusFirstMenuItem(CControlUI* pList) {
+  auto* rows = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;
+  if (!rows) return;
+  UpdateLayout();
+  const int first = FindMenuRow(*rows, 0, 1);
+  if (first >= 0) FocusMenuRow(rows->GetItemAt(first));
+}
+
+bool CPaintManagerUI::HandleMenuKey(CControlUI* pList, UINT key) {
+  auto* list = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;
+  if (!list) return false;
+  int at = -1;
+  for (int i = 0; i < list->GetCount() && at < 0; ++i) {
+    CControlUI* row = list->GetItemAt(i);
+    if (m_pFocus && (m_pFocus == row || m_pFocus == MenuRowTarget(row))) at = i;
+  }
+  int next = -1;
+  switch (key) {
+    case VK_RETURN:
+    case VK_SPACE: {
+      if (at < 0) return true;
+      const bool wasHandlingKey = m_bHandlingKey;
+      m_bHandlingKey = true;
+      std::weak_ptr<bool> alive = AliveToken();
+      CControlUI* row = list->GetItemAt(at);
+      CControlUI* target = MenuRowTarget(row);
+      if (target != row) {
+        target->Activate();
+      } else {
+        SendNotify(row, DUI_MSGTYPE_ITEMCLICK);
+      }
+      if (!alive.expired()) m_bHandlingKey = wasHandlingKey;
+      return true;
+    }
+    case VK_UP:
+      // From nowhere (a menu the pointer opened) Up starts at the end, Down at the start.
+      next = at < 0 ? FindMenuRow(*list, list->GetCount() - 1, -1) : FindMenuRow(*list, at - 1, -1);
+      break;
+    case VK_DOWN:
+      next = FindMenuRow(*list, at + 1, 1);
+      break;
+    case VK_HOME:
+      next = FindMenuRow(*list, 0, 1);
+      break;
+    case VK_END:
+      next = FindMenuRow(*list, list->GetCount() - 1, -1);
+      break;
+    default:
+      return false;
+  }
+  if (next >= 0) FocusMenuRow(list->GetItemAt(next));
+  return true;
+}
 
 bool CPaintManagerUI::SetNextTabControl(bool bForward) {
   if (!m_pRoot) return false;
@@ -255,11 +351,15 @@ void CPaintManagerUI::PaintFocusCue(HDC hDC) {
     return;
   const RECT& rc = m_pFocus->GetPos();
   if (rc.IsEmpty()) return;
+  // Two rings, dark outside and light inside: whatever the control's fill (the blue of the
+  // primary buttons, white, the greys), one of them stands out from it.
   hDC->save();
   hDC->setRenderHint(QPainter::Antialiasing);
-  hDC->setPen(QPen(QColor::fromRgba(kFocusCueColor), 2));
   hDC->setBrush(Qt::NoBrush);
+  hDC->setPen(QPen(QColor::fromRgba(kFocusCueOuterColor), 2));
   hDC->drawRoundedRect(QRectF(rc.left + 1, rc.top + 1, rc.Width() - 2, rc.Height() - 2), 4, 4);
+  hDC->setPen(QPen(QColor::fromRgba(kFocusCueInnerColor), 2));
+  hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 3, 3);
   hDC->restore();
 }
 

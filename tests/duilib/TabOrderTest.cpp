@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -338,3 +340,51 @@ TEST(TabOrder, ATreeIsOneStopWalkedAndFoldedWithTheArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// Relative luminance and contrast ratio as the web content guidelines define them.
+double Luminance(QRgb c) {
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The focus frame stands out (3:1, the guidelines' least for a focus indicator) from every fill
+// the skin gives its buttons, plain, under the pointer and pressed: the blue primary buttons,
+// the white and grey ones, the red of a close button under the pointer. Measured on the painted
+// pixels across the frame.
+TEST(TabOrder, TheFocusFrameStandsOutOnEveryButtonColourOfTheSkin) {
+  const QRgb fills[] = {0xFF2D7FF9, 0xFF4A92FA, 0xFF4A91FA, 0xFF1F6AD8, 0xFF1F6FE5,
+                        0xFFFFFFFF, 0xFFF5F6F8, 0xFFF7F8FA, 0xFFEEF0F3, 0xFFE3E5EA,
+                        0xFFD5D9E0, 0xFFE8F1FE, 0xFFD6E6FD, 0xFFD9E8FD, 0xFFC9DEFC,
+                        0xFFEAF7F0, 0xFFFFE9E8, 0xFFFF5F57, 0xFFE0443E};
+  for (const QRgb fill : fills) {
+    const QString hex = QString::number(fill, 16).toUpper();
+    const std::wstring xml = LR"(<Window size="200,80"><VerticalLayout bkcolor="#)" +
+                             hex.toStdWString() + LR"("><Button name="b" height="40" bkcolor="#)" +
+                             hex.toStdWString() + LR"(" text=" "/></VerticalLayout></Window>)";
+    TestWindow w(xml);
+    ASSERT_TRUE(w.Open(200, 80));
+    ASSERT_TRUE(w.pm.SetNextTabControl(true));
+    ASSERT_TRUE(w.pm.IsFocusCueShown());
+    const QImage shot = w.GetHWND()->grab().toImage();
+    // Across the frame's left side, half way down the button.
+    double best = 0;
+    for (int x = 0; x < 8; ++x) best = std::max(best, Contrast(shot.pixel(x, 20), fill));
+    EXPECT_GE(best, 3.0) << "#" << hex.toStdString();
+    std::printf("focus frame on #%s: outer ring %.2f:1, inner ring %.2f:1, painted best %.2f:1\n",
+                hex.toStdString().c_str(), Contrast(CPaintManagerUI::kFocusCueOuterColor, fill),
+                Contrast(CPaintManagerUI::kFocusCueInnerColor, fill), best);
+  }
+}
