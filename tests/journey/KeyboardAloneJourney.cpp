@@ -1,6 +1,7 @@
 // The main job with the keyboard alone, as a person who cannot use a mouse does it: a text
-// pasted, a voice picked, the conversion started, the task list opened through the navigation
-// and the result played; a video added with the keys leaves them on its list.
+// pasted, a voice picked, the conversion started, the task list opened through the navigation,
+// the result played and 设置中心 opened from the 设置 menu; a video added with the keys leaves
+// them on its list.
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ class KeyboardAlone : public Journey {
   }
 };
 
-TEST_F(KeyboardAlone, PasteVoiceConvertTaskListAndPlay) {
+TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
   ASSERT_TRUE(StartClient());
   const auto voice = WaitForVoice(kMain);
   ASSERT_TRUE(voice);
@@ -155,6 +156,22 @@ TEST_F(KeyboardAlone, PasteVoiceConvertTaskListAndPlay) {
   const std::string played = DesktopRequests().back();
   EXPECT_EQ(played.rfind("xdg-open file:///", 0), 0u) << played;
   EXPECT_EQ(played.substr(played.size() - 4), ".mp3") << played;
+
+  // 设置中心 through the 设置 menu: Return opens the menu on its first item, Return chooses it.
+  ASSERT_TRUE(TabTo("btn_setting"));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("the 设置 menu on its first item", [](const UiWindow& w) {
+    return w.title == "菜单" && std::any_of(w.controls.begin(), w.controls.end(),
+                                            [](const UiControl& c) { return c.Focused(); });
+  }));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow(
+      "设置中心 has the keys", [](const UiWindow& w) { return w.title == "aAboutWnd" && w.active; },
+      60s));
+  Shot("设置中心 opened from the keyboard");
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("aAboutWnd"));
+  ASSERT_TRUE(WaitForControl("the keys back on 设置", kMain, "btn_setting", HasFocus));
 }
 
 // A video added through 添加视频文件 from the keyboard: the button goes with the empty page and
