@@ -70,8 +70,8 @@ void AppMainWndHost::ShowFeedbackWnd() { UIMgr::Instance().ShowFeedbackWnd(nullp
 
 // Both menus report the chosen item through the message manager to the logic layer, which
 // hands it back to the main window.
-void AppMainWndHost::ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at) {
-  new CMenuMainConfig(owner, at.x, at.y);
+void AppMainWndHost::ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at, bool byKeys) {
+  new CMenuMainConfig(owner, at.x, at.y, byKeys);
 }
 
 void AppMainWndHost::ShowTrayMenu(DuiLib::HWND owner, DuiLib::POINT at) {

@@ -22,7 +22,7 @@ class AppMainWndHost : public IMainWndHost {
   void ShowLoginWnd(DuiLib::HWND parent) override;
   void ShowAboutWnd(int tab) override;
   void ShowFeedbackWnd() override;
-  void ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at) override;
+  void ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at, bool byKeys) override;
   void ShowTrayMenu(DuiLib::HWND owner, DuiLib::POINT at) override;
   int ShowClientCloseTipWnd() override;
   int AskDubbingHelp(DuiLib::HWND parent, bool& dontAskAgain) override;

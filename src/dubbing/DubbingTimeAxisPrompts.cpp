@@ -15,11 +15,11 @@ int CDubbingTimeAxisPrompts::Ask(const std::wstring& title, const std::wstring& 
 
 void CDubbingTimeAxisPrompts::ShowMenu(DuiLib::CControlUI* owner,
                                        const std::vector<MenuItem>& items, int height,
-                                       DuiLib::POINT ptScreen) {
+                                       DuiLib::POINT ptScreen, bool byKeys) {
   if (!owner || items.empty()) return;
   // The menu deletes itself when its window goes.
   auto* menu = new CListMenu(owner);
   for (const MenuItem& item : items) menu->AddItem(item.text, item.id);
   DuiLib::HWND parent = owner->GetManager() ? owner->GetManager()->GetPaintWindow() : nullptr;
-  menu->ShowAt(height, ptScreen, parent);
+  menu->ShowAt(height, ptScreen, parent, byKeys);
 }

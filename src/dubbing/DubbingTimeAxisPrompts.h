@@ -8,5 +8,5 @@ class CDubbingTimeAxisPrompts : public ITimeAxisPrompts {
   static CDubbingTimeAxisPrompts& Instance();
   int Ask(const std::wstring& title, const std::wstring& text) override;
   void ShowMenu(DuiLib::CControlUI* owner, const std::vector<MenuItem>& items, int height,
-                DuiLib::POINT ptScreen) override;
+                DuiLib::POINT ptScreen, bool byKeys) override;
 };

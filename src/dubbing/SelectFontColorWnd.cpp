@@ -7,6 +7,7 @@
 #include "base/Logger.h"
 #include "duilib/UIOption.h"
 #include "duilib/UITileLayout.h"
+#include "duilib/UIWindowHost.h"
 
 using namespace DuiLib;
 
@@ -61,6 +62,9 @@ bool CSelectFontColorWnd::Open(int x, int y) {
   const int rows = RowsFor(Colours().size());
   GetHWND()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   GetHWND()->setGeometry(x, y, 165, rows * 25 + 20);
+  // As a menu: a click outside closes it with the colour unchanged (through the loss of the
+  // focus) and then reaches what it was aimed at.
+  if (auto* host = UIWindowHost::From(GetHWND())) host->SetClickOutsideCloses(true);
   ShowWindow(true, false);
   return true;
 }
@@ -116,14 +120,6 @@ LRESULT CSelectFontColorWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE && !_closing) {
-        Report(_current);
-        return 0;
-      }
-      break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-      if (GetHWND() &&
-          !GetHWND()->rect().contains(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))) {
         Report(_current);
         return 0;
       }

@@ -23,7 +23,7 @@ int CTimeAxisDefaultPrompts::Ask(const std::wstring& title, const std::wstring& 
 
 void CTimeAxisDefaultPrompts::ShowMenu(DuiLib::CControlUI* owner,
                                        const std::vector<MenuItem>& items, int height,
-                                       DuiLib::POINT ptScreen) {
+                                       DuiLib::POINT ptScreen, bool byKeys) {
   // The menu window reports the chosen row; each row's tag carries the item id.
   std::wstring xml =
       L"<Window size=\"96," + std::to_wstring(height) + L"\"><List name=\"menulist\">";
@@ -45,5 +45,5 @@ void CTimeAxisDefaultPrompts::ShowMenu(DuiLib::CControlUI* owner,
            std::to_wstring(item.id) + L"\"/>";
   }
   xml += L"</List></Window>";
-  DuiLib::CMenuWnd::ShowMenu(owner, xml.c_str(), ptScreen);
+  DuiLib::CMenuWnd::ShowMenu(owner, xml.c_str(), ptScreen, byKeys);
 }

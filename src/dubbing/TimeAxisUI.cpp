@@ -227,6 +227,22 @@ void CTimeAxisUI::PaintBkImage(HDC hDC) {
   }
 }
 
+namespace {
+
+// The keyboard's way to a right-click menu: the menu key, or shift+F10.
+bool IsMenuKey(const TEventUI& event) {
+  return event.chKey == VK_APPS || (event.chKey == VK_F10 && (event.wKeyState & MK_SHIFT));
+}
+
+// Where a menu opens: at the pointer for a click, under the focused control for a key.
+POINT MenuPoint(const TEventUI& event, CControlUI* focused) {
+  if (event.Type != UIEVENT_KEYDOWN || !focused) return event.ptMouse;
+  const RECT& rc = focused->GetPos();
+  return {rc.left, rc.bottom};
+}
+
+}  // namespace
+
 void CTimeAxisUI::DoEvent(TEventUI& event) {
   switch (event.Type) {
     case UIEVENT_BUTTONDOWN:
@@ -242,6 +258,10 @@ void CTimeAxisUI::DoEvent(TEventUI& event) {
     case UIEVENT_KEYDOWN:
       if (event.chKey == VK_DELETE || event.chKey == VK_BACK) {
         DeleteSelected(-1);
+        return;
+      }
+      if (IsMenuKey(event)) {
+        ShowAxisMenu(event);
         return;
       }
       break;
@@ -564,6 +584,11 @@ bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
         DeleteSelected(kind);
         return false;
       }
+      if (IsMenuKey(*event)) {
+        // As a right click does: the element is chosen first, then its menu opens.
+        PressElement(kind, ctrl, *event);
+        return false;
+      }
       return true;
     default:
       return true;
@@ -581,7 +606,7 @@ void CTimeAxisUI::PressElement(int kind, COptionUI* ctrl, const TEventUI& event)
     ctrl->Selected(true, true);
   }
   if (!IsAlive(kind, id, ctrl)) return;
-  if (event.Type == UIEVENT_RBUTTONDOWN) {
+  if (event.Type == UIEVENT_RBUTTONDOWN || event.Type == UIEVENT_KEYDOWN) {
     ShowElementMenu(kind, ctrl, event);
     return;
   }
@@ -680,7 +705,9 @@ void CTimeAxisUI::ShowAxisMenu(const TEventUI& event) {
   if (muffling) items.push_back({L"清空消声", 2});
   if (subtitles) items.push_back({L"清空字幕", 3});
   ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  prompts.ShowMenu(this, items, 33 * static_cast<int>(items.size()), ToScreen(event.ptMouse));
+  const bool byKeys = event.Type == UIEVENT_KEYDOWN;
+  prompts.ShowMenu(this, items, 33 * static_cast<int>(items.size()),
+                   ToScreen(MenuPoint(event, event.pSender)), byKeys);
 }
 
 void CTimeAxisUI::ShowElementMenu(int kind, COptionUI* ctrl, const TEventUI& event) {
@@ -697,7 +724,9 @@ void CTimeAxisUI::ShowElementMenu(int kind, COptionUI* ctrl, const TEventUI& eve
       break;
   }
   ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  prompts.ShowMenu(ctrl, items, 33 * static_cast<int>(items.size()), ToScreen(event.ptMouse));
+  const bool byKeys = event.Type == UIEVENT_KEYDOWN;
+  prompts.ShowMenu(ctrl, items, 33 * static_cast<int>(items.size()),
+                   ToScreen(MenuPoint(event, ctrl)), byKeys);
 }
 
 namespace {

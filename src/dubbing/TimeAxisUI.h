@@ -115,6 +115,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void PressElement(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
   void DragElement(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
   void ReleaseElement(int kind, DuiLib::COptionUI* ctrl);
+  // The menus open at the pointer, or from the keyboard (the menu key or shift+F10) under the
+  // focused control with their first item focused.
   void ShowAxisMenu(const DuiLib::TEventUI& event);
   void ShowElementMenu(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
   void RunAxisMenuCommand(int item);

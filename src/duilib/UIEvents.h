@@ -28,6 +28,8 @@ struct TNotifyUI {
   POINT ptMouse;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  // Sent while a key was being handled (a button pressed with Return or space), not a click.
+  bool bFromKeyboard = false;
 };
 
 class INotifyUI {

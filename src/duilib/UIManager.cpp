@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 
@@ -287,6 +289,16 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
 
 namespace {
 
+// The shift and ctrl keys held, as a key event's wKeyState carries them (shift+F10 is the
+// menu key's other way).
+WORD KeyState() {
+  const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+  WORD state = 0;
+  if (held & Qt::ShiftModifier) state |= MK_SHIFT;
+  if (held & Qt::ControlModifier) state |= MK_CONTROL;
+  return state;
+}
+
 // Hook lists hold each hook once, in the order they were added.
 template <typename T>
 bool AddOnce(std::vector<T*>& list, T* p) {
@@ -493,6 +505,8 @@ bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return AddOnce(d->notifiers, p
 
 bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return RemoveOnce(d->notifiers, p); }
 
+std::weak_ptr<bool> CPaintManagerUI::AliveToken() const { return d->alive; }
+
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam,
                                  LPARAM lParam, bool bAsync) {
   TNotifyUI msg;
@@ -504,6 +518,7 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
 }
 
 void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync) {
+  if (m_bHandlingKey) msg.bFromKeyboard = true;
   msg.ptMouse = {};
   if (m_hWndPaint) {
     const QPoint p = m_hWndPaint->mapFromGlobal(QCursor::pos());
@@ -752,6 +767,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_KEYUP:
     case WM_CHAR: {
       if (!m_pFocus) return false;
+      const bool wasHandlingKey = m_bHandlingKey;
+      m_bHandlingKey = true;
+      const auto restore = qScopeGuard([this, alive, wasHandlingKey] {
+        if (!alive.expired()) m_bHandlingKey = wasHandlingKey;
+      });
       if (uMsg == WM_KEYDOWN && HandleGroupKey(static_cast<UINT>(wParam))) return true;
       TEventUI event;
       event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN
@@ -759,6 +779,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
                                       : UIEVENT_CHAR;
       event.pSender = m_pFocus;
       event.chKey = static_cast<TCHAR>(wParam);
+      event.wKeyState = KeyState();
       event.wParam = wParam;
       event.lParam = lParam;
       m_pFocus->Event(event);

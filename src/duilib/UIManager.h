@@ -117,16 +117,28 @@ class CPaintManagerUI {
   // Tab and shift+Tab: the focus goes to the next (previous) field or button of the window in
   // the skin's order, round from the last to the first; false when the window has none.
   bool SetNextTabControl(bool bForward = true);
+  // The focus goes to the first field or button at or after the control in that order (the
+  // first of the window when none follows); false when the window has none.
+  bool SetFocusFrom(CControlUI* pControl);
   // Arrows, Home, End, Return and space on the focused item of a keyboard group (a control
   // with "tabgroup"); false when the focus is on no such item or the key is none of these.
   bool HandleGroupKey(UINT key);
+  // The keys of a menu, a list of rows: Up, Down, Home and End move the focus, in sight, over
+  // the rows that can be chosen; Return or space chooses the focused row (its button's click,
+  // else the row's "itemclick"). False for any other key.
+  bool HandleMenuKey(CControlUI* pList, UINT key);
+  // A menu opened from the keyboard starts with its first row that can be chosen focused.
+  void FocusFirstMenuItem(CControlUI* pList);
   // Gives the keys back to the focused control, its native field or the window (a box that
   // held the window has gone); false without a window.
   bool RestoreFocus();
-  // The frame around a windowless control that took the focus from the keyboard.
+  // The frame around a windowless control that took the focus from the keyboard: a dark ring
+  // along the control's edge with a light one inside it.
   bool IsFocusCueShown() const { return m_bFocusCue; }
   // Shown by a window that moves the keyboard's focus itself, in answer to a key.
   void SetFocusCue(bool bShown);
+  static constexpr DWORD kFocusCueOuterColor = 0xFF0B1F40;
+  static constexpr DWORD kFocusCueInnerColor = 0xFFFFFFFF;
   void SetCapture();
   void ReleaseCapture();
   bool IsCaptured() const { return m_bMouseCapture; }
@@ -169,6 +181,9 @@ class CPaintManagerUI {
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void PaintFocusCue(HDC hDC);
+  void FocusMenuRow(CControlUI* pRow);
+  // Expires when this manager goes (a handler may close its window).
+  std::weak_ptr<bool> AliveToken() const;
   void SetHover(CControlUI* pControl, POINT pt);
   void FlushAsyncNotify();
 
@@ -183,6 +198,8 @@ class CPaintManagerUI {
   bool m_bFirstLayout = true;
   bool m_bBeingDestroyed = false;
   bool m_bFocusCue = false;
+  // While a key is handled: what it makes the controls send says so.
+  bool m_bHandlingKey = false;
   SIZE m_szInitWindowSize;
   SIZE m_szMinWindow;
   SIZE m_szMaxWindow;

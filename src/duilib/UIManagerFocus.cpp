@@ -14,8 +14,6 @@ namespace DuiLib {
 
 namespace {
 
-constexpr QRgb kFocusCueColor = 0xFF2D7FF9;
-
 // The edits hand the focus on to their native field; every other control keeps it in the
 // window's own widget.
 bool HasNativeField(CControlUI* c) {
@@ -94,8 +92,11 @@ bool IsTabStop(CControlUI* c) {
          c->GetInterface(L"Combo") != nullptr || c->IsKeyboardStop();
 }
 
-// Depth first, in the skin's order: the reading order of the layouts the skins use.
-void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops) {
+// Depth first, in the skin's order: the reading order of the layouts the skins use. `markAt`
+// gets the number of stops found before `mark` was reached.
+void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops,
+                     const CControlUI* mark = nullptr, size_t* markAt = nullptr) {
+  if (c == mark && markAt) *markAt = stops.size();
   if (!c->IsVisible() || !c->IsEnabled()) return;
   if (c->IsTabGroup()) {
     // One stop for the whole group, and only while it has an item to stand on.
@@ -109,10 +110,124 @@ void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops) {
   }
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
   if (!box) return;
-  for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops);
+  for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops, mark, markAt);
+}
+
+// Focuses a Tab stop: a group is entered on its selected row, else where the keyboard left it.
+void FocusStop(CPaintManagerUI& pm, QWidget* host, CControlUI* stop) {
+  CControlUI* target = stop;
+  if (stop->IsTabGroup()) {
+    const GroupItems items(stop);
+    int index = items.List() ? items.List()->GetCurSel() : -1;
+    if (!items.Usable(index)) index = std::clamp(stop->GetTabGroupItem(), 0, items.Count() - 1);
+    if (!items.Usable(index)) index = items.Find(0, 1);
+    target = items.At(index);
+    if (!items.List()) ScrollIntoView(stop, target);
+  }
+  // A native field still holding the keys would go on taking them from a button's focus.
+  if (!HasNativeField(target) && host) host->setFocus(Qt::TabFocusReason);
+  pm.SetFocus(target);
+}
+
+// What takes the keys in a menu row: its button when it has one (a row built around a
+// button), else the row itself.
+CControlUI* MenuRowTarget(CControlUI* row) {
+  if (auto* box = static_cast<CContainerUI*>(row->GetInterface(L"Container"))) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CControlUI* c = box->GetItemAt(i);
+      if (c->GetInterface(L"Button") && c->IsVisible()) return c;
+    }
+  }
+  return row;
+}
+
+// A row the pointer could choose: a divider (a row the mouse passes through) is stepped over.
+bool MenuRowUsable(CControlUI* row) {
+  CControlUI* target = MenuRowTarget(row);
+  return row->IsVisible() && row->IsEnabled() && row->IsMouseEnabled() && target->IsEnabled() &&
+         target->IsMouseEnabled();
+}
+
+int FindMenuRow(CListUI& rows, int from, int step) {
+  for (int i = from; i >= 0 && i < rows.GetCount(); i += step) {
+    if (MenuRowUsable(rows.GetItemAt(i))) return i;
+  }
+  return -1;
 }
 
 }  // namespace
+
+void CPaintManagerUI::FocusMenuRow(CControlUI* pRow) {
+  CControlUI* target = MenuRowTarget(pRow);
+  // One row looks chosen at a time: the one the pointer left lit goes dark, as does the one the
+  // keys were on; the new one lights as under the pointer.
+  SetHover(nullptr, {});
+  TEventUI event;
+  event.Type = UIEVENT_MOUSELEAVE;
+  if (m_pFocus && m_pFocus != target) {
+    event.pSender = m_pFocus;
+    m_pFocus->Event(event);
+  }
+  SetFocus(target);
+  SetFocusCue(true);
+  event.Type = UIEVENT_MOUSEENTER;
+  event.pSender = target;
+  target->Event(event);
+}
+
+void CPaintManagerUI::FocusFirstMenuItem(CControlUI* pList) {
+  auto* rows = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;
+  if (!rows) return;
+  UpdateLayout();
+  const int first = FindMenuRow(*rows, 0, 1);
+  if (first >= 0) FocusMenuRow(rows->GetItemAt(first));
+}
+
+bool CPaintManagerUI::HandleMenuKey(CControlUI* pList, UINT key) {
+  auto* list = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;
+  if (!list) return false;
+  int at = -1;
+  for (int i = 0; i < list->GetCount() && at < 0; ++i) {
+    CControlUI* row = list->GetItemAt(i);
+    if (m_pFocus && (m_pFocus == row || m_pFocus == MenuRowTarget(row))) at = i;
+  }
+  int next = -1;
+  switch (key) {
+    case VK_RETURN:
+    case VK_SPACE: {
+      if (at < 0) return true;
+      const bool wasHandlingKey = m_bHandlingKey;
+      m_bHandlingKey = true;
+      std::weak_ptr<bool> alive = AliveToken();
+      CControlUI* row = list->GetItemAt(at);
+      CControlUI* target = MenuRowTarget(row);
+      if (target != row) {
+        target->Activate();
+      } else {
+        SendNotify(row, DUI_MSGTYPE_ITEMCLICK);
+      }
+      if (!alive.expired()) m_bHandlingKey = wasHandlingKey;
+      return true;
+    }
+    case VK_UP:
+      // From nowhere (a menu the pointer opened) Up starts at the end, Down at the start.
+      next = at < 0 ? FindMenuRow(*list, list->GetCount() - 1, -1) : FindMenuRow(*list, at - 1, -1);
+      break;
+    case VK_DOWN:
+      next = FindMenuRow(*list, at + 1, 1);
+      break;
+    case VK_HOME:
+      next = FindMenuRow(*list, 0, 1);
+      break;
+    case VK_END:
+      next = FindMenuRow(*list, list->GetCount() - 1, -1);
+      break;
+    default:
+      return false;
+  }
+  if (next >= 0) FocusMenuRow(list->GetItemAt(next));
+  return true;
+}
 
 bool CPaintManagerUI::SetNextTabControl(bool bForward) {
   if (!m_pRoot) return false;
@@ -133,20 +248,21 @@ bool CPaintManagerUI::SetNextTabControl(bool bForward) {
     const int index = static_cast<int>(at - stops.begin());
     next = (index + (bForward ? 1 : count - 1)) % count;
   }
-  CControlUI* target = stops[static_cast<size_t>(next)];
-  if (target->IsTabGroup()) {
-    // A group is entered on its selected row, else where the keyboard left it.
-    const GroupItems items(target);
-    int index = items.List() ? items.List()->GetCurSel() : -1;
-    if (!items.Usable(index)) index = std::clamp(target->GetTabGroupItem(), 0, items.Count() - 1);
-    if (!items.Usable(index)) index = items.Find(0, 1);
-    target = items.At(index);
-    if (!items.List()) ScrollIntoView(stops[static_cast<size_t>(next)], target);
-  }
-  // A native field still holding the keys would go on taking them from a button's focus.
-  if (!HasNativeField(target) && m_hWndPaint) m_hWndPaint->setFocus(Qt::TabFocusReason);
-  SetFocus(target);
+  FocusStop(*this, m_hWndPaint, stops[static_cast<size_t>(next)]);
   SetFocusCue(m_pFocus && !HasNativeField(m_pFocus));
+  return true;
+}
+
+bool CPaintManagerUI::SetFocusFrom(CControlUI* pControl) {
+  if (!m_pRoot || !pControl) return false;
+  UpdateLayout();
+  std::vector<CControlUI*> stops;
+  size_t at = 0;
+  CollectTabStops(m_pRoot, stops, pControl, &at);
+  if (stops.empty()) return false;
+  FocusStop(*this, m_hWndPaint, stops[at < stops.size() ? at : 0]);
+  // The frame follows the keys only where it was already shown.
+  SetFocusCue(m_bFocusCue && m_pFocus && !HasNativeField(m_pFocus));
   return true;
 }
 
@@ -157,6 +273,19 @@ bool CPaintManagerUI::HandleGroupKey(UINT key) {
   CControlUI* item = m_pFocus;
   if (key == VK_RETURN || key == VK_SPACE) {
     SendNotify(item, DUI_MSGTYPE_ITEMACTIVATE);
+    return true;
+  }
+  const bool walk = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN ||
+                    key == VK_HOME || key == VK_END;
+  if (walk && group->GetInterface(L"TreeView")) {
+    // A tree walks its own rows (moving is not choosing there) and folds them sideways.
+    TEventUI event;
+    event.Type = UIEVENT_KEYDOWN;
+    event.pSender = item;
+    event.chKey = static_cast<TCHAR>(key);
+    event.wParam = key;
+    group->Event(event);
+    SetFocusCue(m_pFocus != nullptr);
     return true;
   }
   const GroupItems items(group);
@@ -222,11 +351,15 @@ void CPaintManagerUI::PaintFocusCue(HDC hDC) {
     return;
   const RECT rc = m_pFocus->GetFocusCueRect();
   if (rc.IsEmpty()) return;
+  // Two rings, dark outside and light inside: whatever the control's fill (the blue of the
+  // primary buttons, white, the greys), one of them stands out from it.
   hDC->save();
   hDC->setRenderHint(QPainter::Antialiasing);
-  hDC->setPen(QPen(QColor::fromRgba(kFocusCueColor), 2));
   hDC->setBrush(Qt::NoBrush);
+  hDC->setPen(QPen(QColor::fromRgba(kFocusCueOuterColor), 2));
   hDC->drawRoundedRect(QRectF(rc.left + 1, rc.top + 1, rc.Width() - 2, rc.Height() - 2), 4, 4);
+  hDC->setPen(QPen(QColor::fromRgba(kFocusCueInnerColor), 2));
+  hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 3, 3);
   hDC->restore();
 }
 

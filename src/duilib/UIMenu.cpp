@@ -62,7 +62,7 @@ POINT CMenuWnd::PlaceMenu(POINT pt, SIZE size, const RECT& rcWork) {
   return at;
 }
 
-CMenuWnd* CMenuWnd::ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen) {
+CMenuWnd* CMenuWnd::ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen, bool bByKeys) {
   auto* menu = new CMenuWnd(pOwner, xml);
   HWND parent = pOwner && pOwner->GetManager() ? pOwner->GetManager()->GetPaintWindow() : nullptr;
   if (!menu->Create(parent, L"菜单", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, ptScreen.x,
@@ -86,6 +86,7 @@ CMenuWnd* CMenuWnd::ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen) {
   const SIZE round = menu->m_pm.GetRoundCorner();
   menu->SetRoundRegion(round.cx, round.cy);
   menu->ShowWindow(true, true);
+  if (bByKeys) menu->m_pm.FocusFirstMenuItem(menu->m_pm.FindControl(L"menulist"));
   return menu;
 }
 
@@ -101,6 +102,7 @@ LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_KEYDOWN:
+      if (m_pm.HandleMenuKey(m_pm.FindControl(L"menulist"), static_cast<UINT>(wParam))) return 0;
       if (wParam == VK_ESCAPE) {
         Close(0);
         return 0;

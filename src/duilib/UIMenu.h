@@ -20,13 +20,15 @@ class CMenuElementUI : public CListContainerElementUI {
 // A pop-up menu built from a menu skin (a list of MenuElement rows). Choosing a row closes the
 // menu and then sends its owner control "clickmenuitem" through the owner's window: wParam is
 // the row's index, lParam the row (CMenuElementUI*, valid during the notification: name, user
-// data and tag). Escape, a click outside and losing activation close it without a choice. The
-// menu deletes itself once closed; an owner destroyed meanwhile is not told anything.
+// data and tag). Up, Down, Home and End walk its rows and Return or space chooses, as a click
+// does. Escape, a click outside and losing activation close it without a choice. The menu
+// deletes itself once closed; an owner destroyed meanwhile is not told anything.
 class CMenuWnd : public CWindowWnd, public INotifyUI {
  public:
   // Builds the menu from the skin and shows it at a screen point, kept on the screen.
-  // Returns null when the skin cannot be built.
-  static CMenuWnd* ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen);
+  // Returns null when the skin cannot be built. Opened from the keyboard, its first row has
+  // the focus.
+  static CMenuWnd* ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen, bool bByKeys = false);
   // Where a menu of the given size opens for a point: to the left of the point or above it when
   // it would pass the work area's right or bottom edge, and never off its top-left.
   static POINT PlaceMenu(POINT pt, SIZE size, const RECT& rcWork);

@@ -152,6 +152,8 @@ void CTreeNodeUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
 
 // ---------------------------------------------------------------------------------------------
 
+CTreeViewUI::CTreeViewUI() { SetTabGroup(true); }
+
 LPCTSTR CTreeViewUI::GetClass() const { return L"TreeViewUI"; }
 
 LPVOID CTreeViewUI::GetInterface(LPCTSTR pstrName) {
@@ -267,6 +269,71 @@ bool CTreeViewUI::OnCheckBoxChanged(void* param) {
   CTreeNodeUI* node = NodeOf(msg->pSender->GetParent());
   if (box && node) SetItemCheckBox(box->IsSelected(), node);
   return true;
+}
+
+void CTreeViewUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_KEYDOWN) {
+    CTreeNodeUI* node = NodeOf(event.pSender);
+    if (node && node->m_pTreeView == this && WalkKey(node, static_cast<UINT>(event.chKey))) return;
+  }
+  CListUI::DoEvent(event);
+}
+
+bool CTreeViewUI::WalkKey(CTreeNodeUI* pNode, UINT key) {
+  const int index = GetItemIndex(pNode);
+  CTreeNodeUI* next = nullptr;
+  switch (key) {
+    case VK_UP:
+      next = ShownNode(index - 1, -1);
+      break;
+    case VK_DOWN:
+      next = ShownNode(index + 1, 1);
+      break;
+    case VK_HOME:
+      next = ShownNode(0, 1);
+      break;
+    case VK_END:
+      next = ShownNode(GetCount() - 1, -1);
+      break;
+    case VK_RIGHT:
+      if (!pNode->IsHasChild()) return true;
+      if (!pNode->IsExpanded()) {
+        SetItemExpand(true, pNode);
+        return true;
+      }
+      next = ShownNode(index + 1, 1);
+      if (next && next->GetParentNode() != pNode) next = nullptr;
+      break;
+    case VK_LEFT:
+      if (pNode->IsHasChild() && pNode->IsExpanded()) {
+        SetItemExpand(false, pNode);
+        return true;
+      }
+      next = pNode->GetParentNode();
+      // A hidden root holds the top rows; there is nowhere to go up to.
+      if (next && (!next->IsVisible() || !next->IsEnabled() || next->GetPos().IsEmpty()))
+        next = nullptr;
+      break;
+    default:
+      return false;
+  }
+  if (next) FocusNode(next);
+  return true;
+}
+
+CTreeNodeUI* CTreeViewUI::ShownNode(int from, int step) const {
+  for (int i = from; i >= 0 && i < GetCount(); i += step) {
+    CTreeNodeUI* node = NodeOf(GetItemAt(i));
+    if (node && node->IsVisible() && node->IsEnabled() && !node->GetPos().IsEmpty()) return node;
+  }
+  return nullptr;
+}
+
+void CTreeViewUI::FocusNode(CTreeNodeUI* pNode) {
+  EnsureVisible(GetItemIndex(pNode));
+  pNode->SetFocus();
+  // The focus frame leaves one row for another.
+  Invalidate();
 }
 
 }  // namespace DuiLib

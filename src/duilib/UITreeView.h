@@ -62,8 +62,13 @@ class CTreeNodeUI : public CListContainerElementUI {
 // lParam old index); nodes send "itemclick". The tree itself answers a node's double click
 // (toggle), its folder button (expand or collapse) and its check box (the same check for the
 // children); each answer can be switched off for a window that binds its own.
+// The whole tree is one Tab stop. On a focused node Up, Down, Home and End move the focus
+// without choosing, Right unfolds (or goes to the first child), Left folds (or goes to the
+// parent); Return and space send "itemactivate" from the node.
 class CTreeViewUI : public CListUI {
  public:
+  CTreeViewUI();
+
   LPCTSTR GetClass() const override;
   LPVOID GetInterface(LPCTSTR pstrName) override;
 
@@ -83,12 +88,19 @@ class CTreeViewUI : public CListUI {
   bool OnFolderChanged(void* param);
   bool OnCheckBoxChanged(void* param);
 
+  void DoEvent(TEventUI& event) override;
+
  private:
   friend class CTreeNodeUI;
   // Places a node that was just added to its parent node (and its subtree) into the rows.
   void InsertChildRows(CTreeNodeUI* pNode);
   void AdoptNode(CTreeNodeUI* pNode);
   static CTreeNodeUI* NodeOf(CControlUI* pControl);
+  // The arrow keys on a focused node; false for a key the tree does not walk with.
+  bool WalkKey(CTreeNodeUI* pNode, UINT key);
+  // From row `from` on in steps of `step`, the first node the keys can stand on; null for none.
+  CTreeNodeUI* ShownNode(int from, int step) const;
+  void FocusNode(CTreeNodeUI* pNode);
 
   bool m_bNodeNotify = true;
   bool m_bFolderNotify = true;

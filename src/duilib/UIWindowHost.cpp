@@ -104,6 +104,12 @@ bool UIWindowHost::event(QEvent* e) {
     return true;
   }
   switch (e->type()) {
+    case QEvent::ChildAdded: {
+      // A native field (an edit's) is watched for the pointer coming in.
+      QObject* child = static_cast<QChildEvent*>(e)->child();
+      if (child->isWidgetType()) child->installEventFilter(this);
+      break;
+    }
     case QEvent::ToolTip: {
       auto* help = static_cast<QHelpEvent*>(e);
       const CDuiString tip =
@@ -140,6 +146,18 @@ bool UIWindowHost::event(QEvent* e) {
       break;
   }
   return QWidget::event(e);
+}
+
+bool UIWindowHost::eventFilter(QObject* watched, QEvent* e) {
+  // The pointer that comes into a native field leaves this widget's own area without a leave or
+  // a move here, in one move from a button maybe: the controls are told it is over the field's
+  // control now, and whatever it lit before goes dark.
+  if (e->type() == QEvent::Enter && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->parentWidget() == this) {
+    const auto* enter = static_cast<QEnterEvent*>(e);
+    Send(WM_MOUSEMOVE, 0, PointParam(mapFromGlobal(enter->globalPosition())));
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void UIWindowHost::ActivateEnabledPopup() {
@@ -258,27 +276,6 @@ void UIWindowHost::SendPosChanged() {
   Send(WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
 }
 
-namespace {
-
-int& MouseButtonDepth() {
-  static int depth = 0;
-  return depth;
-}
-
-// While a mouse button's message is handled: a control that acts on it knows the pointer
-// made it act, not a key.
-class MouseButtonScope {
- public:
-  MouseButtonScope() { ++MouseButtonDepth(); }
-  ~MouseButtonScope() { --MouseButtonDepth(); }
-  MouseButtonScope(const MouseButtonScope&) = delete;
-  MouseButtonScope& operator=(const MouseButtonScope&) = delete;
-};
-
-}  // namespace
-
-bool UIWindowHost::HandlingMouseButton() { return MouseButtonDepth() > 0; }
-
 void UIWindowHost::SetClickOutsideCloses(bool closes) {
   _clickOutsideCloses = closes;
   // The click is handed on by CloseForClickOutside, never a second time by Qt.
@@ -292,8 +289,9 @@ bool UIWindowHost::CloseForClickOutside(const QMouseEvent& e) {
   }
   // An open menu holds the pointer, so the click comes here. It closes the menu, as losing the
   // focus does, and then goes to the window it was meant for: the menu is hidden at once, which
-  // lets the pointer go, and the press is handed on; its release then reaches that window as
-  // usual.
+  // lets the pointer go, and the press is handed on. A release that comes later reaches that
+  // window as usual; one that came with the press (a touchpad's tap) was the menu's, so it is
+  // handed on too.
   const QPoint global = e.globalPosition().toPoint();
   Send(WM_KILLFOCUS, 0, 0);
   hide();
@@ -303,10 +301,15 @@ bool UIWindowHost::CloseForClickOutside(const QMouseEvent& e) {
   if (!target) return true;
   if (!under->window()->isActiveWindow()) under->window()->activateWindow();
   const QPointF local = target->mapFromGlobal(QPointF(global));
-  QCoreApplication::postEvent(target,
-                              new QMouseEvent(QEvent::MouseButtonPress, local, local,
-                                              QPointF(global), e.button(), e.buttons(),
-                                              e.modifiers(), e.pointingDevice()));
+  QCoreApplication::postEvent(
+      target, new QMouseEvent(QEvent::MouseButtonPress, local, local, QPointF(global), e.button(),
+                              e.buttons(), e.modifiers(), e.pointingDevice()));
+  if (e.button() == Qt::LeftButton && !PrimaryButtonHeldNow()) {
+    QCoreApplication::postEvent(
+        target,
+        new QMouseEvent(QEvent::MouseButtonRelease, local, local, QPointF(global), e.button(),
+                        e.buttons() & ~e.button(), e.modifiers(), e.pointingDevice()));
+  }
   return true;
 }
 
@@ -316,7 +319,6 @@ void UIWindowHost::mousePressEvent(QMouseEvent* e) {
   CControlUI* hit = _pm ? _pm->FindControl(POINT{at.x(), at.y()}) : nullptr;
   if (!hit || hit->IsClickFocus()) setFocus(Qt::MouseFocusReason);
   if (CloseForClickOutside(*e)) return;
-  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton && isWindow()) {
     // The non-client hit test decides between dragging, sizing and a click on a control.
     const QPointF g = e->globalPosition();
@@ -362,9 +364,9 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
   // move) is made up first, so that the spot taken stays under the pointer.
   CatchUpFrameDrag(QCursor::pos(), true);
   QWindow* window = windowHandle();
-  const bool taken = window && (_frameDrag == HTCAPTION
-                                    ? window->startSystemMove()
-                                    : window->startSystemResize(EdgesOfHit(_frameDrag)));
+  const bool taken =
+      window && (_frameDrag == HTCAPTION ? window->startSystemMove()
+                                         : window->startSystemResize(EdgesOfHit(_frameDrag)));
   // Without a window manager that moves windows (a bare X screen) the window follows by itself.
   if (taken) {
     _frameDrag = 0;
@@ -394,7 +396,6 @@ void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
     _frameDrag = 0;
     return;
   }
-  const MouseButtonScope scope;
   if (e->button() == Qt::LeftButton) {
     Send(WM_LBUTTONUP, 0, PointParam(e->position()));
   } else if (e->button() == Qt::RightButton) {
@@ -403,12 +404,25 @@ void UIWindowHost::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void UIWindowHost::mouseDoubleClickEvent(QMouseEvent* e) {
-  const MouseButtonScope scope;
+  if (e->button() == Qt::LeftButton && isWindow() && _wnd && ToggleZoomOnCaption(*e)) return;
   if (e->button() == Qt::LeftButton) {
     Send(WM_LBUTTONDBLCLK, 0, PointParam(e->position()));
   } else if (e->button() == Qt::RightButton) {
     Send(WM_RBUTTONDBLCLK, 0, PointParam(e->position()));
   }
+}
+
+bool UIWindowHost::ToggleZoomOnCaption(const QMouseEvent& e) {
+  const LRESULT hit = Send(WM_NCHITTEST, 0, PointParam(e.globalPosition()));
+  if (hit != HTCAPTION || !_wnd) return false;
+  _frameDrag = 0;
+  // As the desktops do for a window that can be maximised (one with a maximise box the user
+  // can size); any other caption takes the double click as two clicks.
+  const RECT box = _pm ? _pm->GetSizeBox() : RECT{};
+  const bool sizable = box.left > 0 || box.top > 0 || box.right > 0 || box.bottom > 0;
+  if (!(_wnd->GetStyle() & WS_MAXIMIZEBOX) || !sizable) return true;
+  Send(WM_SYSCOMMAND, _wnd->IsZoomed() || isMaximized() ? SC_RESTORE : SC_MAXIMIZE, 0);
+  return true;
 }
 
 void UIWindowHost::mouseMoveEvent(QMouseEvent* e) {
@@ -520,6 +534,8 @@ UINT VirtualKeyFromQt(int key) {
       return VK_DOWN;
     case Qt::Key_Delete:
       return VK_DELETE;
+    case Qt::Key_Menu:
+      return VK_APPS;
     case Qt::Key_Shift:
       return 0x10;
     case Qt::Key_Control:

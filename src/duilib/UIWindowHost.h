@@ -46,15 +46,12 @@ class UIWindowHost : public QWidget {
   // the window under the pointer, as on every desktop.
   void SetClickOutsideCloses(bool closes);
 
-  // Whether a mouse button's message is being handled (a click acting on a control), rather
-  // than a key's.
-  static bool HandlingMouseButton();
-
   // Custom event type of posted messages.
   static int PostedMessageType();
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -90,6 +87,9 @@ class UIWindowHost : public QWidget {
   // A press outside an open pop-up (a menu): closes it and hands the press to the window under
   // the pointer. True when the press was such a one.
   bool CloseForClickOutside(const QMouseEvent& e);
+  // A double click on the caption: maximises or restores a window that can be maximised. True
+  // when the click was on the caption.
+  bool ToggleZoomOnCaption(const QMouseEvent& e);
   // Brings forward the pop-up that keeps this disabled window waiting.
   void ActivateEnabledPopup();
   void PaintFrameAndCorners(QPainter& painter);

@@ -39,7 +39,8 @@ class IMainWndHost {
   virtual void ShowLoginWnd(DuiLib::HWND parent) = 0;
   virtual void ShowAboutWnd(int tab) = 0;
   virtual void ShowFeedbackWnd() = 0;
-  virtual void ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at) = 0;
+  // Opened from the keyboard (byKeys), the menu's first item has the focus.
+  virtual void ShowConfigMenu(DuiLib::HWND owner, DuiLib::POINT at, bool byKeys) = 0;
   virtual void ShowTrayMenu(DuiLib::HWND owner, DuiLib::POINT at) = 0;
   // 1 to the tray, 2 exit, -1 closed without a choice.
   virtual int ShowClientCloseTipWnd() = 0;

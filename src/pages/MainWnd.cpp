@@ -20,7 +20,6 @@
 #include "duilib/UIRender.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
-#include "duilib/UIWindowHost.h"
 #include "logic/IPageBody.h"
 #include "logic/IPageTextToAudio.h"
 #include "pages/MainWndLinks.h"
@@ -443,11 +442,11 @@ void MainWnd::Notify(TNotifyUI& msg) {
     } else if (name == L"btn_setting") {
       // A click opens the menu at the pointer; a key, under the button it pressed.
       QPoint p = QCursor::pos();
-      if (!UIWindowHost::HandlingMouseButton()) {
+      if (msg.bFromKeyboard) {
         const RECT rc = sender->GetPos();
         p = GetHWND()->mapToGlobal(QPoint(rc.left, rc.bottom));
       }
-      _host.ShowConfigMenu(GetHWND(), {p.x(), p.y()});
+      _host.ShowConfigMenu(GetHWND(), {p.x(), p.y()}, msg.bFromKeyboard);
     } else if (name == L"btn_feedback") {
       _host.ShowFeedbackWnd();
     } else if (name == L"btn_user_login") {
@@ -488,11 +487,16 @@ void MainWnd::Notify(TNotifyUI& msg) {
     }
     return;
   }
+  if (type == DUI_MSGTYPE_SELECTCHANGED && _group && sender == _group->GetFolderButton()) {
+    _tree->OnFolderChanged(&msg);
+    return;
+  }
   auto* node = static_cast<CTreeNodeUI*>(sender->GetInterface(L"TreeNode"));
   if (!node || node->GetTreeView() != _tree) return;
   if (type == DUI_MSGTYPE_MOUSEENTER || type == DUI_MSGTYPE_MOUSELEAVE) {
     if (!node->IsSelected()) SetNodeLook(node, type == DUI_MSGTYPE_MOUSEENTER);
-  } else if (type == DUI_MSGTYPE_ITEMCLICK) {
+  } else if (type == DUI_MSGTYPE_ITEMCLICK || type == DUI_MSGTYPE_ITEMACTIVATE) {
+    // Return or space on the focused node opens its page as a click does.
     if (node == _group) {
       _tree->ToggleItem(node);
       return;

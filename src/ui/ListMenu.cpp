@@ -27,8 +27,9 @@ CListMenu::~CListMenu() {
                                   static_cast<DuiLib::LPARAM>(_chosenTag));
 }
 
-void CListMenu::ShowAt(int height, DuiLib::POINT& pt, DuiLib::HWND parent) {
+void CListMenu::ShowAt(int height, DuiLib::POINT& pt, DuiLib::HWND parent, bool byKeys) {
   pt = Place(pt, {kWidth, height}, WorkAreaAt(pt));
+  SetOpenedByKeys(byKeys);
   _width = kWidth;
   _height = height;
   CreateMenu(parent, nullptr, nullptr, L"menu\\CommonMenu.xml", pt.x, pt.y);

@@ -21,8 +21,9 @@ class CListMenu : public CMenuWnd {
   explicit CListMenu(DuiLib::CControlUI* owner);
   ~CListMenu() override;
 
-  // Opens the menu at pt (written back as moved to stay on the screen).
-  void ShowAt(int height, DuiLib::POINT& pt, DuiLib::HWND parent);
+  // Opens the menu at pt (written back as moved to stay on the screen); opened from the
+  // keyboard, its first item has the focus.
+  void ShowAt(int height, DuiLib::POINT& pt, DuiLib::HWND parent, bool byKeys = false);
   // Before ShowAt the item waits and is built with the window; afterwards it is built at once.
   void AddItem(const std::wstring& text, int id);
 

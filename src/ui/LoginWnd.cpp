@@ -152,9 +152,8 @@ void CLoginWnd::InitWindow() {
   for (COptionUI* option : {_optCode, _optPassword}) {
     if (option) option->OnNotify += MakeDelegate(this, &CLoginWnd::OnOptionNotify);
   }
-  for (CEditUI* edit : {_editPhone, _editCode}) {
-    if (edit) edit->OnNotify += MakeDelegate(this, &CLoginWnd::OnEditNotify);
-  }
+  // Tab in the two fields follows the window's order: a toggle between them would keep the keys
+  // from 获取验证码, 登录 and the other ways in.
   for (const wchar_t* name : {L"btn_login_send_ver_code", L"btn_wechat_login", L"btn_qq_login",
                               L"btn_phone_login", L"btn_login"}) {
     if (CControlUI* button = _pm.FindControl(name)) {
@@ -193,17 +192,6 @@ bool CLoginWnd::OnOptionNotify(void* param) {
   ShowIfPresent(_rowCode, code);
   ShowIfPresent(_rowPassword, !code);
   if (_optCode) _optCode->SetFixedWidth(code ? 90 : 60);
-  return true;
-}
-
-bool CLoginWnd::OnEditNotify(void* param) {
-  const auto* msg = static_cast<TNotifyUI*>(param);
-  if (!msg || msg->sType != DUI_MSGTYPE_KEYDOWN || msg->wParam != VK_TAB) return true;
-  CEditUI* next = msg->pSender == _editPhone ? _editCode : _editPhone;
-  if (next) {
-    next->SetFocus();
-    next->SetSelAll();
-  }
   return true;
 }
 

@@ -79,7 +79,6 @@ class CLoginWnd : public BasePopWnd, public ILoginWnd {
   static bool StartsWithQrPrefix(const std::wstring& url, const std::wstring& prefix);
   const std::wstring _qrPicturePrefix;
   bool OnOptionNotify(void* param);
-  bool OnEditNotify(void* param);
   bool OnButtonNotify(void* param);
   void OnSendCodeClick();
   void OnLoginClick();

@@ -51,8 +51,9 @@ bool CFixedMenuWnd::OnItemClick(void* param) {
   return true;
 }
 
-CMenuMainConfig::CMenuMainConfig(DuiLib::HWND owner, int x, int y)
+CMenuMainConfig::CMenuMainConfig(DuiLib::HWND owner, int x, int y, bool byKeys)
     : CFixedMenuWnd(owner, MSG_MAINWND_POP_MENU) {
+  SetOpenedByKeys(byKeys);
   Open(L"MainWnd\\ConfigMenu.xml", x, y);
 }
 

@@ -28,5 +28,5 @@ class CFixedMenuWnd : public CMenuWnd {
 // message 0x1501.
 class CMenuMainConfig : public CFixedMenuWnd {
  public:
-  CMenuMainConfig(DuiLib::HWND owner, int x, int y);
+  CMenuMainConfig(DuiLib::HWND owner, int x, int y, bool byKeys = false);
 };

@@ -75,7 +75,9 @@ bool CMenuWnd::CreateMenu(DuiLib::HWND parent, const wchar_t*, const wchar_t*,
   if (auto* host = DuiLib::UIWindowHost::From(GetHWND())) host->SetClickOutsideCloses(true);
   KeepOnScreen();
   ShowWindow(true, true);
-  return GetHWND() != nullptr;
+  if (!GetHWND()) return false;
+  if (_openedByKeys) _pm.FocusFirstMenuItem(_pm.FindControl(L"menulist"));
+  return true;
 }
 
 void CMenuWnd::KeepOnScreen() {
@@ -92,6 +94,8 @@ DuiLib::LRESULT CMenuWnd::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam
   DuiLib::LRESULT result = 0;
   if (uMsg == DuiLib::WM_KILLFOCUS) {
     result = OnKillFocus(uMsg, wParam, lParam, handled);
+  } else if (uMsg == DuiLib::WM_KEYDOWN && !_isClosing) {
+    handled = _pm.HandleMenuKey(_pm.FindControl(L"menulist"), static_cast<DuiLib::UINT>(wParam));
   }
   if (handled) return result;
   return BaseWnd::HandleMessage(uMsg, wParam, lParam);

@@ -7,7 +7,9 @@
 #include "ui/BaseWnd.h"
 
 // A skinned pop-up menu: closes as soon as it loses the focus or Esc is pressed, and deletes
-// itself once its window is gone.
+// itself once its window is gone. Up, Down, Home and End walk the rows of its "menulist" and
+// Return or space chooses one, as a click does; opened from the keyboard, its first row has
+// the focus.
 class CMenuWnd : public BaseWnd {
  public:
   // Where the fixed menus report the chosen index (the message manager's hidden window unless
@@ -31,6 +33,8 @@ class CMenuWnd : public BaseWnd {
   // work area's right edge, above it when it would pass the bottom, never off the top-left.
   static DuiLib::POINT Place(DuiLib::POINT pt, DuiLib::SIZE size, const DuiLib::RECT& work);
   static DuiLib::RECT WorkAreaAt(DuiLib::POINT pt);
+  // Before the menu is created: it was opened from the keyboard.
+  void SetOpenedByKeys(bool byKeys) { _openedByKeys = byKeys; }
 
  protected:
   bool OnEscape() override;
@@ -38,4 +42,7 @@ class CMenuWnd : public BaseWnd {
   void OnFinalMessage(DuiLib::HWND hWnd) override;
   // Keeps the menu's rectangle on the screen it opens on.
   void KeepOnScreen();
+
+ private:
+  bool _openedByKeys = false;
 };

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "duilib/TestWindow.h"
 #include "duilib/UIOption.h"
@@ -33,7 +36,8 @@ class SelectFontColorWndTest : public ::testing::Test {
 
   duitest::TestWindow owner{
       LR"(<Window size="300,200"><VerticalLayout>
-    <Button name="btn_sel_font_color" height="30"/></VerticalLayout></Window>)"};
+    <Button name="btn_sel_font_color" height="30"/>
+    <Button name="btn_other" height="30"/></VerticalLayout></Window>)"};
   CControlUI* button = nullptr;
 };
 
@@ -68,6 +72,35 @@ TEST_F(SelectFontColorWndTest, UnknownColourAndFocusLossReportTheOldColourOnce) 
   wnd->HandleMessage(WM_KILLFOCUS, 0, 0);
   QApplication::processEvents();
   EXPECT_EQ(Selections(), (std::vector<WPARAM>{0xFF123456}));
+}
+
+// A click outside, on another button of the page: the picker closes with the colour unchanged
+// and the button gets the click, as under an open menu.
+TEST_F(SelectFontColorWndTest, AClickOutsideClosesWithTheOldColourAndReachesItsTarget) {
+  owner.GetHWND()->move(200, 200);
+  QApplication::processEvents();
+  CSelectFontColorWnd* wnd = CSelectFontColorWnd::Show(owner.GetHWND(), button, 20, 20, 0xFFFF0000);
+  ASSERT_NE(wnd, nullptr);
+  QPointer<QWidget> popup = wnd->GetHWND();
+  owner.pm.UpdateLayout();
+  CControlUI* other = owner.Find<CControlUI>(L"btn_other");
+  const RECT& rc = other->GetPos();
+  const QPoint inOwner((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+  const QPoint global = owner.GetHWND()->mapToGlobal(inOwner);
+  ASSERT_FALSE(popup->geometry().contains(global));
+  duitest::Press(popup, popup->mapFromGlobal(global).x(), popup->mapFromGlobal(global).y());
+  // The pointer is let go over the page, which the press was handed to.
+  ASSERT_TRUE(duitest::RunUntil([&] {
+    return std::any_of(owner.notes.begin(), owner.notes.end(), [](const auto& n) {
+      return n.type == L"setfocus" && n.sender == L"btn_other";
+    });
+  }));
+  duitest::Release(owner.GetHWND(), inOwner.x(), inOwner.y());
+  EXPECT_TRUE(duitest::RunUntil([&] { return !popup || !popup->isVisible(); }));
+  EXPECT_EQ(Selections(), (std::vector<WPARAM>{0xFFFF0000}));
+  EXPECT_TRUE(std::any_of(owner.notes.begin(), owner.notes.end(), [](const auto& n) {
+    return n.type == L"click" && n.sender == L"btn_other";
+  }));
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ class ScriptedPrompts : public ITimeAxisPrompts {
     DuiLib::CControlUI* owner;
     std::vector<MenuItem> items;
     int height;
+    bool byKeys = false;
   };
   int Ask(const std::wstring& title, const std::wstring& text) override {
     asked.push_back(title + L"|" + text);
@@ -83,8 +84,8 @@ class ScriptedPrompts : public ITimeAxisPrompts {
     return a;
   }
   void ShowMenu(DuiLib::CControlUI* owner, const std::vector<MenuItem>& items, int height,
-                DuiLib::POINT) override {
-    menus.push_back({owner, items, height});
+                DuiLib::POINT, bool byKeys) override {
+    menus.push_back({owner, items, height, byKeys});
   }
   std::deque<int> answers;
   std::vector<std::wstring> asked;

@@ -609,9 +609,9 @@ namespace {
 // Scripted questions, the real menu window.
 class RealMenuPrompts : public ScriptedPrompts {
  public:
-  void ShowMenu(CControlUI* owner, const std::vector<MenuItem>& items, int height,
-                POINT pt) override {
-    CTimeAxisDefaultPrompts::Instance().ShowMenu(owner, items, height, pt);
+  void ShowMenu(CControlUI* owner, const std::vector<MenuItem>& items, int height, POINT pt,
+                bool byKeys) override {
+    CTimeAxisDefaultPrompts::Instance().ShowMenu(owner, items, height, pt, byKeys);
   }
 };
 
@@ -676,6 +676,54 @@ TEST_F(TimeAxisUITest, ThePagesClipMenuShowsItsItemsAndBringsTheChoiceBack) {
   EXPECT_EQ(calls.log.front(), "edit 0 " + a);
   EXPECT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
   EXPECT_TRUE(axis->GetAudioElement(a));
+  axis->SetPrompts(&prompts);
+}
+
+// From the keyboard: the menu key, or shift+F10, on the focused clip opens its menu under the
+// clip with the first item focused; Down moves, Return chooses, Escape closes with no choice.
+TEST_F(TimeAxisUITest, TheClipMenuOpensAndChoosesFromTheKeyboard) {
+  axis->SetPrompts(&CDubbingTimeAxisPrompts::Instance());
+  const std::string a = Clip(1000, 3000);
+  Layout();
+  COptionUI* clip = axis->FindElementControl(kAudioElement, a);
+  ASSERT_TRUE(clip);
+  struct Case {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+  };
+  for (const Case& c : {Case{"menu key", Qt::Key_Menu, Qt::NoModifier},
+                        Case{"shift+F10", Qt::Key_F10, Qt::ShiftModifier}}) {
+    clip->SetFocus();
+    calls.Take();
+    duitest::KeyClick(Wnd(), c.key, c.mods);
+    ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() != nullptr; })) << c.what;
+    QWidget* popup = OpenPopup();
+    const QPoint under = Wnd()->mapToGlobal(QPoint(clip->GetPos().left, clip->GetPos().bottom));
+    EXPECT_EQ(popup->pos(), under) << c.what;
+    auto* menu = dynamic_cast<CListMenu*>(CWindowWnd::FromHWND(popup));
+    ASSERT_TRUE(menu) << c.what;
+    CPaintManagerUI& pm = menu->GetPaintManager();
+    ASSERT_TRUE(pm.GetFocus()) << c.what;
+    EXPECT_EQ(pm.GetFocus()->GetText(), L"编辑") << c.what;
+    duitest::KeyClick(popup, Qt::Key_Down);
+    EXPECT_EQ(pm.GetFocus()->GetText(), L"删除音频") << c.what;
+    duitest::KeyClick(popup, Qt::Key_Escape);
+    ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; })) << c.what;
+    EXPECT_TRUE(axis->GetAudioElement(a)) << c.what;
+    for (const std::string& call : calls.Take()) {
+      EXPECT_EQ(call.rfind("select", 0), 0u) << c.what << ": " << call;
+    }
+  }
+  // Return on the first item edits the clip, as a click on 编辑 does.
+  clip->SetFocus();
+  duitest::KeyClick(Wnd(), Qt::Key_Menu);
+  ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() != nullptr; }));
+  calls.Take();
+  duitest::KeyClick(OpenPopup(), Qt::Key_Return);
+  ASSERT_TRUE(duitest::RunUntil([&] { return !calls.log.empty(); }));
+  EXPECT_EQ(calls.log.front(), "edit 0 " + a);
+  EXPECT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
   axis->SetPrompts(&prompts);
 }
 

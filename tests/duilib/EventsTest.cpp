@@ -45,6 +45,23 @@ TEST(Events, ClickReachesTheButtonUnderThePointOnly) {
   EXPECT_EQ(Types(w), (std::vector<std::wstring>{L"click:a"}));
 }
 
+// The pointer jumps in one move from a button into an editor's native field: the button goes
+// dark, as when it moves onto any other control.
+TEST(Events, APointerThatJumpsIntoANativeFieldTakesTheHoverAlong) {
+  for (const wchar_t* field : {L"RichEdit", L"Edit"}) {
+    TestWindow w(std::wstring(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><") + field +
+                 L" name=\"e\"/></HorizontalLayout>");
+    ASSERT_TRUE(w.Open(300, 60));
+    auto* button = w.Find<CButtonUI>(L"a");
+    duitest::MoveTo(w.GetHWND(), 25, 30);
+    ASSERT_TRUE(button->GetButtonState() & UISTATE_HOT) << field;
+    duitest::MoveTo(w.GetHWND(), 200, 30);
+    ASSERT_NE(QApplication::widgetAt(w.GetHWND()->mapToGlobal(QPoint(200, 30))), w.GetHWND())
+        << "the point is over the native field";
+    EXPECT_FALSE(button->GetButtonState() & UISTATE_HOT) << field;
+  }
+}
+
 TEST(Events, PressInsideReleaseOutsideIsNoClick) {
   TestWindow w(L"<HorizontalLayout><Button name=\"a\" width=\"50\"/><Control/></HorizontalLayout>");
   ASSERT_TRUE(w.Open(200, 40));

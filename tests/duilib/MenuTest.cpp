@@ -2,6 +2,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "TestWindow.h"
@@ -118,6 +120,67 @@ TEST_F(MenuTest, AnOwnerDestroyedWhileTheMenuIsOpenIsNotTold) {
   duitest::ClickControl(menu->GetHWND(), row);
   EXPECT_TRUE(duitest::RunUntil(NoPopupLeft));
   EXPECT_EQ(Choices(), 0);
+}
+
+// A menu from the keyboard: opened by keys it starts on its first row; the arrows, Home and End
+// walk the rows the pointer could choose (not a divider), from either end when the pointer
+// opened it; Return and space choose the row the keys are on.
+TEST_F(MenuTest, TheKeysWalkTheRowsAndChooseOne) {
+  const wchar_t* withDivider =
+      LR"(<Window size="120,120">
+  <List name="menulist" inset="4,4,4,4">
+    <MenuElement name="menu_copy" text="复制" height="30"/>
+    <MenuElement name="menu_line" height="9" mouse="false"/>
+    <MenuElement name="menu_paste" text="粘贴" height="30"/>
+    <MenuElement name="menu_delete" text="删除" height="30"/>
+  </List>
+</Window>)";
+  struct Case {
+    const char* what;
+    bool byKeys;
+    std::vector<Qt::Key> keys;
+    const wchar_t* focused;  // after the keys, before the choice
+    Qt::Key choose;
+  };
+  const Case cases[] = {
+      {"opened by keys, Return at once", true, {}, L"menu_copy", Qt::Key_Return},
+      {"Down steps over the divider", true, {Qt::Key_Down}, L"menu_paste", Qt::Key_Space},
+      {"Down stops at the last row",
+       true,
+       {Qt::Key_End, Qt::Key_Down},
+       L"menu_delete",
+       Qt::Key_Return},
+      {"Home after End", true, {Qt::Key_End, Qt::Key_Home}, L"menu_copy", Qt::Key_Return},
+      {"Up from the last", true, {Qt::Key_End, Qt::Key_Up}, L"menu_paste", Qt::Key_Return},
+      {"opened by the pointer, Down starts at the top",
+       false,
+       {Qt::Key_Down},
+       L"menu_copy",
+       Qt::Key_Return},
+      {"opened by the pointer, Up starts at the bottom",
+       false,
+       {Qt::Key_Up},
+       L"menu_delete",
+       Qt::Key_Return},
+  };
+  for (const Case& c : cases) {
+    chosenName.clear();
+    const int before = Choices();
+    const QPoint at = w.GetHWND()->mapToGlobal(QPoint(20, 40));
+    CMenuWnd* menu = CMenuWnd::ShowMenu(owner, withDivider, {at.x(), at.y()}, c.byKeys);
+    ASSERT_TRUE(menu) << c.what;
+    HWND h = menu->GetHWND();
+    CPaintManagerUI& pm = menu->GetPaintManager();
+    if (!c.byKeys) EXPECT_EQ(pm.GetFocus(), nullptr) << c.what;
+    for (Qt::Key key : c.keys) duitest::KeyClick(h, key);
+    ASSERT_TRUE(pm.GetFocus()) << c.what;
+    EXPECT_EQ(pm.GetFocus()->GetName(), c.focused) << c.what;
+    EXPECT_TRUE(pm.IsFocusCueShown()) << c.what;
+    duitest::KeyClick(h, c.choose);
+    ASSERT_TRUE(duitest::RunUntil([&] { return Choices() == before + 1; })) << c.what;
+    EXPECT_EQ(chosenName, c.focused) << c.what;
+    EXPECT_TRUE(duitest::RunUntil(NoPopupLeft)) << c.what;
+  }
 }
 
 TEST(MenuPlacement, StaysInsideTheWorkArea) {

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "TestWindow.h"
 #include "duilib/UIButton.h"
+#include "duilib/UICheckBox.h"
 #include "duilib/UIRichEdit.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/UITreeView.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;
@@ -149,7 +154,8 @@ TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
     TestWindow w(std::wstring(LR"(<Window size="400,300"><VerticalLayout>
   <Edit name="subject" height="26"/>
   <RichEdit name="text" height="80" wanttab=")") +
-                 c.wantTab + LR"("/>
+                 c.wantTab +
+                 LR"("/>
   <Button name="send" height="26" text="send"/>
 </VerticalLayout></Window>)");
     ASSERT_TRUE(w.Open(400, 300));
@@ -170,7 +176,8 @@ TEST(TabOrder, MultiLineFieldsLetTabMoveOn) {
 // A picker's groups and cards: the list and the grid are one stop each, whatever buttons the
 // cards hold; arrows move within them, Return and space activate the card the frame stands on.
 TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
-  std::wstring xml = LR"(<Window size="400,300"><HorizontalLayout>
+  std::wstring xml =
+      LR"(<Window size="400,300"><HorizontalLayout>
   <Button name="close" width="30" height="26" text="x"/>
   <List name="groups" width="100" tabgroup="true">
     <ListContainerElement name="g0" height="26"/>
@@ -225,4 +232,159 @@ TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
   w.DestroyWindow();
 }
 
+// A tab that goes away with the focus in it (a button that filled a list and showed it) hands
+// the keys to what is shown in its place, or to the next stop after it; a tab switched from
+// elsewhere leaves the focus where it is.
+TEST(TabOrder, TheFocusOfAPageThatGoesMovesToThePageShown) {
+  TestWindow w(
+      LR"(<Window size="400,300"><VerticalLayout>
+  <Button name="top" height="26" text="top"/>
+  <TabLayout name="tabs" height="100">
+    <VerticalLayout name="empty"><Button name="add" height="26" text="add"/></VerticalLayout>
+    <VerticalLayout name="list"><Label height="26" text="row"/><Button name="play" height="26" text="play"/></VerticalLayout>
+    <VerticalLayout name="blank"><Label height="26" text="nothing to press"/></VerticalLayout>
+  </TabLayout>
+  <Button name="start" height="26" text="start"/>
+</VerticalLayout></Window>)");
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  auto* tabs = w.Find<CTabLayoutUI>(L"tabs");
+  w.Find<CControlUI>(L"add")->SetFocus();
+  ASSERT_TRUE(tabs->SelectItem(1));
+  EXPECT_EQ(FocusName(w), L"play");
+  ASSERT_TRUE(tabs->SelectItem(2));
+  EXPECT_EQ(FocusName(w), L"start");
+  duitest::KeyClick(w.GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(FocusName(w), L"top");
+  ASSERT_TRUE(tabs->SelectItem(0));
+  EXPECT_EQ(FocusName(w), L"top");
+  w.DestroyWindow();
+}
+
+// The tree is one Tab stop, entered on its selected node. The arrows walk the shown nodes
+// without choosing one and fold sideways; Return and space activate the focused node.
+TEST(TabOrder, ATreeIsOneStopWalkedAndFoldedWithTheArrows) {
+  TestWindow w{
+      LR"(<Window size="300,400"><VerticalLayout>
+  <Button name="before" height="26" text="before"/>
+  <TreeView name="tree_tool" height="300">
+    <TreeNode name="node_a" text="A"/>
+    <TreeNode name="group" text="G">
+      <TreeNode name="node_g1" text="G1"/>
+      <TreeNode name="node_g2" text="G2"/>
+    </TreeNode>
+    <TreeNode name="node_b" text="B"/>
+  </TreeView>
+  <Button name="after" height="26" text="after"/>
+</VerticalLayout></Window>)"};
+  ASSERT_TRUE(w.Open(300, 400));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  auto* tree = w.Find<CTreeViewUI>(L"tree_tool");
+  auto* group = w.Find<CTreeNodeUI>(L"group");
+  ASSERT_TRUE(tree->SelectItem(w.Find<CTreeNodeUI>(L"node_b")->GetIndex(), false, false));
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    duitest::KeyClick(w.GetHWND(), k, mods);
+    return FocusName(w);
+  };
+  w.Find<CControlUI>(L"before")->SetFocus();
+  const struct {
+    Qt::Key key;
+    const wchar_t* focus;
+    bool expanded;  // the group's state after the key
+  } steps[] = {
+      // Entered on the selected node; moving is not choosing.
+      {Qt::Key_Tab, L"node_b", true},
+      {Qt::Key_Up, L"node_g2", true},
+      {Qt::Key_Up, L"node_g1", true},
+      {Qt::Key_Up, L"group", true},
+      {Qt::Key_Up, L"node_a", true},
+      {Qt::Key_Up, L"node_a", true},
+      {Qt::Key_End, L"node_b", true},
+      {Qt::Key_Home, L"node_a", true},
+      // Left folds the group, the folded rows are passed over, Right unfolds and then goes in;
+      // Left from a child goes up to its parent.
+      {Qt::Key_Down, L"group", true},
+      {Qt::Key_Left, L"group", false},
+      {Qt::Key_Down, L"node_b", false},
+      {Qt::Key_Up, L"group", false},
+      {Qt::Key_Right, L"group", true},
+      {Qt::Key_Right, L"node_g1", true},
+      {Qt::Key_Right, L"node_g1", true},
+      {Qt::Key_Left, L"group", true},
+      {Qt::Key_Down, L"node_g1", true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QString::fromWCharArray(step.focus).toStdString());
+    EXPECT_EQ(key(step.key), step.focus);
+    EXPECT_EQ(group->IsExpanded(), step.expanded);
+    // The arrow shows the group's state.
+    EXPECT_EQ(group->GetFolderButton()->IsSelected(), !step.expanded);
+    EXPECT_TRUE(w.pm.IsFocusCueShown());
+  }
+  EXPECT_TRUE(w.Find<CTreeNodeUI>(L"node_b")->IsSelected());
+  for (const auto& n : w.notes) EXPECT_NE(n.type, DUI_MSGTYPE_ITEMSELECT) << n.sender;
+
+  key(Qt::Key_Return);
+  key(Qt::Key_Space);
+  int activated = 0;
+  for (const auto& n : w.notes)
+    activated += n.type == DUI_MSGTYPE_ITEMACTIVATE && n.sender == L"node_g1";
+  EXPECT_EQ(activated, 2);
+  // One stop: Tab leaves the tree for the next button, shift+Tab comes back on the selected node.
+  EXPECT_EQ(key(Qt::Key_Tab), L"after");
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"node_b");
+  EXPECT_EQ(key(Qt::Key_Backtab, Qt::ShiftModifier), L"before");
+  w.DestroyWindow();
+}
+
 }  // namespace
+
+namespace {
+
+// Relative luminance and contrast ratio as the web content guidelines define them.
+double Luminance(QRgb c) {
+  const auto channel = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+// The focus frame stands out (3:1, the guidelines' least for a focus indicator) from every fill
+// the skin gives its buttons, plain, under the pointer and pressed: the blue primary buttons,
+// the white and grey ones, the red of a close button under the pointer. Measured on the painted
+// pixels across the frame.
+TEST(TabOrder, TheFocusFrameStandsOutOnEveryButtonColourOfTheSkin) {
+  const QRgb fills[] = {0xFF2D7FF9, 0xFF4A92FA, 0xFF4A91FA, 0xFF1F6AD8, 0xFF1F6FE5,
+                        0xFFFFFFFF, 0xFFF5F6F8, 0xFFF7F8FA, 0xFFEEF0F3, 0xFFE3E5EA,
+                        0xFFD5D9E0, 0xFFE8F1FE, 0xFFD6E6FD, 0xFFD9E8FD, 0xFFC9DEFC,
+                        0xFFEAF7F0, 0xFFFFE9E8, 0xFFFF5F57, 0xFFE0443E};
+  for (const QRgb fill : fills) {
+    const QString hex = QString::number(fill, 16).toUpper();
+    const std::wstring xml = LR"(<Window size="200,80"><VerticalLayout bkcolor="#)" +
+                             hex.toStdWString() + LR"("><Button name="b" height="40" bkcolor="#)" +
+                             hex.toStdWString() + LR"(" text=" "/></VerticalLayout></Window>)";
+    TestWindow w(xml);
+    ASSERT_TRUE(w.Open(200, 80));
+    ASSERT_TRUE(w.pm.SetNextTabControl(true));
+    ASSERT_TRUE(w.pm.IsFocusCueShown());
+    const QImage shot = w.GetHWND()->grab().toImage();
+    // Across the frame's left side, half way down the button.
+    double best = 0;
+    for (int x = 0; x < 8; ++x) best = std::max(best, Contrast(shot.pixel(x, 20), fill));
+    EXPECT_GE(best, 3.0) << "#" << hex.toStdString();
+    std::printf("focus frame on #%s: outer ring %.2f:1, inner ring %.2f:1, painted best %.2f:1\n",
+                hex.toStdString().c_str(), Contrast(CPaintManagerUI::kFocusCueOuterColor, fill),
+                Contrast(CPaintManagerUI::kFocusCueInnerColor, fill), best);
+  }
+}

@@ -297,6 +297,37 @@ bool Journey::PasteIntoEditor(const std::string& title, const std::string& text)
              .has_value();
 }
 
+bool Journey::PickVoiceWithKeys(const std::string& title, const std::string& before, bool shots) {
+  x.Key("Return");
+  if (!WaitForWindow("the voice picker has the keys",
+                     [](const UiWindow& w) { return w.title == "选择主播" && w.active; }))
+    return false;
+  // The focused control of the picker that is at least that wide: a group row is narrower
+  // than a voice card.
+  const auto focusedWider = [](int width) {
+    return [width](const UiWindow& w) {
+      return w.title == "选择主播" &&
+             std::any_of(w.controls.begin(), w.controls.end(), [&](const UiControl& c) {
+               return HasFocus(c) && c.cls != "ButtonUI" && c.box.w >= width;
+             });
+    };
+  };
+  x.Key("Tab");
+  x.Key("Tab");
+  if (!WaitForWindow("Tab reaches the groups", focusedWider(100))) return false;
+  if (shots) Shot("the focus frame on the recently used group");
+  x.Key("Down");
+  x.Key("Tab");
+  x.Key("Right");
+  if (!WaitForWindow("Tab reaches the cards", focusedWider(240))) return false;
+  if (shots) Shot("the focus frame on a voice card");
+  x.Key("Return");
+  return WaitForNoTitle("选择主播") &&
+         WaitForControl("another voice chosen", title, "btn_sel_anchor", [&](const UiControl& c) {
+           return c.text != before;
+         }).has_value();
+}
+
 std::optional<UiWindow> Journey::WaitForKeyboard(const std::string& step, const std::string& cls) {
   return WaitForWindow(step, [&](const UiWindow& w) { return w.cls == cls && w.active; });
 }

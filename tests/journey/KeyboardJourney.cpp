@@ -196,32 +196,7 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   // to the next card and Return picks it.
   ASSERT_TRUE(WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor",
                              HasFocus));
-  x.Key("Return");
-  const auto pickerHasTheKeys = [](const UiWindow& w) { return w.title == "选择主播" && w.active; };
-  ASSERT_TRUE(WaitForWindow("the voice picker has the keys", pickerHasTheKeys));
-  // The focused control of the picker that is at least that wide: a group row is narrower
-  // than a voice card.
-  const auto focusedWider = [](int width) {
-    return [width](const UiWindow& w) {
-      return w.title == "选择主播" &&
-             std::any_of(w.controls.begin(), w.controls.end(), [&](const UiControl& c) {
-               return HasFocus(c) && c.cls != "ButtonUI" && c.box.w >= width;
-             });
-    };
-  };
-  x.Key("Tab");
-  x.Key("Tab");
-  ASSERT_TRUE(WaitForWindow("Tab reaches the groups", focusedWider(100)));
-  Shot("the focus frame on the recently used group");
-  x.Key("Down");
-  x.Key("Tab");
-  x.Key("Right");
-  ASSERT_TRUE(WaitForWindow("Tab reaches the cards", focusedWider(240)));
-  Shot("the focus frame on a voice card");
-  x.Key("Return");
-  ASSERT_TRUE(WaitForNoTitle("选择主播"));
-  ASSERT_TRUE(WaitForControl("another voice chosen", kMain, "btn_sel_anchor",
-                             [&](const UiControl& c) { return c.text != voice->text; }));
+  ASSERT_TRUE(PickVoiceWithKeys(kMain, voice->text, true));
 }
 
 }  // namespace

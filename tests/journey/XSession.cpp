@@ -326,9 +326,8 @@ void XSession::Release(int button) {
 
 bool XSession::PointerHeld() const {
   if (!_display) return false;
-  const int grabbed =
-      XGrabPointer(_display, DefaultRootWindow(_display), False, ButtonPressMask, GrabModeAsync,
-                   GrabModeAsync, None, None, CurrentTime);
+  const int grabbed = XGrabPointer(_display, DefaultRootWindow(_display), False, ButtonPressMask,
+                                   GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
   if (grabbed == GrabSuccess) XUngrabPointer(_display, CurrentTime);
   Sync();
   return grabbed == AlreadyGrabbed;
@@ -341,6 +340,14 @@ void XSession::Tap(int x, int y) {
   XTestFakeButtonEvent(_display, 1, True, CurrentTime);
   XTestFakeButtonEvent(_display, 1, False, CurrentTime);
   Sync();
+}
+
+void XSession::DoubleClick(int x, int y) {
+  Click(x, y);
+  std::this_thread::sleep_for(60ms);
+  Press(1);
+  std::this_thread::sleep_for(30ms);
+  Release(1);
 }
 
 void XSession::Drag(int fromX, int fromY, int toX, int toY) {

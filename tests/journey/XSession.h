@@ -66,6 +66,8 @@ class XSession {
   void Click(int x, int y, int button = 1);
   // A touchpad's tap there: press and release of the left button at once, with no time between.
   void Tap(int x, int y);
+  // Two clicks of the left button there, as quick as a person's double click.
+  void DoubleClick(int x, int y);
   // The left button pressed at one point, moved with it held to the other, released there.
   void Drag(int fromX, int fromY, int toX, int toY);
   void Press(int button = 1);

@@ -1,6 +1,7 @@
 #include "pages/MainWnd.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include "duilib/TestWindow.h"
 #include "duilib/UIButton.h"
+#include "duilib/UICheckBox.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIManager.h"
 #include "duilib/UITabLayout.h"
@@ -193,6 +195,81 @@ TEST_F(MainWndTest, TheTreeMarksTheToolShownAfterReturningFromDubbing) {
               tool == 0 ? L"THEME_COLOR_01" : L"NEUTRAL_COLOR_02")
         << tool;
   }
+}
+
+// The 工具箱 arrow folds and unfolds its group, and always points the way the group is.
+TEST_F(MainWndTest, TheToolBoxArrowFoldsItsGroup) {
+  CTreeNodeUI* group = wnd->FindToolNode(6)->GetParentNode();
+  ASSERT_NE(group, nullptr);
+  CCheckBoxUI* arrow = group->GetFolderButton();
+  ASSERT_TRUE(group->IsExpanded());
+  for (bool folded : {true, false, true}) {
+    duitest::ClickControl(wnd->GetHWND(), arrow);
+    EXPECT_EQ(group->IsExpanded(), !folded);
+    EXPECT_EQ(arrow->IsSelected(), folded);
+    EXPECT_EQ(wnd->FindToolNode(9)->IsVisible(), !folded);
+  }
+  // Choosing a tool of the group unfolds it, the arrow with it.
+  ASSERT_TRUE(wnd->SelectTool(8));
+  EXPECT_TRUE(group->IsExpanded());
+  EXPECT_FALSE(arrow->IsSelected());
+}
+
+// The navigation is one Tab stop, entered on the tool shown; Up and Down walk it without
+// opening anything, Return opens the focused tool's page and the keys stay on it, Left and
+// Right fold and unfold 工具箱.
+TEST_F(MainWndTest, TheNavigationIsOneTabStopWalkedWithTheKeys) {
+  host.dubbingHelpDone = true;
+  wnd->GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wnd->GetHWND()));
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  const auto focusedTool = [&]() -> int {
+    CControlUI* focus = pm.GetFocus();
+    if (!focus || !focus->GetInterface(L"TreeNode")) return -1;
+    if (focus == wnd->FindToolNode(6)->GetParentNode()) return 100;
+    for (int tool = 0; tool < 10; ++tool) {
+      if (wnd->FindToolNode(tool) == focus) return tool;
+    }
+    return -2;
+  };
+  const auto key = [&](Qt::Key k) {
+    duitest::KeyClick(wnd->GetHWND(), k);
+    return focusedTool();
+  };
+  // The navigation is the window's first stop and comes back from the stop after it.
+  pm.SetFocus(nullptr);
+  wnd->GetHWND()->setFocus();
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+  ASSERT_EQ(focusedTool(), 0) << "Tab did not reach the navigation";
+  Find(L"btn_online_service")->SetFocus();
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(focusedTool(), 0) << "shift+Tab did not reach the navigation";
+  EXPECT_TRUE(pm.IsFocusCueShown());
+  // In the tree's order: 0, 4, 1, 2, 3, 5, then the group.
+  for (int tool : {4, 1, 2, 3, 5}) EXPECT_EQ(key(Qt::Key_Down), tool);
+  EXPECT_EQ(tab->GetCurSel(), 0) << "moving opened a page";
+  EXPECT_EQ(key(Qt::Key_Return), 5);
+  EXPECT_EQ(tab->GetCurSel(), 4);
+  EXPECT_EQ(Title(), L"任务列表");
+  EXPECT_TRUE(pm.IsFocusCueShown());
+
+  CTreeNodeUI* group = wnd->FindToolNode(6)->GetParentNode();
+  EXPECT_EQ(key(Qt::Key_Down), 100);
+  EXPECT_EQ(key(Qt::Key_Left), 100);
+  EXPECT_FALSE(group->IsExpanded());
+  EXPECT_TRUE(group->GetFolderButton()->IsSelected());
+  EXPECT_EQ(key(Qt::Key_Down), 100);
+  EXPECT_EQ(key(Qt::Key_Right), 100);
+  EXPECT_TRUE(group->IsExpanded());
+  EXPECT_FALSE(group->GetFolderButton()->IsSelected());
+  EXPECT_EQ(key(Qt::Key_Down), 6);
+  EXPECT_EQ(key(Qt::Key_Space), 6);
+  EXPECT_EQ(tab->GetCurSel(), 5);
+  // Tab leaves the navigation in one step and shift+Tab comes back on the tool shown.
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+  EXPECT_LT(focusedTool(), 0);
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusedTool(), 6);
 }
 
 // The customer-service and phone-version panels open beside their buttons and stay there

@@ -44,7 +44,9 @@ class FakeMainWndHost : public IMainWndHost {
   void ShowLoginWnd(DuiLib::HWND) override { calls.push_back("ShowLoginWnd"); }
   void ShowAboutWnd(int tab) override { calls.push_back("ShowAboutWnd" + std::to_string(tab)); }
   void ShowFeedbackWnd() override { calls.push_back("ShowFeedbackWnd"); }
-  void ShowConfigMenu(DuiLib::HWND, DuiLib::POINT) override { calls.push_back("ShowConfigMenu"); }
+  void ShowConfigMenu(DuiLib::HWND, DuiLib::POINT, bool byKeys) override {
+    calls.push_back(byKeys ? "ShowConfigMenu by keys" : "ShowConfigMenu");
+  }
   void ShowTrayMenu(DuiLib::HWND, DuiLib::POINT) override { calls.push_back("ShowTrayMenu"); }
   int ShowClientCloseTipWnd() override {
     calls.push_back("ShowClientCloseTipWnd");

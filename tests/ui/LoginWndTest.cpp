@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <future>
 
+#include <QPixmap>
+#include <QTest>
+#include <QWidget>
+
 #include "base/FileUtil.h"
 #include "duilib/UIButton.h"
 #include "duilib/UITabLayout.h"
@@ -146,6 +150,38 @@ TEST_F(PhoneLoginTest, BadInputIsExplainedAndNothingIsSent) {
   EXPECT_TRUE(service.Calls("home/sendcode").empty());
   EXPECT_TRUE(service.Calls("pc/login").empty());
   EXPECT_TRUE(service.Calls("pc/get-qr-code").empty());
+}
+
+// Tab from the number walks every control of the panel and comes round to the number again:
+// the code, 获取验证码, 登录, the other ways in, the close button and the login kinds.
+TEST_F(PhoneLoginTest, TabWalksEveryControlOfThePanel) {
+  std::vector<std::wstring> walked;
+  WhenOpen<CLoginWnd>([&](CLoginWnd& w) {
+    CPaintManagerUI& pm = w.GetPaintManager();
+    w.GetHWND()->activateWindow();
+    if (QTest::qWaitForWindowActive(w.GetHWND())) {
+      pm.FindControl(L"edit_login_phone")->SetFocus();
+      for (int i = 0; i < 12; ++i) {
+        duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
+        CControlUI* focus = pm.GetFocus();
+        walked.push_back(focus ? std::wstring(focus->GetName()) : L"(none)");
+        // QV_LOGIN_TAB_SHOTS=folder keeps a picture of each step for a look by eye.
+        if (const char* shots = getenv("QV_LOGIN_TAB_SHOTS")) {
+          pm.UpdateLayout();
+          w.GetHWND()->grab().save(
+              QString::fromUtf8(shots) +
+              QStringLiteral("/%1-%2.png").arg(i).arg(QString::fromStdWString(walked.back())));
+        }
+        if (walked.back() == L"edit_login_phone") break;
+      }
+    }
+    w.ClosePopup(1);
+  });
+  EXPECT_TRUE(UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr));
+  EXPECT_EQ(walked, (std::vector<std::wstring>{L"edit_login_ver_code", L"btn_login_send_ver_code",
+                                               L"btn_login", L"btn_wechat_login", L"btn_qq_login",
+                                               L"btn_close", L"opt_login_code",
+                                               L"opt_login_password", L"edit_login_phone"}));
 }
 
 TEST_F(PhoneLoginTest, CodeRequestCountsDownAndARefusalEndsTheCountdown) {

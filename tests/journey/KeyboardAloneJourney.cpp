@@ -1,0 +1,201 @@
+// The main job with the keyboard alone, as a person who cannot use a mouse does it: a text
+// pasted, a voice picked, the conversion started, the task list opened through the navigation,
+// the result played and 设置中心 opened from the 设置 menu; a video added with the keys leaves
+// them on its list.
+#include "journey/JourneyFixture.h"
+
+#include <algorithm>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+constexpr char kText[] = "键盘一个人也能配音。";
+
+class KeyboardAlone : public Journey {
+ protected:
+  // The control of the window that has the keys, and the tool name of the navigation entry it
+  // is when it is one.
+  struct Focus {
+    std::string name;
+    std::string cls;
+    std::string tool;
+    Box box;
+    bool Same(const Focus& o) const {
+      return name == o.name && cls == o.cls && box.x == o.box.x && box.y == o.box.y;
+    }
+  };
+  std::optional<Focus> FocusOf(const std::string& title) const {
+    for (const UiWindow& w : Windows()) {
+      if (w.title != title) continue;
+      for (std::size_t i = 0; i < w.controls.size(); ++i) {
+        const UiControl& c = w.controls[i];
+        if (!c.Focused()) continue;
+        Focus f{c.name, c.cls, {}, c.box};
+        // A navigation entry shows its tool's name in a label inside it.
+        for (std::size_t j = i + 1; j < w.controls.size() && w.controls[j].depth > c.depth; ++j) {
+          if (w.controls[j].name == "lbl_tool_name") f.tool = w.controls[j].text;
+        }
+        return f;
+      }
+    }
+    return std::nullopt;
+  }
+  // Presses the key once and waits for the focus to move, as a person watches the frame go.
+  std::optional<Focus> PressAndWatch(const std::string& key) {
+    const std::optional<Focus> before = FocusOf(kMain);
+    // The editor types Tab into its text; ctrl+Tab is the way out of it.
+    x.Key(key == "Tab" && before && before->name == "richedit_text" ? "ctrl+Tab" : key);
+    std::optional<Focus> after;
+    PollUntil(
+        [&] {
+          after = FocusOf(kMain);
+          return after && (!before || !after->Same(*before));
+        },
+        10s);
+    return after;
+  }
+  // Presses the key until the focus satisfies `match`; at most `presses` times.
+  bool KeyUntil(const std::string& step, const std::string& key,
+                const std::function<bool(const Focus&)>& match, int presses = 40) {
+    for (int i = 0; i < presses; ++i) {
+      const std::optional<Focus> now = PressAndWatch(key);
+      if (now && match(*now)) return true;
+    }
+    FailStep(step, key + " never got there");
+    return false;
+  }
+  bool TabTo(const std::string& name) {
+    return KeyUntil("Tab to " + name, "Tab", [&](const Focus& f) { return f.name == name; });
+  }
+  static bool InNavigation(const Focus& f) { return f.cls == "TreeNodeUI"; }
+  // Tab to the navigation, then Down to the tool and Return to open it.
+  bool OpenThroughNavigation(const std::string& tool, const std::string& shot = {}) {
+    if (!KeyUntil("Tab to the navigation", "Tab", InNavigation)) return false;
+    if (!shot.empty()) Shot(shot);
+    const std::optional<Focus> at = FocusOf(kMain);
+    // Home to the first entry, then Down to the tool.
+    if (!at || at->tool != tool) {
+      x.Key("Home");
+      if (!PollUntil([&] { return FocusOf(kMain) && FocusOf(kMain)->tool == "专业配音"; }, 10s)) {
+        FailStep("Home in the navigation", "not on the first entry");
+        return false;
+      }
+      if (tool != "专业配音" &&
+          !KeyUntil(
+              "Down to " + tool, "Down", [&](const Focus& f) { return f.tool == tool; }, 12))
+        return false;
+    }
+    x.Key("Return");
+    return WaitForControl("the page of " + tool + " shows", kMain, "lbl_title",
+                          [&](const UiControl& c) {
+                            return c.text == (tool == "专业配音" ? "智能配音" : tool);
+                          })
+        .has_value();
+  }
+};
+
+TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
+  ASSERT_TRUE(StartClient());
+  const auto voice = WaitForVoice(kMain);
+  ASSERT_TRUE(voice);
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+
+  // The editor, reached with Tab; a text pasted into it.
+  const std::optional<Focus> first = FocusOf(kMain);
+  if (!first || first->name != "richedit_text") ASSERT_TRUE(TabTo("richedit_text"));
+  ASSERT_TRUE(x.Paste(kText));
+  ASSERT_TRUE(WaitForControl("the pasted text", kMain, "richedit_text",
+                             [](const UiControl& c) { return c.text == kText; }));
+
+  // A voice picked in the picker with the keys: groups, cards, an arrow and Return.
+  x.Key("ctrl+Tab");
+  ASSERT_TRUE(WaitForControl("ctrl+Tab leaves the editor", kMain, "btn_import_doc", HasFocus));
+  ASSERT_TRUE(TabTo("btn_sel_anchor"));
+  ASSERT_TRUE(PickVoiceWithKeys(kMain, voice->text));
+
+  // The conversion, started with Return on 开始转换.
+  ASSERT_TRUE(TabTo("btn_start_convert"));
+  x.Key("Return");
+  const fs::path made = WaitForNewFile(DefaultOutputFolder(), ".mp3");
+  ASSERT_FALSE(made.empty());
+
+  // 任务列表 through the navigation; the keys stay on its entry once the page is open.
+  ASSERT_TRUE(OpenThroughNavigation("任务列表", "the focused navigation"));
+  ASSERT_TRUE(WaitForControl(
+      "the finished row", kMain, "lbl_statu",
+      [](const UiControl& c) { return c.text == "转换成功"; }, 60s));
+  const std::optional<Focus> stayed = FocusOf(kMain);
+  EXPECT_TRUE(stayed && InNavigation(*stayed) && stayed->tool == "任务列表")
+      << Shot("the keys after opening 任务列表");
+  Shot("任务列表 opened from the keyboard");
+
+  // Left folds 工具箱 and Right unfolds it; its arrow turns with it.
+  const auto toolShown = [](const std::string& tool) {
+    return [tool](const UiWindow& w) { return w.title == kMain && !w.WithText(tool).empty(); };
+  };
+  ASSERT_TRUE(KeyUntil(
+      "Down to 工具箱", "Down", [](const Focus& f) { return InNavigation(f) && f.tool.empty(); },
+      3));
+  x.Key("Left");
+  ASSERT_TRUE(WaitForWindow("Left folds 工具箱", [&](const UiWindow& w) {
+    return w.title == kMain && !toolShown("图片翻译")(w);
+  }));
+  Shot("工具箱 folded from the keys");
+  x.Key("Right");
+  ASSERT_TRUE(WaitForWindow("Right unfolds 工具箱", toolShown("图片翻译")));
+  Shot("工具箱 unfolded from the keys");
+
+  // The result played: Return on the row's 播放 hands the file to the desktop's player.
+  const std::size_t asked = DesktopRequests().size();
+  ASSERT_TRUE(TabTo("btn_play"));
+  x.Key("Return");
+  ASSERT_TRUE(PollUntil([&] { return DesktopRequests().size() > asked; }, 30s))
+      << Shot("play the result");
+  const std::string played = DesktopRequests().back();
+  EXPECT_EQ(played.rfind("xdg-open file:///", 0), 0u) << played;
+  EXPECT_EQ(played.substr(played.size() - 4), ".mp3") << played;
+
+  // 设置中心 through the 设置 menu: Return opens the menu on its first item, Return chooses it.
+  ASSERT_TRUE(TabTo("btn_setting"));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("the 设置 menu on its first item", [](const UiWindow& w) {
+    return w.title == "菜单" && std::any_of(w.controls.begin(), w.controls.end(),
+                                            [](const UiControl& c) { return c.Focused(); });
+  }));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow(
+      "设置中心 has the keys", [](const UiWindow& w) { return w.title == "aAboutWnd" && w.active; },
+      60s));
+  Shot("设置中心 opened from the keyboard");
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("aAboutWnd"));
+  ASSERT_TRUE(WaitForControl("the keys back on 设置", kMain, "btn_setting", HasFocus));
+}
+
+// A video added through 添加视频文件 from the keyboard: the button goes with the empty page and
+// the keys go to the list that shows in its place, not back to the window's first stop.
+TEST_F(KeyboardAlone, TheKeysStayOnThePageAfterFilesAreAdded) {
+  const fs::path video = Media() / "键盘 视频.mp4";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=320x180:d=2", "-c:v", "libx264",
+                         "-pix_fmt", "yuv420p", video.string()}));
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(OpenThroughNavigation("视频转语音"));
+  ASSERT_TRUE(TabTo("btn_select_file"));
+  Shot("添加视频文件 focused");
+  x.Key("space");
+  ASSERT_TRUE(AnswerFileDialog(video));
+  ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
+                             [](const UiControl& c) { return c.text == "键盘 视频.mp4"; }));
+  ASSERT_TRUE(WaitForControl("the keys on the list's row", kMain, "btn_play", HasFocus));
+  Shot("the keys on the list after adding");
+  // The next Tab goes on from the list, towards 开始转换, not from the window's first stop.
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForControl("Tab goes on along the row", kMain, "btn_open", HasFocus));
+}
+
+}  // namespace
+}  // namespace journey
