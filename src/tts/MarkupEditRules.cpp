@@ -87,7 +87,7 @@ bool FindTagEndingBefore(std::u16string_view text, long pos, MarkupTagSpan& tag)
 
 namespace {
 
-// The spec'd rule for a caret placed by the mouse: behind a tag, a selection grown outward.
+// The rule for a caret placed by the mouse: behind a tag, a selection grown outward.
 MarkupEdit PlaceAfterClick(std::u16string_view text, long selStart, long selEnd) {
   MarkupEdit edit;
   edit.selStart = selStart;
