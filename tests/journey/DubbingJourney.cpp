@@ -326,6 +326,17 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   ASSERT_TRUE(ClickControl(kSpeech, "btn_close"));
   ASSERT_TRUE(WaitForNoTitle(kSpeech));
 
+  // The subtitle colour picker, left with a click on another tab: it closes with the colour
+  // unchanged and the tab switches with that same click.
+  ASSERT_TRUE(ClickControl(kMain, "opt_text"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_sel_font_color"));
+  ASSERT_TRUE(WaitForTitle("选择字体颜色"));
+  ASSERT_TRUE(ClickControl(kMain, "opt_output"));
+  EXPECT_TRUE(WaitForNoTitle("选择字体颜色", 10s))
+      << Shot("the colour picker after a click outside");
+  EXPECT_TRUE(WaitForControl("the click outside the picker switches to 输出", kMain, "opt_output",
+                             [](const UiControl& c) { return c.Selected(); }));
+
   // The export.
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert", "导出视频"));
   const fs::path exported = WaitForNewFile(DefaultOutputFolder(), ".mp4", {}, 300s);
