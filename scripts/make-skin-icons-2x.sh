@@ -74,3 +74,13 @@ stack "$tmp/cg.png" "$tmp/cb.png" "$skin/Public/new_icon_down@2x.png"
 convert "$tmp/cg.png" -flip "$tmp/ug.png"
 convert "$tmp/cb.png" -flip "$tmp/ub.png"
 stack "$tmp/ug.png" "$tmp/ub.png" "$skin/Public/new_icon_up@2x.png"
+
+# The channel's logo ("Vuzad 配音" beside its blue square) and the 新 badge of the voice cards,
+# drawn at twice the size of the pictures beside them.
+convert -size 336x66 xc:none -fill "$blue" -draw "roundrectangle 0,0 65,65 12,12" \
+  -font "$font" -gravity West -fill white -pointsize 44 -annotate +17+0 V \
+  -fill "$dark" -pointsize 36 -annotate +80+0 "Vuzad 配音" \
+  "PNG32:$skin/ChannelImage/qvdx/logo@2x.png"
+convert -size 50x50 xc:none -fill '#FF5F57' -draw "roundrectangle 2,8 47,42 17,17" \
+  -font "$font" -gravity center -fill white -pointsize 26 -annotate +0+0 新 \
+  "PNG32:$skin/SelectAnchorWnd/new@2x.png"

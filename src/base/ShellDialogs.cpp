@@ -95,14 +95,20 @@ bool IsWebAddress(const std::string& url) {
   return true;
 }
 
+platform::OpenOutcome OnUiThreadWhenNotOpened(std::function<void()> notOpened) {
+  return [notOpened = std::move(notOpened)](bool opened) {
+    if (opened || !notOpened) return;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+      QMetaObject::invokeMethod(app, notOpened, Qt::QueuedConnection);
+    }
+  };
+}
+
 bool OpenWebAddress(const std::string& url, std::function<void()> failed) {
   if (!IsWebAddress(url)) return false;
-  const auto tell = [url, failed](bool opened) {
-    if (opened) return;
-    LOG_WARN(L"no browser opened %hs", url.c_str());
-    // The opener's answer comes from its own thread.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (failed && app != nullptr) QMetaObject::invokeMethod(app, failed, Qt::QueuedConnection);
+  const auto tell = [url, onUi = OnUiThreadWhenNotOpened(std::move(failed))](bool opened) {
+    if (!opened) LOG_WARN(L"no browser opened %hs", url.c_str());
+    onUi(opened);
   };
   if (platform::GetDesktopOpener().OpenUrl(url, tell)) return true;
   tell(false);

@@ -28,6 +28,11 @@ bool OpenFolderAndSelectFile(const std::wstring& path, platform::OpenOutcome out
 // Opens the file or folder with the desktop's program for its type; the same answers.
 bool OpenWithDesktop(const std::wstring& path, platform::OpenOutcome outcome = {});
 
+// The desktop opener's answer, which comes from its own thread, handed over to the UI thread:
+// `notOpened` runs there when nothing took the path or address. Nothing is done when it is
+// empty.
+platform::OpenOutcome OnUiThreadWhenNotOpened(std::function<void()> notOpened);
+
 // Whether the text is an http or https address with a host, free of blanks and control
 // characters: the only kind of address the client hands to the desktop's default handler.
 bool IsWebAddress(const std::string& url);

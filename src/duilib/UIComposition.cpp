@@ -7,10 +7,9 @@
 #include <string>
 
 #ifdef QV_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
-
 #include <cstdlib>
+
+#include "duilib/UIX11.h"
 #endif
 
 namespace DuiLib {
@@ -34,22 +33,14 @@ int ScreenNumberOfDisplay() {
 }
 
 bool X11CompositorRunning() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = x11::Connection();
   if (!c) return false;
   const std::string name = "_NET_WM_CM_S" + std::to_string(ScreenNumberOfDisplay());
-  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-  if (!atom) return false;
-  const xcb_atom_t selection = atom->atom;
-  std::free(atom);
+  const xcb_atom_t selection = x11::Atom(c, name.c_str(), true);
   if (selection == XCB_ATOM_NONE) return false;
-  xcb_get_selection_owner_reply_t* owner =
-      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-  if (!owner) return false;
-  const bool running = owner->owner != XCB_WINDOW_NONE;
-  std::free(owner);
-  return running;
+  const x11::Reply<xcb_get_selection_owner_reply_t> owner{
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr)};
+  return owner && owner->owner != XCB_WINDOW_NONE;
 }
 #endif
 

@@ -9,8 +9,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QRect>
-#include <QWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -18,29 +18,26 @@
 
 #ifdef QV_HAVE_XCB
 #include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
+#include "duilib/UIX11.h"
 #endif
 
 namespace DuiLib {
 
-namespace {
-
 #ifdef QV_HAVE_XCB
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
-      nullptr);
-  if (!reply) return XCB_ATOM_NONE;
-  const xcb_atom_t atom = reply->atom;
-  std::free(reply);
-  return atom;
+namespace x11 {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
+  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      c,
+      xcb_intern_atom(c, onlyIfExists ? 1 : 0,
+                      static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
+      nullptr));
+  return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
-// The X connection the windows live on; null off X11 (offscreen, Wayland).
-xcb_connection_t* X11Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+xcb_connection_t* Connection() {
+  if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
 }
@@ -48,9 +45,13 @@ xcb_connection_t* X11Connection() {
 xcb_window_t RootOf(xcb_connection_t* c) {
   return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
-#endif
 
-}  // namespace
+}  // namespace x11
+
+using x11::Atom;
+using x11::Reply;
+using x11::RootOf;
+#endif
 
 bool SetProgramIconFromSkin(LPCTSTR path) {
   std::string bytes;
@@ -67,7 +68,7 @@ bool SetProgramIconFromSkin(LPCTSTR path) {
 
 void KeepOutOfTaskbar(QWidget* window) {
 #ifdef QV_HAVE_XCB
-  xcb_connection_t* c = X11Connection();
+  xcb_connection_t* c = x11::Connection();
   if (!window || !window->isWindow() || !c) return;
   const auto id = static_cast<xcb_window_t>(window->winId());
   const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
@@ -75,13 +76,12 @@ void KeepOutOfTaskbar(QWidget* window) {
   // Qt merges its own states (above, modal...) into what the property holds when it maps the
   // window, so the property is kept as it is and only added to.
   std::vector<xcb_atom_t> atoms;
-  if (xcb_get_property_reply_t* reply = xcb_get_property_reply(
-          c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)) {
+  if (const Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+          c, xcb_get_property(c, 0, id, state, XCB_ATOM_ATOM, 0, 1024), nullptr)}) {
     if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
-      const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-      atoms.assign(values, values + xcb_get_property_value_length(reply) / 4);
+      const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
+      atoms.assign(values, values + xcb_get_property_value_length(reply.get()) / 4);
     }
-    std::free(reply);
   }
   for (const char* name : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
     const xcb_atom_t atom = Atom(c, name);
@@ -99,12 +99,10 @@ void KeepOutOfTaskbar(QWidget* window) {
 
 bool PrimaryButtonHeldNow() {
 #ifdef QV_HAVE_XCB
-  if (xcb_connection_t* c = X11Connection()) {
-    if (xcb_query_pointer_reply_t* reply =
-            xcb_query_pointer_reply(c, xcb_query_pointer(c, RootOf(c)), nullptr)) {
-      const bool held = (reply->mask & XCB_BUTTON_MASK_1) != 0;
-      std::free(reply);
-      return held;
+  if (xcb_connection_t* c = x11::Connection()) {
+    if (const Reply<xcb_query_pointer_reply_t> reply{
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, RootOf(c)), nullptr)}) {
+      return (reply->mask & XCB_BUTTON_MASK_1) != 0;
     }
   }
 #endif
@@ -113,11 +111,11 @@ bool PrimaryButtonHeldNow() {
 
 bool RequestWindowRect(QWidget* window, const QRect& target) {
 #ifdef QV_HAVE_XCB
-  xcb_connection_t* c = X11Connection();
+  xcb_connection_t* c = x11::Connection();
   if (!window || !window->isWindow() || !window->windowHandle() || !c) return false;
   const auto id = static_cast<xcb_window_t>(window->winId());
-  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
-      c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr);
+  const Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr)};
   if (!at) return false;
   // The X server counts in device pixels: the change is scaled, from where the window is now.
   const qreal ratio = window->windowHandle()->devicePixelRatio();
@@ -127,7 +125,6 @@ bool RequestWindowRect(QWidget* window, const QRect& target) {
       static_cast<uint32_t>(at->dst_y + qRound((target.y() - now.y()) * ratio)),
       static_cast<uint32_t>(std::max(1, qRound(target.width() * ratio))),
       static_cast<uint32_t>(std::max(1, qRound(target.height() * ratio)))};
-  std::free(at);
   xcb_configure_window(c, id,
                        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                            XCB_CONFIG_WINDOW_HEIGHT,

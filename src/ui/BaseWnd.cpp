@@ -55,10 +55,7 @@ BaseWnd::~BaseWnd() {
 void BaseWnd::ShowToast(const std::wstring& text, int kind, const std::string& tag, int duration,
                         int leftInset, bool keepOwnerEnabled) {
   if (!keepOwnerEnabled) EnableWindow(GetHWND(), false);
-  auto* toast = new CShowToastWnd();
-  toast->Setup(text, tag, duration, leftInset, kind);
-  toast->SetOwnerWnd(this);
-  _toast = CShowToastWnd::Show(GetHWND(), toast);
+  _toast = CShowToastWnd::Raise(GetHWND(), text, tag, duration, leftInset, kind, this);
 }
 
 void BaseWnd::ShowBusyToast(const std::wstring& text, int leftInset) {

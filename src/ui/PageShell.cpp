@@ -1,8 +1,5 @@
 #include "ui/PageShell.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "base/ShellDialogs.h"
@@ -32,15 +29,9 @@ class DesktopPageShell : public IPageShell {
   bool Hand(const std::wstring& path, Opener opener) {
     if (path.empty()) return false;
     NoProgram noProgram = _noProgram;
-    const auto outcome = [noProgram, path](bool opened) {
-      if (opened || !noProgram) return;
-      // The answer comes from the opener's own thread.
-      if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app, [noProgram, path] { noProgram(path); }, Qt::QueuedConnection);
-      }
-    };
-    if (opener(path, outcome)) return true;
+    std::function<void()> tell;
+    if (noProgram) tell = [noProgram, path] { noProgram(path); };
+    if (opener(path, OnUiThreadWhenNotOpened(std::move(tell)))) return true;
     if (_noProgram && (RegularFileExists(path) || FolderExists(path))) _noProgram(path);
     return false;
   }

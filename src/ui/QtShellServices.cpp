@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "base/Logger.h"
+#include "duilib/UIWindowSystem.h"
 #include "duilib/WindowWnd.h"
 
 namespace {
@@ -28,6 +29,13 @@ void PrepareDialog(QFileDialog& dialog, const std::vector<platform::FileDialogFi
 }
 
 bool RunDialog(QFileDialog& dialog, QStringList& chosen) {
+  // Owned, as every other window the client opens from its main window: out of the task bar
+  // and the window switcher. The native window is made first, so the hint is there when the
+  // window manager maps it.
+  if (dialog.parentWidget()) {
+    dialog.winId();
+    DuiLib::KeepOutOfTaskbar(&dialog);
+  }
   const bool accepted = dialog.exec() == QDialog::Accepted;
   // Without a window manager nobody hands the activation back once the dialog has gone, and
   // what the user types next would go nowhere: the owner takes it, on its focused control.

@@ -57,6 +57,14 @@ void CShowToastWnd::Setup(const std::wstring& text, const std::string& tag, int 
   _topInset = 0;
 }
 
+CShowToastWnd* CShowToastWnd::Raise(HWND owner, const std::wstring& text, const std::string& tag,
+                                    int duration, int leftInset, int kind, BaseWnd* ownerWnd) {
+  auto* toast = new CShowToastWnd();
+  toast->Setup(text, tag, duration, leftInset, kind);
+  toast->SetOwnerWnd(ownerWnd);
+  return Show(owner, toast);
+}
+
 CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
   if (!toast) return nullptr;
   const std::set<const CShowToastWnd*> others = LiveToasts();

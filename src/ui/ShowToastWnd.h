@@ -24,10 +24,11 @@ class CShowToastWnd : public BaseWnd {
   void SetTipText(const std::wstring& text);
   // The text as one line: each run of line breaks and tabs becomes one blank.
   static std::wstring OneLine(const std::wstring& text);
-  // Creates the window over the owner and shows it without taking the focus; false (and the
-  // object deleted) when the window cannot be made. Any other toast of that owner closes first,
-  // so notices never pile up on one another.
-  static CShowToastWnd* Show(DuiLib::HWND owner, CShowToastWnd* toast);
+  // The one way a notice is raised: a toast with the text over the owner, shown without taking
+  // the focus; null when the window cannot be made. Any other toast of that owner closes first,
+  // so notices never pile up on one another. ownerWnd, when given, is told when it has gone.
+  static CShowToastWnd* Raise(DuiLib::HWND owner, const std::wstring& text, const std::string& tag,
+                              int duration, int leftInset, int kind, BaseWnd* ownerWnd = nullptr);
   // The toast shown over the owner, null when none.
   static CShowToastWnd* FindOn(DuiLib::HWND owner);
   // Whether a toast object is still alive at this address.
@@ -71,4 +72,9 @@ class CShowToastWnd : public BaseWnd {
   // Weak: cleared when the owner's window is destroyed.
   QPointer<QWidget> _ownerHost;
   bool _hasOwner = false;
+
+ private:
+  // Creates the window over the owner and shows it; false (and the object deleted) when the
+  // window cannot be made.
+  static CShowToastWnd* Show(DuiLib::HWND owner, CShowToastWnd* toast);
 };

@@ -132,9 +132,7 @@ int UIMgr::ShowMsgBoxParam(const MsgBoxParam& param, HWND parent) {
 bool UIMgr::ShowToast(const std::wstring& text, const std::string& tag, HWND parent,
                       int leftInset) {
   if (!parent) parent = MainHwnd();
-  auto* toast = new CShowToastWnd();
-  toast->Setup(text, tag, 3000, leftInset, 4);
-  return CShowToastWnd::Show(parent, toast) != nullptr;
+  return CShowToastWnd::Raise(parent, text, tag, 3000, leftInset, 4) != nullptr;
 }
 
 std::wstring UIMgr::GetErrorCodeText(const std::wstring& text, int code) {

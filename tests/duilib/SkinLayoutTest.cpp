@@ -154,3 +154,23 @@ TEST(SkinLayoutFloat, AFloatIsPaintedOverItsParentsInset) {
 }
 
 }  // namespace
+
+// The pictures drawn beside text (the logo, the 新 badge, the tool icons) have their "@2x"
+// pictures, exactly twice the size, so that they stay as sharp as the text on a screen scaled
+// by two.
+TEST(SkinPictures, PicturesBesideTextHaveTwiceAsLargeVersions) {
+  const QString skin = QStringLiteral(QV_SKIN_DIR) + QStringLiteral("/QvAudio/");
+  for (const char* picture :
+       {"ChannelImage/qvdx/logo.png", "SelectAnchorWnd/new.png",
+        "MainWnd/icon/icon_task_center.png",
+        "MainWnd/body/PageTextToAudio/image/icon_insert_pause.png", "Public/new_icon_down.png"}) {
+    const QString one = skin + QString::fromUtf8(picture);
+    QString two = one;
+    two.replace(QStringLiteral(".png"), QStringLiteral("@2x.png"));
+    const QImage normal(one);
+    const QImage doubled(two);
+    ASSERT_FALSE(normal.isNull()) << picture;
+    EXPECT_FALSE(doubled.isNull()) << picture << " has no @2x picture";
+    EXPECT_EQ(doubled.size(), normal.size() * 2) << picture;
+  }
+}

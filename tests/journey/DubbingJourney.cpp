@@ -303,9 +303,7 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   ASSERT_TRUE(ClickControl(kMain, "btn_reg_video_subtitle"));
   const auto refused = WaitForWindow(
       "the recognition's failure with its reason",
-      [](const UiWindow& w) {
-        return !w.WithText("原声字幕识别失败：不支持这种语言").empty();
-      },
+      [](const UiWindow& w) { return !w.WithText("原声字幕识别失败：不支持这种语言").empty(); },
       90s);
   ASSERT_TRUE(refused);
   Shot("the recognition's failure");
@@ -327,6 +325,55 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
                      [](const UiControl& c) { return c.text.find("欢迎") != std::string::npos; }));
   ASSERT_TRUE(ClickControl(kSpeech, "btn_close"));
   ASSERT_TRUE(WaitForNoTitle(kSpeech));
+
+  // The same menu from the keyboard: the menu key on the focused clip opens it on its first
+  // item, Down moves, Escape closes it with nothing done; shift+F10 opens it again and Return
+  // chooses 编辑.
+  const auto focusedItem = [](const UiWindow& w) {
+    for (const UiControl& c : w.controls) {
+      if (c.Focused()) return c.text;
+    }
+    return std::string();
+  };
+  const auto clipMenuOn = [&](const std::string& step, const std::string& item) {
+    return WaitForWindow(
+        step, [&](const UiWindow& w) { return w.title == "菜单" && focusedItem(w) == item; });
+  };
+  x.Click(clips.front().box.CenterX(), clips.front().box.CenterY());
+  ASSERT_TRUE(WaitForWindow("the clip has the keys", [](const UiWindow& w) {
+    return w.title == kMain && w.active &&
+           std::any_of(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
+             return c.cls == "TimeAxisElementUI" && c.Focused();
+           });
+  }));
+  const std::size_t clipCount = elements().size();
+  x.Key("Menu");
+  ASSERT_TRUE(clipMenuOn("the menu key opens the clip's menu on 编辑", "编辑"));
+  Shot("the clip's menu opened from the keyboard");
+  x.Key("Down");
+  ASSERT_TRUE(clipMenuOn("Down moves to the next item", "删除音频"));
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("菜单", 10s));
+  EXPECT_EQ(elements().size(), clipCount) << "Escape chose nothing";
+  x.Key("shift+F10");
+  ASSERT_TRUE(clipMenuOn("shift+F10 opens it too", "编辑"));
+  x.Key("Return");
+  ASSERT_TRUE(
+      WaitForControl("Return on 编辑 opens the clip's pop-up", kSpeech, "richedit_text",
+                     [](const UiControl& c) { return c.text.find("欢迎") != std::string::npos; }));
+  ASSERT_TRUE(ClickControl(kSpeech, "btn_close"));
+  ASSERT_TRUE(WaitForNoTitle(kSpeech));
+
+  // The subtitle colour picker, left with a click on another tab: it closes with the colour
+  // unchanged and the tab switches with that same click.
+  ASSERT_TRUE(ClickControl(kMain, "opt_text"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_sel_font_color"));
+  ASSERT_TRUE(WaitForTitle("选择字体颜色"));
+  ASSERT_TRUE(ClickControl(kMain, "opt_output"));
+  EXPECT_TRUE(WaitForNoTitle("选择字体颜色", 10s))
+      << Shot("the colour picker after a click outside");
+  EXPECT_TRUE(WaitForControl("the click outside the picker switches to 输出", kMain, "opt_output",
+                             [](const UiControl& c) { return c.Selected(); }));
 
   // The export.
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert", "导出视频"));

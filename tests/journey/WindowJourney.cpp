@@ -1,7 +1,9 @@
 // The main window's frame as a person's mouse meets it on a desktop: a double click on the
 // title bar maximises the window and the next one restores it; the keyboard's focus frame shows
-// on the blue primary button.
+// on the blue primary button; the file dialogs stay out of the task bar.
 #include "journey/JourneyFixture.h"
+
+#include <algorithm>
 
 namespace journey {
 namespace {
@@ -80,6 +82,32 @@ TEST_F(Window, TheFocusFrameShowsOnTheBluePrimaryButton) {
       << std::hex << x.PixelAt(edgeX, edgeY)
       << " at the edge of 开始转换: " << Shot("no focus frame on 开始转换");
   Shot("the focus frame on 开始转换");
+}
+
+// The file dialogs the main window opens (打开 for a text, 浏览： for the output folder) stay
+// out of the task bar and the window switcher, as its other owned windows do.
+TEST_F(Window, TheFileDialogsStayOutOfTheTaskBar) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string()));
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  for (const char* button : {"btn_import_doc", "btn_modify_path"}) {
+    ASSERT_TRUE(ClickControl(kMain, button));
+    const auto dialog = WaitForWindow(std::string("the file dialog of ") + button,
+                                      [](const UiWindow& w) { return w.cls == "QFileDialog"; });
+    ASSERT_TRUE(dialog);
+    const std::vector<std::string> states = x.WindowAtoms(dialog->xid, "_NET_WM_STATE");
+    const auto has = [&](const char* s) {
+      return std::find(states.begin(), states.end(), s) != states.end();
+    };
+    EXPECT_TRUE(has("_NET_WM_STATE_SKIP_TASKBAR") && has("_NET_WM_STATE_SKIP_PAGER"))
+        << dialog->title << ": " << Shot("file dialog in the task bar");
+    ASSERT_TRUE(WaitForWindow("the dialog has the keys", [](const UiWindow& w) {
+      return w.cls == "QFileDialog" && w.active;
+    }));
+    x.Key("Escape");
+    ASSERT_TRUE(WaitForWindow("the dialog gone",
+                              [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  }
 }
 
 }  // namespace
