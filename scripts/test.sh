@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the debug build with all tests, then the
-# thread-sanitizer build of the threaded areas' tests; the fuzz build is only configured. Exits
-# non-zero when a test fails.
+# Checks the formatting, builds everything and runs every test: the debug build with all tests,
+# then the thread-sanitizer build of the threaded areas' tests; the fuzz build is only
+# configured. Exits non-zero when a file drifts from .clang-format or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc)
 export CTEST_OUTPUT_ON_FAILURE=1
