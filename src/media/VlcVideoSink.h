@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,13 +13,14 @@
 struct libvlc_media_player_t;
 struct libvlc_event_t;
 
-// One libvlc player's pictures, decoded into memory as 32-bit RGB (0xffRRGGBB), and its
-// playback events, handed to the thread that made the sink (the UI thread). libvlc calls in
-// on its own threads; those calls only fill buffers and post, never touch a control.
+// One libvlc player's pictures as 32-bit RGB (0xffRRGGBB) and its playback events,
+// handed to the thread that made the sink (the UI thread). libvlc calls in on its own threads;
+// those calls only fill buffers and post, never touch a control.
 //
 // Events of one type that come while an earlier one is still waiting are merged into it, so
 // a burst of time changes arrives as one. A new picture is announced the same way; the same
-// picture shown again (libvlc does so every 80 ms while paused) is not announced at all.
+// picture shown again (libvlc does so every 80 ms while paused) is neither converted nor
+// announced.
 class VlcVideoSink {
  public:
   using EventHandler = std::function<void(int type)>;
@@ -57,6 +59,14 @@ class VlcVideoSink {
     std::shared_ptr<std::vector<unsigned char>> bytes;
     bool held = false;  // between libvlc's lock and unlock
   };
+  // Where libvlc writes: the decoder's 4:2:0 planes, or RGB it converted itself.
+  struct Layout {
+    bool planar = false;
+    bool fullRange = false;
+    int planes = 1;
+    std::size_t offsets[3] = {};
+    unsigned pitches[3] = {};
+  };
 
   static void OnVlcEvent(const libvlc_event_t* event, void* user);
   static unsigned OnFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,
@@ -73,13 +83,21 @@ class VlcVideoSink {
   std::shared_ptr<Shared> _shared;
   libvlc_media_player_t* _player = nullptr;
   std::vector<int> _eventTypes;
+  // The player whose pictures come, for libvlc's threads: set before it plays, never cleared.
+  libvlc_media_player_t* _sizedPlayer = nullptr;
 
   mutable std::mutex _frameLock;
   std::vector<Buffer> _buffers;
+  Layout _layout;
   int _width = 0;
   int _height = 0;
-  int _stride = 0;
-  int _ready = -1;
-  int _painting = -1;
+  int _shown = -1;
+  // The newest picture in RGB, made once per changed picture, and one to reuse for the next.
+  std::shared_ptr<std::vector<unsigned char>> _picture;
+  std::shared_ptr<std::vector<unsigned char>> _spare;
+  // Between AcquireFrame and ReleaseFrame: not written over while the UI thread reads it.
+  const std::vector<unsigned char>* _painting = nullptr;
+  int _pictureWidth = 0;
+  int _pictureHeight = 0;
   uint64_t _decoded = 0;
 };

@@ -370,9 +370,9 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   VlcVideoSink::Frame frame;
   if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
     const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
-    // libvlc scales the whole picture into the buffer it asked for, which need not have the
-    // video's own size (386 rows for 360, 1090 for 1080): every row belongs to the picture, and
-    // its shape is the video's, not the buffer's.
+    // The picture has the video's own size unless libvlc could not tell it; then libvlc scaled
+    // it into the decoder's buffer (386 rows for 360, 1090 for 1080): every row belongs to the
+    // picture, and its shape is the video's, not the buffer's.
     if (picture.size() == area.size()) {
       hDC->drawImage(area.topLeft(), picture);
     } else {

@@ -183,6 +183,39 @@ TEST(VlcMediaPlayer, APausedPictureIsNotPaintedAgain) {
   EXPECT_EQ(w.player->GetFramesPainted(), painted);
 }
 
+// The preview converts the decoder's planes itself and asks libvlc for the picture's own rows
+// rather than the decoder's taller buffer (386 rows for 360 from H.264): what it shows keeps
+// the colours libvlc's converter gave and every edge in its own row.
+TEST(VlcMediaPlayer, ThePictureKeepsItsOwnRowsAndColours) {
+  ASSERT_NE(Vlc(), nullptr);
+  const std::string edge = testmedia::Media().folder + "edge640.mp4";
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "color=c=black:size=640x360:rate=25:duration=2", "-vf",
+       "drawbox=x=0:y=180:w=640:h=180:color=white:t=fill,drawbox=x=0:y=0:w=64:h=64:color=0x3060C0:"
+       "t=fill",
+       "-c:v", "libx264", "-qp", "0", "-pix_fmt", "yuv420p", edge}));
+  PlayerWindow w;
+  ASSERT_TRUE(w.Open(640, 360));
+  ASSERT_TRUE(w.player->Open(Wide(edge), 640, 360, 640, 360));
+  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
+  libvlc_media_player_set_pause(w.player->_player, 1);
+  const QImage shot = w.Grab();
+  ASSERT_GE(shot.height(), 360);
+  for (int x : {100, 320, 600}) {
+    SCOPED_TRACE(x);
+    EXPECT_LT(qGray(shot.pixel(x, 178)), 8);
+    EXPECT_LT(qGray(shot.pixel(x, 179)), 8);
+    EXPECT_GT(qGray(shot.pixel(x, 180)), 247);
+    EXPECT_GT(qGray(shot.pixel(x, 181)), 247);
+  }
+  // The colour libvlc's own converter gave this block.
+  const QRgb block = shot.pixel(30, 30);
+  EXPECT_NEAR(qRed(block), 0x30, 2);
+  EXPECT_NEAR(qGreen(block), 0x5f, 2);
+  EXPECT_NEAR(qBlue(block), 0xc0, 2);
+}
+
 TEST(VlcMediaPlayer, DestroyedWhilePlayingHearsNothingMore) {
   ASSERT_NE(Vlc(), nullptr);
   for (int round = 0; round < 3; ++round) {
