@@ -104,4 +104,3 @@ bool IsFetchableUrl(const std::string& url) {
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return scheme == "http" || scheme == "https";
 }
-

@@ -21,4 +21,3 @@ std::wstring StoreFolderOfKind(int kind);
 // scheme at all (read as http). file:, ftp: and the like would read local files or reach
 // services the client never talks to.
 bool IsFetchableUrl(const std::string& url);
-

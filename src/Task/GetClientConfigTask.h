@@ -53,8 +53,9 @@ class GetClientConfigTask : public BaseAsyncTask {
  private:
   template <class Msg>
   void FetchCatalogue(uint32_t msgId, const wchar_t* name,
-                      ServiceAnswer (*call)(const std::string&, const std::string&, const std::string&,
-                                  const std::string&, const std::string&, Json::Value&),
+                      ServiceAnswer (*call)(const std::string&, const std::string&,
+                                            const std::string&, const std::string&,
+                                            const std::string&, Json::Value&),
                       int32_t (*parse)(const Json::Value&, Msg&));
   void GetClientAdv(int32_t kind);
   void ParseClientAdvData(int32_t kind, const Json::Value& reply, GetClientAdv2Msg& msg);

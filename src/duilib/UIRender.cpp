@@ -721,7 +721,8 @@ void CRenderEngine::DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
   } else {
     flags |= Qt::TextWordWrap;
     // Text written for Windows ends its lines with CR or CR LF, which Qt would draw as spaces.
-    qtext.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    qtext.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
   }
   hDC->drawText(r, flags, qtext);
   hDC->restore();

@@ -141,8 +141,7 @@ class CNativeRichEdit : public QTextEdit {
     const bool isTab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (isTab && (!_owner->m_bWantTab || (e->modifiers() & Qt::ControlModifier))) {
       if (CPaintManagerUI* pm = _owner->GetManager()) {
-        pm->SetNextTabControl(e->key() != Qt::Key_Backtab &&
-                              !(e->modifiers() & Qt::ShiftModifier));
+        pm->SetNextTabControl(e->key() != Qt::Key_Backtab && !(e->modifiers() & Qt::ShiftModifier));
       }
       e->accept();
       return;

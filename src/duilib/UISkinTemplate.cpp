@@ -186,8 +186,8 @@ bool CSkinTemplate::Load(const std::wstring& xml, std::wstring& error) {
   const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
   if (!r) {
     LineCounter lines(bytes);
-    error =
-        _source + L":" + std::to_wstring(lines.LineOf(r.offset)) + L": " + WideText(r.description());
+    error = _source + L":" + std::to_wstring(lines.LineOf(r.offset)) + L": " +
+            WideText(r.description());
     return false;
   }
   LineCounter lines(bytes);

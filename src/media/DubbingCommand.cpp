@@ -197,7 +197,7 @@ std::wstring SourceSound(const DubbingProject& p, const std::wstring& length,
 // The mix takes its channels from this first input, so the silence has the widest source's:
 // a mono one had a stereo video exported in mono.
 std::wstring AddSilentTrack(const std::wstring& length, int channels, const std::wstring& label,
-                  DubbingCommand& cmd) {
+                            DubbingCommand& cmd) {
   AppendChain(cmd.graph, Silence(length, channels) + label);
   return label;
 }
@@ -206,7 +206,7 @@ std::wstring AddSilentTrack(const std::wstring& length, int channels, const std:
 // when none. Evening a clip out after its volume gave a quiet clip its loudness back.
 // `span` is the silent first input for a mix of several, empty when the length is not known.
 std::wstring AddSpeechMix(const DubbingInputs& in, const std::wstring& span, int channels,
-                    DubbingCommand& cmd) {
+                          DubbingCommand& cmd) {
   std::vector<std::wstring> chains;
   for (const auto& [index, clip] : in.clips) {
     std::wstring chain = L"[" + std::to_wstring(index) + L"]" + kSpeechNormaliser;
@@ -269,7 +269,9 @@ std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const Du
     music = L"[bg]";
   }
   const std::wstring speech = AddSpeechMix(
-      in, knownLength && in.clips.size() > 1 ? AddSilentTrack(length, channels, L"[speechspan]", cmd) : L"",
+      in,
+      knownLength && in.clips.size() > 1 ? AddSilentTrack(length, channels, L"[speechspan]", cmd)
+                                         : L"",
       channels, cmd);
 
   std::wstring chain = source;

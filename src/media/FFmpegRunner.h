@@ -18,8 +18,8 @@ class OutputStaging;
 // argument), why that file's folder cannot be written. errorText is written only when FFmpeg
 // could not start or was stopped.
 StepResult RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTask& task,
-               const std::vector<std::wstring>& args, bool parseProgress,
-               const std::wstring& workingFolder = {});
+                     const std::vector<std::wstring>& args, bool parseProgress,
+                     const std::wstring& workingFolder = {});
 
 // One output line: "Duration:" gives the total when none is known, the last "time=" the
 // percentage; at most one message per clock second, only when the percentage grew.

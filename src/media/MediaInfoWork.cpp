@@ -9,9 +9,9 @@
 #include "media/FFmpegRunner.h"
 #include "media/MediaInfoReader.h"
 #include "media/MediaLog.h"
+#include "media/ProcessingWorkFunctions.h"
 #include "media/TextToSpeech.h"
 #include "media/VideoDubbingWork.h"
-#include "media/ProcessingWorkFunctions.h"
 #include "platform/Unicode.h"
 
 namespace {

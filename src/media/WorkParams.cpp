@@ -8,4 +8,3 @@
 std::wstring ParamText(const Json::Value& params, const char* key) {
   return platform::Utf8ToWideString(JsonGetString(params, key, ""));
 }
-

@@ -10,4 +10,3 @@
 
 // A text member of the parameters as wide text; empty when missing or unreadable.
 std::wstring ParamText(const Json::Value& params, const char* key);
-

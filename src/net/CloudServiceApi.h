@@ -24,16 +24,16 @@ int RecognizerTimeoutSeconds(int durationSeconds);
 const char* SsmlOutputFormat(const std::string& outputFormat);
 
 // Uploads the file; fileUrl is then the public URL ("file_url" followed by the stored key).
-StepResult UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath, std::string& fileUrl,
-                         std::string& message);
+StepResult UploadFileToStorage(QV_SERVICE_IDENTITY, const std::wstring& filePath,
+                               std::string& fileUrl, std::string& message);
 // Appends the recognised lines to text, each after a lone "\r" when text is not empty.
-StepResult BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath, std::string& text,
-                            std::string& message);
+StepResult BaiduYunImageOcrToText(QV_SERVICE_IDENTITY, const std::wstring& imagePath,
+                                  std::string& text, std::string& message);
 // On success reply holds the recogniser's answer; on failure "code" -1 and "msg" describe a
 // local failure, or the answer of the service is left there.
 StepResult AliYunAudioRecognizer(QV_SERVICE_IDENTITY, const std::string& appKey,
-                           const std::wstring& audioPath, int durationSeconds, Json::Value& reply,
-                           const std::string& noiseThreshold);
+                                 const std::wstring& audioPath, int durationSeconds,
+                                 Json::Value& reply, const std::string& noiseThreshold);
 // True when the query ended with HTTP 200 and a JSON answer, which the caller then reads. The
 // product only locates the settings.
 bool AliYunQueryTtsTask(const std::string& taskId, const std::string& requestId,
@@ -41,5 +41,5 @@ bool AliYunQueryTtsTask(const std::string& taskId, const std::string& requestId,
                         const std::string& product = QV_BRAND_KEY_A);
 // Writes the audio of the SSML text to outputPath.
 StepResult MicrosoftTextConvertAudio(QV_SERVICE_IDENTITY, const std::string& ssml,
-                               const std::string& outputFormat, const std::wstring& outputPath,
-                               std::string& message);
+                                     const std::string& outputFormat,
+                                     const std::wstring& outputPath, std::string& message);

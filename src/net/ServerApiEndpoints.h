@@ -20,21 +20,22 @@ ServiceAnswer CheckSoftwareUpdate(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer HomeSendCode(QV_SERVICE_IDENTITY, const std::string& phone, Json::Value& reply);
 // keydid is left out of the form when empty.
 ServiceAnswer PcLoginByPhone(QV_SERVICE_IDENTITY, const std::string& phone, const std::string& code,
-                   const std::string& keydid, Json::Value& reply);
-ServiceAnswer PcLoginByWeixin(QV_SERVICE_IDENTITY, const std::string& avatar, const std::string& name,
-                    const std::string& sex, const std::string& unionId, const std::string& keydid,
-                    Json::Value& reply);
+                             const std::string& keydid, Json::Value& reply);
+ServiceAnswer PcLoginByWeixin(QV_SERVICE_IDENTITY, const std::string& avatar,
+                              const std::string& name, const std::string& sex,
+                              const std::string& unionId, const std::string& keydid,
+                              Json::Value& reply);
 ServiceAnswer PcLoginByQQ(QV_SERVICE_IDENTITY, const std::string& avatar, const std::string& name,
-                const std::string& sex, const std::string& unionId, const std::string& keydid,
-                Json::Value& reply);
+                          const std::string& sex, const std::string& unionId,
+                          const std::string& keydid, Json::Value& reply);
 ServiceAnswer HomeMyInfo(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer PcGetQrCode(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer PcQQCode(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer PcWaitLoop(QV_SERVICE_IDENTITY, const std::string& state, Json::Value& reply);
 ServiceAnswer LoginLoginOut(QV_SERVICE_IDENTITY, Json::Value& reply);
 // phone carries whatever contact text the user typed.
-ServiceAnswer MineFeedback(QV_SERVICE_IDENTITY, const std::string& content, const std::string& phone,
-                 Json::Value& reply);
+ServiceAnswer MineFeedback(QV_SERVICE_IDENTITY, const std::string& content,
+                           const std::string& phone, Json::Value& reply);
 ServiceAnswer HomeSingleCheck(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer HomeBgMusic(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer HomeVoiceTemplateNew(QV_SERVICE_IDENTITY, Json::Value& reply);
@@ -43,8 +44,8 @@ ServiceAnswer HomeTextTemplate(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer ClientGetSideInfo(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer ClientGetAlertInfo(QV_SERVICE_IDENTITY, Json::Value& reply);
 ServiceAnswer MineUrlConfig(QV_SERVICE_IDENTITY, Json::Value& reply);
-ServiceAnswer HomeTranslation(QV_SERVICE_IDENTITY, const std::string& content, const std::string& from,
-                    const std::string& to, Json::Value& reply);
+ServiceAnswer HomeTranslation(QV_SERVICE_IDENTITY, const std::string& content,
+                              const std::string& from, const std::string& to, Json::Value& reply);
 ServiceAnswer VoiceSynthetic(QV_SERVICE_IDENTITY, const ServiceFields& fields, Json::Value& reply);
 // The document goes up as one file part named "word.doc" whatever its own name; documentPath
 // is a native (UTF-8) path. "code" of the reply is read as an integer.

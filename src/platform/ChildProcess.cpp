@@ -134,8 +134,7 @@ void ChildProcess::CloseAll() {
 
 int ChildProcess::Start(const ChildProcessOptions& options) {
   if (_pid > 0) return EBUSY;
-  const std::string program =
-      options.searchPath ? FindInPath(options.program) : options.program;
+  const std::string program = options.searchPath ? FindInPath(options.program) : options.program;
   if (program.empty()) return ENOENT;
   int output[2] = {-1, -1};
   int input[2] = {-1, -1};

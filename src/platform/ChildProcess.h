@@ -77,9 +77,9 @@ class ChildProcess {
 };
 
 // Starts a child that nothing in the program waits for: it outlives the thread and the program
-// that started it, and reads and writes /dev/null unless it inherits the standard streams. A thread of its own reaps it and then tells `ended` its exit code (-1 when a signal
-// ended it), however late that is. 0 when it runs, else the errno as Start gives it; `ended`
-// is then never told.
+// that started it, and reads and writes /dev/null unless it inherits the standard streams. A thread
+// of its own reaps it and then tells `ended` its exit code (-1 when a signal ended it), however
+// late that is. 0 when it runs, else the errno as Start gives it; `ended` is then never told.
 int StartDetached(ChildProcessOptions options, std::function<void(int exitCode)> ended = {});
 
 }  // namespace platform

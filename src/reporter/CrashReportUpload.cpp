@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path CrashReportUploadPathOf(const std::wstring& wide) { return fs::path(platform::WideToUtf8String(wide)); }
+fs::path CrashReportUploadPathOf(const std::wstring& wide) {
+  return fs::path(platform::WideToUtf8String(wide));
+}
 
 void RemoveFile(const std::wstring& path) {
   if (path.empty()) return;

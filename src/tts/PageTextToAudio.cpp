@@ -554,8 +554,7 @@ void CPageTextToAudio::OnPreviewResult(const FFMpegFuncMsg& msg) {
   if (!ReadPreviewExtra(msg.tag2, extra) || JsonGetInt(extra, "trylistenmode", 0) == 0) return;
   const int pageIndex = JsonGetInt(extra, "pageIndex", 0);
   if (!msg.isSuccess) {
-    TtsNotices::Toast(ToastWindow(),
-                      TaskFailureText(L"文字生成语音失败！", msg));
+    TtsNotices::Toast(ToastWindow(), TaskFailureText(L"文字生成语音失败！", msg));
     if (pageIndex != 0) {
       ReportFileVoiceTestFail();
     } else {

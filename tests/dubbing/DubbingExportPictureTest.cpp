@@ -4,8 +4,8 @@
 
 #include <QColor>
 #include <QImage>
-#include <QWidget>
 #include <QRect>
+#include <QWidget>
 
 #include <algorithm>
 #include <functional>
@@ -114,7 +114,8 @@ class DubbingExportPictureTest : public DubbingPageTest {
     const std::string output = host.pending.front().params["output"].asString();
     Deliver();
     const std::string grab = dir.Utf8("grab.png");
-    if (!testmedia::RunFfmpeg({"-y", "-ss", "0.2", "-i", output, "-frames:v", "1", grab})) return out;
+    if (!testmedia::RunFfmpeg({"-y", "-ss", "0.2", "-i", output, "-frames:v", "1", grab}))
+      return out;
     out.image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
     out.sampleAspect = testing_support::CaptureOutput(
         "/usr/bin/ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",

@@ -1,7 +1,7 @@
 #include <QColor>
 #include <QDir>
-#include <QFont>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>

@@ -230,10 +230,10 @@ TEST(EditText, TheHistoryKeysAreThePlatformsUndoAndRedoAndCtrlY) {
     const char* keys;
     EditHistoryKey expected;
   } cases[] = {
-      {"Ctrl+Z", EditHistoryKey::kUndo},         {"Ctrl+Y", EditHistoryKey::kRedo},
-      {"Ctrl+Shift+Z", EditHistoryKey::kRedo},   {"Z", EditHistoryKey::kNone},
-      {"Ctrl+Alt+Z", EditHistoryKey::kNone},     {"Ctrl+Shift+Y", EditHistoryKey::kNone},
-      {"Ctrl+Alt+Y", EditHistoryKey::kNone},     {"Ctrl+X", EditHistoryKey::kNone},
+      {"Ctrl+Z", EditHistoryKey::kUndo},       {"Ctrl+Y", EditHistoryKey::kRedo},
+      {"Ctrl+Shift+Z", EditHistoryKey::kRedo}, {"Z", EditHistoryKey::kNone},
+      {"Ctrl+Alt+Z", EditHistoryKey::kNone},   {"Ctrl+Shift+Y", EditHistoryKey::kNone},
+      {"Ctrl+Alt+Y", EditHistoryKey::kNone},   {"Ctrl+X", EditHistoryKey::kNone},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(of(QKeySequence(QString::fromLatin1(c.keys))), c.expected) << c.keys;

@@ -172,8 +172,10 @@ TEST(MultiLineText, CarriageReturnsBreakLinesAsOnWindows) {
     UINT style;
     int lines;
   } cases[] = {
-      {L"步骤1\r\r步骤2", DT_TOP | DT_WORDBREAK, 2}, {L"步骤1\r\n步骤2", DT_TOP | DT_WORDBREAK, 2},
-      {L"步骤1\n步骤2", DT_TOP | DT_WORDBREAK, 2},     {L"步骤1 步骤2", DT_TOP | DT_WORDBREAK, 1},
+      {L"步骤1\r\r步骤2", DT_TOP | DT_WORDBREAK, 2},
+      {L"步骤1\r\n步骤2", DT_TOP | DT_WORDBREAK, 2},
+      {L"步骤1\n步骤2", DT_TOP | DT_WORDBREAK, 2},
+      {L"步骤1 步骤2", DT_TOP | DT_WORDBREAK, 1},
   };
   for (const Case& c : cases) {
     QImage image(400, 120, QImage::Format_RGB32);

@@ -271,11 +271,13 @@ bool Journey::ClickControl(const std::string& title, const std::string& name,
 
 bool Journey::ClickToType(const std::string& title, const std::string& name) {
   if (!ClickControl(title, name)) return false;
-  return WaitForWindow("the keys go to " + name + " in " + title, [&](const UiWindow& w) {
-           if (w.title != title || !w.active) return false;
-           const UiControl* field = w.Find(name);
-           return field && field->Focused();
-         }).has_value();
+  return WaitForWindow("the keys go to " + name + " in " + title,
+                       [&](const UiWindow& w) {
+                         if (w.title != title || !w.active) return false;
+                         const UiControl* field = w.Find(name);
+                         return field && field->Focused();
+                       })
+      .has_value();
 }
 
 bool Journey::ClickText(const std::string& title, const std::string& text, int button) {

@@ -68,14 +68,15 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
   ASSERT_TRUE(ClickControl("ShowPolyphonicWnd", "btn_ok"));
   ASSERT_TRUE(WaitForNoTitle("ShowPolyphonicWnd"));
   const auto endsWith = [](const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
   };
   // The editor takes the keys back by itself, a moment after the window closed (a person sees
   // the caret come back): wait for that, never for a click.
   ASSERT_TRUE(WaitForWindow("the main window has the keys after the readings",
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain,
-                             "richedit_text", HasFocus));
+  ASSERT_TRUE(WaitForControl("the editor has the keys after the readings", kMain, "richedit_text",
+                             HasFocus));
   x.Type("Z");
   ASSERT_TRUE(WaitForControl("typing after the readings", kMain, "richedit_text",
                              [&](const UiControl& c) { return endsWith(c.text, "okZ"); }));
@@ -194,8 +195,8 @@ TEST_F(Keyboard, UndoRedoTabAndEscapeOnTheSpeechPage) {
 
   // A voice picked with the keys alone: Tab reaches the groups, then the cards; an arrow moves
   // to the next card and Return picks it.
-  ASSERT_TRUE(WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor",
-                             HasFocus));
+  ASSERT_TRUE(
+      WaitForControl("the focus back on the voice button", kMain, "btn_sel_anchor", HasFocus));
   ASSERT_TRUE(PickVoiceWithKeys(kMain, voice->text, true));
 }
 

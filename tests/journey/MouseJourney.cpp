@@ -129,8 +129,9 @@ TEST_F(Mouse, ADragSeenLateByABusyProgramStillEndsWhereThePointerLetGo) {
     const bool there = PollUntil(
         [&] {
           const auto m = Main();
-          return m && std::abs(m->box.x - expected.x) <= 1 && std::abs(m->box.y - expected.y) <= 1 &&
-                 std::abs(m->box.w - expected.w) <= 1 && std::abs(m->box.h - expected.h) <= 1;
+          return m && std::abs(m->box.x - expected.x) <= 1 &&
+                 std::abs(m->box.y - expected.y) <= 1 && std::abs(m->box.w - expected.w) <= 1 &&
+                 std::abs(m->box.h - expected.h) <= 1;
         },
         10s);
     const auto m = Main();
@@ -280,12 +281,11 @@ TEST_F(Mouse, WindowsCarryTheProgramIconAndOwnedWindowsStayOutOfTheTaskBar) {
   ASSERT_TRUE(PollUntil([&] { return (shown = x.ShownRect(toast->xid)).has_value(); }, 10s))
       << "the toast was never shown: " << Shot("toast not shown");
   const Box& seen = *shown;
-  EXPECT_TRUE(login->box.Contains(seen) &&
-              std::abs(seen.CenterX() - login->box.CenterX()) <= 1 &&
+  EXPECT_TRUE(login->box.Contains(seen) && std::abs(seen.CenterX() - login->box.CenterX()) <= 1 &&
               std::abs(seen.CenterY() - login->box.CenterY()) <= 1)
       << "toast at " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h
-      << ", login window at " << login->box.x << "," << login->box.y << " " << login->box.w
-      << "x" << login->box.h << ": " << Shot("toast off centre");
+      << ", login window at " << login->box.x << "," << login->box.y << " " << login->box.w << "x"
+      << login->box.h << ": " << Shot("toast off centre");
   EXPECT_EQ(toast->box.x, seen.x) << "the program reports the toast elsewhere";
   EXPECT_EQ(toast->box.y, seen.y) << "the program reports the toast elsewhere";
   EXPECT_TRUE(skips(toast->xid)) << wrongNumber;

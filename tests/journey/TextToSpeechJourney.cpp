@@ -79,8 +79,8 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
     const Box& a = w.box;
     if (&w == &*main || a.Contains(main->box)) continue;
     const bool over = a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-    EXPECT_FALSE(over) << "\"" << w.title << "\" (" << w.cls << ") over the empty list: "
-                       << Shot("the empty list");
+    EXPECT_FALSE(over) << "\"" << w.title << "\" (" << w.cls
+                       << ") over the empty list: " << Shot("the empty list");
   }
 }
 

@@ -151,11 +151,10 @@ TEST(FFmpegRunner, AnOutputFolderThatCannotBeMadeIsTheCause) {
   std::filesystem::create_symlink("/usr/bin/ffmpeg", plugIn.path() / "ffmpeg");
   TaskRun run(6, plugIn.wstr() + L"/");
   std::wstring error;
-  const StepResult result =
-      RunFFmpeg(nullptr, error, *run.task,
-                {L"-y", L"-f", L"lavfi", L"-i", L"sine=duration=0.2", L"-vn",
-                 disk.Folder().Wide("视频转音频/a.mp3")},
-                false);
+  const StepResult result = RunFFmpeg(nullptr, error, *run.task,
+                                      {L"-y", L"-f", L"lavfi", L"-i", L"sine=duration=0.2", L"-vn",
+                                       disk.Folder().Wide("视频转音频/a.mp3")},
+                                      false);
   EXPECT_FALSE(result);
   EXPECT_EQ(result.cause, FailureCause::kNoWritePermission);
   // A missing input says the same words about a file the job only reads.

@@ -146,7 +146,8 @@ TEST_F(SpeechFailureReasonTest, RecognitionIntoAReadOnlyFolderSaysSo) {
       SCOPED_TRACE(std::to_string(type) + " " + name);
       testing_support::SmallMount disk(64 * 1024);
       if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
-      Json::Value params = Recognition(type == 21 ? testmedia::Media().videoWithAudio : testmedia::Media().wav);
+      Json::Value params =
+          Recognition(type == 21 ? testmedia::Media().videoWithAudio : testmedia::Media().wav);
       params["output"] = disk.Folder().Utf8(name);
       ASSERT_TRUE(disk.MakeReadOnly());
       const Outcome outcome = Run(type, params);

@@ -63,7 +63,8 @@ TEST_F(CloudServiceTest, UploadStoresTheFileUnderItsDigestKey) {
   const std::string bytes = "ID3 background music";
   std::string url;
   std::string message;
-  ASSERT_TRUE(UploadFileToStorage(CLOUD_IDENTITY, MakeFile("背景.mp3", bytes), url, message)) << message;
+  ASSERT_TRUE(UploadFileToStorage(CLOUD_IDENTITY, MakeFile("背景.mp3", bytes), url, message))
+      << message;
   const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(bytes);
   EXPECT_EQ(url, _cloud.FileUrlPrefix() + key);
   EXPECT_EQ(_cloud.StoredObject(key), bytes);
@@ -184,8 +185,8 @@ TEST_F(CloudServiceTest, RecognitionSendsTheAudioWithItsParameters) {
   };
   for (const auto& c : cases) {
     Json::Value reply;
-    ASSERT_TRUE(AliYunAudioRecognizer(CLOUD_IDENTITY, "rec-key", MakeFile("a.mp3", audio), 10, reply,
-                                      c.threshold));
+    ASSERT_TRUE(AliYunAudioRecognizer(CLOUD_IDENTITY, "rec-key", MakeFile("a.mp3", audio), 10,
+                                      reply, c.threshold));
     EXPECT_EQ(reply["flash_result"]["sentences"][0]["text"].asString(), "hello");
     EXPECT_FALSE(reply.isMember("data"));
     const auto request = _cloud.Requests("/stream/v1/FlashRecognizer").back();
@@ -304,8 +305,8 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
     const auto output = _folder.path() / "out.wav";
     std::string message;
     const std::string ssml = "<speak version=\"1.0\">你好</speak>";
-    ASSERT_TRUE(
-        MicrosoftTextConvertAudio(CLOUD_IDENTITY, ssml, c.format, platform::FromFsPath(output), message));
+    ASSERT_TRUE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, ssml, c.format,
+                                          platform::FromFsPath(output), message));
     EXPECT_EQ(net_test::ReadBytes(output), std::string("RIFF\0\0audio", 11));
     const auto request = _cloud.Requests("/cognitiveservices/v1").back();
     EXPECT_EQ(request.body, ssml);
@@ -323,7 +324,7 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
       }
     }
     EXPECT_EQ(order, (CloudNames{"User-Agent", "Authorization", "X-Microsoft-OutputFormat",
-                            "Content-Type", "User-Agent"}));
+                                 "Content-Type", "User-Agent"}));
   }
 }
 
@@ -331,21 +332,21 @@ TEST_F(CloudServiceTest, SsmlFailuresReportBodyAndStatusLine) {
   const auto output = _folder.path() / "out.mp3";
   std::string message;
   _cloud.SetSsmlAudio("");
-  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
-                                         message));
+  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3",
+                                         platform::FromFsPath(output), message));
   EXPECT_EQ(message, "接口请求失败！");
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_EQ(LastFailEvent().first, "tts_fail");
   EXPECT_EQ(LastFailEvent().second.rfind("|HTTP/1.1 200", 0), 0u) << LastFailEvent().second;
 
   _cloud.Override("/cognitiveservices/v1", Reply::Status(400, "bad ssml"));
-  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
-                                         message));
+  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3",
+                                         platform::FromFsPath(output), message));
   EXPECT_EQ(LastFailEvent().second.rfind("bad ssml|HTTP/1.1 400", 0), 0u) << LastFailEvent().second;
 
   _maker.Fail("voice/microsoft-token", 0, "no");
-  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3", platform::FromFsPath(output),
-                                         message));
+  EXPECT_FALSE(MicrosoftTextConvertAudio(CLOUD_IDENTITY, "<speak/>", "mp3",
+                                         platform::FromFsPath(output), message));
   EXPECT_EQ(message, "获取token失败！");
 }
 

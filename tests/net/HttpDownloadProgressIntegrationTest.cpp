@@ -52,7 +52,8 @@ TEST_F(HttpDownloadProgressTest, ProgressRisesToTheFileSizeWhateverTheReplyLooks
   const std::string file = PatternBytes(0, kProgressFileSize);
   const std::string deflated = Deflated(file);
   ASSERT_FALSE(deflated.empty());
-  ASSERT_LT(deflated.size(), kProgressFileSize / 4) << "the encoded length must differ from the file's";
+  ASSERT_LT(deflated.size(), kProgressFileSize / 4)
+      << "the encoded length must differ from the file's";
   const ProgressCase cases[] = {
       {"compressed",
        [&](const RecordedRequest&) {

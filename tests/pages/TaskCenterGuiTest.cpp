@@ -379,9 +379,11 @@ TEST_F(TaskCenterGuiTest, ARefusedRecognitionShowsTheServicesReason) {
   CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
   ASSERT_NE(reason, nullptr);
   EXPECT_TRUE(reason->IsVisible());
-  EXPECT_EQ(std::wstring(reason->GetText()), L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
+  EXPECT_EQ(std::wstring(reason->GetText()),
+            L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
   EXPECT_GT(reason->GetPos().left, Sub(Rows()->GetItemAt(0), L"lbl_statu")->GetPos().right);
-  EXPECT_EQ(std::wstring(reason->GetToolTip().GetData()), L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
+  EXPECT_EQ(std::wstring(reason->GetToolTip().GetData()),
+            L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
 }
 
 TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest) {

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       const char* text = argv[++i];
       timeLimit = std::strtol(text, &end, 10);
-      if (end == text || *end != '\0' || timeLimit < 0 || timeLimit > 3600) return Usage("bad time limit");
+      if (end == text || *end != '\0' || timeLimit < 0 || timeLimit > 3600)
+        return Usage("bad time limit");
     } else {
       return Usage(("unknown argument " + arg).c_str());
     }

@@ -26,8 +26,8 @@ class ChildReport {
     _read = ::open(_fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     // /bin/ls names its own listing descriptor too: 3 when it gets only 0, 1 and 2.
     std::ofstream(_script) << "#!/bin/sh\n{ /bin/ls /proc/self/fd | /usr/bin/tr '\\n' ' '; echo;"
-                           << " /bin/cat /proc/$$/stat; echo \"$$ $*\"; } > '"
-                           << _fifo.string() << "'\n";
+                           << " /bin/cat /proc/$$/stat; echo \"$$ $*\"; } > '" << _fifo.string()
+                           << "'\n";
     std::filesystem::permissions(_script, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
   }

@@ -126,9 +126,9 @@ TEST_F(DialogKeysTest, ReturnPressesTheDefaultButton) {
   EXPECT_EQ(choice, 1) << "关闭提醒: OK with the choice as it opens";
 
   int answer = 0;
-  EXPECT_TRUE(PressIn(
-      [&] { answer = UIMgr::Instance().ShowMsgBox(L"温馨提示", L"继续吗？", 1, 1); },
-      Qt::Key_Return));
+  EXPECT_TRUE(
+      PressIn([&] { answer = UIMgr::Instance().ShowMsgBox(L"温馨提示", L"继续吗？", 1, 1); },
+              Qt::Key_Return));
   EXPECT_EQ(answer, CPopWndMsgBox::kResultOk) << "温馨提示: its OK button";
 }
 

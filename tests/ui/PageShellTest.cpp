@@ -107,9 +107,11 @@ TEST(PageShell, TheCallerIsToldWhenNoBrowserOpensAPage) {
     SCOPED_TRACE(::testing::Message() << "answer " << (c.answer ? int(*c.answer) : -1));
     opener.answer = c.answer;
     std::vector<bool> told;
-    EXPECT_EQ(OpenWebAddress(url, [&told] {
-                told.push_back(QThread::currentThread() == QCoreApplication::instance()->thread());
-              }),
+    EXPECT_EQ(OpenWebAddress(url,
+                             [&told] {
+                               told.push_back(QThread::currentThread() ==
+                                              QCoreApplication::instance()->thread());
+                             }),
               c.started);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(told, c.toldNoBrowser ? std::vector<bool>{true} : std::vector<bool>{});
