@@ -105,13 +105,7 @@ TEST_F(FailureReason, AVideoToAudioConversionWithAFileWhereItsFolderGoesSaysSo) 
   fs::create_directories(DefaultOutputFolder());
   std::ofstream(taken) << "the user's notes";
 
-  ASSERT_TRUE(ClickText(kMain, "视频转语音"));
-  ASSERT_TRUE(WaitForControl("page 视频转语音", kMain, "btn_select_file_1",
-                             [](const UiControl& c) { return c.text == "添加视频文件"; }));
-  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
-  ASSERT_TRUE(AnswerFileDialog(video));
-  ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
-                             [](const UiControl& c) { return c.text == "视频 一.mp4"; }));
+  ASSERT_TRUE(ListVideoOnVideoToAudio(video, "视频 一.mp4"));
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
   EXPECT_EQ(FailedRowReason(), "输出文件夹里有同名文件，无法创建文件夹“视频转语音”");
   Shot("failed row with its reason");

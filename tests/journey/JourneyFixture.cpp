@@ -367,6 +367,15 @@ bool Journey::AnswerFileDialog(const fs::path& path) {
   return PasteIntoDialog(path) && AcceptDialog(path);
 }
 
+bool Journey::ListVideoOnVideoToAudio(const fs::path& video, const std::string& listedName) {
+  return ClickText("Vuzad", "视频转语音") &&
+         WaitForControl("page 视频转语音", "Vuzad", "btn_select_file_1",
+                        [](const UiControl& c) { return c.text == "添加视频文件"; }) &&
+         ClickControl("Vuzad", "btn_select_file") && AnswerFileDialog(video) &&
+         WaitForControl("the video is listed", "Vuzad", "lbl_file_name",
+                        [&](const UiControl& c) { return c.text == listedName; });
+}
+
 bool Journey::AnswerSaveDialog(const fs::path& path, int typeRow) {
   return FillSaveDialog(path, typeRow) && AcceptDialog(path);
 }

@@ -93,6 +93,9 @@ class Journey : public ::testing::Test {
   // Answers the file or folder dialog that is open with a path, typed (pasted) into its name
   // field as a person does, and waits for the dialog to close.
   bool AnswerFileDialog(const fs::path& path);
+  // Opens 视频转语音 in the main window and adds the video through its file dialog; true once
+  // the list shows it under `listedName`.
+  bool ListVideoOnVideoToAudio(const fs::path& video, const std::string& listedName);
   // Answers a save dialog with a path and the file type at `typeRow` (from 1) of its type list,
   // chosen from the list as a person does, and waits for the dialog to close.
   bool AnswerSaveDialog(const fs::path& path, int typeRow);

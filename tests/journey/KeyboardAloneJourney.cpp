@@ -104,7 +104,9 @@ TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
 
   // The editor, reached with Tab; a text pasted into it.
   const std::optional<Focus> first = FocusOf(kMain);
-  if (!first || first->name != "richedit_text") ASSERT_TRUE(TabTo("richedit_text"));
+  if (!first || first->name != "richedit_text") {
+    ASSERT_TRUE(TabTo("richedit_text"));
+  }
   ASSERT_TRUE(x.Paste(kText));
   ASSERT_TRUE(WaitForControl("the pasted text", kMain, "richedit_text",
                              [](const UiControl& c) { return c.text == kText; }));

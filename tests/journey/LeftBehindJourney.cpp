@@ -63,13 +63,7 @@ TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTh
 
   // Starts converting the video and kills the client while FFmpeg writes its part.
   const auto convertAndKill = [&](const std::string& step) {
-    ASSERT_TRUE(ClickText(kMain, "视频转语音"));
-    ASSERT_TRUE(WaitForControl("page 视频转语音", kMain, "btn_select_file_1",
-                               [](const UiControl& c) { return c.text == "添加视频文件"; }));
-    ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
-    ASSERT_TRUE(AnswerFileDialog(video));
-    ASSERT_TRUE(WaitForControl("the video is listed", kMain, "lbl_file_name",
-                               [](const UiControl& c) { return c.text == "长 视频.mkv"; }));
+    ASSERT_TRUE(ListVideoOnVideoToAudio(video, "长 视频.mkv"));
     ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
     // The first start installs the media plug-in behind a modal progress box.
     ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));

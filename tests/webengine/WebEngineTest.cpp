@@ -74,7 +74,9 @@ TEST_F(WebEngineTest, ProfileKeepsItsCookiesAcrossRuns) {
   view->Load(QUrl(QString::fromStdString(server.BaseUrl() + "/shared")));
   ASSERT_TRUE(WaitFor([&] { return !events.loads.empty(); }));
   for (const auto& request : server.Requests()) {
-    if (request.Path() == "/shared") EXPECT_EQ(request.Header("Cookie"), "");
+    if (request.Path() == "/shared") {
+      EXPECT_EQ(request.Header("Cookie"), "");
+    }
   }
 }
 
