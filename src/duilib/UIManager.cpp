@@ -785,6 +785,11 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       m_pFocus->Event(event);
       return true;
     }
+    case WM_ACTIVATE:
+      // The frame follows the window that has the keys: one left on the window a dialog
+      // came over would show two focused controls at once.
+      if (m_bFocusCue && m_pFocus) Invalidate();
+      return false;
     case WM_DESTROY:
       m_bBeingDestroyed = true;
       RemoveAllTimers();

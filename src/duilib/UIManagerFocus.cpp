@@ -349,6 +349,9 @@ void CPaintManagerUI::SetFocusCue(bool bShown) {
 void CPaintManagerUI::PaintFocusCue(HDC hDC) {
   if (!m_bFocusCue || !m_pFocus || !hDC || !m_pFocus->IsVisible() || HasNativeField(m_pFocus))
     return;
+  // A window on screen that another one took the keys from shows no frame until it has them
+  // back; a window drawn without being shown (a picture of it) still shows its own.
+  if (m_hWndPaint && m_hWndPaint->isVisible() && !m_hWndPaint->window()->isActiveWindow()) return;
   const RECT rc = m_pFocus->GetFocusCueRect();
   if (rc.IsEmpty()) return;
   // Two rings, dark outside and light inside: whatever the control's fill (the blue of the

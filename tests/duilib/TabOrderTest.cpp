@@ -376,6 +376,8 @@ TEST(TabOrder, TheFocusFrameStandsOutOnEveryButtonColourOfTheSkin) {
                              hex.toStdWString() + LR"(" text=" "/></VerticalLayout></Window>)";
     TestWindow w(xml);
     ASSERT_TRUE(w.Open(200, 80));
+    // The frame is drawn on the window that has the keys.
+    QApplication::setActiveWindow(w.GetHWND());
     ASSERT_TRUE(w.pm.SetNextTabControl(true));
     ASSERT_TRUE(w.pm.IsFocusCueShown());
     const QImage shot = w.GetHWND()->grab().toImage();
@@ -387,4 +389,24 @@ TEST(TabOrder, TheFocusFrameStandsOutOnEveryButtonColourOfTheSkin) {
                 hex.toStdString().c_str(), Contrast(CPaintManagerUI::kFocusCueOuterColor, fill),
                 Contrast(CPaintManagerUI::kFocusCueInnerColor, fill), best);
   }
+}
+
+// A dialog over a window takes the keys and the frame: a frame left on the window below would
+// show two focused controls at once. It comes back with the keys.
+TEST(TabOrder, TheFrameStaysWithTheWindowThatHasTheKeys) {
+  const std::wstring xml =
+      LR"(<Window size="200,80"><VerticalLayout bkcolor="#FF2D7FF9"><Button name="b" height="40" )"
+      LR"(bkcolor="#FF2D7FF9" text=" "/></VerticalLayout></Window>)";
+  TestWindow below(xml);
+  ASSERT_TRUE(below.Open(200, 80));
+  QApplication::setActiveWindow(below.GetHWND());
+  ASSERT_TRUE(below.pm.SetNextTabControl(true));
+  const auto framed = [&] { return below.GetHWND()->grab().toImage().pixel(1, 20) != 0xFF2D7FF9; };
+  EXPECT_TRUE(framed());
+  TestWindow dialog(xml);
+  ASSERT_TRUE(dialog.Open(200, 80));
+  QApplication::setActiveWindow(dialog.GetHWND());
+  EXPECT_FALSE(framed());
+  QApplication::setActiveWindow(below.GetHWND());
+  EXPECT_TRUE(framed());
 }
