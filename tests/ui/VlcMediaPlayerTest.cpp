@@ -197,6 +197,12 @@ TEST(VlcMediaPlayer, ThePictureKeepsItsOwnRowsAndColours) {
   PlayerWindow w;
   ASSERT_TRUE(w.Open(640, 360));
   ASSERT_TRUE(w.player->Open(Wide(edge), 640, 360, 640, 360));
+  // One decoding thread: FFmpeg's frame threads hand pictures over with atomics that the thread
+  // checker cannot see in its uninstrumented library, and the padded rows are the same.
+  libvlc_media_t* media = libvlc_media_player_get_media(w.player->_player);
+  ASSERT_NE(media, nullptr);
+  libvlc_media_add_option(media, ":avcodec-threads=1");
+  libvlc_media_release(media);
   ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
   ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
   libvlc_media_player_set_pause(w.player->_player, 1);
