@@ -176,20 +176,21 @@ platform::Fd OpenMadeFolder(int parent, const std::string& name, const Made& mad
 bool DeleteMadeFile(int folder, const std::string& name, const Made& made) {
   struct stat info {};
   if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  if (!S_ISREG(info.st_mode)) {
+  // Checked where it is first: a file that is plainly someone else's is never moved at all.
+  if (!S_ISREG(info.st_mode) || !IsMadeFile(folder, name.c_str(), made)) {
     LOG_INFO(L"kept %ls: not the file this program made there", Wide(made.path).c_str());
     return false;
   }
-  // A name in the folder that nobody but this process knows, for the moment between the check
-  // and the delete.
+  // Then again under a name in the folder that nobody but this process knows, for the moment
+  // between the check and the delete.
   const std::string random = RandomHexName();
   const std::string aside = random.empty() ? std::string() : ".qvgone-" + random;
   if (aside.empty() ||
       ::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == ENOENT) return false;
-    // A file system without the no-replace rename: checked where it is, and a file put under
-    // the name between the check and the delete is not noticed.
-    if (aside.empty() || errno != EINVAL || !IsMadeFile(folder, name.c_str(), made)) {
+    // A file system without the no-replace rename: the check above stands, and a file put
+    // under the name since is not noticed.
+    if (aside.empty() || errno != EINVAL) {
       LOG_INFO(L"kept %ls: not the file this program made there", Wide(made.path).c_str());
       return false;
     }

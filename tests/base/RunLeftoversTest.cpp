@@ -336,10 +336,20 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
                                         })),
               0);
     c.swap(root);
+    // A rename, even one undone at once, shows in the inode's change time: the user's files are
+    // not to be moved at all.
+    const auto changed = [&](const std::string& file) {
+      struct stat st {};
+      ::lstat((root.path() / file).c_str(), &st);
+      return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
+    std::vector<std::pair<time_t, long>> before;
+    for (const std::string& file : c.users) before.push_back(changed(file));
     testing_support::LogCapture log;
     StartRecords(root);
-    for (const std::string& file : c.users) {
-      EXPECT_TRUE(fs::is_regular_file(root.path() / file)) << file;
+    for (std::size_t i = 0; i < c.users.size(); ++i) {
+      EXPECT_TRUE(fs::is_regular_file(root.path() / c.users[i])) << c.users[i];
+      EXPECT_EQ(changed(c.users[i]), before[i]) << c.users[i] << " was moved";
     }
     EXPECT_GE(log.Count(L"kept "), 1);
   }
