@@ -33,7 +33,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name, bool onlyIfExists) {
       xcb_intern_atom(c, onlyIfExists ? 1 : 0,
                       static_cast<uint16_t>(std::char_traits<char>::length(name)), name),
       nullptr));
-  return reply ? reply->atom : XCB_ATOM_NONE;
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 xcb_connection_t* Connection() {

@@ -42,14 +42,14 @@ class KeyboardAlone : public Journey {
     return std::nullopt;
   }
   // Presses the key once and waits for the focus to move, as a person watches the frame go.
-  std::optional<Focus> PressAndWatch(const std::string& key) {
-    const std::optional<Focus> before = FocusOf(kMain);
+  std::optional<Focus> PressAndWatch(const std::string& key, const std::string& title = kMain) {
+    const std::optional<Focus> before = FocusOf(title);
     // The editor types Tab into its text; ctrl+Tab is the way out of it.
     x.Key(key == "Tab" && before && before->name == "richedit_text" ? "ctrl+Tab" : key);
     std::optional<Focus> after;
     PollUntil(
         [&] {
-          after = FocusOf(kMain);
+          after = FocusOf(title);
           return after && (!before || !after->Same(*before));
         },
         10s);
@@ -57,16 +57,18 @@ class KeyboardAlone : public Journey {
   }
   // Presses the key until the focus satisfies `match`; at most `presses` times.
   bool KeyUntil(const std::string& step, const std::string& key,
-                const std::function<bool(const Focus&)>& match, int presses = 40) {
+                const std::function<bool(const Focus&)>& match, int presses = 40,
+                const std::string& title = kMain) {
     for (int i = 0; i < presses; ++i) {
-      const std::optional<Focus> now = PressAndWatch(key);
+      const std::optional<Focus> now = PressAndWatch(key, title);
       if (now && match(*now)) return true;
     }
     FailStep(step, key + " never got there");
     return false;
   }
-  bool TabTo(const std::string& name) {
-    return KeyUntil("Tab to " + name, "Tab", [&](const Focus& f) { return f.name == name; });
+  bool TabTo(const std::string& name, const std::string& title = kMain) {
+    return KeyUntil(
+        "Tab to " + name, "Tab", [&](const Focus& f) { return f.name == name; }, 40, title);
   }
   static bool InNavigation(const Focus& f) { return f.cls == "TreeNodeUI"; }
   // Tab to the navigation, then Down to the tool and Return to open it.
@@ -197,6 +199,38 @@ TEST_F(KeyboardAlone, TheKeysStayOnThePageAfterFilesAreAdded) {
   // The next Tab goes on from the list, towards 开始转换, not from the window's first stop.
   x.Key("Tab");
   ASSERT_TRUE(WaitForControl("Tab goes on along the row", kMain, "btn_open", HasFocus));
+}
+
+// The login window by keys alone: opened from 登录 / 注册, the phone panel chosen, a number
+// typed and a code asked for, which a wrong number answers with its notice; the window closed
+// with its ✕ gives the keys back to the button that opened it.
+TEST_F(KeyboardAlone, TheLoginWindowIsUsedAndLeftByKeys) {
+  constexpr char kLogin[] = "用户登录";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(TabTo("btn_user_login"));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("the login window has the keys",
+                            [&](const UiWindow& w) { return w.title == kLogin && w.active; }));
+  ASSERT_TRUE(TabTo("btn_phone_login", kLogin));
+  x.Key("space");
+  ASSERT_TRUE(WaitForControl("the phone panel", kLogin, "edit_login_phone",
+                             [](const UiControl& c) { return c.Visible(); }));
+  ASSERT_TRUE(TabTo("edit_login_phone", kLogin));
+  x.Type("1380");
+  ASSERT_TRUE(WaitForControl("the number typed", kLogin, "edit_login_phone",
+                             [](const UiControl& c) { return c.text == "1380"; }));
+  ASSERT_TRUE(TabTo("btn_login_send_ver_code", kLogin));
+  Shot("获取验证码 focused");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("the notice of a wrong number", [](const UiWindow& w) {
+    return w.title == "ShowToastWnd007" && !w.WithText("手机号码长度不正确").empty();
+  }));
+  ASSERT_TRUE(TabTo("btn_close", kLogin));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle(kLogin));
+  ASSERT_TRUE(WaitForControl("the keys back on 登录 / 注册", kMain, "btn_user_login", HasFocus));
 }
 
 }  // namespace
