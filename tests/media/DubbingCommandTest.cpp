@@ -238,8 +238,8 @@ TEST(DubbingCommand, GraphCases) {
   struct Way {
     std::wstring from;  // an input pad, or a source filter's name
     bool toPicture;
-    std::vector<std::wstring> along;   // in this order, others may stand between
-    std::vector<std::wstring> absent;  // no filter beginning so
+    std::vector<std::wstring> along;        // in this order, others may stand between
+    std::vector<std::wstring> absent = {};  // no filter beginning so
   };
   struct Case {
     const char* name;
@@ -354,9 +354,15 @@ TEST(DubbingCommand, GraphCases) {
     const DubbingCommand cmd = BuildDubbingCommand(Project(c.json), {}, L"/o.mp4", Env());
     const FilterGraph graph(cmd.graph);
     const Maps maps = MapsOf(cmd);
-    if (c.pictureAsItCame) EXPECT_EQ(maps.video, L"0:v");
-    if (c.soundAsItCame) EXPECT_EQ(maps.audio, L"0:a");
-    if (c.pictureAsItCame && c.soundAsItCame) EXPECT_EQ(cmd.graph, L"");
+    if (c.pictureAsItCame) {
+      EXPECT_EQ(maps.video, L"0:v");
+    }
+    if (c.soundAsItCame) {
+      EXPECT_EQ(maps.audio, L"0:a");
+    }
+    if (c.pictureAsItCame && c.soundAsItCame) {
+      EXPECT_EQ(cmd.graph, L"");
+    }
     for (const Way& way : c.ways) {
       const std::vector<std::wstring> path =
           graph.Path(way.from, way.toPicture ? maps.video : maps.audio);

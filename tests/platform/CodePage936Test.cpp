@@ -82,7 +82,9 @@ TEST(CodePage936, EncodingIsTheExactInverseOfDecoding) {
       if (trail == 0x7F) continue;
       const std::wstring wide = Cp936ToWide(PairBytes(static_cast<uint16_t>(lead << 8 | trail)));
       ASSERT_EQ(wide.size(), 1u);
-      if (wide != L"?") EXPECT_TRUE(decoded.insert(wide[0]).second) << "decoded twice";
+      if (wide != L"?") {
+        EXPECT_TRUE(decoded.insert(wide[0]).second) << "decoded twice";
+      }
     }
   }
   std::vector<uint32_t> wrong;
