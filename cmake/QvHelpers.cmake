@@ -49,7 +49,9 @@ function(qv_add_test name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Qt hands -fPIC to whatever links it, and a precompiled header is only taken by files
   # compiled with its own code model: every test file and both donors use -fPIC, with Qt or not.
-  target_compile_options(${name} PRIVATE -fPIC)
+  # GStreamer's compile flags carry -pthread, which defines _REENTRANT: a precompiled header
+  # built without it is refused for every program that links GStreamer, so all are built with it.
+  target_compile_options(${name} PRIVATE -fPIC -pthread)
   # A batch includes its files, and GCC takes an included file's fixtures in an anonymous
   # namespace for a header's: the warning is meant for real headers, which tests do not write.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

@@ -137,7 +137,9 @@ TEST_F(CheckUpdateTaskTest, DownloadsOnlyForANewerVersion) {
     EXPECT_EQ(msg->hasNewVersion, c.fetched);
     EXPECT_EQ(Downloads() - before, c.fetched ? 1u : 0u);
     EXPECT_EQ(InstallerThere(), c.fetched);
-    if (c.fetched) EXPECT_EQ(ReadBytes(plugin.Utf8("Setup.exe")), kInstaller);
+    if (c.fetched) {
+      EXPECT_EQ(ReadBytes(plugin.Utf8("Setup.exe")), kInstaller);
+    }
     EXPECT_EQ(LastUrl(), c.fetched ? InstallerUrl() : "");
   }
 }

@@ -127,7 +127,9 @@ TEST(AppEntry, InstallerIsAwaitedAtMostAHundredTimes) {
     s.installerChecksRunning = c.runningChecks;
     EXPECT_EQ(RunAppEntry(L"/opt/Vuzad", s), c.exitCode);
     EXPECT_EQ(s.sleeps, c.sleeps);
-    if (c.exitCode == -1) EXPECT_EQ(s.Joined(), "single kill crash engine");
+    if (c.exitCode == -1) {
+      EXPECT_EQ(s.Joined(), "single kill crash engine");
+    }
   }
 }
 

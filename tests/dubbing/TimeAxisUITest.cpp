@@ -399,8 +399,9 @@ TEST_F(TimeAxisUITest, TheLowestZoomShowsTheWholeVideoAcrossTheAxis) {
     Layout();
     const int track = axis->GetTrack(kAudioElement)->GetFixedWidth();
     EXPECT_GE(track, view) << "level " << level << ": the video never takes less than the view";
-    if (20000 * 90 / timeaxis::GetMsPerTick(level) >= view)
+    if (20000 * 90 / timeaxis::GetMsPerTick(level) >= view) {
       EXPECT_EQ(axis->GetMsPerTick(), timeaxis::GetMsPerTick(level)) << "the level's own scale";
+    }
   }
   axis->SetZoom(1, false);
   Layout();

@@ -171,7 +171,9 @@ TEST_F(MenuTest, TheKeysWalkTheRowsAndChooseOne) {
     ASSERT_TRUE(menu) << c.what;
     HWND h = menu->GetHWND();
     CPaintManagerUI& pm = menu->GetPaintManager();
-    if (!c.byKeys) EXPECT_EQ(pm.GetFocus(), nullptr) << c.what;
+    if (!c.byKeys) {
+      EXPECT_EQ(pm.GetFocus(), nullptr) << c.what;
+    }
     for (Qt::Key key : c.keys) duitest::KeyClick(h, key);
     ASSERT_TRUE(pm.GetFocus()) << c.what;
     EXPECT_EQ(pm.GetFocus()->GetName(), c.focused) << c.what;

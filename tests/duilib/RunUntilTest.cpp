@@ -40,7 +40,9 @@ TEST(RunUntilTest, APredicateIsNeverAskedAgainOnceItHeld) {
     const bool held =
         duitest::RunUntil([&] { return ++calls >= c.holdsOnCall && c.holdsOnCall > 0; }, c.boundMs);
     EXPECT_EQ(held, c.held) << c.holdsOnCall;
-    if (c.calls >= 0) EXPECT_EQ(calls, c.calls) << c.holdsOnCall;
+    if (c.calls >= 0) {
+      EXPECT_EQ(calls, c.calls) << c.holdsOnCall;
+    }
     // Nothing asks it later either, from a timer left behind.
     const int after = calls;
     LetLeftTimersFire();

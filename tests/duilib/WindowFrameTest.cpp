@@ -265,7 +265,9 @@ TEST_F(WindowFrameTest, TheShadowFollowsItsOwnerAndHidesWhenMaximisedOrMinimised
   w.ShowWindow(true, false);
   EXPECT_TRUE(sh->isVisible());
   w.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  if (w.GetHWND()->isMinimized()) EXPECT_FALSE(sh->isVisible());
+  if (w.GetHWND()->isMinimized()) {
+    EXPECT_FALSE(sh->isVisible());
+  }
   w.DestroyWindow();
   EXPECT_FALSE(sh->isVisible());
 }

@@ -109,7 +109,9 @@ TEST_F(ProcessingWork, ConversionsWriteTheStreamsTheirTypeAsksFor) {
     EXPECT_EQ(probe.videoStreams, c.video) << c.name;
     EXPECT_EQ(probe.audioStreams, c.audio) << c.name;
     EXPECT_NEAR(probe.duration, c.duration, 0.15) << c.name;
-    if (c.width > 0) EXPECT_EQ(probe.width, c.width) << c.name;
+    if (c.width > 0) {
+      EXPECT_EQ(probe.width, c.width) << c.name;
+    }
     EXPECT_EQ(outcome.Final().result["file"].asString(), Out(c.file)) << c.name;
   }
   // Nothing but the outputs: no staging names, no temporary folder.

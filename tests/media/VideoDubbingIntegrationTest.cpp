@@ -495,43 +495,49 @@ TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
     bool sound = true;     // the video has its own sound
     int musicVolume = -1;  // no music when negative
     const char* musicDelay = "0";
-    std::vector<int> clipBegins;  // ms
-    std::vector<std::pair<int, int>> muted;
+    std::vector<int> clipBegins{};  // ms
+    std::vector<std::pair<int, int>> muted{};
     int videoVolume = 100;
     int clipVolume = 100;
     const char* extension = ".mp4";
   };
   const Case cases[] = {
-      {"the video's sound alone"},
-      {"music", true, 100},
-      {"music delayed", true, 100, "1"},
-      {"music delayed past the end", true, 100, "3"},
-      {"a clip", true, -1, "0", {500}},
-      {"a clip across the end", true, -1, "0", {1700}},
-      {"two clips", true, -1, "0", {200, 900}},
-      {"muted to the end", true, -1, "0", {}, {{1000, 2000}}},
-      {"muted under a clip, delayed music", true, 100, "1", {800}, {{800, 1400}}},
-      {"muted under a clip, delayed music, to MOV",
-       true,
-       100,
-       "1",
-       {800},
-       {{800, 1400}},
-       100,
-       100,
-       ".mov"},
-      {"every volume lowered", true, 30, "1", {500}, {{500, 1100}}, 50, 50},
-      {"a silent video", false},
-      {"a silent video with delayed music and a clip", false, 100, "1", {500}},
-      {"a silent video with a clip across the end, to MOV",
-       false,
-       -1,
-       "0",
-       {1700},
-       {},
-       100,
-       100,
-       ".mov"},
+      {.name = "the video's sound alone"},
+      {.name = "music", .musicVolume = 100},
+      {.name = "music delayed", .musicVolume = 100, .musicDelay = "1"},
+      {.name = "music delayed past the end", .musicVolume = 100, .musicDelay = "3"},
+      {.name = "a clip", .clipBegins = {500}},
+      {.name = "a clip across the end", .clipBegins = {1700}},
+      {.name = "two clips", .clipBegins = {200, 900}},
+      {.name = "muted to the end", .muted = {{1000, 2000}}},
+      {.name = "muted under a clip, delayed music",
+       .musicVolume = 100,
+       .musicDelay = "1",
+       .clipBegins = {800},
+       .muted = {{800, 1400}}},
+      {.name = "muted under a clip, delayed music, to MOV",
+       .musicVolume = 100,
+       .musicDelay = "1",
+       .clipBegins = {800},
+       .muted = {{800, 1400}},
+       .extension = ".mov"},
+      {.name = "every volume lowered",
+       .musicVolume = 30,
+       .musicDelay = "1",
+       .clipBegins = {500},
+       .muted = {{500, 1100}},
+       .videoVolume = 50,
+       .clipVolume = 50},
+      {.name = "a silent video", .sound = false},
+      {.name = "a silent video with delayed music and a clip",
+       .sound = false,
+       .musicVolume = 100,
+       .musicDelay = "1",
+       .clipBegins = {500}},
+      {.name = "a silent video with a clip across the end, to MOV",
+       .sound = false,
+       .clipBegins = {1700},
+       .extension = ".mov"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -570,8 +576,9 @@ TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
     // One frame of coded sound either way.
     EXPECT_NEAR(StreamLength(out, "audio"), picture, 0.05);
     // The video's sound still plays in its last stretch where nothing mutes it.
-    if (c.sound && (c.muted.empty() || c.muted.back().second < 1700))
+    if (c.sound && (c.muted.empty() || c.muted.back().second < 1700)) {
       EXPECT_GT(BandLevel(out, 1.75, 0.2, 1000), -45) << "the video's sound at its end";
+    }
   }
 }
 
@@ -630,7 +637,7 @@ TEST(VideoDubbingExport, StereoStaysStereoWithItsSidesApart) {
     std::string video;
     bool sound;
     std::string music;
-    std::vector<int> clipBegins;  // ms, mono clips
+    std::vector<int> clipBegins{};  // ms, mono clips
     int videoVolume;
     int channels;  // of the export
     std::vector<Heard> heard;
@@ -693,10 +700,18 @@ TEST(VideoDubbingExport, StereoStaysStereoWithItsSidesApart) {
     for (const Heard& h : c.heard) {
       const double left = SideLevel(out, "FL", 0.9, 2.0, h.hz);
       const double right = SideLevel(out, "FR", 0.9, 2.0, h.hz);
-      if (h.left) EXPECT_GT(left, kPresent) << h.hz << " Hz on the left";
-      if (!h.left) EXPECT_LT(left, kAbsent) << h.hz << " Hz on the left";
-      if (h.right) EXPECT_GT(right, kPresent) << h.hz << " Hz on the right";
-      if (!h.right) EXPECT_LT(right, kAbsent) << h.hz << " Hz on the right";
+      if (h.left) {
+        EXPECT_GT(left, kPresent) << h.hz << " Hz on the left";
+      }
+      if (!h.left) {
+        EXPECT_LT(left, kAbsent) << h.hz << " Hz on the left";
+      }
+      if (h.right) {
+        EXPECT_GT(right, kPresent) << h.hz << " Hz on the right";
+      }
+      if (!h.right) {
+        EXPECT_LT(right, kAbsent) << h.hz << " Hz on the right";
+      }
     }
     // The mono clip is heard on both sides alike.
     if (c.channels == 2 && !c.clipBegins.empty()) {

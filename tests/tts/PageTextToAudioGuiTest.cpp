@@ -242,7 +242,9 @@ TEST_F(PageTextToAudioTest, NumberFieldsTakeDigitsOnlyAndShowTheValueUsed) {
     }
     duitest::KeyClick(host.GetHWND(), Qt::Key_Tab);
     EXPECT_EQ(std::wstring(edit->GetText()), c.shown);
-    if (c.slider) EXPECT_EQ(Control<DuiLib::CSliderUI>(c.slider)->GetValue(), c.value);
+    if (c.slider) {
+      EXPECT_EQ(Control<DuiLib::CSliderUI>(c.slider)->GetValue(), c.value);
+    }
   }
 }
 

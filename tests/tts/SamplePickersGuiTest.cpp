@@ -115,7 +115,9 @@ TEST_F(SamplePickersTest, MusicOutsideMode1IsChosenOnlyOnceItsFileIsOnDisk) {
     });
     EXPECT_EQ(id, c.id);
     EXPECT_EQ(!path.empty(), c.hasPath);
-    if (c.hasPath) EXPECT_TRUE(std::filesystem::file_size(platform::ToFsPath(path)) > 0);
+    if (c.hasPath) {
+      EXPECT_TRUE(std::filesystem::file_size(platform::ToFsPath(path)) > 0);
+    }
   }
 }
 

@@ -46,7 +46,9 @@ TEST(PageFileRules, EachKindTakesItsFilesAsTheTableSays) {
     EXPECT_EQ(rule.fileKind, c.fileKind) << c.kind;
     EXPECT_EQ(rule.manyFiles, c.many) << c.kind;
     EXPECT_EQ(rule.mediaInfo, c.info) << c.kind;
-    if (c.name != nullptr) EXPECT_EQ(rule.filterName, c.name) << c.kind;
+    if (c.name != nullptr) {
+      EXPECT_EQ(rule.filterName, c.name) << c.kind;
+    }
   }
   EXPECT_EQ(GetPageFileRule(PAGE_KIND_AUDIO_TO_TEXT).filterName, L"音频文件(" + audio + L")");
   EXPECT_EQ(GetPageFileRule(PAGE_KIND_VIDEO_DUBBING).filterName, L"视频文件(" + video + L")");

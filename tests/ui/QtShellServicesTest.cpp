@@ -150,7 +150,9 @@ TEST(QtShellServices, SaveAsksBeforeReplacingTheFileTheChosenTypeNames) {
     } else {
       EXPECT_TRUE(asked.contains(QString::fromUtf8(c.asked))) << asked.toStdString();
     }
-    if (c.saved) EXPECT_EQ(path, folder.Wide(c.path));
+    if (c.saved) {
+      EXPECT_EQ(path, folder.Wide(c.path));
+    }
     EXPECT_EQ(testing_support::ReadBytes(folder.path() / "keep.txt"), "kept");
   }
 }
