@@ -329,15 +329,9 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   // The same menu from the keyboard: the menu key on the focused clip opens it on its first
   // item, Down moves, Escape closes it with nothing done; shift+F10 opens it again and Return
   // chooses 编辑.
-  const auto focusedItem = [](const UiWindow& w) {
-    for (const UiControl& c : w.controls) {
-      if (c.Focused()) return c.text;
-    }
-    return std::string();
-  };
   const auto clipMenuOn = [&](const std::string& step, const std::string& item) {
     return WaitForWindow(
-        step, [&](const UiWindow& w) { return w.title == "菜单" && focusedItem(w) == item; });
+        step, [&](const UiWindow& w) { return w.title == "菜单" && w.FocusedText() == item; });
   };
   x.Click(clips.front().box.CenterX(), clips.front().box.CenterY());
   ASSERT_TRUE(WaitForWindow("the clip has the keys", [](const UiWindow& w) {

@@ -28,16 +28,10 @@ class KeyboardAlone : public Journey {
   std::optional<Focus> FocusOf(const std::string& title) const {
     for (const UiWindow& w : Windows()) {
       if (w.title != title) continue;
-      for (std::size_t i = 0; i < w.controls.size(); ++i) {
-        const UiControl& c = w.controls[i];
-        if (!c.Focused()) continue;
-        Focus f{c.name, c.cls, {}, c.box};
-        // A navigation entry shows its tool's name in a label inside it.
-        for (std::size_t j = i + 1; j < w.controls.size() && w.controls[j].depth > c.depth; ++j) {
-          if (w.controls[j].name == "lbl_tool_name") f.tool = w.controls[j].text;
-        }
-        return f;
-      }
+      const UiControl* c = w.Focused();
+      if (!c) return std::nullopt;
+      // A navigation entry shows its tool's name in a label inside it.
+      return Focus{c->name, c->cls, w.TextOn(*c, "lbl_tool_name"), c->box};
     }
     return std::nullopt;
   }

@@ -11,20 +11,6 @@ constexpr char kMenu[] = "菜单";
 
 class Menus : public Journey {
  protected:
-  // The text of the menu item the keys are on: the focused row's label (the row itself has
-  // none), or the focused control's own text.
-  static std::string FocusedItem(const UiWindow& menu) {
-    for (size_t i = 0; i < menu.controls.size(); ++i) {
-      const UiControl& c = menu.controls[i];
-      if (!c.Focused()) continue;
-      if (!c.text.empty()) return c.text;
-      for (size_t j = i + 1; j < menu.controls.size() && menu.controls[j].depth > c.depth; ++j) {
-        if (!menu.controls[j].text.empty()) return menu.controls[j].text;
-      }
-    }
-    return {};
-  }
-
   // The named control a person can see in the window (pages hide their own copies of a name).
   static const UiControl* VisibleNamed(const UiWindow& w, const std::string& name) {
     for (const UiControl& c : w.controls) {
@@ -35,7 +21,7 @@ class Menus : public Journey {
 
   bool MenuOn(const std::string& step, const std::string& item) {
     return WaitForWindow(
-               step, [&](const UiWindow& w) { return w.title == kMenu && FocusedItem(w) == item; })
+               step, [&](const UiWindow& w) { return w.title == kMenu && w.FocusedText() == item; })
         .has_value();
   }
 

@@ -36,6 +36,28 @@ const UiControl* UiWindow::Find(const std::string& name, const std::string& text
   return nullptr;
 }
 
+const UiControl* UiWindow::Focused() const {
+  for (const UiControl& c : controls) {
+    if (c.Focused()) return &c;
+  }
+  return nullptr;
+}
+
+std::string UiWindow::TextOn(const UiControl& c, const std::string& name) const {
+  if (name.empty() && !c.text.empty()) return c.text;
+  const std::size_t at = static_cast<std::size_t>(&c - controls.data());
+  for (std::size_t j = at + 1; j < controls.size() && controls[j].depth > c.depth; ++j) {
+    const UiControl& inner = controls[j];
+    if ((name.empty() || inner.name == name) && !inner.text.empty()) return inner.text;
+  }
+  return {};
+}
+
+std::string UiWindow::FocusedText() const {
+  const UiControl* c = Focused();
+  return c ? TextOn(*c) : std::string();
+}
+
 std::vector<const UiControl*> UiWindow::WithText(const std::string& text) const {
   std::vector<const UiControl*> found;
   for (const UiControl& c : controls) {

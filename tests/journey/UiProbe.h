@@ -46,6 +46,13 @@ struct UiWindow {
   std::vector<const UiControl*> WithText(const std::string& text) const;
   // Every visible control of the name, in tree order.
   std::vector<const UiControl*> All(const std::string& name) const;
+  // The control that has the keys, or null.
+  const UiControl* Focused() const;
+  // The text a person reads on a control: its own, else the first inside it (a menu row's or a
+  // navigation entry's label); with a name, only that of the control of the name inside it.
+  std::string TextOn(const UiControl& c, const std::string& name = {}) const;
+  // The text on the control that has the keys; empty when none has them.
+  std::string FocusedText() const;
 };
 
 inline bool HasFocus(const UiControl& c) { return c.Focused(); }
