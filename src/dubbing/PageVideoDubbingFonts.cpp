@@ -1,4 +1,5 @@
 // Subtitle fonts: the list, downloads, registration for this program and the overlay's style.
+#include <QFont>
 #include <QFontDatabase>
 #include <QString>
 
@@ -14,6 +15,7 @@
 #include "duilib/UIListElement.h"
 #include "duilib/UIManager.h"
 #include "duilib/UISlider.h"
+#include "imaging/GdiText.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace DuiLib;
@@ -158,6 +160,7 @@ bool CPageVideoDubbing::InstallSubtitleFont(const std::wstring& path) {
     if (!families.isEmpty() && !families.contains(QString::fromStdWString(face)))
       face = families.front().toStdWString();
     _faceNames[font.displayName] = face;
+    _faceWeights[font.displayName] = FontFileWeight(path);
   }
   return true;
 }
@@ -167,6 +170,7 @@ void CPageVideoDubbing::RemoveSubtitleFonts() {
   _fontIds.clear();
   _installedFonts.clear();
   _faceNames.clear();
+  _faceWeights.clear();
 }
 
 std::wstring CPageVideoDubbing::SubtitleFaceName() const {
@@ -176,9 +180,20 @@ std::wstring CPageVideoDubbing::SubtitleFaceName() const {
   return _fontName;
 }
 
+int CPageVideoDubbing::SubtitleFaceWeight() const {
+  const auto it = _faceWeights.find(_fontName);
+  return it == _faceWeights.end() ? QFont::Normal : it->second;
+}
+
 void CPageVideoDubbing::ApplySubtitleFont() {
   if (!_player) return;
-  const std::wstring font = SubtitleFaceName();
+  // A downloaded font is drawn from its file: by its family alone the overlay would draw the
+  // system's face of that family, not the weight that was chosen.
+  std::wstring font = SubtitleFaceName();
+  if (const DownloadableFont* downloadable = FindDownloadableFont(_fontName)) {
+    const std::wstring path = GetSubtitleFontPath(downloadable->info.url, _host->GetStoreFontDir());
+    if (_installedFonts.count(path)) font = path;
+  }
   auto* sizeSlider = Find<CSliderUI>(L"slider_font_size");
   auto* alphaSlider = Find<CSliderUI>(L"slider_font_transparent");
   const int size = sizeSlider ? sizeSlider->GetValue() : 40;

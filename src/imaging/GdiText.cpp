@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
 
 #include <cmath>
 
@@ -18,9 +19,19 @@ bool PrivateFontCollection::AddFontFile(const std::wstring& path) {
     QFontDatabase::removeApplicationFont(id);
     return false;
   }
+  if (_ids.isEmpty()) _firstWeight = FontFileWeight(path);
   _ids.push_back(id);
   _families.append(families);
   return true;
+}
+
+int FontFileWeight(const std::wstring& path) {
+  const QRawFont raw(QString::fromStdWString(path), 12);
+  if (!raw.isValid()) return QFont::Normal;
+  const QByteArray os2 = raw.fontTable("OS/2");
+  if (os2.size() < 6) return raw.weight();
+  const int weight = (static_cast<uint8_t>(os2[4]) << 8) | static_cast<uint8_t>(os2[5]);
+  return weight >= 1 && weight <= 1000 ? weight : QFont::Normal;
 }
 
 std::wstring PrivateFontCollection::FirstFamily() const {
@@ -30,8 +41,10 @@ std::wstring PrivateFontCollection::FirstFamily() const {
 QFont MakePixelFont(const PrivateFontCollection* privateFonts, const std::wstring& family,
                     int pixelSize) {
   QFont font;
+  int weight = QFont::Normal;
   if (privateFonts != nullptr && privateFonts->GetFamilyCount() > 0) {
     font.setFamily(QString::fromStdWString(privateFonts->FirstFamily()));
+    weight = privateFonts->FirstWeight();
   } else if (QFontDatabase::hasFamily(QString::fromStdWString(family))) {
     font.setFamily(QString::fromStdWString(family));
   } else {
@@ -40,7 +53,7 @@ QFont MakePixelFont(const PrivateFontCollection* privateFonts, const std::wstrin
     font.setFamily(QStringLiteral("sans-serif"));
   }
   font.setPixelSize(pixelSize > 0 ? pixelSize : 1);
-  font.setWeight(QFont::Normal);
+  font.setWeight(static_cast<QFont::Weight>(weight));
   font.setItalic(false);
   return font;
 }

@@ -26,14 +26,23 @@ class PrivateFontCollection {
   bool AddFontFile(const std::wstring& path);
   int GetFamilyCount() const { return static_cast<int>(_families.size()); }
   std::wstring FirstFamily() const;
+  // The weight of the first file's face (FontFileWeight).
+  int FirstWeight() const { return _firstWeight; }
 
  private:
   QList<int> _ids;
   QStringList _families;
+  int _firstWeight = QFont::Normal;
 };
 
-// The first family of the private collection when it has one; else the named family when it
-// is installed; else the generic sans-serif family.
+// The weight a font file's face declares (its OS/2 weight class: 400 regular, 700 bold, 300
+// light, on the scale of QFont::Weight); 400 for a file that declares none or is no font.
+int FontFileWeight(const std::wstring& path);
+
+// The first family of the private collection, at the weight of its face, when it has one;
+// else the named family when it is installed; else the generic sans-serif family. A family
+// alone is drawn at its regular weight: a bold file of a family the system also has would lose
+// to the system's regular face.
 QFont MakePixelFont(const PrivateFontCollection* privateFonts, const std::wstring& family,
                     int pixelSize);
 

@@ -51,6 +51,25 @@ TEST(AssSubtitleFileTest, FontSizeIsTheCharactersSizeTimesTheFontsHeight) {
   EXPECT_NE(content.find(",,{\\fs83}一\\N二"), std::string::npos) << content;
 }
 
+// The face's weight is asked for: by the family alone the burner takes the family's regular
+// face, whatever file was chosen.
+TEST(AssSubtitleFileTest, TheStyleAsksForTheFacesWeight) {
+  const std::pair<int, const char*> weights[] = {
+      {400, ",0,0,0,0,100,"},   {700, ",1,0,0,0,100,"},   {900, ",900,0,0,0,100,"},
+      {300, ",300,0,0,0,100,"}, {200, ",200,0,0,0,100,"}, {500, ",500,0,0,0,100,"}};
+  SubtitleElementMap subs;
+  subs["{A}"] = Line(L"你好", 0, 1000);
+  for (auto [weight, fields] : weights) {
+    AssSubtitleStyle style{L"Noto Sans CJK SC", 40, 0xFFFFFFFF, 0, 1.0, weight};
+    EXPECT_NE(BuildAssContent(1280, 720, style, subs)
+                  .find(std::string("Style: Default,Noto Sans CJK SC,40,&H00ffffff,&H00000000,"
+                                    "&H00000000,&H00000000") +
+                        fields),
+              std::string::npos)
+        << weight;
+  }
+}
+
 TEST(AssSubtitleFileTest, TimesAndColours) {
   const std::pair<int, const char*> times[] = {
       {1500, "0:0:1.50"}, {3250, "0:0:3.25"}, {61050, "0:1:1.5"},   {3723004, "1:2:3.0"},

@@ -100,6 +100,20 @@ class SubtitleFontDownloadTest : public DubbingPageTest {
     return white;
   }
 
+  // How many pixels of the preview's overlay at 0.2 s are the subtitle's strokes.
+  int PreviewTextPixels() {
+    VlcMediaPlayer* player = page->GetVideoPlayer();
+    if (player == nullptr) return -1;
+    window.pm.UpdateLayout();
+    if (!duitest::RunUntil([&] { return player->GetWidth() > 0; }, 10000)) return -1;
+    page->UpdatePlayTime(200, 3000);
+    const QImage& overlay = player->ClipOverlay().Picture();
+    int strokes = 0;
+    for (int y = 0; y < overlay.height(); ++y)
+      for (int x = 0; x < overlay.width(); ++x) strokes += qAlpha(overlay.pixel(x, y)) > 127;
+    return strokes;
+  }
+
   standin::LocalServiceHost service;
 };
 
@@ -120,7 +134,8 @@ TEST_F(SubtitleFontDownloadTest, AServedFontDownloadsLoadsAndIsBurnedIntoTheExpo
   // The name the file registers is what the preview draws with and the export asks for.
   EXPECT_EQ(page->SubtitleFaceName(), L"Noto Sans CJK SC");
   ASSERT_NE(page->GetVideoPlayer(), nullptr);
-  EXPECT_EQ(page->GetVideoPlayer()->ClipOverlay()._fontName, L"Noto Sans CJK SC");
+  // The preview draws the downloaded file itself, at its own weight.
+  EXPECT_EQ(page->GetVideoPlayer()->ClipOverlay()._fontName, path);
   EXPECT_GT(ExportedTextPixels(), 200) << "the downloaded font drew no subtitle";
 
   // A font the service has nothing for fails as a failed download does, and the font that
@@ -131,6 +146,37 @@ TEST_F(SubtitleFontDownloadTest, AServedFontDownloadsLoadsAndIsBurnedIntoTheExpo
   EXPECT_EQ(host.toasts.back(), L"下载字体失败!");
   EXPECT_EQ(page->GetFontName(), L"思源黑体");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Font/font9.TTF"));
+}
+
+// The bold faces come out bold: one line in the regular and in the bold font of each family,
+// told apart by the pixels of their strokes, in the preview and in a frame of the export
+// (whose renderer has only the downloaded files to choose from).
+TEST_F(SubtitleFontDownloadTest, BoldFontsAreDrawnBoldInThePreviewAndTheExport) {
+  LoadVideo(MakeVideo("v.mp4", "640x360", false));
+  Axis()->AddSubtitleElement(L"字幕你好", "", 0, 3000);
+  struct Pair {
+    const wchar_t* regular;
+    const wchar_t* bold;
+  } pairs[] = {{L"思源黑体", L"思源黑体-粗"}, {L"思源宋体", L"思源宋体-粗"}};
+  for (const Pair& pair : pairs) {
+    SCOPED_TRACE(WideToUtf8(pair.bold));
+    int preview[2] = {};
+    int exported[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      const std::wstring name = i == 0 ? pair.regular : pair.bold;
+      ChooseFont(name);
+      ASSERT_NO_FATAL_FAILURE(RunDownload());
+      ASSERT_EQ(page->GetFontName(), name);
+      preview[i] = PreviewTextPixels();
+      exported[i] = ExportedTextPixels();
+    }
+    EXPECT_GT(preview[0], 200) << "no subtitle in the preview";
+    EXPECT_GT(exported[0], 200) << "no subtitle in the export";
+    EXPECT_GT(preview[1], preview[0] * 6 / 5)
+        << "the preview drew the bold font as regular: " << preview[0] << " / " << preview[1];
+    EXPECT_GT(exported[1], exported[0] * 6 / 5)
+        << "the export drew the bold font as regular: " << exported[0] << " / " << exported[1];
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,42 @@ TEST(GdiText, PrivateFontsComeFromFilesOnly) {
   EXPECT_EQ(font.pixelSize(), 20);
   const PrivateFontCollection empty;
   EXPECT_NE(MakePixelFont(&empty, L"No Such Family", 20).family(), QString("No Such Family"));
+}
+
+// A font file is drawn at its own weight: a bold or light file of a family the system also has
+// in its regular weight does not come out regular. Told apart by the ink of their strokes.
+TEST(GdiText, APrivateFontIsDrawnAtItsFilesWeight) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  struct Face {
+    const char* file;
+    int weight;
+  } faces[] = {
+      {"DejaVuSans-ExtraLight.ttf", 200}, {"DejaVuSans.ttf", 400}, {"DejaVuSans-Bold.ttf", 700}};
+  std::vector<int> ink;
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.file);
+    const std::string path = dejavu + face.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    TempFolder folder;
+    std::filesystem::copy_file(path, folder.path() / "caption.ttf");
+    EXPECT_EQ(FontFileWeight(folder.Wide("caption.ttf")), face.weight);
+    PrivateFontCollection fonts;
+    ASSERT_TRUE(fonts.AddFontFile(folder.Wide("caption.ttf")));
+    QImage surface(400, 80, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    DrawString(surface, L"Caption weight", MakePixelFont(&fonts, L"", 40), surface.rect(),
+               0xFFFFFFFF);
+    int dark = 0;
+    for (int y = 0; y < surface.height(); ++y)
+      for (int x = 0; x < surface.width(); ++x) dark += qAlpha(surface.pixel(x, y)) > 127;
+    ink.push_back(dark);
+  }
+  EXPECT_GT(ink[1], ink[0] * 5 / 4) << "the light file drawn regular";
+  EXPECT_GT(ink[2], ink[1] * 5 / 4) << "the bold file drawn regular";
+  TempFolder folder;
+  folder.Write("broken.ttf", "not a font");
+  EXPECT_EQ(FontFileWeight(folder.Wide("broken.ttf")), 400);
+  EXPECT_EQ(FontFileWeight(folder.Wide("missing.ttf")), 400);
 }
 
 TEST(GdiText, MeasuresOneLineAndDrawsCentredWithTheColoursAlpha) {
