@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -778,8 +779,8 @@ TEST_F(DubbingPageTest, NumberFieldsKeepTheirNumberWhenInputIsRefusedOrTheyAreLe
     window.pm.UpdateLayout();
     for (Input input : {Input::kLetterTyped, Input::kLettersPasted, Input::kEmptied}) {
       SCOPED_TRACE(WideToUtf8(f.edit) + " " + std::to_string(static_cast<int>(input)));
-      edit->SetFocus();
-      ASSERT_TRUE(QApplication::focusWidget() && QApplication::focusWidget()->isVisible());
+      duitest::ClickControl(window.GetHWND(), edit);
+      ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
       duitest::KeyClick(window.GetHWND(), Qt::Key_A, Qt::ControlModifier);
       if (input == Input::kLetterTyped) {
         QTest::keyClick(window.GetHWND()->windowHandle(), 'a');

@@ -170,6 +170,11 @@ TEST_F(SubtitleFontDownloadTest, BoldFontsAreDrawnBoldInThePreviewAndTheExport) 
       preview[i] = PreviewTextPixels();
       exported[i] = ExportedTextPixels();
     }
+    const std::string family = pair.bold == std::wstring(L"思源黑体-粗") ? "sans" : "serif";
+    RecordProperty(family + "_preview_regular_bold",
+                   std::to_string(preview[0]) + "/" + std::to_string(preview[1]));
+    RecordProperty(family + "_export_regular_bold",
+                   std::to_string(exported[0]) + "/" + std::to_string(exported[1]));
     EXPECT_GT(preview[0], 200) << "no subtitle in the preview";
     EXPECT_GT(exported[0], 200) << "no subtitle in the export";
     EXPECT_GT(preview[1], preview[0] * 6 / 5)
