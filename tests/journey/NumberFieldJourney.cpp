@@ -77,6 +77,8 @@ TEST_F(NumberField, RefusedInputAndAnEmptiedFieldKeepTheSpeed) {
   const fs::path again = WaitForNewFile(output, ".mp3", {atTen});
   ASSERT_FALSE(again.empty());
   const double againSeconds = Probe(again).seconds;
+  RecordProperty("seconds_at_10_before_after",
+                 std::to_string(tenSeconds) + "/" + std::to_string(againSeconds));
   EXPECT_NEAR(againSeconds, tenSeconds, tenSeconds * 0.1)
       << atTen << " " << tenSeconds << " s, " << again << " " << againSeconds << " s";
   Shot("the speech page after the conversion");
