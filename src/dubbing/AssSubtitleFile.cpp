@@ -20,12 +20,6 @@ std::string FormatAssTime(int ms) {
   return text;
 }
 
-std::string AssBoldField(int weight) {
-  if (weight == 400 || weight <= 1) return "0";
-  if (weight == 700) return "1";
-  return std::to_string(weight);
-}
-
 std::string FormatAssColour(uint32_t colour, int transparency) {
   const int t = transparency < 0 ? 0 : (transparency > 100 ? 100 : transparency);
   char text[16];
@@ -172,7 +166,7 @@ std::string BuildAssContent(int videoWidth, int videoHeight, const AssSubtitleSt
   out += "Style: Default," + WideToUtf8(font) + "," +
          std::to_string(FileFontSize(style.fontSize, style.heightPerEm)) + "," +
          FormatAssColour(style.colour, style.transparency) + ",&H00000000,&H00000000,&H00000000," +
-         AssBoldField(style.weight) + ",0,0,0,100,100,0,0,1,0,0,2,5,5,20,134\n";
+         std::string(style.bold ? "-1" : "0") + ",0,0,0,100,100,0,0,1,0,0,2,5,5,20,134\n";
   out += "[Events]\n";
   out += "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text";
   for (const auto& [id, subtitle] : subtitles) {

@@ -14,15 +14,11 @@ struct AssSubtitleStyle {
   // The font's whole height per em (SubtitleFontHeightPerEm): the file's font size is the
   // characters' size times it, as the burner reads a font size as the whole height.
   double heightPerEm = 1.0;
-  int weight = 400;  // the face's weight: 400 regular, 700 bold (QFont::Weight's scale)
+  bool bold = false;  // the face is its family's bold
 };
 
 // "h:m:s.c" without padding (61050 ms is "0:1:1.5"); negative times count as 0.
 std::string FormatAssTime(int ms);
-
-// The style's Bold field for a face's weight: 0 regular, 1 bold, any other weight as itself
-// (the burner reads a number above 1 as the weight to match).
-std::string AssBoldField(int weight);
 
 // "&H" and alpha, blue, green, red as lower-case hexadecimal bytes.
 std::string FormatAssColour(uint32_t colour, int transparency);

@@ -51,7 +51,7 @@ bool CPageVideoDubbing::WriteAssSubtitleFile(int width, int height, std::wstring
   if (subtitles.empty()) return false;
   AssSubtitleStyle style;
   style.fontName = SubtitleFaceName();
-  style.weight = SubtitleFaceWeight();
+  style.bold = SubtitleFaceBold();
   style.heightPerEm = SubtitleFontHeightPerEm(style.fontName);
   style.fontSize = SliderValue(Find<CSliderUI>(L"slider_font_size"), 40);
   style.transparency = SliderValue(Find<CSliderUI>(L"slider_font_transparent"), 0);

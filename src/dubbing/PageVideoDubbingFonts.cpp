@@ -1,5 +1,4 @@
 // Subtitle fonts: the list, downloads, registration for this program and the overlay's style.
-#include <QFont>
 #include <QFontDatabase>
 #include <QString>
 
@@ -152,15 +151,21 @@ bool CPageVideoDubbing::InstallSubtitleFont(const std::wstring& path) {
   _installedFonts.insert(path);
   _fontIds[path] = id;
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  const FontFileFace file = ReadFontFileFace(path);
   for (const DownloadableFont& font : DownloadableFonts()) {
     if (GetSubtitleFontPath(font.info.url, _host->GetStoreFontDir()) != path) continue;
-    // The name the file registers is what the subtitle renderer matches; the table's name
-    // stands only when the file carries it.
-    std::wstring face = font.info.faceName;
-    if (!families.isEmpty() && !families.contains(QString::fromStdWString(face)))
-      face = families.front().toStdWString();
+    // The burner matches a face by the family its file lists for regular, italic, bold and
+    // bold italic, and a bold flag: a light or black face has a family of its own there, and a
+    // bold one is its family's with the flag. The table's name stands only when the file
+    // carries it.
+    std::wstring face = file.legacyFamily;
+    if (face.empty()) {
+      face = font.info.faceName;
+      if (!families.isEmpty() && !families.contains(QString::fromStdWString(face)))
+        face = families.front().toStdWString();
+    }
     _faceNames[font.displayName] = face;
-    _faceWeights[font.displayName] = FontFileWeight(path);
+    _faceBold[font.displayName] = file.bold;
   }
   return true;
 }
@@ -170,7 +175,7 @@ void CPageVideoDubbing::RemoveSubtitleFonts() {
   _fontIds.clear();
   _installedFonts.clear();
   _faceNames.clear();
-  _faceWeights.clear();
+  _faceBold.clear();
 }
 
 std::wstring CPageVideoDubbing::SubtitleFaceName() const {
@@ -180,9 +185,9 @@ std::wstring CPageVideoDubbing::SubtitleFaceName() const {
   return _fontName;
 }
 
-int CPageVideoDubbing::SubtitleFaceWeight() const {
-  const auto it = _faceWeights.find(_fontName);
-  return it == _faceWeights.end() ? QFont::Normal : it->second;
+bool CPageVideoDubbing::SubtitleFaceBold() const {
+  const auto it = _faceBold.find(_fontName);
+  return it != _faceBold.end() && it->second;
 }
 
 void CPageVideoDubbing::ApplySubtitleFont() {

@@ -51,22 +51,20 @@ TEST(AssSubtitleFileTest, FontSizeIsTheCharactersSizeTimesTheFontsHeight) {
   EXPECT_NE(content.find(",,{\\fs83}一\\N二"), std::string::npos) << content;
 }
 
-// The face's weight is asked for: by the family alone the burner takes the family's regular
-// face, whatever file was chosen.
-TEST(AssSubtitleFileTest, TheStyleAsksForTheFacesWeight) {
-  const std::pair<int, const char*> weights[] = {
-      {400, ",0,0,0,0,100,"},   {700, ",1,0,0,0,100,"},   {900, ",900,0,0,0,100,"},
-      {300, ",300,0,0,0,100,"}, {200, ",200,0,0,0,100,"}, {500, ",500,0,0,0,100,"}};
+// A bold face is asked for as its family's bold: by the family alone the burner takes the
+// family's regular face, whatever file was chosen.
+TEST(AssSubtitleFileTest, TheStyleAsksForABoldFaceAsBold) {
   SubtitleElementMap subs;
   subs["{A}"] = Line(L"你好", 0, 1000);
-  for (auto [weight, fields] : weights) {
-    AssSubtitleStyle style{L"Noto Sans CJK SC", 40, 0xFFFFFFFF, 0, 1.0, weight};
+  for (bool bold : {false, true}) {
+    AssSubtitleStyle style{L"Noto Sans CJK SC", 40, 0xFFFFFFFF, 0, 1.0, bold};
+    const std::string fields = bold ? ",-1,0,0,0,100," : ",0,0,0,0,100,";
     EXPECT_NE(BuildAssContent(1280, 720, style, subs)
-                  .find(std::string("Style: Default,Noto Sans CJK SC,40,&H00ffffff,&H00000000,"
-                                    "&H00000000,&H00000000") +
+                  .find("Style: Default,Noto Sans CJK SC,40,&H00ffffff,&H00000000,&H00000000,"
+                        "&H00000000" +
                         fields),
               std::string::npos)
-        << weight;
+        << bold;
   }
 }
 

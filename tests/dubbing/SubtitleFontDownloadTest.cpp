@@ -14,7 +14,10 @@
 
 #include "DubbingPageFixture.h"
 #include "Task/DownloadFileTask.h"
+#include "dubbing/AssSubtitleFile.h"
+#include "dubbing/DubbingTestData.h"
 #include "duilib/UICombo.h"
+#include "imaging/GdiText.h"
 #include "net/HttpGlobal.h"
 #include "standin/LocalServiceHost.h"
 #include "ui/VlcMediaPlayer.h"
@@ -182,6 +185,48 @@ TEST_F(SubtitleFontDownloadTest, BoldFontsAreDrawnBoldInThePreviewAndTheExport) 
     EXPECT_GT(exported[1], exported[0] * 6 / 5)
         << "the export drew the bold font as regular: " << exported[0] << " / " << exported[1];
   }
+}
+
+// The burner draws the face whose file was chosen, light, regular and bold of one family, with
+// only those three files to choose from, asked for by the family and bold flag the file gives.
+TEST(SubtitleFontWeights, TheExportDrawsTheLightRegularAndBoldFaceOfAFamily) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  const char* files[] = {"DejaVuSans-ExtraLight.ttf", "DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  testing_support::TempFolder dir;
+  std::filesystem::create_directories(dir.path() / "fonts");
+  for (const char* file : files) {
+    if (!std::filesystem::exists(dejavu + file)) GTEST_SKIP() << "no " << file;
+    std::filesystem::copy_file(dejavu + file, dir.path() / "fonts" / file);
+  }
+  const std::string config = dir.Utf8("no-system-fonts.conf");
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" << dir.Utf8("fc")
+                        << "</cachedir>\n</fontconfig>\n";
+  SubtitleElementMap subtitles;
+  subtitles["{A}"] = dubbing_test::Line(L"Weights", 0, 1000);
+  std::vector<int> ink;
+  for (const char* file : files) {
+    SCOPED_TRACE(file);
+    const FontFileFace face = ReadFontFileFace(Utf8ToWide((dir.path() / "fonts" / file).string()));
+    AssSubtitleStyle style{face.legacyFamily, 60, 0xFFFFFFFF, 0, 1.0, face.bold};
+    std::wstring ass;
+    ASSERT_TRUE(WriteAssFile(BuildAssContent(480, 160, style, subtitles), dir.Wide(""), ass));
+    const std::string grab = dir.Utf8(std::string(file) + ".png");
+    testing_support::ScopedEnv fonts("FONTCONFIG_FILE", config);
+    ASSERT_TRUE(testmedia::RunFfmpeg(
+        {"-y", "-f", "lavfi", "-i", "color=c=0x606060:size=480x160:duration=1:rate=25", "-vf",
+         "subtitles=filename='" + WideToUtf8(ass) + "':fontsdir='" + dir.Utf8("fonts") + "'",
+         "-frames:v", "1", grab}));
+    const QImage image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+    int white = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) white += qGray(image.pixel(x, y)) > 0xB0;
+    ink.push_back(white);
+  }
+  RecordProperty("light_regular_bold", std::to_string(ink[0]) + "/" + std::to_string(ink[1]) + "/" +
+                                           std::to_string(ink[2]));
+  EXPECT_GT(ink[0], 100) << "no subtitle drawn";
+  EXPECT_GT(ink[1], ink[0] * 6 / 5) << "light drawn as regular";
+  EXPECT_GT(ink[2], ink[1] * 6 / 5) << "bold drawn as regular";
 }
 
 }  // namespace
