@@ -27,6 +27,28 @@ using dubbing_page::DubbingPageTest;
 
 namespace {
 
+// A fontconfig setup without the system's fonts: a renderer run under it has only the fonts
+// it is handed.
+std::string NoSystemFontsConfig(const testing_support::TempFolder& dir) {
+  const std::string config = dir.Utf8("no-system-fonts.conf");
+  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" << dir.Utf8("fc")
+                        << "</cachedir>\n</fontconfig>\n";
+  return config;
+}
+
+// The pixels of a frame in the white of the subtitle (the video is a mid grey).
+int WhitePixels(const std::string& picture) {
+  const QImage image =
+      QImage(QString::fromStdString(picture)).convertToFormat(QImage::Format_RGB32);
+  int white = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (std::min({qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))}) >
+          0xB0)
+        ++white;
+  return white;
+}
+
 class SubtitleFontDownloadTest : public DubbingPageTest {
  protected:
   static void SetUpTestSuite() { HttpGlobalInit(); }
@@ -77,9 +99,7 @@ class SubtitleFontDownloadTest : public DubbingPageTest {
     Click(L"btn_start_convert");
     if (host.pending.size() != 1u) return -1;
     const std::string output = host.pending.front().params["output"].asString();
-    const std::string config = dir.Utf8("no-system-fonts.conf");
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" << dir.Utf8("fc")
-                          << "</cachedir>\n</fontconfig>\n";
+    const std::string config = NoSystemFontsConfig(dir);
     const char* before = getenv("FONTCONFIG_FILE");
     const std::string saved = before ? before : "";
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
@@ -93,14 +113,7 @@ class SubtitleFontDownloadTest : public DubbingPageTest {
     std::filesystem::remove(grab);
     if (!testmedia::RunFfmpeg({"-y", "-ss", "0.2", "-i", output, "-frames:v", "1", grab}))
       return -1;
-    const QImage image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
-    int white = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x)
-        if (std::min({qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)),
-                      qBlue(image.pixel(x, y))}) > 0xB0)
-          ++white;
-    return white;
+    return WhitePixels(grab);
   }
 
   // How many pixels of the preview's overlay at 0.2 s are the subtitle's strokes.
@@ -198,9 +211,7 @@ TEST(SubtitleFontWeights, TheExportDrawsTheLightRegularAndBoldFaceOfAFamily) {
     if (!std::filesystem::exists(dejavu + file)) GTEST_SKIP() << "no " << file;
     std::filesystem::copy_file(dejavu + file, dir.path() / "fonts" / file);
   }
-  const std::string config = dir.Utf8("no-system-fonts.conf");
-  std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig>\n<cachedir>" << dir.Utf8("fc")
-                        << "</cachedir>\n</fontconfig>\n";
+  const std::string config = NoSystemFontsConfig(dir);
   SubtitleElementMap subtitles;
   subtitles["{A}"] = dubbing_test::Line(L"Weights", 0, 1000);
   std::vector<int> ink;
@@ -216,11 +227,7 @@ TEST(SubtitleFontWeights, TheExportDrawsTheLightRegularAndBoldFaceOfAFamily) {
         {"-y", "-f", "lavfi", "-i", "color=c=0x606060:size=480x160:duration=1:rate=25", "-vf",
          "subtitles=filename='" + WideToUtf8(ass) + "':fontsdir='" + dir.Utf8("fonts") + "'",
          "-frames:v", "1", grab}));
-    const QImage image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
-    int white = 0;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) white += qGray(image.pixel(x, y)) > 0xB0;
-    ink.push_back(white);
+    ink.push_back(WhitePixels(grab));
   }
   RecordProperty("light_regular_bold", std::to_string(ink[0]) + "/" + std::to_string(ink[1]) + "/" +
                                            std::to_string(ink[2]));
