@@ -757,12 +757,19 @@ namespace {
 // were.
 TEST_F(DubbingPageTest, NumberFieldsKeepTheirNumberWhenInputIsRefusedOrTheyAreLeftEmpty) {
   LoadVideo(MakeVideo("v.mp4", "320x240", false));
+  // A clip selected, for its volume field.
+  const std::string clip =
+      Axis()->AddAudioElement(L"/tmp/a.mp3", "", L"配音片段", 500, 1500, 0, 1, "");
+  window.pm.UpdateLayout();
+  std::string unused1, unused2;
+  page->OnElementSelectChanged(kAudioElement, clip, true, unused1, unused2, 0);
   struct Field {
     const wchar_t* edit;
     const wchar_t* slider;  // null: no slider
     const wchar_t* number;  // the page's start value
   } fields[] = {
       {L"edit_video_vol", L"slider_video_vol", L"100"},
+      {L"edit_sel_audio_vol", L"slider_sel_audio_vol", L"100"},
       {L"edit_bgm_vol", L"slider_bgm_vol", L"100"},
       {L"edit_bgm_delay", nullptr, L"0"},
       {L"edit_font_size", L"slider_font_size", L"40"},
@@ -777,9 +784,11 @@ TEST_F(DubbingPageTest, NumberFieldsKeepTheirNumberWhenInputIsRefusedOrTheyAreLe
     ASSERT_TRUE(edit->IsNumberOnly()) << WideToUtf8(f.edit);
     for (int i = 0; i < tabs->GetCount() && !edit->IsVisible(); ++i) tabs->SelectItem(i);
     window.pm.UpdateLayout();
+    ASSERT_TRUE(edit->IsVisible()) << WideToUtf8(f.edit);
     for (Input input : {Input::kLetterTyped, Input::kLettersPasted, Input::kEmptied}) {
       SCOPED_TRACE(WideToUtf8(f.edit) + " " + std::to_string(static_cast<int>(input)));
       duitest::ClickControl(window.GetHWND(), edit);
+      ASSERT_EQ(window.pm.GetFocus(), edit);
       ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
       duitest::KeyClick(window.GetHWND(), Qt::Key_A, Qt::ControlModifier);
       if (input == Input::kLetterTyped) {
@@ -797,6 +806,8 @@ TEST_F(DubbingPageTest, NumberFieldsKeepTheirNumberWhenInputIsRefusedOrTheyAreLe
       }
     }
   }
+  ASSERT_NE(Axis()->GetAudioElement(clip), nullptr);
+  EXPECT_EQ(Axis()->GetAudioElement(clip)->_volume, 100) << "the clip's volume";
 }
 
 }  // namespace
