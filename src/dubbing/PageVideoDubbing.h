@@ -101,6 +101,8 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Whether that face is its family's bold: a downloaded bold file is asked for as such, not
   // as its family's regular face.
   bool SubtitleFaceBold() const;
+  // What the preview draws subtitles with: a downloaded font's file, else the face name.
+  std::wstring PreviewFont() const;
   // Builds the export request (without the page base's common keys); false and a message for
   // the user when it cannot be made. Used by OnStart.
   bool BuildExportRequest(Json::Value& request, std::wstring& error);

@@ -52,7 +52,7 @@ bool CPageVideoDubbing::WriteAssSubtitleFile(int width, int height, std::wstring
   AssSubtitleStyle style;
   style.fontName = SubtitleFaceName();
   style.bold = SubtitleFaceBold();
-  style.heightPerEm = SubtitleFontHeightPerEm(style.fontName);
+  style.heightPerEm = SubtitleFontHeightPerEm(PreviewFont());
   style.fontSize = SliderValue(Find<CSliderUI>(L"slider_font_size"), 40);
   style.transparency = SliderValue(Find<CSliderUI>(L"slider_font_transparent"), 0);
   if (auto* button = Find<CControlUI>(L"btn_sel_font_color"))

@@ -190,15 +190,19 @@ bool CPageVideoDubbing::SubtitleFaceBold() const {
   return it != _faceBold.end() && it->second;
 }
 
-void CPageVideoDubbing::ApplySubtitleFont() {
-  if (!_player) return;
+std::wstring CPageVideoDubbing::PreviewFont() const {
   // A downloaded font is drawn from its file: by its family alone the overlay would draw the
   // system's face of that family, not the weight that was chosen.
-  std::wstring font = SubtitleFaceName();
   if (const DownloadableFont* downloadable = FindDownloadableFont(_fontName)) {
     const std::wstring path = GetSubtitleFontPath(downloadable->info.url, _host->GetStoreFontDir());
-    if (_installedFonts.count(path)) font = path;
+    if (_installedFonts.count(path)) return path;
   }
+  return SubtitleFaceName();
+}
+
+void CPageVideoDubbing::ApplySubtitleFont() {
+  if (!_player) return;
+  const std::wstring font = PreviewFont();
   auto* sizeSlider = Find<CSliderUI>(L"slider_font_size");
   auto* alphaSlider = Find<CSliderUI>(L"slider_font_transparent");
   const int size = sizeSlider ? sizeSlider->GetValue() : 40;

@@ -16,6 +16,7 @@
 #include "Task/DownloadFileTask.h"
 #include "dubbing/AssSubtitleFile.h"
 #include "dubbing/DubbingTestData.h"
+#include "dubbing/SubtitleFontHeight.h"
 #include "duilib/UICombo.h"
 #include "imaging/GdiText.h"
 #include "net/HttpGlobal.h"
@@ -234,6 +235,17 @@ TEST(SubtitleFontWeights, TheExportDrawsTheLightRegularAndBoldFaceOfAFamily) {
   EXPECT_GT(ink[0], 100) << "no subtitle drawn";
   EXPECT_GT(ink[1], ink[0] * 6 / 5) << "light drawn as regular";
   EXPECT_GT(ink[2], ink[1] * 6 / 5) << "bold drawn as regular";
+}
+
+// The export sizes a downloaded face by its own file, the face the preview draws, whether or
+// not its family name means anything to the rest of the program (a light face's does not).
+TEST(SubtitleFontWeights, AFontFileIsMeasuredByItsOwnHeight) {
+  const std::string noto = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  if (!std::filesystem::exists(noto)) GTEST_SKIP() << "no " << noto;
+  testing_support::TempFolder dir;
+  std::filesystem::copy_file(noto, dir.path() / "face.otf");
+  EXPECT_NEAR(SubtitleFontHeightPerEm(dir.Wide("face.otf")), 1.448, 0.002);
+  EXPECT_NEAR(SubtitleFontHeightPerEm(L"Noto Sans CJK SC"), 1.448, 0.002);
 }
 
 }  // namespace
