@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,11 @@ inline constexpr int kWidthExtra = 12;
 inline constexpr int kMinLevel = 1;
 inline constexpr int kMaxLevel = 14;
 inline constexpr int kDefaultLevel = 11;
+
+// The widgets take int: a 64-bit result held within its range.
+inline int ClampInt(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Milliseconds per major tick (90 px); any level outside 1 to 14 counts as level 1.
 int GetMsPerTick(int level);

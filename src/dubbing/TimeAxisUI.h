@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "dubbing/ITimeAxisCallback.h"
 #include "dubbing/ITimeAxisPrompts.h"
@@ -123,7 +124,13 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void RunElementMenuCommand(int kind, const std::string& id, int item);
   // Delete or Backspace: which element goes depends on where the key arrived.
   void DeleteSelected(int kind);
+  ITimeAxisPrompts& Prompts() const;
   bool Confirm(const wchar_t* text);
+  // Every menu of the axis opens here: owned by `owner`, at the pointer or, from the keyboard,
+  // under `anchor`.
+  void OpenMenu(DuiLib::CControlUI* owner, DuiLib::CControlUI* anchor,
+                const std::vector<ITimeAxisPrompts::MenuItem>& items,
+                const DuiLib::TEventUI& event);
 
   DuiLib::COptionUI* CreateElementControl(int kind, const std::string& id);
   // Places the element by its record's times (and the zoom's pixel grid).
