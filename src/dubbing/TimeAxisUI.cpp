@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <tuple>
 #include <vector>
 
 #include "dubbing/TimeAxisElementUI.h"
@@ -35,7 +36,7 @@ CControlUI* MakeBlock(int height) {
   return c;
 }
 
-CHorizontalLayoutUI* MakeTrack() {
+CTimeAxisTrackUI* MakeTrack() {
   auto* t = new CTimeAxisTrackUI;
   t->SetFixedHeight(kTrackHeight);
   t->SetBkColor(kTrackColor);
@@ -302,6 +303,10 @@ COptionUI* CTimeAxisUI::FindElementControl(int kind, const std::string& id) cons
   return it == _controls[kind].end() ? nullptr : it->second;
 }
 
+std::string CTimeAxisUI::ElementId(const CControlUI* ctrl) {
+  return platform::WideToUtf8String(ctrl->GetUserData().c_str());
+}
+
 bool CTimeAxisUI::IsAlive(int kind, const std::string& id, COptionUI* ctrl) const {
   return ctrl && FindElementControl(kind, id) == ctrl;
 }
@@ -311,7 +316,7 @@ std::string CTimeAxisUI::SelectedId(int kind) const {
   if (!track) return {};
   for (int i = 0; i < track->GetCount(); ++i) {
     auto* o = static_cast<COptionUI*>(track->GetItemAt(i)->GetInterface(L"Option"));
-    if (o && o->IsSelected()) return platform::WideToUtf8String(o->GetUserData().c_str());
+    if (o && o->IsSelected()) return ElementId(o);
   }
   return {};
 }
@@ -362,11 +367,37 @@ void CTimeAxisUI::SetElementSpan(COptionUI* ctrl, const Span& span) {
 void CTimeAxisUI::PlaceElementControl(int kind, COptionUI* ctrl) {
   int begin = 0;
   int end = 0;
-  const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
-  if (!_model.GetSpan(kind, id, nullptr, &begin, &end)) return;
+  if (!_model.GetSpan(kind, ElementId(ctrl), nullptr, &begin, &end)) return;
   int64_t trackWidth = _trackWidth;
   if (_zoom == 0) trackWidth = std::max<long>(_tracks[kind]->GetPos().Width(), 0);
   SetElementSpan(ctrl, PlaceElement(begin, end, _msPerTick, trackWidth));
+}
+
+void CTimeAxisUI::KeepTimeOrder(int kind, CControlUI* ctrl) {
+  CTimeAxisTrackUI* track = _tracks[kind];
+  const int at = track->GetItemIndex(ctrl);
+  if (at < 0) return;
+  // Begin, then end, then id: elements at the same times keep one order whatever came first.
+  const auto key = [&](CControlUI* c) {
+    int begin = 0;
+    int end = 0;
+    const std::string id = ElementId(c);
+    _model.GetSpan(kind, id, nullptr, &begin, &end);
+    return std::tuple(begin, end, id);
+  };
+  const auto mine = key(ctrl);
+  // The others are in order already: a binary search among them, stepping over ctrl's place.
+  int lo = 0;
+  int hi = track->GetCount() - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (key(track->GetItemAt(mid < at ? mid : mid + 1)) < mine) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo != at) track->SetItemIndex(ctrl, lo);
 }
 
 void CTimeAxisUI::PlaceAllElements(int kind) {
@@ -388,6 +419,7 @@ POINT CTimeAxisUI::ToScreen(POINT pt) const {
 
 void CTimeAxisUI::OnModelAdded(int kind, const std::string& id) {
   COptionUI* c = CreateElementControl(kind, id);
+  KeepTimeOrder(kind, c);
   if (kind == kSubtitleElement) {
     if (_callback) _callback->OnElementAdded(kind, id, _ctx1, _ctx2, _ctxN);
     SubtitlesChanged();
@@ -410,6 +442,7 @@ void CTimeAxisUI::OnModelUpdated(int kind, const std::string& id) {
   c->SetText(text.c_str());
   c->SetToolTip(text.c_str());
   PlaceElementControl(kind, c);
+  KeepTimeOrder(kind, c);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
 
@@ -418,8 +451,10 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
   if (!c) return;
   if (_drag[kind].target == c) _drag[kind] = DragState{};
   _controls[kind].erase(id);
+  CControlUI* heir = m_pManager && m_pManager->GetFocus() == c ? FocusHeir(kind, c) : nullptr;
   // The control may be the one whose handler runs now: the track deletes it once that is over.
   _tracks[kind]->Remove(c);
+  if (heir) FocusElement(heir);
   if (_callback) _callback->OnElementRemoved(kind, id, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
@@ -427,9 +462,32 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
 void CTimeAxisUI::OnModelCleared(int kind) {
   _drag[kind] = DragState{};
   _controls[kind].clear();
+  CControlUI* focus = m_pManager ? m_pManager->GetFocus() : nullptr;
+  const bool hadFocus = focus && focus->GetParent() == _tracks[kind];
   _tracks[kind]->RemoveAll();
+  if (hadFocus) FocusElement(FocusHeir(kind, nullptr));
   if (_callback) _callback->OnElementsCleared(kind, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
+}
+
+CControlUI* CTimeAxisUI::FocusHeir(int kind, CControlUI* leaving) const {
+  CTimeAxisTrackUI* track = _tracks[kind];
+  const int at = leaving ? track->GetItemIndex(leaving) : -1;
+  if (at >= 0 && at + 1 < track->GetCount()) return track->GetItemAt(at + 1);
+  if (at > 0) return track->GetItemAt(at - 1);
+  return _playHandle->IsVisible() ? _playHandle : nullptr;
+}
+
+void CTimeAxisUI::FocusElement(CControlUI* ctrl) {
+  if (!ctrl || !m_pManager) return;
+  m_pManager->SetFocus(ctrl);
+  if (ctrl == _playHandle) {
+    ScrollToShow(ClampInt(TimeToPx(_playPos, _msPerTick)));
+    return;
+  }
+  const SIZE xy = ctrl->GetFixedXY();
+  ScrollToShow(ClampInt(xy.cx + ctrl->GetFixedWidth()));
+  ScrollToShow(ClampInt(xy.cx));
 }
 
 void CTimeAxisUI::SubtitlesChanged() {

@@ -1,12 +1,12 @@
 // The time axis's mouse, keys and menus: seeking and zooming on the axis, the play head's
 // drag and keys, pressing, dragging and deleting elements, and the menus with their commands.
+#include <algorithm>
 #include <vector>
 
 #include "dubbing/TimeAxisDefaultPrompts.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/UIManager.h"
-#include "platform/Unicode.h"
 
 using namespace DuiLib;
 using namespace timeaxis;
@@ -41,7 +41,7 @@ void CTimeAxisUI::DoEvent(TEventUI& event) {
       break;
     case UIEVENT_KEYDOWN:
       if (event.chKey == VK_DELETE || event.chKey == VK_BACK) {
-        DeleteSelected(-1);
+        DeleteSelected();
         return;
       }
       if (IsMenuKey(event)) {
@@ -92,20 +92,31 @@ bool CTimeAxisUI::OnPlayHeadEvent(void* param) {
       if (m_pManager) m_pManager->SetCursor(UICURSOR_SIZEWE);
       return false;
     case UIEVENT_KEYDOWN:
-      return !MovePlayHeadByKey(static_cast<UINT>(event->wParam));
+      return !MovePlayHeadByKey(*event);
     default:
       return true;
   }
 }
 
-bool CTimeAxisUI::MovePlayHeadByKey(UINT key) {
+bool CTimeAxisUI::MovePlayHeadByKey(const TEventUI& event) {
   if (_duration <= 0) return false;
+  const auto key = static_cast<UINT>(event.wParam);
   int64_t t = 0;
   switch (key) {
     case VK_LEFT:
     case VK_RIGHT:
-      t = KeyStepTime(_playPos, _msPerTick, _duration, key == VK_RIGHT);
+      t = event.wKeyState & MK_CONTROL
+              ? GridStepTime(_playPos, 1000, 1, _duration, key == VK_RIGHT)
+              : KeyStepTime(_playPos, _msPerTick, _duration, key == VK_RIGHT);
       break;
+    case VK_PRIOR:
+    case VK_NEXT: {
+      CContainerUI* view = ScrollParent();
+      const int width = view ? static_cast<int>(view->GetPos().Width()) : 0;
+      t = GridStepTime(_playPos, MinorStepMs(_msPerTick), PageStepCount(width), _duration,
+                       key == VK_NEXT);
+      break;
+    }
     case VK_HOME:
       t = 0;
       break;
@@ -154,7 +165,13 @@ bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
       return true;
     case UIEVENT_KEYDOWN:
       if (event->chKey == VK_DELETE || event->chKey == VK_BACK) {
-        DeleteSelected(kind);
+        // The element with the keys goes, whichever is selected: a keyboard user reaches an
+        // element by Tab without choosing it.
+        DeleteElement(kind, ElementId(ctrl));
+        return false;
+      }
+      if (event->chKey == VK_LEFT || event->chKey == VK_RIGHT) {
+        MoveElementByKey(kind, ctrl, *event);
         return false;
       }
       if (IsMenuKey(*event)) {
@@ -169,10 +186,9 @@ bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
 }
 
 void CTimeAxisUI::PressElement(int kind, COptionUI* ctrl, const TEventUI& event) {
-  const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
-  CHorizontalLayoutUI* track = _tracks[kind];
-  // Last in the track is drawn last: the pressed element shows above those it overlaps.
-  track->SetItemIndex(ctrl, track->GetCount() - 1);
+  const std::string id = ElementId(ctrl);
+  // The pressed element shows above those it overlaps.
+  _tracks[kind]->Raise(ctrl);
   if (kind != kMufflingElement && ctrl->IsSelected()) {
     if (_callback) _callback->OnElementSelectChanged(kind, id, true, _ctx1, _ctx2, _ctxN);
   } else {
@@ -220,19 +236,53 @@ void CTimeAxisUI::ReleaseElement(int kind, COptionUI* ctrl) {
   const bool move = kind == kAudioElement || d.mode == kDragMove;
   const Times t = ReleaseTimes({begin, end}, d.pressedSpan, ElementSpan(kind, ctrl), move,
                                _msPerTick, _trackWidth, _duration);
-  _model.SetTimes(kind, d.id, ClampInt(t.begin), ClampInt(t.end));
+  SetElementTimes(kind, d.id, ctrl, begin, t);
+}
+
+void CTimeAxisUI::SetElementTimes(int kind, const std::string& id, COptionUI* ctrl, int oldBegin,
+                                  const Times& t) {
+  _model.SetTimes(kind, id, ClampInt(t.begin), ClampInt(t.end));
   PlaceElementControl(kind, ctrl);
-  if (_callback) _callback->OnElementChanged(kind, d.id, _ctx1, _ctx2, _ctxN);
-  if (kind != kAudioElement || t.begin == begin) return;
-  if (!_model.MoveLinkedSubtitles(d.id)) return;
+  KeepTimeOrder(kind, ctrl);
+  if (_callback) _callback->OnElementChanged(kind, id, _ctx1, _ctx2, _ctxN);
+  if (kind != kAudioElement || t.begin == oldBegin) return;
+  if (!_model.MoveLinkedSubtitles(id)) return;
   for (const auto& [subId, sub] : _model.Subtitles()) {
-    if (sub->_audioId != d.id) continue;
+    if (sub->_audioId != id) continue;
     if (COptionUI* c = FindElementControl(kSubtitleElement, subId)) {
       PlaceElementControl(kSubtitleElement, c);
+      KeepTimeOrder(kSubtitleElement, c);
     }
   }
   if (_callback) _callback->OnElementChanged(kSubtitleElement, "", _ctx1, _ctx2, _ctxN);
   SubtitlesChanged();
+}
+
+void CTimeAxisUI::MoveElementByKey(int kind, COptionUI* ctrl, const TEventUI& event) {
+  // Subtitles follow their clip and are never dragged; nor does an element move under a drag,
+  // whose release would count the key's move twice.
+  if (kind == kSubtitleElement || _duration <= 0 || _drag[kind].pressed) return;
+  const std::string id = ElementId(ctrl);
+  int begin = 0;
+  int end = 0;
+  if (!_model.GetSpan(kind, id, nullptr, &begin, &end)) return;
+  if (m_pManager) m_pManager->SetFocusCue(true);
+  // As a press does: the element is chosen (the page shows its settings) and drawn on top.
+  _tracks[kind]->Raise(ctrl);
+  if (!ctrl->IsSelected()) {
+    ctrl->Selected(true, true);
+    if (!IsAlive(kind, id, ctrl)) return;
+  }
+  // The same limits as a drag: a move keeps the length and stays within the video.
+  const int64_t length = std::max(end - begin, 0);
+  const bool forward = event.chKey == VK_RIGHT;
+  const int64_t steps = event.wKeyState & MK_CONTROL ? kMinorPerMajor : 1;
+  const int64_t t =
+      GridStepTime(begin, MinorStepMs(_msPerTick), steps, _duration - length, forward);
+  if (t != begin) SetElementTimes(kind, id, ctrl, begin, {t, t + length});
+  if (!IsAlive(kind, id, ctrl)) return;
+  const SIZE xy = ctrl->GetFixedXY();
+  ScrollToShow(ClampInt(forward ? xy.cx + ctrl->GetFixedWidth() : xy.cx));
 }
 
 ITimeAxisPrompts& CTimeAxisUI::Prompts() const {
@@ -249,22 +299,18 @@ void CTimeAxisUI::OpenMenu(CControlUI* owner, CControlUI* anchor,
                      ToScreen(MenuPoint(event, anchor)), byKeys);
 }
 
-void CTimeAxisUI::DeleteSelected(int kind) {
-  int target = kind;
-  std::string id;
-  if (kind < 0) {
-    for (int k : {kAudioElement, kMufflingElement, kSubtitleElement}) {
-      id = SelectedId(k);
-      if (!id.empty()) {
-        target = k;
-        break;
-      }
+void CTimeAxisUI::DeleteSelected() {
+  for (int kind : {kAudioElement, kMufflingElement, kSubtitleElement}) {
+    const std::string id = SelectedId(kind);
+    if (!id.empty()) {
+      DeleteElement(kind, id);
+      return;
     }
-  } else {
-    id = SelectedId(kind);
   }
-  if (id.empty()) return;
-  switch (target) {
+}
+
+void CTimeAxisUI::DeleteElement(int kind, const std::string& id) {
+  switch (kind) {
     case kAudioElement:
       if (Confirm(L"确定要删除选中的音频吗？删除后将无法恢复")) RemoveAudioElement(id);
       break;
@@ -348,7 +394,7 @@ void CTimeAxisUI::RunAxisMenuCommand(int item) {
 
 bool CTimeAxisUI::OnElementNotify(int kind, COptionUI* ctrl, void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
-  const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
+  const std::string id = ElementId(ctrl);
   if (msg->sType == DUI_MSGTYPE_SELECTCHANGED) {
     if (_callback) {
       _callback->OnElementSelectChanged(kind, id, ctrl->IsSelected(), _ctx1, _ctx2, _ctxN);
