@@ -1,10 +1,13 @@
 // The time axis by keys alone: moving elements, Tab order, deleting with the keys passed on, and
 // the play head's larger steps.
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "dubbing/DubbingTimeAxisPrompts.h"
 #include "dubbing/TimeAxisUIFixture.h"
 #include "duilib/UIManager.h"
 #include "platform/Unicode.h"
@@ -266,4 +269,39 @@ TEST_F(TimeAxisKeysTest, ThePlayHeadStepsByAScreenAndBySeconds) {
   axis->SetPlayPos(200000, false);
   KeyWith(Qt::Key_PageUp, Qt::NoModifier);
   EXPECT_EQ(axis->GetPlayPos(), 169100);
+}
+
+// One frame at a time: while the clip's menu has the keys, its row has the frame and the clip
+// none; with the menu gone, the clip has it again.
+TEST_F(TimeAxisKeysTest, WhileItsMenuHasTheKeysTheClipShowsNoFrame) {
+  axis->SetPrompts(&CDubbingTimeAxisPrompts::Instance());
+  const std::string a = Clip(1000, 3000);
+  Layout();
+  Wnd()->activateWindow();
+  ASSERT_TRUE(duitest::RunUntil([&] { return Wnd()->isActiveWindow(); }));
+  Focus(kAudioElement, a);
+  win.pm.SetFocusCue(true);
+  const auto framed = [&] {
+    const QImage shot = Wnd()->grab().toImage();
+    const RECT rc = Rect(kAudioElement, a);
+    int dark = 0;
+    for (long y = rc.top; y < rc.bottom; ++y) {
+      for (long x = rc.left; x < rc.right; ++x) {
+        if (shot.pixel(static_cast<int>(x), static_cast<int>(y)) ==
+            CPaintManagerUI::kFocusCueOuterColor) {
+          ++dark;
+        }
+      }
+    }
+    return dark;
+  };
+  ASSERT_GT(framed(), 0) << "the clip with the keys is framed";
+  Key(Wnd(), Qt::Key_Menu);
+  ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() != nullptr; }));
+  EXPECT_EQ(framed(), 0) << "the menu's row has the keys and the frame";
+  duitest::KeyClick(OpenPopup(), Qt::Key_Escape);
+  ASSERT_TRUE(duitest::RunUntil([] { return OpenPopup() == nullptr; }));
+  EXPECT_GT(framed(), 0) << "back on the clip";
+  EXPECT_EQ(Focused(), a);
+  axis->SetPrompts(&prompts);
 }

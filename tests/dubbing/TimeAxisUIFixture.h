@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QApplication>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,14 @@
 namespace axistest {
 
 using Log = std::vector<std::string>;
+
+// The menu window on screen, if one is.
+inline QWidget* OpenPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowType() == Qt::Popup) return w;
+  }
+  return nullptr;
+}
 
 inline constexpr int kAudioY = 52;     // middle of the audio track
 inline constexpr int kMufflingY = 80;  // of the muffling track

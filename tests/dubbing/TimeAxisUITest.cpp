@@ -545,13 +545,6 @@ class RealMenuPrompts : public ScriptedPrompts {
   }
 };
 
-QWidget* OpenPopup() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && w->windowType() == Qt::Popup) return w;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TEST_F(TimeAxisUITest, TheMenuWindowBringsTheChosenItemsIdBack) {
