@@ -60,14 +60,18 @@ CTimeAxisUI::CTimeAxisUI() : _model(this) {
   Add(_tracks[kMufflingElement]);
   Add(MakeBlock(kTrackGap));
   Add(_tracks[kSubtitleElement]);
-  _playLine = new CButtonUI;
+  // A plain control, not a button: the play head is one Tab stop, its handle.
+  _playLine = new CControlUI;
   _playLine->SetAttribute(L"float", L"true");
   _playLine->SetAttribute(
       L"bkimage", L"file='MainWnd/body/PageVideoDubbing/image/playLine.png' corner='1,20,1,20'");
   _playHandle = new CButtonUI;
   _playHandle->SetAttribute(L"float", L"true");
   _playHandle->SetAttribute(L"bkimage", L"MainWnd/body/PageVideoDubbing/image/playTail.png");
-  for (CButtonUI* b : {_playLine, _playHandle}) {
+  // Named for the UI probe; the skin has no names for what the axis builds itself.
+  _playLine->SetName(L"timeaxis_play_line");
+  _playHandle->SetName(L"timeaxis_play_head");
+  for (CControlUI* b : {_playLine, static_cast<CControlUI*>(_playHandle)}) {
     b->SetVisible(false);
     b->OnEvent += MakeDelegate(this, &CTimeAxisUI::OnPlayHeadEvent);
     Add(b);
@@ -485,9 +489,22 @@ void CTimeAxisUI::FocusElement(CControlUI* ctrl) {
     ScrollToShow(ClampInt(TimeToPx(_playPos, _msPerTick)));
     return;
   }
+  ShowElement(ctrl);
+}
+
+void CTimeAxisUI::ShowElement(CControlUI* ctrl) {
+  // The end first, then the start: an element wider than the view shows its start.
   const SIZE xy = ctrl->GetFixedXY();
   ScrollToShow(ClampInt(xy.cx + ctrl->GetFixedWidth()));
   ScrollToShow(ClampInt(xy.cx));
+}
+
+bool CTimeAxisUI::InView(CControlUI* ctrl) const {
+  CContainerUI* view = ScrollParent();
+  if (!view) return true;
+  const RECT& rc = ctrl->GetPos();
+  const RECT& shown = view->GetPos();
+  return rc.right > shown.left && rc.left < shown.right;
 }
 
 void CTimeAxisUI::SubtitlesChanged() {

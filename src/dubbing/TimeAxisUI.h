@@ -85,7 +85,7 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   DuiLib::CHorizontalLayoutUI* GetTrack(int kind) const;
   DuiLib::COptionUI* FindElementControl(int kind, const std::string& id) const;
   DuiLib::CButtonUI* GetPlayHeadHandle() const { return _playHandle; }
-  DuiLib::CButtonUI* GetPlayHeadLine() const { return _playLine; }
+  DuiLib::CControlUI* GetPlayHeadLine() const { return _playLine; }
 
  private:
   struct DragState {
@@ -155,6 +155,10 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   DuiLib::CControlUI* FocusHeir(int kind, DuiLib::CControlUI* leaving) const;
   // Gives the control the keys and scrolls it into view.
   void FocusElement(DuiLib::CControlUI* ctrl);
+  // Scrolls the axis so that the element's start shows.
+  void ShowElement(DuiLib::CControlUI* ctrl);
+  // Some part of the control lies in the axis's view.
+  bool InView(DuiLib::CControlUI* ctrl) const;
   static std::string ElementId(const DuiLib::CControlUI* ctrl);
   timeaxis::Span ElementSpan(int kind, DuiLib::COptionUI* ctrl) const;
   std::string SelectedId(int kind) const;
@@ -177,7 +181,7 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   int _ctxN = 0;
   TimeAxisModel _model;
   CTimeAxisTrackUI* _tracks[3] = {nullptr, nullptr, nullptr};
-  DuiLib::CButtonUI* _playLine = nullptr;
+  DuiLib::CControlUI* _playLine = nullptr;
   DuiLib::CButtonUI* _playHandle = nullptr;
   DragState _drag[3];
   std::unordered_map<std::string, DuiLib::COptionUI*> _controls[3];

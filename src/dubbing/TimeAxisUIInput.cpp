@@ -163,6 +163,11 @@ bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
         return false;
       }
       return true;
+    case UIEVENT_SETFOCUS:
+      // Reached by Tab out of sight, the element is brought into view; one a click focused is
+      // in view already and stays where the pointer found it.
+      if (!InView(ctrl)) ShowElement(ctrl);
+      return true;
     case UIEVENT_KEYDOWN:
       if (event->chKey == VK_DELETE || event->chKey == VK_BACK) {
         // The element with the keys goes, whichever is selected: a keyboard user reaches an

@@ -10,6 +10,7 @@
 #include "dubbing/DubbingTimeAxisPrompts.h"
 #include "dubbing/TimeAxisUIFixture.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIScrollBar.h"
 #include "platform/Unicode.h"
 
 using namespace DuiLib;
@@ -304,4 +305,28 @@ TEST_F(TimeAxisKeysTest, WhileItsMenuHasTheKeysTheClipShowsNoFrame) {
   EXPECT_GT(framed(), 0) << "back on the clip";
   EXPECT_EQ(Focused(), a);
   axis->SetPrompts(&prompts);
+}
+
+// On a long video most elements lie out of sight: Tab brings the one it reaches into view. After
+// the last element the play head is the axis's one stop left, its line none.
+TEST_F(TimeAxisKeysTest, TabBringsAnElementOutOfSightIntoView) {
+  CHorizontalLayoutUI* host = win.Find<CHorizontalLayoutUI>(L"hor_timeaxis");
+  host->SetAttribute(L"hscrollbar", L"true");
+  const std::string near = Clip(1000, 2000);
+  const std::string far = Clip(60000, 62000);
+  Layout();
+  host->SetScrollPos({0, 0});
+  Layout();
+  Focus(kAudioElement, near);
+  Key(Wnd(), Qt::Key_Tab);
+  ASSERT_EQ(Focused(), far);
+  Layout();
+  const RECT rc = Rect(kAudioElement, far);
+  EXPECT_GT(host->GetScrollPos().cx, 0);
+  EXPECT_GE(rc.left, 0);
+  EXPECT_LE(rc.right, 1000);
+  Key(Wnd(), Qt::Key_Tab);
+  EXPECT_EQ(Focused(), "head");
+  KeyWith(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(Focused(), far) << "back from the play head, not to its line";
 }
