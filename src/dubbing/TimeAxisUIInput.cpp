@@ -285,9 +285,7 @@ void CTimeAxisUI::MoveElementByKey(int kind, COptionUI* ctrl, const TEventUI& ev
   const int64_t t =
       GridStepTime(begin, MinorStepMs(_msPerTick), steps, _duration - length, forward);
   if (t != begin) SetElementTimes(kind, id, ctrl, begin, {t, t + length});
-  if (!IsAlive(kind, id, ctrl)) return;
-  const SIZE xy = ctrl->GetFixedXY();
-  ScrollToShow(ClampInt(forward ? xy.cx + ctrl->GetFixedWidth() : xy.cx));
+  if (IsAlive(kind, id, ctrl)) ShowElement(ctrl);
 }
 
 ITimeAxisPrompts& CTimeAxisUI::Prompts() const {

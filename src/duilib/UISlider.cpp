@@ -41,6 +41,19 @@ RECT CSliderUI::GetThumbRect() const {
   return {left, bottom - m_szThumb.cy, left + m_szThumb.cx, bottom};
 }
 
+RECT CSliderUI::GetFocusCueRect() const {
+  constexpr long kClear = 4;
+  RECT rc = m_rcItem;
+  if (m_bHorizontal) {
+    rc.left -= kClear;
+    rc.right += kClear;
+  } else {
+    rc.top -= kClear;
+    rc.bottom += kClear;
+  }
+  return rc;
+}
+
 int CSliderUI::ValueAt(POINT pt) const {
   const int span = m_nMax - m_nMin;
   if (span <= 0) return m_nMin;

@@ -18,6 +18,8 @@ class CSliderUI : public CProgressUI {
   int GetChangeStep() const { return m_nStep; }
   RECT GetThumbRect() const;
   bool IsKeyboardStop() const override { return m_bKeyboard && IsEnabled(); }
+  // Wide of the track, so that the ring never runs through the thumb at either end.
+  RECT GetFocusCueRect() const override;
   bool IsDragThumb() const { return (m_uButtonState & UISTATE_CAPTURED) != 0; }
 
   void DoEvent(TEventUI& event) override;
