@@ -20,6 +20,13 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
+// A key with its modifiers and the time it should lead to.
+struct KeyStep {
+  Qt::Key key;
+  Qt::KeyboardModifiers mods;
+  int ms;
+};
+
 class TimeAxisKeysTest : public TimeAxisUITest {
  protected:
   COptionUI* Element(int kind, const std::string& id) { return axis->FindElementControl(kind, id); }
@@ -66,21 +73,17 @@ TEST_F(TimeAxisKeysTest, ArrowsMoveTheFocusedClipAndItsSubtitlesAsADragDoes) {
   Click(X(10500), kAudioY);
   calls.Take();
   Focus(kAudioElement, a);
-  const struct {
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    int begin;
-  } steps[] = {
+  const KeyStep steps[] = {
       {Qt::Key_Right, Qt::NoModifier, 1100},     {Qt::Key_Right, Qt::NoModifier, 1200},
       {Qt::Key_Left, Qt::NoModifier, 1100},      {Qt::Key_Right, Qt::ControlModifier, 2100},
       {Qt::Key_Left, Qt::ControlModifier, 1100},
   };
   for (const auto& step : steps) {
     KeyWith(step.key, step.mods);
-    EXPECT_EQ(axis->GetAudioElement(a)->_begin, step.begin) << step.key << " " << step.mods;
-    EXPECT_EQ(axis->GetAudioElement(a)->_end, step.begin + 2000) << "the length stays";
-    EXPECT_EQ(axis->GetSubtitleElement(s)->_begin, step.begin + 500) << "the subtitle follows";
-    EXPECT_EQ(axis->GetSubtitleElement(s)->_end, step.begin + 1500);
+    EXPECT_EQ(axis->GetAudioElement(a)->_begin, step.ms) << step.key << " " << step.mods;
+    EXPECT_EQ(axis->GetAudioElement(a)->_end, step.ms + 2000) << "the length stays";
+    EXPECT_EQ(axis->GetSubtitleElement(s)->_begin, step.ms + 500) << "the subtitle follows";
+    EXPECT_EQ(axis->GetSubtitleElement(s)->_end, step.ms + 1500);
   }
   // Chosen by the first key as by a press, then each move reported as a drag's release is.
   const Log moved{"changed 0 " + a, "changed 2 "};
@@ -248,11 +251,7 @@ TEST_F(TimeAxisKeysTest, TheKeysOutliveADeletionOrAClearingFromTheMenu) {
 TEST_F(TimeAxisKeysTest, ThePlayHeadStepsByAScreenAndBySeconds) {
   axis->GetPlayHeadHandle()->SetFocus();
   // The view is 1000 px: 109 minor ticks of 100 ms fit in it beside the axis's margins.
-  const struct {
-    Qt::Key key;
-    Qt::KeyboardModifiers mods;
-    int pos;
-  } steps[] = {
+  const KeyStep steps[] = {
       {Qt::Key_PageDown, Qt::NoModifier, 10900},    {Qt::Key_PageDown, Qt::NoModifier, 21800},
       {Qt::Key_PageUp, Qt::NoModifier, 10900},      {Qt::Key_Right, Qt::ControlModifier, 11000},
       {Qt::Key_Left, Qt::ControlModifier, 10000},   {Qt::Key_Left, Qt::ControlModifier, 9000},
@@ -262,7 +261,7 @@ TEST_F(TimeAxisKeysTest, ThePlayHeadStepsByAScreenAndBySeconds) {
   };
   for (const auto& step : steps) {
     KeyWith(step.key, step.mods);
-    EXPECT_EQ(axis->GetPlayPos(), step.pos) << step.key << " " << step.mods;
+    EXPECT_EQ(axis->GetPlayPos(), step.ms) << step.key << " " << step.mods;
   }
   EXPECT_EQ(calls.Take(), (Log{"pos 10900", "pos 21800", "pos 10900", "pos 11000", "pos 10000",
                                "pos 9000", "pos 0", "pos 180000", "pos 169100", "pos 170000"}));
