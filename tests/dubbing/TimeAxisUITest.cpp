@@ -480,6 +480,13 @@ TEST_F(TimeAxisUITest, AZeroLengthVideoIsInert) {
   }
   EXPECT_GE(axis->GetAudioElement(a)->_begin, 0);
   EXPECT_GE(axis->GetMufflingElement(m)->_begin, 0);
+  // The keys move nothing either, and Delete still removes the element that has them.
+  const int begin = axis->GetAudioElement(a)->_begin;
+  axis->FindElementControl(kAudioElement, a)->SetFocus();
+  Key(Wnd(), Qt::Key_Right);
+  EXPECT_EQ(axis->GetAudioElement(a)->_begin, begin);
+  Key(Wnd(), Qt::Key_Delete);
+  EXPECT_FALSE(axis->GetAudioElement(a));
   EXPECT_FALSE(win.GetHWND()->grab().isNull());
 }
 
