@@ -14,6 +14,7 @@
 
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "platform/LinkFreeFiles.h"
 #include "platform/RandomBytes.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LinkFreeFiles.h"
+#include "platform/Fd.h"
 
 // Which file or folder this program made, as a run's record keeps it, and the deletes that
 // check it (base/RunLeftovers.h says what is recorded and when).

@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
 
-#include "platform/LinkFreeFiles.h"
+#include "platform/Fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,18 +9,6 @@
 #include <memory>
 
 namespace platform {
-
-void Fd::Reset(int fd) {
-  if (_fd >= 0) ::close(_fd);
-  _fd = fd;
-}
-
-bool LockFile(int fd, int operation) {
-  for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
 
 bool SplitPlainPath(const std::string& path, std::vector<std::string>& parts) {
   parts.clear();
