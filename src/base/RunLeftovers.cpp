@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -108,17 +109,26 @@ std::string ResolvedFolder(const std::string& folder) {
 }
 
 // The folder holding the last part of `path`, reached from the root without following links;
-// not valid when a part of the way is missing (so is what was made there) or is a link or no
-// folder (logged).
-Fd OpenHoldingFolder(const std::string& path) {
+// not valid when a part of the way is missing, is a link or no folder, or cannot be looked at,
+// and `error` then says which (LinkFreeFiles.h).
+Fd OpenHoldingFolder(const std::string& path, int* error) {
   std::vector<std::string> parts;
+  *error = ELOOP;
   if (!SplitPlainPath(path, parts) || parts.size() < 2) return Fd();
-  bool missing = false;
-  Fd folder = OpenFolderWithoutLinks(parts, parts.size() - 1, &missing);
-  if (!folder.Valid() && !missing) {
+  return OpenFolderWithoutLinks(parts, parts.size() - 1, error);
+}
+
+// What stays of what a path names whose folder could not be opened, with its line in the log.
+// A folder that is not there now may come back (a disk not plugged in, a folder moved away for
+// a while) and is looked for again; one reached only through a link is not this program's.
+Removal Unreached(const std::string& path, int error) {
+  if (error == ELOOP || error == ENOTDIR) {
     LOG_INFO(L"kept %ls: its folder cannot be reached without a link", Utf8ToWide(path).c_str());
+    return Removal::kKept;
   }
-  return folder;
+  LOG_INFO(L"kept %ls for a later try: its folder %hs", Utf8ToWide(path).c_str(),
+           error == ENOENT ? "is not there now" : std::strerror(error));
+  return Removal::kLater;
 }
 
 std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -128,29 +138,31 @@ std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind
 std::wstring NameOf(const std::string& path) { return Utf8ToWide(LastPart(path)); }
 
 // Deletes a file of this run when it is still the one made.
-void DeleteOwnFile(const Made& made) {
-  const Fd folder = OpenHoldingFolder(made.path);
-  if (folder.Valid()) DeleteMadeFile(folder.Get(), LastPart(made.path), made);
+Removal DeleteOwnFile(const Made& made) {
+  int error = 0;
+  const Fd folder = OpenHoldingFolder(made.path, &error);
+  return folder.Valid() ? DeleteMade(folder.Get(), LastPart(made.path), made)
+                        : Unreached(made.path, error);
 }
 
 // Deletes a "tmp" folder this program made when nothing is left in it.
-void DeleteTmpWhenEmpty(const Made& made) {
-  const Fd above = OpenHoldingFolder(made.path);
-  if (!above.Valid()) return;
-  if (OpenMadeFolder(above.Get(), "tmp", made).Valid()) {
-    ::unlinkat(above.Get(), "tmp", AT_REMOVEDIR);
-  }
+Removal DeleteTmpWhenEmpty(const Made& made) {
+  int error = 0;
+  const Fd above = OpenHoldingFolder(made.path, &error);
+  return above.Valid() ? DeleteMade(above.Get(), "tmp", made) : Unreached(made.path, error);
 }
 
 // Deletes a job folder of this run with all in it when it is still the one made.
-bool DeleteOwnJobFolder(const Made& made) {
-  const Fd tmp = OpenHoldingFolder(made.path);
-  if (!tmp.Valid()) return false;
+Removal DeleteOwnJobFolder(const Made& made) {
+  int error = 0;
+  const Fd tmp = OpenHoldingFolder(made.path, &error);
+  if (!tmp.Valid()) return Unreached(made.path, error);
   const std::string key = LastPart(made.path);
-  const Fd job = OpenMadeFolder(tmp.Get(), key, made);
-  if (!job.Valid()) return false;
+  Removal otherwise = Removal::kGone;
+  const Fd job = OpenMadeFolder(tmp.Get(), key, made, &otherwise);
+  if (!job.Valid()) return otherwise;
   platform::DeleteFolderContents(job.Get());
-  return ::unlinkat(tmp.Get(), key.c_str(), AT_REMOVEDIR) == 0;
+  return DeleteMade(tmp.Get(), key, made);
 }
 
 // The "tmp" folder above a job folder path, as its key in the registry.
@@ -166,14 +178,18 @@ void DeleteOwnTmpIfDone(Registry& runs, const std::wstring& tmpKey) {
   for (const auto& [key, made] : runs.made) {
     if (made.kind == 'd' && key.rfind(tmpKey, 0) == 0) return;
   }
-  DeleteTmpWhenEmpty(found->second);
-  runs.made.erase(found);
+  if (DeleteTmpWhenEmpty(found->second) != Removal::kLater) runs.made.erase(found);
+}
+
+template <typename Entries, typename Get>
+std::string RecordContent(const Entries& entries, Get get) {
+  std::string content(kRecordHeader);
+  for (const auto& entry : entries) content += EntryText(get(entry));
+  return content;
 }
 
 std::string RecordContent(const Registry& runs) {
-  std::string content(kRecordHeader);
-  for (const auto& [path, made] : runs.made) content += EntryText(made);
-  return content;
+  return RecordContent(runs.made, [](const auto& entry) -> const Made& { return entry.second; });
 }
 
 // A new record holding `content`, locked before any other program can see it: made without a
@@ -290,24 +306,38 @@ Recorded ReadEntries(const std::string& content, bool withBirth) {
 }
 
 // Deletes what one dead run made, as its record names it, when it passes the checks of what
-// this program makes; everything else stays. A job folder is checked before anything in it.
-void DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
-                    const std::atomic<bool>& stop) {
-  std::map<std::string, Fd> jobs;     // the job folders that are still the ones made
-  std::set<std::string> jobPaths;     // every job folder the record names
-  std::map<std::string, Fd> holding;  // other folders, opened once
+// this program makes; everything else stays, named in the log. A job folder is checked before
+// anything in it. Returns what could not be looked at or deleted now, to be tried again.
+std::vector<Made> DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
+                                 const std::atomic<bool>& stop) {
+  std::vector<Made> later;
+  std::map<std::string, Fd> jobs;            // the job folders that are still the ones made
+  std::map<std::string, Removal> notOpened;  // the others, with what became of them
+  std::set<std::string> jobsWithLater;       // job folders holding a file left for later
+  struct Holding {
+    Fd folder;
+    int error = 0;
+  };
+  std::map<std::string, Holding> holding;  // other folders, opened once
   for (const Made& folder : recorded.jobFolders) {
-    jobPaths.insert(folder.path);
-    const Fd tmp = OpenHoldingFolder(folder.path);
-    if (!tmp.Valid()) continue;
-    Fd job = OpenMadeFolder(tmp.Get(), LastPart(folder.path), folder);
-    if (job.Valid()) jobs.emplace(folder.path, std::move(job));
+    int error = 0;
+    const Fd tmp = OpenHoldingFolder(folder.path, &error);
+    Removal otherwise = tmp.Valid() ? Removal::kGone : Unreached(folder.path, error);
+    Fd job =
+        tmp.Valid() ? OpenMadeFolder(tmp.Get(), LastPart(folder.path), folder, &otherwise) : Fd();
+    if (job.Valid()) {
+      jobs.emplace(folder.path, std::move(job));
+    } else {
+      notOpened.emplace(folder.path, otherwise);
+      if (otherwise == Removal::kLater) later.push_back(folder);
+    }
   }
   for (const Made& file : recorded.files) {
-    if (stop) return;
+    if (stop) return later;
     const std::wstring name = NameOf(file.path);
     const std::string folder = FolderOf(file.path);
-    const bool inJob = jobPaths.count(folder) != 0;
+    const auto unopened = notOpened.find(folder);
+    const bool inJob = jobs.count(folder) != 0 || unopened != notOpened.end();
     const bool ours =
         IsStagingFileName(name) ||
         (IsJobFileName(name) && ((!storeTemp.empty() && folder == storeTemp) || inJob));
@@ -315,25 +345,53 @@ void DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
       LOG_INFO(L"kept %ls: not where this program leaves files", Utf8ToWide(file.path).c_str());
       continue;
     }
-    if (inJob) {
-      // Its job folder was found to be another one (logged there), or is gone.
-      const auto job = jobs.find(folder);
-      if (job != jobs.end()) DeleteMadeFile(job->second.Get(), LastPart(file.path), file);
-      continue;
+    Removal removal = Removal::kGone;
+    if (unopened != notOpened.end()) {
+      // Its folder is gone, is another one (logged there) or waits for a later try.
+      removal = unopened->second;
+      if (removal == Removal::kKept) {
+        LOG_INFO(L"kept %ls: its job folder is not the one this program made",
+                 Utf8ToWide(file.path).c_str());
+      } else if (removal == Removal::kLater) {
+        LOG_INFO(L"kept %ls for a later try: its job folder cannot be looked at now",
+                 Utf8ToWide(file.path).c_str());
+      }
+    } else if (inJob) {
+      removal = DeleteMade(jobs.find(folder)->second.Get(), LastPart(file.path), file);
+      if (removal == Removal::kLater) jobsWithLater.insert(folder);
+    } else {
+      auto held = holding.find(folder);
+      if (held == holding.end()) {
+        Holding opened;
+        opened.folder = OpenHoldingFolder(file.path, &opened.error);
+        held = holding.emplace(folder, std::move(opened)).first;
+      }
+      removal = held->second.folder.Valid()
+                    ? DeleteMade(held->second.folder.Get(), LastPart(file.path), file)
+                    : Unreached(file.path, held->second.error);
     }
-    auto held = holding.find(folder);
-    if (held == holding.end()) held = holding.emplace(folder, OpenHoldingFolder(file.path)).first;
-    if (held->second.Valid()) DeleteMadeFile(held->second.Get(), LastPart(file.path), file);
+    if (removal == Removal::kLater) later.push_back(file);
   }
   for (const Made& folder : recorded.jobFolders) {
     if (jobs.count(folder.path) == 0) continue;
-    const Fd tmp = OpenHoldingFolder(folder.path);
-    if (tmp.Valid() && ::unlinkat(tmp.Get(), LastPart(folder.path).c_str(), AT_REMOVEDIR) != 0 &&
-        errno != ENOENT) {
-      LOG_INFO(L"kept %ls: it holds files its job did not make", Utf8ToWide(folder.path).c_str());
+    if (jobsWithLater.count(folder.path) != 0) {
+      later.push_back(folder);
+      continue;
     }
+    int error = 0;
+    const Fd tmp = OpenHoldingFolder(folder.path, &error);
+    const Removal removal = tmp.Valid() ? DeleteMade(tmp.Get(), LastPart(folder.path), folder)
+                                        : Unreached(folder.path, error);
+    if (removal == Removal::kLater) later.push_back(folder);
   }
-  for (const Made& tmp : recorded.tmpFolders) DeleteTmpWhenEmpty(tmp);
+  for (const Made& tmp : recorded.tmpFolders) {
+    // It goes with its last job folder, also when that goes at a later start.
+    const bool holdsLater = std::any_of(later.begin(), later.end(), [&tmp](const Made& made) {
+      return made.kind == 'd' && made.path.rfind(tmp.path + "/", 0) == 0;
+    });
+    if (holdsLater || DeleteTmpWhenEmpty(tmp) == Removal::kLater) later.push_back(tmp);
+  }
+  return later;
 }
 
 enum class Swept { kDone, kSkipped, kOverBudget };
@@ -370,10 +428,13 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
   if (!withBirth &&
       content.compare(0, kRecordHeaderWithoutBirth.size(), kRecordHeaderWithoutBirth) == 0) {
     // Device and inode alone cannot tell its files from ones made later under a reused inode.
-    LOG_INFO(
-        L"kept all that record %ls of an earlier version names: it cannot tell its files "
-        L"from later ones",
-        Utf8ToWide(name).c_str());
+    const Recorded old = ReadEntries(content, false);
+    for (const auto* made : {&old.files, &old.jobFolders, &old.tmpFolders}) {
+      for (const Made& entry : *made) {
+        LOG_INFO(L"kept %ls: record %ls of an earlier version cannot tell it from a later file",
+                 Utf8ToWide(entry.path).c_str(), Utf8ToWide(name).c_str());
+      }
+    }
     ::unlink(path.c_str());
     return Swept::kDone;
   }
@@ -388,8 +449,23 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
   }
   if (recorded.steps > budget) return Swept::kOverBudget;
   budget -= recorded.steps;
-  DeleteRecorded(recorded, storeTemp, stop);
-  if (!stop) ::unlink(path.c_str());
+  const std::vector<Made> later = DeleteRecorded(recorded, storeTemp, stop);
+  if (stop) return Swept::kDone;
+  if (!later.empty()) {
+    // In a record of its own, made and locked before this one goes, so that no start between
+    // the two finds neither.
+    std::string kept;
+    const Fd next = MakeRecord(
+        folder, RecordContent(later, [](const Made& made) -> const Made& { return made; }), kept);
+    if (!next.Valid()) {
+      LOG_WARN(L"record %ls kept whole: the part left for later could not be written",
+               Utf8ToWide(name).c_str());
+      return Swept::kDone;
+    }
+    LOG_INFO(L"%zu entries of record %ls stay recorded for a later start, in %ls", later.size(),
+             Utf8ToWide(name).c_str(), Utf8ToWide(kept).c_str());
+  }
+  ::unlink(path.c_str());
   return Swept::kDone;
 }
 
@@ -434,7 +510,8 @@ void FollowReplacedFile(const std::string& utf8) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
   if (found == runs.made.end() || found->second.kind != 'f') return;
-  const Fd folder = OpenHoldingFolder(found->second.path);
+  int error = 0;
+  const Fd folder = OpenHoldingFolder(found->second.path, &error);
   if (!folder.Valid()) return;
   const Fd file(::openat(folder.Get(), LastPart(found->second.path).c_str(),
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -549,7 +626,7 @@ void RemoveRunFile(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
   if (found == runs.made.end() || found->second.kind != 'f') return;
-  DeleteOwnFile(found->second);
+  if (DeleteOwnFile(found->second) == Removal::kLater) return;
   runs.made.erase(found);
   UpdateRecord(runs);
 }
@@ -604,7 +681,7 @@ void RemoveJobFolder(const std::wstring& folder) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(key);
   if (found == runs.made.end() || found->second.kind != 'd') return;
-  DeleteOwnJobFolder(found->second);
+  if (DeleteOwnJobFolder(found->second) == Removal::kLater) return;
   runs.made.erase(found);
   // Its files went with it.
   std::erase_if(runs.made, [&](const auto& entry) {
@@ -619,14 +696,25 @@ void RemoveWhatThisRunLeft() {
   runs.stopSweep = true;
   JoinSweep(runs);
   std::lock_guard<std::mutex> hold(runs.lock);
+  std::map<std::wstring, Made> later;
   for (const char kind : {'f', 'd', 't'}) {
     for (const auto& [path, made] : runs.made) {
       if (made.kind != kind) continue;
-      if (kind == 'f') DeleteOwnFile(made);
-      if (kind == 'd') DeleteOwnJobFolder(made);
-      if (kind == 't') DeleteTmpWhenEmpty(made);
+      const Removal removal = kind == 'f'   ? DeleteOwnFile(made)
+                              : kind == 'd' ? DeleteOwnJobFolder(made)
+                                            : DeleteTmpWhenEmpty(made);
+      if (removal == Removal::kLater) later.emplace(path, made);
     }
   }
+  runs.made = std::move(later);
+  if (runs.made.empty()) {
+    DropRecord(runs);
+    return;
+  }
+  // What could not be deleted now stays in the record, which the next start reads once this
+  // run's lock on it is gone.
+  UpdateRecord(runs);
+  runs.record.Reset();
+  runs.recordName.clear();
   runs.made.clear();
-  DropRecord(runs);
 }

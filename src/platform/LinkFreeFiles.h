@@ -13,10 +13,11 @@ namespace platform {
 bool SplitPlainPath(const std::string& path, std::vector<std::string>& parts);
 
 // The folder made of the first `count` parts, opened from the root one part at a time without
-// following any link: a link anywhere on the way ends the walk. `missing` tells a part that is
-// not there from one that is a link or no folder.
+// following any link: a link anywhere on the way ends the walk. `error` gets the errno of the
+// part that stopped it: ENOENT for one that is not there, ELOOP or ENOTDIR for a link or no
+// folder, another for one that cannot be looked at (EACCES, EIO).
 Fd OpenFolderWithoutLinks(const std::vector<std::string>& parts, std::size_t count,
-                          bool* missing = nullptr);
+                          int* error = nullptr);
 
 // Deletes everything inside the open folder without following links: links are removed, never
 // entered. Failures are skipped so that as much as possible goes.

@@ -11,10 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "base/MadeFiles.h"
 #include "support/InodeReusingFolder.h"
 #include "support/LogCapture.h"
+#include "support/SmallMount.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -228,14 +230,47 @@ TEST(RunLeftovers, TheNextStartTakesWhatProgramsThatAreGoneMade) {
 
 // Between a killed run and the next start, someone changes the place of what the run made; the
 // file found there then is not the run's and stays.
+struct PlaceChange {
+  const char* change;
+  std::function<void(const TempFolder&)> make;  // in the run
+  std::function<void(const TempFolder&)> swap;  // after it, before the next start
+  std::vector<std::string> users;               // what must survive
+};
+
+// The run in `root`, the change and the next start: the user's files are where they were, not
+// even moved for a moment, and the log says what was kept.
+void ExpectTheUsersFilesStay(const PlaceChange& c) {
+  SCOPED_TRACE(c.change);
+  TempFolder root;
+  EndsItsRun ends;
+  fs::create_directories(root.path() / "out/视频转语音");
+  ASSERT_EQ(ExitCode(RunMakingProgram(root,
+                                      [&] {
+                                        c.make(root);
+                                        return true;
+                                      })),
+            0);
+  c.swap(root);
+  // A rename, even one undone at once, shows in the inode's change time: the user's files are
+  // not to be moved at all.
+  const auto changed = [&](const std::string& file) {
+    struct stat st {};
+    ::lstat((root.path() / file).c_str(), &st);
+    return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+  };
+  std::vector<std::pair<time_t, long>> before;
+  for (const std::string& file : c.users) before.push_back(changed(file));
+  testing_support::LogCapture log;
+  StartRecords(root);
+  for (std::size_t i = 0; i < c.users.size(); ++i) {
+    EXPECT_TRUE(fs::is_regular_file(root.path() / c.users[i])) << c.users[i];
+    EXPECT_EQ(changed(c.users[i]), before[i]) << c.users[i] << " was moved";
+  }
+  EXPECT_GE(log.Count(L"kept "), 1);
+}
+
 TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
-  const struct {
-    const char* change;
-    std::function<void(const TempFolder&)> make;  // in the run
-    std::function<void(const TempFolder&)> swap;  // after it, before the next start
-    std::vector<std::string> users;               // what must survive
-    bool reusedInode = false;  // on a file system that gives a new file a deleted one's inode
-  } cases[] = {
+  const PlaceChange cases[] = {
       {"the staging file's folder is a link to a folder with a file of that name",
        [](const TempFolder& root) {
          EXPECT_TRUE(CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")));
@@ -303,6 +338,16 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
          fs::rename(root.path() / "moved/6.mp3", root.path() / "out/tmp/5/6.mp3");
        },
        {"out/tmp/5/6.mp3"}},
+  };
+  for (const PlaceChange& c : cases) ExpectTheUsersFilesStay(c);
+}
+
+// On a file system that gives a new file the inode of one just deleted, as ext4 does.
+TEST(RunLeftovers, AUsersFileUnderTheStagingNameWithTheStagingFilesInodeStays) {
+  testing_support::InodeReusingFolder disk;
+  if (!disk.Ready()) GTEST_SKIP() << "no file system that reuses inodes: " << disk.Why();
+  testing_support::ScopedEnv onDisk("TMPDIR", disk.Path());
+  ExpectTheUsersFilesStay(
       {"a file of the user's under the staging name has the staging file's inode",
        [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
        [](const TempFolder& root) {
@@ -315,44 +360,7 @@ TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
          ::lstat(staging.c_str(), &now);
          EXPECT_EQ(now.st_ino, made.st_ino) << "the user's file got another inode: nothing shown";
        },
-       {"out/.qvpart5.mp3"},
-       true},
-  };
-  testing_support::InodeReusingFolder disk;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    std::optional<testing_support::ScopedEnv> onDisk;
-    if (c.reusedInode) {
-      if (!disk.Ready()) GTEST_SKIP() << "no file system that reuses inodes: " << disk.Why();
-      onDisk.emplace("TMPDIR", disk.Path());
-    }
-    TempFolder root;
-    EndsItsRun ends;
-    fs::create_directories(root.path() / "out/视频转语音");
-    ASSERT_EQ(ExitCode(RunMakingProgram(root,
-                                        [&] {
-                                          c.make(root);
-                                          return true;
-                                        })),
-              0);
-    c.swap(root);
-    // A rename, even one undone at once, shows in the inode's change time: the user's files are
-    // not to be moved at all.
-    const auto changed = [&](const std::string& file) {
-      struct stat st {};
-      ::lstat((root.path() / file).c_str(), &st);
-      return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    };
-    std::vector<std::pair<time_t, long>> before;
-    for (const std::string& file : c.users) before.push_back(changed(file));
-    testing_support::LogCapture log;
-    StartRecords(root);
-    for (std::size_t i = 0; i < c.users.size(); ++i) {
-      EXPECT_TRUE(fs::is_regular_file(root.path() / c.users[i])) << c.users[i];
-      EXPECT_EQ(changed(c.users[i]), before[i]) << c.users[i] << " was moved";
-    }
-    EXPECT_GE(log.Count(L"kept "), 1);
-  }
+       {"out/.qvpart5.mp3"}});
 }
 
 TEST(RunLeftovers, AFinishedJobsNameIsNoLeftover) {
@@ -455,6 +463,13 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
     EXPECT_TRUE(fs::exists(p / file)) << file;
   }
   for (const std::string& file : ConversionFiles("3")) EXPECT_FALSE(fs::exists(p / file)) << file;
+  // Each file or folder named and kept has its line, the damaged entries theirs; only records
+  // set aside unread name none.
+  for (const char* kept :
+       {"victim/tmp/42", "Documents/Temp/2024.pdf", "Documents/Temp/2025.mp3", "victim2/.qvpart7",
+        "victim3/.qvpart8.mp3", "victim4/.qvpart9.mp3", "victim6/.qvpart11.mp3"}) {
+    EXPECT_GE(log.Count(platform::Utf8ToWideString(kept)), 1) << kept;
+  }
   // The damaged ones are set aside, never read again; the others are done with.
   std::vector<std::string> records;
   for (const auto& entry : fs::directory_iterator(p / "records")) {
@@ -480,6 +495,127 @@ TEST(RunLeftovers, AFileAWriterReplacedIsStillTheRuns) {
   ASSERT_TRUE(fs::exists(root.path() / "store/Temp/9.mp3"));
   StartRecords(root);
   EXPECT_FALSE(fs::exists(root.path() / "store/Temp/9.mp3"));
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder, const std::string& end) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+      names.push_back(name);
+  }
+  return names;
+}
+
+// Whether the log names the file in `root` as kept.
+bool NamedAsKept(testing_support::LogCapture& log, const TempFolder& root,
+                 const std::string& file) {
+  return log.Count(L"kept " + root.Wide(file)) >= 1;
+}
+
+// What a dead run left in a folder that is away for a while (a disk not plugged in, a folder
+// moved away) stays recorded, each named in the log, and goes at the first start that finds it
+// back.
+TEST(RunLeftovers, WhatADeadRunLeftInAFolderThatIsAwayGoesOnceItIsBack) {
+  TempFolder root;
+  EndsItsRun ends;
+  ASSERT_EQ(ExitCode(RunMakingProgram(root, Conversion(root, "6"))), 0);
+  fs::rename(root.path() / "out", root.path() / "unplugged");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "the first start" : "a start that finds it away again");
+    testing_support::LogCapture log;
+    StartRecords(root);
+    for (const char* file : {"out/tmp/6", "out/tmp/6/6.mp3", "out/.qvpart6.mp3", "out/tmp"}) {
+      EXPECT_TRUE(NamedAsKept(log, root, file)) << file;
+    }
+    EXPECT_EQ(NamesIn(root.path() / "records", ".run").size(), 1u);
+  }
+  EXPECT_FALSE(fs::exists(root.path() / "store/Temp/6.mp3"));
+  for (const char* file : {"unplugged/tmp/6/6.mp3", "unplugged/.qvpart6.mp3"}) {
+    EXPECT_TRUE(fs::exists(root.path() / file)) << file;
+  }
+  fs::rename(root.path() / "unplugged", root.path() / "out");
+  StartRecords(root);
+  for (const std::string& file : ConversionFiles("6")) {
+    EXPECT_FALSE(fs::exists(root.path() / file)) << file;
+  }
+  EXPECT_FALSE(fs::exists(root.path() / "out/tmp"));
+  EXPECT_TRUE(NamesIn(root.path() / "records", ".run").empty());
+}
+
+// The same for a folder that cannot be written for a while (a disk mounted read-only).
+TEST(RunLeftovers, WhatADeadRunLeftInAFolderThatCannotBeWrittenGoesOnceItCanBe) {
+  testing_support::SmallMount disk(1 << 20);
+  if (!disk.Ready()) GTEST_SKIP() << "no disk of its own can be mounted: " << disk.Why();
+  TempFolder root;
+  EndsItsRun ends;
+  const TempFolder& out = disk.Folder();
+  ASSERT_EQ(ExitCode(RunMakingProgram(root,
+                                      [&out] {
+                                        return MakeJobFile(out, "tmp/7", "7.mp3") &&
+                                               CreateRunFile(out.Wide(".qvpart7.mp3"));
+                                      })),
+            0);
+  ASSERT_TRUE(disk.MakeReadOnly());
+  {
+    testing_support::LogCapture log;
+    StartRecords(root);
+    for (const char* file : {"tmp/7", "tmp/7/7.mp3", ".qvpart7.mp3"}) {
+      EXPECT_TRUE(fs::exists(out.path() / file)) << file;
+      EXPECT_TRUE(NamedAsKept(log, out, file)) << file;
+    }
+    EXPECT_EQ(NamesIn(root.path() / "records", ".run").size(), 1u);
+  }
+  ASSERT_TRUE(disk.MakeWritable());
+  StartRecords(root);
+  EXPECT_TRUE(fs::is_empty(out.path()));
+  EXPECT_TRUE(NamesIn(root.path() / "records", ".run").empty());
+}
+
+// A user's empty folder exchanged in for a job folder at any moment of its removal is never
+// the one removed, in a live run and at the start after a dead one. The exchange has to meet
+// the moment between the check and the removal: many tries.
+TEST(RunLeftovers, AFolderExchangedInForAJobFolderStays) {
+  for (const bool dead : {false, true}) {
+    SCOPED_TRACE(dead ? "a dead run" : "a live run");
+    for (int trial = 0; trial < 40; ++trial) {
+      TempFolder root;
+      EndsItsRun ends;
+      fs::create_directories(root.path() / "out/tmp");
+      fs::create_directories(root.path() / "out/mine");
+      struct stat mine {};
+      ASSERT_EQ(::stat((root.path() / "out/mine").c_str(), &mine), 0);
+      const auto make = [&root] { return CreateJobFolder(root.Wide("out/tmp/9")); };
+      if (dead) {
+        ASSERT_EQ(ExitCode(RunMakingProgram(root, make)), 0);
+      } else {
+        StartRecords(root);
+        ASSERT_TRUE(make());
+      }
+      std::atomic<bool> stop{false};
+      std::thread exchanging([&] {
+        const std::string job = root.Utf8("out/tmp/9");
+        const std::string users = root.Utf8("out/mine");
+        while (!stop) {
+          ::renameat2(AT_FDCWD, job.c_str(), AT_FDCWD, users.c_str(), RENAME_EXCHANGE);
+        }
+      });
+      if (dead) {
+        StartRecords(root);
+      } else {
+        RemoveJobFolder(root.Wide("out/tmp/9"));
+      }
+      stop = true;
+      exchanging.join();
+      bool found = false;
+      for (const auto& entry : fs::recursive_directory_iterator(root.path() / "out")) {
+        struct stat now {};
+        found = found || (::lstat(entry.path().c_str(), &now) == 0 && now.st_ino == mine.st_ino &&
+                          now.st_dev == mine.st_dev);
+      }
+      ASSERT_TRUE(found) << "the user's folder went, at try " << trial;
+    }
+  }
 }
 
 // A "tmp" folder that was there before a job made its folder in it is the user's: it stays
@@ -524,16 +660,6 @@ TEST(RunLeftovers, AUsersTmpLinkTakesJobFoldersWhereItLeads) {
   EXPECT_FALSE(fs::exists(root.path() / "elsewhere/9"));
   EXPECT_TRUE(fs::is_symlink(root.path() / "out/tmp"));
   EXPECT_TRUE(fs::is_directory(root.path() / "elsewhere"));
-}
-
-std::vector<std::string> NamesIn(const fs::path& folder, const std::string& end) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
-      names.push_back(name);
-  }
-  return names;
 }
 
 // Names under the records' suffix that no start can read (pipes, folders, links, another
