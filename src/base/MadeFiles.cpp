@@ -54,18 +54,6 @@ bool ParseOptional(const char*& at, const char* end, bool& has, T& value) {
 
 }  // namespace
 
-std::string RandomHexName() {
-  unsigned char bytes[8] = {};
-  if (!platform::RandomBytes(bytes, sizeof(bytes))) return {};
-  static const char digits[] = "0123456789abcdef";
-  std::string name;
-  for (const unsigned char byte : bytes) {
-    name += digits[byte >> 4];
-    name += digits[byte & 15];
-  }
-  return name;
-}
-
 bool IdentityOf(int fd, MadeIdentity& id) {
   struct statx info {};
   if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &info) != 0 ||
@@ -266,7 +254,7 @@ Removal DeleteMade(int folder, const std::string& name, const Made& made) {
   opened.Reset();
   // Then again under a name in the folder that nobody but this process knows, for the moment
   // between the check and the delete.
-  const std::string random = RandomHexName();
+  const std::string random = platform::RandomHexName();
   if (random.empty()) return Later(made, EAGAIN);
   const std::string aside = ".qvgone-" + random;
   if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) {

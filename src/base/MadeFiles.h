@@ -32,10 +32,6 @@ struct Made {
   MadeIdentity id;
 };
 
-// 16 hexadecimal digits from the kernel's random source, for names nobody guesses; empty when
-// it gives none.
-std::string RandomHexName();
-
 // The identity of what the descriptor holds; false when it cannot be read.
 bool IdentityOf(int fd, MadeIdentity& id);
 // Whether what is there now is what was made: only when device and inode are the same and at

@@ -26,6 +26,7 @@
 #include "base/MadeFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
+#include "platform/RandomBytes.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ Fd MakeRecord(const std::string& folder, const std::string& content, std::string
       return Fd();
     const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
     for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string random = RandomHexName();
+      const std::string random = platform::RandomHexName();
       if (random.empty()) return Fd();
       name = random + std::string(kRecordEnd);
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_FOLLOW) ==
@@ -213,7 +214,7 @@ Fd MakeRecord(const std::string& folder, const std::string& content, std::string
       if (errno != EEXIST) break;
     }
   }
-  const std::string base = RandomHexName();
+  const std::string base = platform::RandomHexName();
   if (base.empty()) return Fd();
   const std::string making = folder + base + std::string(kMakingEnd);
   fd = Fd(::open(making.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -558,6 +559,7 @@ void StartRunRecords(const std::wstring& recordFolder, const std::wstring& store
   CreateDirectoryRecursive(folder);
   const std::string temp =
       storeTemp.empty() ? std::string() : ResolvedFolder(WideToUtf8(storeTemp));
+  platform::SetReplacedFileListener(&FollowReplacedFile);
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.stopSweep = false;
   runs.storeTemp = temp;
@@ -607,7 +609,6 @@ bool CreateRunFile(const std::wstring& path) {
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   Made made{'f', full, {}};
   if (!file.Valid() || !IdentityOf(file.Get(), made.id)) return false;
-  platform::SetReplacedFileListener(&FollowReplacedFile);
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.made[path] = std::move(made);
