@@ -200,6 +200,12 @@ Removal NotMade(const Made& made) {
   return Removal::kKept;
 }
 
+// A job folder holding what its job did not make stays for good; a "tmp" folder with other
+// jobs' folders or the user's files in it simply stays in use.
+Removal NotEmpty(const Made& made) {
+  return made.kind == 'd' ? Kept(made, L"it holds files its job did not make") : Removal::kKept;
+}
+
 // The moved one back under its name, unless another has been put there meanwhile.
 void PutBack(int folder, const std::string& aside, const std::string& name, const Made& made) {
   if (::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
@@ -248,9 +254,7 @@ Removal DeleteMade(int folder, const std::string& name, const Made& made) {
     case Found::kUnreadable:
       return Later(made, errno);
   }
-  if (made.kind != 'f' && !IsEmptyFolder(opened.Get())) {
-    return made.kind == 'd' ? Kept(made, L"it holds files its job did not make") : Removal::kKept;
-  }
+  if (made.kind != 'f' && !IsEmptyFolder(opened.Get())) return NotEmpty(made);
   opened.Reset();
   // Then again under a name in the folder that nobody but this process knows, for the moment
   // between the check and the delete.
@@ -264,8 +268,7 @@ Removal DeleteMade(int folder, const std::string& name, const Made& made) {
     // A file system without the no-replace rename: the check above stands, and what is put
     // under the name since is not noticed.
     if (RemoveEntry(folder, name, made) == 0 || errno == ENOENT) return Removal::kGone;
-    if (errno == ENOTEMPTY || errno == EEXIST)
-      return Kept(made, L"it holds files its job did not make");
+    if (errno == ENOTEMPTY || errno == EEXIST) return NotEmpty(made);
     return Later(made, errno);
   }
   const Found there = Look(folder, aside.c_str(), made);
@@ -275,8 +278,6 @@ Removal DeleteMade(int folder, const std::string& name, const Made& made) {
   const int error = errno;
   PutBack(folder, aside, name, made);
   if (there == Found::kOther) return NotMade(made);
-  if (there == Found::kMade && (error == ENOTEMPTY || error == EEXIST)) {
-    return made.kind == 'd' ? Kept(made, L"it holds files its job did not make") : Removal::kKept;
-  }
+  if (there == Found::kMade && (error == ENOTEMPTY || error == EEXIST)) return NotEmpty(made);
   return Later(made, error);
 }
