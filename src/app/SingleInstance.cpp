@@ -12,7 +12,6 @@
 #include "platform/LocalMessageSocket.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessList.h"
-#include "platform/RuntimeDir.h"
 
 namespace {
 
@@ -27,7 +26,8 @@ struct SingleInstance::Impl {
   platform::NamedMutex mutex;
   // Held by a client that runs without its lock, so that a start in another session, which
   // cannot see this session's runtime folder, still tells it from a leftover. A memory file
-  // needs no folder that could be missing or a link; its name ends as the lock's does.
+  // needs no folder that could be missing or a link; its name ends as the lock's does (and is
+  // no longer: a brand key may be longer than a memory file's name).
   platform::Fd mark;
 };
 
@@ -57,8 +57,7 @@ SingleInstance::Outcome SingleInstance::Check(const std::wstring& brandKey, cons
       // the failure as "nobody runs" would start a second one and could end the first.
       _outcome = send(windowClass) ? Outcome::kHandedOver : Outcome::kMainUnlocked;
       if (_outcome == Outcome::kMainUnlocked) {
-        const std::string mark = platform::SafeRuntimeFileName(brandKey) + kLockNameEnd;
-        _impl->mark = platform::Fd(::memfd_create(mark.c_str(), MFD_CLOEXEC));
+        _impl->mark = platform::Fd(::memfd_create(kLockNameEnd, MFD_CLOEXEC));
       }
       break;
   }
