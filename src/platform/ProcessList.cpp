@@ -125,7 +125,9 @@ bool ListensOnSocketNamed(pid_t pid, const std::string& suffix) {
   while (std::getline(table, line)) {
     std::istringstream fields(line);
     std::string num, refs, protocol, flags, type, state, inode, path;
-    if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+    if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode)) continue;
+    // The path is the rest of the line, spaces and all.
+    std::getline(fields >> std::ws, path);
     const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
     if ((bits & 0x10000UL) != 0 && sockets.count(inode) != 0 && EndsWith(path, suffix)) {
       return true;
