@@ -45,6 +45,7 @@ SingleInstance::Outcome SingleInstance::Check(const std::wstring& brandKey, cons
   const Post send = post ? post : [](const std::wstring& cls) {
     return platform::PostLocalMessage(cls, {MSG_ACTIVATE_MAIN_WND, 0, 0, {}});
   };
+  _impl->mark.Reset();
   switch (_impl->mutex.Create(brandKey + L"AudioClient")) {
     case platform::NamedMutex::Status::kCreated:
       _outcome = Outcome::kMain;
@@ -101,7 +102,10 @@ int SingleInstance::KillLeftoverInstances(const std::string& exePath,
   return killed;
 }
 
-void SingleInstance::Release() { _impl->mutex.Release(); }
+void SingleInstance::Release() {
+  _impl->mutex.Release();
+  _impl->mark.Reset();
+}
 
 std::string SingleInstance::NotAnsweringText() {
   return "Vuzad 已在运行，但它没有响应：请结束那个进程后再启动。"

@@ -63,14 +63,18 @@ TEST_F(SingleInstanceTest, TakenNameHandsOverOrSaysTheFirstDoesNotAnswer) {
   EXPECT_EQ(SingleInstance::Instance().KillLeftoverInstances("/proc/self/exe"), 0);
 }
 
+// No lock file can be had: the runtime folder cannot be written, or the lock's path is a link
+// (which the super-user cannot write through either).
 TEST_F(SingleInstanceTest, WithoutALockFileTheFirstIsStillFoundByItsWindow) {
+  std::filesystem::create_symlink(folder.path() / "elsewhere",
+                                  folder.path() / "qvtestAudioClient.lock");
   ::chmod(folder.str().c_str(), 0500);
-  if (::access((folder.str() + "/.").c_str(), W_OK) == 0) GTEST_SKIP() << "root ignores modes";
   EXPECT_EQ(SingleInstance::Instance().Check(L"qvtest", Answer(true)),
             SingleInstance::Outcome::kHandedOver);
   EXPECT_EQ(SingleInstance::Instance().Check(L"qvtest", Answer(false)),
             SingleInstance::Outcome::kMainUnlocked);
   EXPECT_EQ(SingleInstance::Instance().KillLeftoverInstances("/proc/self/exe"), 0);
+  SingleInstance::Instance().Release();
   ::chmod(folder.str().c_str(), 0700);
 }
 
