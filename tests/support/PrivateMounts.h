@@ -1,6 +1,5 @@
 #pragma once
 
-#include <dirent.h>
 #include <sched.h>
 #include <sys/mount.h>
 
@@ -18,13 +17,6 @@ namespace testing_support {
 // when it cannot be had: then nothing may be mounted.
 inline bool EnterPrivateMounts(std::string& why) {
   static const std::string failure = [] {
-    // Only the calling thread moves: a thread started before would not see the mounts.
-    int threads = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-      while (const dirent* entry = ::readdir(tasks)) threads += entry->d_name[0] != '.';
-      ::closedir(tasks);
-    }
-    if (threads != 1) return std::string("the test process runs threads already");
     if (::unshare(CLONE_NEWNS) != 0) {
       return std::string("no mount namespace of its own: ") + std::strerror(errno);
     }
@@ -37,8 +29,9 @@ inline bool EnterPrivateMounts(std::string& why) {
   return failure.empty();
 }
 
-// Entered while the process has its one thread: a test's own threads, and those of the
-// libraries it starts, then all see what it mounts.
+// Entered before main: only the calling thread moves to the new namespace, and the threads it
+// starts later follow it, so every thread of the test, and every program it starts, sees what
+// it mounts. (A sanitizer's own thread may stay behind; it reads no test file.)
 inline const bool kPrivateMountsEntered = [] {
   std::string why;
   return EnterPrivateMounts(why);
