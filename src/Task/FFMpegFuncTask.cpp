@@ -4,6 +4,7 @@
 #include "Task/FFMpegParamCheck.h"
 #include "base/FFmpegPlugin.h"
 #include "base/FailureReason.h"
+#include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
 #include "logic/MsgIds.h"

@@ -1,24 +1,34 @@
 #include "app/SingleInstance.h"
 
-#include <dirent.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "logic/MsgIds.h"
+#include "platform/Fd.h"
 #include "platform/LocalMessageSocket.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessList.h"
 
+namespace {
+
+// The lock file of "<key>AudioClient" and the socket of "<key>AudioMsgWnd" in the runtime
+// folder end so; so does the mark below.
+constexpr char kLockNameEnd[] = "AudioClient.lock";
+constexpr char kSocketNameEnd[] = "AudioMsgWnd.sock";
+
+}  // namespace
+
 struct SingleInstance::Impl {
   platform::NamedMutex mutex;
+  // Held by a client that runs without its lock, so that a start in another session, which
+  // cannot see this session's runtime folder, still tells it from a leftover. A memory file
+  // needs no folder that could be missing or a link; its name ends as the lock's does (and is
+  // no longer: a brand key may be longer than a memory file's name).
+  platform::Fd mark;
 };
 
 SingleInstance& SingleInstance::Instance() {
@@ -35,6 +45,7 @@ SingleInstance::Outcome SingleInstance::Check(const std::wstring& brandKey, cons
   const Post send = post ? post : [](const std::wstring& cls) {
     return platform::PostLocalMessage(cls, {MSG_ACTIVATE_MAIN_WND, 0, 0, {}});
   };
+  _impl->mark.Reset();
   switch (_impl->mutex.Create(brandKey + L"AudioClient")) {
     case platform::NamedMutex::Status::kCreated:
       _outcome = Outcome::kMain;
@@ -46,79 +57,31 @@ SingleInstance::Outcome SingleInstance::Check(const std::wstring& brandKey, cons
       // Without a lock file a running instance is still found through its window; treating
       // the failure as "nobody runs" would start a second one and could end the first.
       _outcome = send(windowClass) ? Outcome::kHandedOver : Outcome::kMainUnlocked;
+      if (_outcome == Outcome::kMainUnlocked) {
+        _impl->mark = platform::Fd(::memfd_create(kLockNameEnd, MFD_CLOEXEC));
+      }
       break;
   }
   return _outcome;
 }
 
-bool SingleInstance::HoldsFileEndingWith(pid_t pid, const std::string& suffix) {
-  const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  bool found = false;
-  while (const dirent* entry = ::readdir(dir)) {
-    char target[PATH_MAX];
-    const std::string link = folder + "/" + entry->d_name;
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
-    if (n <= 0) continue;
-    const std::string path(target, static_cast<std::size_t>(n));
-    if (path.size() >= suffix.size() &&
-        path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
-}
-
-namespace {
-
-// When the process started, in clock ticks since boot (field 22 of /proc/<pid>/stat); 0 when
-// unknown.
-unsigned long long StartTicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat;
-  std::getline(in, stat);
-  // The program's name in parentheses may hold spaces; the fields after it do not.
-  const std::size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(stat.substr(close + 1));
-  std::string field;
-  for (int i = 3; i <= 22 && fields >> field; ++i) {
-    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return 0;
-}
-
-unsigned long long NowTicks() {
-  timespec now{};
-  ::clock_gettime(CLOCK_BOOTTIME, &now);
-  const long perSecond = ::sysconf(_SC_CLK_TCK);
-  return static_cast<unsigned long long>(now.tv_sec) * perSecond +
-         static_cast<unsigned long long>(now.tv_nsec) * perSecond / 1000000000ULL;
-}
-
-bool RunsProgram(pid_t pid, const std::string& exePath) {
-  char target[PATH_MAX];
-  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  const ssize_t n = ::readlink(link.c_str(), target, sizeof(target) - 1);
-  return n > 0 && std::string(target, static_cast<std::size_t>(n)) == exePath;
-}
-
-}  // namespace
-
 bool SingleInstance::IsLeftOver(pid_t pid, const std::string& exePath,
                                 std::chrono::seconds lockTakenWithin) {
-  // A client of another session holds its own application lock (another runtime folder);
-  // ending it would lose its user's work.
-  if (!RunsProgram(pid, exePath) || HoldsFileEndingWith(pid, "AudioClient.lock")) return false;
+  // A client that runs is never one: it holds its application lock (of whatever session, since
+  // each has its own runtime folder), even one whose file a cleaner has removed since, or the
+  // mark of a client that runs without one, or it serves its message socket. Ending it would
+  // lose its user's work.
+  if (!platform::RunsExecutable(pid, exePath) || platform::HoldsFileNamed(pid, kLockNameEnd) ||
+      platform::ListensOnSocketNamed(pid, kSocketNameEnd)) {
+    return false;
+  }
   // One that started with this one or after it may simply not have taken its lock yet.
-  const unsigned long long started = StartTicks(pid);
-  const unsigned long long self = StartTicks(::getpid());
+  const unsigned long long started = platform::ProcessStartTicks(pid);
+  const unsigned long long self = platform::ProcessStartTicks(::getpid());
   const auto within =
-      static_cast<unsigned long long>(lockTakenWithin.count() * ::sysconf(_SC_CLK_TCK));
-  return started != 0 && self != 0 && started < self && NowTicks() - started >= within;
+      static_cast<unsigned long long>(lockTakenWithin.count() * platform::TicksPerSecond());
+  return started != 0 && self != 0 && started < self &&
+         platform::BootTicksNow() - started >= within;
 }
 
 int SingleInstance::KillLeftoverInstances(const std::string& exePath,
@@ -139,7 +102,10 @@ int SingleInstance::KillLeftoverInstances(const std::string& exePath,
   return killed;
 }
 
-void SingleInstance::Release() { _impl->mutex.Release(); }
+void SingleInstance::Release() {
+  _impl->mutex.Release();
+  _impl->mark.Reset();
+}
 
 std::string SingleInstance::NotAnsweringText() {
   return "Vuzad 已在运行，但它没有响应：请结束那个进程后再启动。"

@@ -28,16 +28,15 @@ class SingleInstance {
   // leftover.
   int KillLeftoverInstances(const std::string& exePath,
                             std::chrono::seconds lockTakenWithin = kLockTakenWithin);
-  // Whether the process runs the program file, holds no application lock, started before this
-  // one and at least `lockTakenWithin` ago.
+  // Whether the process runs the program file, is no running client (holds no application lock,
+  // removed or not, nor the mark of a client without one, and serves no message socket),
+  // started before this one and at least `lockTakenWithin` ago.
   static bool IsLeftOver(pid_t pid, const std::string& exePath,
                          std::chrono::seconds lockTakenWithin);
   // A client takes its lock as the first thing it does, within moments of its start even on a
   // busy machine. One that holds none this long after its start is not starting: it is left
   // over.
   static constexpr std::chrono::seconds kLockTakenWithin{60};
-  // Whether the process has a file open whose path ends with the suffix.
-  static bool HoldsFileEndingWith(pid_t pid, const std::string& suffix);
   void Release();
 
   // The plain text a second start prints when the first cannot be reached.

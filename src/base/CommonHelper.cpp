@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -146,17 +144,7 @@ void FormatToBufferW100(wchar_t* buffer, const wchar_t* format, ...) {
 }
 
 void NewGuidBytes(unsigned char (&b)[16]) {
-  if (!platform::RandomBytes(b, sizeof(b))) {
-    // Names made from these must still differ: the clock, this process and a count do that,
-    // the count first, since the fresh numbers of files are the first eight bytes.
-    static std::atomic<uint64_t> count{0};
-    const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
-                                               std::chrono::nanoseconds(1));
-    const uint64_t first = now + (count.fetch_add(1) << 40);
-    const uint64_t second = (static_cast<uint64_t>(::getpid()) << 32) ^ now;
-    std::memcpy(b, &first, sizeof(first));
-    std::memcpy(b + 8, &second, sizeof(second));
-  }
+  platform::UniqueBytes(b, sizeof(b));
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
 }

@@ -106,40 +106,6 @@ std::wstring FolderResult::Reason() const {
          platform::Utf8ToWideString(std::error_code(error, std::generic_category()).message());
 }
 
-FolderResult MakeOutputFolder(const std::wstring& file) {
-  const std::string path = platform::WideToUtf8String(file);
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
-  const auto blocked = [](int error, const std::string& part) {
-    return FolderResult{error, platform::Utf8ToWideString(part)};
-  };
-  // Part by part from the top, so that what stops the folder is named as the user sees it:
-  // which folder is missing, or which name is taken by a file (a link to nowhere is one too).
-  std::size_t end = 0;
-  do {
-    end = folder.find('/', end + 1);
-    const std::string part = folder.substr(0, end);
-    if (part.back() == '/') continue;
-    struct stat info {};
-    if (::stat(part.c_str(), &info) == 0) {
-      if (S_ISDIR(info.st_mode)) continue;
-      return blocked(EEXIST, part);
-    }
-    int error = errno;
-    if (error == ENOENT) {
-      if (::lstat(part.c_str(), &info) == 0) return blocked(EEXIST, part);
-      if (::mkdir(part.c_str(), 0777) == 0) continue;
-      error = errno;
-      // Made at the same moment by another job.
-      if (error == EEXIST && ::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    }
-    return blocked(error, part);
-  } while (end != std::string::npos);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return blocked(errno, folder);
-  return {};
-}
-
 StepResult WriteFileSayingWhy(const std::wstring& path, const std::string& bytes) {
   errno = 0;
   if (WriteStringToFile(path, bytes)) return StepResult::Success();

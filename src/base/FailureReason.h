@@ -27,9 +27,9 @@ std::wstring FailureReasonText(FailureCause cause);
 // kNone.
 FailureCause FailureCauseOfErrno(int error);
 
-// Whether an output file's folder stands and may be written; when not, the errno that stopped
-// it and the part of the path it concerns (the folder that could not be made, or the one a
-// file of the same name stands in for).
+// Whether a folder stands (and, for an output file's, may be written: base/FileUtil.h makes
+// and checks them); when not, the errno that stopped it and the part of the path it concerns
+// (the folder that could not be made, or the one a file of the same name stands in for).
 struct FolderResult {
   int error = 0;
   std::wstring blocked;
@@ -40,10 +40,6 @@ struct FolderResult {
   // The sentence the user reads; empty when the folder can take the file.
   std::wstring Reason() const;
 };
-
-// Makes the folder of the file, with every missing parent, and asks whether a file may be
-// written in it.
-FolderResult MakeOutputFolder(const std::wstring& file);
 
 // Whether a step succeeded, and when it did not, why (kNone when it cannot tell). Tested like
 // the bool it replaces.

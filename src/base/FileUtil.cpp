@@ -168,11 +168,67 @@ bool CanCreateFileIn(const std::wstring& folder) {
   return true;
 }
 
-bool CreateDirectoryRecursive(const std::wstring& path) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(WideToUtf8(path)), ec);
-  return true;
+namespace {
+
+FolderResult Blocked(int error, const std::string& part) { return {error, Utf8ToWide(part)}; }
+
+// The folder above a part of a path.
+std::string Above(const std::string& part) {
+  const std::size_t slash = part.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : part.substr(0, slash);
 }
+
+// Walks the folder's parts from the top; a missing one is made, or with `make` false is the
+// answer unless the folder above it refuses new folders.
+FolderResult WalkFolder(const std::string& folder, bool make) {
+  if (folder.empty()) return Blocked(ENOENT, folder);
+  std::size_t end = 0;
+  do {
+    end = folder.find('/', end + 1);
+    const std::string part = folder.substr(0, end);
+    if (part.back() == '/') continue;
+    struct stat info {};
+    if (::stat(part.c_str(), &info) == 0) {
+      if (S_ISDIR(info.st_mode)) continue;
+      return Blocked(EEXIST, part);
+    }
+    int error = errno;
+    if (error == ENOENT) {
+      if (::lstat(part.c_str(), &info) == 0) return Blocked(EEXIST, part);
+      if (!make) {
+        return Blocked(::access(Above(part).c_str(), W_OK | X_OK) == 0 ? ENOENT : errno, part);
+      }
+      if (::mkdir(part.c_str(), 0777) == 0) continue;
+      error = errno;
+      // Made at the same moment by another job.
+      if (error == EEXIST && ::stat(part.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    }
+    return Blocked(error, part);
+  } while (end != std::string::npos);
+  return {};
+}
+
+FolderResult WalkOutputFolder(const std::wstring& file, bool make) {
+  const std::string path = WideToUtf8(file);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+  if (FolderResult walked = WalkFolder(folder, make); !walked) return walked;
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return Blocked(errno, folder);
+  return {};
+}
+
+}  // namespace
+
+FolderResult MakeFolder(const std::wstring& folder) { return WalkFolder(WideToUtf8(folder), true); }
+
+bool CreateDirectoryRecursive(const std::wstring& path) {
+  return static_cast<bool>(MakeFolder(path));
+}
+
+FolderResult MakeOutputFolder(const std::wstring& file) { return WalkOutputFolder(file, true); }
+
+FolderResult CheckOutputFolder(const std::wstring& file) { return WalkOutputFolder(file, false); }
 
 bool DeleteFolderTree(const std::wstring& folder) {
   if (folder.find_first_of(L"/\\") == std::wstring::npos) return false;

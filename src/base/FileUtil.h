@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/FailureReason.h"
+
 namespace platform {
 class CDriveTable;
 }
@@ -34,8 +36,18 @@ bool RegularFileExists(const std::wstring& path);
 // Whether a new file can be made in the folder now: a probe file is created and removed, which
 // also answers for read-only mounts and for the super-user, where permission bits say nothing.
 bool CanCreateFileIn(const std::wstring& folder);
-// Creates every missing folder along the path; always true.
+// The one folder maker: creates every missing folder along the path, part by part from the
+// top, so that what stops it is named as the user sees it (which folder could not be made, or
+// which name a file, or a link to nowhere, takes).
+FolderResult MakeFolder(const std::wstring& folder);
+// The same, for callers that need no reason.
 bool CreateDirectoryRecursive(const std::wstring& path);
+// Makes the folder of an output file and asks whether a file may be written in it.
+FolderResult MakeOutputFolder(const std::wstring& file);
+// What would stop an output file's folder now, making nothing: a file in its place, a missing
+// folder where none can be made, a folder that cannot be written. A missing folder that could
+// be made again is ENOENT.
+FolderResult CheckOutputFolder(const std::wstring& file);
 // Deletes the folder and everything in it; symbolic links are removed, never followed. False,
 // and nothing deleted, for a path without a separator. The result says whether the folder
 // itself is gone.

@@ -1,5 +1,6 @@
 #include "base/MadeFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -10,10 +11,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "platform/LinkFreeFiles.h"
 #include "platform/RandomBytes.h"
 
 namespace {
@@ -48,28 +52,7 @@ bool ParseOptional(const char*& at, const char* end, bool& has, T& value) {
   return (!has || ParseNumber(at, end, value)) && Expect(at, end, ' ');
 }
 
-bool IsMadeFile(int folder, const char* name, const Made& made) {
-  const platform::Fd file(
-      ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat info {};
-  MadeIdentity now;
-  return file.Valid() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-         IdentityOf(file.Get(), now) && IsWhatWasMade(now, made.id);
-}
-
 }  // namespace
-
-std::string RandomHexName() {
-  unsigned char bytes[8] = {};
-  if (!platform::RandomBytes(bytes, sizeof(bytes))) return {};
-  static const char digits[] = "0123456789abcdef";
-  std::string name;
-  for (const unsigned char byte : bytes) {
-    name += digits[byte >> 4];
-    name += digits[byte & 15];
-  }
-  return name;
-}
 
 bool IdentityOf(int fd, MadeIdentity& id) {
   struct statx info {};
@@ -158,51 +141,143 @@ bool ParseEntry(std::string_view entry, bool withBirth, Made& made) {
          WideToUtf8(Utf8ToWide(made.path)) == made.path;
 }
 
-platform::Fd OpenMadeFolder(int parent, const std::string& name, const Made& made) {
-  platform::Fd folder(
-      ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.Valid()) {
-    if (errno != ENOENT) LOG_INFO(L"kept %ls: not a folder", Wide(made.path).c_str());
-    return folder;
+namespace {
+
+enum class Found { kMade, kNothing, kOther, kUnreadable };
+
+// What is under the name: the very file or folder made, nothing, something else, or what
+// cannot be looked at now (errno tells).
+Found Look(int folder, const char* name, const Made& made, platform::Fd* opened = nullptr) {
+  const int kind = made.kind == 'f' ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY;
+  platform::Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kind));
+  if (!fd.Valid()) {
+    if (errno == ENOENT) return Found::kNothing;
+    return errno == ELOOP || errno == ENOTDIR || errno == ENXIO ? Found::kOther
+                                                                : Found::kUnreadable;
   }
+  struct stat info {};
   MadeIdentity now;
-  if (!IdentityOf(folder.Get(), now) || !IsWhatWasMade(now, made.id)) {
-    LOG_INFO(L"kept %ls: not the folder this program made there", Wide(made.path).c_str());
-    return platform::Fd();
+  if (::fstat(fd.Get(), &info) != 0 || !IdentityOf(fd.Get(), now)) return Found::kUnreadable;
+  if ((made.kind == 'f' ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode)) ||
+      !IsWhatWasMade(now, made.id)) {
+    return Found::kOther;
   }
-  return folder;
+  if (opened != nullptr) *opened = std::move(fd);
+  return Found::kMade;
 }
 
-bool DeleteMadeFile(int folder, const std::string& name, const Made& made) {
-  struct stat info {};
-  if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  // Checked where it is first: a file that is plainly someone else's is never moved at all.
-  if (!S_ISREG(info.st_mode) || !IsMadeFile(folder, name.c_str(), made)) {
-    LOG_INFO(L"kept %ls: not the file this program made there", Wide(made.path).c_str());
-    return false;
-  }
-  // Then again under a name in the folder that nobody but this process knows, for the moment
-  // between the check and the delete.
-  const std::string random = RandomHexName();
-  const std::string aside = random.empty() ? std::string() : ".qvgone-" + random;
-  if (aside.empty() ||
-      ::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == ENOENT) return false;
-    // A file system without the no-replace rename: the check above stands, and a file put
-    // under the name since is not noticed.
-    if (aside.empty() || errno != EINVAL) {
-      LOG_INFO(L"kept %ls: not the file this program made there", Wide(made.path).c_str());
-      return false;
+bool IsEmptyFolder(int folder) {
+  platform::Fd copy(::dup(folder));
+  DIR* dir = copy.Valid() ? ::fdopendir(copy.Get()) : nullptr;
+  if (dir == nullptr) return false;
+  copy.Release();
+  bool empty = true;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      empty = false;
+      break;
     }
-    return ::unlinkat(folder, name.c_str(), 0) == 0;
   }
-  if (IsMadeFile(folder, aside.c_str(), made)) return ::unlinkat(folder, aside.c_str(), 0) == 0;
-  // Someone's file: back under its name, unless another has been put there meanwhile.
-  if (::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
-    LOG_INFO(L"kept %ls: not the file this program made there", Wide(made.path).c_str());
-  } else {
-    LOG_WARN(L"kept %ls: not the file this program made there; it is now beside it as %ls",
+  ::closedir(dir);
+  return empty;
+}
+
+const wchar_t* What(const Made& made) { return made.kind == 'f' ? L"file" : L"folder"; }
+
+Removal Kept(const Made& made, const wchar_t* why) {
+  LOG_INFO(L"kept %ls: %ls", Wide(made.path).c_str(), why);
+  return Removal::kKept;
+}
+
+Removal Later(const Made& made, int error) {
+  LOG_INFO(L"kept %ls for a later try: %hs", Wide(made.path).c_str(), std::strerror(error));
+  return Removal::kLater;
+}
+
+Removal NotMade(const Made& made) {
+  LOG_INFO(L"kept %ls: not the %ls this program made there", Wide(made.path).c_str(), What(made));
+  return Removal::kKept;
+}
+
+// A job folder holding what its job did not make stays for good; a "tmp" folder with other
+// jobs' folders or the user's files in it simply stays in use.
+Removal NotEmpty(const Made& made) {
+  return made.kind == 'd' ? Kept(made, L"it holds files its job did not make") : Removal::kKept;
+}
+
+// The moved one back under its name, unless another has been put there meanwhile.
+void PutBack(int folder, const std::string& aside, const std::string& name, const Made& made) {
+  if (::renameat2(folder, aside.c_str(), folder, name.c_str(), RENAME_NOREPLACE) != 0) {
+    LOG_WARN(L"%ls is now beside it as %ls: another was put under its name meanwhile",
              Wide(made.path).c_str(), Wide(aside).c_str());
   }
-  return false;
+}
+
+int RemoveEntry(int folder, const std::string& name, const Made& made) {
+  return ::unlinkat(folder, name.c_str(), made.kind == 'f' ? 0 : AT_REMOVEDIR);
+}
+
+}  // namespace
+
+platform::Fd OpenMadeFolder(int parent, const std::string& name, const Made& made,
+                            Removal* otherwise) {
+  platform::Fd folder;
+  Removal why = Removal::kGone;
+  switch (Look(parent, name.c_str(), made, &folder)) {
+    case Found::kMade:
+      return folder;
+    case Found::kNothing:
+      break;
+    case Found::kOther:
+      why = NotMade(made);
+      break;
+    case Found::kUnreadable:
+      why = Later(made, errno);
+      break;
+  }
+  if (otherwise != nullptr) *otherwise = why;
+  return platform::Fd();
+}
+
+Removal DeleteMade(int folder, const std::string& name, const Made& made) {
+  // Checked where it is first: what is plainly someone else's is never moved at all, nor is a
+  // folder with something in it, which may be in use.
+  platform::Fd opened;
+  switch (Look(folder, name.c_str(), made, &opened)) {
+    case Found::kMade:
+      break;
+    case Found::kNothing:
+      return Removal::kGone;
+    case Found::kOther:
+      return NotMade(made);
+    case Found::kUnreadable:
+      return Later(made, errno);
+  }
+  if (made.kind != 'f' && !IsEmptyFolder(opened.Get())) return NotEmpty(made);
+  opened.Reset();
+  // Then again under a name in the folder that nobody but this process knows, for the moment
+  // between the check and the delete.
+  const std::string random = platform::RandomHexName();
+  if (random.empty()) return Later(made, EAGAIN);
+  const std::string aside = ".qvgone-" + random;
+  if (::renameat2(folder, name.c_str(), folder, aside.c_str(), RENAME_NOREPLACE) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return Removal::kGone;
+    if (error != EINVAL) return Later(made, error);
+    // A file system without the no-replace rename: the check above stands, and what is put
+    // under the name since is not noticed.
+    if (RemoveEntry(folder, name, made) == 0 || errno == ENOENT) return Removal::kGone;
+    if (errno == ENOTEMPTY || errno == EEXIST) return NotEmpty(made);
+    return Later(made, errno);
+  }
+  const Found there = Look(folder, aside.c_str(), made);
+  // Taken away from under a name only this process knew: nothing to put back.
+  if (there == Found::kNothing) return Removal::kGone;
+  if (there == Found::kMade && RemoveEntry(folder, aside, made) == 0) return Removal::kGone;
+  const int error = errno;
+  PutBack(folder, aside, name, made);
+  if (there == Found::kOther) return NotMade(made);
+  if (there == Found::kMade && (error == ENOTEMPTY || error == EEXIST)) return NotEmpty(made);
+  return Later(made, error);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/LinkFreeFiles.h"
+#include "platform/Fd.h"
 
 // Which file or folder this program made, as a run's record keeps it, and the deletes that
 // check it (base/RunLeftovers.h says what is recorded and when).
@@ -32,10 +32,6 @@ struct Made {
   MadeIdentity id;
 };
 
-// 16 hexadecimal digits from the kernel's random source, for names nobody guesses; empty when
-// it gives none.
-std::string RandomHexName();
-
 // The identity of what the descriptor holds; false when it cannot be read.
 bool IdentityOf(int fd, MadeIdentity& id);
 // Whether what is there now is what was made: only when device and inode are the same and at
@@ -52,9 +48,21 @@ std::string EntryText(const Made& made);
 // this program writes it is taken: valid UTF-8, absolute, without "." or "..".
 bool ParseEntry(std::string_view entry, bool withBirth, Made& made);
 
-// The folder `name` in `parent` when it is the one made (logged when it is not); not valid else.
-platform::Fd OpenMadeFolder(int parent, const std::string& name, const Made& made);
-// Deletes the file `name` in `folder` when it is the one made, and says whether it did. The
-// file is first moved to a name of this process's own in the same folder and checked there, so
-// that a file put under its name meanwhile is not the one deleted.
-bool DeleteMadeFile(int folder, const std::string& name, const Made& made);
+// What became of a file or folder of this program's that was to be deleted.
+enum class Removal {
+  kGone,   // deleted, or not there any more
+  kKept,   // what is there is not what was made, or a folder holds what its job did not make:
+           // it stays for good
+  kLater,  // it could not be looked at or removed now (a folder that cannot be written, a disk
+           // error): it stays, to be tried again
+};
+
+// The folder `name` in `parent` when it is the one made; not valid else, and `otherwise` says
+// why (kGone: nothing is there).
+platform::Fd OpenMadeFolder(int parent, const std::string& name, const Made& made,
+                            Removal* otherwise = nullptr);
+// Deletes the file, or the empty folder, `name` in `folder` when it is the one made. It is
+// first moved to a name of this process's own in the same folder and checked there, so that
+// what is put under its name meanwhile is not what goes; a folder that is not empty is not
+// moved at all. Whatever stays is named in the log.
+Removal DeleteMade(int folder, const std::string& name, const Made& made);

@@ -1,28 +1,24 @@
 #include "base/RunLeftovers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <climits>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/DeadRunSweep.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "base/MadeFiles.h"
+#include "base/RunRecordFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
 
@@ -33,23 +29,6 @@ using platform::OpenFolderWithoutLinks;
 using platform::SplitPlainPath;
 
 constexpr wchar_t kStagingStart[] = L".qvpart";
-
-// Records of live or dead runs end so; a record still being made under a name ends otherwise,
-// and one set aside is never read again.
-constexpr std::string_view kRecordEnd = ".run";
-constexpr std::string_view kMakingEnd = ".making";
-constexpr std::string_view kAsideEnd = ".aside";
-// A run's record names only what its live jobs hold: a few paths each. Far below this; a
-// larger file is no record a run wrote, and reading it would only hold up the start.
-constexpr off_t kLargestRecord = 1 << 20;
-// Records read at one start; more wait for the next one. What is no record that can be read
-// (a folder, a pipe, another user's file, a link) is set aside and takes no place.
-constexpr std::size_t kMostRecordsPerStart = 256;
-// The sweep's work is counted in folders opened and files looked at. A run's record names a
-// few job folders and files in a few output folders; one that would take more is no record a
-// run wrote. A start does at most a few records' worth, so that the sweep stays short.
-constexpr std::size_t kMostStepsPerRecord = 20000;
-constexpr std::size_t kMostStepsPerSweep = 50000;
 
 struct Registry {
   std::mutex lock;
@@ -74,29 +53,6 @@ std::wstring WithSlash(std::wstring folder) {
   return folder;
 }
 
-bool IsJobNumber(std::wstring_view text) {
-  const std::size_t sign = !text.empty() && text.front() == L'-' ? 1 : 0;
-  // A 64-bit number has at most 19 digits.
-  if (text.size() <= sign || text.size() > sign + 19) return false;
-  return std::all_of(text.begin() + sign, text.end(),
-                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
-}
-
-// A dot and a few letters or digits ("mp3", "m4a").
-bool IsExtension(std::wstring_view ext) {
-  if (ext.size() < 2 || ext.size() > 17 || ext.front() != L'.') return false;
-  return std::all_of(ext.begin() + 1, ext.end(), [](wchar_t c) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9');
-  });
-}
-
-// "<job number><ext>": the files a job makes in its folder and the audio in "Temp".
-bool IsJobFileName(std::wstring_view name) {
-  const std::size_t dot = name.find(L'.');
-  return dot != std::wstring_view::npos && IsJobNumber(name.substr(0, dot)) &&
-         IsExtension(name.substr(dot));
-}
-
 // The folder with every link resolved, so that a walk without links reaches it later; empty
 // when it does not exist.
 std::string ResolvedFolder(const std::string& folder) {
@@ -107,50 +63,25 @@ std::string ResolvedFolder(const std::string& folder) {
   return result;
 }
 
-// The folder holding the last part of `path`, reached from the root without following links;
-// not valid when a part of the way is missing (so is what was made there) or is a link or no
-// folder (logged).
-Fd OpenHoldingFolder(const std::string& path) {
-  std::vector<std::string> parts;
-  if (!SplitPlainPath(path, parts) || parts.size() < 2) return Fd();
-  bool missing = false;
-  Fd folder = OpenFolderWithoutLinks(parts, parts.size() - 1, &missing);
-  if (!folder.Valid() && !missing) {
-    LOG_INFO(L"kept %ls: its folder cannot be reached without a link", Utf8ToWide(path).c_str());
-  }
-  return folder;
-}
-
-std::string LastPart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
-std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-
-std::wstring NameOf(const std::string& path) { return Utf8ToWide(LastPart(path)); }
-
 // Deletes a file of this run when it is still the one made.
-void DeleteOwnFile(const Made& made) {
-  const Fd folder = OpenHoldingFolder(made.path);
-  if (folder.Valid()) DeleteMadeFile(folder.Get(), LastPart(made.path), made);
-}
-
-// Deletes a "tmp" folder this program made when nothing is left in it.
-void DeleteTmpWhenEmpty(const Made& made) {
-  const Fd above = OpenHoldingFolder(made.path);
-  if (!above.Valid()) return;
-  if (OpenMadeFolder(above.Get(), "tmp", made).Valid()) {
-    ::unlinkat(above.Get(), "tmp", AT_REMOVEDIR);
-  }
+Removal DeleteOwnFile(const Made& made) {
+  int error = 0;
+  const Fd folder = run_records::OpenHoldingFolder(made.path, &error);
+  return folder.Valid() ? DeleteMade(folder.Get(), run_records::LastPart(made.path), made)
+                        : run_records::Unreached(made.path, error);
 }
 
 // Deletes a job folder of this run with all in it when it is still the one made.
-bool DeleteOwnJobFolder(const Made& made) {
-  const Fd tmp = OpenHoldingFolder(made.path);
-  if (!tmp.Valid()) return false;
-  const std::string key = LastPart(made.path);
-  const Fd job = OpenMadeFolder(tmp.Get(), key, made);
-  if (!job.Valid()) return false;
+Removal DeleteOwnJobFolder(const Made& made) {
+  int error = 0;
+  const Fd tmp = run_records::OpenHoldingFolder(made.path, &error);
+  if (!tmp.Valid()) return run_records::Unreached(made.path, error);
+  const std::string key = run_records::LastPart(made.path);
+  Removal otherwise = Removal::kGone;
+  const Fd job = OpenMadeFolder(tmp.Get(), key, made, &otherwise);
+  if (!job.Valid()) return otherwise;
   platform::DeleteFolderContents(job.Get());
-  return ::unlinkat(tmp.Get(), key.c_str(), AT_REMOVEDIR) == 0;
+  return DeleteMade(tmp.Get(), key, made);
 }
 
 // The "tmp" folder above a job folder path, as its key in the registry.
@@ -166,50 +97,13 @@ void DeleteOwnTmpIfDone(Registry& runs, const std::wstring& tmpKey) {
   for (const auto& [key, made] : runs.made) {
     if (made.kind == 'd' && key.rfind(tmpKey, 0) == 0) return;
   }
-  DeleteTmpWhenEmpty(found->second);
-  runs.made.erase(found);
+  if (run_records::DeleteTmpWhenEmpty(found->second) != Removal::kLater) runs.made.erase(found);
 }
 
 std::string RecordContent(const Registry& runs) {
-  std::string content(kRecordHeader);
-  for (const auto& [path, made] : runs.made) content += EntryText(made);
-  return content;
-}
-
-// A new record holding `content`, locked before any other program can see it: made without a
-// name and given one when it is whole. Where the file system cannot do that, it is made under
-// a name that no sweep reads and renamed once locked.
-Fd MakeRecord(const std::string& folder, const std::string& content, std::string& name) {
-  Fd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  if (fd.Valid()) {
-    if (!platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB) ||
-        !platform::WriteAllBytes(fd.Get(), content))
-      return Fd();
-    const std::string self = "/proc/self/fd/" + std::to_string(fd.Get());
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::string random = RandomHexName();
-      if (random.empty()) return Fd();
-      name = random + std::string(kRecordEnd);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, (folder + name).c_str(), AT_SYMLINK_FOLLOW) ==
-          0) {
-        return fd;
-      }
-      if (errno != EEXIST) break;
-    }
-  }
-  const std::string base = RandomHexName();
-  if (base.empty()) return Fd();
-  const std::string making = folder + base + std::string(kMakingEnd);
-  fd = Fd(::open(making.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.Valid()) return Fd();
-  name = base + std::string(kRecordEnd);
-  if (!platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB) ||
-      !platform::WriteAllBytes(fd.Get(), content) ||
-      ::rename(making.c_str(), (folder + name).c_str()) != 0) {
-    ::unlink(making.c_str());
-    return Fd();
-  }
-  return fd;
+  std::vector<Made> entries;
+  for (const auto& [path, made] : runs.made) entries.push_back(made);
+  return run_records::RecordText(entries);
 }
 
 // Brings the run's record in line with what is made now. Written over in place under the lock
@@ -218,7 +112,7 @@ void UpdateRecord(Registry& runs) {
   if (runs.recordFolder.empty()) return;
   const std::string content = RecordContent(runs);
   if (!runs.record.Valid()) {
-    runs.record = MakeRecord(runs.recordFolder, content, runs.recordName);
+    runs.record = run_records::MakeRecord(runs.recordFolder, content, runs.recordName);
     if (!runs.record.Valid()) LOG_WARN(L"the record of this run's files could not be made");
     return;
   }
@@ -238,186 +132,6 @@ void DropRecord(Registry& runs) {
   runs.recordName.clear();
 }
 
-// ---- the records of dead runs
-
-void SetAside(const std::string& folder, const std::string& name, const wchar_t* why) {
-  LOG_WARN(L"record %ls set aside, nothing it names deleted: %ls", Utf8ToWide(name).c_str(), why);
-  ::rename((folder + name).c_str(), (folder + name + std::string(kAsideEnd)).c_str());
-}
-
-// What a dead run's record names, sorted, with the way to it counted.
-struct Recorded {
-  std::vector<Made> files;
-  std::vector<Made> jobFolders;
-  std::vector<Made> tmpFolders;
-  std::size_t steps = 0;
-};
-
-Recorded ReadEntries(const std::string& content, bool withBirth) {
-  Recorded recorded;
-  std::set<std::string> folders;
-  const std::size_t headerSize = kRecordHeader.size();
-  for (std::size_t start = headerSize; start < content.size();) {
-    const std::size_t end = content.find('\0', start);
-    if (end == std::string::npos) {
-      LOG_INFO(L"a dead run's record ends in the middle of an entry; that entry is kept");
-      break;
-    }
-    Made made;
-    const std::string_view entry(content.data() + start, end - start);
-    start = end + 1;
-    if (!ParseEntry(entry, withBirth, made)) {
-      LOG_INFO(L"kept what a damaged entry of a dead run's record names: %ls",
-               Utf8ToWide(std::string(entry.substr(0, 200))).c_str());
-      continue;
-    }
-    if ((made.kind == 'd' && !IsJobFolderPath(Utf8ToWide(made.path))) ||
-        (made.kind == 't' && LastPart(made.path) != "tmp")) {
-      LOG_INFO(L"kept %ls: not a folder this program makes", Utf8ToWide(made.path).c_str());
-      continue;
-    }
-    // Each folder is walked to once; each file is one more step.
-    const std::string folder = made.kind == 'f' ? FolderOf(made.path) : made.path;
-    if (folders.insert(folder).second)
-      recorded.steps += std::count(folder.begin(), folder.end(), '/');
-    ++recorded.steps;
-    (made.kind == 'f'   ? recorded.files
-     : made.kind == 'd' ? recorded.jobFolders
-                        : recorded.tmpFolders)
-        .push_back(std::move(made));
-  }
-  return recorded;
-}
-
-// Deletes what one dead run made, as its record names it, when it passes the checks of what
-// this program makes; everything else stays. A job folder is checked before anything in it.
-void DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
-                    const std::atomic<bool>& stop) {
-  std::map<std::string, Fd> jobs;     // the job folders that are still the ones made
-  std::set<std::string> jobPaths;     // every job folder the record names
-  std::map<std::string, Fd> holding;  // other folders, opened once
-  for (const Made& folder : recorded.jobFolders) {
-    jobPaths.insert(folder.path);
-    const Fd tmp = OpenHoldingFolder(folder.path);
-    if (!tmp.Valid()) continue;
-    Fd job = OpenMadeFolder(tmp.Get(), LastPart(folder.path), folder);
-    if (job.Valid()) jobs.emplace(folder.path, std::move(job));
-  }
-  for (const Made& file : recorded.files) {
-    if (stop) return;
-    const std::wstring name = NameOf(file.path);
-    const std::string folder = FolderOf(file.path);
-    const bool inJob = jobPaths.count(folder) != 0;
-    const bool ours =
-        IsStagingFileName(name) ||
-        (IsJobFileName(name) && ((!storeTemp.empty() && folder == storeTemp) || inJob));
-    if (!ours) {
-      LOG_INFO(L"kept %ls: not where this program leaves files", Utf8ToWide(file.path).c_str());
-      continue;
-    }
-    if (inJob) {
-      // Its job folder was found to be another one (logged there), or is gone.
-      const auto job = jobs.find(folder);
-      if (job != jobs.end()) DeleteMadeFile(job->second.Get(), LastPart(file.path), file);
-      continue;
-    }
-    auto held = holding.find(folder);
-    if (held == holding.end()) held = holding.emplace(folder, OpenHoldingFolder(file.path)).first;
-    if (held->second.Valid()) DeleteMadeFile(held->second.Get(), LastPart(file.path), file);
-  }
-  for (const Made& folder : recorded.jobFolders) {
-    if (jobs.count(folder.path) == 0) continue;
-    const Fd tmp = OpenHoldingFolder(folder.path);
-    if (tmp.Valid() && ::unlinkat(tmp.Get(), LastPart(folder.path).c_str(), AT_REMOVEDIR) != 0 &&
-        errno != ENOENT) {
-      LOG_INFO(L"kept %ls: it holds files its job did not make", Utf8ToWide(folder.path).c_str());
-    }
-  }
-  for (const Made& tmp : recorded.tmpFolders) DeleteTmpWhenEmpty(tmp);
-}
-
-enum class Swept { kDone, kSkipped, kOverBudget };
-
-// A record that can be locked belongs to a program that is gone.
-Swept SweepRecord(const std::string& folder, const std::string& name, const std::string& storeTemp,
-                  std::size_t& budget, const std::atomic<bool>& stop) {
-  const std::string path = folder + name;
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat info {};
-  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) {
-    // A link, or a file this user cannot read: never a record a run of this user wrote.
-    if (errno != ENOENT) SetAside(folder, name, L"cannot be read");
-    return Swept::kSkipped;
-  }
-  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-    SetAside(folder, name, L"not a file of this user");
-    return Swept::kSkipped;
-  }
-  if (!platform::LockFile(fd.Get(), LOCK_EX | LOCK_NB)) return Swept::kSkipped;
-  // Another start may have taken it meanwhile; what its name holds now is another matter.
-  struct stat named {};
-  if (::lstat(path.c_str(), &named) != 0 || named.st_dev != info.st_dev ||
-      named.st_ino != info.st_ino) {
-    return Swept::kSkipped;
-  }
-  if (info.st_size > kLargestRecord) {
-    SetAside(folder, name, L"larger than any run writes");
-    return Swept::kDone;
-  }
-  std::string content(static_cast<std::size_t>(info.st_size), '\0');
-  if (::pread(fd.Get(), content.data(), content.size(), 0) != info.st_size) return Swept::kSkipped;
-  const bool withBirth = content.compare(0, kRecordHeader.size(), kRecordHeader) == 0;
-  if (!withBirth &&
-      content.compare(0, kRecordHeaderWithoutBirth.size(), kRecordHeaderWithoutBirth) == 0) {
-    // Device and inode alone cannot tell its files from ones made later under a reused inode.
-    LOG_INFO(
-        L"kept all that record %ls of an earlier version names: it cannot tell its files "
-        L"from later ones",
-        Utf8ToWide(name).c_str());
-    ::unlink(path.c_str());
-    return Swept::kDone;
-  }
-  if (!withBirth) {
-    SetAside(folder, name, L"not a record of this program");
-    return Swept::kDone;
-  }
-  const Recorded recorded = ReadEntries(content, withBirth);
-  if (recorded.steps > kMostStepsPerRecord) {
-    SetAside(folder, name, L"more work than any run's record");
-    return Swept::kDone;
-  }
-  if (recorded.steps > budget) return Swept::kOverBudget;
-  budget -= recorded.steps;
-  DeleteRecorded(recorded, storeTemp, stop);
-  if (!stop) ::unlink(path.c_str());
-  return Swept::kDone;
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-void SweepDeadRecords(const std::string& folder, const std::string& storeTemp,
-                      const std::atomic<bool>& stop) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (EndsWith(entry->d_name, kRecordEnd)) names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  std::size_t read = 0;
-  std::size_t budget = kMostStepsPerSweep;
-  for (const std::string& name : names) {
-    if (stop) return;
-    const Swept swept = SweepRecord(folder, name, storeTemp, budget, stop);
-    if (swept == Swept::kOverBudget || (swept == Swept::kDone && ++read == kMostRecordsPerStart)) {
-      LOG_INFO(L"the records left of dead runs wait for the next start");
-      return;
-    }
-  }
-}
-
 void JoinSweep(Registry& runs) {
   std::thread sweep;
   {
@@ -434,9 +148,10 @@ void FollowReplacedFile(const std::string& utf8) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
   if (found == runs.made.end() || found->second.kind != 'f') return;
-  const Fd folder = OpenHoldingFolder(found->second.path);
+  int error = 0;
+  const Fd folder = run_records::OpenHoldingFolder(found->second.path, &error);
   if (!folder.Valid()) return;
-  const Fd file(::openat(folder.Get(), LastPart(found->second.path).c_str(),
+  const Fd file(::openat(folder.Get(), run_records::LastPart(found->second.path).c_str(),
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat info {};
   MadeIdentity id;
@@ -459,8 +174,8 @@ bool IsStagingFileName(std::wstring_view name) {
   if (name.substr(0, start.size()) != start) return false;
   const std::wstring_view rest = name.substr(start.size());
   const std::size_t dot = rest.find(L'.');
-  return IsJobNumber(rest.substr(0, dot)) &&
-         (dot == std::wstring_view::npos || IsExtension(rest.substr(dot)));
+  return run_records::IsJobNumber(rest.substr(0, dot)) &&
+         (dot == std::wstring_view::npos || run_records::IsExtension(rest.substr(dot)));
 }
 
 bool IsJobFolderPath(const std::wstring& folder) {
@@ -469,8 +184,8 @@ bool IsJobFolderPath(const std::wstring& folder) {
   while (path.size() > 1 && path.back() == L'/') path.pop_back();
   const std::size_t slash = path.rfind(L'/');
   const std::wstring parent = path.substr(0, slash);
-  return IsJobNumber(std::wstring_view(path).substr(slash + 1)) && parent.size() >= 4 &&
-         parent.compare(parent.size() - 4, 4, L"/tmp") == 0;
+  return run_records::IsJobNumber(std::wstring_view(path).substr(slash + 1)) &&
+         parent.size() >= 4 && parent.compare(parent.size() - 4, 4, L"/tmp") == 0;
 }
 
 void StartRunRecords(const std::wstring& recordFolder, const std::wstring& storeTemp) {
@@ -481,6 +196,7 @@ void StartRunRecords(const std::wstring& recordFolder, const std::wstring& store
   CreateDirectoryRecursive(folder);
   const std::string temp =
       storeTemp.empty() ? std::string() : ResolvedFolder(WideToUtf8(storeTemp));
+  platform::SetReplacedFileListener(&FollowReplacedFile);
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.stopSweep = false;
   runs.storeTemp = temp;
@@ -502,7 +218,7 @@ void SweepLeftoversOfDeadRuns() {
     folder = runs.recordFolder;
     temp = runs.storeTemp;
   }
-  if (!folder.empty()) SweepDeadRecords(folder, temp, runs.stopSweep);
+  if (!folder.empty()) run_records::SweepDeadRecords(folder, temp, runs.stopSweep);
 }
 
 void StartLeftoverSweep() {
@@ -530,7 +246,6 @@ bool CreateRunFile(const std::wstring& path) {
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   Made made{'f', full, {}};
   if (!file.Valid() || !IdentityOf(file.Get(), made.id)) return false;
-  platform::SetReplacedFileListener(&FollowReplacedFile);
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.made[path] = std::move(made);
@@ -549,7 +264,7 @@ void RemoveRunFile(const std::wstring& path) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
   if (found == runs.made.end() || found->second.kind != 'f') return;
-  DeleteOwnFile(found->second);
+  if (DeleteOwnFile(found->second) == Removal::kLater) return;
   runs.made.erase(found);
   UpdateRecord(runs);
 }
@@ -604,7 +319,7 @@ void RemoveJobFolder(const std::wstring& folder) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(key);
   if (found == runs.made.end() || found->second.kind != 'd') return;
-  DeleteOwnJobFolder(found->second);
+  if (DeleteOwnJobFolder(found->second) == Removal::kLater) return;
   runs.made.erase(found);
   // Its files went with it.
   std::erase_if(runs.made, [&](const auto& entry) {
@@ -619,14 +334,25 @@ void RemoveWhatThisRunLeft() {
   runs.stopSweep = true;
   JoinSweep(runs);
   std::lock_guard<std::mutex> hold(runs.lock);
+  std::map<std::wstring, Made> later;
   for (const char kind : {'f', 'd', 't'}) {
     for (const auto& [path, made] : runs.made) {
       if (made.kind != kind) continue;
-      if (kind == 'f') DeleteOwnFile(made);
-      if (kind == 'd') DeleteOwnJobFolder(made);
-      if (kind == 't') DeleteTmpWhenEmpty(made);
+      const Removal removal = kind == 'f'   ? DeleteOwnFile(made)
+                              : kind == 'd' ? DeleteOwnJobFolder(made)
+                                            : run_records::DeleteTmpWhenEmpty(made);
+      if (removal == Removal::kLater) later.emplace(path, made);
     }
   }
+  runs.made = std::move(later);
+  if (runs.made.empty()) {
+    DropRecord(runs);
+    return;
+  }
+  // What could not be deleted now stays in the record, which the next start reads once this
+  // run's lock on it is gone.
+  UpdateRecord(runs);
+  runs.record.Reset();
+  runs.recordName.clear();
   runs.made.clear();
-  DropRecord(runs);
 }

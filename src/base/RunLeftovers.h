@@ -20,8 +20,11 @@
 // followed from the root without following any link, and only the very file or folder that was
 // made is deleted. A job folder is checked before anything in it; it goes only with the files
 // made in it and only when nothing else is left in it; its "tmp" folder only when this program
-// made that too. Anything in doubt stays, with a line in the log. The sweep's work is bounded
-// and the program's end never waits for it.
+// made that too. A file or folder is moved to a private name and checked there before it goes,
+// so that what is put under its name meanwhile stays. Anything in doubt stays, with a line in
+// the log. What cannot be looked at or deleted now (its folder away, as on a disk not plugged
+// in, or not writable) stays recorded, also at this run's end, and is tried again at the next
+// start. The sweep's work is bounded and the program's end never waits for it.
 
 // The name of a staging file for a job number and the output's extension (with its dot, or
 // empty), and whether a name is one. The one place that knows that shape.

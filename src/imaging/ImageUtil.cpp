@@ -1,5 +1,8 @@
 #include "imaging/ImageUtil.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/Unicode.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
@@ -84,5 +87,7 @@ bool ConvertImageToJpeg(const std::wstring& sourcePath, const std::wstring& dest
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  if (!file.commit()) return false;
+  platform::TellFileReplaced(platform::WideToUtf8String(destinationPath));
+  return true;
 }

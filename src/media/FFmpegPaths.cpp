@@ -6,13 +6,13 @@
 #include "base/CommonHelper.h"
 #include "base/FileUtil.h"
 #include "base/RunLeftovers.h"
+#include "platform/RandomBytes.h"
 #include "platform/Unicode.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -34,12 +34,8 @@ std::wstring ExtensionOf(const std::wstring& path) {
 }  // namespace
 
 int64_t NewFreshNumber() {
-  unsigned char bytes[16] = {};
-  NewGuidBytes(bytes);
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = (value << 8) | bytes[i];
   int64_t number = 0;
-  std::memcpy(&number, &value, sizeof(number));
+  platform::UniqueBytes(&number, sizeof(number));
   return number;
 }
 

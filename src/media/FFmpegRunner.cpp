@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncTask.h"
 #include "base/AppPaths.h"
+#include "base/FileUtil.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegOutput.h"
 #include "media/FFmpegPaths.h"
@@ -89,7 +90,7 @@ StepResult RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTa
   // A folder removed while the job ran leaves FFmpeg only "No such file or directory" to say.
   if (cause == FailureCause::kNone && !args.empty() &&
       FFmpegOutputFindsNoSuchFile(tail, platform::WideToUtf8String(args.back()))) {
-    cause = MakeOutputFolder(args.back()).Cause();
+    cause = CheckOutputFolder(args.back()).Cause();
   }
   return StepResult::Failure(cause);
 }

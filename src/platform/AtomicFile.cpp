@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
-#include "platform/LinkFreeFiles.h"
+#include "platform/Fd.h"
+#include "platform/RandomBytes.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -54,10 +55,7 @@ std::string TemporaryNamePrefix(std::string_view targetName) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ULL;
   }
-  static const char digits[] = "0123456789abcdef";
-  std::string prefix = ".";
-  for (int shift = 60; shift >= 0; shift -= 4) prefix += digits[(hash >> shift) & 15];
-  return prefix + std::string(kTemporaryInfix);
+  return "." + HexDigits(hash, 16) + std::string(kTemporaryInfix);
 }
 
 void SetReplacedFileListener(ReplacedFileListener listener) { g_replacedFileListener = listener; }

@@ -37,9 +37,13 @@ class FileWriteLock {
   bool _replaced = false;
 };
 
-// Writers that put a new file in place of an old one by a rename tell the path (UTF-8) here once
-// it is done: what keeps files by their identity (the run's record of its temporary files)
-// follows the new one. One listener for the process; none until it is set.
+// The rule for every writer, in whatever layer: one that puts a new file in place of an old one
+// by a rename (WriteFileAtomically and FileWriteLock::Replace here, a download's rename, Qt's
+// QSaveFile::commit) tells the path (UTF-8) here once the rename is done. What keeps files by
+// their identity, the run's record of its temporary files (base/RunLeftovers.h), follows the
+// new one; a writer that does not tell leaves the old identity recorded, and the new file is
+// then never deleted as the run's. The record sets the one listener of the process when it
+// starts; until then nobody listens.
 using ReplacedFileListener = void (*)(const std::string& path);
 void SetReplacedFileListener(ReplacedFileListener listener);
 void TellFileReplaced(const std::string& path);

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,18 +9,6 @@
 #include <memory>
 
 namespace platform {
-
-void Fd::Reset(int fd) {
-  if (_fd >= 0) ::close(_fd);
-  _fd = fd;
-}
-
-bool LockFile(int fd, int operation) {
-  for (;;) {
-    if (::flock(fd, operation) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
 
 bool SplitPlainPath(const std::string& path, std::vector<std::string>& parts) {
   parts.clear();
@@ -38,12 +25,13 @@ bool SplitPlainPath(const std::string& path, std::vector<std::string>& parts) {
   }
 }
 
-Fd OpenFolderWithoutLinks(const std::vector<std::string>& parts, std::size_t count, bool* missing) {
+Fd OpenFolderWithoutLinks(const std::vector<std::string>& parts, std::size_t count, int* error) {
   Fd folder(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid() && error != nullptr) *error = errno;
   for (std::size_t i = 0; i < count && folder.Valid(); ++i) {
     Fd next(
         ::openat(folder.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.Valid() && missing != nullptr) *missing = errno == ENOENT;
+    if (!next.Valid() && error != nullptr) *error = errno;
     folder = std::move(next);
   }
   return folder;

@@ -1,5 +1,6 @@
 #include "platform/NamedMutex.h"
 
+#include "platform/Fd.h"
 #include "platform/RuntimeDir.h"
 
 #include <fcntl.h>
@@ -35,11 +36,7 @@ NamedMutex::Status NamedMutex::Create(const std::wstring& name) {
   if (path.empty()) return Status::kFailed;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return Status::kFailed;
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0) {
+  if (!LockFile(fd, LOCK_EX | LOCK_NB)) {
     const int err = errno;
     ::close(fd);
     return err == EWOULDBLOCK ? Status::kAlreadyExists : Status::kFailed;

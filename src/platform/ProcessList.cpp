@@ -1,16 +1,29 @@
 #include "platform/ProcessList.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace {
 
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
+
+std::string ProcFolder(pid_t pid) { return "/proc/" + std::to_string(pid); }
+
+// Empty for a link that cannot be read or does not fit.
 std::string ReadLink(const std::string& path) {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink(path.c_str(), buffer, sizeof(buffer));
@@ -18,34 +31,109 @@ std::string ReadLink(const std::string& path) {
   return std::string(buffer, static_cast<std::size_t>(n));
 }
 
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// The targets of the process's open descriptors.
+std::vector<std::string> OpenTargets(pid_t pid) {
+  std::vector<std::string> targets;
+  const std::string folder = ProcFolder(pid) + "/fd";
+  const Dir dir(::opendir(folder.c_str()));
+  if (!dir) return targets;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string target = ReadLink(folder + "/" + entry->d_name);
+    if (!target.empty()) targets.push_back(std::move(target));
+  }
+  return targets;
+}
+
 }  // namespace
 
 std::vector<pid_t> ListProcessesOfExecutable(const std::string& exePath) {
   std::vector<pid_t> found;
   if (exePath.empty()) return found;
-  DIR* dir = ::opendir("/proc");
-  if (dir == nullptr) return found;
+  const Dir dir(::opendir("/proc"));
+  if (!dir) return found;
   const pid_t self = ::getpid();
   const uid_t uid = ::getuid();
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     char* end = nullptr;
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (end == entry->d_name || *end != '\0' || pid <= 0 || pid == self) continue;
-    const std::string base = std::string("/proc/") + entry->d_name;
     struct stat st {};
-    if (::stat(base.c_str(), &st) != 0 || st.st_uid != uid) continue;
-    if (ReadLink(base + "/exe") == exePath) found.push_back(static_cast<pid_t>(pid));
+    if (::stat(ProcFolder(static_cast<pid_t>(pid)).c_str(), &st) != 0 || st.st_uid != uid) {
+      continue;
+    }
+    if (RunsExecutable(static_cast<pid_t>(pid), exePath)) found.push_back(static_cast<pid_t>(pid));
   }
-  ::closedir(dir);
   return found;
 }
 
-int TerminateProcessesOfExecutable(const std::string& exePath) {
-  int count = 0;
-  for (const pid_t pid : ListProcessesOfExecutable(exePath)) {
-    if (::kill(pid, SIGKILL) == 0) ++count;
+bool RunsExecutable(pid_t pid, const std::string& exePath) {
+  return !exePath.empty() && ReadLink(ProcFolder(pid) + "/exe") == exePath;
+}
+
+unsigned long long ProcessStartTicks(pid_t pid) {
+  std::ifstream in(ProcFolder(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The program's name in parentheses may hold spaces and parentheses; the fields after its
+  // last ')' do not. The start time is field 22.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
   }
-  return count;
+  return 0;
+}
+
+long TicksPerSecond() { return ::sysconf(_SC_CLK_TCK); }
+
+unsigned long long BootTicksNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  const auto perSecond = static_cast<unsigned long long>(TicksPerSecond());
+  return static_cast<unsigned long long>(now.tv_sec) * perSecond +
+         static_cast<unsigned long long>(now.tv_nsec) * perSecond / 1000000000ULL;
+}
+
+bool HoldsFileNamed(pid_t pid, const std::string& suffix) {
+  constexpr std::string_view kRemoved = " (deleted)";
+  for (std::string_view target : OpenTargets(pid)) {
+    if (EndsWith(target, kRemoved)) target.remove_suffix(kRemoved.size());
+    if (!target.empty() && target.front() == '/' && EndsWith(target, suffix)) return true;
+  }
+  return false;
+}
+
+bool ListensOnSocketNamed(pid_t pid, const std::string& suffix) {
+  std::set<std::string> sockets;
+  for (const std::string& target : OpenTargets(pid)) {
+    if (target.rfind("socket:[", 0) == 0 && target.back() == ']') {
+      sockets.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  if (sockets.empty()) return false;
+  // "Num RefCount Protocol Flags Type St Inode Path", in the process's own network namespace.
+  // Flags 00010000 mark a listening socket.
+  std::ifstream table(ProcFolder(pid) + "/net/unix");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode)) continue;
+    // The path is the rest of the line, spaces and all.
+    std::getline(fields >> std::ws, path);
+    const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
+    if ((bits & 0x10000UL) != 0 && sockets.count(inode) != 0 && EndsWith(path, suffix)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace platform

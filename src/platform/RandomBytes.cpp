@@ -1,8 +1,13 @@
 #include "platform/RandomBytes.h"
 
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace platform {
 
@@ -20,6 +25,32 @@ bool RandomBytes(void* out, std::size_t size) {
     return false;
   }
   return true;
+}
+
+void UniqueBytes(void* out, std::size_t size) {
+  if (RandomBytes(out, size)) return;
+  static std::atomic<uint64_t> count{0};
+  const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
+                                             std::chrono::nanoseconds(1));
+  const uint64_t words[2] = {now + (count.fetch_add(1) << 40),
+                             (static_cast<uint64_t>(::getpid()) << 32) ^ now};
+  auto* bytes = static_cast<unsigned char*>(out);
+  for (std::size_t i = 0; i < size; i += sizeof(words)) {
+    std::memcpy(bytes + i, words, std::min(sizeof(words), size - i));
+  }
+}
+
+std::string RandomHexName() {
+  uint64_t value = 0;
+  if (!RandomBytes(&value, sizeof(value))) return {};
+  return HexDigits(value, 16);
+}
+
+std::string HexDigits(uint64_t value, int count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string text(static_cast<std::size_t>(count), '0');
+  for (int i = count - 1; i >= 0 && value != 0; --i, value >>= 4) text[i] = digits[value & 15];
+  return text;
 }
 
 }  // namespace platform

@@ -1,11 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
+// Random bytes, and the one place that makes names of them.
 namespace platform {
 
 // Fills `out` with `size` bytes from the kernel's random source; false, with errno set, when the
 // source fails (no getrandom in the kernel, a bad buffer) rather than trying for ever.
 bool RandomBytes(void* out, std::size_t size);
+
+// Bytes for names and ids that must differ from every other one made (a job's file number, a
+// GUID): from the kernel's random source, or where that fails from the clock, this process and
+// a count, which still differ, the count in the first eight bytes. Never fails; for names
+// nobody must guess, RandomHexName.
+void UniqueBytes(void* out, std::size_t size);
+
+// 16 hexadecimal digits from the kernel's random source, for names nobody guesses; empty when
+// it gives none.
+std::string RandomHexName();
+
+// The lowest `count` hexadecimal digits (lower case) of the value, the first one highest.
+std::string HexDigits(uint64_t value, int count);
 
 }  // namespace platform

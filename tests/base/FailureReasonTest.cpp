@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/FileUtil.h"
 #include "platform/Unicode.h"
 #include "support/SmallMount.h"
 #include "support/TempFolder.h"
@@ -91,10 +92,15 @@ TEST(FailureReasonTest, AFolderThatCannotBeMadeSaysWhy) {
        L"无法创建文件夹“/proc/视频转语音”：No such file or directory"},
   };
   for (const auto& c : cases) {
+    // Asked first without making anything: the same cause, and nothing made.
+    const FolderResult checked = CheckOutputFolder(platform::Utf8ToWideString(c.file));
     const FolderResult made = MakeOutputFolder(platform::Utf8ToWideString(c.file));
     EXPECT_EQ(made.Reason(), c.reason) << c.name;
     EXPECT_EQ(static_cast<bool>(made), c.reason.empty()) << c.name;
+    EXPECT_EQ(checked.Cause(), made.Cause()) << c.name;
   }
+  EXPECT_FALSE(static_cast<bool>(CheckOutputFolder(out.Wide("新/孙/a.mp3"))));
+  EXPECT_FALSE(std::filesystem::exists(out.Utf8("新/孙")));
   EXPECT_TRUE(std::filesystem::is_directory(out.Utf8("新/子")));
   EXPECT_TRUE(std::filesystem::is_regular_file(out.Utf8("视频转语音")));
 }
@@ -107,6 +113,7 @@ TEST(FailureReasonTest, AFolderOnAReadOnlyDiskSaysSo) {
   EXPECT_TRUE(MakeOutputFolder(wide + L"/新/a.mp3"));
   ASSERT_TRUE(disk.MakeReadOnly());
   for (const wchar_t* file : {L"/新/a.mp3", L"/视频转音频/a.mp3"}) {
+    EXPECT_EQ(CheckOutputFolder(wide + file).Cause(), FailureCause::kNoWritePermission) << file;
     const FolderResult made = MakeOutputFolder(wide + file);
     EXPECT_EQ(made.Cause(), FailureCause::kNoWritePermission) << file;
     EXPECT_EQ(made.Reason(), L"没有写入输出文件夹的权限") << file;

@@ -191,7 +191,7 @@ TEST(FileUtil, CreateDirectoryRecursiveMakesEveryLevel) {
   EXPECT_TRUE(FolderExists(dir.Wide("x/y/z")));
   EXPECT_TRUE(CreateDirectoryRecursive(dir.Wide("x/y/z")));
   dir.Write("file", "");
-  EXPECT_TRUE(CreateDirectoryRecursive(dir.Wide("file/under")));
+  EXPECT_FALSE(CreateDirectoryRecursive(dir.Wide("file/under")));
   EXPECT_FALSE(FolderExists(dir.Wide("file/under")));
 }
 

@@ -3,32 +3,23 @@
 #include <fcntl.h>
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "RunLeftoversTestSupport.h"
 #include "base/FileUtil.h"
 #include "base/MadeFiles.h"
-#include "support/InodeReusingFolder.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
-namespace fs = std::filesystem;
-
-using testing_support::TempFolder;
-
 namespace {
+
+using namespace run_leftovers_test;
 
 TEST(RunLeftovers, OnlyTmpAndAJobKeyMakeAJobFolder) {
   const struct {
@@ -59,23 +50,6 @@ TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
                               L".qvpart12345678901234567890.mp3"}) {
     EXPECT_FALSE(IsStagingFileName(name)) << name;
   }
-}
-
-// The records and the store's "Temp" of a test's runs, all inside `root`.
-void StartRecords(const TempFolder& root) {
-  fs::create_directories(root.path() / "store/Temp");
-  StartRunRecords(root.Wide("records"), root.Wide("store/Temp"));
-  SweepLeftoversOfDeadRuns();
-}
-
-// The runs a test made in this process end, so that the next test starts from nothing.
-struct EndsItsRun {
-  ~EndsItsRun() { RemoveWhatThisRunLeft(); }
-};
-
-// Makes a job folder and a file in it, as a job does.
-bool MakeJobFile(const TempFolder& root, const std::string& folder, const std::string& file) {
-  return CreateJobFolder(root.Wide(folder)) && CreateRunFile(root.Wide(folder + "/" + file));
 }
 
 TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {
@@ -110,79 +84,6 @@ TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {
   EXPECT_FALSE(fs::exists(root.path() / "alone/tmp"));
   EXPECT_TRUE(fs::exists(root.path() / "alone"));
   EXPECT_TRUE(fs::is_empty(root.path() / "records"));
-}
-
-// A forked program of a test: it ends with the test whatever happens, killed and reaped when
-// the test leaves it running (an assertion returned early), and killed by the kernel should the
-// test program itself die.
-class Forked {
- public:
-  // Runs `body` in a child, which then ends with the body's exit code.
-  explicit Forked(const std::function<int()>& body) {
-    const pid_t parent = ::getpid();
-    _pid = ::fork();
-    if (_pid != 0) return;
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(3);
-    ::_exit(body());
-  }
-  Forked(Forked&& other) noexcept : _pid(std::exchange(other._pid, -1)) {}
-  Forked& operator=(Forked&&) = delete;
-  ~Forked() {
-    if (_pid <= 0) return;
-    ::kill(_pid, SIGKILL);
-    ::waitpid(_pid, nullptr, 0);
-  }
-  // Its exit code once it has ended; -1 when a signal ended it.
-  int Exit() {
-    int status = 0;
-    const bool reaped = _pid > 0 && ::waitpid(_pid, &status, 0) == _pid;
-    _pid = -1;
-    return reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  void Kill() {
-    if (_pid > 0) ::kill(_pid, SIGKILL);
-    Exit();
-  }
-
- private:
-  pid_t _pid = -1;
-};
-
-// A program of its own that makes files and folders (`make` says whether all were made); it
-// ends without its exit (as a killed one does), at once or once the parent closes the other end
-// of `hold`.
-Forked RunMakingProgram(const TempFolder& root, const std::function<bool()>& make, int ready = -1,
-                        const int* hold = nullptr) {
-  return Forked([&] {
-    if (hold != nullptr) ::close(hold[1]);
-    StartRecords(root);
-    const bool made = make();
-    char byte = made ? 1 : 0;
-    if (ready >= 0 && ::write(ready, &byte, 1) != 1) return 2;
-    if (hold != nullptr) (void)::read(hold[0], &byte, 1);
-    return made ? 0 : 1;
-  });
-}
-
-int ExitCode(Forked program) { return program.Exit(); }
-
-// What a conversion makes: a job folder with a copy, FFmpeg's staging file beside the output,
-// the video's audio in "Temp".
-std::function<bool()> Conversion(const TempFolder& root, const std::string& n) {
-  return [&root, n] {
-    const bool made = MakeJobFile(root, "out/tmp/" + n, n + ".mp3") &&
-                      CreateRunFile(root.Wide("out/.qvpart" + n + ".mp3")) &&
-                      CreateRunFile(root.Wide("store/Temp/" + n + ".mp3"));
-    for (const std::string& file : {"out/tmp/" + n + "/" + n + ".mp3", "out/.qvpart" + n + ".mp3",
-                                    "store/Temp/" + n + ".mp3"}) {
-      root.Write(file, "part of a conversion");
-    }
-    return made;
-  };
-}
-
-std::vector<std::string> ConversionFiles(const std::string& n) {
-  return {"out/tmp/" + n, "out/.qvpart" + n + ".mp3", "store/Temp/" + n + ".mp3"};
 }
 
 TEST(RunLeftovers, TheNextStartTakesWhatProgramsThatAreGoneMade) {
@@ -224,135 +125,6 @@ TEST(RunLeftovers, TheNextStartTakesWhatProgramsThatAreGoneMade) {
   RemoveWhatThisRunLeft();
   EXPECT_TRUE(fs::is_empty(root.path() / "records"));
   for (int fd : {ready[0], ready[1], hold[0]}) ::close(fd);
-}
-
-// Between a killed run and the next start, someone changes the place of what the run made; the
-// file found there then is not the run's and stays.
-TEST(RunLeftovers, WhatTheNextStartFindsInADeadRunsPlaceInsteadOfItsFileStays) {
-  const struct {
-    const char* change;
-    std::function<void(const TempFolder&)> make;  // in the run
-    std::function<void(const TempFolder&)> swap;  // after it, before the next start
-    std::vector<std::string> users;               // what must survive
-    bool reusedInode = false;  // on a file system that gives a new file a deleted one's inode
-  } cases[] = {
-      {"the staging file's folder is a link to a folder with a file of that name",
-       [](const TempFolder& root) {
-         EXPECT_TRUE(CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")));
-       },
-       [](const TempFolder& root) {
-         fs::rename(root.path() / "out/视频转语音", root.path() / "moved");
-         root.Write("Music/.qvpart5.mp3", "the user's");
-         fs::create_directory_symlink(root.path() / "Music", root.path() / "out/视频转语音");
-       },
-       {"Music/.qvpart5.mp3"}},
-      {"a folder further up is a link",
-       [](const TempFolder& root) {
-         EXPECT_TRUE(CreateRunFile(root.Wide("out/视频转语音/.qvpart5.mp3")));
-       },
-       [](const TempFolder& root) {
-         fs::rename(root.path() / "out", root.path() / "moved");
-         root.Write("Music/视频转语音/.qvpart5.mp3", "the user's");
-         fs::create_directory_symlink(root.path() / "Music", root.path() / "out");
-       },
-       {"Music/视频转语音/.qvpart5.mp3"}},
-      {"the staging file is a link to the user's file",
-       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
-       [](const TempFolder& root) {
-         fs::remove(root.path() / "out/.qvpart5.mp3");
-         root.Write("Music/mine.mp3", "the user's");
-         fs::create_symlink(root.path() / "Music/mine.mp3", root.path() / "out/.qvpart5.mp3");
-       },
-       {"Music/mine.mp3", "out/.qvpart5.mp3"}},
-      {"another file is under the staging name",
-       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
-       [](const TempFolder& root) {
-         root.Write("Music/keep.mp3", "");
-         fs::rename(root.path() / "out/.qvpart5.mp3", root.path() / "Music/moved.mp3");
-         root.Write("out/.qvpart5.mp3", "the user's");
-       },
-       {"out/.qvpart5.mp3", "Music/moved.mp3"}},
-      {"the audio's Temp folder is a link",
-       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("store/Temp/5.mp3"))); },
-       [](const TempFolder& root) {
-         fs::rename(root.path() / "store/Temp", root.path() / "moved");
-         root.Write("Music/5.mp3", "the user's");
-         fs::create_directory_symlink(root.path() / "Music", root.path() / "store/Temp");
-       },
-       {"Music/5.mp3"}},
-      {"the job folder is a link to a folder with files of those names",
-       [](const TempFolder& root) { EXPECT_TRUE(MakeJobFile(root, "out/tmp/5", "6.mp3")); },
-       [](const TempFolder& root) {
-         fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
-         root.Write("Music/6.mp3", "the user's");
-         fs::create_directory_symlink(root.path() / "Music", root.path() / "out/tmp/5");
-       },
-       {"Music/6.mp3"}},
-      {"the job folder is another folder with files of those names",
-       [](const TempFolder& root) { EXPECT_TRUE(MakeJobFile(root, "out/tmp/5", "6.mp3")); },
-       [](const TempFolder& root) {
-         fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
-         root.Write("out/tmp/5/6.mp3", "the user's");
-       },
-       {"out/tmp/5/6.mp3"}},
-      {"the job folder is another folder holding the very file the run made",
-       [](const TempFolder& root) { EXPECT_TRUE(MakeJobFile(root, "out/tmp/5", "6.mp3")); },
-       [](const TempFolder& root) {
-         fs::rename(root.path() / "out/tmp/5", root.path() / "moved");
-         fs::create_directories(root.path() / "out/tmp/5");
-         fs::rename(root.path() / "moved/6.mp3", root.path() / "out/tmp/5/6.mp3");
-       },
-       {"out/tmp/5/6.mp3"}},
-      {"a file of the user's under the staging name has the staging file's inode",
-       [](const TempFolder& root) { EXPECT_TRUE(CreateRunFile(root.Wide("out/.qvpart5.mp3"))); },
-       [](const TempFolder& root) {
-         const fs::path staging = root.path() / "out/.qvpart5.mp3";
-         struct stat made {};
-         struct stat now {};
-         ::lstat(staging.c_str(), &made);
-         fs::remove(staging);
-         root.Write("out/.qvpart5.mp3", "the user's");
-         ::lstat(staging.c_str(), &now);
-         EXPECT_EQ(now.st_ino, made.st_ino) << "the user's file got another inode: nothing shown";
-       },
-       {"out/.qvpart5.mp3"},
-       true},
-  };
-  testing_support::InodeReusingFolder disk;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
-    std::optional<testing_support::ScopedEnv> onDisk;
-    if (c.reusedInode) {
-      if (!disk.Ready()) GTEST_SKIP() << "no file system that reuses inodes: " << disk.Why();
-      onDisk.emplace("TMPDIR", disk.Path());
-    }
-    TempFolder root;
-    EndsItsRun ends;
-    fs::create_directories(root.path() / "out/视频转语音");
-    ASSERT_EQ(ExitCode(RunMakingProgram(root,
-                                        [&] {
-                                          c.make(root);
-                                          return true;
-                                        })),
-              0);
-    c.swap(root);
-    // A rename, even one undone at once, shows in the inode's change time: the user's files are
-    // not to be moved at all.
-    const auto changed = [&](const std::string& file) {
-      struct stat st {};
-      ::lstat((root.path() / file).c_str(), &st);
-      return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    };
-    std::vector<std::pair<time_t, long>> before;
-    for (const std::string& file : c.users) before.push_back(changed(file));
-    testing_support::LogCapture log;
-    StartRecords(root);
-    for (std::size_t i = 0; i < c.users.size(); ++i) {
-      EXPECT_TRUE(fs::is_regular_file(root.path() / c.users[i])) << c.users[i];
-      EXPECT_EQ(changed(c.users[i]), before[i]) << c.users[i] << " was moved";
-    }
-    EXPECT_GE(log.Count(L"kept "), 1);
-  }
 }
 
 TEST(RunLeftovers, AFinishedJobsNameIsNoLeftover) {
@@ -455,6 +227,13 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
     EXPECT_TRUE(fs::exists(p / file)) << file;
   }
   for (const std::string& file : ConversionFiles("3")) EXPECT_FALSE(fs::exists(p / file)) << file;
+  // Each file or folder named and kept has its line, the damaged entries theirs; only records
+  // set aside unread name none.
+  for (const char* kept :
+       {"victim/tmp/42", "Documents/Temp/2024.pdf", "Documents/Temp/2025.mp3", "victim2/.qvpart7",
+        "victim3/.qvpart8.mp3", "victim4/.qvpart9.mp3", "victim6/.qvpart11.mp3"}) {
+    EXPECT_GE(log.Count(platform::Utf8ToWideString(kept)), 1) << kept;
+  }
   // The damaged ones are set aside, never read again; the others are done with.
   std::vector<std::string> records;
   for (const auto& entry : fs::directory_iterator(p / "records")) {
@@ -524,16 +303,6 @@ TEST(RunLeftovers, AUsersTmpLinkTakesJobFoldersWhereItLeads) {
   EXPECT_FALSE(fs::exists(root.path() / "elsewhere/9"));
   EXPECT_TRUE(fs::is_symlink(root.path() / "out/tmp"));
   EXPECT_TRUE(fs::is_directory(root.path() / "elsewhere"));
-}
-
-std::vector<std::string> NamesIn(const fs::path& folder, const std::string& end) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
-      names.push_back(name);
-  }
-  return names;
 }
 
 // Names under the records' suffix that no start can read (pipes, folders, links, another

@@ -9,6 +9,11 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <string>
+#include <vector>
+
+#include "platform/AtomicFile.h"
+
 namespace {
 
 std::shared_ptr<std::string> Encode(const QImage& image, const char* format) {
@@ -113,6 +118,21 @@ TEST_F(ConvertTest, GreyPalettePicturesStayGrey) {
   Write("grey.bmp", *Encode(grey, "bmp"));
   ASSERT_TRUE(ConvertImageToJpeg(PathOf("grey.bmp"), PathOf("grey.jpg")));
   EXPECT_TRUE(QImage(dir.filePath("grey.jpg")).isGrayscale());
+}
+
+// A writer that renames its new file over the old one tells it (platform/AtomicFile.h), so
+// that a run's temporary picture stays the run's.
+TEST_F(ConvertTest, TheNewFileIsToldAsReplaced) {
+  static std::vector<std::string> told;
+  told.clear();
+  platform::SetReplacedFileListener([](const std::string& path) { told.push_back(path); });
+  Write("a.png", *Encode(Picture(2, 2), "png"));
+  Write("old.jpg", "an older file under the name");
+  const bool converted = ConvertImageToJpeg(PathOf("a.png"), PathOf("old.jpg"));
+  EXPECT_FALSE(ConvertImageToJpeg(PathOf("missing.png"), PathOf("x.jpg")));
+  platform::SetReplacedFileListener(nullptr);
+  EXPECT_TRUE(converted);
+  EXPECT_EQ(told, std::vector<std::string>{dir.filePath("old.jpg").toStdString()});
 }
 
 TEST_F(ConvertTest, FailuresLeaveNoOutput) {

@@ -163,6 +163,14 @@ TEST(FFmpegRunner, AnOutputFolderThatCannotBeMadeIsTheCause) {
       nullptr, error, *run.task, {L"-y", L"-i", out.Wide("无/in.mp4"), out.Wide("a.mp3")}, false);
   EXPECT_FALSE(noInput);
   EXPECT_EQ(noInput.cause, FailureCause::kNone);
+  // A folder removed while the job ran, that could be made again: the cause is asked for
+  // without making anything.
+  const StepResult removed = RunFFmpeg(
+      nullptr, error, *run.task,
+      {L"-y", L"-f", L"lavfi", L"-i", L"sine=duration=0.2", L"-vn", out.Wide("删了/a.mp3")}, false);
+  EXPECT_FALSE(removed);
+  EXPECT_EQ(removed.cause, FailureCause::kNone);
+  EXPECT_FALSE(std::filesystem::exists(out.Utf8("删了")));
 }
 
 // FFmpeg wrote its staging file, then the folder became read-only: the rename says why.

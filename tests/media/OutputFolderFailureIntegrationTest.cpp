@@ -114,11 +114,20 @@ TEST_F(OutputFolderFailureTest, EachToolSaysWhyItsFolderCannotBeMade) {
     // A folder where nothing can be made: the system's words.
     ExpectRefusedBeforeWork(tool, "/proc/" + sub + "/" + tool.file,
                             "无法创建文件夹“/proc/" + sub + "”：No such file or directory");
-    // An output folder on a disk made read-only after it was chosen.
+  }
+}
+
+// An output folder on a disk made read-only after it was chosen.
+TEST_F(OutputFolderFailureTest, EachToolSaysItsFolderOnADiskMadeReadOnlyCannotBeWritten) {
+  if (const testing_support::SmallMount probe(64 * 1024); !probe.Ready()) {
+    GTEST_SKIP() << "no disk of its own can be mounted: " << probe.Why();
+  }
+  for (const Tool& tool : Tools()) {
+    SCOPED_TRACE(tool.name);
     testing_support::SmallMount disk(64 * 1024);
-    if (!disk.Ready()) continue;
+    ASSERT_TRUE(disk.Ready()) << disk.Why();
     ASSERT_TRUE(disk.MakeReadOnly());
-    ExpectRefusedBeforeWork(tool, disk.Folder().Utf8(sub + "/" + tool.file),
+    ExpectRefusedBeforeWork(tool, disk.Folder().Utf8(std::string(tool.subFolder) + "/" + tool.file),
                             "没有写入输出文件夹的权限");
   }
 }

@@ -39,7 +39,7 @@ pid_t StartCopy(const std::string& program) {
   return pid;
 }
 
-TEST(ProcessList, OnlyTheExactProgramPathIsListedAndKilled) {
+TEST(ProcessList, OnlyTheExactProgramPathIsListed) {
   char pattern[] = "/tmp/qvproc-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern), nullptr);
   const fs::path root = pattern;
@@ -60,12 +60,10 @@ TEST(ProcessList, OnlyTheExactProgramPathIsListedAndKilled) {
 
   const auto listed = platform::ListProcessesOfExecutable(same);
   EXPECT_EQ(listed, std::vector<pid_t>{target});
-  EXPECT_EQ(platform::TerminateProcessesOfExecutable(same), 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(target, &status, 0), target);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-  for (const pid_t pid : {keep1, keep2}) {
-    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "a process it must not touch ended";
+  EXPECT_TRUE(platform::RunsExecutable(target, same));
+  EXPECT_FALSE(platform::RunsExecutable(keep2, same));
+  for (const pid_t pid : {target, keep1, keep2}) {
+    int status = 0;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }

@@ -22,4 +22,21 @@ TEST(RandomBytes, FillsTheBufferOrFailsAtOnce) {
   ::munmap(page, 4096);
 }
 
+// Names are made of these: each one differs from the last, and hexadecimal digits are written
+// the one way.
+TEST(RandomBytes, NamesAndNumbersDiffer) {
+  EXPECT_EQ(platform::HexDigits(0xabc, 4), "0abc");
+  EXPECT_EQ(platform::HexDigits(~0ULL, 16), "ffffffffffffffff");
+  EXPECT_EQ(platform::HexDigits(0x1234, 2), "34");
+  const std::string name = platform::RandomHexName();
+  EXPECT_EQ(name.size(), 16u);
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(name, platform::RandomHexName());
+  uint64_t first = 0;
+  uint64_t second = 0;
+  platform::UniqueBytes(&first, sizeof(first));
+  platform::UniqueBytes(&second, sizeof(second));
+  EXPECT_NE(first, second);
+}
+
 }  // namespace

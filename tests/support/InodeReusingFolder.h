@@ -10,35 +10,41 @@
 #include <string>
 #include <vector>
 
+#include "support/PrivateMounts.h"
 #include "support/TempFolder.h"
 
 namespace testing_support {
 
 // A folder on a file system that gives the inode of a file just deleted to the next new file,
-// as ext4 does: a small ext4 image of its own, mounted through a loop device (which needs the
-// right to mount), or else the temporary folder when its file system does it too. Ready() is
-// false, with Why(), only when neither can be had.
+// as ext4 does: a small ext4 image of its own, mounted through a loop device in the test
+// process's private mount namespace (PrivateMounts.h: no other process sees it, and it goes
+// with the process whatever ends it; it needs the right to mount), or else the temporary folder
+// when its file system does it too. Ready() is false, with Why(), only when neither can be had.
 class InodeReusingFolder {
  public:
   InodeReusingFolder() {
-    const std::string image = _base.Utf8("ext4.img");
-    const std::string mountPoint = _base.Utf8("mnt");
-    std::filesystem::create_directory(mountPoint);
-    const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const bool sized = fd >= 0 && ::ftruncate(fd, 16 << 20) == 0;
-    if (fd >= 0) ::close(fd);
-    _mounted = sized && Run({"mkfs.ext4", "-q", "-F", image}) &&
-               Run({"mount", "-o", "loop", image, mountPoint});
-    if (_mounted && ReusesInodes(mountPoint)) {
-      _path = mountPoint;
-      return;
+    std::string private_;
+    if (EnterPrivateMounts(private_)) {
+      const std::string image = _base.Utf8("ext4.img");
+      const std::string mountPoint = _base.Utf8("mnt");
+      std::filesystem::create_directory(mountPoint);
+      const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const bool sized = fd >= 0 && ::ftruncate(fd, 16 << 20) == 0;
+      if (fd >= 0) ::close(fd);
+      _mounted = sized && Run({"mkfs.ext4", "-q", "-F", image}) &&
+                 Run({"mount", "-o", "loop", image, mountPoint});
+      if (_mounted && ReusesInodes(mountPoint)) {
+        _path = mountPoint;
+        return;
+      }
     }
     if (ReusesInodes(_base.str())) {
       _path = _base.str();
       return;
     }
-    _why = _mounted ? "the ext4 image did not reuse an inode"
-                    : "no ext4 image could be mounted (mkfs.ext4, mount -o loop as root)";
+    _why = _mounted           ? "the ext4 image did not reuse an inode"
+           : private_.empty() ? "no ext4 image could be mounted (mkfs.ext4, mount -o loop as root)"
+                              : "no ext4 image may be mounted: " + private_;
     _why += ", and the temporary folder's file system gives new files new inodes";
   }
   ~InodeReusingFolder() {

@@ -8,16 +8,19 @@
 #include <cstring>
 #include <string>
 
+#include "support/PrivateMounts.h"
 #include "support/TempFolder.h"
 
 namespace testing_support {
 
 // A tiny file system of its own (tmpfs) on a fresh folder: a disk that fills after `bytes`, and
-// that can be made read-only after a job has chosen it. Mounting needs the right to mount
-// (root in the build's container); Ready() is false without it and the test skips.
+// that can be made read-only after a job has chosen it, and writable again. Mounted in the test
+// process's private mount namespace (PrivateMounts.h), which needs the right to mount (root in
+// the build's container); Ready() is false without it, with Why().
 class SmallMount {
  public:
   explicit SmallMount(std::size_t bytes) {
+    if (!EnterPrivateMounts(_why)) return;
     const std::string options = "size=" + std::to_string(bytes);
     _ready = ::mount("tmpfs", _folder.str().c_str(), "tmpfs", 0, options.c_str()) == 0;
     if (!_ready) _why = std::strerror(errno);
@@ -53,6 +56,9 @@ class SmallMount {
   // Root bypasses permission bits, so only a read-only mount refuses it a write.
   bool MakeReadOnly() {
     return ::mount(nullptr, _folder.str().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+  bool MakeWritable() {
+    return ::mount(nullptr, _folder.str().c_str(), nullptr, MS_REMOUNT, nullptr) == 0;
   }
 
  private:
