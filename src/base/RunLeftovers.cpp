@@ -43,8 +43,16 @@ struct Registry {
   std::atomic<bool> stopSweep{false};
 };
 
+void FollowReplacedFile(const std::string& utf8);
+
+// The records start with the first file made or the first record folder named, whichever
+// comes first: a file made before the record folder is known is followed through its
+// replacement all the same.
 Registry& Runs() {
-  static Registry* registry = new Registry();
+  static Registry* registry = [] {
+    platform::SetReplacedFileListener(&FollowReplacedFile);
+    return new Registry();
+  }();
   return *registry;
 }
 
@@ -196,7 +204,6 @@ void StartRunRecords(const std::wstring& recordFolder, const std::wstring& store
   CreateDirectoryRecursive(folder);
   const std::string temp =
       storeTemp.empty() ? std::string() : ResolvedFolder(WideToUtf8(storeTemp));
-  platform::SetReplacedFileListener(&FollowReplacedFile);
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.stopSweep = false;
   runs.storeTemp = temp;

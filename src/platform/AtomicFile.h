@@ -43,7 +43,8 @@ class FileWriteLock {
 // their identity, the run's record of its temporary files (base/RunLeftovers.h), follows the
 // new one; a writer that does not tell leaves the old identity recorded, and the new file is
 // then never deleted as the run's. The record sets the one listener of the process when it
-// starts; until then nobody listens.
+// starts, with the first file it records or the first record folder it is given; until then
+// nobody listens.
 using ReplacedFileListener = void (*)(const std::string& path);
 void SetReplacedFileListener(ReplacedFileListener listener);
 void TellFileReplaced(const std::string& path);
