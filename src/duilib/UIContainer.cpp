@@ -94,6 +94,7 @@ bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
 bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   CControlUI* pControl = GetItemAt(iIndex);
   if (!pControl) return false;
+  if (m_pManager && m_bAutoDestroy && !bDoNotDestroy) m_pManager->FocusLeaving(pControl);
   m_items.erase(m_items.begin() + iIndex);
   NeedUpdate();
   if (!m_bAutoDestroy || bDoNotDestroy) return true;
@@ -107,6 +108,9 @@ bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
 }
 
 void CContainerUI::RemoveAll() {
+  if (m_pManager && m_bAutoDestroy) {
+    for (CControlUI* c : m_items) m_pManager->FocusLeaving(c);
+  }
   std::vector<CControlUI*> items;
   items.swap(m_items);
   if (m_bAutoDestroy) {
