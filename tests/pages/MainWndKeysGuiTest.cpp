@@ -5,17 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "Task/FFMpegFuncMsg.h"
 #include "duilib/TestWindow.h"
+#include "duilib/UIList.h"
 #include "duilib/UIManager.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
 #include "pages/MainWnd.h"
+#include "pages/MainWndRules.h"
 #include "pages/MainWndTestHost.h"
+#include "pages/PageTaskCenter.h"
 #include "pages/PagesControls.h"
+#include "pages/PagesGuiSupport.h"
 #include "support/LoopUntil.h"
+#include "support/TempFolder.h"
 #include "ui/PageRegistry.h"
 
 namespace {
@@ -56,6 +65,24 @@ class MainWndKeysTest : public ::testing::Test {
       if (name == L"tree_tool" || name == L"tab_body" || name == L"hor_title") return name;
     }
     return focus ? std::wstring(focus->GetName().GetData()) : L"(none)";
+  }
+
+  // Presses Return on the page's control, framed as the keys reach it, and waits for the keys
+  // to settle somewhere.
+  void PressOn(CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    Pm().UpdateLayout();
+    control->SetFocus();
+    Pm().SetFocusCue(true);
+    Key(Qt::Key_Return);
+    testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  }
+  // The row of the list that holds the keys; -1 when they are outside its rows.
+  int FocusedRow(CListUI* list) {
+    for (CControlUI* c = Pm().GetFocus(); c; c = c->GetParent()) {
+      if (c->GetParent() && c->GetParent()->GetParent() == list) return list->GetItemIndex(c);
+    }
+    return -1;
   }
 
   pagestest::FakeMainWndHost host;
@@ -143,6 +170,90 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
   wnd->OnUserLogin();
   testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
   EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_center"));
+}
+
+// On each conversion page: the files of the centre button and those of the button at the top
+// right alike bring the keys to the first row they added; a deleted row hands them to the next
+// row, else the previous, and the last one to the centre button shown in the list's place.
+TEST_F(MainWndKeysTest, ConversionListsKeepTheKeysOnTheirRows) {
+  const struct {
+    int tool;
+    const char* ext;
+  } pages[] = {{1, ".mp3"}, {2, ".mp4"}, {3, ".mp4"}};
+  testing_support::TempFolder files;
+  pagestest::ScriptedDialogs dialogs;
+  pagestest::RecordingShell shell;
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.tool);
+    std::vector<std::wstring> paths;
+    for (const char* name : {"a", "b", "c"}) {
+      const std::filesystem::path path = files.path() / (std::to_string(p.tool) + name + p.ext);
+      std::ofstream(path) << "data";
+      paths.push_back(path.wstring());
+    }
+    ASSERT_TRUE(wnd->SelectTool(static_cast<unsigned>(p.tool)));
+    CControlUI* page = wnd->GetPageOfTool(p.tool);
+    const auto inPage = [&](const wchar_t* name) { return Pm().FindSubControlByName(page, name); };
+    auto* list = static_cast<CListUI*>(inPage(L"list_file"));
+    ASSERT_NE(list, nullptr);
+    dialogs.openPaths = {paths[0], paths[1]};
+    PressOn(inPage(L"btn_select_file"));
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(FocusedRow(list), 0);
+    dialogs.openPaths = {paths[2]};
+    PressOn(inPage(L"btn_select_file_1"));
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(FocusedRow(list), 2);
+    EXPECT_TRUE(Pm().IsFocusCueShown());
+
+    const struct {
+      int row;       // the row whose 删除 is pressed
+      int expected;  // the row that then has the keys; -1 for none left
+    } deletions[] = {{1, 1}, {1, 0}, {0, -1}};
+    for (const auto& d : deletions) {
+      PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
+      EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
+      EXPECT_TRUE(Pm().IsFocusCueShown());
+    }
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_select_file"));
+  }
+}
+
+// The task list: a deleted row hands the keys to the next row, else the previous, and the last
+// one to the page's controls before the list.
+TEST_F(MainWndKeysTest, TheTaskListKeepsTheKeysOnItsRows) {
+  pagestest::RecordingShell shell;
+  ASSERT_TRUE(wnd->SelectTool(MainWndRules::kTaskCenterTool));
+  auto* center = dynamic_cast<CPageTaskCenter*>(wnd->GetPageOfTool(MainWndRules::kTaskCenterTool));
+  ASSERT_NE(center, nullptr);
+  for (const char* name : {"/media/1.mp3", "/media/2.mp3", "/media/3.mp3"}) {
+    const int64_t key =
+        center->AddTaskItem("{}", 1, 22, std::string(R"({"input":")") + name + R"("})", "1");
+    // Failed rows: a running row has no 删除.
+    const auto task = center->GetModel().GetTask(key);
+    ASSERT_TRUE(task);
+    if (!task->IsRunning()) continue;
+    auto msg = std::make_shared<FFMpegFuncMsg>();
+    msg->taskId = static_cast<int32_t>(task->_taskId);
+    msg->isResult = msg->isTaskFinish = true;
+    msg->isSuccess = false;
+    center->OnTaskResult(msg);
+  }
+  auto* list = static_cast<CListUI*>(Pm().FindSubControlByName(center, L"list_file"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 3);
+  const struct {
+    int row;
+    int expected;
+  } deletions[] = {{1, 1}, {1, 0}, {0, -1}};
+  for (const auto& d : deletions) {
+    PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
+    EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
+    EXPECT_TRUE(Pm().IsFocusCueShown());
+  }
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_EQ(Where(), L"tab_body");
 }
 
 }  // namespace
