@@ -94,9 +94,10 @@ bool CContainerUI::Remove(CControlUI* pControl, bool bDoNotDestroy) {
 bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   CControlUI* pControl = GetItemAt(iIndex);
   if (!pControl) return false;
-  if (m_pManager && m_bAutoDestroy && !bDoNotDestroy) m_pManager->FocusLeaving(pControl);
   m_items.erase(m_items.begin() + iIndex);
   NeedUpdate();
+  // Only once the box no longer lists it: the focus note this sends may remove it again.
+  if (m_pManager && m_bAutoDestroy && !bDoNotDestroy) m_pManager->FocusLeaving(pControl, iIndex);
   if (!m_bAutoDestroy || bDoNotDestroy) return true;
   // A control may be removed from inside its own event or notification: delete it later.
   if (m_pManager) {
@@ -108,11 +109,13 @@ bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
 }
 
 void CContainerUI::RemoveAll() {
-  if (m_pManager && m_bAutoDestroy) {
-    for (CControlUI* c : m_items) m_pManager->FocusLeaving(c);
-  }
   std::vector<CControlUI*> items;
   items.swap(m_items);
+  if (m_pManager && m_bAutoDestroy) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      m_pManager->FocusLeaving(items[i], static_cast<int>(i));
+    }
+  }
   if (m_bAutoDestroy) {
     for (CControlUI* c : items) {
       if (m_pManager && !m_pManager->IsBeingDestroyed()) {

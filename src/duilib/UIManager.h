@@ -133,7 +133,8 @@ class CPaintManagerUI {
   // keys go, once the change is over, to the nearest control that can take them (the next
   // item of the box, else the previous; what a tab layout shows instead; for a floating box,
   // the control nearest to where it stood), unless something else took them meanwhile.
-  void FocusLeaving(CControlUI* pControl);
+  // `index` is the control's place in its box when the box no longer lists it.
+  void FocusLeaving(CControlUI* pControl, int index = -1);
   // Gives the keys now to the neighbour a pending FocusLeaving chose; false when none is due.
   bool HandFocusOver();
   // What a click on the control focuses: the item of a keyboard group it lies in (a tree's

@@ -433,23 +433,23 @@ void CollectRegions(CControlUI* c, std::vector<CControlUI*>& regions) {
 
 }  // namespace
 
-void CPaintManagerUI::FocusLeaving(CControlUI* pControl) {
-  if (!pControl || !m_pFocus) return;
+void CPaintManagerUI::FocusLeaving(CControlUI* pControl, int index) {
+  // A window going down clears the focus as it reaps its controls, with no note to send.
+  if (!pControl || !m_pFocus || m_bBeingDestroyed) return;
   bool holdsFocus = false;
   for (CControlUI* c = m_pFocus; c && !holdsFocus; c = c->GetParent()) holdsFocus = c == pControl;
   if (!holdsFocus) return;
   m_focusGone.clear();
-  if (!m_bBeingDestroyed) {
-    for (CControlUI* c = pControl; c->GetParent(); c = c->GetParent()) {
-      CControlUI* box = c->GetParent();
-      auto* items = static_cast<CContainerUI*>(box->GetInterface(L"Container"));
-      int index = items ? items->GetItemIndex(c) : -1;
-      // A list counts its rows, not the body that holds them: the row's place stands for both.
-      if (index < 0 && !m_focusGone.empty() && box->GetInterface(L"List")) {
-        index = m_focusGone.back().index;
-      }
-      m_focusGone.push_back({box, index, c->IsFloat(), c->GetPos()});
+  for (CControlUI* c = pControl; c->GetParent(); c = c->GetParent()) {
+    CControlUI* box = c->GetParent();
+    auto* items = static_cast<CContainerUI*>(box->GetInterface(L"Container"));
+    int at = items ? items->GetItemIndex(c) : -1;
+    if (at < 0 && c == pControl) at = index;
+    // A list counts its rows, not the body that holds them: the row's place stands for both.
+    if (at < 0 && !m_focusGone.empty() && box->GetInterface(L"List")) {
+      at = m_focusGone.back().index;
     }
+    m_focusGone.push_back({box, at, c->IsFloat(), c->GetPos()});
   }
   SetFocus(nullptr);
   if (m_focusGone.empty() || m_bHandOverPosted) return;
