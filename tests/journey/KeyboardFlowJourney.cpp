@@ -181,6 +181,23 @@ TEST_F(KeyboardFlow, TheKeysGoWhereThePersonLooksNext) {
                              [](const UiControl& c) { return c.text == "试听一下"; }));
   ASSERT_TRUE(KeysOn("after 停止试听: still on it", "btn_try_listen"));
 
+  // The other hint, over the voice button: its ✕ hands the keys to that button.
+  ASSERT_TRUE(KeyTo("shift+Tab", "btn_close_go_sel_anchor"));
+  x.Key("Return");
+  ASSERT_TRUE(KeysOn("after the voice hint's ✕: the voice button", "btn_sel_anchor"));
+
+  // Two conversions for the task list, started with Return on 开始转换: the same text twice
+  // would reuse the first, so the second is made as WAV.
+  ASSERT_TRUE(KeyTo("Tab", "btn_start_convert"));
+  x.Key("Return");
+  ASSERT_FALSE(WaitForNewFile(DefaultOutputFolder(), ".mp3").empty());
+  ASSERT_TRUE(KeysOn("after 开始转换: still on it", "btn_start_convert"));
+  ASSERT_TRUE(KeyTo("shift+Tab", "opt_output_wav"));
+  x.Key("space");
+  ASSERT_TRUE(KeyTo("Tab", "btn_start_convert"));
+  x.Key("Return");
+  ASSERT_FALSE(WaitForNewFile(DefaultOutputFolder(), ".wav").empty());
+
   // Files added from the centre button and from the one at the top right: the keys go to the
   // first row each added.
   ASSERT_TRUE(OpenTool("视频转语音"));
@@ -214,6 +231,31 @@ TEST_F(KeyboardFlow, TheKeysGoWhereThePersonLooksNext) {
   // The next Tab goes on from there, not from the window's first stop.
   x.Key("Tab");
   ASSERT_TRUE(KeysOn("Tab goes on from the add button", InPage));
+
+  // The task list: 删除 on the first of two rows hands the keys to the row that takes its
+  // place; on the only row, to the first of the type filters above the emptied list.
+  ASSERT_TRUE(OpenTool("任务列表"));
+  ASSERT_TRUE(WaitForWindow(
+      "two finished rows",
+      [](const UiWindow& w) {
+        const auto rows = w.All("lbl_statu");
+        return w.title == kMain && rows.size() == 2 &&
+               std::all_of(rows.begin(), rows.end(),
+                           [](const UiControl* c) { return c->text == "转换成功"; });
+      },
+      60s));
+  x.Key("F6");
+  ASSERT_TRUE(KeysOn("F6 into the task list", InPage));
+  ASSERT_TRUE(KeyTo("Tab", "btn_delete"));
+  ASSERT_EQ(FocusedRow("btn_delete"), 0);
+  ASSERT_TRUE(DeleteFocusedRow("the first task deleted"));
+  ASSERT_TRUE(KeysOn("after deleting the first task: the row in its place", "btn_play"));
+  EXPECT_EQ(FocusedRow("btn_play"), 0);
+  Shot("the keys on the task that took the deleted one's place");
+  ASSERT_TRUE(KeyTo("Tab", "btn_delete"));
+  ASSERT_TRUE(DeleteFocusedRow("the only task deleted"));
+  ASSERT_TRUE(KeysOn("after deleting the only task: the type filter 全部", "opt_all_type"));
+  Shot("the keys after the task list emptied");
 }
 
 }  // namespace

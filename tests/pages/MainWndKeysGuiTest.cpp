@@ -221,7 +221,7 @@ TEST_F(MainWndKeysTest, ConversionListsKeepTheKeysOnTheirRows) {
 }
 
 // The task list: a deleted row hands the keys to the next row, else the previous, and the last
-// one to the page's controls before the list.
+// one to the first of the type filters above the list.
 TEST_F(MainWndKeysTest, TheTaskListKeepsTheKeysOnItsRows) {
   pagestest::RecordingShell shell;
   ASSERT_TRUE(wnd->SelectTool(MainWndRules::kTaskCenterTool));
@@ -253,7 +253,7 @@ TEST_F(MainWndKeysTest, TheTaskListKeepsTheKeysOnItsRows) {
     EXPECT_TRUE(Pm().IsFocusCueShown());
   }
   EXPECT_EQ(list->GetCount(), 0);
-  EXPECT_EQ(Where(), L"tab_body");
+  EXPECT_EQ(Pm().GetFocus(), Pm().FindSubControlByName(center, L"opt_all_type"));
 }
 
 }  // namespace
