@@ -72,6 +72,17 @@ CControlUI* AddRow(TestWindow& w, CListUI* list, int n) {
   return row;
 }
 
+// The page opened with rows 1 to 3 listed; the list.
+CListUI* OpenPageWithRows(TestWindow& w) {
+  EXPECT_TRUE(w.Open(500, 420));
+  Activate(w);
+  auto* list = w.Find<CListUI>(L"list");
+  for (int n = 1; n <= 3; ++n) AddRow(w, list, n);
+  w.Find<CTabLayoutUI>(L"workspace")->SelectItem(1);
+  w.pm.UpdateLayout();
+  return list;
+}
+
 // Each case starts with rows 1 to 3 listed and the keys, framed, on one control; the action
 // takes that control (or its box) away.
 TEST(FocusHandOver, TheKeysGoToTheNearestControlThatCanTakeThem) {
@@ -107,11 +118,7 @@ TEST(FocusHandOver, TheKeysGoToTheNearestControlThatCanTakeThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestWindow w(kPageXml);
-    ASSERT_TRUE(w.Open(500, 420));
-    Activate(w);
-    auto* list = w.Find<CListUI>(L"list");
-    for (int n = 1; n <= 3; ++n) AddRow(w, list, n);
-    w.Find<CTabLayoutUI>(L"workspace")->SelectItem(1);
+    CListUI* list = OpenPageWithRows(w);
     w.Find<CControlUI>(L"hint")->SetVisible(true);
     w.pm.UpdateLayout();
     w.Find<CControlUI>(c.focused)->SetFocus();
@@ -128,12 +135,7 @@ TEST(FocusHandOver, TheKeysGoToTheNearestControlThatCanTakeThem) {
 // code that places the keys itself meanwhile keeps them there.
 TEST(FocusHandOver, ATabRightAfterGoesOnFromTheNeighbourAndAPlacedFocusStays) {
   TestWindow w(kPageXml);
-  ASSERT_TRUE(w.Open(500, 420));
-  Activate(w);
-  auto* list = w.Find<CListUI>(L"list");
-  for (int n = 1; n <= 3; ++n) AddRow(w, list, n);
-  w.Find<CTabLayoutUI>(L"workspace")->SelectItem(1);
-  w.pm.UpdateLayout();
+  CListUI* list = OpenPageWithRows(w);
   w.Find<CControlUI>(L"delete_1")->SetFocus();
   list->RemoveAt(0);
   duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);

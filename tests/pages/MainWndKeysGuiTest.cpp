@@ -34,11 +34,7 @@ using namespace DuiLib;
 class MainWndKeysTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-    CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-    CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-    CPaintManagerUI::SetXmlColorPath(L"Color.xml");
-    PageRegistry::InstallSkinClasses();
+    pagestest::UseMainWndSkins();
     RegisterPagesControls();
     host.dubbingHelpDone = true;
     wnd = pagestest::OpenMainWnd(host);
@@ -76,6 +72,20 @@ class MainWndKeysTest : public ::testing::Test {
     Pm().SetFocusCue(true);
     Key(Qt::Key_Return);
     testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  }
+  // 删除 on the middle of three rows, then on the last, then on the only one: the keys go to
+  // the next row, then the previous, then out of the emptied list.
+  void DeleteRowsFromTheKeys(CListUI* list) {
+    const struct {
+      int row;       // the row whose 删除 is pressed
+      int expected;  // the row that then has the keys; -1 for none left
+    } deletions[] = {{1, 1}, {1, 0}, {0, -1}};
+    for (const auto& d : deletions) {
+      PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
+      EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
+      EXPECT_TRUE(Pm().IsFocusCueShown());
+    }
+    EXPECT_EQ(list->GetCount(), 0);
   }
   // The row of the list that holds the keys; -1 when they are outside its rows.
   int FocusedRow(CListUI* list) {
@@ -206,16 +216,7 @@ TEST_F(MainWndKeysTest, ConversionListsKeepTheKeysOnTheirRows) {
     EXPECT_EQ(FocusedRow(list), 2);
     EXPECT_TRUE(Pm().IsFocusCueShown());
 
-    const struct {
-      int row;       // the row whose 删除 is pressed
-      int expected;  // the row that then has the keys; -1 for none left
-    } deletions[] = {{1, 1}, {1, 0}, {0, -1}};
-    for (const auto& d : deletions) {
-      PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
-      EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
-      EXPECT_TRUE(Pm().IsFocusCueShown());
-    }
-    EXPECT_EQ(list->GetCount(), 0);
+    DeleteRowsFromTheKeys(list);
     EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_select_file"));
   }
 }
@@ -243,16 +244,7 @@ TEST_F(MainWndKeysTest, TheTaskListKeepsTheKeysOnItsRows) {
   auto* list = static_cast<CListUI*>(Pm().FindSubControlByName(center, L"list_file"));
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetCount(), 3);
-  const struct {
-    int row;
-    int expected;
-  } deletions[] = {{1, 1}, {1, 0}, {0, -1}};
-  for (const auto& d : deletions) {
-    PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
-    EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
-    EXPECT_TRUE(Pm().IsFocusCueShown());
-  }
-  EXPECT_EQ(list->GetCount(), 0);
+  DeleteRowsFromTheKeys(list);
   EXPECT_EQ(Pm().GetFocus(), Pm().FindSubControlByName(center, L"opt_all_type"));
 }
 
