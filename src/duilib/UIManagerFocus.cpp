@@ -402,10 +402,20 @@ CControlUI* NearestStop(const std::vector<CControlUI*>& stops, const RECT& rc) {
   return best;
 }
 
-// The first stop of the box's item at `index`, else of the next ones, else of the nearest one
-// before it: the row after a deleted row, the previous row after the last one.
-CControlUI* NeighbourStop(CContainerUI& box, int index) {
+// What took the place of the control that stood at `rc` (the button shown instead of the one
+// hidden, the row moved up into a deleted row's place), else the first stop of the box's item at
+// `index`, else of the next ones, else of the nearest one before it (the row before the last
+// one deleted).
+CControlUI* NeighbourStop(CContainerUI& box, int index, const RECT& rc) {
   std::vector<CControlUI*> stops;
+  for (int i = 0; i < box.GetCount(); ++i) CollectTabStops(box.GetItemAt(i), stops);
+  for (CControlUI* stop : stops) {
+    const RECT& at = stop->GetPos();
+    if (at.left < rc.right && rc.left < at.right && at.top < rc.bottom && rc.top < at.bottom) {
+      return stop;
+    }
+  }
+  stops.clear();
   for (int i = std::max(index, 0); i < box.GetCount() && stops.empty(); ++i) {
     CollectTabStops(box.GetItemAt(i), stops);
   }
@@ -494,7 +504,7 @@ bool CPaintManagerUI::HandFocusOver() {
       }
       target = place.floating ? NearestStop(stops, place.rc) : stops.empty() ? nullptr : stops[0];
     } else if (box) {
-      target = NeighbourStop(*box, place.index);
+      target = NeighbourStop(*box, place.index, place.rc);
     }
     if (target) {
       FocusStop(*this, m_hWndPaint, target);

@@ -159,7 +159,7 @@ TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
 }
 
 // ‹ 返回 hides itself: the keys go to the page it led back to. A login replaces the login
-// button by the user's: the keys go to that.
+// button by the user's, a logout the other way round: the keys go to the one shown.
 TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
   ASSERT_TRUE(wnd->SelectTool(1));
   host.holdsVideo = true;
@@ -180,6 +180,10 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
   wnd->OnUserLogin();
   testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
   EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_center"));
+  // And back at a logout, the button coming before it in the header all the same.
+  wnd->OnUserLogout(1);
+  testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_login"));
 }
 
 // On each conversion page: the files of the centre button and those of the button at the top
@@ -218,6 +222,13 @@ TEST_F(MainWndKeysTest, ConversionListsKeepTheKeysOnTheirRows) {
 
     DeleteRowsFromTheKeys(list);
     EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_select_file"));
+    // 清空列表 stays where it is, above the emptied list: it keeps the keys.
+    dialogs.openPaths = {paths[0], paths[1]};
+    PressOn(inPage(L"btn_select_file"));
+    ASSERT_EQ(list->GetCount(), 2);
+    PressOn(inPage(L"btn_clear_list"));
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_clear_list"));
   }
 }
 
