@@ -1,7 +1,8 @@
 // Where the keys go after each action, with the keyboard alone: F6 between the navigation, the
-// page and the header; the hint's ✕; 试听一下 and its preview; files added through either add
-// button; rows deleted down to an empty list. After every step a control has the keys, and it
-// is the one a person expects.
+// page and the header; the hints' ✕; 试听一下 and its preview; files added through either add
+// button; rows deleted down to an empty list, on a conversion page and on the task list; ‹ 返回
+// from the dubbing page. After every step a control has the keys, and it is the one a person
+// expects.
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
@@ -17,9 +18,10 @@ class KeyboardFlow : public Journey {
   using Match = std::function<bool(const UiControl&)>;
   // The control of the main window that has the keys; null when none has them. `tool` gets the
   // tool's name when it is an entry of the navigation.
-  std::optional<UiControl> Focus(std::string* tool = nullptr) const {
+  std::optional<UiControl> Focus(std::string* tool = nullptr,
+                                 const std::string& title = kMain) const {
     for (const UiWindow& w : Windows()) {
-      if (w.title != kMain) continue;
+      if (w.title != title) continue;
       const UiControl* c = w.Focused();
       if (!c) return std::nullopt;
       if (tool) *tool = w.TextOn(*c, "lbl_tool_name");
@@ -50,22 +52,25 @@ class KeyboardFlow : public Journey {
   }
   // Presses the key (ctrl+Tab out of the editor, which types Tab) until the keys reach a
   // control that satisfies `match`; at most `presses` times, each waited for.
-  bool KeyTo(const std::string& key, const Match& match, const std::string& step,
-             int presses = 60) {
+  bool KeyTo(const std::string& key, const Match& match, const std::string& step, int presses = 60,
+             const std::string& title = kMain) {
     for (int i = 0; i < presses; ++i) {
-      const std::optional<UiControl> before = Focus();
+      const std::optional<UiControl> before = Focus(nullptr, title);
       if (before && match(*before)) return true;
       const bool inEditor = before && before->name == "richedit_text";
       x.Key(key == "Tab" && inEditor ? "ctrl+Tab" : key);
       PollUntil(
           [&] {
-            const std::optional<UiControl> after = Focus();
+            const std::optional<UiControl> after = Focus(nullptr, title);
             return after && (!before || after->name != before->name ||
                              after->box.x != before->box.x || after->box.y != before->box.y);
           },
           10s);
     }
-    return KeysOn(step, match);
+    const std::optional<UiControl> now = Focus(nullptr, title);
+    if (now && match(*now)) return true;
+    FailStep(step, now ? "the keys are on " + now->name : "no control has the keys");
+    return false;
   }
   bool KeyTo(const std::string& key, const std::string& name) {
     return KeyTo(key, Named(name), key + " to " + name);
@@ -256,6 +261,31 @@ TEST_F(KeyboardFlow, TheKeysGoWhereThePersonLooksNext) {
   ASSERT_TRUE(DeleteFocusedRow("the only task deleted"));
   ASSERT_TRUE(KeysOn("after deleting the only task: the type filter 全部", "opt_all_type"));
   Shot("the keys after the task list emptied");
+
+  // ‹ 返回 from the dubbing page holding a video: the keys go to the page it leads back to.
+  ASSERT_TRUE(OpenTool("视频配音"));
+  const auto help = WaitForWindow("the help box has the keys", [](const UiWindow& w) {
+    return w.title != kMain && w.active && !w.WithText("不需要").empty();
+  });
+  ASSERT_TRUE(help);
+  ASSERT_TRUE(KeyTo(
+      "Tab", [](const UiControl& c) { return c.text == "不需要"; }, "Tab to 不需要", 8,
+      help->title));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle(help->title));
+  ASSERT_TRUE(KeyTo("F6", InPage, "F6 into the dubbing page", 3));
+  ASSERT_TRUE(KeyTo("Tab", "btn_select_file"));
+  x.Key("Return");
+  ASSERT_TRUE(AnswerFileDialog(videos[0]));
+  ASSERT_TRUE(WaitForControl(
+      "the return button", kMain, "btn_return1", [](const UiControl& c) { return c.Visible(); },
+      60s));
+  ASSERT_TRUE(KeyTo("Tab", "btn_return1"));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("back on 任务列表", kMain, "lbl_title",
+                             [](const UiControl& c) { return c.text == "任务列表"; }));
+  ASSERT_TRUE(KeysOn("after ‹ 返回: the page shown", "opt_all_type"));
+  Shot("the keys on the page 返回 led back to");
 }
 
 }  // namespace
