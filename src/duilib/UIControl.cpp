@@ -275,13 +275,13 @@ void CControlUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   const bool wasVisible = IsVisible();
   m_bVisible = bVisible;
-  if (m_bFocused && !bVisible && m_pManager) m_pManager->SetFocus(nullptr);
+  if (m_bFocused && !bVisible && m_pManager) m_pManager->FocusLeaving(this);
   if (wasVisible != IsVisible()) NeedParentUpdate();
 }
 
 void CControlUI::SetInternVisible(bool bVisible) {
   m_bInternVisible = bVisible;
-  if (!bVisible && m_bFocused && m_pManager) m_pManager->SetFocus(nullptr);
+  if (!bVisible && m_bFocused && m_pManager) m_pManager->FocusLeaving(this);
 }
 
 void CControlUI::SetSearcherVisible(bool bVisible) {
@@ -417,6 +417,8 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetTabGroup(ParseBool(pstrValue));
   } else if (name == L"clickfocus") {
     SetClickFocus(ParseBool(pstrValue));
+  } else if (name == L"keyregion") {
+    SetKeyRegion(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
   } else if (name == L"visible") {
     SetVisible(ParseBool(pstrValue));
   } else if (name == L"float") {

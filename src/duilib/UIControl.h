@@ -119,6 +119,10 @@ class CControlUI {
   // the field it acts on; Tab still reaches it.
   bool IsClickFocus() const { return m_bClickFocus; }
   void SetClickFocus(bool bClickFocus) { m_bClickFocus = bClickFocus; }
+  // A region of the window that F6 and shift+F6 move between ("keyregion"), in the order of
+  // the numbers; 0 for none.
+  int GetKeyRegion() const { return m_iKeyRegion; }
+  void SetKeyRegion(int iOrder) { m_iKeyRegion = iOrder; }
   // A windowless control other than a button that takes keys of its own: Tab stops on it.
   virtual bool IsKeyboardStop() const { return false; }
   // Where the focus frame is drawn: the control, or the part of it that the keys act on.
@@ -194,6 +198,7 @@ class CControlUI {
   bool m_bTabGroup = false;
   int m_iTabGroupItem = 0;
   bool m_bClickFocus = true;
+  int m_iKeyRegion = 0;
   bool m_bFloat = false;
   bool m_bUpdateNeeded = true;
   DWORD m_dwBackColor = 0;

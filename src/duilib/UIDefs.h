@@ -212,6 +212,7 @@ enum : UINT {
   VK_DOWN = 0x28,
   VK_DELETE = 0x2E,
   VK_APPS = 0x5D,
+  VK_F6 = 0x75,
   VK_F10 = 0x79,
 };
 

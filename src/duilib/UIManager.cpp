@@ -348,6 +348,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (pControl == m_pEventClick) m_pEventClick = nullptr;
   if (pControl == m_pEventHover) m_pEventHover = nullptr;
   if (pControl == m_pFocus) m_pFocus = nullptr;
+  ForgetFocusPlaces(pControl);
   if (pControl == m_pRoot && !m_bBeingDestroyed) m_pRoot = nullptr;
   KillTimer(pControl);
   const CDuiString name = pControl->GetName();
@@ -432,6 +433,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     event.Type = UIEVENT_SETFOCUS;
     event.pSender = pControl;
     pControl->Event(event);
+    RememberRegionFocus(pControl);
     if (m_pFocus == pControl) SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
   }
 }
@@ -709,7 +711,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       CControlUI* c = FindControl(pt);
       if (!c || !c->IsEnabled()) return false;
       if (uMsg != WM_RBUTTONDOWN) {
-        if (c->IsClickFocus()) SetFocus(c);
+        if (c->IsClickFocus()) SetFocus(ClickFocusTarget(c));
         if (alive.expired()) return true;
         SetCapture();
         m_pEventClick = c;
@@ -766,6 +768,9 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR: {
+      if (uMsg == WM_KEYDOWN && wParam == VK_F6) {
+        return SetNextKeyRegion((KeyState() & MK_SHIFT) == 0);
+      }
       if (!m_pFocus) return false;
       const bool wasHandlingKey = m_bHandlingKey;
       m_bHandlingKey = true;

@@ -129,6 +129,22 @@ class CPaintManagerUI {
   bool HandleMenuKey(CControlUI* pList, UINT key);
   // A menu opened from the keyboard starts with its first row that can be chosen focused.
   void FocusFirstMenuItem(CControlUI* pList);
+  // The control that has the keys, or a box holding it, is about to be removed or hidden: the
+  // keys go, once the change is over, to the nearest control that can take them (the next
+  // item of the box, else the previous; what a tab layout shows instead; for a floating box,
+  // the control nearest to where it stood), unless something else took them meanwhile.
+  // `index` is the control's place in its box when the box no longer lists it.
+  void FocusLeaving(CControlUI* pControl, int index = -1);
+  // Gives the keys now to the neighbour a pending FocusLeaving chose; false when none is due.
+  bool HandFocusOver();
+  // What a click on the control focuses: the item of a keyboard group it lies in (a tree's
+  // row rather than the label inside it), else the control itself.
+  CControlUI* ClickFocusTarget(CControlUI* pControl) const;
+  // F6 and shift+F6: the keys go to the next (previous) region of the window ("keyregion"), on
+  // the control of it that had them last, else its first; framed. False without regions.
+  bool SetNextKeyRegion(bool bForward = true);
+  // The keys go to the region, as F6 takes them there.
+  bool FocusKeyRegion(CControlUI* pRegion);
   // Gives the keys back to the focused control, its native field or the window (a box that
   // held the window has gone); false without a window.
   bool RestoreFocus();
@@ -182,6 +198,8 @@ class CPaintManagerUI {
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void PaintFocusCue(HDC hDC);
   void FocusMenuRow(CControlUI* pRow);
+  void RememberRegionFocus(CControlUI* pControl);
+  void ForgetFocusPlaces(CControlUI* pControl);
   // Expires when this manager goes (a handler may close its window).
   std::weak_ptr<bool> AliveToken() const;
   void SetHover(CControlUI* pControl, POINT pt);
@@ -198,6 +216,17 @@ class CPaintManagerUI {
   bool m_bFirstLayout = true;
   bool m_bBeingDestroyed = false;
   bool m_bFocusCue = false;
+  // Where the control that had the keys stood when it went, from its box out to the root.
+  struct FocusPlace {
+    CControlUI* box;
+    int index;
+    bool floating;
+    RECT rc;
+  };
+  std::vector<FocusPlace> m_focusGone;
+  bool m_bHandOverPosted = false;
+  // Per region of the window, the control of it that had the keys last.
+  std::vector<std::pair<CControlUI*, CControlUI*>> m_regionFocus;
   // While a key is handled: what it makes the controls send says so.
   bool m_bHandlingKey = false;
   SIZE m_szInitWindowSize;

@@ -1,6 +1,7 @@
 // Keyboard focus of the window's controls: the Tab order and the focus cue.
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -232,6 +233,8 @@ bool CPaintManagerUI::HandleMenuKey(CControlUI* pList, UINT key) {
 
 bool CPaintManagerUI::SetNextTabControl(bool bForward) {
   if (!m_pRoot) return false;
+  // A Tab right after the keys' control went starts from where they were handed over.
+  HandFocusOver();
   UpdateLayout();
   std::vector<CControlUI*> stops;
   CollectTabStops(m_pRoot, stops);
@@ -369,6 +372,231 @@ void CPaintManagerUI::PaintFocusCue(HDC hDC) {
   hDC->setPen(QPen(QColor::fromRgba(kFocusCueInnerColor), 2));
   hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 3, 3);
   hDC->restore();
+}
+
+// ---- where the keys go when their control goes ----
+
+namespace {
+
+// In the tree and on screen as far as the tree goes: a box hidden or taken out since the keys
+// left it has no place for them.
+bool Shown(const CControlUI* c, const CControlUI* root) {
+  for (; c; c = c->GetParent()) {
+    if (!c->IsVisible() || !c->IsEnabled()) return false;
+    if (c == root) return true;
+  }
+  return false;
+}
+
+long Gap(long a0, long a1, long b0, long b1) { return std::max({0L, b0 - a1, a0 - b1}); }
+
+// The stop whose rectangle lies nearest to `rc` (the first of equals, in Tab order).
+CControlUI* NearestStop(const std::vector<CControlUI*>& stops, const RECT& rc) {
+  CControlUI* best = nullptr;
+  long bestDistance = 0;
+  for (CControlUI* stop : stops) {
+    const RECT& at = stop->GetPos();
+    const long dx = Gap(rc.left, rc.right, at.left, at.right);
+    const long dy = Gap(rc.top, rc.bottom, at.top, at.bottom);
+    const long distance = dx * dx + dy * dy;
+    if (!best || distance < bestDistance) {
+      best = stop;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// What took the place of the control that stood at `rc` (the button shown instead of the one
+// hidden, the row moved up into a deleted row's place), else the first stop of the box's item at
+// `index`, else of the next ones, else of the nearest one before it (the row before the last
+// one deleted).
+CControlUI* NeighbourStop(CContainerUI& box, int index, const RECT& rc) {
+  std::vector<CControlUI*> stops;
+  for (int i = 0; i < box.GetCount(); ++i) CollectTabStops(box.GetItemAt(i), stops);
+  for (CControlUI* stop : stops) {
+    const RECT& at = stop->GetPos();
+    if (at.left < rc.right && rc.left < at.right && at.top < rc.bottom && rc.top < at.bottom) {
+      return stop;
+    }
+  }
+  stops.clear();
+  for (int i = std::max(index, 0); i < box.GetCount() && stops.empty(); ++i) {
+    CollectTabStops(box.GetItemAt(i), stops);
+  }
+  for (int i = std::min(index, box.GetCount()) - 1; i >= 0 && stops.empty(); --i) {
+    CollectTabStops(box.GetItemAt(i), stops);
+  }
+  return stops.empty() ? nullptr : stops.front();
+}
+
+// The region a control lies in; null for none.
+CControlUI* RegionOf(CControlUI* c) {
+  for (; c; c = c->GetParent()) {
+    if (c->GetKeyRegion() > 0) return c;
+  }
+  return nullptr;
+}
+
+void CollectRegions(CControlUI* c, std::vector<CControlUI*>& regions) {
+  if (!c->IsVisible() || !c->IsEnabled()) return;
+  if (c->GetKeyRegion() > 0) regions.push_back(c);
+  auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
+  if (!box) return;
+  for (int i = 0; i < box->GetCount(); ++i) CollectRegions(box->GetItemAt(i), regions);
+}
+
+}  // namespace
+
+void CPaintManagerUI::FocusLeaving(CControlUI* pControl, int index) {
+  // A window going down clears the focus as it reaps its controls, with no note to send.
+  if (!pControl || !m_pFocus || m_bBeingDestroyed) return;
+  bool holdsFocus = false;
+  for (CControlUI* c = m_pFocus; c && !holdsFocus; c = c->GetParent()) holdsFocus = c == pControl;
+  if (!holdsFocus) return;
+  m_focusGone.clear();
+  for (CControlUI* c = pControl; c->GetParent(); c = c->GetParent()) {
+    CControlUI* box = c->GetParent();
+    auto* items = static_cast<CContainerUI*>(box->GetInterface(L"Container"));
+    int at = items ? items->GetItemIndex(c) : -1;
+    if (at < 0 && c == pControl) at = index;
+    // A list counts its rows, not the body that holds them: the row's place stands for both.
+    if (at < 0 && !m_focusGone.empty() && box->GetInterface(L"List")) {
+      at = m_focusGone.back().index;
+    }
+    m_focusGone.push_back({box, at, c->IsFloat(), c->GetPos()});
+  }
+  SetFocus(nullptr);
+  if (m_focusGone.empty() || m_bHandOverPosted) return;
+  // The change that took the control away is seldom over yet: the page shown instead, the
+  // button that replaces it or the list's new count come after.
+  m_bHandOverPosted = true;
+  std::weak_ptr<bool> alive = AliveToken();
+  QTimer::singleShot(0, [this, alive] {
+    if (alive.expired()) return;
+    m_bHandOverPosted = false;
+    HandFocusOver();
+  });
+}
+
+bool CPaintManagerUI::HandFocusOver() {
+  std::vector<FocusPlace> places;
+  places.swap(m_focusGone);
+  if (places.empty() || m_pFocus || m_bBeingDestroyed || !m_pRoot) return false;
+  UpdateLayout();
+  bool fromHidden = false;
+  for (const FocusPlace& place : places) {
+    if (!place.box || !Shown(place.box, m_pRoot)) {
+      fromHidden = true;
+      continue;
+    }
+    CControlUI* target = nullptr;
+    auto* box = static_cast<CContainerUI*>(place.box->GetInterface(L"Container"));
+    if (place.box->IsTabGroup()) {
+      const GroupItems items(place.box);
+      int index = items.Find(std::max(place.index, 0), 1);
+      if (index < 0) index = items.Find(std::min(place.index, items.Count()) - 1, -1);
+      if (index >= 0) {
+        place.box->SetTabGroupItem(index);
+        target = place.box;
+      }
+    } else if (place.floating || (fromHidden && place.box->GetInterface(L"TabLayout"))) {
+      // A floating box has no place in the reading order, only on screen; a tab layout shows
+      // another page where the one with the keys was.
+      std::vector<CControlUI*> stops;
+      if (box) {
+        for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops);
+      }
+      target = place.floating ? NearestStop(stops, place.rc) : stops.empty() ? nullptr : stops[0];
+    } else if (box) {
+      target = NeighbourStop(*box, place.index, place.rc);
+    }
+    if (target) {
+      FocusStop(*this, m_hWndPaint, target);
+      SetFocusCue(m_bFocusCue && m_pFocus && !HasNativeField(m_pFocus));
+      return m_pFocus != nullptr;
+    }
+  }
+  return false;
+}
+
+void CPaintManagerUI::ForgetFocusPlaces(CControlUI* pControl) {
+  for (FocusPlace& place : m_focusGone) {
+    if (place.box == pControl) place.box = nullptr;
+  }
+  std::erase_if(m_regionFocus, [pControl](const auto& remembered) {
+    return remembered.first == pControl || remembered.second == pControl;
+  });
+}
+
+CControlUI* CPaintManagerUI::ClickFocusTarget(CControlUI* pControl) const {
+  // A button inside an item is no Tab stop either (the group is one): the item takes the keys,
+  // so that the arrows go on from where the pointer was.
+  for (CControlUI* c = pControl; c; c = c->GetParent()) {
+    int index = -1;
+    CControlUI* group = GroupOf(c, index);
+    if (!group) continue;
+    // The click chose the item; the group is entered there from now on.
+    group->SetTabGroupItem(index);
+    return c;
+  }
+  return pControl;
+}
+
+void CPaintManagerUI::RememberRegionFocus(CControlUI* pControl) {
+  CControlUI* region = RegionOf(pControl);
+  if (!region) return;
+  for (auto& remembered : m_regionFocus) {
+    if (remembered.first == region) {
+      remembered.second = pControl;
+      return;
+    }
+  }
+  m_regionFocus.emplace_back(region, pControl);
+}
+
+bool CPaintManagerUI::FocusKeyRegion(CControlUI* pRegion) {
+  if (!pRegion || !m_pRoot || !Shown(pRegion, m_pRoot)) return false;
+  UpdateLayout();
+  CControlUI* target = nullptr;
+  for (const auto& [region, control] : m_regionFocus) {
+    if (region == pRegion && Shown(control, m_pRoot)) target = control;
+  }
+  if (target) {
+    if (!HasNativeField(target) && m_hWndPaint) m_hWndPaint->setFocus(Qt::TabFocusReason);
+    SetFocus(target);
+  } else {
+    std::vector<CControlUI*> stops;
+    CollectTabStops(pRegion, stops);
+    if (stops.empty()) return false;
+    FocusStop(*this, m_hWndPaint, stops.front());
+  }
+  SetFocusCue(m_pFocus && !HasNativeField(m_pFocus));
+  return m_pFocus != nullptr;
+}
+
+bool CPaintManagerUI::SetNextKeyRegion(bool bForward) {
+  if (!m_pRoot) return false;
+  HandFocusOver();
+  std::vector<CControlUI*> regions;
+  CollectRegions(m_pRoot, regions);
+  std::stable_sort(regions.begin(), regions.end(), [](CControlUI* a, CControlUI* b) {
+    return a->GetKeyRegion() < b->GetKeyRegion();
+  });
+  const int count = static_cast<int>(regions.size());
+  if (count == 0) return false;
+  const auto at = std::find(regions.begin(), regions.end(), RegionOf(m_pFocus));
+  int next = bForward ? 0 : count - 1;
+  if (at != regions.end()) {
+    next = static_cast<int>(at - regions.begin());
+    next = (next + (bForward ? 1 : count - 1)) % count;
+  }
+  // A region with nothing to stand on (an empty page) is passed over.
+  for (int tried = 0; tried < count; ++tried) {
+    if (FocusKeyRegion(regions[static_cast<size_t>(next)])) return true;
+    next = (next + (bForward ? 1 : count - 1)) % count;
+  }
+  return false;
 }
 
 }  // namespace DuiLib

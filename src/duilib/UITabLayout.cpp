@@ -55,18 +55,13 @@ bool CTabLayoutUI::SelectItem(int iIndex, bool bTriggerEvent) {
   if (iIndex < 0 || iIndex >= GetCount()) return false;
   if (iIndex == m_iCurSel) return true;
   const int old = m_iCurSel;
-  // The item going away may hold the focus (the button that filled a list and showed it);
-  // the keys then go to what is shown in its place, not back to the window's first stop.
-  bool focusLeaves = false;
-  if (m_pManager && old >= 0 && old < GetCount()) {
-    for (CControlUI* c = m_pManager->GetFocus(); c && !focusLeaves; c = c->GetParent())
-      focusLeaves = c == m_items[old];
-  }
   m_iCurSel = iIndex;
   for (int i = 0; i < GetCount(); ++i) m_items[i]->SetVisible(i == iIndex);
   NeedParentUpdate();
   if (m_pManager) {
-    if (focusLeaves) m_pManager->SetFocusFrom(m_items[iIndex]);
+    // The item gone may have held the keys (the button that filled a list and showed it): they
+    // go to what is shown in its place now, before the note lets a handler look for them.
+    m_pManager->HandFocusOver();
     if (bTriggerEvent) m_pManager->SendNotify(this, DUI_MSGTYPE_TABSELECT, iIndex, old);
   }
   return true;

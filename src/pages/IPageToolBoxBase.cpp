@@ -155,6 +155,10 @@ bool IPageToolBoxBase::OnClearText(void* param) {
   if (_richSrcText) _richSrcText->SetText(L"", true);
   if (_richDestText) _richDestText->SetText(L"", true);
   UpdateTextLength();
+  // As the editor's tool buttons: the keys go on with the text, where ctrl+z brings it back.
+  if (_richSrcText && _richSrcText->IsVisible() && _richSrcText->IsEnabled()) {
+    _richSrcText->SetFocus();
+  }
   return true;
 }
 

@@ -176,8 +176,19 @@ void CTtsEditorController::RememberSelection(long start, long end) {
 }
 
 void CTtsEditorController::RestoreSelection() {
-  if (DuiLib::HWND window = _host.EditorWindow()) window->setFocus();
   if (!_edit) return;
+  // A button pressed from the keyboard (试听一下 reads 停止试听 while the preview plays) keeps
+  // the keys: handing them to the text, hidden behind the preview, let them drift on to the
+  // first tool button, and the next Return opened the import.
+  CPaintManagerUI* pm = _edit->GetManager();
+  CControlUI* focus = pm ? pm->GetFocus() : nullptr;
+  if (focus && focus != _edit && focus->IsVisible() && pm->IsFocusCueShown()) {
+    if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) {
+      _edit->SetSel(_selRestoreStart, _selRestoreEnd);
+    }
+    return;
+  }
+  if (DuiLib::HWND window = _host.EditorWindow()) window->setFocus();
   _edit->SetFocus();
   if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) _edit->SetSel(_selRestoreStart, _selRestoreEnd);
 }

@@ -1,6 +1,8 @@
 #include "ui/PageBody.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -278,8 +280,19 @@ bool CPageBody::OnSelectFile(void* param) {
   if (!rule.takesFiles) return true;
   std::vector<std::wstring> paths;
   OpenFileDialog(rule.filterName, rule.pattern, paths, rule.manyFiles);
+  const ToolFileInfoPtr lastBefore = _fileRecords.empty() ? nullptr : _fileRecords.back();
   AddAcceptedPaths(paths, rule);
+  FocusFirstNewRow(lastBefore);
   return true;
+}
+
+void CPageBody::FocusFirstNewRow(const ToolFileInfoPtr& lastBefore) {
+  if (GetManager() == nullptr || _fileRecords.empty() || _fileRecords.back() == lastBefore) return;
+  // A one-file page replaced its record: the new one is then the first.
+  auto next = std::find(_fileRecords.begin(), _fileRecords.end(), lastBefore);
+  next = next == _fileRecords.end() ? _fileRecords.begin() : std::next(next);
+  // From an add button the work goes on with what was added, not with a second add.
+  if (CControlUI* row = FindFileItem((*next)->fileId)) GetManager()->SetFocusFrom(row);
 }
 
 bool CPageBody::OnSelectDir(void* param) {

@@ -308,6 +308,21 @@ TEST_F(ImagePagesGuiTest, TheRecognisedTextIsCopiedWithLineFeedsAndCleared) {
             TextLengthLabel(0, 3000));
 }
 
+// 清空 pressed from the keyboard leaves the keys with the text, where ctrl+z brings it back.
+TEST_F(ImagePagesGuiTest, ClearingFromTheKeyboardLeavesTheKeysWithTheText) {
+  RecogniseText(ocr, {"line one"});
+  host.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.GetHWND()));
+  host.pm.UpdateLayout();
+  Sub(ocr, L"btn_clear_text")->SetFocus();
+  host.pm.SetFocusCue(true);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
+  EXPECT_EQ(ocr->GetSourceText(), L"");
+  EXPECT_EQ(host.pm.GetFocus(), Sub(ocr, L"richedit_src_text"));
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(ocr->GetSourceText(), L"line one");
+}
+
 // The picture shown, chosen again, is read again: after no text was found, and after its text
 // was edited.
 TEST_F(ImagePagesGuiTest, ThePictureChosenAgainIsRecognisedAgain) {

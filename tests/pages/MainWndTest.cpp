@@ -38,11 +38,7 @@ using FakeHost = pagestest::FakeMainWndHost;
 class MainWndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-    CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-    CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
-    CPaintManagerUI::SetXmlColorPath(L"Color.xml");
-    PageRegistry::InstallSkinClasses();
+    pagestest::UseMainWndSkins();
     wnd = pagestest::OpenMainWnd(host);
     ASSERT_NE(wnd, nullptr);
     tab = static_cast<CTabLayoutUI*>(Find(L"tab_body"));

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
+#include "duilib/UIManager.h"
 #include "pages/IMainWndHost.h"
 #include "pages/MainWnd.h"
+#include "ui/PageRegistry.h"
 
 namespace pagestest {
 
@@ -83,6 +87,15 @@ class FakeMainWndHost : public IMainWndHost {
     return std::find(calls.begin(), calls.end(), name) != calls.end();
   }
 };
+
+// The skins and skin classes the main window is built from.
+inline void UseMainWndSkins() {
+  DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+  DuiLib::CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
+  DuiLib::CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+  DuiLib::CPaintManagerUI::SetXmlColorPath(L"Color.xml");
+  PageRegistry::InstallSkinClasses();
+}
 
 // The main window over `host`, created and shown; null when it cannot be created. No browser is
 // open, so the program's exit completes at once.

@@ -204,6 +204,67 @@ TEST_F(PageTextToAudioTest, TheEditorsToolButtonsLeaveItTheKeys) {
   EXPECT_FALSE(editor->GetTextEdit()->hasFocus());
 }
 
+// 试听一下 pressed from the keyboard keeps the keys (it reads 停止试听 while the preview
+// plays), through the selection put back and the preview shown and gone.
+TEST_F(PageTextToAudioTest, ThePreviewButtonPressedByKeysKeepsThem) {
+  page->Controller().SetText(L"第一句。第二句。", true);
+  auto* editor = page->Controller().Editor();
+  editor->SetSel(0, 4);
+  DuiLib::CControlUI* listen =
+      Control<DuiLib::CContainerUI>(L"ver_oper_setting")->FindSubControl(L"btn_try_listen");
+  host.pm.UpdateLayout();
+  listen->SetFocus();
+  host.pm.SetFocusCue(true);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
+  ASSERT_EQ(jobs.size(), 1u);
+  // A moment later the page puts the editor's selection back, as here.
+  page->Controller().RestoreSelection();
+  long start = -1;
+  long end = -1;
+  editor->GetSel(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 4);
+  EXPECT_EQ(host.pm.GetFocus(), listen);
+  page->Controller().ShowPreview(L"第一句。", "");
+  EXPECT_EQ(host.pm.GetFocus(), listen);
+  page->Controller().ShowEditor();
+  EXPECT_EQ(host.pm.GetFocus(), listen);
+  EXPECT_TRUE(host.pm.IsFocusCueShown());
+}
+
+// On 导入文本文件 the files of 继续添加 bring the keys to the first row they added, as the first
+// ones, through the centre button, do.
+TEST_F(PageTextToAudioTest, FilesAddedFromTheKeyboardTakeTheKeys) {
+  page->SelectInputTab(1);
+  OneFileDialog dialog;
+  platform::IFileDialogs* previous = platform::GetFileDialogs();
+  platform::SetFileDialogs(&dialog);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) folder.Write(name, "文件里的文字");
+  auto* list = Control<DuiLib::CListUI>(L"list_file");
+  const auto focusedRow = [&]() -> int {
+    for (DuiLib::CControlUI* c = host.pm.GetFocus(); c; c = c->GetParent()) {
+      if (c->GetParent() && c->GetParent()->GetParent() == list) return list->GetItemIndex(c);
+    }
+    return -1;
+  };
+  const auto press = [&](const wchar_t* name) {
+    host.pm.UpdateLayout();
+    Control(name)->SetFocus();
+    host.pm.SetFocusCue(true);
+    duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
+  };
+  dialog.answers = {folder.Wide("a.txt")};
+  press(L"btn_select_file");
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(focusedRow(), 0);
+  dialog.answers = {folder.Wide("b.txt"), folder.Wide("c.txt")};
+  press(L"btn_select_file_1");
+  ASSERT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(focusedRow(), 1);
+  EXPECT_TRUE(host.pm.IsFocusCueShown());
+  platform::SetFileDialogs(previous);
+}
+
 TEST_F(PageTextToAudioTest, NumberFieldsTakeDigitsOnlyAndShowTheValueUsed) {
   struct Case {
     const wchar_t* edit;

@@ -147,8 +147,9 @@ class ModalScript {
 class OneFileDialog : public platform::IFileDialogs {
  public:
   bool OpenFiles(void*, const std::vector<platform::FileDialogFilter>&,
-                 std::vector<std::wstring>&) override {
-    return false;
+                 std::vector<std::wstring>& paths) override {
+    paths = answers;
+    return !answers.empty();
   }
   bool OpenFile(void*, const std::vector<platform::FileDialogFilter>& filters,
                 std::wstring& path) override {
@@ -162,6 +163,8 @@ class OneFileDialog : public platform::IFileDialogs {
   }
   bool BrowseFolder(void*, const std::wstring&, std::wstring&) override { return false; }
   std::wstring answer;
+  // What a dialog of many files picks.
+  std::vector<std::wstring> answers;
   std::vector<platform::FileDialogFilter> seenFilters;
 };
 

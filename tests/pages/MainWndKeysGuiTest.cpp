@@ -1,0 +1,262 @@
+// The main window from the keyboard: a click on a tree row, F6 between the navigation, the page
+// and the header, and where the keys go when the button that had them goes.
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Task/FFMpegFuncMsg.h"
+#include "duilib/TestWindow.h"
+#include "duilib/UIList.h"
+#include "duilib/UIManager.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/UITreeView.h"
+#include "pages/MainWnd.h"
+#include "pages/MainWndRules.h"
+#include "pages/MainWndTestHost.h"
+#include "pages/PageTaskCenter.h"
+#include "pages/PagesControls.h"
+#include "pages/PagesGuiSupport.h"
+#include "support/LoopUntil.h"
+#include "support/TempFolder.h"
+#include "ui/PageRegistry.h"
+
+namespace {
+
+using namespace DuiLib;
+
+class MainWndKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pagestest::UseMainWndSkins();
+    RegisterPagesControls();
+    host.dubbingHelpDone = true;
+    wnd = pagestest::OpenMainWnd(host);
+    ASSERT_NE(wnd, nullptr);
+    wnd->GetHWND()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wnd->GetHWND()));
+  }
+  void TearDown() override {
+    if (wnd && wnd->GetHWND()) wnd->DestroyWindow();
+    wnd.reset();
+    duitest::RunUntil([] { return false; }, 1);
+    CPaintManagerUI::Term();
+  }
+  CPaintManagerUI& Pm() { return wnd->GetPaintManager(); }
+  CControlUI* Find(const wchar_t* name) { return Pm().FindControl(name); }
+  void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    duitest::KeyClick(wnd->GetHWND(), key, mods);
+  }
+  // The named box the keys are in: "tree_tool", "tab_body", "hor_title" or the focus's name.
+  std::wstring Where() {
+    CControlUI* focus = Pm().GetFocus();
+    for (CControlUI* c = focus; c; c = c->GetParent()) {
+      const std::wstring name = c->GetName().GetData();
+      if (name == L"tree_tool" || name == L"tab_body" || name == L"hor_title") return name;
+    }
+    return focus ? std::wstring(focus->GetName().GetData()) : L"(none)";
+  }
+
+  // Presses Return on the page's control, framed as the keys reach it, and waits for the keys
+  // to settle somewhere.
+  void PressOn(CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    Pm().UpdateLayout();
+    control->SetFocus();
+    Pm().SetFocusCue(true);
+    Key(Qt::Key_Return);
+    testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  }
+  // 删除 on the middle of three rows, then on the last, then on the only one: the keys go to
+  // the next row, then the previous, then out of the emptied list.
+  void DeleteRowsFromTheKeys(CListUI* list) {
+    const struct {
+      int row;       // the row whose 删除 is pressed
+      int expected;  // the row that then has the keys; -1 for none left
+    } deletions[] = {{1, 1}, {1, 0}, {0, -1}};
+    for (const auto& d : deletions) {
+      PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
+      EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
+      EXPECT_TRUE(Pm().IsFocusCueShown());
+    }
+    EXPECT_EQ(list->GetCount(), 0);
+  }
+  // The row of the list that holds the keys; -1 when they are outside its rows.
+  int FocusedRow(CListUI* list) {
+    for (CControlUI* c = Pm().GetFocus(); c; c = c->GetParent()) {
+      if (c->GetParent() && c->GetParent()->GetParent() == list) return list->GetItemIndex(c);
+    }
+    return -1;
+  }
+
+  pagestest::FakeMainWndHost host;
+  std::unique_ptr<MainWnd> wnd;
+};
+
+// The click lands on the row's label; the tree takes the keys on that row, so the arrows fold
+// and unfold it and Return toggles it as for a row reached by the keys.
+TEST_F(MainWndKeysTest, AClickOnTheToolBoxRowGivesTheTreeTheKeysThere) {
+  CTreeNodeUI* group = wnd->FindToolNode(6)->GetParentNode();
+  ASSERT_NE(group, nullptr);
+  CControlUI* label = Pm().FindSubControlByName(group, L"tool_group_name");
+  ASSERT_NE(label, nullptr);
+  duitest::ClickControl(wnd->GetHWND(), label);
+  ASSERT_EQ(Pm().GetFocus(), group);
+  const bool expanded = group->IsExpanded();
+  Key(expanded ? Qt::Key_Left : Qt::Key_Right);
+  EXPECT_NE(group->IsExpanded(), expanded);
+  Key(expanded ? Qt::Key_Right : Qt::Key_Left);
+  EXPECT_EQ(group->IsExpanded(), expanded);
+  Key(Qt::Key_Return);
+  EXPECT_NE(group->IsExpanded(), expanded);
+  Key(Qt::Key_Space);
+  EXPECT_EQ(group->IsExpanded(), expanded);
+  EXPECT_TRUE(Pm().IsFocusCueShown());
+}
+
+// From the navigation F6 reaches the page in one press, then the header, then the navigation
+// again on the tool it left; shift+F6 goes the other way. Each region is entered framed, on
+// the control it had last.
+TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
+  ASSERT_TRUE(wnd->SelectTool(1));
+  Pm().SetFocus(nullptr);
+  wnd->GetHWND()->setFocus();
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(Where(), L"tree_tool");
+  Key(Qt::Key_Down);
+  CControlUI* tool = Pm().GetFocus();
+  const struct {
+    Qt::KeyboardModifiers mods;
+    const wchar_t* region;
+  } steps[] = {
+      {Qt::NoModifier, L"tab_body"},    {Qt::NoModifier, L"hor_title"},
+      {Qt::NoModifier, L"tree_tool"},   {Qt::ShiftModifier, L"hor_title"},
+      {Qt::ShiftModifier, L"tab_body"}, {Qt::ShiftModifier, L"tree_tool"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(QString::fromWCharArray(step.region).toStdString());
+    Key(Qt::Key_F6, step.mods);
+    EXPECT_EQ(Where(), step.region);
+    EXPECT_TRUE(Pm().IsFocusCueShown() || Pm().GetFocus()->GetInterface(L"RichEdit") ||
+                Pm().GetFocus()->GetInterface(L"Edit"));
+  }
+  EXPECT_EQ(Pm().GetFocus(), tool);
+  // The page is entered where its keys were last.
+  Key(Qt::Key_F6);
+  Key(Qt::Key_Tab);
+  CControlUI* inPage = Pm().GetFocus();
+  ASSERT_EQ(Where(), L"tab_body");
+  Key(Qt::Key_F6);
+  Key(Qt::Key_F6);
+  Key(Qt::Key_F6);
+  EXPECT_EQ(Pm().GetFocus(), inPage);
+}
+
+// ‹ 返回 hides itself: the keys go to the page it led back to. A login replaces the login
+// button by the user's, a logout the other way round: the keys go to the one shown.
+TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
+  ASSERT_TRUE(wnd->SelectTool(1));
+  host.holdsVideo = true;
+  ASSERT_TRUE(wnd->SelectTool(4));
+  ASSERT_TRUE(Find(L"btn_return1")->IsVisible());
+  Find(L"btn_return1")->SetFocus();
+  Pm().SetFocusCue(true);
+  Key(Qt::Key_Return);
+  ASSERT_FALSE(Find(L"btn_return1")->IsVisible());
+  testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  EXPECT_EQ(Where(), L"tab_body");
+  EXPECT_TRUE(Pm().IsFocusCueShown());
+  EXPECT_EQ(wnd->GetCurrentTool(), 1);
+
+  Find(L"btn_user_login")->SetFocus();
+  host.hasUser = true;
+  host.user.wechatName = "小明";
+  wnd->OnUserLogin();
+  testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_center"));
+  // And back at a logout, the button coming before it in the header all the same.
+  wnd->OnUserLogout(1);
+  testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+  EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_login"));
+}
+
+// On each conversion page: the files of the centre button and those of the button at the top
+// right alike bring the keys to the first row they added; a deleted row hands them to the next
+// row, else the previous, and the last one to the centre button shown in the list's place.
+TEST_F(MainWndKeysTest, ConversionListsKeepTheKeysOnTheirRows) {
+  const struct {
+    int tool;
+    const char* ext;
+  } pages[] = {{1, ".mp3"}, {2, ".mp4"}, {3, ".mp4"}};
+  testing_support::TempFolder files;
+  pagestest::ScriptedDialogs dialogs;
+  pagestest::RecordingShell shell;
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.tool);
+    std::vector<std::wstring> paths;
+    for (const char* name : {"a", "b", "c"}) {
+      const std::filesystem::path path = files.path() / (std::to_string(p.tool) + name + p.ext);
+      std::ofstream(path) << "data";
+      paths.push_back(path.wstring());
+    }
+    ASSERT_TRUE(wnd->SelectTool(static_cast<unsigned>(p.tool)));
+    CControlUI* page = wnd->GetPageOfTool(p.tool);
+    const auto inPage = [&](const wchar_t* name) { return Pm().FindSubControlByName(page, name); };
+    auto* list = static_cast<CListUI*>(inPage(L"list_file"));
+    ASSERT_NE(list, nullptr);
+    dialogs.openPaths = {paths[0], paths[1]};
+    PressOn(inPage(L"btn_select_file"));
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_EQ(FocusedRow(list), 0);
+    dialogs.openPaths = {paths[2]};
+    PressOn(inPage(L"btn_select_file_1"));
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_EQ(FocusedRow(list), 2);
+    EXPECT_TRUE(Pm().IsFocusCueShown());
+
+    DeleteRowsFromTheKeys(list);
+    EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_select_file"));
+    // 清空列表 stays where it is, above the emptied list: it keeps the keys.
+    dialogs.openPaths = {paths[0], paths[1]};
+    PressOn(inPage(L"btn_select_file"));
+    ASSERT_EQ(list->GetCount(), 2);
+    PressOn(inPage(L"btn_clear_list"));
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_clear_list"));
+  }
+}
+
+// The task list: a deleted row hands the keys to the next row, else the previous, and the last
+// one to the first of the type filters above the list.
+TEST_F(MainWndKeysTest, TheTaskListKeepsTheKeysOnItsRows) {
+  pagestest::RecordingShell shell;
+  ASSERT_TRUE(wnd->SelectTool(MainWndRules::kTaskCenterTool));
+  auto* center = dynamic_cast<CPageTaskCenter*>(wnd->GetPageOfTool(MainWndRules::kTaskCenterTool));
+  ASSERT_NE(center, nullptr);
+  for (const char* name : {"/media/1.mp3", "/media/2.mp3", "/media/3.mp3"}) {
+    const int64_t key =
+        center->AddTaskItem("{}", 1, 22, std::string(R"({"input":")") + name + R"("})", "1");
+    // Failed rows: a running row has no 删除.
+    const auto task = center->GetModel().GetTask(key);
+    ASSERT_TRUE(task);
+    if (!task->IsRunning()) continue;
+    auto msg = std::make_shared<FFMpegFuncMsg>();
+    msg->taskId = static_cast<int32_t>(task->_taskId);
+    msg->isResult = msg->isTaskFinish = true;
+    msg->isSuccess = false;
+    center->OnTaskResult(msg);
+  }
+  auto* list = static_cast<CListUI*>(Pm().FindSubControlByName(center, L"list_file"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetCount(), 3);
+  DeleteRowsFromTheKeys(list);
+  EXPECT_EQ(Pm().GetFocus(), Pm().FindSubControlByName(center, L"opt_all_type"));
+}
+
+}  // namespace
