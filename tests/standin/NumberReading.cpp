@@ -1,7 +1,9 @@
 #include "standin/NumberReading.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace standin {
@@ -11,19 +13,27 @@ namespace {
 // reads a number too long to name.
 constexpr std::size_t kMaxValueDigits = 15;
 
-// Mandarin syllables in the library's phoneme notation, as its own Mandarin voice says them.
+// Mandarin numerals; each is said by the syllable kSyllables gives it.
 namespace mandarin {
-constexpr const char* kDigits[] = {"l'i35N", "j'i55",   "'@r51",    "s'a55n", "s'i[51",
-                                   "w'u214", "l'iou51", "tS;h'i55", "p'A55",  "tS;'iou214"};
-constexpr const char* kTen = "s.'i.35";
-constexpr const char* kHundred = "p'ai214";
-constexpr const char* kThousand = "tS;h'iE55n";
-constexpr const char* kTenThousand = "w'A51n";
-constexpr const char* kHundredMillion = "j'i51";
-constexpr const char* kTwo = "l'iA214N";  // the two of counting: two thousand, two ten-thousands
-constexpr const char* kPoint = "t'iE214n";
-constexpr const char* kMinus = "f'u51";
-constexpr const char* kPhoneOne = "j'Au55";  // one in a telephone number, never mistaken for seven
+constexpr const char* kDigits[] = {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+constexpr const char* kTen = "十";
+constexpr const char* kHundred = "百";
+constexpr const char* kThousand = "千";
+constexpr const char* kTenThousand = "万";
+constexpr const char* kHundredMillion = "亿";
+constexpr const char* kTwo = "两";  // the two of counting: two thousand, two ten-thousands
+constexpr const char* kPoint = "点";
+constexpr const char* kMinus = "负";
+constexpr const char* kPhoneOne = "幺";  // one in a telephone number, never mistaken for seven
+constexpr const char* kGroupEnd = "，";
+
+// The syllables in the library's phoneme notation, as its own Mandarin voice says them.
+constexpr std::pair<std::string_view, const char*> kSyllables[] = {
+    {"零", "l'i35N"},     {"一", "j'i55"},      {"二", "'@r51"},   {"三", "s'a55n"},
+    {"四", "s'i[51"},     {"五", "w'u214"},     {"六", "l'iou51"}, {"七", "tS;h'i55"},
+    {"八", "p'A55"},      {"九", "tS;'iou214"}, {"十", "s.'i.35"}, {"百", "p'ai214"},
+    {"千", "tS;h'iE55n"}, {"万", "w'A51n"},     {"亿", "j'i51"},   {"两", "l'iA214N"},
+    {"点", "t'iE214n"},   {"负", "f'u51"},      {"幺", "j'Au55"}};
 }  // namespace mandarin
 
 namespace english {
@@ -36,24 +46,26 @@ constexpr const char* kTens[] = {"",      "",      "twenty",  "thirty", "forty",
 constexpr const char* kGroups[] = {"", "thousand", "million", "billion", "trillion"};
 }  // namespace english
 
-// Words of one reading, joined as the voice's language wants them.
+// Words of one reading as a person writes them: Mandarin numerals run together, English words
+// apart; groups end with a comma.
 class Words {
  public:
   explicit Words(bool mandarin) : _mandarin(mandarin) {}
 
   void Add(const std::string& word) {
-    if (!_text.empty() && !_groupEnds) _text += ' ';
+    if (!_mandarin && !_text.empty() && !_groupEnds) _text += ' ';
     _groupEnds = false;
-    _text += _mandarin ? "[[" + word + "]]" : word;
+    _text += word;
   }
   void EndGroup() {
-    if (!_text.empty()) _text += ", ";
+    if (_text.empty() || _groupEnds) return;
+    _text += _mandarin ? mandarin::kGroupEnd : ", ";
     _groupEnds = true;
   }
   std::string Text() const {
-    std::string text = _text;
-    while (!text.empty() && (text.back() == ' ' || text.back() == ',')) text.pop_back();
-    return text;
+    if (!_groupEnds) return _text;
+    const std::string_view end = _mandarin ? mandarin::kGroupEnd : ", ";
+    return _text.substr(0, _text.size() - end.size());
   }
 
  private:
@@ -277,7 +289,7 @@ NumberReading ReadingOf(const std::string& interpretAs) {
   return NumberReading::Plain;
 }
 
-std::string SpokenNumber(const std::string& text, NumberReading reading, bool mandarin) {
+std::string NumberWords(const std::string& text, NumberReading reading, bool mandarin) {
   const std::string number = Trimmed(text);
   switch (reading) {
     case NumberReading::Digits:
@@ -290,6 +302,30 @@ std::string SpokenNumber(const std::string& text, NumberReading reading, bool ma
       break;
   }
   return {};
+}
+
+std::string SpokenNumber(const std::string& text, NumberReading reading, bool mandarin) {
+  const std::string words = NumberWords(text, reading, mandarin);
+  if (!mandarin) return words;
+  std::string spoken;
+  for (std::size_t at = 0; at < words.size();) {
+    const std::string_view rest = std::string_view(words).substr(at);
+    if (rest.substr(0, std::strlen(mandarin::kGroupEnd)) == mandarin::kGroupEnd) {
+      spoken += ",";
+      at += std::strlen(mandarin::kGroupEnd);
+      continue;
+    }
+    bool known = false;
+    for (const auto& [numeral, syllable] : mandarin::kSyllables) {
+      if (rest.substr(0, numeral.size()) != numeral) continue;
+      spoken += std::string(spoken.empty() ? "" : " ") + "[[" + syllable + "]]";
+      at += numeral.size();
+      known = true;
+      break;
+    }
+    if (!known) return {};
+  }
+  return spoken;
 }
 
 }  // namespace standin

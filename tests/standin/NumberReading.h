@@ -13,10 +13,14 @@ enum class NumberReading { Plain, Digits, Cardinal, Telephone };
 // "cardinal", "telephone"); Plain for any other.
 NumberReading ReadingOf(const std::string& interpretAs);
 
-// What the voice says for the number: English words, or for a Mandarin voice its syllables in
-// the library's phoneme notation ("[[...]]"), since its dictionary lacks most numeral characters.
-// Groups of a telephone number are set apart by commas, which the library pauses at. Empty
-// when the text is no number of that kind (it is then read as it stands).
+// The number in words of that reading, as a person writes them: "two oh, two six",
+// "两千零二十六"; groups of a telephone number end with a comma. Empty when the text is no
+// number of that kind (it is then read as it stands).
+std::string NumberWords(const std::string& text, NumberReading reading, bool mandarin);
+
+// The same as the library is to say it: English words, or for a Mandarin voice its syllables in
+// the library's phoneme notation ("[[...]]"), since its dictionary lacks most numeral
+// characters. The library pauses at the commas between groups.
 std::string SpokenNumber(const std::string& text, NumberReading reading, bool mandarin);
 
 }  // namespace standin
