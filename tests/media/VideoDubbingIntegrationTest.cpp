@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <vector>
@@ -507,6 +508,19 @@ class ExportSources {
   TempFolder _folder;
 };
 
+// A table's exports, each its own test: the sources, made once for the table's cases in the
+// process, the plug-in and a folder for the export.
+template <class Case>
+class ExportTable : public testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() { _sources = std::make_unique<ExportSources>(); }
+  static void TearDownTestSuite() { _sources.reset(); }
+
+  static inline std::unique_ptr<ExportSources> _sources;
+  PlugIn _plugIn;
+  TempFolder _out;
+};
+
 // One export of the sound-length table.
 struct SoundCase {
   const char* name;
@@ -561,13 +575,8 @@ const SoundCase kSoundCases[] = {
      .extension = ".mov"},
 };
 
-class TheSoundLastsAsLongAsThePicture : public testing::TestWithParam<SoundCase> {
+class TheSoundLastsAsLongAsThePicture : public ExportTable<SoundCase> {
  protected:
-  static void SetUpTestSuite() { _sources = new ExportSources; }
-  static void TearDownTestSuite() {
-    delete _sources;
-    _sources = nullptr;
-  }
   // A 2-s video with and without its sound, a clip and music shorter than it.
   void SetUp() override {
     ASSERT_TRUE(_sources->Make(
@@ -581,13 +590,7 @@ class TheSoundLastsAsLongAsThePicture : public testing::TestWithParam<SoundCase>
     ASSERT_TRUE(_sources->Make(
         "music.wav", {"-f", "lavfi", "-i", "sine=frequency=500:duration=0.7", "-ac", "2"}));
   }
-
-  static ExportSources* _sources;
-  PlugIn _plugIn;
-  TempFolder _out;
 };
-
-ExportSources* TheSoundLastsAsLongAsThePicture::_sources = nullptr;
 
 }  // namespace
 
@@ -702,13 +705,8 @@ const StereoCase kStereoCases[] = {
     {.name = "a mono video with a clip", .video = "mono.mp4", .clipBegins = {200}, .channels = 1},
 };
 
-class StereoStaysStereoWithItsSidesApart : public testing::TestWithParam<StereoCase> {
+class StereoStaysStereoWithItsSidesApart : public ExportTable<StereoCase> {
  protected:
-  static void SetUpTestSuite() { _sources = new ExportSources; }
-  static void TearDownTestSuite() {
-    delete _sources;
-    _sources = nullptr;
-  }
   // 3-s videos with stereo sides, with mono sound and without sound; a mono clip; stereo and
   // mono music.
   void SetUp() override {
@@ -728,13 +726,7 @@ class StereoStaysStereoWithItsSidesApart : public testing::TestWithParam<StereoC
     ASSERT_TRUE(_sources->Make(
         "mono music.wav", {"-f", "lavfi", "-i", "sine=frequency=1500:duration=1", "-ac", "1"}));
   }
-
-  static ExportSources* _sources;
-  PlugIn _plugIn;
-  TempFolder _out;
 };
-
-ExportSources* StereoStaysStereoWithItsSidesApart::_sources = nullptr;
 
 }  // namespace
 
