@@ -152,15 +152,11 @@ class StandinEngines : public ::testing::Test {
   }
 
   static Json::Value Recognize(const std::string& audio, const std::string& appKey) {
-    return Recognize(*_standin, audio, appKey);
-  }
-  static Json::Value Recognize(const StandinProcess& standin, const std::string& audio,
-                               const std::string& appKey) {
-    return ParseJsonText(standin
-                             .Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
-                                       "&format=MP3&token=" + kTestSpeechToken +
-                                       "&first_channel_only=true",
-                                   audio, {"Content-type: application/octet-stream"})
+    return ParseJsonText(_standin
+                             ->Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
+                                        "&format=MP3&token=" + kTestSpeechToken +
+                                        "&first_channel_only=true",
+                                    audio, {"Content-type: application/octet-stream"})
                              .body);
   }
 
@@ -370,25 +366,13 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
   EXPECT_EQ(refused["message"].asString(), "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音");
 }
 
-// Recordings sent together slow each other on a machine whose cores are all busy (here the
-// test's own threads keep them busy), yet each alone would be heard well within the client's
-// wait: none is refused, each is heard. The program runs as the run command starts it, its
-// engines bound to finish below the client's wait.
+// Four English recordings sent at once to the real recogniser while the test's own threads keep
+// every processor busy are all heard, whatever their pace: here the engines have no limit of
+// their own (the test after this one judges the pace on its own clock).
 TEST_F(StandinEngines, RecordingsSentTogetherToABusyMachineAreAllHeard) {
   const std::vector<std::int16_t> talk = Talk(12);
   ASSERT_FALSE(talk.empty());
   const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
-  StandinProcess standin(QV_STANDIN_PROGRAM, {"--time-limit", "25"});
-  ASSERT_TRUE(standin.Ready()) << standin.Output();
-  // The recogniser is made on its first recording: not what is checked here.
-  const Json::Value first =
-      Recognize(standin,
-                WavFile(std::vector<std::int16_t>(
-                            talk.begin(), talk.begin() + 2 * SpeechTranscriber::kSampleRate),
-                        SpeechTranscriber::kSampleRate),
-                kLocalAsrAppKeyEnglish);
-  ASSERT_EQ(first["status"].asInt(), kRecognizerOk) << first.toStyledString();
-
   std::atomic<bool> done{false};
   std::atomic<std::uint64_t> sink{0};
   std::vector<std::thread> busy;
@@ -402,8 +386,8 @@ TEST_F(StandinEngines, RecordingsSentTogetherToABusyMachineAreAllHeard) {
   }
   std::vector<std::future<Json::Value>> together;
   for (int i = 0; i < 4; ++i) {
-    together.push_back(std::async(
-        std::launch::async, [&] { return Recognize(standin, recording, kLocalAsrAppKeyEnglish); }));
+    together.push_back(std::async(std::launch::async,
+                                  [&] { return Recognize(recording, kLocalAsrAppKeyEnglish); }));
   }
   std::vector<Json::Value> answers;
   for (auto& answer : together) answers.push_back(answer.get());
@@ -413,6 +397,46 @@ TEST_F(StandinEngines, RecordingsSentTogetherToABusyMachineAreAllHeard) {
     EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
     EXPECT_FALSE(heard["flash_result"]["sentences"].empty()) << heard.toStyledString();
   }
+}
+
+// The looks the decoder of this thread took at the test's clock below.
+thread_local int tLooks = 0;
+
+// Four recordings at once on one processor, just after a busy spell (the decoders being set
+// up, the audio read): on the clock each goes at a quarter of its pace alone and far slower at
+// first, yet each alone would be done well in time, and all four together are: none is refused.
+// The clock is the test's own: every look of any decoder moves it on (a fifth of a second in the
+// spell, its first 48 looks, then 30 ms); a decoder's work is 30 ms a look of its own.
+TEST_F(StandinEngines, RecordingsThatSlowEachOtherAreHeardWhenEachAloneWouldBe) {
+  const std::vector<std::int16_t> talk = Talk(12);
+  ASSERT_FALSE(talk.empty());
+  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
+  const Clock::time_point start = Clock::now();
+  std::atomic<std::int64_t> wallMs{0};
+  std::atomic<int> looks{0};
+  SpeechTranscriber transcriber(
+      FfmpegTool(), SpeechTranscriber::kMaxSeconds, 4,
+      [&] {
+        ++tLooks;
+        const int step = looks++ < 48 ? 200 : 30;
+        return start + std::chrono::milliseconds(wallMs += step);
+      },
+      [&] { return start + std::chrono::milliseconds(30 * tLooks); });
+  ASSERT_TRUE(transcriber.Available());
+  const auto deadline = start + std::chrono::seconds(30);
+  std::vector<std::future<Json::Value>> together;
+  for (int i = 0; i < 4; ++i) {
+    together.push_back(std::async(std::launch::async, [&] {
+      tLooks = 0;
+      return transcriber.Answer(recording, deadline);
+    }));
+  }
+  for (auto& answer : together) {
+    const Json::Value heard = answer.get();
+    EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+  }
+  // Together they took most of the wait, which one recording's pace alone would not show.
+  EXPECT_GT(wallMs.load(), 15000);
 }
 
 // A recording the decoder cannot finish before the client stops waiting is refused as soon as
