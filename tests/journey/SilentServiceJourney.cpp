@@ -85,6 +85,7 @@ TEST_F(SilentService, TheSpeechPageKeepsItsDefaultsAndThePickerSaysWhyItHasNoVoi
   EXPECT_TRUE(WaitForControl("the music volume at its default", kMain, "edit_bgm_vol",
                              [](const UiControl& c) { return c.text == "5"; }))
       << Shot("the music volume without a voice list");
+  Shot("the speech page without a voice list");
 
   ASSERT_TRUE(ClickControl(kMain, "btn_sel_anchor"));
   ASSERT_TRUE(WaitForTitle(kPicker));
