@@ -29,6 +29,7 @@ CataloguePickerServices DefaultServices() {
     }
   };
   services.catalogueFailed = [](PickerCatalogue catalogue, std::wstring& reason) {
+    // In the order of PickerCatalogue.
     static constexpr int32_t kKinds[] = {
         GetClientConfigTask::KIND_ANCHOR_LIST, GetClientConfigTask::KIND_BG_MUSIC_LIST,
         GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST};
