@@ -2,6 +2,7 @@
 
 #include "base/AdvertCounters.h"
 #include "base/AppPaths.h"
+#include "base/FailureReason.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
@@ -173,7 +174,8 @@ void GetClientConfigTask::FetchCatalogue(
   auto msg = NewMsg<Msg>();
   msg->isTaskFinish = true;
   Json::Value reply;
-  const int result = call(_token, _userId, _channel, _subChannel, _deviceId, reply).result;
+  const ServiceAnswer answer = call(_token, _userId, _channel, _subChannel, _deviceId, reply);
+  const int result = answer.result;
   msg->msg = JsonGetString(reply, "msg", "");
   msg->errorCode = ServiceResultToTaskError(result);
   if (msg->errorCode == 0) msg->errorCode = parse(reply, *msg);
@@ -181,6 +183,12 @@ void GetClientConfigTask::FetchCatalogue(
   if (!msg->isSuccess) {
     msg->infos.clear();
     msg->groups.clear();
+    // As a task row tells it: the service's own word when it refused, else what went wrong
+    // on the way to it, else an answer that held no catalogue.
+    const std::string said =
+        msg->errorCode == TASK_ERR_DATA ? std::string() : ServiceMessageReason(msg->msg);
+    msg->reason = said.empty() ? FailureReasonText(answer.cause) : platform::Utf8ToWideString(said);
+    if (msg->reason.empty()) msg->reason = FailureReasonText(FailureCause::kBadAnswer);
     LOG_ERROR(L"%ls failed: service result %d, error 0x%x", name, result,
               static_cast<unsigned>(msg->errorCode));
   }

@@ -88,6 +88,8 @@ struct CatalogueMsg : BaseMsg {
   using GroupType = Group;
   std::vector<std::shared_ptr<Info>> infos;
   std::vector<std::shared_ptr<Group>> groups;
+  // Why the catalogue could not be had, as the user reads it; empty on success.
+  std::wstring reason;
 };
 struct GetAnchorInfoMsg : CatalogueMsg<AnchorInfo, AnchorGroup> {};
 struct GetBgMusicInfoMsg : CatalogueMsg<BgMusicInfo, BgMusicInfoGroup> {};

@@ -446,6 +446,30 @@ int32_t LogicMgr::RequestCatalogue(ListLoadState& state, const wchar_t* name, in
   return StartClientConfig(name, kind);
 }
 
+bool LogicMgr::CatalogueFailed(int32_t kind, std::wstring& reason) const {
+  const ListLoadState* state = nullptr;
+  switch (kind) {
+    case GetClientConfigTask::KIND_ANCHOR_LIST:
+      state = &_anchorListState;
+      break;
+    case GetClientConfigTask::KIND_BG_MUSIC_LIST:
+      state = &_bgMusicListState;
+      break;
+    case GetClientConfigTask::KIND_AUDIO_EFFECT_LIST:
+      state = &_audioEffectListState;
+      break;
+    case GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST:
+      state = &_textTemplateListState;
+      break;
+    default:
+      return false;
+  }
+  if (*state != LIST_FAILED) return false;
+  const auto found = _catalogueFailures.find(state);
+  reason = found == _catalogueFailures.end() ? std::wstring() : found->second;
+  return true;
+}
+
 int32_t LogicMgr::GetAnchorList() {
   return RequestCatalogue(_anchorListState, L"GetAnchorList", GetClientConfigTask::KIND_ANCHOR_LIST,
                           &LogicMgrUIHelper::OnGetAnchorList);

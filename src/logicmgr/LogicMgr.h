@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -170,6 +171,9 @@ class LogicMgr {
   ListLoadState GetBgMusicListState() const { return _bgMusicListState; }
   ListLoadState GetAudioEffectListState() const { return _audioEffectListState; }
   ListLoadState GetTextTemplateListState() const { return _textTemplateListState; }
+  // Whether the last request of the catalogue of that kind (GetClientConfigTask::Kind) failed,
+  // and then why, as the user reads it (empty when nothing more is known).
+  bool CatalogueFailed(int32_t kind, std::wstring& reason) const;
   int GetUpdateCheckState() const { return _updateCheckState; }
 
   // ---- local cache paths (no task)
@@ -255,6 +259,8 @@ class LogicMgr {
   ListLoadState _anchorListState = LIST_NOT_REQUESTED;
   ListLoadState _bgMusicListState = LIST_NOT_REQUESTED;
   ListLoadState _audioEffectListState = LIST_NOT_REQUESTED;
+  // Why a catalogue's last request failed, by its state field.
+  std::map<const ListLoadState*, std::wstring> _catalogueFailures;
   // 0 no update check running, 2 one is running.
   int _updateCheckState = 0;
   // From the start of a plug-in install until its final result.

@@ -48,6 +48,7 @@ void LogicMgr::OnCatalogue(const std::shared_ptr<Msg>& msg, ListLoadState& state
   if (!Handling() || !msg) return;
   (_data.GetCatalogueStore().*store)(msg);
   state = msg->isSuccess ? LIST_LOADED : LIST_FAILED;
+  _catalogueFailures[&state] = msg->reason;
   (_uiHelper.*deliver)(msg->isSuccess);
 }
 

@@ -4,14 +4,21 @@
 #include "net/HttpMutilPartRequest.h"
 #include "net/ServiceSettings.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr int kEndpointTimeout = 300;
 
+int EndpointTimeout(const std::string& product) {
+  const int seconds = std::atoi(GetServiceSetting(product, kKeyApiTimeout, "").c_str());
+  return seconds >= 1 && seconds <= kEndpointTimeout ? seconds : kEndpointTimeout;
+}
+
 ServiceAnswer Call(QV_SERVICE_IDENTITY, const char* path, const ServiceFields& fields,
                    Json::Value& reply) {
   return RequestServerApi(channel, token, product, uid, deviceNumber, MakeApiUrl(product, path),
-                          fields, reply, kEndpointTimeout);
+                          fields, reply, EndpointTimeout(product));
 }
 
 // The form field carries the same device number as the header, so a refused one is empty in

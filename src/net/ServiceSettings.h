@@ -18,6 +18,9 @@ inline constexpr wchar_t kKeyClientApiKey[] = L"client_apikey";
 inline constexpr wchar_t kKeyTtsAppKey[] = L"tts_appkey";
 // A PEM file of certificate authorities every https transfer trusts besides the system store.
 inline constexpr wchar_t kKeyCaBundle[] = L"ca_bundle";
+// Seconds the service's own API calls wait for their answer, 1-300; 300 when unset. A run
+// against a service that takes connections and never answers need not wait five minutes a call.
+inline constexpr wchar_t kKeyApiTimeout[] = L"api_timeout";
 
 // The built-in values, used while the file holds none.
 extern const char* const kDefaultApiDomain;

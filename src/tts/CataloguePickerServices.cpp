@@ -1,5 +1,6 @@
 #include "tts/CataloguePickerServices.h"
 
+#include "Task/GetClientConfigTask.h"
 #include "base/SharedRecords.h"
 #include "base/ShellDialogs.h"
 #include "logicmgr/LogicMgr.h"
@@ -26,6 +27,13 @@ CataloguePickerServices DefaultServices() {
         logic.GetTextTemplateList();
         break;
     }
+  };
+  services.catalogueFailed = [](PickerCatalogue catalogue, std::wstring& reason) {
+    // In the order of PickerCatalogue.
+    static constexpr int32_t kKinds[] = {
+        GetClientConfigTask::KIND_ANCHOR_LIST, GetClientConfigTask::KIND_BG_MUSIC_LIST,
+        GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST};
+    return LogicMgr::Instance().CatalogueFailed(kKinds[static_cast<int>(catalogue)], reason);
   };
   services.download = [](int kind, const std::string& url, const std::string& itemId,
                          const std::string& callerTag, const std::string& secondTag,

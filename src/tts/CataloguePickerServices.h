@@ -17,6 +17,9 @@ struct CataloguePickerServices {
   // Answers later (or at once, when the catalogue is loaded) through the open picker's
   // SelectStatuTab and BuildGroupList.
   std::function<void(PickerCatalogue catalogue)> requestCatalogue;
+  // Whether the catalogue's last request failed, and then why (as the user reads it; empty
+  // when nothing more is known). A picker opened after a failure says so at once.
+  std::function<bool(PickerCatalogue catalogue, std::wstring& reason)> catalogueFailed;
   // kind: 0 picture, 1 audio. Its result reaches the open picker of the caller tag.
   std::function<void(int kind, const std::string& url, const std::string& itemId,
                      const std::string& callerTag, const std::string& secondTag,

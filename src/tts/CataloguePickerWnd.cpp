@@ -1,6 +1,7 @@
 #include "tts/CataloguePickerWnd.h"
 
 #include "Task/DownloadFileMsg.h"
+#include "base/FailureReason.h"
 #include "base/GlobalDefine.h"
 #include "base/Logger.h"
 #include "duilib/UIButton.h"
@@ -10,6 +11,7 @@
 #include "duilib/UIListContainerElement.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIOption.h"
+#include "duilib/UIRichText.h"
 #include "duilib/UISkinTemplate.h"
 #include "duilib/UITabLayout.h"
 #include "logic/CatalogueStore.h"
@@ -86,6 +88,15 @@ void CCataloguePickerWnd::InitWindow() {
       control->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnWindowNotify);
     }
   }
+  // A catalogue whose last request failed is not asked for again on opening, which would show
+  // the loading page for as long as the service is waited for: the picker says why at once, and
+  // its retry link asks.
+  std::wstring reason;
+  const auto& failed = PickerServices().catalogueFailed;
+  if (failed && failed(_catalogue, reason)) {
+    SelectStatuTab(2);
+    return;
+  }
   RequestCatalogue();
 }
 
@@ -108,7 +119,19 @@ bool CCataloguePickerWnd::OnWindowNotify(void* param) {
 void CCataloguePickerWnd::OnPickerNotify(const std::wstring&, const std::wstring&) {}
 
 void CCataloguePickerWnd::SelectStatuTab(int item) {
+  if (item == 2) ShowFailureReason();
   if (_tabStatu) _tabStatu->SelectItem(item);
+}
+
+void CCataloguePickerWnd::ShowFailureReason() {
+  CControlUI* text = _pm.FindControl(L"txt_load_fail");
+  std::wstring reason;
+  const auto& failed = PickerServices().catalogueFailed;
+  if (!text || !failed || !failed(_catalogue, reason) || reason.empty()) return;
+  // As a task row tells its failure; the link stays the skin's.
+  const std::wstring line = WithFailureReason(L"加载失败", DuiLib::EscapeRichText(reason, true)) +
+                            L"，{a retry}{c #2d7ff9}点击重试{/c}{/a}";
+  text->SetText(line.c_str());
 }
 
 void CCataloguePickerWnd::BuildGroupList() {

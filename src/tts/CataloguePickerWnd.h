@@ -148,6 +148,8 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   bool OnWindowNotify(void* param);
   void ColourRow(int index, const wchar_t* colour);
   void RequestCatalogue();
+  // The failure page names why the catalogue could not be had, when that is known.
+  void ShowFailureReason();
   const DuiLib::CSkinTemplate& SkinItem(const wchar_t* skinItem);
 
   bool _busy = false;

@@ -129,18 +129,37 @@ TEST_F(GetClientConfigTaskTest, EveryFailureAnswersWithAnEmptyFailedCatalogue) {
     std::function<void(FakeMakerService&)> arrange;
     int32_t errorCode;
     std::string msg;
+    std::wstring reason;  // as the picker's failure page tells it
   } cases[] = {
-      {"refused", [](auto& s) { s.Fail(standin::kVoiceCataloguePath, -1, "登录已过期"); }, -1,
-       "登录已过期"},
-      {"no JSON",
-       [](auto& s) { s.Answer(standin::kVoiceCataloguePath, Reply::Status(200, "{\"code\":1,")); },
-       TASK_ERR_DATA, ""},
-      {"data a number", [](auto& s) { s.Succeed(standin::kVoiceCataloguePath, Json::Value(42)); },
-       TASK_ERR_DATA, "success"},
-      {"data empty",
-       [](auto& s) { s.Succeed(standin::kVoiceCataloguePath, Json::Value(Json::arrayValue)); },
-       TASK_ERR_DATA, "success"},
-      {"server gone", [](auto& s) { s.Stop(); }, TASK_ERR_NETWORK, ""},
+      {.name = "refused",
+       .arrange = [](auto& s) { s.Fail(standin::kVoiceCataloguePath, -1, "登录已过期"); },
+       .errorCode = -1,
+       .msg = "登录已过期",
+       .reason = L"登录已过期"},
+      {.name = "no JSON",
+       .arrange =
+           [](auto& s) {
+             s.Answer(standin::kVoiceCataloguePath, Reply::Status(200, "{\"code\":1,"));
+           },
+       .errorCode = TASK_ERR_DATA,
+       .msg = "",
+       .reason = L"服务的应答有误"},
+      {.name = "data a number",
+       .arrange = [](auto& s) { s.Succeed(standin::kVoiceCataloguePath, Json::Value(42)); },
+       .errorCode = TASK_ERR_DATA,
+       .msg = "success",
+       .reason = L"服务的应答有误"},
+      {.name = "data empty",
+       .arrange =
+           [](auto& s) { s.Succeed(standin::kVoiceCataloguePath, Json::Value(Json::arrayValue)); },
+       .errorCode = TASK_ERR_DATA,
+       .msg = "success",
+       .reason = L"服务的应答有误"},
+      {.name = "server gone",
+       .arrange = [](auto& s) { s.Stop(); },
+       .errorCode = TASK_ERR_NETWORK,
+       .msg = "",
+       .reason = L"无法连接服务"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,6 +170,7 @@ TEST_F(GetClientConfigTaskTest, EveryFailureAnswersWithAnEmptyFailedCatalogue) {
     EXPECT_FALSE(msg->isSuccess);
     EXPECT_EQ(msg->errorCode, c.errorCode);
     EXPECT_EQ(msg->msg, c.msg);
+    EXPECT_EQ(msg->reason, c.reason);
     EXPECT_TRUE(msg->infos.empty() && msg->groups.empty());
   }
 }

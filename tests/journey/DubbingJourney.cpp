@@ -1,8 +1,9 @@
-// The dubbing tool from a person's first visit to the exported video: the help box, a video
-// from the file dialog played to its end, the time axis zoomed out all the way, a speech clip from
-// the speech pop-up, an imported audio clip, a muted range, a subtitle typed in the list, a
-// right-click menu on the time axis, the export, and closing the client with the video still
-// loaded.
+// The dubbing tool from a person's first visit to the exported video, one flow a journey: the
+// help box and the preview's shape, a video played to its end, the time axis zoomed out all the
+// way, the play head from the keys, a speech clip, an imported audio clip, a muted range and a
+// subtitle typed in the list up to the export and closing the client with the video still loaded,
+// the recognition of a sound that is no speech, a clip's menu from the pointer and the keys, and
+// the colour picker left with a click outside.
 #include "journey/JourneyFixture.h"
 
 #include <QColor>
@@ -67,34 +68,124 @@ std::string Describe(const std::vector<double>& slices) {
   return out;
 }
 
-class Dubbing : public Journey {};
+// The play head's handle: 15 x 17 px at the top of the axis, at its time's x; with its offset
+// from the axis's left edge.
+std::optional<std::pair<UiControl, int>> PlayHeadOf(const UiWindow& w) {
+  if (w.title != kMain) return std::nullopt;
+  const UiControl* axisNow = nullptr;
+  for (const UiControl& c : w.controls) {
+    if (c.cls == "TimeAxisUI" && c.Visible()) axisNow = &c;
+    if (axisNow && c.cls == "ButtonUI" && c.Visible() && c.box.w == 15 && c.box.h == 17 &&
+        c.box.y == axisNow->box.y)
+      return std::make_pair(c, c.box.x - axisNow->box.x);
+  }
+  return std::nullopt;
+}
 
-TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
+class Dubbing : public Journey {
+ protected:
   // A plain picture and a steady tone: subtitles and muted stretches are easy to see and hear.
-  const fs::path video = Media() / "旅行 视频.mp4";
-  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=640x360:d=10", "-f", "lavfi",
-                         "-i", "sine=frequency=600:duration=10", "-c:v", "libx264", "-pix_fmt",
-                         "yuv420p", "-c:a", "aac", "-shortest", video.string()}));
-  const fs::path clip = Media() / "音效 片段.mp3";
-  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1.5", clip.string()}));
+  void SetUp() override {
+    Journey::SetUp();
+    _video = Media() / "旅行 视频.mp4";
+    ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=640x360:d=10", "-f", "lavfi",
+                           "-i", "sine=frequency=600:duration=10", "-c:v", "libx264", "-pix_fmt",
+                           "yuv420p", "-c:a", "aac", "-shortest", _video.string()}));
+  }
 
-  ASSERT_TRUE(StartClient());
-  // First visit: the help box offers the video course; the person declines.
-  ASSERT_TRUE(ClickText(kMain, "视频配音"));
-  const auto help = WaitForWindow("the help box", [](const UiWindow& w) {
-    return w.title != kMain && !w.WithText("不需要").empty();
-  });
-  ASSERT_TRUE(help);
-  ASSERT_TRUE(ClickText(help->title, "不需要"));
-  ASSERT_TRUE(WaitForNoTitle(help->title));
+  // A first visit to the dubbing tool: the help box offers the video course and the person
+  // declines; the video comes from the file dialog. True once its length is shown.
+  bool OpenTheVideo() {
+    if (!StartClient() || !ClickText(kMain, "视频配音")) return false;
+    const auto help = WaitForWindow("the help box", [](const UiWindow& w) {
+      return w.title != kMain && !w.WithText("不需要").empty();
+    });
+    if (!help || !ClickText(help->title, "不需要") || !WaitForNoTitle(help->title)) return false;
+    return ClickControl(kMain, "btn_select_file") && AnswerFileDialog(_video) &&
+           WaitForControl(
+               "the video's length shown", kMain, "lbl_duration_time",
+               [](const UiControl& c) { return c.text == "00:10"; }, 60s);
+  }
 
-  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
-  ASSERT_TRUE(AnswerFileDialog(video));
-  ASSERT_TRUE(WaitForControl(
-      "the video's length shown", kMain, "lbl_duration_time",
-      [](const UiControl& c) { return c.text == "00:10"; }, 60s));
+  // The clips and ranges on the time axis.
+  std::vector<UiControl> Elements() const {
+    std::vector<UiControl> found;
+    for (const UiWindow& w : Windows()) {
+      if (w.title != kMain) continue;
+      for (const UiControl& c : w.controls) {
+        if (c.cls == "TimeAxisElementUI" && c.Visible()) found.push_back(c);
+      }
+    }
+    return found;
+  }
 
-  // The preview shows the whole 16:9 picture at its own shape, above the play bar.
+  // Waits until the time axis holds more than `count` clips and ranges.
+  bool WaitForMoreElements(const std::string& step, std::size_t count,
+                           std::chrono::milliseconds bound = 30s) {
+    return WaitForWindow(
+               step,
+               [&](const UiWindow& w) {
+                 return w.title == kMain &&
+                        std::count_if(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
+                          return c.cls == "TimeAxisElementUI" && c.Visible();
+                        }) > static_cast<long>(count);
+               },
+               bound)
+        .has_value();
+  }
+
+  // A speech clip through the speech pop-up at the play head: true once it is on the time axis.
+  bool AddSpeechClip() {
+    const std::size_t before = Elements().size();
+    return ClickControl(kMain, "btn_add_text") && WaitForTitle(kSpeech) && WaitForVoice(kSpeech) &&
+           PasteIntoEditor(kSpeech, kSpoken) && ClickControl(kSpeech, "btn_start_convert") &&
+           WaitForNoTitle(kSpeech, 120s) && MainWindowUsable() &&
+           WaitForMoreElements("the speech clip on the axis", before);
+  }
+
+  bool MainWindowUsable() {
+    return WaitForWindow(
+               "the main window is usable again",
+               [](const UiWindow& w) { return w.title == kMain && w.enabled; }, 60s)
+        .has_value();
+  }
+
+  // Clicks the progress bar at that share of its width and waits for the time label to reach
+  // `atLeast` ("00:04").
+  bool MovePlayHead(double share, const std::string& atLeast) {
+    const auto bar = WaitForControl("the progress bar", kMain, "slider_progress",
+                                    [](const UiControl& c) { return c.Enabled(); });
+    if (!bar) return false;
+    x.Click(bar->box.x + static_cast<int>(bar->box.w * share), bar->box.CenterY());
+    return WaitForControl("the play head past " + atLeast, kMain, "lbl_play_time",
+                          [&](const UiControl& c) { return c.text >= atLeast; })
+        .has_value();
+  }
+
+  // The clip's pop-up, opened by its menu's 编辑, shows the clip's text; closed again.
+  bool ThePopUpShowsTheClipsText(const std::string& step) {
+    return WaitForControl(
+               step, kSpeech, "richedit_text",
+               [](const UiControl& c) { return c.text.find("欢迎") != std::string::npos; }) &&
+           ClickControl(kSpeech, "btn_close") && WaitForNoTitle(kSpeech);
+  }
+
+  // Clicks the zoom slider at its left end.
+  bool ZoomOutAllTheWay() {
+    const auto zoom = WaitForControl("the zoom slider", kMain, "slider_timeaxis_scale",
+                                     [](const UiControl& c) { return c.Visible(); });
+    if (!zoom) return false;
+    x.Click(zoom->box.x + 1, zoom->box.CenterY());
+    return true;
+  }
+
+  static constexpr char kSpoken[] = "大家好，欢迎观看。";
+  fs::path _video;
+};
+
+// The preview shows the whole 16:9 picture at its own shape, above the play bar.
+TEST_F(Dubbing, TheFirstVisitShowsTheWholePictureAboveThePlayBar) {
+  ASSERT_TRUE(OpenTheVideo());
   const auto player = WaitForControl("the preview", kMain, "mediaplayer_play_video",
                                      [](const UiControl& c) { return c.Visible(); });
   const auto play = WaitForControl("the play button", kMain, "opt_play_video",
@@ -122,23 +213,12 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   EXPECT_NEAR(static_cast<double>(picture.w) / picture.h, 16.0 / 9.0, 0.05)
       << picture.w << "x" << picture.h << Shot("the preview's shape");
   EXPECT_LT(picture.y + picture.h, play->box.y) << Shot("the preview and the play bar");
+}
 
-  // The time axis under the preview.
-  const auto axis = WaitForControl("the time axis", kMain, "", [](const UiControl& c) {
-    return c.cls == "TimeAxisUI" && c.Visible();
-  });
-  const auto view = WaitForControl("the time axis's view", kMain, "hor_timeaxis",
-                                   [](const UiControl& c) { return c.Visible(); });
-  const auto zoom = WaitForControl("the zoom slider", kMain, "slider_timeaxis_scale",
-                                   [](const UiControl& c) { return c.Visible(); });
-  ASSERT_TRUE(axis && view && zoom);
-  // Played to its end, the video goes back to its start, and the time axis's play head with it.
-  const auto progressBar = WaitForControl("the progress bar", kMain, "slider_progress",
-                                          [](const UiControl& c) { return c.Enabled(); });
-  ASSERT_TRUE(progressBar);
-  x.Click(progressBar->box.x + progressBar->box.w * 9 / 10, progressBar->box.CenterY());
-  ASSERT_TRUE(WaitForControl("the time label near the end", kMain, "lbl_play_time",
-                             [](const UiControl& c) { return c.text >= "00:08"; }));
+// Played to its end, the video goes back to its start, and the time axis's play head with it.
+TEST_F(Dubbing, PlayedToItsEndTheVideoAndThePlayHeadGoBackToTheStart) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(MovePlayHead(0.9, "00:08"));
   ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
   ASSERT_TRUE(WaitForControl(
       "the time label back at the start", kMain, "lbl_play_time",
@@ -147,24 +227,24 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   ASSERT_TRUE(WaitForControl(
       "the play button offering to play again", kMain, "opt_play_video",
       [](const UiControl& c) { return !c.Selected(); }, 30s));
-  const auto headAtStart = [](const UiWindow& w) {
-    if (w.title != kMain) return false;
-    const UiControl* axisNow = nullptr;
-    for (const UiControl& c : w.controls) {
-      if (c.cls == "TimeAxisUI" && c.Visible()) axisNow = &c;
-      // The play head's handle: 15 x 17 px at the top of the axis, at its time's x.
-      if (axisNow && c.cls == "ButtonUI" && c.Visible() && c.box.w == 15 && c.box.h == 17 &&
-          c.box.y == axisNow->box.y)
-        return c.box.x - axisNow->box.x <= 1;
-    }
-    return false;
-  };
-  EXPECT_TRUE(WaitForWindow("the play head back at the start", headAtStart, 10s))
+  EXPECT_TRUE(WaitForWindow(
+      "the play head back at the start",
+      [](const UiWindow& w) {
+        const auto head = PlayHeadOf(w);
+        return head && head->second <= 1;
+      },
+      10s))
       << Shot("the time axis after playback ended");
   Shot("the time axis after playback ended");
+}
 
-  // Zoomed out as far as the slider goes, the whole video still stretches across the time axis.
-  x.Click(zoom->box.x + 1, zoom->box.CenterY());
+// Zoomed out as far as the slider goes, the whole video still stretches across the time axis.
+TEST_F(Dubbing, AtTheLowestZoomTheVideoStretchesAcrossTheTimeAxis) {
+  ASSERT_TRUE(OpenTheVideo());
+  const auto view = WaitForControl("the time axis's view", kMain, "hor_timeaxis",
+                                   [](const UiControl& c) { return c.Visible(); });
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(ZoomOutAllTheWay());
   const auto acrossTheView = [&](const UiWindow& w) {
     if (w.title != kMain) return false;
     for (const UiControl& c : w.controls) {
@@ -177,27 +257,20 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   EXPECT_TRUE(WaitForWindow("the video across the time axis at the lowest zoom", acrossTheView))
       << Shot("the time axis at the lowest zoom");
   Shot("the time axis at the lowest zoom");
+}
 
-  // The play head from the keys, once it has the focus: End takes it and the video to the end,
-  // Home back to the start, Right one step of the ruler at a time.
-  const auto headOf = [](const UiWindow& w) -> std::optional<std::pair<UiControl, int>> {
-    if (w.title != kMain) return std::nullopt;
-    const UiControl* axisNow = nullptr;
-    for (const UiControl& c : w.controls) {
-      if (c.cls == "TimeAxisUI" && c.Visible()) axisNow = &c;
-      if (axisNow && c.cls == "ButtonUI" && c.Visible() && c.box.w == 15 && c.box.h == 17 &&
-          c.box.y == axisNow->box.y)
-        return std::make_pair(c, c.box.x - axisNow->box.x);
-    }
-    return std::nullopt;
-  };
+// The play head from the keys, once it has the focus: End takes it and the video to the end,
+// Home back to the start, Right one step of the ruler at a time (at the lowest zoom).
+TEST_F(Dubbing, ThePlayHeadMovesWithTheKeys) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(ZoomOutAllTheWay());
   const auto head =
-      WaitForWindow("the play head", [&](const UiWindow& w) { return headOf(w).has_value(); });
+      WaitForWindow("the play head", [&](const UiWindow& w) { return PlayHeadOf(w).has_value(); });
   ASSERT_TRUE(head);
-  const UiControl handle = headOf(*head)->first;
+  const UiControl handle = PlayHeadOf(*head)->first;
   x.Click(handle.box.CenterX(), handle.box.CenterY());
   ASSERT_TRUE(WaitForWindow("the play head has the focus", [&](const UiWindow& w) {
-    const auto h = headOf(w);
+    const auto h = PlayHeadOf(w);
     return h && h->first.Focused();
   }));
   x.Key("End");
@@ -209,34 +282,18 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
                              [](const UiControl& c) { return c.text == "00:00"; }));
   for (int i = 0; i < 3; ++i) x.Key("Right");
   EXPECT_TRUE(WaitForWindow("three steps of the ruler", [&](const UiWindow& w) {
-    const auto h = headOf(w);
+    const auto h = PlayHeadOf(w);
     return h && h->second >= 24 && h->second <= 30;
   })) << Shot("the play head after three steps");
-  x.Key("Home");
+}
 
-  auto elements = [this] {
-    std::vector<UiControl> found;
-    for (const UiWindow& w : Windows()) {
-      if (w.title != kMain) continue;
-      for (const UiControl& c : w.controls) {
-        if (c.cls == "TimeAxisElementUI" && c.Visible()) found.push_back(c);
-      }
-    }
-    return found;
-  };
-  const std::size_t before = elements().size();
-
-  // A speech clip through the speech pop-up: it lands on the time axis.
-  ASSERT_TRUE(ClickControl(kMain, "btn_add_text"));
-  ASSERT_TRUE(WaitForTitle(kSpeech));
-  ASSERT_TRUE(WaitForVoice(kSpeech));
-  ASSERT_TRUE(PasteIntoEditor(kSpeech, "大家好，欢迎观看。"));
-  ASSERT_TRUE(ClickControl(kSpeech, "btn_start_convert"));
-  ASSERT_TRUE(WaitForNoTitle(kSpeech, 120s));
-  ASSERT_TRUE(WaitForWindow(
-      "the main window is usable again",
-      [](const UiWindow& w) { return w.title == kMain && w.enabled; }, 60s));
-  ASSERT_GT(elements().size(), before) << Shot("speech clip on the axis");
+// A speech clip, its subtitles typed on in the list, one's own audio clip and a muted range
+// are all in the exported video; quitting with the video still loaded then ends cleanly.
+TEST_F(Dubbing, ClipsAMutedRangeAndTypedSubtitlesAreExportedAndTheClientQuitsCleanly) {
+  const fs::path clip = Media() / "音效 片段.mp3";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=1.5", clip.string()}));
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(AddSpeechClip()) << Shot("speech clip on the axis");
 
   // Subtitles of the dubbing: the speech clip brings its own sentences, so no recognition runs.
   ASSERT_TRUE(ClickControl(kMain, "btn_reg_audio_subtitle"));
@@ -246,38 +303,18 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
       60s);
   ASSERT_TRUE(line);
 
-  // One's own audio clip, after the speech clip: the playhead goes to the middle first.
-  const auto progress = WaitForControl("the progress bar", kMain, "slider_progress",
-                                       [](const UiControl& c) { return c.Enabled(); });
-  ASSERT_TRUE(progress);
-  x.Click(progress->box.x + progress->box.w / 2, progress->box.CenterY());
-  ASSERT_TRUE(WaitForControl("the playhead past four seconds", kMain, "lbl_play_time",
-                             [](const UiControl& c) { return c.text >= "00:04"; }));
-  std::size_t count = elements().size();
+  // One's own audio clip, after the speech clip: the play head goes to the middle first.
+  ASSERT_TRUE(MovePlayHead(0.5, "00:04"));
+  std::size_t count = Elements().size();
   ASSERT_TRUE(ClickControl(kMain, "btn_add_audio"));
   ASSERT_TRUE(AnswerFileDialog(clip));
-  ASSERT_TRUE(WaitForWindow(
-      "the audio clip on the axis",
-      [&](const UiWindow& w) {
-        return w.title == kMain &&
-               std::count_if(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
-                 return c.cls == "TimeAxisElementUI" && c.Visible();
-               }) > static_cast<long>(count);
-      },
-      60s));
+  ASSERT_TRUE(WaitForMoreElements("the audio clip on the axis", count, 60s));
 
-  // A muted range late in the video, where no clip plays: the playhead goes there first.
-  x.Click(progress->box.x + progress->box.w * 7 / 10, progress->box.CenterY());
-  ASSERT_TRUE(WaitForControl("the playhead moved", kMain, "lbl_play_time",
-                             [](const UiControl& c) { return c.text >= "00:06"; }));
-  count = elements().size();
+  // A muted range late in the video, where no clip plays: the play head goes there first.
+  ASSERT_TRUE(MovePlayHead(0.7, "00:06"));
+  count = Elements().size();
   ASSERT_TRUE(ClickControl(kMain, "btn_add_muffling"));
-  ASSERT_TRUE(WaitForWindow("the muted range on the axis", [&](const UiWindow& w) {
-    return w.title == kMain &&
-           std::count_if(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
-             return c.cls == "TimeAxisElementUI" && c.Visible();
-           }) > static_cast<long>(count);
-  }));
+  ASSERT_TRUE(WaitForMoreElements("the muted range on the axis", count));
 
   // The subtitle of the speech clip, typed on in the list: every key stays.
   const std::string typed = line->text + "ABC";
@@ -298,78 +335,7 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   ASSERT_TRUE(WaitForControl("the typed subtitle kept", kMain, "edit_subtitle",
                              [&](const UiControl& c) { return c.text == typed; }));
 
-  // The video's own sound is a tone, which the service cannot hear as speech: the failure
-  // comes with the service's reason, its code told in Chinese first.
-  ASSERT_TRUE(ClickControl(kMain, "btn_reg_video_subtitle"));
-  const auto refused = WaitForWindow(
-      "the recognition's failure with its reason",
-      [](const UiWindow& w) { return !w.WithText("原声字幕识别失败：不支持这种语言").empty(); },
-      90s);
-  ASSERT_TRUE(refused);
-  Shot("the recognition's failure");
-  ASSERT_TRUE(WaitForWindow(
-      "the main window is usable again",
-      [](const UiWindow& w) { return w.title == kMain && w.enabled; }, 60s));
-
-  // A right-click menu on the speech clip: "编辑" opens the pop-up with its text.
-  const auto clips = elements();
-  ASSERT_FALSE(clips.empty());
-  x.Click(clips.front().box.CenterX(), clips.front().box.CenterY(), 3);
-  const auto menu = WaitForWindow("the clip's menu", [](const UiWindow& w) {
-    return !w.WithText("编辑").empty() && w.title != kMain && w.title != kSpeech;
-  });
-  ASSERT_TRUE(menu);
-  ASSERT_TRUE(ClickText(menu->title, "编辑"));
-  ASSERT_TRUE(
-      WaitForControl("the clip's text in the pop-up", kSpeech, "richedit_text",
-                     [](const UiControl& c) { return c.text.find("欢迎") != std::string::npos; }));
-  ASSERT_TRUE(ClickControl(kSpeech, "btn_close"));
-  ASSERT_TRUE(WaitForNoTitle(kSpeech));
-
-  // The same menu from the keyboard: the menu key on the focused clip opens it on its first
-  // item, Down moves, Escape closes it with nothing done; shift+F10 opens it again and Return
-  // chooses 编辑.
-  const auto clipMenuOn = [&](const std::string& step, const std::string& item) {
-    return WaitForWindow(
-        step, [&](const UiWindow& w) { return w.title == "菜单" && w.FocusedText() == item; });
-  };
-  x.Click(clips.front().box.CenterX(), clips.front().box.CenterY());
-  ASSERT_TRUE(WaitForWindow("the clip has the keys", [](const UiWindow& w) {
-    return w.title == kMain && w.active &&
-           std::any_of(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
-             return c.cls == "TimeAxisElementUI" && c.Focused();
-           });
-  }));
-  const std::size_t clipCount = elements().size();
-  x.Key("Menu");
-  ASSERT_TRUE(clipMenuOn("the menu key opens the clip's menu on 编辑", "编辑"));
-  Shot("the clip's menu opened from the keyboard");
-  x.Key("Down");
-  ASSERT_TRUE(clipMenuOn("Down moves to the next item", "删除音频"));
-  x.Key("Escape");
-  ASSERT_TRUE(WaitForNoTitle("菜单", 10s));
-  EXPECT_EQ(elements().size(), clipCount) << "Escape chose nothing";
-  x.Key("shift+F10");
-  ASSERT_TRUE(clipMenuOn("shift+F10 opens it too", "编辑"));
-  x.Key("Return");
-  ASSERT_TRUE(
-      WaitForControl("Return on 编辑 opens the clip's pop-up", kSpeech, "richedit_text",
-                     [](const UiControl& c) { return c.text.find("欢迎") != std::string::npos; }));
-  ASSERT_TRUE(ClickControl(kSpeech, "btn_close"));
-  ASSERT_TRUE(WaitForNoTitle(kSpeech));
-
-  // The subtitle colour picker, left with a click on another tab: it closes with the colour
-  // unchanged and the tab switches with that same click.
-  ASSERT_TRUE(ClickControl(kMain, "opt_text"));
-  ASSERT_TRUE(ClickControl(kMain, "btn_sel_font_color"));
-  ASSERT_TRUE(WaitForTitle("选择字体颜色"));
   ASSERT_TRUE(ClickControl(kMain, "opt_output"));
-  EXPECT_TRUE(WaitForNoTitle("选择字体颜色", 10s))
-      << Shot("the colour picker after a click outside");
-  EXPECT_TRUE(WaitForControl("the click outside the picker switches to 输出", kMain, "opt_output",
-                             [](const UiControl& c) { return c.Selected(); }));
-
-  // The export.
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert", "导出视频"));
   const fs::path exported = WaitForNewFile(DefaultOutputFolder(), ".mp4", {}, 300s);
   ASSERT_FALSE(exported.empty());
@@ -395,6 +361,76 @@ TEST_F(Dubbing, FirstVisitToExportAndQuitWithTheVideoLoaded) {
   // Quitting with the video still loaded ends cleanly: no crash, no reporter.
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
   EXPECT_TRUE(Dumps().empty());
+}
+
+// The video's own sound is a tone, which the service cannot hear as speech: the failure comes
+// with the service's reason, its code told in Chinese first, and the window is usable again.
+TEST_F(Dubbing, ASoundThatIsNoSpeechFailsWithTheServicesReason) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(ClickControl(kMain, "btn_reg_video_subtitle"));
+  const auto refused = WaitForWindow(
+      "the recognition's failure with its reason",
+      [](const UiWindow& w) { return !w.WithText("原声字幕识别失败：不支持这种语言").empty(); },
+      90s);
+  ASSERT_TRUE(refused);
+  Shot("the recognition's failure");
+  ASSERT_TRUE(MainWindowUsable());
+}
+
+// A right-click menu on the speech clip: "编辑" opens the pop-up with its text. The same menu
+// from the keyboard: the menu key on the focused clip opens it on its first item, Down moves,
+// Escape closes it with nothing done; shift+F10 opens it again and Return chooses 编辑.
+TEST_F(Dubbing, AClipsMenuOpensFromThePointerAndFromTheKeys) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(AddSpeechClip()) << Shot("speech clip on the axis");
+  const auto clips = Elements();
+  ASSERT_FALSE(clips.empty());
+  x.Click(clips.front().box.CenterX(), clips.front().box.CenterY(), 3);
+  const auto menu = WaitForWindow("the clip's menu", [](const UiWindow& w) {
+    return !w.WithText("编辑").empty() && w.title != kMain && w.title != kSpeech;
+  });
+  ASSERT_TRUE(menu);
+  ASSERT_TRUE(ClickText(menu->title, "编辑"));
+  ASSERT_TRUE(ThePopUpShowsTheClipsText("the clip's text in the pop-up"));
+
+  const auto clipMenuOn = [&](const std::string& step, const std::string& item) {
+    return WaitForWindow(
+        step, [&](const UiWindow& w) { return w.title == "菜单" && w.FocusedText() == item; });
+  };
+  x.Click(clips.front().box.CenterX(), clips.front().box.CenterY());
+  ASSERT_TRUE(WaitForWindow("the clip has the keys", [](const UiWindow& w) {
+    return w.title == kMain && w.active &&
+           std::any_of(w.controls.begin(), w.controls.end(), [](const UiControl& c) {
+             return c.cls == "TimeAxisElementUI" && c.Focused();
+           });
+  }));
+  const std::size_t clipCount = Elements().size();
+  x.Key("Menu");
+  ASSERT_TRUE(clipMenuOn("the menu key opens the clip's menu on 编辑", "编辑"));
+  Shot("the clip's menu opened from the keyboard");
+  x.Key("Down");
+  ASSERT_TRUE(clipMenuOn("Down moves to the next item", "删除音频"));
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("菜单", 10s));
+  EXPECT_EQ(Elements().size(), clipCount) << "Escape chose nothing";
+  x.Key("shift+F10");
+  ASSERT_TRUE(clipMenuOn("shift+F10 opens it too", "编辑"));
+  x.Key("Return");
+  ASSERT_TRUE(ThePopUpShowsTheClipsText("Return on 编辑 opens the clip's pop-up"));
+}
+
+// The subtitle colour picker, left with a click on another tab: it closes with the colour
+// unchanged and the tab switches with that same click.
+TEST_F(Dubbing, TheColourPickerClosesOnAClickOutsideAndTheClickCounts) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(ClickControl(kMain, "opt_text"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_sel_font_color"));
+  ASSERT_TRUE(WaitForTitle("选择字体颜色"));
+  ASSERT_TRUE(ClickControl(kMain, "opt_output"));
+  EXPECT_TRUE(WaitForNoTitle("选择字体颜色", 10s))
+      << Shot("the colour picker after a click outside");
+  EXPECT_TRUE(WaitForControl("the click outside the picker switches to 输出", kMain, "opt_output",
+                             [](const UiControl& c) { return c.Selected(); }));
 }
 
 }  // namespace

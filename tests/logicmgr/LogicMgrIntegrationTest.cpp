@@ -2,6 +2,7 @@
 
 #include "LogicMgrTestSupport.h"
 #include "Task/FFMpegFuncTask.h"
+#include "Task/GetClientConfigTask.h"
 #include "base/FFmpegPlugin.h"
 #include "base/GlobalDefine.h"
 #include "logic/MsgIds.h"
@@ -194,6 +195,11 @@ TEST_F(LogicMgrIntegrationTest, AccountResultsReachTheLoginWindowAndTheStore) {
   EXPECT_NE(mgr.GetBgMusicList(), 0);
   ASSERT_TRUE(WaitFor("bgmPicker.SelectStatuTab:2"));
   EXPECT_EQ(mgr.GetBgMusicListState(), LogicMgr::LIST_FAILED);
+  // The picker opened next says why at once.
+  std::wstring reason;
+  EXPECT_TRUE(mgr.CatalogueFailed(GetClientConfigTask::KIND_BG_MUSIC_LIST, reason));
+  EXPECT_EQ(reason, L"no music");
+  EXPECT_FALSE(mgr.CatalogueFailed(GetClientConfigTask::KIND_ANCHOR_LIST, reason));
 }
 
 // The user-status check answers that the login is gone: the service hears the logout with the

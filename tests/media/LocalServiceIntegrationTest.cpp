@@ -2,6 +2,7 @@
 // the settings file written by the program itself: text becomes real speech, and English speech
 // becomes its words again.
 #include "media/SpeechTestSupport.h"
+#include "standin/FakeCloudServices.h"
 #include "standin/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 #include "support/ProgramOutput.h"
@@ -66,6 +67,15 @@ TEST_F(LocalServiceTest, TextBecomesSpeechInBothVoiceFamiliesAndEnglishSpeechIts
                         sentences));
   ASSERT_EQ(sentences.size(), 2u);
   EXPECT_EQ(sentences[1]["text"].asString(), "Please call me tomorrow.");
+
+  // The recogniser is set up on its first recording, which on a busy machine took a third of
+  // the client's 30-s wait by itself; the client's recording is then judged on its own. (The
+  // stand-in has no time limit of its own here: only the client's wait can end its work.)
+  const standin::HttpAnswer warm = _standin->Post(
+      std::string("/stream/v1/FlashRecognizer?appkey=") + standin::kLocalAsrAppKeyEnglish +
+          "&format=MP3&token=" + standin::kTestSpeechToken,
+      speech_test::ReadBytes(out.Utf8("ssml.mp3")), {"Content-type: application/octet-stream"});
+  ASSERT_EQ(warm.status, 200) << warm.body;
 
   Json::Value params = Params();
   params["input"] = out.Utf8("ssml.mp3");

@@ -16,11 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <regex>
 #include <vector>
 
@@ -401,10 +404,20 @@ TEST(VideoDubbingExport, VolumeSettingsHoldInPausesAndUnderSpeech) {
     int musicVolume;
     int videoVolume;
   };
-  const Case cases[] = {{"music at 30", false, 30, 100},
-                        {"music at 30 on a silent video", true, 30, 100},
-                        {"music at 100 on a silent video", true, 100, 100},
-                        {"video at 50 with music at 30", false, 30, 50}};
+  const Case cases[] = {
+      {.name = "music at 30", .silentVideo = false, .musicVolume = 30, .videoVolume = 100},
+      {.name = "music at 30 on a silent video",
+       .silentVideo = true,
+       .musicVolume = 30,
+       .videoVolume = 100},
+      {.name = "music at 100 on a silent video",
+       .silentVideo = true,
+       .musicVolume = 100,
+       .videoVolume = 100},
+      {.name = "video at 50 with music at 30",
+       .silentVideo = false,
+       .musicVolume = 30,
+       .videoVolume = 50}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Json::Value params = project.Params();
@@ -468,119 +481,167 @@ double StreamLength(const std::string& file, const char* type) {
   return std::regex_search(out, m, line) ? std::atof(m[1].str().c_str()) : -1;
 }
 
+// A case's name as a test name: each export of a table is its own test, so that a slow machine
+// meets the time limit per export, not for a whole table.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) {
+    name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+}
+
+// Sources of one table's exports, made once for all its cases in the process.
+class ExportSources {
+ public:
+  std::string Path(const std::string& name) const { return _folder.Utf8(name); }
+  // Makes the file under that name with FFmpeg's arguments (the name last) unless it is there.
+  bool Make(const std::string& name, std::vector<std::string> args) {
+    if (std::filesystem::exists(Path(name))) return true;
+    args.insert(args.begin(), "-y");
+    args.push_back(Path(name));
+    return testmedia::RunFfmpeg(args);
+  }
+
+ private:
+  TempFolder _folder;
+};
+
+// A table's exports, each its own test: the sources, made once for the table's cases in the
+// process, the plug-in and a folder for the export.
+template <class Case>
+class ExportTable : public testing::TestWithParam<Case> {
+ protected:
+  static void SetUpTestSuite() { _sources = std::make_unique<ExportSources>(); }
+  static void TearDownTestSuite() { _sources.reset(); }
+
+  static inline std::unique_ptr<ExportSources> _sources;
+  PlugIn _plugIn;
+  TempFolder _out;
+};
+
+// One export of the sound-length table.
+struct SoundCase {
+  const char* name;
+  bool sound = true;     // the video has its own sound
+  int musicVolume = -1;  // no music when negative
+  const char* musicDelay = "0";
+  std::vector<int> clipBegins{};  // ms
+  std::vector<std::pair<int, int>> muted{};
+  int videoVolume = 100;
+  int clipVolume = 100;
+  const char* extension = ".mp4";
+};
+
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
+
+const SoundCase kSoundCases[] = {
+    {.name = "the video's sound alone"},
+    {.name = "music", .musicVolume = 100},
+    {.name = "music delayed", .musicVolume = 100, .musicDelay = "1"},
+    {.name = "music delayed past the end", .musicVolume = 100, .musicDelay = "3"},
+    {.name = "a clip", .clipBegins = {500}},
+    {.name = "a clip across the end", .clipBegins = {1700}},
+    {.name = "two clips", .clipBegins = {200, 900}},
+    {.name = "muted to the end", .muted = {{1000, 2000}}},
+    {.name = "muted under a clip, delayed music",
+     .musicVolume = 100,
+     .musicDelay = "1",
+     .clipBegins = {800},
+     .muted = {{800, 1400}}},
+    {.name = "muted under a clip, delayed music, to MOV",
+     .musicVolume = 100,
+     .musicDelay = "1",
+     .clipBegins = {800},
+     .muted = {{800, 1400}},
+     .extension = ".mov"},
+    {.name = "every volume lowered",
+     .musicVolume = 30,
+     .musicDelay = "1",
+     .clipBegins = {500},
+     .muted = {{500, 1100}},
+     .videoVolume = 50,
+     .clipVolume = 50},
+    {.name = "a silent video", .sound = false},
+    {.name = "a silent video with delayed music and a clip",
+     .sound = false,
+     .musicVolume = 100,
+     .musicDelay = "1",
+     .clipBegins = {500}},
+    {.name = "a silent video with a clip across the end, to MOV",
+     .sound = false,
+     .clipBegins = {1700},
+     .extension = ".mov"},
+};
+
+class TheSoundLastsAsLongAsThePicture : public ExportTable<SoundCase> {
+ protected:
+  // A 2-s video with and without its sound, a clip and music shorter than it.
+  void SetUp() override {
+    ASSERT_TRUE(_sources->Make(
+        "video.mp4", {"-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=2", "-f",
+                      "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:v",
+                      "mpeg4", "-c:a", "aac", "-shortest"}));
+    ASSERT_TRUE(
+        _sources->Make("silent.mp4", {"-i", _sources->Path("video.mp4"), "-an", "-c:v", "copy"}));
+    ASSERT_TRUE(_sources->Make(
+        "clip.wav", {"-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1"}));
+    ASSERT_TRUE(_sources->Make(
+        "music.wav", {"-f", "lavfi", "-i", "sine=frequency=500:duration=0.7", "-ac", "2"}));
+  }
+};
+
 }  // namespace
 
 // The sound lasts as long as the picture, whatever the sources: the video's own sound or a
 // silent video, music looped and delayed (past the end too), clips inside and across the end,
 // muted ranges up to the end and every volume, to MP4 and MOV. A 2-s video is enough: the mix
 // that ended with the video's sound dropped what it still held of it, most of such a video.
-TEST(VideoDubbingExport, TheSoundLastsAsLongAsThePicture) {
-  PlugIn plugIn;
-  TempFolder folder;
-  const std::string video = folder.Utf8("video.mp4");
-  const std::string silent = folder.Utf8("silent.mp4");
-  const std::string clip = folder.Utf8("clip.wav");
-  const std::string music = folder.Utf8("music.wav");
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
-                                    "color=c=black:size=160x120:rate=25:duration=2", "-f", "lavfi",
-                                    "-i", "sine=frequency=1000:duration=2:sample_rate=44100",
-                                    "-c:v", "mpeg4", "-c:a", "aac", "-shortest", video}));
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-i", video, "-an", "-c:v", "copy", silent}));
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1", clip}));
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", "sine=frequency=500:duration=0.7", "-ac", "2", music}));
-  struct Case {
-    const char* name;
-    bool sound = true;     // the video has its own sound
-    int musicVolume = -1;  // no music when negative
-    const char* musicDelay = "0";
-    std::vector<int> clipBegins{};  // ms
-    std::vector<std::pair<int, int>> muted{};
-    int videoVolume = 100;
-    int clipVolume = 100;
-    const char* extension = ".mp4";
-  };
-  const Case cases[] = {
-      {.name = "the video's sound alone"},
-      {.name = "music", .musicVolume = 100},
-      {.name = "music delayed", .musicVolume = 100, .musicDelay = "1"},
-      {.name = "music delayed past the end", .musicVolume = 100, .musicDelay = "3"},
-      {.name = "a clip", .clipBegins = {500}},
-      {.name = "a clip across the end", .clipBegins = {1700}},
-      {.name = "two clips", .clipBegins = {200, 900}},
-      {.name = "muted to the end", .muted = {{1000, 2000}}},
-      {.name = "muted under a clip, delayed music",
-       .musicVolume = 100,
-       .musicDelay = "1",
-       .clipBegins = {800},
-       .muted = {{800, 1400}}},
-      {.name = "muted under a clip, delayed music, to MOV",
-       .musicVolume = 100,
-       .musicDelay = "1",
-       .clipBegins = {800},
-       .muted = {{800, 1400}},
-       .extension = ".mov"},
-      {.name = "every volume lowered",
-       .musicVolume = 30,
-       .musicDelay = "1",
-       .clipBegins = {500},
-       .muted = {{500, 1100}},
-       .videoVolume = 50,
-       .clipVolume = 50},
-      {.name = "a silent video", .sound = false},
-      {.name = "a silent video with delayed music and a clip",
-       .sound = false,
-       .musicVolume = 100,
-       .musicDelay = "1",
-       .clipBegins = {500}},
-      {.name = "a silent video with a clip across the end, to MOV",
-       .sound = false,
-       .clipBegins = {1700},
-       .extension = ".mov"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Json::Value params;
-    params["fileduration"] = 2000;
-    params["rootdir"] = folder.Utf8("");
-    params["output"] = folder.Utf8(std::string("out") + c.extension);
-    Json::Value& v = params["input"]["video"];
-    v["videopath"] = c.sound ? video : silent;
-    v["haveaudio"] = c.sound;
-    v["vol"] = c.videoVolume;
-    if (c.musicVolume >= 0) {
-      params["bg_music_file_path"] = music;
-      params["bg_music_voice"] = c.musicVolume;
-      params["bgm_play_delay"] = c.musicDelay;
-    }
-    for (const int begin : c.clipBegins) {
-      Json::Value item;
-      item["audiopath"] = clip;
-      item["begin"] = begin;
-      item["channel"] = 1;
-      item["vol"] = c.clipVolume;
-      params["input"]["audio"].append(item);
-    }
-    for (const auto& [begin, end] : c.muted) {
-      Json::Value range;
-      range["begin"] = begin;
-      range["end"] = end;
-      params["input"]["muffling"].append(range);
-    }
-    const ExportOutcome outcome = RunExport(params, plugIn);
-    ASSERT_TRUE(outcome.ok) << outcome.msg;
-    const std::string out = params["output"].asString();
-    const double picture = StreamLength(out, "video");
-    ASSERT_GT(picture, 1.9);
-    // One frame of coded sound either way.
-    EXPECT_NEAR(StreamLength(out, "audio"), picture, 0.05);
-    // The video's sound still plays in its last stretch where nothing mutes it.
-    if (c.sound && (c.muted.empty() || c.muted.back().second < 1700)) {
-      EXPECT_GT(BandLevel(out, 1.75, 0.2, 1000), -45) << "the video's sound at its end";
-    }
+TEST_P(TheSoundLastsAsLongAsThePicture, Export) {
+  const SoundCase& c = GetParam();
+  Json::Value params;
+  params["fileduration"] = 2000;
+  params["rootdir"] = _sources->Path("");
+  params["output"] = _out.Utf8(std::string("out") + c.extension);
+  Json::Value& v = params["input"]["video"];
+  v["videopath"] = _sources->Path(c.sound ? "video.mp4" : "silent.mp4");
+  v["haveaudio"] = c.sound;
+  v["vol"] = c.videoVolume;
+  if (c.musicVolume >= 0) {
+    params["bg_music_file_path"] = _sources->Path("music.wav");
+    params["bg_music_voice"] = c.musicVolume;
+    params["bgm_play_delay"] = c.musicDelay;
+  }
+  for (const int begin : c.clipBegins) {
+    Json::Value item;
+    item["audiopath"] = _sources->Path("clip.wav");
+    item["begin"] = begin;
+    item["channel"] = 1;
+    item["vol"] = c.clipVolume;
+    params["input"]["audio"].append(item);
+  }
+  for (const auto& [begin, end] : c.muted) {
+    Json::Value range;
+    range["begin"] = begin;
+    range["end"] = end;
+    params["input"]["muffling"].append(range);
+  }
+  const ExportOutcome outcome = RunExport(params, _plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  const std::string out = params["output"].asString();
+  const double picture = StreamLength(out, "video");
+  ASSERT_GT(picture, 1.9);
+  // One frame of coded sound either way.
+  EXPECT_NEAR(StreamLength(out, "audio"), picture, 0.05);
+  // The video's sound still plays in its last stretch where nothing mutes it.
+  if (c.sound && (c.muted.empty() || c.muted.back().second < 1700)) {
+    EXPECT_GT(BandLevel(out, 1.75, 0.2, 1000), -45) << "the video's sound at its end";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(VideoDubbingExport, TheSoundLastsAsLongAsThePicture,
+                         testing::ValuesIn(kSoundCases), CaseName<SoundCase>);
 
 namespace {
 
@@ -599,129 +660,131 @@ std::string SidesTone(int left, int right, double seconds) {
          ":sample_rate=44100[r];[l][r]join=inputs=2:channel_layout=stereo";
 }
 
+// Where a tone is heard: on the left, on the right (0.9 s to 2.9 s, past the clips).
+struct Heard {
+  int hz;
+  bool left, right;
+};
+constexpr Heard kStereoSides[] = {{.hz = 440, .left = true, .right = false},
+                                  {.hz = 660, .left = false, .right = true}};
+
+// One export of the stereo table; the sources are files of the table's folder.
+struct StereoCase {
+  const char* name;
+  const char* video;
+  bool sound = true;
+  const char* music = nullptr;
+  std::vector<int> clipBegins{};  // ms, mono clips
+  int videoVolume = 100;
+  int channels = 2;  // of the export
+  std::vector<Heard> heard{};
+};
+
+void PrintTo(const StereoCase& c, std::ostream* out) { *out << c.name; }
+
+const StereoCase kStereoCases[] = {
+    {.name = "a stereo video alone",
+     .video = "stereo.mp4",
+     .heard = {kStereoSides[0], kStereoSides[1]}},
+    {.name = "a stereo video with a mono clip",
+     .video = "stereo.mp4",
+     .clipBegins = {200},
+     .heard = {kStereoSides[0], kStereoSides[1]}},
+    {.name = "a stereo video at 50 with mono music and two clips",
+     .video = "stereo.mp4",
+     .music = "mono music.wav",
+     .clipBegins = {100, 300},
+     .videoVolume = 50,
+     .heard = {kStereoSides[0], kStereoSides[1], {.hz = 1500, .left = true, .right = true}}},
+    {.name = "a silent video with stereo music and a clip",
+     .video = "silent.mp4",
+     .sound = false,
+     .music = "stereo music.wav",
+     .clipBegins = {200},
+     .heard = {kStereoSides[0], kStereoSides[1]}},
+    {.name = "a mono video with a clip", .video = "mono.mp4", .clipBegins = {200}, .channels = 1},
+};
+
+class StereoStaysStereoWithItsSidesApart : public ExportTable<StereoCase> {
+ protected:
+  // 3-s videos with stereo sides, with mono sound and without sound; a mono clip; stereo and
+  // mono music.
+  void SetUp() override {
+    const std::string picture = "color=c=black:size=160x120:rate=25:duration=3";
+    ASSERT_TRUE(_sources->Make(
+        "stereo.mp4", {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", SidesTone(440, 660, 3),
+                       "-c:v", "mpeg4", "-c:a", "aac", "-shortest"}));
+    ASSERT_TRUE(_sources->Make("mono.mp4", {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
+                                            "sine=frequency=440:duration=3:sample_rate=44100",
+                                            "-c:v", "mpeg4", "-c:a", "aac", "-shortest"}));
+    ASSERT_TRUE(
+        _sources->Make("silent.mp4", {"-i", _sources->Path("stereo.mp4"), "-an", "-c:v", "copy"}));
+    ASSERT_TRUE(_sources->Make(
+        "clip.wav", {"-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1"}));
+    ASSERT_TRUE(_sources->Make("stereo music.wav",
+                               {"-f", "lavfi", "-i", SidesTone(440, 660, 1), "-ac", "2"}));
+    ASSERT_TRUE(_sources->Make(
+        "mono music.wav", {"-f", "lavfi", "-i", "sine=frequency=1500:duration=1", "-ac", "1"}));
+  }
+};
+
 }  // namespace
 
 // A stereo source keeps its two sides in the export, with the video's sound or the music
 // carrying them, beside mono clips and mono music, which play on both sides; a mono video with
 // mono clips may stay mono.
-TEST(VideoDubbingExport, StereoStaysStereoWithItsSidesApart) {
-  PlugIn plugIn;
-  TempFolder folder;
-  const std::string stereoVideo = folder.Utf8("stereo.mp4");
-  const std::string monoVideo = folder.Utf8("mono.mp4");
-  const std::string silentVideo = folder.Utf8("silent.mp4");
-  const std::string clip = folder.Utf8("clip.wav");
-  const std::string stereoMusic = folder.Utf8("stereo music.wav");
-  const std::string monoMusic = folder.Utf8("mono music.wav");
-  const std::string picture = "color=c=black:size=160x120:rate=25:duration=3";
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
-                                    SidesTone(440, 660, 3), "-c:v", "mpeg4", "-c:a", "aac",
-                                    "-shortest", stereoVideo}));
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i",
-                                    "sine=frequency=440:duration=3:sample_rate=44100", "-c:v",
-                                    "mpeg4", "-c:a", "aac", "-shortest", monoVideo}));
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-i", stereoVideo, "-an", "-c:v", "copy", silentVideo}));
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1", clip}));
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", SidesTone(440, 660, 1), "-ac", "2", stereoMusic}));
-  ASSERT_TRUE(testmedia::RunFfmpeg(
-      {"-y", "-f", "lavfi", "-i", "sine=frequency=1500:duration=1", "-ac", "1", monoMusic}));
-  // Where a tone is heard: on the left, on the right (0.9 s to 2.9 s, past the clips).
-  struct Heard {
-    int hz;
-    bool left, right;
-  };
-  struct Case {
-    const char* name;
-    std::string video;
-    bool sound;
-    std::string music;
-    std::vector<int> clipBegins{};  // ms, mono clips
-    int videoVolume;
-    int channels;  // of the export
-    std::vector<Heard> heard;
-  };
-  const Heard sides[] = {{440, true, false}, {660, false, true}};
-  const Case cases[] = {
-      {"a stereo video alone", stereoVideo, true, "", {}, 100, 2, {sides[0], sides[1]}},
-      {"a stereo video with a mono clip",
-       stereoVideo,
-       true,
-       "",
-       {200},
-       100,
-       2,
-       {sides[0], sides[1]}},
-      {"a stereo video at 50 with mono music and two clips",
-       stereoVideo,
-       true,
-       monoMusic,
-       {100, 300},
-       50,
-       2,
-       {sides[0], sides[1], {1500, true, true}}},
-      {"a silent video with stereo music and a clip",
-       silentVideo,
-       false,
-       stereoMusic,
-       {200},
-       100,
-       2,
-       {sides[0], sides[1]}},
-      {"a mono video with a clip", monoVideo, true, "", {200}, 100, 1, {}},
-  };
+TEST_P(StereoStaysStereoWithItsSidesApart, Export) {
+  const StereoCase& c = GetParam();
   constexpr double kPresent = -45;
   constexpr double kAbsent = -60;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Json::Value params;
-    params["fileduration"] = 3000;
-    params["output"] = folder.Utf8("out.mp4");
-    Json::Value& v = params["input"]["video"];
-    v["videopath"] = c.video;
-    v["haveaudio"] = c.sound;
-    v["vol"] = c.videoVolume;
-    if (!c.music.empty()) {
-      params["bg_music_file_path"] = c.music;
-      params["bg_music_voice"] = 100;
+  Json::Value params;
+  params["fileduration"] = 3000;
+  params["output"] = _out.Utf8("out.mp4");
+  Json::Value& v = params["input"]["video"];
+  v["videopath"] = _sources->Path(c.video);
+  v["haveaudio"] = c.sound;
+  v["vol"] = c.videoVolume;
+  if (c.music) {
+    params["bg_music_file_path"] = _sources->Path(c.music);
+    params["bg_music_voice"] = 100;
+  }
+  for (const int begin : c.clipBegins) {
+    Json::Value item;
+    item["audiopath"] = _sources->Path("clip.wav");
+    item["begin"] = begin;
+    item["channel"] = 1;
+    params["input"]["audio"].append(item);
+  }
+  const ExportOutcome outcome = RunExport(params, _plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  const std::string out = params["output"].asString();
+  EXPECT_EQ(AudioChannelsOf(out), c.channels);
+  for (const Heard& h : c.heard) {
+    const double left = SideLevel(out, "FL", 0.9, 2.0, h.hz);
+    const double right = SideLevel(out, "FR", 0.9, 2.0, h.hz);
+    if (h.left) {
+      EXPECT_GT(left, kPresent) << h.hz << " Hz on the left";
     }
-    for (const int begin : c.clipBegins) {
-      Json::Value item;
-      item["audiopath"] = clip;
-      item["begin"] = begin;
-      item["channel"] = 1;
-      params["input"]["audio"].append(item);
+    if (!h.left) {
+      EXPECT_LT(left, kAbsent) << h.hz << " Hz on the left";
     }
-    const ExportOutcome outcome = RunExport(params, plugIn);
-    ASSERT_TRUE(outcome.ok) << outcome.msg;
-    const std::string out = params["output"].asString();
-    EXPECT_EQ(AudioChannelsOf(out), c.channels);
-    for (const Heard& h : c.heard) {
-      const double left = SideLevel(out, "FL", 0.9, 2.0, h.hz);
-      const double right = SideLevel(out, "FR", 0.9, 2.0, h.hz);
-      if (h.left) {
-        EXPECT_GT(left, kPresent) << h.hz << " Hz on the left";
-      }
-      if (!h.left) {
-        EXPECT_LT(left, kAbsent) << h.hz << " Hz on the left";
-      }
-      if (h.right) {
-        EXPECT_GT(right, kPresent) << h.hz << " Hz on the right";
-      }
-      if (!h.right) {
-        EXPECT_LT(right, kAbsent) << h.hz << " Hz on the right";
-      }
+    if (h.right) {
+      EXPECT_GT(right, kPresent) << h.hz << " Hz on the right";
     }
-    // The mono clip is heard on both sides alike.
-    if (c.channels == 2 && !c.clipBegins.empty()) {
-      const double from = c.clipBegins.front() / 1000.0 + 0.1;
-      EXPECT_NEAR(SideLevel(out, "FL", from, 0.4, 3000), SideLevel(out, "FR", from, 0.4, 3000),
-                  0.5);
-      EXPECT_GT(SideLevel(out, "FL", from, 0.4, 3000), kPresent);
+    if (!h.right) {
+      EXPECT_LT(right, kAbsent) << h.hz << " Hz on the right";
     }
   }
+  // The mono clip is heard on both sides alike.
+  if (c.channels == 2 && !c.clipBegins.empty()) {
+    const double from = c.clipBegins.front() / 1000.0 + 0.1;
+    EXPECT_NEAR(SideLevel(out, "FL", from, 0.4, 3000), SideLevel(out, "FR", from, 0.4, 3000), 0.5);
+    EXPECT_GT(SideLevel(out, "FL", from, 0.4, 3000), kPresent);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(VideoDubbingExport, StereoStaysStereoWithItsSidesApart,
+                         testing::ValuesIn(kStereoCases), CaseName<StereoCase>);
 
 // A clip's volume is the share the editor plays it at: the clip evened out, then at its
 // setting, measured against the same clip at 100 on a silent video (the mean level of the

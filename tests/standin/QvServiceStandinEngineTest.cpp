@@ -8,11 +8,14 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "standin/FakeCloudServices.h"
@@ -225,6 +228,87 @@ TEST_F(StandinEngines, PausesAndSilencesLengthenTheSpeech) {
   EXPECT_LT(fast, plain * 0.8);
 }
 
+// A number marked with its reading is said so, in both voice families and both dialects: digit
+// by digit, as a value, as a telephone number (in groups; Mandarin says its ones "yao",
+// English its zeros "oh"). A number left unmarked is read as the library reads numbers, which
+// in English is a value.
+TEST_F(StandinEngines, NumbersAreSaidAsTheirMarkupAsks) {
+  // interpret-as values of the single-quoted and the double-quoted dialect; null: no markup.
+  struct Reading {
+    const char* name;
+    const char* single;
+    const char* dbl;
+  };
+  const Reading kDigits{"digits", "number_digit", "digits"};
+  const Reading kValue{"value", "cardinal", "cardinal"};
+  const Reading kTelephone{"telephone", "telephone", "telephone"};
+  const Reading kPlain{"plain", nullptr, nullptr};
+  const auto marked = [](const Reading& reading, bool single, const std::string& number) {
+    const char* as = single ? reading.single : reading.dbl;
+    if (!as) return number;
+    const char q = single ? '\'' : '"';
+    return std::string("<say-as interpret-as=") + q + as + q + ">" + number + "</say-as>";
+  };
+  struct Case {
+    const char* voice;
+    const char* number;
+    Reading one;
+    Reading other;
+  };
+  // Readings that sound alike are not compared: a four-digit telephone number without a one
+  // is said as its digits in Mandarin.
+  const Case cases[] = {
+      {.voice = "local-cmn-m", .number = "2026", .one = kDigits, .other = kValue},
+      {.voice = "local-cmn-m", .number = "2026", .one = kTelephone, .other = kValue},
+      {.voice = "local-cmn-m", .number = "2026", .one = kPlain, .other = kValue},
+      {.voice = "local-cmn-m", .number = "2026", .one = kPlain, .other = kDigits},
+      {.voice = "local-cmn-m", .number = "13800138000", .one = kTelephone, .other = kDigits},
+      {.voice = "local-en-us-m", .number = "2026", .one = kDigits, .other = kValue},
+      {.voice = "local-en-us-m", .number = "2026", .one = kTelephone, .other = kValue},
+      {.voice = "local-en-us-m", .number = "2026", .one = kTelephone, .other = kDigits},
+  };
+  for (const Case& c : cases) {
+    for (const bool single : {true, false}) {
+      const auto seconds = [&](const Reading& reading) {
+        const std::string number = marked(reading, single, c.number);
+        const std::string body = std::string(c.voice).rfind("local-cmn", 0) == 0
+                                     ? "第" + number + "号"
+                                     : "Room " + number + ".";
+        if (single) return SecondsOf(SynthesizeSsml(Ssml(c.voice, body), true).body);
+        const Json::Value job = SynthesizeJob(c.voice, body);
+        EXPECT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+        return SecondsOf(JobAudio(job));
+      };
+      const double one = seconds(c.one);
+      const double other = seconds(c.other);
+      const std::string what = std::string(c.voice) + " " + c.number + " " + c.one.name + "/" +
+                               c.other.name + (single ? " single-quoted" : " double-quoted");
+      ASSERT_GT(one, 0.2) << what;
+      ASSERT_GT(other, 0.2) << what;
+      // Syllables last 0.2-0.3 s; one more or fewer, or a pause, shows.
+      EXPECT_GT(std::abs(one - other), 0.1) << what << ": " << one << " s and " << other << " s";
+    }
+  }
+
+  // English, heard again: the value has its thousand, the digits their zero. (The recogniser
+  // hears the telephone number's "oh" as anything but that.)
+  const struct {
+    const Reading* reading;
+    const char* word;
+  } heardCases[] = {{&kValue, "thousand"}, {&kDigits, "zero"}};
+  for (const auto& h : heardCases) {
+    const HttpAnswer spoken = SynthesizeSsml(
+        Ssml("local-en-us-m", "Room " + marked(*h.reading, true, "2026") + " please."), true);
+    const Json::Value heard = Recognize(spoken.body, kLocalAsrAppKeyEnglish);
+    ASSERT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+    std::string text = " ";
+    for (const auto& sentence : heard["flash_result"]["sentences"])
+      text += Lower(sentence["text"].asString()) + " ";
+    EXPECT_NE(text.find(std::string(" ") + h.word + " "), std::string::npos)
+        << h.reading->name << ": " << text;
+  }
+}
+
 TEST_F(StandinEngines, EnglishSpeechComesBackAsItsWordsWithSentenceTimes) {
   const Json::Value job =
       SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
@@ -282,21 +366,98 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
   EXPECT_EQ(refused["message"].asString(), "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音");
 }
 
+// Four English recordings sent at once to the real recogniser while the test's own threads keep
+// every processor busy are all heard, whatever their pace: here the engines have no limit of
+// their own (the test after this one judges the pace on its own clock).
+TEST_F(StandinEngines, RecordingsSentTogetherToABusyMachineAreAllHeard) {
+  const std::vector<std::int16_t> talk = Talk(12);
+  ASSERT_FALSE(talk.empty());
+  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
+  std::atomic<bool> done{false};
+  std::atomic<std::uint64_t> sink{0};
+  std::vector<std::thread> busy;
+  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+    busy.emplace_back([&done, &sink] {
+      // Work the compiler cannot drop, with no sleep in it.
+      for (std::uint64_t spin = 0; !done.load(std::memory_order_relaxed); ++spin) {
+        sink.fetch_add(spin & 1, std::memory_order_relaxed);
+      }
+    });
+  }
+  std::vector<std::future<Json::Value>> together;
+  for (int i = 0; i < 4; ++i) {
+    together.push_back(std::async(std::launch::async,
+                                  [&] { return Recognize(recording, kLocalAsrAppKeyEnglish); }));
+  }
+  std::vector<Json::Value> answers;
+  for (auto& answer : together) answers.push_back(answer.get());
+  done = true;
+  for (std::thread& thread : busy) thread.join();
+  for (const Json::Value& heard : answers) {
+    EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+    EXPECT_FALSE(heard["flash_result"]["sentences"].empty()) << heard.toStyledString();
+  }
+}
+
+// The looks the decoder of this thread took at the test's clock below.
+thread_local int tLooks = 0;
+
+// Four recordings at once on one processor, just after a busy spell (the decoders being set
+// up, the audio read): on the clock each goes at a quarter of its pace alone and far slower at
+// first, yet each alone would be done well in time, and all four together are: none is refused.
+// The clock is the test's own: every look of any decoder moves it on (a fifth of a second in the
+// spell, its first 48 looks, then 30 ms); a decoder's work is 30 ms a look of its own.
+TEST_F(StandinEngines, RecordingsThatSlowEachOtherAreHeardWhenEachAloneWouldBe) {
+  const std::vector<std::int16_t> talk = Talk(12);
+  ASSERT_FALSE(talk.empty());
+  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
+  const Clock::time_point start = Clock::now();
+  std::atomic<std::int64_t> wallMs{0};
+  std::atomic<int> looks{0};
+  SpeechTranscriber transcriber(
+      FfmpegTool(), SpeechTranscriber::kMaxSeconds, 4,
+      [&] {
+        ++tLooks;
+        const int step = looks++ < 48 ? 200 : 30;
+        return start + std::chrono::milliseconds(wallMs += step);
+      },
+      [&] { return start + std::chrono::milliseconds(30 * tLooks); });
+  ASSERT_TRUE(transcriber.Available());
+  const auto deadline = start + std::chrono::seconds(30);
+  std::vector<std::future<Json::Value>> together;
+  for (int i = 0; i < 4; ++i) {
+    together.push_back(std::async(std::launch::async, [&] {
+      tLooks = 0;
+      return transcriber.Answer(recording, deadline);
+    }));
+  }
+  for (auto& answer : together) {
+    const Json::Value heard = answer.get();
+    EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+  }
+  // Together they took most of the wait, which one recording's pace alone would not show.
+  EXPECT_GT(wallMs.load(), 15000);
+}
+
 // A recording the decoder cannot finish before the client stops waiting is refused as soon as
 // its pace shows that, saying what would fit, and the next such one at once. A busy machine
 // slows the decoder far below its pace of before, so the pace is judged on the way too. The
-// decoder's time is the test's own clock, so that the pace is the same on any machine: every
-// look at it is a quarter of a second later, twice the length of the speech it hears per look.
+// decoder's time and its work are the test's own clock, so that the pace is the same on any
+// machine: every look at it is a quarter of a second later, twice the length of the speech it
+// hears per look.
 TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceOfNow) {
   std::vector<std::int16_t> talk = Talk(100);
   ASSERT_FALSE(talk.empty());
   const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
   Clock::time_point now = Clock::now();
   int looks = 0;
-  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1, [&] {
-    ++looks;
-    return now += std::chrono::milliseconds(250);
-  });
+  SpeechTranscriber transcriber(
+      FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1,
+      [&] {
+        ++looks;
+        return now += std::chrono::milliseconds(250);
+      },
+      [&] { return now; });
   ASSERT_TRUE(transcriber.Available());
   // A hundred seconds at half the pace of speaking in ten: about five of them would fit.
   const std::string refusal = "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约";
@@ -321,8 +482,8 @@ TEST_F(StandinEngines, ARecordingTheDecoderCannotFinishInTimeIsRefusedByItsPaceO
 // A busy spell leaves a slow pace behind, and the recordings that pace refuses in advance are
 // never decoded, so no newer pace would replace it. It refuses for as long as a client waits for
 // one answer; after that a recording is tried again and, at the machine's pace of now, heard.
-// The decoder's time is the test's own clock: a look each second during the spell (an eighth of
-// a second of speech per second of work), each hundredth of a second after it.
+// The decoder's time and its work are the test's own clock: a look each second during the spell
+// (an eighth of a second of speech per second of work), each hundredth of a second after it.
 TEST_F(StandinEngines, ASlowSpellRefusesNoLongerThanAClientsWait) {
   std::vector<std::int16_t> talk = Talk(100);
   ASSERT_FALSE(talk.empty());
@@ -331,8 +492,9 @@ TEST_F(StandinEngines, ASlowSpellRefusesNoLongerThanAClientsWait) {
   const std::string clip = WavFile(talk, SpeechTranscriber::kSampleRate);
   Clock::time_point now = Clock::now();
   std::chrono::milliseconds step(1000);
-  SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1,
-                                [&] { return now += step; });
+  SpeechTranscriber transcriber(
+      FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1, [&] { return now += step; },
+      [&] { return now; });
   ASSERT_TRUE(transcriber.Available());
   const auto wait = std::chrono::seconds(30);
   const std::string refusal = "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约";

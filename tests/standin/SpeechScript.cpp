@@ -58,12 +58,15 @@ class ScriptBuilder {
         _script.pieces.push_back(std::move(piece));
       } else if (IsNamed(child, "sub") && child.attribute("alias")) {
         AddText(child.attribute("alias").as_string(), prosody);
+      } else if (const NumberReading reading = SayAsReading(child);
+                 reading != NumberReading::Plain) {
+        AddText(TextOf(child), prosody, reading);
       } else if (IsNamed(child, "p") || IsNamed(child, "s")) {
         EndSentence();
         Walk(child, prosody);
         EndSentence();
       } else {
-        // say-as, phoneme, express-as, lang and elements of no known meaning: their text.
+        // Other say-as, phoneme, express-as, lang and elements of no known meaning: their text.
         Walk(child, prosody);
       }
     }
@@ -79,11 +82,30 @@ class ScriptBuilder {
     return 750;
   }
 
-  void AddText(const std::string& text, const SpeechProsody& prosody) {
+  static NumberReading SayAsReading(const pugi::xml_node& node) {
+    if (!IsNamed(node, "say-as")) return NumberReading::Plain;
+    return ReadingOf(node.attribute("interpret-as").as_string());
+  }
+
+  static std::string TextOf(const pugi::xml_node& node) {
+    std::string text;
+    for (const pugi::xml_node& child : node.children()) {
+      if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+        text += child.value();
+      } else if (child.type() == pugi::node_element) {
+        text += TextOf(child);
+      }
+    }
+    return text;
+  }
+
+  void AddText(const std::string& text, const SpeechProsody& prosody,
+               NumberReading reading = NumberReading::Plain) {
     if (text.empty()) return;
     SpeechPiece piece;
     piece.text = text;
     piece.prosody = prosody;
+    piece.reading = reading;
     _script.pieces.push_back(std::move(piece));
   }
 

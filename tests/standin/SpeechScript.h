@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "standin/NumberReading.h"
+
 // What a synthesis request asks to be spoken, whichever dialect it came in: runs of text with
 // their loudness, speed and pitch, pauses, sentence ends, and the silences and background
 // music around the voice.
@@ -21,6 +23,8 @@ struct SpeechPiece {
   std::string text;  // Text: UTF-8; Sound: the address of the sound
   int pauseMs = 0;
   SpeechProsody prosody;
+  // Text: a number marked to be read so (say-as); the text is then the number as written.
+  NumberReading reading = NumberReading::Plain;
 };
 
 struct SpeechScript {

@@ -157,7 +157,8 @@ bool SpeechSynthesizer::CanSpeak(const LocalVoice& voice) {
   return turn.Held() && UseVoice(voice.engineName) && UseVoice(voice.otherName);
 }
 
-bool SpeechSynthesizer::Speak(const std::string& text, const SpeechProsody& prosody, bool latin) {
+bool SpeechSynthesizer::Speak(const std::string& text, const SpeechProsody& prosody, bool latin,
+                              bool phonemes) {
   espeak_SetParameter(
       espeakRATE,
       std::clamp(static_cast<int>((latin ? kLatinRate : kChineseRate) * prosody.rate),
@@ -166,8 +167,9 @@ bool SpeechSynthesizer::Speak(const std::string& text, const SpeechProsody& pros
   espeak_SetParameter(espeakWORDGAP, latin ? kLatinWordGap : 0, 0);
   espeak_SetParameter(espeakVOLUME, std::clamp(static_cast<int>(100 * prosody.volume), 0, 200), 0);
   espeak_SetParameter(espeakPITCH, std::clamp(static_cast<int>(50 * prosody.pitch), 0, 100), 0);
-  const espeak_ERROR result = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
-                                           espeakCHARS_UTF8, nullptr, nullptr);
+  const espeak_ERROR result =
+      espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                   espeakCHARS_UTF8 | (phonemes ? espeakPHONEMES : 0), nullptr, nullptr);
   return result == EE_OK && !_late;
 }
 
@@ -230,11 +232,30 @@ SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const
     return true;
   };
 
+  // A number marked with its reading is said in the voice's own language, in the words of that
+  // reading; the sentence keeps the number as written.
+  const auto speakNumber = [&](const SpeechPiece& piece) {
+    const std::string words = SpokenNumber(piece.text, piece.reading, voice.chinese);
+    if (words.empty()) return speakChunk(piece.text, piece.prosody);
+    if (sentence.empty()) sentenceStart = samples.size();
+    sentence += piece.text;
+    if (!UseVoice(voice.engineName) ||
+        !Speak(words, piece.prosody, !voice.chinese, voice.chinese)) {
+      return false;
+    }
+    spoke = spokeInSentence = true;
+    return true;
+  };
+
   bool failed = false;
   for (const SpeechPiece& piece : script.pieces) {
     if (failed) break;
     switch (piece.kind) {
       case SpeechPiece::Kind::Text: {
+        if (piece.reading != NumberReading::Plain) {
+          failed = !speakNumber(piece);
+          break;
+        }
         std::size_t i = 0;
         std::size_t chunkStart = 0;
         while (i < piece.text.size() && !failed) {

@@ -51,7 +51,9 @@ class SpeechSynthesizer {
   SpeechSynthesizer();
   static int OnSamples(short* samples, int count, void* events);
   bool UseVoice(const std::string& name);
-  bool Speak(const std::string& text, const SpeechProsody& prosody, bool latin);
+  // `phonemes`: text within [[ ]] is the library's phoneme notation.
+  bool Speak(const std::string& text, const SpeechProsody& prosody, bool latin,
+             bool phonemes = false);
 
   EngineGate _gate;
   int _sampleRate = 0;

@@ -2,6 +2,8 @@
 
 #include <pocketsphinx.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -42,8 +44,13 @@ std::string SpokenWord(const std::string& word) {
   return alternative == std::string::npos ? word : word.substr(0, alternative);
 }
 
-SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int decoders, Now now)
-    : _ffmpeg(std::move(ffmpeg)), _maxSeconds(maxSeconds), _now(std::move(now)), _gate(decoders) {
+SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int decoders, Now now,
+                                     Now work)
+    : _ffmpeg(std::move(ffmpeg)),
+      _maxSeconds(maxSeconds),
+      _now(std::move(now)),
+      _work(std::move(work)),
+      _gate(decoders) {
   _decoders.assign(static_cast<std::size_t>(_gate.Workers()), nullptr);
   _decoders.front() = MakeDecoder();
 }
@@ -56,6 +63,13 @@ SpeechTranscriber::~SpeechTranscriber() {
 int SpeechTranscriber::DefaultDecoders() {
   const int half = static_cast<int>(std::thread::hardware_concurrency() / 2);
   return std::clamp(half, 2, 4);
+}
+
+SpeechTranscriber::Clock::time_point SpeechTranscriber::ThreadWork() {
+  timespec spent{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+      std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec)));
 }
 
 ps_decoder_t* SpeechTranscriber::MakeDecoder() const {
@@ -97,7 +111,7 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
     sentence.endMs = (last + 1) * 1000 / frameRate;
     sentences.push_back(std::move(sentence));
   };
-  const auto began = _now();
+  const auto began = _work();
   ps_start_stream(engine);
   ps_start_utt(engine);
   bool inUtterance = false;
@@ -107,12 +121,12 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
       ps_end_utt(engine);
       return false;
     }
-    // A busy machine slows the decoder down far below the pace it had lately: what it cannot
-    // finish in time is given up as soon as its pace shows that, not when the client stops
-    // waiting.
+    // What the decoder cannot finish in time even at its own pace of now is given up as soon
+    // as that shows, not when the client stops waiting. Its pace is its work's: other
+    // decoders beside it slow it on the clock, and alone it would be done.
     if (at >= kPaceSamples) {
-      const std::chrono::duration<double> spent = now - began;
-      if (began + spent * (static_cast<double>(samples.size()) / at) > deadline) {
+      const std::chrono::duration<double> spent = _work() - began;
+      if (now + spent * (static_cast<double>(samples.size() - at) / at) > deadline) {
         pace = static_cast<double>(at) / kSampleRate / spent.count();
         ps_end_utt(engine);
         return false;
@@ -180,6 +194,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   if (!decoder) return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
   std::vector<RecognizedSentence> sentences;
   const auto start = _now();
+  const auto workStart = _work();
   double pace = 0;
   if (!Transcribe(samples, deadline, sentences, turn.Worker(), pace)) {
     if (pace <= 0)
@@ -193,7 +208,7 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     return tooLong(std::chrono::duration<double>(deadline - start).count(), pace);
   }
   const auto done = _now();
-  const double worked = std::chrono::duration<double>(done - start).count();
+  const double worked = std::chrono::duration<double>(_work() - workStart).count();
   // Short recordings say little about the pace; the start-up of a decoder would dominate.
   if (seconds >= 5 && worked > 0) {
     std::lock_guard<std::mutex> lock(_speedLock);

@@ -41,17 +41,23 @@ class SpeechTranscriber {
   // and the decoder hears two minutes well within that on an ordinary machine.
   static constexpr int kMaxSeconds = 120;
 
+  // `work`: the processor time the calling thread got. A decoder's pace is judged by it, not by
+  // the clock: decoders that work side by side on a busy machine slow each other, and a
+  // recording is refused only when it could not be finished in time even alone.
   explicit SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds = kMaxSeconds,
-                             int decoders = DefaultDecoders(), Now now = Clock::now);
+                             int decoders = DefaultDecoders(), Now now = Clock::now,
+                             Now work = ThreadWork);
   ~SpeechTranscriber();
 
   // Half the processors, at least two and at most four: each decoder holds about 40 MB.
   static int DefaultDecoders();
+  // The processor time of the calling thread, as a time point of the clock.
+  static Clock::time_point ThreadWork();
 
   bool Available() const { return !_decoders.empty() && _decoders.front() != nullptr; }
   // Sentences of 16 kHz mono samples; false when the deadline came first, or when the
-  // decoder's pace showed on the way that it would (`pace` then says the seconds of speech it
-  // heard per second of work, otherwise it is 0).
+  // decoder's pace showed on the way that it would even with a processor of its own (`pace`
+  // then says the seconds of speech it heard per second of work, otherwise it is 0).
   bool Transcribe(const std::vector<std::int16_t>& samples, Clock::time_point deadline,
                   std::vector<RecognizedSentence>& sentences, int decoder, double& pace);
   // The recogniser's whole answer to audio in any format ffmpeg reads, by the deadline.
@@ -63,11 +69,12 @@ class SpeechTranscriber {
   FfmpegTool _ffmpeg;
   int _maxSeconds;
   Now _now;
+  Now _work;
   EngineGate _gate;
   // One per worker of the gate; only the worker holding its turn touches its decoder.
   std::vector<ps_decoder_t*> _decoders;
   std::mutex _speedLock;
-  // Seconds of speech a decoder heard per second of work, lately; 0 before the first.
+  // Seconds of speech a decoder heard per second of its work, lately; 0 before the first.
   double _speed = 0;
   // When that pace was seen: an old one says nothing of the machine now.
   Clock::time_point _speedSeen;

@@ -123,6 +123,8 @@ class PickerGuiTest : public TtsGuiTest {
     host.Serve("/face/v0.png", ReadAll(testmedia::Media().still));
     CataloguePickerServices& services = PickerServices();
     services.requestCatalogue = [this](PickerCatalogue kind) { RequestCatalogue(kind); };
+    // The fake catalogue requests never leave a failure behind for the next opening.
+    services.catalogueFailed = [](PickerCatalogue, std::wstring&) { return false; };
     services.download = [this](int kind, const std::string& url, const std::string& itemId,
                                const std::string& callerTag, const std::string& secondTag,
                                const std::wstring& localPath) {
