@@ -187,12 +187,12 @@ TEST_F(Keyboard, TabWalksTheVoiceSettingsAndTheirFieldsTakeDigitsOnly) {
   x.Key("shift+Tab");
   ASSERT_TRUE(WaitForControl("shift+Tab back to 语速", kMain, "edit_anchor_speed", HasFocus));
 
-  // Letters typed into 语速 leave it at its least value, and "x9" typed into 音量 is 9.
+  // Letters typed into 语速 are refused and leave its value, and "x9" typed into 音量 is 9.
   x.Key("ctrl+a");
   x.Type("abc");
   x.Key("Tab");
-  ASSERT_TRUE(WaitForControl("letters leave 语速 at 1", kMain, "edit_anchor_speed",
-                             [](const UiControl& c) { return c.text == "1"; }));
+  ASSERT_TRUE(WaitForControl("letters leave 语速 at 10", kMain, "edit_anchor_speed",
+                             [](const UiControl& c) { return c.text == "10"; }));
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
   x.Key("ctrl+a");
   x.Type("x9");
