@@ -705,9 +705,8 @@ void CTimeAxisUI::ShowAxisMenu(const TEventUI& event) {
   if (muffling) items.push_back({L"清空消声", 2});
   if (subtitles) items.push_back({L"清空字幕", 3});
   ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  const bool byKeys = event.Type == UIEVENT_KEYDOWN;
   prompts.ShowMenu(this, items, 33 * static_cast<int>(items.size()),
-                   ToScreen(MenuPoint(event, event.pSender)), byKeys);
+                   ToScreen(MenuPoint(event, event.pSender)), event.bFromKeyboard);
 }
 
 void CTimeAxisUI::ShowElementMenu(int kind, COptionUI* ctrl, const TEventUI& event) {
@@ -724,20 +723,14 @@ void CTimeAxisUI::ShowElementMenu(int kind, COptionUI* ctrl, const TEventUI& eve
       break;
   }
   ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  const bool byKeys = event.Type == UIEVENT_KEYDOWN;
   prompts.ShowMenu(ctrl, items, 33 * static_cast<int>(items.size()),
-                   ToScreen(MenuPoint(event, ctrl)), byKeys);
+                   ToScreen(MenuPoint(event, ctrl)), event.bFromKeyboard);
 }
 
 namespace {
 
-// The list menu sends the item id as wParam; the DuiLib menu window sends the chosen row as
-// lParam, whose tag holds the id.
-int MenuItemId(const TNotifyUI& msg) {
-  auto* row = reinterpret_cast<CControlUI*>(msg.lParam);
-  if (row && row->GetInterface(L"MenuElement")) return static_cast<int>(row->GetTag());
-  return static_cast<int>(msg.wParam);
-}
+// The list menu sends the item id as wParam.
+int MenuItemId(const TNotifyUI& msg) { return static_cast<int>(msg.wParam); }
 
 }  // namespace
 

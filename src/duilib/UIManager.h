@@ -123,12 +123,24 @@ class CPaintManagerUI {
   // Arrows, Home, End, Return and space on the focused item of a keyboard group (a control
   // with "tabgroup"); false when the focus is on no such item or the key is none of these.
   bool HandleGroupKey(UINT key);
-  // The keys of a menu, a list of rows: Up, Down, Home and End move the focus, in sight, over
-  // the rows that can be chosen; Return or space chooses the focused row (its button's click,
-  // else the row's "itemclick"). False for any other key.
-  bool HandleMenuKey(CControlUI* pList, UINT key);
-  // A menu opened from the keyboard starts with its first row that can be chosen focused.
-  void FocusFirstMenuItem(CControlUI* pList);
+  // While a key is handled: what the controls send in answer says it came from the keyboard,
+  // with the keys held (TNotifyUI::bFromKeyboard, wKeyState). The mark found before comes back
+  // at the scope's end, unless the manager went meanwhile (a handler may close the window).
+  class KeyScope {
+   public:
+    KeyScope(CPaintManagerUI& pm, WORD keyState);
+    ~KeyScope();
+    KeyScope(const KeyScope&) = delete;
+    KeyScope& operator=(const KeyScope&) = delete;
+
+   private:
+    CPaintManagerUI& m_pm;
+    std::weak_ptr<bool> m_alive;
+    bool m_bWasHandling;
+    WORD m_wWasKeyState;
+  };
+  // No control is lit as under the pointer (the keys light one of their own).
+  void ClearHover() { SetHover(nullptr, {}); }
   // Gives the keys back to the focused control, its native field or the window (a box that
   // held the window has gone); false without a window.
   bool RestoreFocus();
@@ -181,7 +193,6 @@ class CPaintManagerUI {
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void PaintFocusCue(HDC hDC);
-  void FocusMenuRow(CControlUI* pRow);
   // Expires when this manager goes (a handler may close its window).
   std::weak_ptr<bool> AliveToken() const;
   void SetHover(CControlUI* pControl, POINT pt);
@@ -198,8 +209,9 @@ class CPaintManagerUI {
   bool m_bFirstLayout = true;
   bool m_bBeingDestroyed = false;
   bool m_bFocusCue = false;
-  // While a key is handled: what it makes the controls send says so.
+  // While a key is handled (KeyScope): what it makes the controls send says so.
   bool m_bHandlingKey = false;
+  WORD m_wHandlingKeyState = 0;
   SIZE m_szInitWindowSize;
   SIZE m_szMinWindow;
   SIZE m_szMaxWindow;
