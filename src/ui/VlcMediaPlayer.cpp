@@ -312,10 +312,11 @@ void VlcMediaPlayer::RequestExactFrame(int64_t ms) {
   std::wstring program = _frameProgram;
   if (program.empty() && IsFFmpegPlugInInstalled()) program = GetFFmpegInstallPath() + L"ffmpeg";
   if (program.empty()) return;
-  // Decoded at the painted size, never above the video's own.
+  // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
+  // turned by its orientation tag comes from FFmpeg turned, in the other shape).
   int width = _videoWidth;
   int height = _videoHeight;
-  if (!_videoRect.IsEmpty() && _videoRect.Width() < width) {
+  if (!_videoRect.IsEmpty()) {
     width = static_cast<int>(_videoRect.Width());
     height = static_cast<int>(_videoRect.Height());
   }

@@ -95,11 +95,17 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
     SCOPED_TRACE(ms);
     Axis()->SetPlayPos(ms, true);
     const int expected = static_cast<int>(int64_t(ms) * video.rate / 1000);
-    // Waited for as long as a slow machine may take to decode it; a wrong frame stays wrong.
-    duitest::RunUntil([&] { return ShownFrame(player, window.GetHWND()) == expected; }, 20000);
+    // Waited for as long as a slow machine may take to decode it.
+    EXPECT_TRUE(duitest::RunUntil([&] { return player->ShowsExactFrame(); }, 30000));
     const int shown = ShownFrame(player, window.GetHWND());
     EXPECT_EQ(shown, expected) << "off by " << (shown - expected) * 1000 / video.rate << " ms";
   }
+  // A drag: positions follow each other faster than frames are decoded; the one it ends on is
+  // the frame shown, never one it passed.
+  int last = 0;
+  for (int ms = 130; ms <= 3000; ms += 290) Axis()->SetPlayPos(last = ms, true);
+  EXPECT_TRUE(duitest::RunUntil([&] { return player->ShowsExactFrame(); }, 30000));
+  EXPECT_EQ(ShownFrame(player, window.GetHWND()), last * video.rate / 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Videos, DubbingPausedFrameTest, ::testing::ValuesIn(kVideos),
