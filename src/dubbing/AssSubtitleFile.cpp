@@ -165,8 +165,8 @@ std::string BuildAssContent(int videoWidth, int videoHeight, const AssSubtitleSt
     if (ch == L',' || ch == L'\n' || ch == L'\r') ch = L' ';
   out += "Style: Default," + WideToUtf8(font) + "," +
          std::to_string(FileFontSize(style.fontSize, style.heightPerEm)) + "," +
-         FormatAssColour(style.colour, style.transparency) +
-         ",&H00000000,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,0,0,2,5,5,20,134\n";
+         FormatAssColour(style.colour, style.transparency) + ",&H00000000,&H00000000,&H00000000," +
+         std::string(style.bold ? "-1" : "0") + ",0,0,0,100,100,0,0,1,0,0,2,5,5,20,134\n";
   out += "[Events]\n";
   out += "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text";
   for (const auto& [id, subtitle] : subtitles) {

@@ -14,6 +14,7 @@ struct AssSubtitleStyle {
   // The font's whole height per em (SubtitleFontHeightPerEm): the file's font size is the
   // characters' size times it, as the burner reads a font size as the whole height.
   double heightPerEm = 1.0;
+  bool bold = false;  // the face is its family's bold
 };
 
 // "h:m:s.c" without padding (61050 ms is "0:1:1.5"); negative times count as 0.

@@ -98,6 +98,11 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // The face name the subtitle file asks for: a downloaded font's registered family, the
   // installed family standing in for a system name.
   std::wstring SubtitleFaceName() const;
+  // Whether that face is its family's bold: a downloaded bold file is asked for as such, not
+  // as its family's regular face.
+  bool SubtitleFaceBold() const;
+  // What the preview draws subtitles with: a downloaded font's file, else the face name.
+  std::wstring PreviewFont() const;
   // Builds the export request (without the page base's common keys); false and a message for
   // the user when it cannot be made. Used by OnStart.
   bool BuildExportRequest(Json::Value& request, std::wstring& error);
@@ -219,6 +224,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   std::set<std::wstring> _installedFonts;
   std::map<std::wstring, int> _fontIds;                  // file -> application font id
   std::map<std::wstring, std::wstring> _faceNames;       // display name -> registered family
+  std::map<std::wstring, bool> _faceBold;                // display name -> the family's bold
   std::map<std::wstring, std::wstring> _systemFamilies;  // system name -> installed family
   // The overlay style last handed to the player.
   std::wstring _overlayFont;

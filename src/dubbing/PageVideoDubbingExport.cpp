@@ -51,7 +51,8 @@ bool CPageVideoDubbing::WriteAssSubtitleFile(int width, int height, std::wstring
   if (subtitles.empty()) return false;
   AssSubtitleStyle style;
   style.fontName = SubtitleFaceName();
-  style.heightPerEm = SubtitleFontHeightPerEm(style.fontName);
+  style.bold = SubtitleFaceBold();
+  style.heightPerEm = SubtitleFontHeightPerEm(PreviewFont());
   style.fontSize = SliderValue(Find<CSliderUI>(L"slider_font_size"), 40);
   style.transparency = SliderValue(Find<CSliderUI>(L"slider_font_transparent"), 0);
   if (auto* button = Find<CControlUI>(L"btn_sel_font_color"))

@@ -14,6 +14,7 @@
 #include "duilib/UIListElement.h"
 #include "duilib/UIManager.h"
 #include "duilib/UISlider.h"
+#include "imaging/GdiText.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace DuiLib;
@@ -150,14 +151,21 @@ bool CPageVideoDubbing::InstallSubtitleFont(const std::wstring& path) {
   _installedFonts.insert(path);
   _fontIds[path] = id;
   const QStringList families = QFontDatabase::applicationFontFamilies(id);
+  const FontFileFace file = ReadFontFileFace(path);
   for (const DownloadableFont& font : DownloadableFonts()) {
     if (GetSubtitleFontPath(font.info.url, _host->GetStoreFontDir()) != path) continue;
-    // The name the file registers is what the subtitle renderer matches; the table's name
-    // stands only when the file carries it.
-    std::wstring face = font.info.faceName;
-    if (!families.isEmpty() && !families.contains(QString::fromStdWString(face)))
-      face = families.front().toStdWString();
+    // The burner matches a face by the family its file lists for regular, italic, bold and
+    // bold italic, and a bold flag: a light or black face has a family of its own there, and a
+    // bold one is its family's with the flag. The table's name stands only when the file
+    // carries it.
+    std::wstring face = file.legacyFamily;
+    if (face.empty()) {
+      face = font.info.faceName;
+      if (!families.isEmpty() && !families.contains(QString::fromStdWString(face)))
+        face = families.front().toStdWString();
+    }
     _faceNames[font.displayName] = face;
+    _faceBold[font.displayName] = file.bold;
   }
   return true;
 }
@@ -167,6 +175,7 @@ void CPageVideoDubbing::RemoveSubtitleFonts() {
   _fontIds.clear();
   _installedFonts.clear();
   _faceNames.clear();
+  _faceBold.clear();
 }
 
 std::wstring CPageVideoDubbing::SubtitleFaceName() const {
@@ -176,9 +185,24 @@ std::wstring CPageVideoDubbing::SubtitleFaceName() const {
   return _fontName;
 }
 
+bool CPageVideoDubbing::SubtitleFaceBold() const {
+  const auto it = _faceBold.find(_fontName);
+  return it != _faceBold.end() && it->second;
+}
+
+std::wstring CPageVideoDubbing::PreviewFont() const {
+  // A downloaded font is drawn from its file: by its family alone the overlay would draw the
+  // system's face of that family, not the weight that was chosen.
+  if (const DownloadableFont* downloadable = FindDownloadableFont(_fontName)) {
+    const std::wstring path = GetSubtitleFontPath(downloadable->info.url, _host->GetStoreFontDir());
+    if (_installedFonts.count(path)) return path;
+  }
+  return SubtitleFaceName();
+}
+
 void CPageVideoDubbing::ApplySubtitleFont() {
   if (!_player) return;
-  const std::wstring font = SubtitleFaceName();
+  const std::wstring font = PreviewFont();
   auto* sizeSlider = Find<CSliderUI>(L"slider_font_size");
   auto* alphaSlider = Find<CSliderUI>(L"slider_font_transparent");
   const int size = sizeSlider ? sizeSlider->GetValue() : 40;

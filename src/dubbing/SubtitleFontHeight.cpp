@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QRawFont>
 
+#include "base/FileUtil.h"
 #include "imaging/GdiText.h"
 
 namespace {
@@ -14,15 +15,17 @@ int Signed16(const QByteArray& table, int at) {
 
 }  // namespace
 
-double SubtitleFontHeightPerEm(const std::wstring& family) {
-  // The very face the preview resolves the family to.
-  const QRawFont font = QRawFont::fromFont(MakePixelFont(nullptr, family, 100));
-  if (!font.isValid()) return 1.0;
-  const QByteArray head = font.fontTable("head");
-  const QByteArray os2 = font.fontTable("OS/2");
-  const QByteArray hhea = font.fontTable("hhea");
+double SubtitleFontHeightPerEm(const std::wstring& font) {
+  // The very face the preview draws: the file itself, or the face it resolves the family to.
+  const QRawFont face = RegularFileExists(font)
+                            ? QRawFont(QString::fromStdWString(font), 100)
+                            : QRawFont::fromFont(MakePixelFont(nullptr, font, 100));
+  if (!face.isValid()) return 1.0;
+  const QByteArray head = face.fontTable("head");
+  const QByteArray os2 = face.fontTable("OS/2");
+  const QByteArray hhea = face.fontTable("hhea");
   const int unitsPerEm =
-      head.size() >= 20 ? static_cast<uint16_t>(Signed16(head, 18)) : font.unitsPerEm();
+      head.size() >= 20 ? static_cast<uint16_t>(Signed16(head, 18)) : face.unitsPerEm();
   if (unitsPerEm <= 0) return 1.0;
   // The burner's order: the Windows ascent and descent (read as signed, as it reads them);
   // without them the horizontal header's, then the typographic ones, then the glyphs' bounds.

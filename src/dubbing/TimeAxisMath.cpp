@@ -144,14 +144,29 @@ int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs) {
                              std::max<int64_t>(durationMs, 0));
 }
 
-int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t durationMs, bool forward) {
-  const int64_t step = std::max<int64_t>(int64_t{msPerTick} * kMinorPx / kTickPx, 1);
-  const int64_t end = std::max<int64_t>(durationMs, 0);
+int64_t MinorStepMs(int msPerTick) {
+  return std::max<int64_t>(int64_t{msPerTick} * kMinorPx / kTickPx, 1);
+}
+
+int64_t GridStepTime(int64_t posMs, int64_t stepMs, int64_t count, int64_t endMs, bool forward) {
+  const int64_t step = std::max<int64_t>(stepMs, 1);
+  const int64_t moves = std::max<int64_t>(count, 1);
+  const int64_t end = std::max<int64_t>(endMs, 0);
+  // The play position is not held within the video (the player sets it): past the end, a step
+  // starts from the end.
   const int64_t pos = std::clamp<int64_t>(posMs, 0, end);
-  // Off the grid (a click or the player put it there), the first press lands on a tick.
   const int64_t below = pos / step * step;
-  const int64_t next = forward ? below + step : (below < pos ? below : below - step);
-  return std::clamp<int64_t>(next, 0, end);
+  const int64_t above = below < pos ? below + step : below;
+  return std::clamp<int64_t>(forward ? below + moves * step : above - moves * step, 0, end);
+}
+
+int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t durationMs, bool forward) {
+  return GridStepTime(posMs, MinorStepMs(msPerTick), 1, durationMs, forward);
+}
+
+int64_t PageStepCount(int viewWidthPx) {
+  const int64_t room = int64_t{viewWidthPx} - kWidthExtra;
+  return room >= kMinorPx ? room / kMinorPx : int64_t{10} * kMinorPerMajor;
 }
 
 int WheelLevel(int level, bool wheelUp) {

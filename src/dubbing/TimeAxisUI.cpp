@@ -1,14 +1,15 @@
+// The time axis's control tree, ruler, zoom and play head, its element operations and the
+// element controls that follow the model.
 #include "dubbing/TimeAxisUI.h"
 
 #include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
-#include <climits>
 #include <cwchar>
+#include <tuple>
 #include <vector>
 
-#include "dubbing/TimeAxisDefaultPrompts.h"
 #include "dubbing/TimeAxisElementUI.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisTrackUI.h"
@@ -35,7 +36,7 @@ CControlUI* MakeBlock(int height) {
   return c;
 }
 
-CHorizontalLayoutUI* MakeTrack() {
+CTimeAxisTrackUI* MakeTrack() {
   auto* t = new CTimeAxisTrackUI;
   t->SetFixedHeight(kTrackHeight);
   t->SetBkColor(kTrackColor);
@@ -44,8 +45,6 @@ CHorizontalLayoutUI* MakeTrack() {
   t->SetMaxWidth(kUnlimitedWidth);
   return t;
 }
-
-int ClampInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
 
 }  // namespace
 
@@ -61,14 +60,18 @@ CTimeAxisUI::CTimeAxisUI() : _model(this) {
   Add(_tracks[kMufflingElement]);
   Add(MakeBlock(kTrackGap));
   Add(_tracks[kSubtitleElement]);
-  _playLine = new CButtonUI;
+  // A plain control, not a button: the play head is one Tab stop, its handle.
+  _playLine = new CControlUI;
   _playLine->SetAttribute(L"float", L"true");
   _playLine->SetAttribute(
       L"bkimage", L"file='MainWnd/body/PageVideoDubbing/image/playLine.png' corner='1,20,1,20'");
   _playHandle = new CButtonUI;
   _playHandle->SetAttribute(L"float", L"true");
   _playHandle->SetAttribute(L"bkimage", L"MainWnd/body/PageVideoDubbing/image/playTail.png");
-  for (CButtonUI* b : {_playLine, _playHandle}) {
+  // Named for the UI probe; the skin has no names for what the axis builds itself.
+  _playLine->SetName(L"timeaxis_play_line");
+  _playHandle->SetName(L"timeaxis_play_head");
+  for (CControlUI* b : {_playLine, static_cast<CControlUI*>(_playHandle)}) {
     b->SetVisible(false);
     b->OnEvent += MakeDelegate(this, &CTimeAxisUI::OnPlayHeadEvent);
     Add(b);
@@ -227,117 +230,6 @@ void CTimeAxisUI::PaintBkImage(HDC hDC) {
   }
 }
 
-namespace {
-
-// The keyboard's way to a right-click menu: the menu key, or shift+F10.
-bool IsMenuKey(const TEventUI& event) {
-  return event.chKey == VK_APPS || (event.chKey == VK_F10 && (event.wKeyState & MK_SHIFT));
-}
-
-// Where a menu opens: at the pointer for a click, under the focused control for a key.
-POINT MenuPoint(const TEventUI& event, CControlUI* focused) {
-  if (event.Type != UIEVENT_KEYDOWN || !focused) return event.ptMouse;
-  const RECT& rc = focused->GetPos();
-  return {rc.left, rc.bottom};
-}
-
-}  // namespace
-
-void CTimeAxisUI::DoEvent(TEventUI& event) {
-  switch (event.Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-      OnAxisButtonDown(event);
-      return;
-    case UIEVENT_SCROLLWHEEL:
-      if (event.wKeyState & MK_CONTROL) {
-        OnAxisWheel(event);
-        return;
-      }
-      break;
-    case UIEVENT_KEYDOWN:
-      if (event.chKey == VK_DELETE || event.chKey == VK_BACK) {
-        DeleteSelected(-1);
-        return;
-      }
-      if (IsMenuKey(event)) {
-        ShowAxisMenu(event);
-        return;
-      }
-      break;
-    case UIEVENT_RBUTTONDOWN:
-      ShowAxisMenu(event);
-      return;
-    default:
-      break;
-  }
-  CVerticalLayoutUI::DoEvent(event);
-}
-
-void CTimeAxisUI::OnAxisButtonDown(const TEventUI& event) {
-  if (_duration <= 0) return;
-  const auto t = ClickToTime(event.ptMouse.x - m_rcItem.left - kOriginX, _msPerTick, _duration);
-  if (t && *t != _playPos) SetPlayPos(ClampInt(*t), true);
-}
-
-void CTimeAxisUI::OnAxisWheel(const TEventUI& event) {
-  if (_duration <= 0) return;
-  // The low word of wParam is the scroll-bar code: 0 line up, 1 line down.
-  const int level = WheelLevel(_zoom, LOWORD(event.wParam) == 0);
-  if (level) SetZoom(level, true);
-}
-
-bool CTimeAxisUI::OnPlayHeadEvent(void* param) {
-  auto* event = static_cast<TEventUI*>(param);
-  switch (event->Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-      _dragPlayHead = true;
-      return false;
-    case UIEVENT_BUTTONUP:
-      _dragPlayHead = false;
-      return false;
-    case UIEVENT_MOUSEMOVE:
-      if (_dragPlayHead) {
-        const int t = ClampInt(
-            DragToTime(event->ptMouse.x - m_rcItem.left - kOriginX, _msPerTick, _duration));
-        if (t != _playPos) SetPlayPos(t, true);
-      }
-      return false;
-    case UIEVENT_SETCURSOR:
-      if (m_pManager) m_pManager->SetCursor(UICURSOR_SIZEWE);
-      return false;
-    case UIEVENT_KEYDOWN:
-      return !MovePlayHeadByKey(static_cast<UINT>(event->wParam));
-    default:
-      return true;
-  }
-}
-
-bool CTimeAxisUI::MovePlayHeadByKey(UINT key) {
-  if (_duration <= 0) return false;
-  int64_t t = 0;
-  switch (key) {
-    case VK_LEFT:
-    case VK_RIGHT:
-      t = KeyStepTime(_playPos, _msPerTick, _duration, key == VK_RIGHT);
-      break;
-    case VK_HOME:
-      t = 0;
-      break;
-    case VK_END:
-      t = _duration;
-      break;
-    default:
-      return false;
-  }
-  // Moved by the keys, the play head shows that it has them, however it got the focus.
-  if (m_pManager) m_pManager->SetFocusCue(true);
-  // As a drag does: the owner hears of it and the video follows.
-  if (ClampInt(t) != _playPos) SetPlayPos(ClampInt(t), true);
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Elements: operations
 
@@ -415,6 +307,10 @@ COptionUI* CTimeAxisUI::FindElementControl(int kind, const std::string& id) cons
   return it == _controls[kind].end() ? nullptr : it->second;
 }
 
+std::string CTimeAxisUI::ElementId(const CControlUI* ctrl) {
+  return platform::WideToUtf8String(ctrl->GetUserData().c_str());
+}
+
 bool CTimeAxisUI::IsAlive(int kind, const std::string& id, COptionUI* ctrl) const {
   return ctrl && FindElementControl(kind, id) == ctrl;
 }
@@ -424,7 +320,7 @@ std::string CTimeAxisUI::SelectedId(int kind) const {
   if (!track) return {};
   for (int i = 0; i < track->GetCount(); ++i) {
     auto* o = static_cast<COptionUI*>(track->GetItemAt(i)->GetInterface(L"Option"));
-    if (o && o->IsSelected()) return platform::WideToUtf8String(o->GetUserData().c_str());
+    if (o && o->IsSelected()) return ElementId(o);
   }
   return {};
 }
@@ -475,11 +371,37 @@ void CTimeAxisUI::SetElementSpan(COptionUI* ctrl, const Span& span) {
 void CTimeAxisUI::PlaceElementControl(int kind, COptionUI* ctrl) {
   int begin = 0;
   int end = 0;
-  const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
-  if (!_model.GetSpan(kind, id, nullptr, &begin, &end)) return;
+  if (!_model.GetSpan(kind, ElementId(ctrl), nullptr, &begin, &end)) return;
   int64_t trackWidth = _trackWidth;
   if (_zoom == 0) trackWidth = std::max<long>(_tracks[kind]->GetPos().Width(), 0);
   SetElementSpan(ctrl, PlaceElement(begin, end, _msPerTick, trackWidth));
+}
+
+void CTimeAxisUI::KeepTimeOrder(int kind, CControlUI* ctrl) {
+  CTimeAxisTrackUI* track = _tracks[kind];
+  const int at = track->GetItemIndex(ctrl);
+  if (at < 0) return;
+  // Begin, then end, then id: elements at the same times keep one order whatever came first.
+  const auto key = [&](CControlUI* c) {
+    int begin = 0;
+    int end = 0;
+    const std::string id = ElementId(c);
+    _model.GetSpan(kind, id, nullptr, &begin, &end);
+    return std::tuple(begin, end, id);
+  };
+  const auto mine = key(ctrl);
+  // The others are in order already: a binary search among them, stepping over ctrl's place.
+  int lo = 0;
+  int hi = track->GetCount() - 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (key(track->GetItemAt(mid < at ? mid : mid + 1)) < mine) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo != at) track->SetItemIndex(ctrl, lo);
 }
 
 void CTimeAxisUI::PlaceAllElements(int kind) {
@@ -501,6 +423,7 @@ POINT CTimeAxisUI::ToScreen(POINT pt) const {
 
 void CTimeAxisUI::OnModelAdded(int kind, const std::string& id) {
   COptionUI* c = CreateElementControl(kind, id);
+  KeepTimeOrder(kind, c);
   if (kind == kSubtitleElement) {
     if (_callback) _callback->OnElementAdded(kind, id, _ctx1, _ctx2, _ctxN);
     SubtitlesChanged();
@@ -523,6 +446,7 @@ void CTimeAxisUI::OnModelUpdated(int kind, const std::string& id) {
   c->SetText(text.c_str());
   c->SetToolTip(text.c_str());
   PlaceElementControl(kind, c);
+  KeepTimeOrder(kind, c);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
 
@@ -531,8 +455,10 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
   if (!c) return;
   if (_drag[kind].target == c) _drag[kind] = DragState{};
   _controls[kind].erase(id);
+  CControlUI* heir = m_pManager && m_pManager->GetFocus() == c ? FocusHeir(kind, c) : nullptr;
   // The control may be the one whose handler runs now: the track deletes it once that is over.
   _tracks[kind]->Remove(c);
+  if (heir) FocusElement(heir);
   if (_callback) _callback->OnElementRemoved(kind, id, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
@@ -540,270 +466,47 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
 void CTimeAxisUI::OnModelCleared(int kind) {
   _drag[kind] = DragState{};
   _controls[kind].clear();
+  CControlUI* focus = m_pManager ? m_pManager->GetFocus() : nullptr;
+  const bool hadFocus = focus && focus->GetParent() == _tracks[kind];
   _tracks[kind]->RemoveAll();
+  if (hadFocus) FocusElement(FocusHeir(kind, nullptr));
   if (_callback) _callback->OnElementsCleared(kind, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
 
-void CTimeAxisUI::SubtitlesChanged() {
-  if (_callback) _callback->OnSubtitlesChanged(_ctx1, _ctx2, _ctxN);
+CControlUI* CTimeAxisUI::FocusHeir(int kind, CControlUI* leaving) const {
+  CTimeAxisTrackUI* track = _tracks[kind];
+  const int at = leaving ? track->GetItemIndex(leaving) : -1;
+  if (at >= 0 && at + 1 < track->GetCount()) return track->GetItemAt(at + 1);
+  if (at > 0) return track->GetItemAt(at - 1);
+  return _playHandle->IsVisible() ? _playHandle : nullptr;
 }
 
-// ---------------------------------------------------------------------------------------------
-// Elements: mouse, keys and menus
-
-bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
-  auto* event = static_cast<TEventUI*>(param);
-  switch (event->Type) {
-    case UIEVENT_BUTTONDOWN:
-    case UIEVENT_DBLCLICK:
-    case UIEVENT_RBUTTONDOWN:
-      PressElement(kind, ctrl, *event);
-      return false;
-    case UIEVENT_MOUSEMOVE:
-      if (!_drag[kind].pressed) return true;
-      DragElement(kind, ctrl, *event);
-      return false;
-    case UIEVENT_BUTTONUP:
-      if (!_drag[kind].pressed) return true;
-      ReleaseElement(kind, ctrl);
-      return false;
-    case UIEVENT_SETCURSOR:
-      if (kind == kMufflingElement && m_pManager &&
-          PressMode(event->ptMouse.x, {ctrl->GetPos().left, ctrl->GetPos().right}) != kDragMove) {
-        m_pManager->SetCursor(UICURSOR_SIZEWE);
-        return false;
-      }
-      if (kind == kSubtitleElement && m_pManager) {
-        m_pManager->SetCursor(UICURSOR_ARROW);
-        return false;
-      }
-      return true;
-    case UIEVENT_KEYDOWN:
-      if (event->chKey == VK_DELETE || event->chKey == VK_BACK) {
-        DeleteSelected(kind);
-        return false;
-      }
-      if (IsMenuKey(*event)) {
-        // As a right click does: the element is chosen first, then its menu opens.
-        PressElement(kind, ctrl, *event);
-        return false;
-      }
-      return true;
-    default:
-      return true;
-  }
-}
-
-void CTimeAxisUI::PressElement(int kind, COptionUI* ctrl, const TEventUI& event) {
-  const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
-  CHorizontalLayoutUI* track = _tracks[kind];
-  // Last in the track is drawn last: the pressed element shows above those it overlaps.
-  track->SetItemIndex(ctrl, track->GetCount() - 1);
-  if (kind != kMufflingElement && ctrl->IsSelected()) {
-    if (_callback) _callback->OnElementSelectChanged(kind, id, true, _ctx1, _ctx2, _ctxN);
-  } else {
-    ctrl->Selected(true, true);
-  }
-  if (!IsAlive(kind, id, ctrl)) return;
-  if (event.Type == UIEVENT_RBUTTONDOWN || event.Type == UIEVENT_KEYDOWN) {
-    ShowElementMenu(kind, ctrl, event);
+void CTimeAxisUI::FocusElement(CControlUI* ctrl) {
+  if (!ctrl || !m_pManager) return;
+  m_pManager->SetFocus(ctrl);
+  if (ctrl == _playHandle) {
+    ScrollToShow(ClampInt(TimeToPx(_playPos, _msPerTick)));
     return;
   }
-  DragState& d = _drag[kind];
-  d.pressed = true;
-  d.target = ctrl;
-  d.id = id;
-  d.lastX = event.ptMouse.x;
-  d.pressedSpan = ElementSpan(kind, ctrl);
-  d.mode = kind == kMufflingElement
-               ? PressMode(event.ptMouse.x, {ctrl->GetPos().left, ctrl->GetPos().right})
-               : kDragMove;
+  ShowElement(ctrl);
 }
 
-void CTimeAxisUI::DragElement(int kind, COptionUI* ctrl, const TEventUI& event) {
-  DragState& d = _drag[kind];
-  if (d.target != ctrl || kind == kSubtitleElement) return;
-  const long dx = event.ptMouse.x - d.lastX;
-  if (dx == 0) return;
-  const RECT& tr = _tracks[kind]->GetPos();
-  const Span track{tr.left, tr.left + _trackWidth};
+void CTimeAxisUI::ShowElement(CControlUI* ctrl) {
+  // The end first, then the start: an element wider than the view shows its start.
+  const SIZE xy = ctrl->GetFixedXY();
+  ScrollToShow(ClampInt(xy.cx + ctrl->GetFixedWidth()));
+  ScrollToShow(ClampInt(xy.cx));
+}
+
+bool CTimeAxisUI::InView(CControlUI* ctrl) const {
+  CContainerUI* view = ScrollParent();
+  if (!view) return true;
   const RECT& rc = ctrl->GetPos();
-  const DragMode mode = kind == kAudioElement ? kDragMove : d.mode;
-  const DragStep step = timeaxis::DragElement({rc.left, rc.right}, dx, mode, track);
-  d.mode = step.mode;
-  d.lastX = event.ptMouse.x;
-  SetElementSpan(ctrl, {step.span.left - tr.left, step.span.right - tr.left});
-  if (step.scrollX) ScrollToShow(ClampInt(*step.scrollX));
+  const RECT& shown = view->GetPos();
+  return rc.right > shown.left && rc.left < shown.right;
 }
 
-void CTimeAxisUI::ReleaseElement(int kind, COptionUI* ctrl) {
-  const DragState d = _drag[kind];
-  _drag[kind] = DragState{};
-  if (d.target != ctrl || kind == kSubtitleElement) return;
-  int begin = 0;
-  int end = 0;
-  if (!_model.GetSpan(kind, d.id, nullptr, &begin, &end)) return;
-  const bool move = kind == kAudioElement || d.mode == kDragMove;
-  const Times t = ReleaseTimes({begin, end}, d.pressedSpan, ElementSpan(kind, ctrl), move,
-                               _msPerTick, _trackWidth, _duration);
-  _model.SetTimes(kind, d.id, ClampInt(t.begin), ClampInt(t.end));
-  PlaceElementControl(kind, ctrl);
-  if (_callback) _callback->OnElementChanged(kind, d.id, _ctx1, _ctx2, _ctxN);
-  if (kind != kAudioElement || t.begin == begin) return;
-  if (!_model.MoveLinkedSubtitles(d.id)) return;
-  for (const auto& [subId, sub] : _model.Subtitles()) {
-    if (sub->_audioId != d.id) continue;
-    if (COptionUI* c = FindElementControl(kSubtitleElement, subId)) {
-      PlaceElementControl(kSubtitleElement, c);
-    }
-  }
-  if (_callback) _callback->OnElementChanged(kSubtitleElement, "", _ctx1, _ctx2, _ctxN);
-  SubtitlesChanged();
-}
-
-bool CTimeAxisUI::Confirm(const wchar_t* text) {
-  ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  return prompts.Ask(L"提示", text) == 0;
-}
-
-void CTimeAxisUI::DeleteSelected(int kind) {
-  int target = kind;
-  std::string id;
-  if (kind < 0) {
-    for (int k : {kAudioElement, kMufflingElement, kSubtitleElement}) {
-      id = SelectedId(k);
-      if (!id.empty()) {
-        target = k;
-        break;
-      }
-    }
-  } else {
-    id = SelectedId(kind);
-  }
-  if (id.empty()) return;
-  switch (target) {
-    case kAudioElement:
-      if (Confirm(L"确定要删除选中的音频吗？删除后将无法恢复")) RemoveAudioElement(id);
-      break;
-    case kMufflingElement:
-      if (Confirm(L"确定要删除选中的消声片段吗？删除后将无法恢复")) RemoveMufflingElement(id);
-      break;
-    default:
-      if (Confirm(L"确定要删除选中的字幕吗？删除后将无法恢复")) RemoveSubtitleElement(id);
-      break;
-  }
-}
-
-void CTimeAxisUI::ShowAxisMenu(const TEventUI& event) {
-  const size_t audio = _model.Count(kAudioElement);
-  const size_t muffling = _model.Count(kMufflingElement);
-  const size_t subtitles = _model.Count(kSubtitleElement);
-  if (audio + muffling + subtitles == 0) return;
-  std::vector<ITimeAxisPrompts::MenuItem> items{{L"全部清空", 0}};
-  if (audio) items.push_back({L"清空音频", 1});
-  if (muffling) items.push_back({L"清空消声", 2});
-  if (subtitles) items.push_back({L"清空字幕", 3});
-  ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  prompts.ShowMenu(this, items, 33 * static_cast<int>(items.size()),
-                   ToScreen(MenuPoint(event, event.pSender)), event.bFromKeyboard);
-}
-
-void CTimeAxisUI::ShowElementMenu(int kind, COptionUI* ctrl, const TEventUI& event) {
-  std::vector<ITimeAxisPrompts::MenuItem> items;
-  switch (kind) {
-    case kAudioElement:
-      items = {{L"编辑", 0}, {L"删除音频", 1}, {L"清空音频", 2}};
-      break;
-    case kMufflingElement:
-      items = {{L"删除消声", 0}, {L"清空消声", 1}};
-      break;
-    default:
-      items = {{L"删除字幕", 0}, {L"清空字幕", 1}};
-      break;
-  }
-  ITimeAxisPrompts& prompts = _prompts ? *_prompts : CTimeAxisDefaultPrompts::Instance();
-  prompts.ShowMenu(ctrl, items, 33 * static_cast<int>(items.size()),
-                   ToScreen(MenuPoint(event, ctrl)), event.bFromKeyboard);
-}
-
-namespace {
-
-// The list menu sends the item id as wParam.
-int MenuItemId(const TNotifyUI& msg) { return static_cast<int>(msg.wParam); }
-
-}  // namespace
-
-bool CTimeAxisUI::OnAxisNotify(void* param) {
-  auto* msg = static_cast<TNotifyUI*>(param);
-  if (msg->pSender == this && msg->sType == L"clickmenuitem") RunAxisMenuCommand(MenuItemId(*msg));
-  return true;
-}
-
-void CTimeAxisUI::RunAxisMenuCommand(int item) {
-  switch (item) {
-    case 0:
-      if (Confirm(L"确定要全部清空吗？清空后将无法恢复")) {
-        ClearAudioElements();
-        ClearMufflingElements();
-        ClearSubtitleElements();
-      }
-      break;
-    case 1:
-      if (Confirm(L"确定要清空全部音频吗？清空后将无法恢复")) ClearAudioElements();
-      break;
-    case 2:
-      if (Confirm(L"确定要清空全部消声吗？清空后将无法恢复")) ClearMufflingElements();
-      break;
-    case 3:
-      if (Confirm(L"确定要清空全部字幕吗？清空后将无法恢复")) ClearSubtitleElements();
-      break;
-    default:
-      break;
-  }
-}
-
-bool CTimeAxisUI::OnElementNotify(int kind, COptionUI* ctrl, void* param) {
-  auto* msg = static_cast<TNotifyUI*>(param);
-  const std::string id = platform::WideToUtf8String(ctrl->GetUserData().c_str());
-  if (msg->sType == DUI_MSGTYPE_SELECTCHANGED) {
-    if (_callback) {
-      _callback->OnElementSelectChanged(kind, id, ctrl->IsSelected(), _ctx1, _ctx2, _ctxN);
-    }
-  } else if (msg->sType == L"clickmenuitem") {
-    // A command may remove this very element: its state is read before, not after.
-    const bool selected = ctrl->IsSelected();
-    RunElementMenuCommand(kind, id, MenuItemId(*msg));
-    const bool state = IsAlive(kind, id, ctrl) ? ctrl->IsSelected() : selected;
-    if (_callback) _callback->OnElementSelectChanged(kind, id, state, _ctx1, _ctx2, _ctxN);
-  }
-  return true;
-}
-
-void CTimeAxisUI::RunElementMenuCommand(int kind, const std::string& id, int item) {
-  switch (kind) {
-    case kAudioElement:
-      if (item == 0) {
-        if (_callback) _callback->OnElementEdit(kAudioElement, id, _ctx1, _ctx2, _ctxN);
-      } else if (item == 1) {
-        if (Confirm(L"确定要删除选中的音频吗？删除后将无法恢复")) RemoveAudioElement(id);
-      } else if (item == 2) {
-        if (Confirm(L"确定要清空所有音频吗？清空后将无法恢复")) ClearAudioElements();
-      }
-      break;
-    case kMufflingElement:
-      if (item == 0) {
-        if (Confirm(L"确定要删除消声吗？删除后将无法恢复")) RemoveMufflingElement(id);
-      } else if (item == 1) {
-        if (Confirm(L"确定要清空所有消声吗？清空后将无法恢复")) ClearMufflingElements();
-      }
-      break;
-    default:
-      if (item == 0) {
-        if (Confirm(L"确定要删除字幕吗？删除后将无法恢复")) RemoveSubtitleElement(id);
-      } else if (item == 1) {
-        if (Confirm(L"确定要清空所有字幕吗？清空后将无法恢复")) ClearSubtitleElements();
-      }
-      break;
-  }
+void CTimeAxisUI::SubtitlesChanged() {
+  if (_callback) _callback->OnSubtitlesChanged(_ctx1, _ctx2, _ctxN);
 }

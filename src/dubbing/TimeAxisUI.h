@@ -2,12 +2,14 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "dubbing/ITimeAxisCallback.h"
 #include "dubbing/ITimeAxisPrompts.h"
 #include "dubbing/TimeAxisGeometry.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisModel.h"
+#include "dubbing/TimeAxisTrackUI.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIOption.h"
@@ -83,7 +85,7 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   DuiLib::CHorizontalLayoutUI* GetTrack(int kind) const;
   DuiLib::COptionUI* FindElementControl(int kind, const std::string& id) const;
   DuiLib::CButtonUI* GetPlayHeadHandle() const { return _playHandle; }
-  DuiLib::CButtonUI* GetPlayHeadLine() const { return _playLine; }
+  DuiLib::CControlUI* GetPlayHeadLine() const { return _playLine; }
 
  private:
   struct DragState {
@@ -104,9 +106,10 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
 
   bool OnAxisNotify(void* param);
   bool OnPlayHeadEvent(void* param);
-  // Left and Right on the focused play head step along the ruler, Home and End go to the ends;
-  // false for any other key.
-  bool MovePlayHeadByKey(DuiLib::UINT key);
+  // The focused play head's keys: Left and Right step along the ruler, with ctrl by a second;
+  // PageUp and PageDown by a screen of the axis; Home and End go to the ends. False for any
+  // other key.
+  bool MovePlayHeadByKey(const DuiLib::TEventUI& event);
   bool OnElementEvent(int kind, DuiLib::COptionUI* ctrl, void* param);
   bool OnElementNotify(int kind, DuiLib::COptionUI* ctrl, void* param);
 
@@ -115,21 +118,48 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void PressElement(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
   void DragElement(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
   void ReleaseElement(int kind, DuiLib::COptionUI* ctrl);
+  // Left and Right on a focused clip or muted range move it as a drag does, by the ruler's step,
+  // with ctrl by a major tick.
+  void MoveElementByKey(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
+  // A released or key-moved element's new times: the control follows, the owner hears, and a
+  // clip's subtitles move along when its begin changed.
+  void SetElementTimes(int kind, const std::string& id, DuiLib::COptionUI* ctrl, int oldBegin,
+                       const timeaxis::Times& t);
   // The menus open at the pointer, or from the keyboard (the menu key or shift+F10) under the
   // focused control with their first item focused.
   void ShowAxisMenu(const DuiLib::TEventUI& event);
   void ShowElementMenu(int kind, DuiLib::COptionUI* ctrl, const DuiLib::TEventUI& event);
   void RunAxisMenuCommand(int item);
   void RunElementMenuCommand(int kind, const std::string& id, int item);
-  // Delete or Backspace: which element goes depends on where the key arrived.
-  void DeleteSelected(int kind);
+  // Delete or Backspace on the axis: the selected clip, else muted range, else subtitle.
+  void DeleteSelected();
+  // Asks, and on OK removes the element.
+  void DeleteElement(int kind, const std::string& id);
+  ITimeAxisPrompts& Prompts() const;
   bool Confirm(const wchar_t* text);
+  // Every menu of the axis opens here: owned by `owner`, at the pointer or, from the keyboard,
+  // under `anchor`.
+  void OpenMenu(DuiLib::CControlUI* owner, DuiLib::CControlUI* anchor,
+                const std::vector<ITimeAxisPrompts::MenuItem>& items,
+                const DuiLib::TEventUI& event);
 
   DuiLib::COptionUI* CreateElementControl(int kind, const std::string& id);
   // Places the element by its record's times (and the zoom's pixel grid).
   void PlaceElementControl(int kind, DuiLib::COptionUI* ctrl);
   void SetElementSpan(DuiLib::COptionUI* ctrl, const timeaxis::Span& span);
   void PlaceAllElements(int kind);
+  // Moves the element's control to its place in the track's time order.
+  void KeepTimeOrder(int kind, DuiLib::CControlUI* ctrl);
+  // Where the keys go when the element that has them goes: the next element of its track in
+  // time, else the one before, else the play head (null without a video).
+  DuiLib::CControlUI* FocusHeir(int kind, DuiLib::CControlUI* leaving) const;
+  // Gives the control the keys and scrolls it into view.
+  void FocusElement(DuiLib::CControlUI* ctrl);
+  // Scrolls the axis so that the element's start shows.
+  void ShowElement(DuiLib::CControlUI* ctrl);
+  // Some part of the control lies in the axis's view.
+  bool InView(DuiLib::CControlUI* ctrl) const;
+  static std::string ElementId(const DuiLib::CControlUI* ctrl);
   timeaxis::Span ElementSpan(int kind, DuiLib::COptionUI* ctrl) const;
   std::string SelectedId(int kind) const;
   bool IsAlive(int kind, const std::string& id, DuiLib::COptionUI* ctrl) const;
@@ -150,8 +180,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   std::string _ctx2;
   int _ctxN = 0;
   TimeAxisModel _model;
-  DuiLib::CHorizontalLayoutUI* _tracks[3] = {nullptr, nullptr, nullptr};
-  DuiLib::CButtonUI* _playLine = nullptr;
+  CTimeAxisTrackUI* _tracks[3] = {nullptr, nullptr, nullptr};
+  DuiLib::CControlUI* _playLine = nullptr;
   DuiLib::CButtonUI* _playHandle = nullptr;
   DragState _drag[3];
   std::unordered_map<std::string, DuiLib::COptionUI*> _controls[3];

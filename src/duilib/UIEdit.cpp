@@ -1,8 +1,10 @@
 #include "duilib/UIEdit.h"
 
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QValidator>
 
@@ -16,23 +18,42 @@
 
 namespace DuiLib {
 
+namespace {
+
+bool HasAsciiDigit(const QString& text) {
+  return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
 // Rewrites every change of a number field to its digits: the line edit hands each keystroke,
 // paste, drop and input-method commit to the validator and takes the text it gives back.
 // The field's own length limit would cut a paste before its letters are dropped ("-3.5" in a
 // three-digit field would give "3"): the validator keeps the length instead, counted in digits.
+// A change that brings no digit is refused whole, and the line edit then puts back the text and
+// the selection it had: the letter typed over a selected "10" would otherwise only delete it.
 class CDigitsOnly : public QValidator {
  public:
-  CDigitsOnly(int maxDigits, QObject* parent) : QValidator(parent), _maxDigits(maxDigits) {}
+  // shown: the text the field shows before the change, as its control keeps it.
+  CDigitsOnly(int maxDigits, const CDuiString* shown, QObject* parent)
+      : QValidator(parent), _maxDigits(maxDigits), _shown(shown) {}
   int MaxDigits() const { return _maxDigits; }
   State validate(QString& input, int& pos) const override {
     QString digits;
     int caret = 0;
+    bool foreign = false;
     for (int i = 0; i < input.size(); ++i) {
       // ASCII digits only: the owners read the text as a decimal number.
-      if (input[i] < u'0' || input[i] > u'9') continue;
+      if (input[i] < u'0' || input[i] > u'9') {
+        foreign = true;
+        continue;
+      }
       digits += input[i];
       if (i < pos) ++caret;
     }
+    // The owner's own text is taken as given; only what the user put in may be refused.
+    const QString before = QString::fromStdWString(*_shown);
+    if (foreign && input != before && OnlyCutsFrom(digits, before)) return Invalid;
     int zeros = 0;
     while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
     input = digits.mid(zeros, _maxDigits);
@@ -41,7 +62,21 @@ class CDigitsOnly : public QValidator {
   }
 
  private:
+  // Whether digits is before with one stretch (perhaps none) taken out: all the change brought
+  // in was refused, and what it took out was the selection it replaced.
+  static bool OnlyCutsFrom(const QString& digits, const QString& before) {
+    if (digits.size() > before.size()) return false;
+    qsizetype head = 0;
+    while (head < digits.size() && digits[head] == before[head]) ++head;
+    qsizetype tail = 0;
+    while (tail < digits.size() - head &&
+           digits[digits.size() - 1 - tail] == before[before.size() - 1 - tail])
+      ++tail;
+    return head + tail == digits.size();
+  }
+
   int _maxDigits;
+  const CDuiString* _shown;
 };
 
 // The native widget and its signal connections; it lives in the window's host widget.
@@ -63,6 +98,7 @@ class CNativeEditHolder : public QObject {
     // the control and shows only while the edit is empty.
     QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) {
       _owner->m_sText = text.toStdWString();
+      _owner->KeepNumber();
       _owner->Invalidate();
     });
     QObject::connect(edit, &QLineEdit::returnPressed, this, [this]() {
@@ -100,7 +136,19 @@ class CNativeEditHolder : public QObject {
     if (e->type() == QEvent::FocusIn) {
       pm->SetFocus(_owner);
     } else if (e->type() == QEvent::FocusOut) {
+      // Before the owner reads the field: an emptied number field is no number, and its owner
+      // would put in its least value.
+      _owner->RestoreEmptyNumber();
       pm->SendNotify(_owner, DUI_MSGTYPE_WNDKILLFOCUS);
+    } else if (_owner->m_bNumberOnly &&
+               (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
+      // A drop puts the caret at the drop point before its text is checked: a drag that brings
+      // no digit is refused before it lands, so the selection stays.
+      auto* drag = static_cast<QDropEvent*>(e);
+      if (!drag->mimeData() || !HasAsciiDigit(drag->mimeData()->text())) {
+        drag->ignore();
+        return true;
+      }
     }
     return false;
   }
@@ -138,6 +186,22 @@ void CEditUI::SetNativeText() {
   e->setText(QString::fromStdWString(m_sText));
   // The field keeps at most its maximum length; the control's text is what it shows.
   m_sText = e->text().toStdWString();
+  KeepNumber();
+}
+
+void CEditUI::KeepNumber() {
+  if (m_bNumberOnly && !m_sText.empty()) m_sLastNumber = m_sText;
+}
+
+bool CEditUI::RestoreEmptyNumber() {
+  if (!m_bNumberOnly || !m_native || !m_native->edit || m_sLastNumber.empty()) return false;
+  QLineEdit* e = m_native->edit;
+  if (!e->text().isEmpty()) return false;
+  SetText(m_sLastNumber.c_str());
+  e->setCursorPosition(static_cast<int>(e->text().size()));
+  // As if typed: owners that follow the text (a slider beside it) take the value back too.
+  if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_TEXTCHANGED);
+  return true;
 }
 
 // Looks, state and place only: the text belongs to whoever changed it last, the user typing in
@@ -154,7 +218,10 @@ void CEditUI::SyncNative() {
   e->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
   const auto* digits = dynamic_cast<const CDigitsOnly*>(e->validator());
   if (m_bNumberOnly != (digits != nullptr) || (digits && digits->MaxDigits() != limit)) {
-    e->setValidator(m_bNumberOnly ? new CDigitsOnly(limit, e) : nullptr);
+    e->setValidator(m_bNumberOnly ? new CDigitsOnly(limit, &m_sText, e) : nullptr);
+    // Digits need no input method, and a composition would delete the selection before the
+    // text it ends with is refused.
+    e->setAttribute(Qt::WA_InputMethodEnabled, !m_bNumberOnly);
     delete digits;
   }
   if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
@@ -178,6 +245,7 @@ CDuiString CEditUI::GetText() const {
 
 void CEditUI::SetText(LPCTSTR pstrText) {
   m_sText = pstrText ? pstrText : L"";
+  KeepNumber();
   SetNativeText();
   Invalidate();
 }
@@ -199,6 +267,7 @@ void CEditUI::SetPasswordMode(bool bPasswordMode) {
 
 void CEditUI::SetNumberOnly(bool bNumberOnly) {
   m_bNumberOnly = bNumberOnly;
+  KeepNumber();
   SyncNative();
 }
 
@@ -255,6 +324,9 @@ void CEditUI::DoEvent(TEventUI& event) {
     if (m_native && m_native->edit && !m_native->edit->hasFocus()) {
       m_native->edit->setFocus(Qt::OtherFocusReason);
     }
+  } else if (event.Type == UIEVENT_KILLFOCUS) {
+    // The window moves its focus before the native field loses the keys, and says so first.
+    RestoreEmptyNumber();
   } else if (event.Type == UIEVENT_SETCURSOR) {
     if (m_pManager) m_pManager->SetCursor(UICURSOR_IBEAM);
     return;

@@ -40,7 +40,9 @@ class CEditUI : public CLabelUI {
   void SetPasswordMode(bool bPasswordMode);
   // A number field ("numberonly"): of whatever is typed, pasted, dropped or composed only the
   // digits 0-9 go in, and a number shows no leading zeros, so the field shows the value its
-  // owner reads. The owner keeps the value in its range.
+  // owner reads. Input without a digit is refused and leaves the field as it was, selection
+  // and all; a field left empty takes back the last number it showed (with "textchanged")
+  // before it sends "wndkillfocus". The owner keeps the value in its range.
   void SetNumberOnly(bool bNumberOnly);
   bool IsNumberOnly() const { return m_bNumberOnly; }
   void SetPromptText(LPCTSTR text);
@@ -63,11 +65,14 @@ class CEditUI : public CLabelUI {
   friend class CNativeEditHolder;
   void SetNativeText();
   void SyncNative();
+  void KeepNumber();
+  bool RestoreEmptyNumber();
   std::unique_ptr<CNativeEditHolder> m_native;
   UINT m_uMaxChar = 255;
   bool m_bReadOnly = false;
   bool m_bPassword = false;
   bool m_bNumberOnly = false;
+  CDuiString m_sLastNumber;
   CDuiString m_sPrompt;
 };
 

@@ -1,4 +1,5 @@
 // Keyboard focus of the window's controls: the Tab order and the focus cue.
+#include <QApplication>
 #include <QPainter>
 #include <QWidget>
 
@@ -254,6 +255,10 @@ void CPaintManagerUI::PaintFocusCue(HDC hDC) {
   // A window on screen that another one took the keys from shows no frame until it has them
   // back; a window drawn without being shown (a picture of it) still shows its own.
   if (m_hWndPaint && m_hWndPaint->isVisible() && !m_hWndPaint->window()->isActiveWindow()) return;
+  // A pop-up (a menu) takes the keys but leaves the window it opened over active: its row has
+  // the frame then, not the control that opened it.
+  QWidget* popup = QApplication::activePopupWidget();
+  if (m_hWndPaint && popup && popup != m_hWndPaint->window()) return;
   const RECT rc = m_pFocus->GetFocusCueRect();
   if (rc.IsEmpty()) return;
   // Two rings, dark outside and light inside: whatever the control's fill (the blue of the

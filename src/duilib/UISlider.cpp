@@ -41,6 +41,19 @@ RECT CSliderUI::GetThumbRect() const {
   return {left, bottom - m_szThumb.cy, left + m_szThumb.cx, bottom};
 }
 
+RECT CSliderUI::GetFocusCueRect() const {
+  constexpr long kClear = 4;
+  RECT rc = m_rcItem;
+  if (m_bHorizontal) {
+    rc.left -= kClear;
+    rc.right += kClear;
+  } else {
+    rc.top -= kClear;
+    rc.bottom += kClear;
+  }
+  return rc;
+}
+
 int CSliderUI::ValueAt(POINT pt) const {
   const int span = m_nMax - m_nMin;
   if (span <= 0) return m_nMin;
@@ -60,6 +73,37 @@ int CSliderUI::ValueAt(POINT pt) const {
   }
   if (m_nStep > 1) value = m_nMin + (value - m_nMin + m_nStep / 2) / m_nStep * m_nStep;
   return std::clamp(value, m_nMin, m_nMax);
+}
+
+bool CSliderUI::KeyValue(UINT key, int& value) const {
+  const int step = std::max(m_nStep, 1);
+  const int page = std::max((m_nMax - m_nMin) / 10, step);
+  switch (key) {
+    case VK_LEFT:
+    case VK_DOWN:
+      value = m_nValue - step;
+      break;
+    case VK_RIGHT:
+    case VK_UP:
+      value = m_nValue + step;
+      break;
+    case VK_PRIOR:
+      value = m_nValue + page;
+      break;
+    case VK_NEXT:
+      value = m_nValue - page;
+      break;
+    case VK_HOME:
+      value = m_nMin;
+      break;
+    case VK_END:
+      value = m_nMax;
+      break;
+    default:
+      return false;
+  }
+  value = std::clamp(value, m_nMin, m_nMax);
+  return true;
 }
 
 void CSliderUI::DoEvent(TEventUI& event) {
@@ -93,6 +137,18 @@ void CSliderUI::DoEvent(TEventUI& event) {
       m_uButtonState &= ~UISTATE_HOT;
       Invalidate();
       return;
+    case UIEVENT_KEYDOWN: {
+      int value = m_nValue;
+      if (!m_bKeyboard || !IsEnabled() || !KeyValue(static_cast<UINT>(event.wParam), value)) {
+        CProgressUI::DoEvent(event);
+        return;
+      }
+      if (m_pManager) m_pManager->SetFocusCue(true);
+      if (value == m_nValue) return;
+      SetValue(value);
+      if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_VALUECHANGED, m_nValue);
+      return;
+    }
     case UIEVENT_SCROLLWHEEL:
       if (!IsEnabled()) return;
       SetValue(m_nValue + (LOWORD(event.wParam) == 0 ? m_nStep : -m_nStep));
@@ -115,6 +171,8 @@ void CSliderUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     m_dwThumbColor = ParseColor(pstrValue);
   } else if (name == L"step") {
     SetChangeStep(ParseInt(pstrValue));
+  } else if (name == L"keyboard") {
+    m_bKeyboard = ParseBool(pstrValue);
   } else {
     CProgressUI::SetAttribute(pstrName, pstrValue);
   }

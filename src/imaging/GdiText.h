@@ -26,14 +26,31 @@ class PrivateFontCollection {
   bool AddFontFile(const std::wstring& path);
   int GetFamilyCount() const { return static_cast<int>(_families.size()); }
   std::wstring FirstFamily() const;
+  // The weight of the first file's face.
+  int FirstWeight() const { return _firstWeight; }
 
  private:
   QList<int> _ids;
   QStringList _families;
+  int _firstWeight = QFont::Normal;
 };
 
-// The first family of the private collection when it has one; else the named family when it
-// is installed; else the generic sans-serif family.
+// What a font file says of its face: its weight (OS/2 weight class: 400 regular, 700 bold,
+// 300 light, on QFont::Weight's scale), and the family it is listed under for programs that
+// know only regular, italic, bold and bold italic (name 1: a light or black face has a family
+// of its own there, "Noto Sans CJK SC Light") with whether it is that family's bold. A file
+// that is no font gives no family, 400 and not bold.
+struct FontFileFace {
+  std::wstring legacyFamily;
+  int weight = 400;
+  bool bold = false;
+};
+FontFileFace ReadFontFileFace(const std::wstring& path);
+
+// The first family of the private collection, at the weight of its face, when it has one;
+// else the named family when it is installed; else the generic sans-serif family. A family
+// alone is drawn at its regular weight: a bold file of a family the system also has would lose
+// to the system's regular face.
 QFont MakePixelFont(const PrivateFontCollection* privateFonts, const std::wstring& family,
                     int pixelSize);
 

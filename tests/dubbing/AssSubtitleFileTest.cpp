@@ -51,6 +51,23 @@ TEST(AssSubtitleFileTest, FontSizeIsTheCharactersSizeTimesTheFontsHeight) {
   EXPECT_NE(content.find(",,{\\fs83}一\\N二"), std::string::npos) << content;
 }
 
+// A bold face is asked for as its family's bold: by the family alone the burner takes the
+// family's regular face, whatever file was chosen.
+TEST(AssSubtitleFileTest, TheStyleAsksForABoldFaceAsBold) {
+  SubtitleElementMap subs;
+  subs["{A}"] = Line(L"你好", 0, 1000);
+  for (bool bold : {false, true}) {
+    AssSubtitleStyle style{L"Noto Sans CJK SC", 40, 0xFFFFFFFF, 0, 1.0, bold};
+    const std::string fields = bold ? ",-1,0,0,0,100," : ",0,0,0,0,100,";
+    EXPECT_NE(BuildAssContent(1280, 720, style, subs)
+                  .find("Style: Default,Noto Sans CJK SC,40,&H00ffffff,&H00000000,&H00000000,"
+                        "&H00000000" +
+                        fields),
+              std::string::npos)
+        << bold;
+  }
+}
+
 TEST(AssSubtitleFileTest, TimesAndColours) {
   const std::pair<int, const char*> times[] = {
       {1500, "0:0:1.50"}, {3250, "0:0:3.25"}, {61050, "0:1:1.5"},   {3723004, "1:2:3.0"},

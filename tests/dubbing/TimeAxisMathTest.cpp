@@ -195,9 +195,56 @@ TEST(TimeAxisMath, KeysStepThePlayHeadByTheRulersMinorTick) {
       {0, 5, 300, true, 1},
       {5000, 1000, 0, true, 0},
       {-50, 1000, 180000, true, 100},
+      // Past the end (the player put it there): back from the end, not from where it was.
+      {200000, 1000, 180000, false, 179900},
+      {200000, 1000, 180000, true, 180000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(KeyStepTime(c.pos, c.msPerTick, c.duration, c.forward), c.expected)
         << c.pos << (c.forward ? " forward at " : " back at ") << c.msPerTick;
   }
+}
+
+// The larger steps: a second (ctrl+arrows), a screen of the axis (PageUp and PageDown) and a
+// major tick (a clip with ctrl), all on their grid and held within 0 and the end.
+TEST(TimeAxisMath, LargerStepsStayOnTheirGridAndWithinTheVideo) {
+  struct Case {
+    const char* what;
+    int64_t pos;
+    int64_t step;
+    int64_t count;
+    int64_t end;
+    bool forward;
+    int64_t expected;
+  } cases[] = {
+      {"a second on", 0, 1000, 1, 180000, true, 1000},
+      {"a second back from off the grid", 1234, 1000, 1, 180000, false, 1000},
+      {"a second on from off the grid", 1234, 1000, 1, 180000, true, 2000},
+      {"a second back at 0", 0, 1000, 1, 180000, false, 0},
+      {"a second short of the end", 179500, 1000, 1, 180000, true, 180000},
+      {"a second from past the end", 250000, 1000, 1, 180000, false, 179000},
+      {"a screen of 110 ticks on", 0, 100, 110, 180000, true, 11000},
+      {"a screen back from off the grid", 11050, 100, 110, 180000, false, 100},
+      {"a screen back near the start", 5000, 100, 110, 180000, false, 0},
+      {"a screen on near the end", 175000, 100, 110, 180000, true, 180000},
+      {"a screen from past the end", 900000, 100, 110, 180000, false, 169000},
+      {"a screen on a video shorter than a step", 0, 100, 110, 40, true, 40},
+      {"a major tick with a clip 2 s long", 1000, 100, 10, 178000, true, 2000},
+      {"a major tick into the last place", 177500, 100, 10, 178000, true, 178000},
+      {"a clip longer than the video", 0, 100, 10, -5000, true, 0},
+      {"no step counts as one millisecond", 7, 0, 0, 100, true, 8},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GridStepTime(c.pos, c.step, c.count, c.end, c.forward), c.expected) << c.what;
+  }
+}
+
+TEST(TimeAxisMath, APageIsTheVisibleScreenInMinorTicks) {
+  EXPECT_EQ(PageStepCount(1000), (1000 - 12) / 9);
+  EXPECT_EQ(PageStepCount(1366), (1366 - 12) / 9);
+  EXPECT_EQ(PageStepCount(21), 1);
+  EXPECT_EQ(PageStepCount(20), 100) << "no room for a tick: ten major ticks";
+  EXPECT_EQ(PageStepCount(0), 100) << "not laid out: ten major ticks";
+  EXPECT_EQ(MinorStepMs(1000), 100);
+  EXPECT_EQ(MinorStepMs(5), 1);
 }

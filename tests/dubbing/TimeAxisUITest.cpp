@@ -8,6 +8,8 @@
 #include "dubbing/TimeAxisDefaultPrompts.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisTestSupport.h"
+#include "dubbing/TimeAxisTrackUI.h"
+#include "dubbing/TimeAxisUIFixture.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIList.h"
 #include "duilib/UIScrollBar.h"
@@ -17,79 +19,6 @@
 
 using namespace DuiLib;
 using namespace axistest;
-using Log = std::vector<std::string>;
-
-namespace {
-
-constexpr int kAudioY = 52;     // middle of the audio track
-constexpr int kMufflingY = 80;  // of the muffling track
-constexpr int kSubtitleY = 108;
-
-// Window x of a time at level 11 (90 px a second from x 7).
-int X(int ms) { return 7 + ms * 90 / 1000; }
-
-class TimeAxisUITest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
-    CPaintManagerUI::SetResourceZipBaseDepth(L"QvAudio");
-    CPaintManagerUI::SetXmlColorPath(L"Color.xml");
-    ASSERT_TRUE(win.Open(1000, 200));
-    axis = new CTimeAxisUI;
-    calls.axis = axis;
-    axis->SetCallback(&calls, "", "", 0);
-    axis->SetPrompts(&prompts);
-    axis->SetFixedWidth(10);
-    win.Find<CHorizontalLayoutUI>(L"hor_timeaxis")->Add(axis);
-    Load(180000);
-  }
-  void TearDown() override {
-    win.Close(0);
-    duitest::RunUntil([] { return true; });
-  }
-
-  // As the dubbing page loads a video.
-  void Load(int duration, int level = 11) {
-    axis->SetDuration(duration);
-    axis->SetPlayPos(0, false);
-    axis->SetZoom(level, false);
-    Layout();
-  }
-  void Layout() { win.pm.UpdateLayout(); }
-  HWND Wnd() { return win.GetHWND(); }
-  RECT Rect(int kind, const std::string& id) {
-    COptionUI* c = axis->FindElementControl(kind, id);
-    return c ? c->GetPos() : RECT{};
-  }
-  // Counts the deletions of an element's control: a control removed from inside its own
-  // handler is deleted once the event is over, not at once and not never.
-  std::shared_ptr<int> WatchDeletion(int kind, const std::string& id) {
-    auto deleted = std::make_shared<int>(0);
-    COptionUI* c = axis->FindElementControl(kind, id);
-    EXPECT_NE(c, nullptr);
-    if (c)
-      c->OnDestroy += [deleted](void*) {
-        ++*deleted;
-        return true;
-      };
-    return deleted;
-  }
-  std::string Clip(int begin, int end) {
-    return axis->AddAudioElement(L"/tmp/a.mp3", "", L"配音片段", begin, end, 0, 1, "");
-  }
-  void Click(int x, int y) {
-    Press(Wnd(), x, y);
-    Release(Wnd(), x, y);
-  }
-
-  duitest::TestWindow win{
-      LR"(<Window size="1000,200"><HorizontalLayout name="hor_timeaxis"/></Window>)"};
-  CTimeAxisUI* axis = nullptr;
-  RecordingCallback calls;
-  ScriptedPrompts prompts;
-};
-
-}  // namespace
 
 TEST_F(TimeAxisUITest, PressSelectsAndTheOldElementHearsFirst) {
   const std::string a = Clip(1000, 3000);
@@ -551,6 +480,13 @@ TEST_F(TimeAxisUITest, AZeroLengthVideoIsInert) {
   }
   EXPECT_GE(axis->GetAudioElement(a)->_begin, 0);
   EXPECT_GE(axis->GetMufflingElement(m)->_begin, 0);
+  // The keys move nothing either, and Delete still removes the element that has them.
+  const int begin = axis->GetAudioElement(a)->_begin;
+  axis->FindElementControl(kAudioElement, a)->SetFocus();
+  Key(Wnd(), Qt::Key_Right);
+  EXPECT_EQ(axis->GetAudioElement(a)->_begin, begin);
+  Key(Wnd(), Qt::Key_Delete);
+  EXPECT_FALSE(axis->GetAudioElement(a));
   EXPECT_FALSE(win.GetHWND()->grab().isNull());
 }
 
@@ -569,9 +505,9 @@ TEST_F(TimeAxisUITest, ElementsDroppedPastTheEndOrOntoOthersStayInTheTrack) {
   const std::string a = Clip(1000, 3000);
   const std::string b = Clip(2000, 4000);
   Layout();
-  CHorizontalLayoutUI* track = axis->GetTrack(kAudioElement);
+  auto* track = static_cast<CTimeAxisTrackUI*>(axis->GetTrack(kAudioElement));
   Click(X(1500), kAudioY);
-  EXPECT_EQ(track->GetItemAt(track->GetCount() - 1), axis->FindElementControl(kAudioElement, a));
+  EXPECT_EQ(track->Raised(), axis->FindElementControl(kAudioElement, a));
   calls.Take();
   Press(Wnd(), X(2500), kAudioY);
   EXPECT_EQ(calls.Take(), Log{"select 0 " + a + " 1"});
@@ -615,13 +551,6 @@ class RealMenuPrompts : public ScriptedPrompts {
     CTimeAxisDefaultPrompts::Instance().ShowMenu(owner, items, height, pt, byKeys);
   }
 };
-
-QWidget* OpenPopup() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w->isVisible() && w->windowType() == Qt::Popup) return w;
-  }
-  return nullptr;
-}
 
 }  // namespace
 

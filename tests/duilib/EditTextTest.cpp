@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QStyleHints>
 #include <QTextEdit>
 
@@ -292,4 +293,149 @@ TEST(EditText, ANumberFieldTakesDigitsOnlyTypedOrPasted) {
   edit->SetText(L"25");
   EXPECT_EQ(native->text(), QStringLiteral("25"));
   w.DestroyWindow();
+}
+
+namespace {
+
+// Puts text in the way a drag from another program drops it at the field's middle; false when
+// the field refused the drag before it landed.
+bool Drop(QLineEdit* native, const QString& text) {
+  QMimeData data;
+  data.setText(text);
+  const QPoint at = native->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(native, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(native, &drop);
+  return true;
+}
+
+void Commit(QLineEdit* native, const QString& text) {
+  QInputMethodEvent commit;
+  commit.setCommitString(text);
+  QApplication::sendEvent(native, &commit);
+}
+
+}  // namespace
+
+// Input that brings no digit is refused, however it comes, and the field stays as it was: its
+// number and its selection. Digits that come with it go in as before.
+TEST(EditText, ANumberFieldKeepsItsNumberAndSelectionWhenInputIsRefused) {
+  enum class How { kTyped, kPasted, kDropped, kComposed };
+  struct Case {
+    const char* what;
+    int selStart, selEnd;  // of "10"
+    How how;
+    const char* input;
+    const char* shown;
+    int keptStart, keptEnd;  // the selection after; -1: none, the caret at keptEnd
+  } cases[] = {
+      {"a letter typed over it all", 0, 2, How::kTyped, "a", "10", 0, 2},
+      {"a letter typed over its end", 1, 2, How::kTyped, "a", "10", 1, 2},
+      {"a letter typed at the caret", 2, 2, How::kTyped, "a", "10", -1, 2},
+      {"a space typed over it all", 0, 2, How::kTyped, " ", "10", 0, 2},
+      {"letters pasted over it all", 0, 2, How::kPasted, "abc", "10", 0, 2},
+      {"a sign pasted over its start", 0, 1, How::kPasted, "-", "10", 0, 1},
+      {"full-width digits pasted", 0, 2, How::kPasted, "１２", "10", 0, 2},
+      {"letters dropped", 0, 2, How::kDropped, "abc", "10", 0, 2},
+      {"a word composed over it all", 0, 2, How::kComposed, "你好", "10", 0, 2},
+      {"a full-width digit composed", 0, 2, How::kComposed, "５", "10", 0, 2},
+      // Input with digits still puts its digits in.
+      {"a digit typed over it all", 0, 2, How::kTyped, "7", "7", -1, 1},
+      {"a mix pasted over it all", 0, 2, How::kPasted, "x9y", "9", -1, 1},
+      {"a mix composed over it all", 0, 2, How::kComposed, "第3", "3", -1, 1},
+  };
+  TestWindow w(kNumberXml);
+  ASSERT_TRUE(w.Open(200, 100));
+  auto* edit = w.Find<CEditUI>(L"number");
+  auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
+  ASSERT_TRUE(native);
+  native->setFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetText(L"10");
+    native->setSelection(c.selStart, c.selEnd - c.selStart);
+    const QString input = QString::fromUtf8(c.input);
+    switch (c.how) {
+      case How::kTyped:
+        for (QChar ch : input) Type(native, ch);
+        break;
+      case How::kPasted:
+        QApplication::clipboard()->setText(input);
+        Chord(native, Qt::Key_V);
+        break;
+      case How::kDropped:
+        // A drop lands at the drop point; without a digit it is refused before it lands.
+        if (Drop(native, input)) native->setSelection(c.keptStart, c.keptEnd - c.keptStart);
+        break;
+      case How::kComposed:
+        Commit(native, input);
+        break;
+    }
+    EXPECT_EQ(edit->GetText(), platform::Utf8ToWideString(c.shown));
+    if (c.keptStart >= 0) {
+      EXPECT_EQ(native->selectionStart(), c.keptStart);
+      EXPECT_EQ(native->selectionEnd(), c.keptEnd);
+    } else {
+      EXPECT_FALSE(native->hasSelectedText());
+      EXPECT_EQ(native->cursorPosition(), c.keptEnd);
+    }
+  }
+  // A refused input leaves nothing to take back: ctrl+z undoes the digit typed before it.
+  edit->SetText(L"10");
+  native->end(false);
+  Type(native, '5');
+  Type(native, 'a');
+  EXPECT_EQ(edit->GetText(), L"105");
+  Chord(native, Qt::Key_Z);
+  EXPECT_EQ(edit->GetText(), L"10");
+  w.DestroyWindow();
+}
+
+// A number field emptied and left takes back the number it showed last, and tells its owner
+// before it tells it that the field lost the keys: the owner never reads an empty field.
+TEST(EditText, ANumberFieldLeftEmptyTakesBackItsNumber) {
+  struct Case {
+    const char* what;
+    const char* typed;  // after "10" is selected and deleted
+    bool deletedAgain;  // backspace after the typing
+    const char* shown;  // once the field is left
+  } cases[] = {
+      {"emptied", "", false, "10"},
+      {"emptied, then letters typed", "abc", false, "10"},
+      {"a new number typed", "7", false, "7"},
+      {"a new number typed and deleted again", "7", true, "7"},
+  };
+  const wchar_t* xml =
+      LR"(<VerticalLayout>
+  <Edit name="number" height="30" numberonly="true" maxchar="3" text="10"/>
+  <Edit name="other" height="30"/>
+</VerticalLayout>)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow w(xml);
+    ASSERT_TRUE(w.Open(200, 100));
+    auto* edit = w.Find<CEditUI>(L"number");
+    auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
+    ASSERT_EQ(native->text(), QStringLiteral("10"));
+    edit->SetFocus();
+    native->selectAll();
+    native->del();
+    for (QChar ch : QString::fromUtf8(c.typed)) Type(native, ch);
+    if (c.deletedAgain) native->backspace();
+    // What the owner reads from the field at each of its notes while the keys leave it.
+    std::vector<std::wstring> seen;
+    edit->OnNotify += [&](void* param) {
+      seen.push_back(static_cast<TNotifyUI*>(param)->sType + L"=" + edit->GetText());
+      return true;
+    };
+    w.Find<CEditUI>(L"other")->SetFocus();
+    const std::wstring shown = platform::Utf8ToWideString(c.shown);
+    EXPECT_EQ(edit->GetText(), shown);
+    ASSERT_FALSE(seen.empty());
+    for (const std::wstring& note : seen)
+      EXPECT_EQ(note.substr(note.find(L'=') + 1), shown) << platform::WideToUtf8String(note);
+    w.DestroyWindow();
+  }
 }

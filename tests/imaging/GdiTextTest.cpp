@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,52 @@ TEST(GdiText, PrivateFontsComeFromFilesOnly) {
   EXPECT_EQ(font.pixelSize(), 20);
   const PrivateFontCollection empty;
   EXPECT_NE(MakePixelFont(&empty, L"No Such Family", 20).family(), QString("No Such Family"));
+}
+
+// A font file is drawn at its own weight: a bold or light file of a family the system also has
+// in its regular weight does not come out regular. Told apart by the ink of their strokes.
+TEST(GdiText, APrivateFontIsDrawnAtItsFilesWeight) {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
+  struct Face {
+    const char* file;
+    const wchar_t* legacyFamily;
+    int weight;
+    bool bold;
+  } faces[] = {{"DejaVuSans-ExtraLight.ttf", L"DejaVu Sans Light", 200, false},
+               {"DejaVuSans.ttf", L"DejaVu Sans", 400, false},
+               {"DejaVuSans-Bold.ttf", L"DejaVu Sans", 700, true}};
+  std::vector<int> ink;
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.file);
+    const std::string path = dejavu + face.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    TempFolder folder;
+    std::filesystem::copy_file(path, folder.path() / "caption.ttf");
+    const FontFileFace read = ReadFontFileFace(folder.Wide("caption.ttf"));
+    EXPECT_EQ(read.legacyFamily, face.legacyFamily);
+    EXPECT_EQ(read.weight, face.weight);
+    EXPECT_EQ(read.bold, face.bold);
+    PrivateFontCollection fonts;
+    ASSERT_TRUE(fonts.AddFontFile(folder.Wide("caption.ttf")));
+    QImage surface(400, 80, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::transparent);
+    DrawString(surface, L"Caption weight", MakePixelFont(&fonts, L"", 40), surface.rect(),
+               0xFFFFFFFF);
+    int strokes = 0;
+    for (int y = 0; y < surface.height(); ++y)
+      for (int x = 0; x < surface.width(); ++x) strokes += qAlpha(surface.pixel(x, y)) > 127;
+    ink.push_back(strokes);
+  }
+  EXPECT_GT(ink[1], ink[0] * 5 / 4) << "the light file drawn regular";
+  EXPECT_GT(ink[2], ink[1] * 5 / 4) << "the bold file drawn regular";
+  TempFolder folder;
+  folder.Write("broken.ttf", "not a font");
+  for (const char* name : {"broken.ttf", "missing.ttf"}) {
+    const FontFileFace none = ReadFontFileFace(folder.Wide(name));
+    EXPECT_TRUE(none.legacyFamily.empty());
+    EXPECT_EQ(none.weight, 400);
+    EXPECT_FALSE(none.bold);
+  }
 }
 
 TEST(GdiText, MeasuresOneLineAndDrawsCentredWithTheColoursAlpha) {

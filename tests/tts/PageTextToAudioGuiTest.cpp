@@ -208,31 +208,38 @@ TEST_F(PageTextToAudioTest, NumberFieldsTakeDigitsOnlyAndShowTheValueUsed) {
   struct Case {
     const wchar_t* edit;
     const wchar_t* slider;  // null: no slider
+    bool emptied;           // the selected number deleted before the input
     const char* typed;
     const char* pasted;
     const wchar_t* shown;  // after Tab
     int value;
   } cases[] = {
-      {L"edit_anchor_speed", L"slider_anchor_speed", "abc", "", L"1", 1},
-      {L"edit_anchor_vol", L"slider_anchor_vol", "x9", "", L"9", 9},
-      {L"edit_anchor_intonation", L"slider_anchor_intonation", "", "7a", L"7", 7},
-      {L"edit_anchor_speed", L"slider_anchor_speed", "", "x25", L"20", 20},
-      {L"edit_bgm_vol", L"slider_bgm_vol", "-3", "", L"3", 3},
-      {L"edit_text_delay", nullptr, "-2", "", L"2", 2},
-      {L"edit_bgmusic_delay", nullptr, "q9", "", L"5", 5},
+      // Refused input over the selected number leaves it, and the value used, as they were.
+      {L"edit_anchor_speed", L"slider_anchor_speed", false, "a", "", L"10", 10},
+      {L"edit_anchor_vol", L"slider_anchor_vol", false, "", "abc", L"5", 5},
+      // A field left empty takes back its number.
+      {L"edit_anchor_speed", L"slider_anchor_speed", true, "abc", "", L"10", 10},
+      {L"edit_anchor_intonation", L"slider_anchor_intonation", true, "", "", L"5", 5},
+      {L"edit_anchor_vol", L"slider_anchor_vol", true, "x9", "", L"9", 9},
+      {L"edit_anchor_intonation", L"slider_anchor_intonation", true, "", "7a", L"7", 7},
+      {L"edit_anchor_speed", L"slider_anchor_speed", true, "", "x25", L"20", 20},
+      {L"edit_bgm_vol", L"slider_bgm_vol", true, "-3", "", L"3", 3},
+      {L"edit_text_delay", nullptr, true, "-2", "", L"2", 2},
+      {L"edit_bgmusic_delay", nullptr, true, "q9", "", L"5", 5},
+      {L"edit_bgmusic_delay", nullptr, false, "z", "", L"5", 5},
   };
   // The music fields take input once a music is chosen.
   for (const wchar_t* name : {L"edit_bgm_vol", L"edit_bgmusic_delay", L"slider_bgm_vol"}) {
     Control(name)->SetEnabled(true);
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::WideToUtf8String(c.edit));
+    SCOPED_TRACE(platform::WideToUtf8String(c.edit) + (c.emptied ? " emptied" : ""));
     auto* edit = Control<DuiLib::CEditUI>(c.edit);
     ASSERT_TRUE(edit);
     host.pm.UpdateLayout();
     duitest::ClickControl(host.GetHWND(), edit);
     duitest::KeyClick(host.GetHWND(), Qt::Key_A, Qt::ControlModifier);
-    duitest::KeyClick(host.GetHWND(), Qt::Key_Delete);
+    if (c.emptied) duitest::KeyClick(host.GetHWND(), Qt::Key_Delete);
     for (QChar ch : QString::fromUtf8(c.typed)) {
       QTest::keyClick(host.GetHWND()->windowHandle(), ch.toLatin1());
     }

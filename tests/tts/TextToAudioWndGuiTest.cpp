@@ -15,6 +15,9 @@
 #include "tts/ClipJson.h"
 #include "tts/TextToAudioEditUI.h"
 
+#include <QClipboard>
+#include <QTest>
+
 namespace {
 
 using namespace tts_test;
@@ -319,6 +322,51 @@ TEST_F(TextToAudioWndTest, TheEditorHasTheKeysBackAfterTheReadings) {
     });
   }
   RegisterTtsControls();
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up's number fields: a letter typed or letters pasted over the selected number, or the
+// field emptied and left, leave the number and the value the conversion uses as they were.
+TEST_F(TextToAudioWndTest, NumberFieldsKeepTheirNumberWhenInputIsRefused) {
+  RunPopup(R"({"text":"你好","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
+    struct Case {
+      const wchar_t* edit;
+      const wchar_t* slider;
+      bool emptied;
+      const char* typed;
+      const char* pasted;
+    } cases[] = {
+        {L"edit_anchor_speed", L"slider_anchor_speed", false, "a", ""},
+        {L"edit_anchor_vol", L"slider_anchor_vol", false, "", "abc"},
+        {L"edit_anchor_intonation", L"slider_anchor_intonation", true, "", ""},
+        {L"edit_anchor_speed", L"slider_anchor_speed", true, "xyz", ""},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(platform::WideToUtf8String(c.edit) + (c.emptied ? " emptied" : ""));
+      auto* edit = FindIn<DuiLib::CEditUI>(wnd, c.edit);
+      auto* slider = FindIn<DuiLib::CSliderUI>(wnd, c.slider);
+      ASSERT_TRUE(edit && slider);
+      const std::wstring number = edit->GetText();
+      const int value = slider->GetValue();
+      ASSERT_FALSE(number.empty());
+      ClickIn(wnd, c.edit);
+      ASSERT_EQ(wnd.GetPaintManager().GetFocus(), edit);
+      duitest::KeyClick(wnd.GetHWND(), Qt::Key_A, Qt::ControlModifier);
+      if (c.emptied) duitest::KeyClick(wnd.GetHWND(), Qt::Key_Delete);
+      for (QChar ch : QString::fromUtf8(c.typed))
+        QTest::keyClick(wnd.GetHWND()->windowHandle(), ch.toLatin1());
+      if (*c.pasted) {
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        duitest::KeyClick(wnd.GetHWND(), Qt::Key_V, Qt::ControlModifier);
+      }
+      duitest::KeyClick(wnd.GetHWND(), Qt::Key_Tab);
+      EXPECT_EQ(std::wstring(edit->GetText()), number);
+      EXPECT_EQ(slider->GetValue(), value);
+    }
+  });
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "duilib/UIRender.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "duilib/UIControl.h"
+#include "duilib/UIManager.h"
+#include "duilib/UIRenderShared.h"
+#include "duilib/UIRichText.h"
+
+namespace DuiLib {
+
+using namespace render;
+
+namespace {
+
+bool IsBreakableWide(wchar_t c) { return c >= 0x2E80; }
+
+struct Fragment {
+  QString text;
+  QFont font;
+  DWORD color = 0;
+  int link = -1;
+  int x = 0;
+  int width = 0;
+  int line = 0;
+  CDuiString image;  // an inline image's description instead of text
+  int height = 0;    // the image's
+};
+
+struct Line {
+  int ascent = 0;
+  int descent = 0;
+  int width = 0;
+  int top = 0;
+  int minHeight = 0;
+  int height = 0;
+};
+
+// The description and size an inline image is drawn with; false when it cannot be loaded.
+bool InlineImage(CPaintManagerUI* pm, const TRichRun& run, CDuiString& description, QSize& size) {
+  TDrawInfo info;
+  if (!pm || !ParseDrawInfo(run.image, info)) return false;
+  const QPixmap* pix = pm->GetImage(info.sFile);
+  if (!pix || pix->isNull()) return false;
+  if (info.bHasSource) {
+    size = QSize(info.rcSource.Width(), info.rcSource.Height());
+    description = run.image;
+    return size.width() > 0 && size.height() > 0;
+  }
+  const int part = pix->width() / run.imageCount;
+  size = QSize(part, pix->height());
+  description = run.image;
+  if (run.imageCount > 1) {
+    const int left = part * run.imageIndex;
+    description = L"file='" + std::wstring(info.sFile) + L"' source='" + std::to_wstring(left) +
+                  L",0," + std::to_wstring(left + part) + L"," + std::to_wstring(pix->height()) +
+                  L"'";
+  }
+  return part > 0;
+}
+
+struct Layout {
+  std::vector<Fragment> fragments;
+  std::vector<Line> lines;
+  int width = 0;
+  int height = 0;
+};
+
+// Places the runs in lines of at most `width` (no limit for single-line text).
+Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UINT uStyle,
+                      int width) {
+  Layout out;
+  const bool wrap = (uStyle & DT_SINGLELINE) == 0 && (uStyle & DT_WORDBREAK) != 0 && width > 0;
+  out.lines.push_back({});
+  int x = 0;
+  auto newLine = [&]() {
+    out.lines.push_back({});
+    x = 0;
+  };
+  auto place = [&](const QString& piece, const QFont& font, const QFontMetrics& fm,
+                   const TRichRun& run) {
+    const int w = fm.horizontalAdvance(piece);
+    if (wrap && x > 0 && x + w > width && !piece.trimmed().isEmpty()) newLine();
+    if (wrap && x == 0 && piece.trimmed().isEmpty() && out.lines.size() > 1) return;
+    Line& line = out.lines.back();
+    line.ascent = std::max(line.ascent, fm.ascent());
+    line.descent = std::max(line.descent, fm.descent());
+    Fragment f;
+    f.text = piece;
+    f.font = font;
+    f.color = run.color;
+    f.link = run.link;
+    f.x = x;
+    f.width = w;
+    f.line = static_cast<int>(out.lines.size()) - 1;
+    out.fragments.push_back(std::move(f));
+    x += w;
+    line.width = x;
+  };
+
+  for (const TRichRun& run : rich.runs) {
+    if (run.newline) {
+      if (out.lines.back().ascent == 0) {
+        const QFontMetrics fm(FontOf(pm, iFont));
+        out.lines.back().ascent = fm.ascent();
+        out.lines.back().descent = fm.descent();
+      }
+      if ((uStyle & DT_SINGLELINE) == 0) newLine();
+    }
+    if (run.space > 0) {
+      if (wrap && x > 0 && x + run.space > width) newLine();
+      x += run.space;
+      out.lines.back().width = x;
+    }
+    out.lines.back().minHeight = std::max(out.lines.back().minHeight, run.minLineHeight);
+    if (!run.image.IsEmpty()) {
+      CDuiString description;
+      QSize size;
+      if (!InlineImage(pm, run, description, size)) continue;
+      if (wrap && x > 0 && x + size.width() > width) newLine();
+      Line& line = out.lines.back();
+      line.ascent = std::max(line.ascent, size.height());
+      Fragment f;
+      f.image = description;
+      f.height = size.height();
+      f.link = run.link;
+      f.x = x;
+      f.width = size.width();
+      f.line = static_cast<int>(out.lines.size()) - 1;
+      out.fragments.push_back(std::move(f));
+      x += size.width();
+      line.width = x;
+      continue;
+    }
+    QFont font = FontOf(pm, run.font >= 0 ? run.font : iFont);
+    if (run.bold) font.setBold(true);
+    if (run.italic) font.setItalic(true);
+    if (run.underline || run.link >= 0) font.setUnderline(run.underline);
+    const QFontMetrics fm(font);
+    if (!wrap) {
+      if (!run.text.empty()) place(ToQString(run.text), font, fm, run);
+      continue;
+    }
+    // Words break at blanks; wide (CJK) characters break anywhere.
+    std::wstring word;
+    for (wchar_t c : run.text) {
+      if (c == L' ' || IsBreakableWide(c)) {
+        if (!word.empty()) place(ToQString(word), font, fm, run);
+        word.clear();
+        // wchar_t holds whole code points: one past the 16-bit range needs two QChars.
+        place(ToQString(std::wstring(1, c)), font, fm, run);
+      } else {
+        word += c;
+      }
+    }
+    if (!word.empty()) place(ToQString(word), font, fm, run);
+  }
+  if (out.lines.back().ascent == 0) {
+    const QFontMetrics fm(FontOf(pm, iFont));
+    out.lines.back().ascent = fm.ascent();
+    out.lines.back().descent = fm.descent();
+  }
+  int y = 0;
+  for (Line& line : out.lines) {
+    line.top = y;
+    line.height = std::max(line.ascent + line.descent, line.minHeight);
+    y += line.height;
+    out.width = std::max(out.width, line.width);
+  }
+  out.height = y;
+  return out;
+}
+
+}  // namespace
+
+void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
+                                 const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle,
+                                 std::vector<TLinkInfo>* pLinks, bool bAngles) {
+  if (pLinks) pLinks->clear();
+  if (text.IsEmpty() || rc.IsEmpty()) return;
+  const TRichText rich = ParseRichText(text, bAngles);
+  const Layout layout = LayoutRichText(pManager, rich, iFont, uStyle, rc.Width());
+  int top = rc.top;
+  if (uStyle & DT_VCENTER) {
+    top += (rc.Height() - layout.height) / 2;
+  } else if (uStyle & DT_BOTTOM) {
+    top += rc.Height() - layout.height;
+  }
+  hDC->save();
+  hDC->setClipRect(ToQRect(rc), Qt::IntersectClip);
+  const DWORD linkColor = pManager ? pManager->GetDefaultLinkFontColor() : 0xFF0000FF;
+  for (const Fragment& f : layout.fragments) {
+    const Line& line = layout.lines[f.line];
+    int left = rc.left;
+    if (uStyle & DT_CENTER) {
+      left += (rc.Width() - line.width) / 2;
+    } else if (uStyle & DT_RIGHT) {
+      left += rc.Width() - line.width;
+    }
+    // A line wider than the box keeps its start: cut at one edge only.
+    left = std::max<int>(left, rc.left);
+    const int x = left + f.x;
+    // A line made taller by {y N} keeps its text at the bottom.
+    const int baseline = top + line.top + line.height - line.descent;
+    if (!f.image.IsEmpty()) {
+      const RECT ir{x, baseline - f.height, x + f.width, baseline};
+      DrawImageString(hDC, pManager, ir, ir, f.image);
+      if (pLinks && f.link >= 0) pLinks->push_back({ir, rich.links[f.link], f.link});
+      continue;
+    }
+    DWORD color = f.color ? f.color : (f.link >= 0 ? linkColor : dwTextColor);
+    hDC->setFont(f.font);
+    hDC->setPen(ToQColor(color));
+    hDC->drawText(x, baseline, f.text);
+    if (pLinks && f.link >= 0) {
+      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.height};
+      pLinks->push_back({lr, rich.links[f.link], f.link});
+    }
+  }
+  hDC->restore();
+}
+
+SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, const CDuiString& text, int iFont,
+                                UINT uStyle, int width, bool bHtml, bool bAngles) {
+  if (bHtml) {
+    const Layout layout =
+        LayoutRichText(pManager, ParseRichText(text, bAngles), iFont, uStyle, width);
+    return {layout.width, layout.height};
+  }
+  const QFontMetrics fm(FontOf(pManager, iFont));
+  const QString qtext = ToQString(text);
+  if ((uStyle & DT_WORDBREAK) != 0 && (uStyle & DT_SINGLELINE) == 0 && width > 0) {
+    const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, qtext);
+    return {r.width(), r.height()};
+  }
+  return {fm.horizontalAdvance(qtext), fm.height()};
+}
+
+}  // namespace DuiLib

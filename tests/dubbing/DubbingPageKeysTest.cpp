@@ -1,0 +1,61 @@
+// The dubbing page's play bar by keys alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DubbingPageFixture.h"
+#include "duilib/TestWindow.h"
+#include "duilib/UIEdit.h"
+#include "duilib/UISlider.h"
+
+using namespace DuiLib;
+using namespace dubbing_page;
+
+namespace {
+
+std::wstring FocusedName(CPaintManagerUI& pm) {
+  return pm.GetFocus() ? std::wstring(pm.GetFocus()->GetName().GetData()) : L"(none)";
+}
+
+}  // namespace
+
+// Tab goes from 播放 through the seek slider and 音量 to 更换视频; the arrows, PageUp, PageDown,
+// Home and End move a slider, and the page follows as it does after a drag. (End on the seek
+// slider is left out: at the video's end the preview starts again from the beginning.)
+TEST_F(DubbingPageTest, ThePlayBarsSlidersAreTabStopsWorkedByTheKeys) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  window.pm.UpdateLayout();
+  auto* progress = window.Find<CSliderUI>(L"slider_progress");
+  auto* volume = window.Find<CSliderUI>(L"slider_vol");
+  ASSERT_TRUE(progress && volume);
+  window.Find<CControlUI>(L"opt_play_video")->SetFocus();
+  for (const wchar_t* next : {L"slider_progress", L"slider_vol", L"btn_select_file_1"}) {
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Tab);
+    EXPECT_EQ(FocusedName(window.pm), next);
+  }
+  duitest::KeyClick(window.GetHWND(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(FocusedName(window.pm), L"slider_vol");
+  EXPECT_TRUE(window.pm.IsFocusCueShown());
+
+  const int duration = Axis()->GetDuration();
+  ASSERT_GT(duration, 0);
+  progress->SetFocus();
+  const struct {
+    Qt::Key key;
+    int value;
+  } seeks[] = {{Qt::Key_Right, 1}, {Qt::Key_PageUp, 11}, {Qt::Key_Left, 10}, {Qt::Key_PageDown, 0},
+               {Qt::Key_Left, 0},  {Qt::Key_PageUp, 10}, {Qt::Key_Home, 0},  {Qt::Key_Up, 1}};
+  for (const auto& s : seeks) {
+    duitest::KeyClick(window.GetHWND(), s.key);
+    EXPECT_EQ(progress->GetValue(), s.value) << s.key;
+    EXPECT_EQ(Axis()->GetPlayPos(), duration * s.value / 100) << "the play head follows " << s.key;
+  }
+  volume->SetFocus();
+  duitest::KeyClick(window.GetHWND(), Qt::Key_Left);
+  EXPECT_EQ(volume->GetValue(), 99);
+  EXPECT_EQ(std::wstring(window.Find<CEditUI>(L"edit_video_vol")->GetText().GetData()), L"99")
+      << "the volume panel shows the new value";
+  duitest::KeyClick(window.GetHWND(), Qt::Key_End);
+  EXPECT_EQ(volume->GetValue(), 100);
+  EXPECT_EQ(FocusedName(window.pm), L"slider_vol") << "the keys stay on the slider";
+}

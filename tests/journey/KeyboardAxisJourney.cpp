@@ -1,0 +1,235 @@
+// The dubbing page's time axis with the keyboard alone, as a person who cannot use a mouse works
+// it: 视频配音 opened through the navigation, a video and two audio clips added through their
+// file dialogs, the play head stepped a screen on, a clip moved along the axis, one clip deleted
+// with Delete and one from its menu, and the play bar's sliders reached with Tab. After every
+// action some control has the keys.
+#include "journey/JourneyFixture.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+// The axis's arithmetic at the level a one-minute video opens at: 90 px a second from x 7.
+constexpr int kOriginX = 7;
+constexpr int kPxPerSecond = 90;
+
+class KeyboardAxis : public Journey {
+ protected:
+  std::optional<UiWindow> Main() const {
+    for (UiWindow& w : Windows()) {
+      if (w.title == kMain) return w;
+    }
+    return std::nullopt;
+  }
+  // The control of the main window that has the keys; `text` gets what a person reads on it.
+  std::optional<UiControl> Keys(std::string* text = nullptr) const {
+    const std::optional<UiWindow> w = Main();
+    const UiControl* c = w ? w->Focused() : nullptr;
+    if (!c) return std::nullopt;
+    if (text) *text = w->TextOn(*c, c->cls == "TreeNodeUI" ? "lbl_tool_name" : "");
+    return *c;
+  }
+  // Presses the key until the control with the keys satisfies `match`, watching the frame move
+  // after each press as a person does.
+  bool KeyUntil(const std::string& step, const std::string& key,
+                const std::function<bool(const UiControl&, const std::string&)>& match,
+                int presses = 60) {
+    for (int i = 0; i < presses; ++i) {
+      const std::optional<UiControl> before = Keys();
+      // The speech editor types Tab into its text; ctrl+Tab is the way out of it.
+      x.Key(key == "Tab" && before && before->name == "richedit_text" ? "ctrl+Tab" : key);
+      std::string text;
+      std::optional<UiControl> now;
+      PollUntil(
+          [&] {
+            now = Keys(&text);
+            return now && (!before || now->name != before->name || now->box.x != before->box.x ||
+                           now->box.y != before->box.y);
+          },
+          3s);
+      if (now && match(*now, text)) return true;
+    }
+    FailStep(step, key + " never got there");
+    return false;
+  }
+  bool TabTo(const std::string& name) {
+    return KeyUntil("Tab to " + name, "Tab",
+                    [&](const UiControl& c, const std::string&) { return c.name == name; });
+  }
+  // After an action: some control of the main window has the keys.
+  std::optional<UiControl> WaitForKeys(const std::string& step) {
+    std::optional<UiControl> c;
+    if (!PollUntil([&] { return (c = Keys()).has_value(); }, 10s)) FailStep(step, "no control");
+    return c;
+  }
+  // The clips on the axis (left to right) and the axis itself.
+  std::vector<UiControl> Clips() const {
+    std::vector<UiControl> clips;
+    if (const std::optional<UiWindow> w = Main()) {
+      const UiControl* axis = Axis(*w);
+      for (const UiControl& c : w->controls) {
+        // The audio track is the upper one: its clips lie 40 to 64 px below the axis's top.
+        if (axis && c.cls == "TimeAxisElementUI" && c.box.y < axis->box.y + 64) clips.push_back(c);
+      }
+    }
+    std::sort(clips.begin(), clips.end(),
+              [](const UiControl& a, const UiControl& b) { return a.box.x < b.box.x; });
+    return clips;
+  }
+  static const UiControl* Axis(const UiWindow& w) {
+    for (const UiControl& c : w.controls) {
+      if (c.cls == "TimeAxisUI" && c.Visible()) return &c;
+    }
+    return nullptr;
+  }
+  // Where a control of the axis stands, in ms from the video's start, as its pixels tell.
+  int MsOnAxis(const UiControl& c) const {
+    const std::optional<UiWindow> w = Main();
+    const UiControl* axis = w ? Axis(*w) : nullptr;
+    return axis ? (c.box.x - axis->box.x - kOriginX) * 1000 / kPxPerSecond : -1;
+  }
+  // 导入音频 from the keys: the button, its file dialog, and the clip on the axis.
+  bool ImportClip(const fs::path& clip, std::size_t clipsAfter) {
+    if (!TabTo("btn_add_audio")) return false;
+    x.Key("Return");
+    if (!AnswerFileDialog(clip)) return false;
+    return PollUntil([&] { return Clips().size() == clipsAfter; }, 30s) ||
+           (FailStep("the clip on the axis", "not there"), false);
+  }
+  // The client's question answered with Return, as the default button takes it.
+  bool ConfirmWithReturn(const std::string& question) {
+    const auto box = WaitForWindow("asked " + question, [&](const UiWindow& w) {
+      return w.active && !w.WithText(question).empty();
+    });
+    if (!box) return false;
+    x.Key("Return");
+    return WaitForNoTitle(box->title);
+  }
+};
+
+TEST_F(KeyboardAxis, ClipsMovedAndDeletedAndThePlayHeadSteppedByKeys) {
+  const fs::path video = Media() / "键盘 配音.mp4";
+  ASSERT_TRUE(
+      MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=320x180:d=60", "-f", "lavfi", "-i",
+                 "sine=frequency=600:duration=60", "-c:v", "libx264", "-preset", "ultrafast",
+                 "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", video.string()}));
+  const fs::path first = Media() / "第一段.mp3";
+  const fs::path second = Media() / "第二段.mp3";
+  for (const fs::path& clip : {first, second}) {
+    ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "sine=frequency=300:duration=2", clip.string()}));
+  }
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+
+  // 视频配音 through the navigation; the first visit's help box is declined with Escape.
+  ASSERT_TRUE(KeyUntil("Tab to the navigation", "Tab", [](const UiControl& c, const std::string&) {
+    return c.cls == "TreeNodeUI";
+  }));
+  ASSERT_TRUE(KeyUntil("Down to 视频配音", "Down", [](const UiControl&, const std::string& text) {
+    return text == "视频配音";
+  }));
+  x.Key("Return");
+  const auto help = WaitForWindow("the help box has the keys", [](const UiWindow& w) {
+    return w.title != kMain && !w.WithText("不需要").empty() && w.active;
+  });
+  ASSERT_TRUE(help);
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle(help->title));
+  ASSERT_TRUE(WaitForKeys("the keys after the help box"));
+
+  // The video through 选择视频's file dialog.
+  ASSERT_TRUE(TabTo("btn_select_file"));
+  x.Key("Return");
+  ASSERT_TRUE(AnswerFileDialog(video));
+  ASSERT_TRUE(WaitForControl(
+      "the video's length shown", kMain, "lbl_duration_time",
+      [](const UiControl& c) { return c.text == "01:00"; }, 60s));
+  ASSERT_TRUE(WaitForKeys("the keys after the video came"));
+
+  // The play bar: Tab goes from 播放 over the seek slider and 音量 to 更换视频.
+  ASSERT_TRUE(TabTo("opt_play_video"));
+  for (const char* next : {"slider_progress", "slider_vol", "btn_select_file_1"}) {
+    x.Key("Tab");
+    EXPECT_TRUE(WaitForControl(std::string("Tab to ") + next, kMain, next, HasFocus));
+  }
+  ASSERT_TRUE(TabTo("slider_progress"));
+  Shot("the seek slider has the keys");
+
+  // One clip at the start, then the play head a screen on with PageDown and the other clip
+  // there.
+  ASSERT_TRUE(ImportClip(first, 1));
+  ASSERT_TRUE(TabTo("timeaxis_play_head"));
+  const std::optional<UiWindow> before = Main();
+  ASSERT_TRUE(before);
+  const UiControl* view = before->Find("hor_timeaxis");
+  const std::string timeBefore = before->Find("lbl_play_time")->text;
+  ASSERT_TRUE(view);
+  x.Key("Next");
+  // A screen is the view's whole minor ticks (9 px, 100 ms each) beside the axis's margins.
+  const int screenMs = (view->box.w - 12) / 9 * 100;
+  // The handle is drawn from the play position's pixel, without the time origin's margin.
+  const auto head = WaitForControl(
+      "PageDown moves the play head a screen", kMain, "timeaxis_play_head",
+      [&](const UiControl& c) {
+        return c.Focused() &&
+               std::abs(MsOnAxis(c) + kOriginX * 1000 / kPxPerSecond - screenMs) <= 20;
+      });
+  EXPECT_TRUE(head) << "a screen is " << screenMs << " ms";
+  EXPECT_TRUE(WaitForControl("the time label follows", kMain, "lbl_play_time",
+                             [&](const UiControl& c) { return c.text != timeBefore; }));
+  Shot("the play head a screen on");
+  ASSERT_TRUE(ImportClip(second, 2));
+
+  // The first clip moved by the keys: three steps of the ruler, then a major tick with ctrl.
+  ASSERT_TRUE(KeyUntil("Tab to the first clip", "Tab", [&](const UiControl& c, const std::string&) {
+    return c.cls == "TimeAxisElementUI" && c.text == "第一段.mp3";
+  }));
+  for (int i = 0; i < 3; ++i) x.Key("Right");
+  x.Key("ctrl+Right");
+  const auto moved = WaitForControl("the first clip moved", kMain, "", [&](const UiControl& c) {
+    return c.cls == "TimeAxisElementUI" && c.text == "第一段.mp3" && MsOnAxis(c) == 1300;
+  });
+  EXPECT_TRUE(moved) << "the clip starts at 0.3 s and a major tick on: 1.3 s";
+  Shot("the first clip moved by the keys");
+
+  // Deleted with Delete and the confirmation's Return: the keys go to the next clip.
+  x.Key("Delete");
+  ASSERT_TRUE(ConfirmWithReturn("确定要删除选中的音频吗？删除后将无法恢复"));
+  ASSERT_TRUE(PollUntil([&] { return Clips().size() == 1; }, 30s)) << Shot("one clip deleted");
+  const auto heir = WaitForKeys("the keys after Delete");
+  ASSERT_TRUE(heir);
+  EXPECT_TRUE(heir->cls == "TimeAxisElementUI" && heir->text == "第二段.mp3")
+      << heir->name << " " << heir->cls << " " << heir->text << Shot("the keys after Delete");
+  Shot("the keys on the next clip after Delete");
+
+  // The other one from its menu: the menu key, Down to 删除音频, Return, and Return again.
+  x.Key("Menu");
+  ASSERT_TRUE(WaitForWindow("the clip's menu on its first item", [](const UiWindow& w) {
+    return w.title == "菜单" && w.FocusedText() == "编辑";
+  }));
+  Shot("the clip's menu has the keys");
+  x.Key("Down");
+  ASSERT_TRUE(WaitForWindow("删除音频 has the keys", [](const UiWindow& w) {
+    return w.title == "菜单" && w.FocusedText() == "删除音频";
+  }));
+  x.Key("Return");
+  ASSERT_TRUE(ConfirmWithReturn("确定要删除选中的音频吗？删除后将无法恢复"));
+  ASSERT_TRUE(PollUntil([&] { return Clips().empty(); }, 30s)) << Shot("both clips deleted");
+  ASSERT_TRUE(WaitForControl("the keys on the play head", kMain, "timeaxis_play_head", HasFocus));
+  // They work there, and Tab goes on from there, not from the window's first stop.
+  const std::string timeNow = Main()->Find("lbl_play_time")->text;
+  x.Key("Prior");
+  EXPECT_TRUE(WaitForControl("PageUp moves the play head back", kMain, "lbl_play_time",
+                             [&](const UiControl& c) { return c.text != timeNow; }));
+  // The play head is one stop: shift+Tab goes to the control before the axis.
+  x.Key("shift+Tab");
+  EXPECT_TRUE(
+      WaitForControl("shift+Tab from the play head", kMain, "btn_enlarge_timeaxis", HasFocus));
+}
+
+}  // namespace
+}  // namespace journey
