@@ -19,24 +19,15 @@ using namespace dubbing_page;
 
 namespace {
 
-constexpr int kBits = 8;
-constexpr int kBitWidth = 40;  // of the video's 320 pixels
-
-// Frame n shows n in binary across eight columns of the picture's upper half, lower bit left.
-const char kNumberedFrames[] =
-    "geq=lum='if(lt(Y,120),if(mod(floor(N/pow(2,floor(X/40))),2),235,16),128)':cb=128:cr=128";
-
 // The number on the picture the player paints, read from the window as a person sees it.
 int ShownFrame(VlcMediaPlayer* player, QWidget* window) {
   const DuiLib::RECT r = player->VideoRect();
-  const QImage shot = window->grab().toImage();
-  int n = 0;
-  for (int bit = 0; bit < kBits; ++bit) {
-    const int x = r.left + (bit * kBitWidth + kBitWidth / 2) * r.Width() / 320;
-    const int y = r.top + 60 * r.Height() / 240;
-    if (qGray(shot.pixel(x, y)) > 128) n |= 1 << bit;
-  }
-  return n;
+  const QImage shot = window->grab()
+                          .toImage()
+                          .copy(r.left, r.top, r.Width(), r.Height())
+                          .convertToFormat(QImage::Format_RGB32);
+  return testmedia::FrameNumberIn(shot.constBits(), shot.width(), shot.height(),
+                                  static_cast<int>(shot.bytesPerLine()));
 }
 
 struct NumberedVideo {
@@ -59,19 +50,7 @@ class DubbingPausedFrameTest : public DubbingPageTest,
  protected:
   std::string MakeNumberedVideo(const NumberedVideo& video) {
     const std::string path = dir.Utf8(video.name);
-    std::vector<std::string> args = {
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        "color=c=black:duration=6:size=320x240:rate=" + std::to_string(video.rate),
-        "-vf",
-        kNumberedFrames,
-        "-pix_fmt",
-        "yuv420p"};
-    args.insert(args.end(), video.codec.begin(), video.codec.end());
-    args.push_back(path);
-    EXPECT_TRUE(testmedia::RunFfmpeg(args));
+    EXPECT_TRUE(testmedia::MakeNumberedVideo(path, video.rate, video.codec));
     return path;
   }
 };
