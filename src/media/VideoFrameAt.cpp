@@ -82,7 +82,6 @@ struct VideoFrameReader::State {
   std::condition_variable wake;
   bool quit = false;
   bool pending = false;
-  bool reading = false;
   VideoFrameRequest request;
   uint64_t latest = 0;  // the newest request's number; 0 after a cancel
   uint64_t issued = 0;
@@ -128,11 +127,6 @@ void VideoFrameReader::Cancel() {
   _state->pending = false;
 }
 
-bool VideoFrameReader::Busy() const {
-  std::lock_guard<std::mutex> guard(_state->lock);
-  return _state->pending || (_state->reading && _state->latest != 0);
-}
-
 void VideoFrameReader::Run() {
   State& state = *_state;
   for (;;) {
@@ -140,13 +134,11 @@ void VideoFrameReader::Run() {
     uint64_t number = 0;
     {
       std::unique_lock<std::mutex> guard(state.lock);
-      state.reading = false;
       state.wake.wait(guard, [&] { return state.quit || state.pending; });
       if (state.quit) return;
       request = state.request;
       number = state.latest;
       state.pending = false;
-      state.reading = true;
     }
     const auto outdated = [&] {
       std::lock_guard<std::mutex> guard(state.lock);

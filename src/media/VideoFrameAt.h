@@ -51,8 +51,6 @@ class VideoFrameReader {
   uint64_t Request(const VideoFrameRequest& request);
   // Forgets what was asked: no picture of an earlier request is delivered.
   void Cancel();
-  // A request is being read or waits to be.
-  bool Busy() const;
 
  private:
   struct State;
