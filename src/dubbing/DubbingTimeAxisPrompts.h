@@ -1,12 +1,11 @@
 #pragma once
 
-#include "dubbing/ITimeAxisPrompts.h"
+#include "dubbing/TimeAxisDefaultPrompts.h"
 
-// The time axis's questions and menus through the program's own message box and list menu.
-class CDubbingTimeAxisPrompts : public ITimeAxisPrompts {
+// The time axis's questions through the program's own message box; its menus are the default
+// prompts' list menu.
+class CDubbingTimeAxisPrompts : public CTimeAxisDefaultPrompts {
  public:
   static CDubbingTimeAxisPrompts& Instance();
   int Ask(const std::wstring& title, const std::wstring& text) override;
-  void ShowMenu(DuiLib::CControlUI* owner, const std::vector<MenuItem>& items, int height,
-                DuiLib::POINT ptScreen, bool byKeys) override;
 };

@@ -2,10 +2,8 @@
 
 #include <QMessageBox>
 
-#include <algorithm>
-
 #include "duilib/UIManager.h"
-#include "duilib/UIMenu.h"
+#include "ui/ListMenu.h"
 
 CTimeAxisDefaultPrompts& CTimeAxisDefaultPrompts::Instance() {
   static CTimeAxisDefaultPrompts instance;
@@ -24,26 +22,10 @@ int CTimeAxisDefaultPrompts::Ask(const std::wstring& title, const std::wstring& 
 void CTimeAxisDefaultPrompts::ShowMenu(DuiLib::CControlUI* owner,
                                        const std::vector<MenuItem>& items, int height,
                                        DuiLib::POINT ptScreen, bool byKeys) {
-  // The menu window reports the chosen row; each row's tag carries the item id.
-  std::wstring xml =
-      L"<Window size=\"96," + std::to_wstring(height) + L"\"><List name=\"menulist\">";
-  for (const MenuItem& item : items) {
-    std::wstring text;
-    for (wchar_t c : item.text) {
-      if (c == L'"') {
-        text += L"&quot;";
-      } else if (c == L'&') {
-        text += L"&amp;";
-      } else if (c == L'<') {
-        text += L"&lt;";
-      } else {
-        text += c;
-      }
-    }
-    xml += L"<MenuElement text=\"" + text + L"\" height=\"" +
-           std::to_wstring(height / std::max<size_t>(items.size(), 1)) + L"\" tag=\"" +
-           std::to_wstring(item.id) + L"\"/>";
-  }
-  xml += L"</List></Window>";
-  DuiLib::CMenuWnd::ShowMenu(owner, xml.c_str(), ptScreen, byKeys);
+  if (!owner || items.empty()) return;
+  // The menu deletes itself when its window goes.
+  auto* menu = new CListMenu(owner);
+  for (const MenuItem& item : items) menu->AddItem(item.text, item.id);
+  DuiLib::HWND parent = owner->GetManager() ? owner->GetManager()->GetPaintWindow() : nullptr;
+  menu->ShowAt(height, ptScreen, parent, byKeys);
 }

@@ -2,7 +2,7 @@
 
 #include "dubbing/ITimeAxisPrompts.h"
 
-// Prompts for an axis whose owner gave none: a Qt question box and the DuiLib menu window.
+// Prompts for an axis whose owner gave none: a Qt question box and the program's list menu.
 class CTimeAxisDefaultPrompts : public ITimeAxisPrompts {
  public:
   static CTimeAxisDefaultPrompts& Instance();

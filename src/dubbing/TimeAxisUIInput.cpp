@@ -297,9 +297,8 @@ bool CTimeAxisUI::Confirm(const wchar_t* text) { return Prompts().Ask(L"提示",
 void CTimeAxisUI::OpenMenu(CControlUI* owner, CControlUI* anchor,
                            const std::vector<ITimeAxisPrompts::MenuItem>& items,
                            const TEventUI& event) {
-  const bool byKeys = event.Type == UIEVENT_KEYDOWN;
   Prompts().ShowMenu(owner, items, 33 * static_cast<int>(items.size()),
-                     ToScreen(MenuPoint(event, anchor)), byKeys);
+                     ToScreen(MenuPoint(event, anchor)), event.bFromKeyboard);
 }
 
 void CTimeAxisUI::DeleteSelected() {
@@ -356,13 +355,8 @@ void CTimeAxisUI::ShowElementMenu(int kind, COptionUI* ctrl, const TEventUI& eve
 
 namespace {
 
-// The list menu sends the item id as wParam; the DuiLib menu window sends the chosen row as
-// lParam, whose tag holds the id.
-int MenuItemId(const TNotifyUI& msg) {
-  auto* row = reinterpret_cast<CControlUI*>(msg.lParam);
-  if (row && row->GetInterface(L"MenuElement")) return static_cast<int>(row->GetTag());
-  return static_cast<int>(msg.wParam);
-}
+// The list menu sends the item id as wParam.
+int MenuItemId(const TNotifyUI& msg) { return static_cast<int>(msg.wParam); }
 
 }  // namespace
 

@@ -222,6 +222,13 @@ enum : WORD {
   MK_CONTROL = 0x0008,
 };
 
+// The shift and ctrl keys held with a key, which key messages (WM_KEYDOWN, WM_KEYUP, WM_CHAR)
+// carry in lParam's low word, where Windows counts repeats (nothing here reads the count): the
+// state of the key's own moment, not of when the message is handled.
+inline WORD KeyStateOf(LPARAM keyParam) {
+  return static_cast<WORD>(keyParam & (MK_SHIFT | MK_CONTROL));
+}
+
 // Control event types (TEventUI::Type); the numbers are the ones the controls switch on.
 enum EVENTTYPE_UI {
   UIEVENT__FIRST = 1,

@@ -14,9 +14,12 @@ struct TEventUI {
   DWORD dwTimestamp = 0;
   POINT ptMouse;
   TCHAR chKey = 0;
+  // The shift and ctrl keys held (MK_SHIFT, MK_CONTROL) with the key or the wheel's turn.
   WORD wKeyState = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+  // A key's event: what it opens was opened from the keyboard.
+  bool bFromKeyboard = false;
 };
 
 // A notification from a control to its window: the type text says what happened.
@@ -28,8 +31,10 @@ struct TNotifyUI {
   POINT ptMouse;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
-  // Sent while a key was being handled (a button pressed with Return or space), not a click.
+  // Sent while a key was being handled (a button pressed with Return or space), not a click,
+  // and the shift and ctrl keys held with that key (MK_SHIFT, MK_CONTROL).
   bool bFromKeyboard = false;
+  WORD wKeyState = 0;
 };
 
 class INotifyUI {

@@ -289,16 +289,6 @@ bool CPaintManagerUI::AttachDialog(CControlUI* pControl) {
 
 namespace {
 
-// The shift and ctrl keys held, as a key event's wKeyState carries them (shift+F10 is the
-// menu key's other way).
-WORD KeyState() {
-  const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
-  WORD state = 0;
-  if (held & Qt::ShiftModifier) state |= MK_SHIFT;
-  if (held & Qt::ControlModifier) state |= MK_CONTROL;
-  return state;
-}
-
 // Hook lists hold each hook once, in the order they were added.
 template <typename T>
 bool AddOnce(std::vector<T*>& list, T* p) {
@@ -507,6 +497,21 @@ bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return AddOnce(d->notifiers, p
 
 bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return RemoveOnce(d->notifiers, p); }
 
+CPaintManagerUI::KeyScope::KeyScope(CPaintManagerUI& pm, WORD keyState)
+    : m_pm(pm),
+      m_alive(pm.AliveToken()),
+      m_bWasHandling(pm.m_bHandlingKey),
+      m_wWasKeyState(pm.m_wHandlingKeyState) {
+  pm.m_bHandlingKey = true;
+  pm.m_wHandlingKeyState = keyState;
+}
+
+CPaintManagerUI::KeyScope::~KeyScope() {
+  if (m_alive.expired()) return;
+  m_pm.m_bHandlingKey = m_bWasHandling;
+  m_pm.m_wHandlingKeyState = m_wWasKeyState;
+}
+
 std::weak_ptr<bool> CPaintManagerUI::AliveToken() const { return d->alive; }
 
 void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPARAM wParam,
@@ -520,7 +525,10 @@ void CPaintManagerUI::SendNotify(CControlUI* pControl, LPCTSTR pstrMessage, WPAR
 }
 
 void CPaintManagerUI::SendNotify(TNotifyUI& msg, bool bAsync) {
-  if (m_bHandlingKey) msg.bFromKeyboard = true;
+  if (m_bHandlingKey) {
+    msg.bFromKeyboard = true;
+    msg.wKeyState = m_wHandlingKeyState;
+  }
   msg.ptMouse = {};
   if (m_hWndPaint) {
     const QPoint p = m_hWndPaint->mapFromGlobal(QCursor::pos());
@@ -769,14 +777,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_KEYUP:
     case WM_CHAR: {
       if (uMsg == WM_KEYDOWN && wParam == VK_F6) {
-        return SetNextKeyRegion((KeyState() & MK_SHIFT) == 0);
+        return SetNextKeyRegion((KeyStateOf(lParam) & MK_SHIFT) == 0);
       }
       if (!m_pFocus) return false;
-      const bool wasHandlingKey = m_bHandlingKey;
-      m_bHandlingKey = true;
-      const auto restore = qScopeGuard([this, alive, wasHandlingKey] {
-        if (!alive.expired()) m_bHandlingKey = wasHandlingKey;
-      });
+      const KeyScope key(*this, KeyStateOf(lParam));
       if (uMsg == WM_KEYDOWN && HandleGroupKey(static_cast<UINT>(wParam))) return true;
       TEventUI event;
       event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN
@@ -784,9 +788,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
                                       : UIEVENT_CHAR;
       event.pSender = m_pFocus;
       event.chKey = static_cast<TCHAR>(wParam);
-      event.wKeyState = KeyState();
+      event.wKeyState = KeyStateOf(lParam);
       event.wParam = wParam;
       event.lParam = lParam;
+      event.bFromKeyboard = true;
       m_pFocus->Event(event);
       return true;
     }

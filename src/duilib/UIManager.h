@@ -123,12 +123,6 @@ class CPaintManagerUI {
   // Arrows, Home, End, Return and space on the focused item of a keyboard group (a control
   // with "tabgroup"); false when the focus is on no such item or the key is none of these.
   bool HandleGroupKey(UINT key);
-  // The keys of a menu, a list of rows: Up, Down, Home and End move the focus, in sight, over
-  // the rows that can be chosen; Return or space chooses the focused row (its button's click,
-  // else the row's "itemclick"). False for any other key.
-  bool HandleMenuKey(CControlUI* pList, UINT key);
-  // A menu opened from the keyboard starts with its first row that can be chosen focused.
-  void FocusFirstMenuItem(CControlUI* pList);
   // The control that has the keys, or a box holding it, is about to be removed or hidden: the
   // keys go, once the change is over, to the nearest control that can take them (the next
   // item of the box, else the previous; what a tab layout shows instead; for a floating box,
@@ -145,6 +139,24 @@ class CPaintManagerUI {
   bool SetNextKeyRegion(bool bForward = true);
   // The keys go to the region, as F6 takes them there.
   bool FocusKeyRegion(CControlUI* pRegion);
+  // While a key is handled: what the controls send in answer says it came from the keyboard,
+  // with the keys held (TNotifyUI::bFromKeyboard, wKeyState). The mark found before comes back
+  // at the scope's end, unless the manager went meanwhile (a handler may close the window).
+  class KeyScope {
+   public:
+    KeyScope(CPaintManagerUI& pm, WORD keyState);
+    ~KeyScope();
+    KeyScope(const KeyScope&) = delete;
+    KeyScope& operator=(const KeyScope&) = delete;
+
+   private:
+    CPaintManagerUI& m_pm;
+    std::weak_ptr<bool> m_alive;
+    bool m_bWasHandling;
+    WORD m_wWasKeyState;
+  };
+  // No control is lit as under the pointer (the keys light one of their own).
+  void ClearHover() { SetHover(nullptr, {}); }
   // Gives the keys back to the focused control, its native field or the window (a box that
   // held the window has gone); false without a window.
   bool RestoreFocus();
@@ -197,7 +209,6 @@ class CPaintManagerUI {
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void PaintFocusCue(HDC hDC);
-  void FocusMenuRow(CControlUI* pRow);
   void RememberRegionFocus(CControlUI* pControl);
   void ForgetFocusPlaces(CControlUI* pControl);
   // Expires when this manager goes (a handler may close its window).
@@ -227,8 +238,9 @@ class CPaintManagerUI {
   bool m_bHandOverPosted = false;
   // Per region of the window, the control of it that had the keys last.
   std::vector<std::pair<CControlUI*, CControlUI*>> m_regionFocus;
-  // While a key is handled: what it makes the controls send says so.
+  // While a key is handled (KeyScope): what it makes the controls send says so.
   bool m_bHandlingKey = false;
+  WORD m_wHandlingKeyState = 0;
   SIZE m_szInitWindowSize;
   SIZE m_szMinWindow;
   SIZE m_szMaxWindow;

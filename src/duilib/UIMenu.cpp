@@ -1,13 +1,10 @@
 #include "duilib/UIMenu.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-
 #include <algorithm>
 #include <cwchar>
 
-#include "duilib/UIDlgBuilder.h"
+#include "duilib/UIContainer.h"
+#include "duilib/UIList.h"
 #include "duilib/UIListItem.h"
 #include "duilib/UIRender.h"
 
@@ -40,117 +37,104 @@ void CMenuElementUI::PaintText(HDC hDC) {
                           DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
-// ---------------------------------------------------------------------------------------------
+namespace {
 
-CMenuWnd::CMenuWnd(CControlUI* pOwner, LPCTSTR xml)
-    : m_sXml(xml ? xml : L""), m_pOwner(std::make_shared<CControlUI*>(pOwner)) {
-  if (pOwner) {
-    std::weak_ptr<CControlUI*> owner = m_pOwner;
-    pOwner->OnDestroy += [owner](void*) {
-      if (auto o = owner.lock()) *o = nullptr;
+// What takes the keys in a menu row: its button when it has one (a row built around a
+// button), else the row itself.
+CControlUI* MenuRowTarget(CControlUI* row) {
+  if (auto* box = static_cast<CContainerUI*>(row->GetInterface(L"Container"))) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      CControlUI* c = box->GetItemAt(i);
+      if (c->GetInterface(L"Button") && c->IsVisible()) return c;
+    }
+  }
+  return row;
+}
+
+// A row the pointer could choose: a divider (a row the mouse passes through) is stepped over.
+bool MenuRowUsable(CControlUI* row) {
+  CControlUI* target = MenuRowTarget(row);
+  return row->IsVisible() && row->IsEnabled() && row->IsMouseEnabled() && target->IsEnabled() &&
+         target->IsMouseEnabled();
+}
+
+int FindMenuRow(CListUI& rows, int from, int step) {
+  for (int i = from; i >= 0 && i < rows.GetCount(); i += step) {
+    if (MenuRowUsable(rows.GetItemAt(i))) return i;
+  }
+  return -1;
+}
+
+void FocusMenuRow(CPaintManagerUI& pm, CControlUI* pRow) {
+  CControlUI* target = MenuRowTarget(pRow);
+  // One row looks chosen at a time: the one the pointer left lit goes dark, as does the one the
+  // keys were on; the new one lights as under the pointer.
+  pm.ClearHover();
+  TEventUI event;
+  event.Type = UIEVENT_MOUSELEAVE;
+  if (CControlUI* focus = pm.GetFocus(); focus && focus != target) {
+    event.pSender = focus;
+    focus->Event(event);
+  }
+  pm.SetFocus(target);
+  pm.SetFocusCue(true);
+  event.Type = UIEVENT_MOUSEENTER;
+  event.pSender = target;
+  target->Event(event);
+}
+
+}  // namespace
+
+void FocusFirstMenuRow(CPaintManagerUI& pm, CControlUI* pList) {
+  auto* rows = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;
+  if (!rows) return;
+  pm.UpdateLayout();
+  const int first = FindMenuRow(*rows, 0, 1);
+  if (first >= 0) FocusMenuRow(pm, rows->GetItemAt(first));
+}
+
+bool HandleMenuKey(CPaintManagerUI& pm, CControlUI* pList, UINT key, WORD keyState) {
+  auto* list = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;
+  if (!list) return false;
+  int at = -1;
+  for (int i = 0; i < list->GetCount() && at < 0; ++i) {
+    CControlUI* row = list->GetItemAt(i);
+    CControlUI* focus = pm.GetFocus();
+    if (focus && (focus == row || focus == MenuRowTarget(row))) at = i;
+  }
+  int next = -1;
+  switch (key) {
+    case VK_RETURN:
+    case VK_SPACE: {
+      if (at < 0) return true;
+      const CPaintManagerUI::KeyScope scope(pm, keyState);
+      CControlUI* row = list->GetItemAt(at);
+      CControlUI* target = MenuRowTarget(row);
+      if (target != row) {
+        target->Activate();
+      } else {
+        pm.SendNotify(row, DUI_MSGTYPE_ITEMCLICK);
+      }
       return true;
-    };
-  }
-}
-
-POINT CMenuWnd::PlaceMenu(POINT pt, SIZE size, const RECT& rcWork) {
-  POINT at = pt;
-  if (at.x + size.cx > rcWork.right) at.x -= size.cx;
-  if (at.y + size.cy > rcWork.bottom) at.y -= size.cy;
-  at.x = std::max(at.x, rcWork.left);
-  at.y = std::max(at.y, rcWork.top);
-  return at;
-}
-
-CMenuWnd* CMenuWnd::ShowMenu(CControlUI* pOwner, LPCTSTR xml, POINT ptScreen, bool bByKeys) {
-  auto* menu = new CMenuWnd(pOwner, xml);
-  HWND parent = pOwner && pOwner->GetManager() ? pOwner->GetManager()->GetPaintWindow() : nullptr;
-  if (!menu->Create(parent, L"菜单", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_TOPMOST, ptScreen.x,
-                    ptScreen.y, 0, 0)) {
-    delete menu;
-    return nullptr;
-  }
-  SIZE size = menu->m_pm.GetInitSize();
-  if (size.cx <= 0 || size.cy <= 0) size = {160, 120};
-  QScreen* screen = QGuiApplication::screenAt(QPoint(ptScreen.x, ptScreen.y));
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  RECT work{ptScreen.x, ptScreen.y, ptScreen.x + size.cx, ptScreen.y + size.cy};
-  if (screen) {
-    const QRect g = screen->availableGeometry();
-    work = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-  }
-  const POINT at = PlaceMenu(ptScreen, size, work);
-  // A Qt pop-up receives the clicks outside it, which close it.
-  menu->m_hWnd->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-  menu->m_hWnd->setGeometry(at.x, at.y, size.cx, size.cy);
-  const SIZE round = menu->m_pm.GetRoundCorner();
-  menu->SetRoundRegion(round.cx, round.cy);
-  menu->ShowWindow(true, true);
-  if (bByKeys) menu->m_pm.FocusFirstMenuItem(menu->m_pm.FindControl(L"menulist"));
-  return menu;
-}
-
-LRESULT CMenuWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  switch (uMsg) {
-    case WM_CREATE: {
-      m_pm.Init(m_hWnd);
-      CDialogBuilder builder;
-      CControlUI* root = builder.Create(m_sXml.c_str(), nullptr, nullptr, &m_pm);
-      if (!root) return -1;
-      m_pm.AttachDialog(root);
-      m_pm.AddNotifier(this);
-      return 0;
     }
-    case WM_KEYDOWN:
-      if (m_pm.HandleMenuKey(m_pm.FindControl(L"menulist"), static_cast<UINT>(wParam))) return 0;
-      if (wParam == VK_ESCAPE) {
-        Close(0);
-        return 0;
-      }
+    case VK_UP:
+      // From nowhere (a menu the pointer opened) Up starts at the end, Down at the start.
+      next = at < 0 ? FindMenuRow(*list, list->GetCount() - 1, -1) : FindMenuRow(*list, at - 1, -1);
       break;
-    case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-      const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      if (!RECT{0, 0, m_hWnd->width(), m_hWnd->height()}.Contains(pt)) {
-        Close(0);
-        return 0;
-      }
+    case VK_DOWN:
+      next = FindMenuRow(*list, at + 1, 1);
       break;
-    }
-    case WM_KILLFOCUS:
-      Close(0);
-      return 0;
-    case WM_DESTROY:
-      SendChoice();
+    case VK_HOME:
+      next = FindMenuRow(*list, 0, 1);
+      break;
+    case VK_END:
+      next = FindMenuRow(*list, list->GetCount() - 1, -1);
       break;
     default:
-      break;
+      return false;
   }
-  LRESULT r = 0;
-  if (m_pm.GetPaintWindow() && m_pm.MessageHandler(uMsg, wParam, lParam, r)) return r;
-  return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+  if (next >= 0) FocusMenuRow(pm, list->GetItemAt(next));
+  return true;
 }
-
-void CMenuWnd::Notify(TNotifyUI& msg) {
-  if (msg.sType != DUI_MSGTYPE_ITEMCLICK || !msg.pSender) return;
-  if (!msg.pSender->GetInterface(L"MenuElement")) return;
-  auto* item = static_cast<IListItemUI*>(msg.pSender->GetInterface(L"ListItem"));
-  m_pChosen = msg.pSender;
-  m_iChosen = item ? item->GetIndex() : -1;
-  Close(1);
-}
-
-void CMenuWnd::SendChoice() {
-  CControlUI* owner = *m_pOwner;
-  if (!m_pChosen || !owner || !owner->GetManager()) return;
-  // Gone from the screen first: the owner's answer may open a window of its own.
-  if (m_hWnd) m_hWnd->hide();
-  CControlUI* chosen = m_pChosen;
-  m_pChosen = nullptr;
-  owner->GetManager()->SendNotify(owner, L"clickmenuitem", static_cast<WPARAM>(m_iChosen),
-                                  reinterpret_cast<LPARAM>(chosen));
-}
-
-void CMenuWnd::OnFinalMessage(HWND) { delete this; }
 
 }  // namespace DuiLib

@@ -444,17 +444,17 @@ void UIWindowHost::wheelEvent(QWheelEvent* e) {
 void UIWindowHost::keyPressEvent(QKeyEvent* e) {
   const UINT vk = VirtualKeyFromQt(e->key());
   // Bit 30 as on Windows: the key was already down (a held key repeating).
-  if (vk) Send(WM_KEYDOWN, vk, e->isAutoRepeat() ? (1 << 30) : 0);
+  if (vk) Send(WM_KEYDOWN, vk, KeyMessageParam(*e));
   if (!_wnd) return;
   const QString text = e->text();
   for (QChar c : text) {
-    if (c.isPrint()) Send(WM_CHAR, c.unicode(), 0);
+    if (c.isPrint()) Send(WM_CHAR, c.unicode(), KeyMessageParam(*e));
   }
 }
 
 void UIWindowHost::keyReleaseEvent(QKeyEvent* e) {
   const UINT vk = VirtualKeyFromQt(e->key());
-  if (vk) Send(WM_KEYUP, vk, 0);
+  if (vk) Send(WM_KEYUP, vk, KeyMessageParam(*e));
 }
 
 void UIWindowHost::leaveEvent(QEvent*) { Send(WM_MOUSELEAVE, 0, 0); }
@@ -497,6 +497,13 @@ void UIWindowHost::changeEvent(QEvent* e) {
     Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(width(), height()));
   }
   QWidget::changeEvent(e);
+}
+
+LPARAM KeyMessageParam(const QKeyEvent& e) {
+  LPARAM param = e.isAutoRepeat() ? (1 << 30) : 0;
+  if (e.modifiers() & Qt::ShiftModifier) param |= MK_SHIFT;
+  if (e.modifiers() & Qt::ControlModifier) param |= MK_CONTROL;
+  return param;
 }
 
 UINT VirtualKeyFromQt(int key) {

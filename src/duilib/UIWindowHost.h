@@ -123,5 +123,8 @@ class UIPostedMessage : public QEvent {
 
 // Win32 virtual-key code of a Qt key (0 when there is none).
 UINT VirtualKeyFromQt(int key);
+// The lParam of a key message made from a Qt key event: the keys held with it (KeyStateOf),
+// and bit 30, as on Windows, for a held key repeating.
+LPARAM KeyMessageParam(const QKeyEvent& e);
 
 }  // namespace DuiLib

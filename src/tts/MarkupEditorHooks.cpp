@@ -5,8 +5,6 @@
 #include "tts/SpeechMarkup.h"
 #include "tts/TextToAudioEditUI.h"
 
-#include <QGuiApplication>
-
 #include <algorithm>
 
 using namespace DuiLib;
@@ -24,11 +22,13 @@ void CMarkupEditorHooks::Install(CTextToAudioEditUI* edit) {
   edit->_msgFilterParam = edit;
 }
 
-LRESULT CMarkupEditorHooks::KeyFilter(UINT uMsg, WPARAM wParam, LPARAM, bool* bHandled,
+LRESULT CMarkupEditorHooks::KeyFilter(UINT uMsg, WPARAM wParam, LPARAM lParam, bool* bHandled,
                                       void* param) {
   if (uMsg != WM_KEYDOWN || !param) return 0;
   if (wParam == VK_LEFT || wParam == VK_RIGHT) {
-    if (StepOverTag(static_cast<CTextToAudioEditUI*>(param), wParam == VK_LEFT) && bHandled) {
+    const bool extend = (KeyStateOf(lParam) & MK_SHIFT) != 0;
+    if (StepOverTag(static_cast<CTextToAudioEditUI*>(param), wParam == VK_LEFT, extend) &&
+        bHandled) {
       *bHandled = true;
     }
     return 0;
@@ -50,11 +50,10 @@ bool CMarkupEditorHooks::HandleEraseKey(CRichEditUI* edit, bool isBackspace) {
   return true;
 }
 
-bool CMarkupEditorHooks::StepOverTag(CTextToAudioEditUI* edit, bool back) {
+bool CMarkupEditorHooks::StepOverTag(CTextToAudioEditUI* edit, bool back, bool extend) {
   long anchor = 0;
   long caret = 0;
   edit->GetAnchorAndCaret(anchor, caret);
-  const bool extend = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
   const MarkupEdit change = ::StepOverTag(EditorText(edit), anchor, caret, back, extend);
   if (!change.handled) return false;
   edit->SetSel(change.selStart, change.selEnd);

@@ -23,7 +23,7 @@ class CMarkupEditorHooks {
   static bool HandleEraseKey(DuiLib::CRichEditUI* edit, bool isBackspace);
   // Left or Right at the editor's caret, as the key goes down: true when the caret jumped over
   // a tag next to it (shift held: the selection grew or shrank by the whole tag).
-  static bool StepOverTag(CTextToAudioEditUI* edit, bool back);
+  static bool StepOverTag(CTextToAudioEditUI* edit, bool back, bool extend);
   // The "my_caret_pos_change" handler; true when the caret or selection moved. The keys pass
   // a tag as one unit, both ways; a click lands behind it.
   static bool ApplyCaretRule(CTextToAudioEditUI* edit);

@@ -74,7 +74,7 @@ bool CShowPolyphonicWnd::OnNotify(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
   const std::wstring name = msg->pSender->GetName();
   if (msg->sType == DUI_MSGTYPE_LINK && name == L"text_polyphonic") {
-    OnLinkClicked(static_cast<int>(msg->wParam));
+    OnLinkClicked(static_cast<int>(msg->wParam), msg->bFromKeyboard);
   } else if (msg->sType == DUI_MSGTYPE_CLICK && name == L"btn_cancel") {
     ClosePopup(1);
   } else if (msg->sType == DUI_MSGTYPE_CLICK && name == L"btn_ok") {
@@ -86,7 +86,7 @@ bool CShowPolyphonicWnd::OnNotify(void* param) {
   return true;
 }
 
-void CShowPolyphonicWnd::OnLinkClicked(int index) {
+void CShowPolyphonicWnd::OnLinkClicked(int index, bool fromKeyboard) {
   if (!_text) return;
   const std::wstring header = _text->GetLinkContent(index).GetData();
   const RECT rect = _text->GetLinkRect(index);
@@ -95,10 +95,10 @@ void CShowPolyphonicWnd::OnLinkClicked(int index) {
   _link = link;
   if (!HasReadingChoice(_link)) return;
   _linkRect = rect;
-  ShowReadingTip();
+  ShowReadingTip(fromKeyboard);
 }
 
-void CShowPolyphonicWnd::ShowReadingTip() {
+void CShowPolyphonicWnd::ShowReadingTip(bool fromKeyboard) {
   auto* bubble = dynamic_cast<CContainerUI*>(_pm.FindControl(L"hor_polyphonic_tip"));
   auto* info = dynamic_cast<CContainerUI*>(_pm.FindControl(L"hor_tip_info"));
   CControlUI* arrow = _pm.FindControl(L"ctrl_tip_arrow");
@@ -145,7 +145,7 @@ void CShowPolyphonicWnd::ShowReadingTip() {
   info->SetFixedWidth(layout.infoWidth);
   arrow->SetFixedXY(
       SIZE{layout.arrow.left - layout.bubble.left, layout.arrow.top - layout.bubble.top});
-  if (!_pm.IsFocusCueShown()) {
+  if (!fromKeyboard) {
     bubble->SetFocus();
     return;
   }

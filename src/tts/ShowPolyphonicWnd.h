@@ -28,8 +28,9 @@ class CShowPolyphonicWnd : public BasePopWnd {
   const std::wstring& GetDisplayText() const { return _displayText; }
   std::wstring GetText() const { return _resultText; }
 
-  // A click on the link of this index (as the text control reports it).
-  void OnLinkClicked(int index);
+  // A click on the link of this index (as the text control reports it); chosen from the
+  // keyboard, the keys go on in the bubble it opens.
+  void OnLinkClicked(int index, bool fromKeyboard = false);
   // A choice in the open bubble: a reading as listed, or empty for "取消".
   void ChooseReading(const std::wstring& reading);
   bool IsBubbleShown() const;
@@ -44,7 +45,7 @@ class CShowPolyphonicWnd : public BasePopWnd {
   bool OnBubbleEvent(void* param);
   bool OnChoiceNotify(void* param);
   void RefreshText();
-  void ShowReadingTip();
+  void ShowReadingTip(bool fromKeyboard);
   void HideReadingTip();
 
   std::wstring _displayText;

@@ -63,12 +63,12 @@ class CTextToAudioEditEvents : public QObject {
     // A held key repeats its press: the move is measured from where the first one found it.
     if (IsNavigationKey(vk) && !k->isAutoRepeat())
       _owner->_caretBeforeKey = _owner->CaretPosition();
-    if (vk && _owner->RunFilter(WM_KEYDOWN, vk, 0)) {
+    if (vk && _owner->RunFilter(WM_KEYDOWN, vk, KeyMessageParam(*k))) {
       k->accept();
       return true;
     }
     for (QChar c : k->text()) {
-      if (c.isPrint() && _owner->RunFilter(WM_CHAR, c.unicode(), 0)) {
+      if (c.isPrint() && _owner->RunFilter(WM_CHAR, c.unicode(), KeyMessageParam(*k))) {
         k->accept();
         return true;
       }
@@ -86,7 +86,7 @@ class CTextToAudioEditEvents : public QObject {
       return true;
     }
     const UINT vk = VirtualKeyFromQt(k->key());
-    if (vk && _owner->RunFilter(WM_KEYUP, vk, 0)) {
+    if (vk && _owner->RunFilter(WM_KEYUP, vk, KeyMessageParam(*k))) {
       k->accept();
       return true;
     }

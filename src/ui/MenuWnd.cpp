@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "duilib/UIMenu.h"
 #include "duilib/UIWindowHost.h"
 #include "logic/MsgMgr.h"
 
@@ -76,7 +77,7 @@ bool CMenuWnd::CreateMenu(DuiLib::HWND parent, const wchar_t*, const wchar_t*,
   KeepOnScreen();
   ShowWindow(true, true);
   if (!GetHWND()) return false;
-  if (_openedByKeys) _pm.FocusFirstMenuItem(_pm.FindControl(L"menulist"));
+  if (_openedByKeys) DuiLib::FocusFirstMenuRow(_pm, _pm.FindControl(L"menulist"));
   return true;
 }
 
@@ -95,7 +96,8 @@ DuiLib::LRESULT CMenuWnd::HandleMessage(DuiLib::UINT uMsg, DuiLib::WPARAM wParam
   if (uMsg == DuiLib::WM_KILLFOCUS) {
     result = OnKillFocus(uMsg, wParam, lParam, handled);
   } else if (uMsg == DuiLib::WM_KEYDOWN && !_isClosing) {
-    handled = _pm.HandleMenuKey(_pm.FindControl(L"menulist"), static_cast<DuiLib::UINT>(wParam));
+    handled = DuiLib::HandleMenuKey(_pm, _pm.FindControl(L"menulist"),
+                                    static_cast<DuiLib::UINT>(wParam), DuiLib::KeyStateOf(lParam));
   }
   if (handled) return result;
   return BaseWnd::HandleMessage(uMsg, wParam, lParam);

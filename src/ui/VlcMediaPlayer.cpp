@@ -1,11 +1,13 @@
 #include "ui/VlcMediaPlayer.h"
 
+#include "base/FFmpegPlugin.h"
 #include "base/FormatUtil.h"
 #include "base/Logger.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIVerticalLayout.h"
+#include "media/VideoFrameAt.h"
 #include "media/VlcInstanceHolder.h"
 #include "media/VlcMediaKind.h"
 #include "media/VlcVideoSink.h"
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -94,6 +97,8 @@ VlcMediaPlayer::VlcMediaPlayer() = default;
 
 VlcMediaPlayer::~VlcMediaPlayer() {
   // As Close, without asking the window for a repaint: it may be going away first.
+  _frameReader.reset();
+  _exactFrame = QImage();
   ReleasePlayer();
   _clip.Clear();
 }
@@ -171,6 +176,7 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
 }
 
 void VlcMediaPlayer::OnSinkEvent(int type) {
+  if (type == libvlc_MediaPlayerPlaying) DropExactFrame();
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
@@ -181,6 +187,11 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
+  if (!_exactFrame.isNull()) return;
+  RepaintVideo();
+}
+
+void VlcMediaPlayer::RepaintVideo() {
   if (_videoShown != 1 || !(_mediaKind == 1 || _mediaKind == 3) || !IsVisible()) return;
   // Painted at once rather than at the next update request: one turn of the loop less
   // between libvlc showing a picture and the screen, so a busy loop skips fewer of them.
@@ -193,6 +204,7 @@ void VlcMediaPlayer::OnSinkFrame() {
 }
 
 void VlcMediaPlayer::ReleasePlayer() {
+  DropExactFrame();
   if (_player == nullptr) return;
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   libvlc_media_player_stop(_player);
@@ -288,8 +300,47 @@ int64_t VlcMediaPlayer::GetLength() const {
 
 bool VlcMediaPlayer::SetTime(int64_t ms) {
   if (_player == nullptr || _mediaKind == 3) return false;
+  DropExactFrame();
   libvlc_media_player_set_time(_player, ms);
+  if (_mediaKind == 1 && libvlc_media_player_get_state(_player) == libvlc_Paused) {
+    RequestExactFrame(ms);
+  }
   return true;
+}
+
+void VlcMediaPlayer::RequestExactFrame(int64_t ms) {
+  std::wstring program = _frameProgram;
+  if (program.empty() && IsFFmpegPlugInInstalled()) program = GetFFmpegInstallPath() + L"ffmpeg";
+  if (program.empty()) return;
+  // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
+  // turned by its orientation tag comes from FFmpeg turned, in the other shape).
+  int width = _videoWidth;
+  int height = _videoHeight;
+  if (!_videoRect.IsEmpty()) {
+    width = static_cast<int>(_videoRect.Width());
+    height = static_cast<int>(_videoRect.Height());
+  }
+  if (width < 1 || height < 1) return;
+  if (!_frameReader) {
+    _frameReader = std::make_unique<VideoFrameReader>([this](VideoFrameReader::Picture& picture) {
+      QImage image(picture.width, picture.height, QImage::Format_RGB32);
+      for (int row = 0; row < picture.height; ++row) {
+        std::memcpy(image.scanLine(row),
+                    picture.rgb32.data() + std::size_t(row) * std::size_t(picture.width) * 4,
+                    std::size_t(picture.width) * 4);
+      }
+      _exactFrame = std::move(image);
+      RepaintVideo();
+    });
+  }
+  _frameReader->Request({program, _mediaPath, ms, width, height});
+}
+
+void VlcMediaPlayer::DropExactFrame() {
+  if (_frameReader) _frameReader->Cancel();
+  if (_exactFrame.isNull()) return;
+  _exactFrame = QImage();
+  Invalidate();
 }
 
 bool VlcMediaPlayer::SetVolume(int volume) {
@@ -368,7 +419,9 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   const QRect area(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
   bool newPicture = false;
   VlcVideoSink::Frame frame;
-  if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
+  if (!_exactFrame.isNull() && !area.isEmpty()) {
+    hDC->drawImage(area, _exactFrame);
+  } else if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
     const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
     // The picture has the video's own size unless libvlc could not tell it; then libvlc scaled
     // it into the decoder's buffer (386 rows for 360, 1090 for 1080): every row belongs to the

@@ -3,6 +3,8 @@
 #include "duilib/UITabLayout.h"
 #include "ui/VlcClipOverlay.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 
 struct libvlc_media_player_t;
 class VlcVideoSink;
+class VideoFrameReader;
 
 // The preview of video, audio and still pictures on the tool pages and the dubbing page, by the
 // skin class "VlcMediaPlayerCtrl". libvlc decodes the video into memory and the control paints
@@ -43,7 +46,13 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool Stop();
   void Close();
   int64_t GetLength() const;
+  // Sought while paused, the picture shown is the frame at that time as the export decodes it
+  // (media/VideoFrameAt.h): libvlc's own stands up to three frames early until it comes.
   bool SetTime(int64_t ms);
+  // The FFmpeg program that decodes those frames; empty takes the installed plug-in's.
+  void SetFrameProgram(const std::wstring& ffmpegExe) { _frameProgram = ffmpegExe; }
+  // The paused picture is the exact frame of the last seek.
+  bool ShowsExactFrame() const { return !_exactFrame.isNull(); }
   // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. It is
   // given again each time libvlc starts playing: its audio output is made then, and a volume
   // given before may not reach it (a sound server may bring back an earlier stream's).
@@ -92,11 +101,19 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
   bool ApplyVolume();
+  void RequestExactFrame(int64_t ms);
+  void DropExactFrame();
+  void RepaintVideo();
 
   bool _initialised = false;
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
   bool _videoWnd = false;
   std::unique_ptr<VlcVideoSink> _sink;
+  std::unique_ptr<VideoFrameReader> _frameReader;
+  std::wstring _frameProgram;
+  // The frame at the paused play head, painted instead of libvlc's picture until the next seek
+  // or play.
+  QImage _exactFrame;
   VlcClipOverlay _clip;
   int _videoShown = 0;
   int _displayWidth = 0;

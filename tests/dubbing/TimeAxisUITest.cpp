@@ -569,8 +569,10 @@ TEST_F(TimeAxisUITest, TheMenuWindowBringsTheChosenItemsIdBack) {
   auto* list = static_cast<CListUI*>(pm->FindControl(L"menulist"));
   ASSERT_TRUE(list);
   ASSERT_EQ(list->GetCount(), 2);
-  EXPECT_EQ(list->GetItemAt(1)->GetText(), L"清空字幕");
-  duitest::ClickControl(popup, list->GetItemAt(1));
+  CControlUI* second = pm->FindSubControlByName(list->GetItemAt(1), L"btn_menu");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->GetText(), L"清空字幕");
+  duitest::ClickControl(popup, second);
   ASSERT_TRUE(duitest::RunUntil([&] { return !calls.log.empty(); }));
   EXPECT_EQ(calls.Take(), Log{"cleared 2 "});
   EXPECT_EQ(real.asked, std::vector<std::wstring>{L"提示|确定要清空全部字幕吗？清空后将无法恢复"});

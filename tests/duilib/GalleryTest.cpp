@@ -4,7 +4,6 @@
 #include "duilib/UICombo.h"
 #include "duilib/UIGifAnim.h"
 #include "duilib/UIList.h"
-#include "duilib/UIMenu.h"
 #include "duilib/UITreeView.h"
 
 using namespace DuiLib;
@@ -57,12 +56,10 @@ TEST(Gallery, BuildsEveryControlAndLaysThemOut) {
   EXPECT_TRUE(gif->IsPlaying());
   EXPECT_EQ(static_cast<CTreeViewUI*>(w.pm.FindControl(L"tree_tool"))->GetCount(), 4);
   // The gallery's menu skin builds into a menu of three rows.
-  CMenuWnd* menu =
-      CMenuWnd::ShowMenu(w.pm.FindControl(L"btn_ok"), L"Gallery/GalleryMenu.xml", {100, 100});
-  ASSERT_TRUE(menu);
-  EXPECT_EQ(static_cast<CListUI*>(menu->GetPaintManager().FindControl(L"menulist"))->GetCount(), 3);
-  menu->Close(0);
-  EXPECT_TRUE(duitest::RunUntil([] { return !QApplication::activePopupWidget(); }));
+  duitest::TestWindow menu{L"Gallery/GalleryMenu.xml"};
+  ASSERT_TRUE(menu.Open(120, 120));
+  EXPECT_EQ(static_cast<CListUI*>(menu.pm.FindControl(L"menulist"))->GetCount(), 3);
+  menu.DestroyWindow();
   const QImage shot = w.GetHWND()->grab().toImage();
   EXPECT_EQ(shot.width(), 1040);
   CPaintManagerUI::Term();

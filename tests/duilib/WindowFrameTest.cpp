@@ -9,7 +9,6 @@
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
 #include "duilib/UIComposition.h"
-#include "duilib/UIMenu.h"
 #include "duilib/UIWindowHost.h"
 #include "duilib/UIWorkArea.h"
 #include "duilib/WndShadow.h"
@@ -283,14 +282,7 @@ const wchar_t* kPopupsXml =
   </VerticalLayout>
 </Window>)";
 
-const wchar_t* kFrameMenuXml =
-    LR"(<Window size="120,80" roundcorner="10,10">
-  <List name="menulist" bkcolor="#FFFFFFFF" borderround="10,10">
-    <MenuElement name="menu_a" text="设置" height="34"/>
-  </List>
-</Window>)";
-
-TEST_F(WindowFrameTest, DropDownsAndMenusGetTheCornersTheirSkinsGive) {
+TEST_F(WindowFrameTest, DropDownsGetTheCornersTheirSkinsGive) {
   for (const bool compositor : {false, true}) {
     OverrideCompositionEnabled(compositor ? 1 : 0);
     duitest::TestWindow w{kPopupsXml};
@@ -300,21 +292,15 @@ TEST_F(WindowFrameTest, DropDownsAndMenusGetTheCornersTheirSkinsGive) {
     auto* host = UIWindowHost::From(static_cast<CComboUI*>(combo)->GetDropWindow());
     ASSERT_TRUE(host);
     EXPECT_EQ(host->RoundCorner(), QSize(8, 8));
-    CMenuWnd* menu = CMenuWnd::ShowMenu(combo, kFrameMenuXml, {50, 50});
-    ASSERT_TRUE(menu);
-    auto* menuHost = UIWindowHost::From(menu->GetHWND());
-    EXPECT_EQ(menuHost->RoundCorner(), QSize(10, 10));
-    for (QWidget* popup : {static_cast<QWidget*>(host), static_cast<QWidget*>(menuHost)}) {
-      if (compositor) {
-        const QImage shot = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-        EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
-        EXPECT_EQ(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 2)), 255);
-      } else {
-        EXPECT_FALSE(popup->mask().contains(QPoint(0, 0)));
-        EXPECT_TRUE(popup->mask().contains(popup->rect().center()));
-      }
+    QWidget* popup = host;
+    if (compositor) {
+      const QImage shot = popup->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+      EXPECT_EQ(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 2)), 255);
+    } else {
+      EXPECT_FALSE(popup->mask().contains(QPoint(0, 0)));
+      EXPECT_TRUE(popup->mask().contains(popup->rect().center()));
     }
-    menu->Close(0);
     CWindowWnd::FromHWND(host)->Close(0);
     EXPECT_TRUE(duitest::RunUntil([] { return !QApplication::activePopupWidget(); }));
     w.DestroyWindow();

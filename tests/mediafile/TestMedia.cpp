@@ -125,4 +125,33 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+bool MakeNumberedVideo(const std::string& path, int rate, const std::vector<std::string>& codec) {
+  std::vector<std::string> args = {
+      "-y",
+      "-f",
+      "lavfi",
+      "-i",
+      "color=c=black:duration=6:size=320x240:rate=" + std::to_string(rate),
+      "-vf",
+      "geq=lum='if(lt(Y,120),if(mod(floor(N/pow(2,floor(X/40))),2),235,16),128)'"
+      ":cb=128:cr=128",
+      "-pix_fmt",
+      "yuv420p"};
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.push_back(path);
+  return RunFfmpeg(args);
+}
+
+int FrameNumberIn(const unsigned char* rgb32, int width, int height, int stride) {
+  int n = 0;
+  for (int bit = 0; bit < 8; ++bit) {
+    const int x = (bit * 40 + 20) * width / 320;
+    const int y = 60 * height / 240;
+    const unsigned char* pixel = rgb32 + std::size_t(y) * std::size_t(stride) + std::size_t(x) * 4;
+    // Blue, green, red in memory order: their mean is the grey the bit was drawn in.
+    if ((pixel[0] + pixel[1] + pixel[2]) / 3 > 128) n |= 1 << bit;
+  }
+  return n;
+}
+
 }  // namespace testmedia

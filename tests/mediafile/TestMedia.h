@@ -27,4 +27,10 @@ const MediaSet& Media();
 // A new file in the media folder with these bytes; returns its path.
 std::string WriteFile(const std::string& name, const std::string& bytes);
 
+// A 6 s, 320x240 video at the path whose frame n shows n in binary across eight 40-pixel columns
+// of its upper half (lowest bit left), encoded with the codec arguments; false when ffmpeg fails.
+bool MakeNumberedVideo(const std::string& path, int rate, const std::vector<std::string>& codec);
+// The number such a frame shows in a picture of 32-bit pixels (any size: the columns scale).
+int FrameNumberIn(const unsigned char* rgb32, int width, int height, int stride);
+
 }  // namespace testmedia

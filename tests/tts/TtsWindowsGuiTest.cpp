@@ -135,6 +135,8 @@ TEST_F(PolyphonicWindowTest, TheKeysWalkTheCharactersAndChooseTheirReadings) {
     duitest::Click(wnd.GetHWND(), (second.left + second.right) / 2,
                    (second.top + second.bottom) / 2);
     ASSERT_TRUE(wnd.IsBubbleShown());
+    EXPECT_FALSE(pm.GetFocus() && pm.GetFocus()->GetParent() == info)
+        << "opened by the pointer, the keys have no reading to stand on";
     key(Qt::Key_Escape);
     key(Qt::Key_Right);
     EXPECT_EQ(text->GetFocusedLink(), 2);

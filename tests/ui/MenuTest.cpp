@@ -12,6 +12,7 @@
 
 #include "duilib/UIButton.h"
 #include "duilib/UIList.h"
+#include "duilib/UIWindowHost.h"
 #include "ui/SharedWndFixture.h"
 
 using namespace DuiLib;
@@ -185,6 +186,8 @@ TEST_F(ListMenuTest, TheChosenIdReachesTheOwnerOnlyWhenAnItemIsChosen) {
   CListMenu* menu = Open(pt);
   EXPECT_EQ(menu->GetWindowRect().Width(), 96);
   EXPECT_EQ(menu->GetWindowRect().Height(), 99);
+  // The corners its skin gives.
+  EXPECT_EQ(UIWindowHost::From(menu->GetHWND())->RoundCorner(), QSize(8, 8));
   auto* list = static_cast<CListUI*>(menu->GetPaintManager().FindControl(L"menulist"));
   ASSERT_EQ(list->GetCount(), 3);
   CControlUI* second =
