@@ -214,6 +214,15 @@ class CPaintManagerUI {
   // Expires when this manager goes (a handler may close its window).
   std::weak_ptr<bool> AliveToken() const;
   void SetHover(CControlUI* pControl, POINT pt);
+  // One handler a window message (MessageHandler chooses); true when the message was consumed.
+  bool OnPaintMessage();
+  bool OnSizeMessage();
+  bool OnMouseMoveMessage(POINT pt, WPARAM wParam, LPARAM lParam);
+  bool OnButtonDownMessage(UINT uMsg, POINT pt, WPARAM wParam, LPARAM lParam);
+  bool OnButtonUpMessage(POINT pt, WPARAM wParam, LPARAM lParam);
+  bool OnContextMenuMessage(POINT pt);
+  bool OnWheelMessage(POINT pt, WPARAM wParam);
+  bool OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
   void FlushAsyncNotify();
 
   std::unique_ptr<Impl> d;

@@ -1,8 +1,10 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <QPixmap>
 
 #include "base/Logger.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIManagerImpl.h"
 #include "duilib/UIResources.h"
 #include "platform/Unicode.h"
 
@@ -132,6 +134,142 @@ void CPaintManagerUI::Term() {
   r.ForgetImages();
   r.skins.clear();
   r.replaceProductName = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A window's fonts, images and default attributes
+
+void CPaintManagerUI::SetDefaultFont(LPCTSTR name, int size, bool bold, bool underline,
+                                     bool italic) {
+  QFont f(QString::fromStdWString(name ? name : L""));
+  f.setPixelSize(size > 0 ? size : 12);
+  f.setBold(bold);
+  f.setUnderline(underline);
+  f.setItalic(italic);
+  d->defaultFont = f;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::AddFont(int id, LPCTSTR name, int size, bool bold, bool underline,
+                              bool italic) {
+  QFont f(QString::fromStdWString(name ? name : L""));
+  f.setPixelSize(size > 0 ? size : 12);
+  f.setBold(bold);
+  f.setUnderline(underline);
+  f.setItalic(italic);
+  d->fonts[id] = f;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::SetDefaultFontColor(DWORD c) {
+  m_dwDefaultFontColor = c;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::SetDefaultDisabledColor(DWORD c) {
+  m_dwDefaultDisabledColor = c;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::SetDefaultLinkFontColor(DWORD c) {
+  m_dwDefaultLinkFontColor = c;
+  ++UIResources::Get().serial;
+}
+
+void CPaintManagerUI::CopyFontsFrom(const CPaintManagerUI& other) {
+  d->fonts = other.d->fonts;
+  d->defaultFont = other.d->defaultFont;
+  m_dwDefaultFontColor = other.m_dwDefaultFontColor;
+  m_dwDefaultDisabledColor = other.m_dwDefaultDisabledColor;
+  m_dwDefaultLinkFontColor = other.m_dwDefaultLinkFontColor;
+  ++UIResources::Get().serial;
+}
+
+const QFont& CPaintManagerUI::GetFont(int index) const {
+  auto it = d->fonts.find(index);
+  return it == d->fonts.end() ? d->defaultFont : it->second;
+}
+
+namespace {
+
+// "dir/name@2x.png" for "dir/name.png"; empty for a name without an extension.
+CDuiString DoubleSizeName(const CDuiString& path) {
+  const std::wstring& name = path;
+  const size_t dot = name.find_last_of(L'.');
+  const size_t slash = name.find_last_of(L"/\\");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
+  return CDuiString(name.substr(0, dot) + L"@2x" + name.substr(dot));
+}
+
+bool LoadPixmap(const CDuiString& path, QPixmap& pix) {
+  std::string bytes;
+  return CPaintManagerUI::LoadResourceFile(path, bytes) &&
+         pix.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<uint>(bytes.size()));
+}
+
+}  // namespace
+
+const QPixmap* CPaintManagerUI::GetImage(const CDuiString& path, double scale) {
+  UIResources& r = UIResources::Get();
+  const QString key = QString::fromStdString(CResourcePackage::NormalizePath(path));
+  // Kept by the plain name, so that the many pictures without a double-size one cost a single
+  // look-up per paint.
+  if (scale > 1.0 && !r.absentDoubles.contains(key)) {
+    // An icon enlarged to the screen's scale is soft beside text drawn at it.
+    const CDuiString doubled = DoubleSizeName(path);
+    const QString doubledKey = QString::fromStdString(CResourcePackage::NormalizePath(doubled));
+    if (!doubledKey.isEmpty()) {
+      auto it = r.images.find(doubledKey);
+      if (it != r.images.end()) return &it.value();
+      QPixmap pix;
+      if (LoadPixmap(doubled, pix)) {
+        pix.setDevicePixelRatio(2.0);
+        return &r.images.insert(doubledKey, pix).value();
+      }
+    }
+    r.absentDoubles.insert(key);
+  }
+  auto it = r.images.find(key);
+  if (it != r.images.end()) return &it.value();
+  QPixmap pix;
+  if (!LoadPixmap(path, pix)) {
+    // Still looked for at the next paint: a picture the program writes later (an avatar, an
+    // advert) is shown once it is there.
+    if (!r.missingImages.contains(key)) {
+      r.missingImages.insert(key);
+      LOG_WARN(L"DuiLib: image %ls cannot be loaded", path.c_str());
+    }
+    return nullptr;
+  }
+  r.missingImages.remove(key);
+  return &r.images.insert(key, pix).value();
+}
+
+void CPaintManagerUI::RemoveImage(const CDuiString& path) {
+  UIResources& r = UIResources::Get();
+  for (const CDuiString& name : {path, DoubleSizeName(path)}) {
+    const QString key = QString::fromStdString(CResourcePackage::NormalizePath(name));
+    r.images.remove(key);
+    r.missingImages.remove(key);
+    r.absentDoubles.remove(key);
+  }
+  ++r.serial;
+}
+
+void CPaintManagerUI::RemoveAllImages() {
+  UIResources& r = UIResources::Get();
+  r.ForgetImages();
+  ++r.serial;
+}
+
+void CPaintManagerUI::AddDefaultAttributeList(LPCTSTR controlName, LPCTSTR attrs) {
+  d->defaultAttributes[controlName ? controlName : L""] = attrs ? attrs : L"";
+}
+
+CDuiString CPaintManagerUI::GetDefaultAttributeList(LPCTSTR controlName) const {
+  auto it = d->defaultAttributes.find(controlName ? controlName : L"");
+  return it == d->defaultAttributes.end() ? CDuiString() : CDuiString(it->second);
 }
 
 }  // namespace DuiLib
