@@ -196,6 +196,13 @@ void CTextUI::PaintText(HDC hDC) {
   if (m_bUseMaxLink) {
     std::erase_if(m_aLinks, [this](const TLinkInfo& l) { return l.index >= m_nMaxLink; });
   }
+  // Keys that came before the first paint (a dialog opening on this text) found no links yet:
+  // they stand on the first one, which the frame drawn after this paint goes around.
+  if (m_bLinkKeys && IsFocused()) {
+    const std::vector<int> order = LinkOrder();
+    if (!order.empty() && std::find(order.begin(), order.end(), m_iFocusLink) == order.end())
+      m_iFocusLink = order.front();
+  }
 }
 
 }  // namespace DuiLib

@@ -224,6 +224,21 @@ void CCataloguePickerWnd::ShowGroup(const std::wstring& groupId) {
   } else {
     _groupView->HomeUp();
   }
+  PlaceKeysOnTiles();
+}
+
+void CCataloguePickerWnd::PlaceKeysOnTiles() {
+  int current = 0;
+  for (int i = 0; i < _groupView->GetCount(); ++i) {
+    if (IsCurrentTile(_groupView->GetItemAt(i)->GetUserData().GetData())) current = i;
+  }
+  _groupView->SetTabGroupItem(current);
+  if (_tilesTookKeys || _groupView->GetCount() == 0) return;
+  _tilesTookKeys = true;
+  // Only from where the opening put them: keys a person already moved stay where they are.
+  CControlUI* focus = _pm.GetFocus();
+  if (focus && focus->GetName() != L"btn_close") return;
+  if (_pm.SetFocusFrom(_groupView) && _pm.GetFocus() != focus) _pm.SetFocusCue(true);
 }
 
 CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {
@@ -256,6 +271,7 @@ CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wcha
         decorate(tile);
       });
   tile->SetUserData(id.c_str());
+  tile->SetToolTip(CCatalogueTileUI::kKeyHint);
   tile->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnTileActivate);
   _groupView->Add(tile);
   return tile;
