@@ -137,10 +137,11 @@ class CPaintManagerUI {
   bool IsFocusCueShown() const { return m_bFocusCue; }
   // Shown by a window that moves the keyboard's focus itself, in answer to a key.
   void SetFocusCue(bool bShown);
-  // A dialog opening: the keys go to the control its skin names ("initfocus" of the Window),
-  // else to the named fallback (its default button), else to its first field or button, framed
-  // unless a native field shows its caret. A control the window's own code focused before
-  // keeps the keys. False when the window has nothing to focus.
+  // A dialog opening: the keys go to the first control its skin names that can take them
+  // ("initfocus" of the Window, names apart by commas), else to the named fallback (its default
+  // button), else to its first field or button; framed unless a native field shows its caret.
+  // A control the window's own code focused before keeps the keys, framed. False when the
+  // window has nothing to focus.
   bool FocusInitialControl(LPCTSTR pstrFallback = nullptr);
   static constexpr DWORD kFocusCueOuterColor = 0xFF0B1F40;
   static constexpr DWORD kFocusCueInnerColor = 0xFFFFFFFF;
@@ -190,6 +191,7 @@ class CPaintManagerUI {
   // The focused control's tool tip beside its frame: what a pointer user reads by hovering
   // (a colour swatch's name, an icon button's purpose), the keyboard user gets on arrival.
   void ShowFocusToolTip();
+  void HideFocusToolTip();
   // Expires when this manager goes (a handler may close its window).
   std::weak_ptr<bool> AliveToken() const;
   void SetHover(CControlUI* pControl, POINT pt);

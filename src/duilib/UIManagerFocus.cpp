@@ -341,7 +341,11 @@ bool CPaintManagerUI::RestoreFocus() {
 }
 
 void CPaintManagerUI::SetFocusCue(bool bShown) {
-  if (bShown) ShowFocusToolTip();
+  if (bShown) {
+    ShowFocusToolTip();
+  } else {
+    HideFocusToolTip();
+  }
   if (!bShown && !m_bFocusCue) return;
   m_bFocusCue = bShown;
   // The frame may have stood around another control before.
