@@ -135,6 +135,9 @@ class CPaintManagerUI {
   // The frame around a windowless control that took the focus from the keyboard: a dark ring
   // along the control's edge with a light one inside it.
   bool IsFocusCueShown() const { return m_bFocusCue; }
+  // Whether the frame is on the screen now: shown, on a windowless control, in the window
+  // that has the keys.
+  bool IsFocusCueDrawn() const;
   // Shown by a window that moves the keyboard's focus itself, in answer to a key.
   void SetFocusCue(bool bShown);
   // A dialog opening: the keys go to the first control its skin names that can take them

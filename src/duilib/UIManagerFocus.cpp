@@ -352,17 +352,21 @@ void CPaintManagerUI::SetFocusCue(bool bShown) {
   Invalidate();
 }
 
-void CPaintManagerUI::PaintFocusCue(HDC hDC) {
-  if (!m_bFocusCue || !m_pFocus || !hDC || !m_pFocus->IsVisible() || HasNativeField(m_pFocus))
-    return;
+bool CPaintManagerUI::IsFocusCueDrawn() const {
+  if (!m_bFocusCue || !m_pFocus || !m_pFocus->IsVisible() || HasNativeField(m_pFocus)) return false;
   // A window on screen that another one took the keys from shows no frame until it has them
   // back; a window drawn without being shown (a picture of it) still shows its own. A pop-up
   // takes the keys without the window under it ever losing its activation.
   if (m_hWndPaint && m_hWndPaint->isVisible()) {
-    if (!m_hWndPaint->window()->isActiveWindow()) return;
+    if (!m_hWndPaint->window()->isActiveWindow()) return false;
     QWidget* popup = QApplication::activePopupWidget();
-    if (popup && popup != m_hWndPaint->window()) return;
+    if (popup && popup != m_hWndPaint->window()) return false;
   }
+  return true;
+}
+
+void CPaintManagerUI::PaintFocusCue(HDC hDC) {
+  if (!hDC || !IsFocusCueDrawn()) return;
   RECT rc = m_pFocus->GetFocusCueRect();
   if (rc.IsEmpty()) return;
   // Around the control, not on it: a caption without padding (a text button) reaches its

@@ -56,8 +56,9 @@ bool CTextUI::IsKeyboardStop() const {
 
 RECT CTextUI::GetFocusCueRect() const {
   for (const TLinkInfo& l : m_aLinks) {
-    if (l.index == m_iFocusLink)
-      return {l.rc.left - 3, l.rc.top - 2, l.rc.right + 3, l.rc.bottom + 2};
+    // The frame is drawn around this, outside it: it must not reach far into the characters
+    // beside the link.
+    if (l.index == m_iFocusLink) return {l.rc.left - 1, l.rc.top, l.rc.right + 1, l.rc.bottom};
   }
   return m_rcItem;
 }
