@@ -356,7 +356,16 @@ TEST_F(KeyboardDialogsTest, EveryDialogOpensWithTheKeysOnAShownControl) {
        },
        L""},
       {"用户登录", [] { UIMgr::Instance().ShowLoginWnd(L"", 0, 0, nullptr); }, L""},
-      {"设置中心", [] { UIMgr::Instance().ShowAboutWnd(1); }, L""},
+      {"设置中心", [] { UIMgr::Instance().ShowAboutWnd(1); }, L"opt_setting"},
+      {"设置中心 (个人中心)", [] { UIMgr::Instance().ShowAboutWnd(0); }, L"opt_user_center"},
+      {"设置中心 (关于)", [] { UIMgr::Instance().ShowAboutWnd(2); }, L"opt_about"},
+      {"意见反馈", [] { UIMgr::Instance().ShowFeedbackWnd(nullptr); }, L"richedit_content"},
+      {"敏感词检测",
+       [] {
+         std::wstring text = L"敏感";
+         UIMgr::Instance().ShowSensitiveWordsWnd(text, L"敏感");
+       },
+       L""},
       {"关闭提醒",
        [] {
          int choice = 0;
