@@ -295,20 +295,6 @@ class KeyboardDialogsTest : public PickerGuiTest {
   }
 };
 
-// The newest pop-up on screen, once it is there.
-BaseWnd* NewestPopup() {
-  BaseWnd* shown = nullptr;
-  duitest::RunUntil([&] {
-    const auto& wnds = UIMgr::Instance().GetPopWnds();
-    shown = nullptr;
-    for (auto it = wnds.rbegin(); it != wnds.rend() && !shown; ++it) {
-      if ((*it)->GetHWND() && (*it)->GetHWND()->isVisible()) shown = *it;
-    }
-    return shown != nullptr;
-  });
-  return shown;
-}
-
 // Every dialog opens with the keys on a control a person sees has them; the list of where is
 // printed for the release notes.
 TEST_F(KeyboardDialogsTest, EveryDialogOpensWithTheKeysOnAShownControl) {
@@ -381,7 +367,7 @@ TEST_F(KeyboardDialogsTest, EveryDialogOpensWithTheKeysOnAShownControl) {
     std::wstring focused;
     bool shown = false;
     ModalScript script([&] {
-      BaseWnd* wnd = NewestPopup();
+      BaseWnd* wnd = NewestShownPopup();
       ASSERT_TRUE(wnd);
       // A picker takes the keys to its groups or items once its catalogue is in.
       if (auto* picker = dynamic_cast<CCataloguePickerWnd*>(wnd)) {
