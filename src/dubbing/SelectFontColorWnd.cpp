@@ -3,6 +3,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 
 #include "base/Logger.h"
 #include "duilib/UIOption.h"
@@ -11,13 +13,43 @@
 
 using namespace DuiLib;
 
+namespace {
+
+struct NamedColour {
+  uint32_t colour;
+  const wchar_t* name;
+};
+
+// In tile order: six to a row.
+constexpr NamedColour kNamedColours[] = {
+    {0xFFFFFFFF, L"白色"},     {0xFFFF0000, L"红色"},     {0xFF00FF00, L"绿色"},
+    {0xFF0000FF, L"蓝色"},     {0xFFFF00FF, L"品红"},     {0xFF00FFFF, L"青色"},
+    {0xFFFFFF00, L"黄色"},     {0xFF000000, L"黑色"},     {0xFF70DB93, L"碧绿"},
+    {0xFF5C3317, L"巧克力色"}, {0xFF9F5F9F, L"紫罗兰色"}, {0xFFA64212, L"砖红"},
+    {0xFFD9D919, L"亮金色"},   {0xFFA67D3D, L"古铜色"},   {0xFF8C7853, L"浅棕"},
+    {0xFF9F9F18, L"橄榄黄"},   {0xFF871919, L"暗红"},     {0xFF7F0021, L"酒红"},
+    {0xFF42426F, L"灰蓝"},     {0xFF5C4033, L"深棕"},     {0xFF2F4F2F, L"墨绿"},
+    {0xFF4A766E, L"暗青"},     {0xFF4F4F2F, L"暗橄榄绿"}, {0xFF9932CD, L"深兰紫"},
+    {0xFF871F78, L"暗紫红"}};
+
+}  // namespace
+
 const std::vector<uint32_t>& CSelectFontColorWnd::Colours() {
-  static const std::vector<uint32_t> kColours = {
-      0xFFFFFFFF, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFF00,
-      0xFF000000, 0xFF70DB93, 0xFF5C3317, 0xFF9F5F9F, 0xFFA64212, 0xFFD9D919, 0xFFA67D3D,
-      0xFF8C7853, 0xFF9F9F18, 0xFF871919, 0xFF7F0021, 0xFF42426F, 0xFF5C4033, 0xFF2F4F2F,
-      0xFF4A766E, 0xFF4F4F2F, 0xFF9932CD, 0xFF871F78};
+  static const std::vector<uint32_t> kColours = [] {
+    std::vector<uint32_t> colours;
+    for (const NamedColour& c : kNamedColours) colours.push_back(c.colour);
+    return colours;
+  }();
   return kColours;
+}
+
+std::wstring CSelectFontColorWnd::NameOf(uint32_t colour) {
+  wchar_t value[8];
+  std::swprintf(value, std::size(value), L"#%06X", colour & 0xFFFFFFu);
+  for (const NamedColour& c : kNamedColours) {
+    if (c.colour == colour) return std::wstring(c.name) + L" " + value;
+  }
+  return value;
 }
 
 int CSelectFontColorWnd::RowsFor(size_t colourCount) {
@@ -29,6 +61,7 @@ CSelectFontColorWnd::CSelectFontColorWnd(HWND parent, CControlUI* anchor, uint32
   _shadowEnabled = false;
   _style = 0x96C80000;
   _exStyle = 0x00020080;
+  _focusOnOpen = true;
   SetClassAndTitle(L"SelectFontColorWndClass007", L"选择字体颜色");
   _skinPath = L"SelectFontColorWnd\\SelectFontColorWnd.xml";
   if (anchor) {
@@ -73,8 +106,11 @@ void CSelectFontColorWnd::InitWindow() {
   BaseWnd::InitWindow();
   auto* tiles = dynamic_cast<CTileLayoutUI*>(_pm.FindControl(L"tile_color_list"));
   if (!tiles) return;
+  // One Tab stop walked with the arrows, entered on the colour in use.
+  tiles->SetAttribute(L"tabgroup", L"true");
   for (uint32_t colour : Colours()) {
     auto* tile = new COptionUI;
+    tile->SetToolTip(NameOf(colour).c_str());
     tile->SetAttribute(L"width", L"20");
     tile->SetAttribute(L"height", L"20");
     tile->SetAttribute(L"bordersize", L"1");
@@ -83,7 +119,10 @@ void CSelectFontColorWnd::InitWindow() {
     tile->SetBkColor(colour);
     tile->SetTag(colour);
     tiles->Add(tile);
-    if (colour == _current) tile->Selected(true, false);
+    if (colour == _current) {
+      tile->Selected(true, false);
+      tiles->SetTabGroupItem(tiles->GetCount() - 1);
+    }
     tile->OnNotify += MakeDelegate(this, &CSelectFontColorWnd::OnColorSelectChanged);
   }
   tiles->SetFixedHeight(RowsFor(Colours().size()) * 25);
@@ -93,7 +132,9 @@ bool CSelectFontColorWnd::OnColorSelectChanged(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
   if (!msg || !msg->pSender) return true;
   // A click on the selected tile changes nothing it could report: it still means that colour.
-  if (msg->sType == DUI_MSGTYPE_SELECTCHANGED || msg->sType == DUI_MSGTYPE_CLICK)
+  // Return or space on the tile the keys stand on chooses it as a click does.
+  if (msg->sType == DUI_MSGTYPE_SELECTCHANGED || msg->sType == DUI_MSGTYPE_CLICK ||
+      msg->sType == DUI_MSGTYPE_ITEMACTIVATE)
     Report(static_cast<uint32_t>(msg->pSender->GetTag()));
   return true;
 }

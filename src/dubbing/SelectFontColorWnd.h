@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/BaseWnd.h"
@@ -17,6 +18,9 @@ class CSelectFontColorWnd : public BaseWnd {
  public:
   // The tile colours, 0xAARRGGBB, in tile order.
   static const std::vector<uint32_t>& Colours();
+  // What a person calls a tile's colour, with its value ("红色 #FF0000"): the tile's tool tip,
+  // read beside the focus frame by a keyboard user. The value alone for a colour not listed.
+  static std::wstring NameOf(uint32_t colour);
   // Rows of six tiles, 5 to 10 of them; the window is 165 wide and rows x 25 + 20 high.
   static int RowsFor(size_t colourCount);
 

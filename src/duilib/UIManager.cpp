@@ -116,6 +116,8 @@ void CPaintManagerUI::SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetDefaultDisabledColor(ParseColor(pstrValue));
   } else if (name == L"linkfontcolor") {
     SetDefaultLinkFontColor(ParseColor(pstrValue));
+  } else if (name == L"initfocus") {
+    m_sInitialFocus = pstrValue;
   }
 }
 

@@ -163,8 +163,17 @@ class CPaintManagerUI {
   // The frame around a windowless control that took the focus from the keyboard: a dark ring
   // along the control's edge with a light one inside it.
   bool IsFocusCueShown() const { return m_bFocusCue; }
+  // Whether the frame is on the screen now: shown, on a windowless control, in the window
+  // that has the keys.
+  bool IsFocusCueDrawn() const;
   // Shown by a window that moves the keyboard's focus itself, in answer to a key.
   void SetFocusCue(bool bShown);
+  // A dialog opening: the keys go to the first control its skin names that can take them
+  // ("initfocus" of the Window, names apart by commas), else to the named fallback (its default
+  // button), else to its first field or button; framed unless a native field shows its caret.
+  // A control the window's own code focused before keeps the keys, framed. False when the
+  // window has nothing to focus.
+  bool FocusInitialControl(LPCTSTR pstrFallback = nullptr);
   static constexpr DWORD kFocusCueOuterColor = 0xFF0B1F40;
   static constexpr DWORD kFocusCueInnerColor = 0xFFFFFFFF;
   void SetCapture();
@@ -209,6 +218,10 @@ class CPaintManagerUI {
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
   void PaintFocusCue(HDC hDC);
+  // The focused control's tool tip beside its frame: what a pointer user reads by hovering
+  // (a colour swatch's name, an icon button's purpose), the keyboard user gets on arrival.
+  void ShowFocusToolTip();
+  void HideFocusToolTip();
   void RememberRegionFocus(CControlUI* pControl);
   void ForgetFocusPlaces(CControlUI* pControl);
   // Expires when this manager goes (a handler may close its window).
@@ -236,6 +249,9 @@ class CPaintManagerUI {
   bool m_bFirstLayout = true;
   bool m_bBeingDestroyed = false;
   bool m_bFocusCue = false;
+  // Only compared: the control the keyboard's tool tip was last shown for.
+  const CControlUI* m_pToolTipFocus = nullptr;
+  CDuiString m_sInitialFocus;
   // Where the control that had the keys stood when it went, from its box out to the root.
   struct FocusPlace {
     CControlUI* box;

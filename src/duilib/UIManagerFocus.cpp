@@ -246,33 +246,50 @@ bool CPaintManagerUI::RestoreFocus() {
 }
 
 void CPaintManagerUI::SetFocusCue(bool bShown) {
+  if (bShown) {
+    ShowFocusToolTip();
+  } else {
+    HideFocusToolTip();
+  }
   if (!bShown && !m_bFocusCue) return;
   m_bFocusCue = bShown;
   // The frame may have stood around another control before.
   Invalidate();
 }
 
-void CPaintManagerUI::PaintFocusCue(HDC hDC) {
-  if (!m_bFocusCue || !m_pFocus || !hDC || !m_pFocus->IsVisible() || HasNativeField(m_pFocus))
-    return;
+bool CPaintManagerUI::IsFocusCueDrawn() const {
+  if (!m_bFocusCue || !m_pFocus || !m_pFocus->IsVisible() || HasNativeField(m_pFocus)) return false;
   // A window on screen that another one took the keys from shows no frame until it has them
-  // back; a window drawn without being shown (a picture of it) still shows its own.
-  if (m_hWndPaint && m_hWndPaint->isVisible() && !m_hWndPaint->window()->isActiveWindow()) return;
-  // A pop-up (a menu) takes the keys but leaves the window it opened over active: its row has
-  // the frame then, not the control that opened it.
-  QWidget* popup = QApplication::activePopupWidget();
-  if (m_hWndPaint && popup && popup != m_hWndPaint->window()) return;
-  const RECT rc = m_pFocus->GetFocusCueRect();
+  // back; a window drawn without being shown (a picture of it) still shows its own. A pop-up
+  // (a menu, a picker) takes the keys without the window under it ever losing its activation:
+  // its row has the frame then, not the control that opened it.
+  if (m_hWndPaint && m_hWndPaint->isVisible()) {
+    if (!m_hWndPaint->window()->isActiveWindow()) return false;
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup && popup != m_hWndPaint->window()) return false;
+  }
+  return true;
+}
+
+void CPaintManagerUI::PaintFocusCue(HDC hDC) {
+  if (!hDC || !IsFocusCueDrawn()) return;
+  RECT rc = m_pFocus->GetFocusCueRect();
   if (rc.IsEmpty()) return;
+  // Around the control, not on it: a caption without padding (a text button) reaches its
+  // edge, and a ring drawn there would cross its first and last characters. Only the window's
+  // edge pushes it in.
+  const SIZE client = GetClientSize();
+  rc = {std::max(rc.left - 4, 0L), std::max(rc.top - 4, 0L), std::min(rc.right + 4, client.cx),
+        std::min(rc.bottom + 4, client.cy)};
   // Two rings, dark outside and light inside: whatever the control's fill (the blue of the
   // primary buttons, white, the greys), one of them stands out from it.
   hDC->save();
   hDC->setRenderHint(QPainter::Antialiasing);
   hDC->setBrush(Qt::NoBrush);
   hDC->setPen(QPen(QColor::fromRgba(kFocusCueOuterColor), 2));
-  hDC->drawRoundedRect(QRectF(rc.left + 1, rc.top + 1, rc.Width() - 2, rc.Height() - 2), 4, 4);
+  hDC->drawRoundedRect(QRectF(rc.left + 1, rc.top + 1, rc.Width() - 2, rc.Height() - 2), 5, 5);
   hDC->setPen(QPen(QColor::fromRgba(kFocusCueInnerColor), 2));
-  hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 3, 3);
+  hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 4, 4);
   hDC->restore();
 }
 

@@ -218,6 +218,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       // The frame follows the window that has the keys: one left on the window a dialog
       // came over would show two focused controls at once.
       if (m_bFocusCue && m_pFocus) Invalidate();
+      // The keyboard's tool tip belongs to the frame: it goes with the keys.
+      if (!wParam) HideFocusToolTip();
       return false;
     case WM_DESTROY:
       m_bBeingDestroyed = true;

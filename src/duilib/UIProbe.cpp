@@ -37,6 +37,9 @@ QString Flags(CControlUI* c) {
     flags += QLatin1Char('s');
   }
   if (c->IsFocused()) flags += QLatin1Char('f');
+  // The focus frame drawn around it now.
+  if (c->IsFocused() && c->GetManager() && c->GetManager()->IsFocusCueDrawn())
+    flags += QLatin1Char('r');
   return flags.isEmpty() ? QStringLiteral("-") : flags;
 }
 

@@ -56,8 +56,9 @@ bool CTextUI::IsKeyboardStop() const {
 
 RECT CTextUI::GetFocusCueRect() const {
   for (const TLinkInfo& l : m_aLinks) {
-    if (l.index == m_iFocusLink)
-      return {l.rc.left - 3, l.rc.top - 2, l.rc.right + 3, l.rc.bottom + 2};
+    // The frame is drawn around this, outside it: it must not reach far into the characters
+    // beside the link.
+    if (l.index == m_iFocusLink) return {l.rc.left - 1, l.rc.top, l.rc.right + 1, l.rc.bottom};
   }
   return m_rcItem;
 }
@@ -195,6 +196,13 @@ void CTextUI::PaintText(HDC hDC) {
                               &m_aLinks, m_bShowHtml);
   if (m_bUseMaxLink) {
     std::erase_if(m_aLinks, [this](const TLinkInfo& l) { return l.index >= m_nMaxLink; });
+  }
+  // Keys that came before the first paint (a dialog opening on this text) found no links yet:
+  // they stand on the first one, which the frame drawn after this paint goes around.
+  if (m_bLinkKeys && IsFocused()) {
+    const std::vector<int> order = LinkOrder();
+    if (!order.empty() && std::find(order.begin(), order.end(), m_iFocusLink) == order.end())
+      m_iFocusLink = order.front();
   }
 }
 

@@ -138,9 +138,11 @@ bool UIWindowHost::event(QEvent* e) {
       // it drops the state again whenever the window is hidden.
       if (_outOfTaskbar && isWindow()) KeepOutOfTaskbar(this);
       Send(WM_SHOWWINDOW, TRUE, 0);
+      RepaintUnderPopup();
       break;
     case QEvent::Hide:
       Send(WM_SHOWWINDOW, FALSE, 0);
+      RepaintUnderPopup();
       break;
     default:
       break;
@@ -158,6 +160,15 @@ bool UIWindowHost::eventFilter(QObject* watched, QEvent* e) {
     Send(WM_MOUSEMOVE, 0, PointParam(mapFromGlobal(enter->globalPosition())));
   }
   return QWidget::eventFilter(watched, e);
+}
+
+void UIWindowHost::RepaintUnderPopup() {
+  // The windows under a pop-up keep their activation, so nothing else tells them that their
+  // focus frame goes while it is open and comes back when it closes.
+  if (windowType() != Qt::Popup) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->isVisible() && dynamic_cast<UIWindowHost*>(w)) w->update();
+  }
 }
 
 void UIWindowHost::ActivateEnabledPopup() {

@@ -92,6 +92,8 @@ class UIWindowHost : public QWidget {
   bool ToggleZoomOnCaption(const QMouseEvent& e);
   // Brings forward the pop-up that keeps this disabled window waiting.
   void ActivateEnabledPopup();
+  // A pop-up shown or hidden: the windows under it paint their focus frame again.
+  void RepaintUnderPopup();
   void PaintFrameAndCorners(QPainter& painter);
   const QImage& CornerMask();
   CWindowWnd* _wnd;

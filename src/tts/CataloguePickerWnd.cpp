@@ -29,6 +29,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -247,6 +248,35 @@ void CCataloguePickerWnd::ShowGroup(const std::wstring& groupId) {
   } else {
     _groupView->HomeUp();
   }
+  PlaceKeysOnTiles();
+}
+
+void CCataloguePickerWnd::PlaceKeysOnTiles() {
+  // A list's items are its rows, not the header and body it holds.
+  auto* list = dynamic_cast<CListUI*>(_groupView);
+  const int count = list ? list->GetCount() : _groupView->GetCount();
+  int current = 0;
+  for (int i = 0; i < count; ++i) {
+    CControlUI* item = list ? list->GetItemAt(i) : _groupView->GetItemAt(i);
+    if (IsCurrentTile(item->GetUserData().GetData())) current = i;
+  }
+  _groupView->SetTabGroupItem(current);
+  if (_tilesTookKeys) return;
+  // Not shown yet: the opening itself starts on the grid the skin names.
+  if (!GetHWND() || !GetHWND()->isVisible()) return;
+  // Keys a person already took to the groups or the items stay where they are; from the
+  // buttons the loading page left them on they go to the items.
+  CControlUI* focus = _pm.GetFocus();
+  for (CControlUI* c = focus; c; c = c->GetParent()) {
+    if (c == _listGroup || c == _groupView) return;
+  }
+  _tilesTookKeys = true;
+  // The tiles just added are laid out at the next paint; the keys need their places now. An
+  // empty group (the recently used one, at first) leaves them on the groups.
+  _pm.NeedUpdate();
+  CControlUI* target =
+      count > 0 ? static_cast<CControlUI*>(_groupView) : static_cast<CControlUI*>(_listGroup);
+  if (target && _pm.SetFocusFrom(target) && _pm.GetFocus() != focus) _pm.SetFocusCue(true);
 }
 
 CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {
@@ -279,6 +309,7 @@ CContainerUI* CCataloguePickerWnd::AppendTile(const std::wstring& id, const wcha
         decorate(tile);
       });
   tile->SetUserData(id.c_str());
+  tile->SetToolTip(CCatalogueTileUI::kKeyHint);
   tile->OnNotify += MakeDelegate(this, &CCataloguePickerWnd::OnTileActivate);
   _groupView->Add(tile);
   return tile;

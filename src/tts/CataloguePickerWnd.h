@@ -70,6 +70,8 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   std::wstring& RememberedGroup();
   // The sample address of an item; false when the catalogue does not hold it.
   virtual bool FindSample(const std::string& id, std::string& url) const;
+  // Whether the tile of that id shows the item the picker opened with.
+  virtual bool IsCurrentTile(const std::wstring& tileId) const { return tileId == _selectedId; }
   virtual std::wstring SampleLoadingText() const { return {}; }
   virtual std::wstring SampleFailedText() const { return {}; }
   // A finished download this picker asked for: busy results first end the busy state.
@@ -108,6 +110,9 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   // Return or space on a tile or item the keyboard stands on: its pick button is pressed, as a
   // click on it would be.
   bool OnTileActivate(void* param);
+  // The grid enters on the current item; the first group shown takes the keys from the close
+  // button the loading page left them on.
+  void PlaceKeysOnTiles();
   virtual void OnUseClicked(const std::wstring& id) = 0;
   virtual void OnSelectChanged(DuiLib::COptionUI* option);
   virtual void OnPickerNotify(const std::wstring& name, const std::wstring& type);
@@ -139,6 +144,7 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   DuiLib::CContainerUI* _groupView = nullptr;
 
   std::wstring _selectedId;
+  bool _tilesTookKeys = false;
   std::wstring _chosenId;
   std::wstring _playingId;
 

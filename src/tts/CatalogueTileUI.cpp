@@ -19,6 +19,17 @@ bool Overlaps(const RECT& a, const RECT& b) {
 
 CCatalogueTileUI::CCatalogueTileUI(Builder builder) : _builder(std::move(builder)) {}
 
+void CCatalogueTileUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_KEYDOWN && event.chKey == 'P' && !(event.wKeyState & MK_CONTROL) &&
+      m_pManager) {
+    EnsureBuilt();
+    CControlUI* play = m_pManager->FindSubControlByName(this, L"opt_play");
+    if (play && play->IsVisible() && play->IsEnabled()) play->Activate();
+    return;
+  }
+  CContainerUI::DoEvent(event);
+}
+
 const QPixmap& CCatalogueTileUI::GetPicture() const {
   static const QPixmap none;
   return _picture ? *_picture : none;

@@ -25,6 +25,11 @@ class CCatalogueTileUI : public DuiLib::CContainerUI {
 
   void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;
   void SetInternVisible(bool bVisible = true) override;
+  // P on the tile the keys stand on plays or stops its sample, as a click on its 试听 button
+  // does: the button itself is no Tab stop (the grid is one).
+  void DoEvent(DuiLib::TEventUI& event) override;
+  // The hint the tiles carry for the keyboard user.
+  static constexpr const wchar_t* kKeyHint = L"按 P 试听，回车或空格选用";
   bool DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
                DuiLib::CControlUI* pStopControl) override;
   // Builds the controls now unless they are built already.

@@ -120,6 +120,11 @@ void CSelectAnchorWnd::DecorateTile(CContainerUI* tile, const AnchorInfo& info) 
   }
 }
 
+bool CSelectAnchorWnd::IsCurrentTile(const std::wstring& tileId) const {
+  // The voice an emotion belongs to.
+  return !tileId.empty() && BaseId(_selectedId) == tileId;
+}
+
 bool CSelectAnchorWnd::FindSample(const std::string& id, std::string& url) const {
   const auto info = Catalogue().GetAnchorInfo(id);
   if (!info) return false;

@@ -35,6 +35,7 @@ class CSelectAnchorWnd : public CCataloguePickerWnd {
   std::vector<GroupRow> GroupRows() const override;
   void FillGroup(const std::wstring& groupId) override;
   bool FindSample(const std::string& id, std::string& url) const override;
+  bool IsCurrentTile(const std::wstring& tileId) const override;
   std::wstring SampleLoadingText() const override { return L"正在加载主播试听声音..."; }
   std::wstring SampleFailedText() const override { return L"试听主播声音失败!"; }
   void OnDownloadResult(const DownloadFileMsg& msg, bool ok) override;

@@ -12,6 +12,7 @@ CSelectDropDownWnd::CSelectDropDownWnd(HWND parent, CControlUI* owner, const Set
     : _parent(parent),
       _owner(std::make_shared<CControlUI*>(owner)),
       _buttonCount(settings.buttonCount) {
+  _focusOnOpen = true;
   _shadowEnabled = false;
   _style = 0x96C80000;
   _exStyle = 0x20080;
@@ -62,7 +63,9 @@ void CSelectDropDownWnd::InitWindow() {
 
 bool CSelectDropDownWnd::OnButtonNotify(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
-  if (!msg || msg->sType != DUI_MSGTYPE_CLICK || !msg->pSender) return true;
+  // A click, or Return or space on the choice the keys stand on.
+  if (!msg || !msg->pSender) return true;
+  if (msg->sType != DUI_MSGTYPE_CLICK && msg->sType != DUI_MSGTYPE_ITEMACTIVATE) return true;
   HandBack(msg->pSender->GetUserData());
   return true;
 }

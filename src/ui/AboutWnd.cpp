@@ -125,6 +125,10 @@ void CAboutWnd::InitWindow() {
     _optUserCenter->Selected(true, false);
   RefreshUserCenter();
   if (_tabUserCenter) _tabUserCenter->SelectItem(1);
+  // The keys open on the page's own entry on the left: the next Tabs walk into the page.
+  const int page = _tabBody ? _tabBody->GetCurSel() : 0;
+  if (COptionUI* current = page == 1 ? _optSetting : page == 2 ? _optAbout : _optUserCenter)
+    _pm.SetFocus(current);
 }
 
 void CAboutWnd::SelectTab(int tab) {

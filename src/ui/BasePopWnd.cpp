@@ -8,8 +8,11 @@
 
 using namespace DuiLib;
 
-// A pop-up closes on Escape as its close button closes it.
-BasePopWnd::BasePopWnd() { _escapeButton = L"btn_close"; }
+// A pop-up closes on Escape as its close button closes it, and opens with the keys inside.
+BasePopWnd::BasePopWnd() {
+  _escapeButton = L"btn_close";
+  _focusOnOpen = true;
+}
 
 BasePopWnd::~BasePopWnd() {
   if (_cefLoop) _cefLoop->exit(0);

@@ -172,6 +172,14 @@ LRESULT BaseWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       handled = PressKeyButton(wParam, lParam);
       break;
+    case WM_SHOWWINDOW:
+      // Laid out by now at its shown size: the first stop is known.
+      if (wParam && _focusOnOpen && !_openFocused) {
+        _openFocused = true;
+        _pm.FocusInitialControl(_defaultButton.c_str());
+      }
+      handled = false;
+      break;
     case WM_DROPFILES: {
       const std::vector<std::wstring>& files = DragQueryFiles(wParam);
       bool dropHandled = true;

@@ -121,4 +121,10 @@ class BaseWnd : public DuiLib::CWindowWnd {
   // The buttons that Escape and Return press, by name (empty: none), as a dialog's keys do.
   std::wstring _escapeButton;
   std::wstring _defaultButton;
+  // A dialog: the keys are on one of its controls, framed, from the moment it first shows
+  // (see CPaintManagerUI::FocusInitialControl, with _defaultButton as the fallback).
+  bool _focusOnOpen = false;
+
+ private:
+  bool _openFocused = false;
 };

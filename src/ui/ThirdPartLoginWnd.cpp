@@ -12,6 +12,8 @@ using namespace DuiLib;
 CThirdPartLoginWnd::CThirdPartLoginWnd() {
   _style = 0x90CF0000;
   _isBrowserHost = true;
+  // The page in the browser takes the keys, not a control of the frame around it.
+  _focusOnOpen = false;
   _showMode = 1;
 }
 

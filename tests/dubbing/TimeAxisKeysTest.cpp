@@ -283,7 +283,11 @@ TEST_F(TimeAxisKeysTest, WhileItsMenuHasTheKeysTheClipShowsNoFrame) {
   win.pm.SetFocusCue(true);
   const auto framed = [&] {
     const QImage shot = Wnd()->grab().toImage();
-    const RECT rc = Rect(kAudioElement, a);
+    // The frame stands a few pixels outside the control it is around.
+    const RECT clip = Rect(kAudioElement, a);
+    const RECT rc{std::max(clip.left - 6, 0L), std::max(clip.top - 6, 0L),
+                  std::min<long>(clip.right + 6, shot.width()),
+                  std::min<long>(clip.bottom + 6, shot.height())};
     int dark = 0;
     for (long y = rc.top; y < rc.bottom; ++y) {
       for (long x = rc.left; x < rc.right; ++x) {

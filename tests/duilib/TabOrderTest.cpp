@@ -410,3 +410,42 @@ TEST(TabOrder, TheFrameStaysWithTheWindowThatHasTheKeys) {
   QApplication::setActiveWindow(below.GetHWND());
   EXPECT_TRUE(framed());
 }
+
+// The frame stands around a control, never on it: a text button without padding (the login's
+// 验证码登录 and 密码登录) reaches its edges with its first and last characters, and a ring drawn
+// inside would cross them. The control's pixels are the same framed or not; the ring is painted
+// just outside it.
+TEST(TabOrder, TheFrameStaysOutsideTheControlsText) {
+  const wchar_t* kinds[] = {
+      LR"(<Option name="c" group="kind" text="验证码登录" width="90" height="30" align="left" textcolor="#FF737374"/>)",
+      LR"(<Button name="c" text="密码登录" width="70" height="30" align="left" textcolor="#FF171718"/>)",
+      LR"(<Button name="c" text="确定" width="80" height="36" bkcolor="#FF2D7FF9" textcolor="#FFFFFFFF"/>)",
+      LR"(<CheckBox name="c" text="不再提醒" width="96" height="36" textcolor="#FF737374"/>)"};
+  for (const wchar_t* kind : kinds) {
+    const std::wstring xml =
+        std::wstring(
+            LR"(<Window size="200,80"><VerticalLayout bkcolor="#FFFFFFFF" inset="20,20,0,0">)") +
+        kind + L"</VerticalLayout></Window>";
+    TestWindow w(xml);
+    ASSERT_TRUE(w.Open(200, 80));
+    QApplication::setActiveWindow(w.GetHWND());
+    w.pm.UpdateLayout();
+    const QImage plain = w.GetHWND()->grab().toImage();
+    ASSERT_TRUE(w.pm.SetNextTabControl(true));
+    ASSERT_TRUE(w.pm.IsFocusCueShown());
+    const QImage framed = w.GetHWND()->grab().toImage();
+    const RECT rc = w.pm.GetFocus()->GetPos();
+    // The rings' rounded corners may smooth the control's outermost corner pixel; no caption
+    // stands there.
+    int changedInside = 0;
+    for (long y = rc.top + 1; y < rc.bottom - 1; ++y) {
+      for (long x = rc.left + 1; x < rc.right - 1; ++x) {
+        changedInside += plain.pixel(x, y) != framed.pixel(x, y);
+      }
+    }
+    EXPECT_EQ(changedInside, 0) << QString::fromWCharArray(kind).toStdString();
+    // The dark ring just outside the left edge, half way down.
+    const QRgb ring = framed.pixel(rc.left - 3, (rc.top + rc.bottom) / 2);
+    EXPECT_LT(Contrast(ring, 0xFF0B1F40), 1.5) << QString::fromWCharArray(kind).toStdString();
+  }
+}

@@ -22,12 +22,14 @@ struct UiControl {
   std::string name;
   std::string cls;
   Box box;
-  std::string flags;  // v visible, e enabled, s selected, f focused
+  std::string flags;  // v visible, e enabled, s selected, f focused, r framed
   std::string text;
   bool Visible() const { return flags.find('v') != std::string::npos && !box.Empty(); }
   bool Enabled() const { return flags.find('e') != std::string::npos; }
   bool Selected() const { return flags.find('s') != std::string::npos; }
   bool Focused() const { return flags.find('f') != std::string::npos; }
+  // The focus frame is drawn around it.
+  bool Framed() const { return flags.find('r') != std::string::npos; }
 };
 
 // One shown top-level window; `controls` in tree order (each after its container).

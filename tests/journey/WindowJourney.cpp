@@ -73,14 +73,16 @@ TEST_F(Window, TheFocusFrameShowsOnTheBluePrimaryButton) {
   ASSERT_TRUE(start) << Shot("开始转换 never reached with Tab");
   // The pointer stays off the button: what shows is the focus, not the hover.
   x.MoveTo(5, 5);
-  const int edgeX = start->box.x + 1;
+  // The frame stands just outside the button (its dark ring 2 to 4 pixels out), so it never
+  // crosses the caption.
+  const int edgeX = start->box.x - 3;
   const int edgeY = start->box.CenterY();
   const auto dark = [](unsigned rgb) {
     return ((rgb >> 16) & 0xFF) < 0x40 && ((rgb >> 8) & 0xFF) < 0x50 && (rgb & 0xFF) < 0x70;
   };
   EXPECT_TRUE(PollUntil([&] { return dark(x.PixelAt(edgeX, edgeY)); }, 10s))
       << std::hex << x.PixelAt(edgeX, edgeY)
-      << " at the edge of 开始转换: " << Shot("no focus frame on 开始转换");
+      << " beside the edge of 开始转换: " << Shot("no focus frame on 开始转换");
   Shot("the focus frame on 开始转换");
 }
 

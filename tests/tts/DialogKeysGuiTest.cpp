@@ -12,20 +12,6 @@ using namespace tts_test;
 
 using DialogKeysTest = TtsGuiTest;
 
-// The newest pop-up on screen, once it is there.
-BaseWnd* ShownPopup() {
-  BaseWnd* shown = nullptr;
-  duitest::RunUntil([&] {
-    const auto& wnds = UIMgr::Instance().GetPopWnds();
-    shown = nullptr;
-    for (auto it = wnds.rbegin(); it != wnds.rend() && !shown; ++it) {
-      if ((*it)->GetHWND() && (*it)->GetHWND()->isVisible()) shown = *it;
-    }
-    return shown != nullptr;
-  });
-  return shown;
-}
-
 // Whether the pop-up is still on screen; only compared, as a closed one may be gone.
 bool StillShown(const BaseWnd* wnd) {
   for (BaseWnd* shown : UIMgr::Instance().GetPopWnds()) {
@@ -39,7 +25,7 @@ bool StillShown(const BaseWnd* wnd) {
 bool PressIn(const std::function<void()>& open, Qt::Key key) {
   bool closedByKey = false;
   ModalScript script([key, &closedByKey] {
-    BaseWnd* wnd = ShownPopup();
+    BaseWnd* wnd = NewestShownPopup();
     ASSERT_TRUE(wnd);
     wnd->GetPaintManager().UpdateLayout();
     duitest::KeyClick(wnd->GetHWND(), key);

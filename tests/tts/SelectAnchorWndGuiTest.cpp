@@ -138,6 +138,37 @@ TEST_F(SelectAnchorWndTest, AVoiceIsPickedWithTheKeyboardAlone) {
   EXPECT_EQ(chosen, "v2");
 }
 
+// The picker opens with the keys on the voice in use; P plays the focused voice's sample and
+// stops it, as its 试听 button does (the tile's tool tip says so), and Return chooses.
+TEST_F(SelectAnchorWndTest, TheFocusedVoiceIsHeardWithPAndChosenWithReturn) {
+  const std::string chosen = Run("v2", 0, [&](CSelectAnchorWnd& wnd) {
+    DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
+    // The recently used group shown first is empty yet: the keys are on its row. Down shows
+    // the next group, Tab enters its voices on the one in use.
+    auto* list = FindIn<DuiLib::CListUI>(wnd, L"list_group");
+    ASSERT_EQ(pm.GetFocus(), list->GetItemAt(0));
+    EXPECT_TRUE(pm.IsFocusCueShown());
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Down);
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Tab);
+    ASSERT_EQ(pm.GetFocus(), wnd.FindTile(L"v2"));
+    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_NE(std::wstring(pm.GetFocus()->GetToolTip().GetData()).find(L"P 试听"),
+              std::wstring::npos);
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_P);
+    ASSERT_TRUE(WaitIdle(wnd));
+    EXPECT_EQ(wnd.GetPlayingId(), L"v2");
+    EXPECT_TRUE(PlayerPlaysFor(static_cast<IAudioPlaybackCallback*>(&wnd)));
+    EXPECT_TRUE(Selected(wnd, wnd.FindTile(L"v2"), L"opt_play"));
+    EXPECT_EQ(pm.GetFocus(), wnd.FindTile(L"v2")) << "the keys stay on the voice heard";
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_P);
+    EXPECT_EQ(wnd.GetPlayingId(), L"");
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Right);
+    EXPECT_EQ(pm.GetFocus(), wnd.FindTile(L"v4"));
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Return);
+  });
+  EXPECT_EQ(chosen, "v4");
+}
+
 TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight) {
   host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
   holdDownloads = true;

@@ -143,6 +143,20 @@ class ModalScript {
   QTimer _guard;
 };
 
+// The newest pop-up on screen, once it is there; null when none came.
+inline BaseWnd* NewestShownPopup() {
+  BaseWnd* shown = nullptr;
+  duitest::RunUntil([&] {
+    const auto& wnds = UIMgr::Instance().GetPopWnds();
+    shown = nullptr;
+    for (auto it = wnds.rbegin(); it != wnds.rend() && !shown; ++it) {
+      if ((*it)->GetHWND() && (*it)->GetHWND()->isVisible()) shown = *it;
+    }
+    return shown != nullptr;
+  });
+  return shown;
+}
+
 // A file dialog that answers with one path.
 class OneFileDialog : public platform::IFileDialogs {
  public:

@@ -1,0 +1,193 @@
+// Every dialog the speech page opens, opened and left by real keys alone: each opens with the
+// keys on one of its controls, framed (or a field showing its caret), while the button that
+// opened it shows no frame; each gives the keys back to that button. A voice's sample is heard
+// from the voice picker by the keys and the voice chosen.
+#include "journey/JourneyFixture.h"
+
+#include <algorithm>
+
+namespace journey {
+namespace {
+
+constexpr char kMain[] = "Vuzad";
+constexpr char kVoices[] = "选择主播";
+
+class KeyboardDialogs : public Journey {
+ protected:
+  // The control that has the keys in the window of that title, if it shows them: a frame
+  // around it, or a text field (its caret).
+  static const UiControl* ShownFocus(const UiWindow& w) {
+    const UiControl* c = w.Focused();
+    if (!c) return nullptr;
+    const bool field =
+        c->cls == "EditUI" || c->cls == "RichEditUI" || c->cls == "TextToAudioEditUI";
+    return c->Framed() || field ? c : nullptr;
+  }
+  // The control that has the keys in the window of that title, shown as having them; none
+  // while the window is not there.
+  std::optional<UiControl> FocusIn(const std::string& title) const {
+    for (const UiWindow& w : Windows()) {
+      if (w.title != title) continue;
+      if (const UiControl* c = ShownFocus(w)) return *c;
+    }
+    return std::nullopt;
+  }
+  // Presses Tab until the control of that name has the keys, shown; after each press waits,
+  // as a person watches the frame go, for the keys to move.
+  bool TabTo(const std::string& name, const std::string& title = kMain) {
+    for (int i = 0; i < 40; ++i) {
+      const std::optional<UiControl> before = FocusIn(title);
+      // The editor types Tab into its text; ctrl+Tab is the way out of it.
+      x.Key(before && before->name == "richedit_text" ? "ctrl+Tab" : "Tab");
+      std::optional<UiControl> after;
+      PollUntil(
+          [&] {
+            after = FocusIn(title);
+            return after && (!before || after->name != before->name ||
+                             after->box.x != before->box.x || after->box.y != before->box.y);
+          },
+          5s);
+      if (after && after->name == name) return true;
+    }
+    FailStep("Tab to " + name, "never framed");
+    return false;
+  }
+  // Waits for the dialog to have the keys on a control it shows as having them, while the
+  // main window shows no frame at all; the text on that control.
+  std::optional<std::string> OpenedWithKeys(const std::string& title) {
+    std::string on;
+    const auto window = WaitForWindow(
+        title + " opens with the keys on a framed control",
+        [&](const UiWindow& w) {
+          if (w.title != title || !w.active) return false;
+          const UiControl* c = ShownFocus(w);
+          if (!c) return false;
+          on = w.TextOn(*c) + " (" + c->name + ")";
+          return true;
+        },
+        60s);
+    if (!window) return std::nullopt;
+    for (const UiWindow& w : Windows()) {
+      if (w.title != kMain) continue;
+      for (const UiControl& c : w.controls) {
+        if (c.Framed()) {
+          FailStep("one frame on the screen", "the main window's " + c.name + " keeps its frame");
+          return std::nullopt;
+        }
+      }
+    }
+    return on;
+  }
+  // Escape leaves the dialog; the keys are back on `back` (its opener, framed, or the editor
+  // an insertion tool hands them to).
+  bool LeftWithEscape(const std::string& title, const std::string& back) {
+    x.Key("Escape");
+    if (!WaitForNoTitle(title)) return false;
+    return WaitForControl("the keys back on " + back, kMain, back,
+                          [](const UiControl& c) {
+                            return c.Focused() && (c.Framed() || c.name == "richedit_text");
+                          })
+        .has_value();
+  }
+};
+
+TEST_F(KeyboardDialogs, EachDialogOpensWithTheKeysOnAFramedControlAndAVoiceIsHeardByKeys) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  // A text with a character read two ways, for 多音字, and a number, for 数字读法.
+  ASSERT_TRUE(TabTo("richedit_text"));
+  ASSERT_TRUE(x.Paste("音乐让人快乐。123"));
+  ASSERT_TRUE(WaitForControl("the pasted text", kMain, "richedit_text", [](const UiControl& c) {
+    return c.text.find("快乐") != std::string::npos;
+  }));
+  x.Key("ctrl+Tab");
+
+  // The editor's insertion tools give the keys back to the text, the others to their button.
+  struct Dialog {
+    const char* opener;
+    const char* title;
+    const char* back;
+  };
+  const Dialog dialogs[] = {
+      {"btn_muti_pinyin", "ShowPolyphonicWnd", "richedit_text"},
+      {"btn_insert_pause", "插入停顿", "richedit_text"},
+      {"btn_read_number", "数字读法", "richedit_text"},
+      {"btn_insert_audio", "选择音效", "richedit_text"},
+      {"btn_sel_anchor", kVoices, "btn_sel_anchor"},
+      {"btn_sel_text_template", "选择模板", "btn_sel_text_template"},
+      {"btn_sel_bgm", "选择背景音乐", "btn_sel_bgm"},
+      {"btn_user_login", "用户登录", "btn_user_login"},
+  };
+  for (const Dialog& d : dialogs) {
+    SCOPED_TRACE(d.title);
+    if (std::string(d.title) == "数字读法") {
+      // The number selected from the end of the text, where the keys came back to.
+      ASSERT_TRUE(WaitForControl("the keys in the text", kMain, "richedit_text", HasFocus));
+      x.Key("ctrl+End");
+      for (int i = 0; i < 3; ++i) x.Key("shift+Left");
+    }
+    ASSERT_TRUE(TabTo(d.opener));
+    x.Key("Return");
+    const std::optional<std::string> on = OpenedWithKeys(d.title);
+    ASSERT_TRUE(on);
+    Shot(std::string(d.title) + " opened on " + *on);
+    std::printf("%s opens with the keys on %s\n", d.title, on->c_str());
+    // Tab stays inside the dialog, framed.
+    x.Key("Tab");
+    ASSERT_TRUE(WaitForWindow(std::string("Tab inside ") + d.title, [&](const UiWindow& w) {
+      return w.title == d.title && w.active && ShownFocus(w) != nullptr;
+    }));
+    ASSERT_TRUE(LeftWithEscape(d.title, d.back));
+  }
+
+  // 关闭提醒 from the window's own ✕, reached by Tab; Escape keeps the program running.
+  ASSERT_TRUE(TabTo("btn_close"));
+  x.Key("Return");
+  const std::optional<std::string> prompt = OpenedWithKeys("关闭提醒");
+  ASSERT_TRUE(prompt);
+  std::printf("关闭提醒 opens with the keys on %s\n", prompt->c_str());
+  ASSERT_TRUE(LeftWithEscape("关闭提醒", "btn_close"));
+  ASSERT_TRUE(ClientRunning());
+
+  // A voice heard before it is chosen: the picker opens on its groups (the recently used one
+  // is empty yet), Down shows the next group, Tab enters its voices, P plays the focused one.
+  ASSERT_TRUE(TabTo("btn_sel_anchor"));
+  const auto before = WaitForVoice(kMain);
+  ASSERT_TRUE(before);
+  x.Key("Return");
+  ASSERT_TRUE(OpenedWithKeys(kVoices));
+  x.Key("Down");
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForWindow("the keys on a voice", [](const UiWindow& w) {
+    const UiControl* c = w.title == kVoices ? ShownFocus(w) : nullptr;
+    return c && c->box.w >= 240;
+  }));
+  x.Key("Right");
+  Shot("a voice focused in the picker");
+  x.Key("p");
+  ASSERT_TRUE(WaitForWindow(
+      "the focused voice's sample plays",
+      [](const UiWindow& w) {
+        if (w.title != kVoices) return false;
+        const UiControl* focus = w.Focused();
+        if (!focus) return false;
+        // The sample button inside the focused tile shows it playing.
+        return std::any_of(w.controls.begin(), w.controls.end(), [&](const UiControl& c) {
+          return c.name == "opt_play" && c.Selected() && focus->box.Contains(c.box);
+        });
+      },
+      60s));
+  Shot("the focused voice's sample playing");
+  ASSERT_TRUE(ClientRunning());
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle(kVoices));
+  ASSERT_TRUE(WaitForControl("another voice chosen", kMain, "btn_sel_anchor",
+                             [&](const UiControl& c) { return c.text != before->text; }));
+  ASSERT_TRUE(WaitForControl("the keys back on the voice button", kMain, "btn_sel_anchor",
+                             [](const UiControl& c) { return c.Focused() && c.Framed(); }));
+}
+
+}  // namespace
+}  // namespace journey
