@@ -138,4 +138,13 @@ bool RequestWindowRect(QWidget* window, const QRect& target) {
 #endif
 }
 
+bool DisplayConnectionBroken() {
+#ifdef QV_HAVE_XCB
+  xcb_connection_t* c = x11::Connection();
+  return c != nullptr && xcb_connection_has_error(c) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace DuiLib

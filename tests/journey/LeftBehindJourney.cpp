@@ -13,22 +13,6 @@ namespace {
 
 constexpr char kMain[] = "Vuzad";
 
-// The processes whose command line names the text, as "pid command line".
-std::vector<std::string> ProcessesNaming(const std::string& text) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), {});
-    if (command.find(text) == std::string::npos) continue;
-    for (char& c : command) c = c == '\0' ? ' ' : c;
-    found.push_back(pid + " " + command);
-  }
-  return found;
-}
-
 // FFmpeg's hidden staging files in the folder and below.
 std::vector<fs::path> StagingFiles(const fs::path& folder) {
   std::vector<fs::path> files;
