@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "app/AfterFirstPaint.h"
 #include "app/AppLogic.h"
@@ -15,6 +17,7 @@
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "base/StartupWrites.h"
 #include "logic/MsgMgr.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
@@ -29,6 +32,19 @@ constexpr uint32_t kAppLogFolderLimit = 83886080;
 constexpr std::chrono::milliseconds kFirstPaintBound{5000};
 
 bool g_probe = false;
+
+std::vector<std::function<void()>>& HeldWrites() {
+  static auto* writes = new std::vector<std::function<void()>>();
+  return *writes;
+}
+
+// After the first picture, or at the end of a run stopped before it; later writes go at once.
+void WriteHeldFiles() {
+  SetStartupWriteRunner(nullptr);
+  std::vector<std::function<void()>> writes;
+  writes.swap(HeldWrites());
+  for (auto& write : writes) write();
+}
 
 }  // namespace
 
@@ -79,6 +95,9 @@ bool QvAudioApp::Init() {
     return false;
   }
   const std::wstring folderProblem = CheckUserFolderWritable(GetAppDataDir());
+  SetStartupWriteRunner(
+      [](std::function<void()> write) { HeldWrites().push_back(std::move(write)); });
+  AfterFirstPaint::Instance().Add(&WriteHeldFiles);
   if (!InitLogic()) {
     LOG_ERROR(
         L"-----------------------------QvAudio启动失败 LogicMgr::Instance()->Init() "
@@ -108,6 +127,7 @@ bool QvAudioApp::Init() {
 void QvAudioApp::Run() {
   LOG_INFO(L"-----------------------------QvAudio开始运行-----------------------------");
   QApplication::exec();
+  WriteHeldFiles();
   SessionSignals::Uninstall();
   ReleaseAppMainWnd();
   LOG_INFO(L"-----------------------------QvAudio运行结束-----------------------------");
