@@ -71,16 +71,8 @@ TEST_F(DisplayGone, TheXServerEndsDuringVideoToAudioAndTheClientEndsAsOnAStopReq
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
   // The first start installs the media plug-in behind a modal progress box.
   ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
-  const auto writing = [&] {
-    std::error_code error;
-    for (const fs::path& file : FilesBelow(output)) {
-      if (file.filename().string().rfind(".qvpart", 0) == 0 && fs::file_size(file, error) > 0) {
-        return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(PollUntil(writing, 120s)) << Shot("FFmpeg writes its part");
+  ASSERT_TRUE(PollUntil([&] { return StagingFileWritten(output); }, 120s))
+      << Shot("FFmpeg writes its part");
   const std::vector<std::string> children = ChildrenOf(ClientPid());
   ASSERT_FALSE(ProcessesNaming(video.string()).empty()) << "FFmpeg finished already";
   Shot("converting when the display goes");

@@ -596,6 +596,24 @@ double MeanVolume(const fs::path& file, double start, double length) {
   return at == std::string::npos ? -1000 : std::atof(out.c_str() + at + 12);
 }
 
+std::vector<fs::path> StagingFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename().string().rfind(".qvpart", 0) == 0) files.push_back(it->path());
+  }
+  return files;
+}
+
+bool StagingFileWritten(const fs::path& folder) {
+  std::error_code error;
+  for (const fs::path& part : StagingFiles(folder)) {
+    if (fs::file_size(part, error) > 0) return true;
+  }
+  return false;
+}
+
 std::vector<std::string> ProcessesNaming(const std::string& text) {
   std::vector<std::string> found;
   std::error_code error;

@@ -175,6 +175,10 @@ class Journey : public ::testing::Test {
   int _shots = 0;
 };
 
+// FFmpeg's hidden staging files in the folder and below.
+std::vector<fs::path> StagingFiles(const fs::path& folder);
+// Whether FFmpeg has begun to write one of them (the client makes it empty before).
+bool StagingFileWritten(const fs::path& folder);
 // The processes whose command line names the text, as "pid command line".
 std::vector<std::string> ProcessesNaming(const std::string& text);
 // Runs a program and returns what it printed (standard output and error).
