@@ -5,22 +5,31 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
 namespace {
 
-// A process-wide object that notes on the pipe when it is destroyed, as every owner of the
-// program's live objects would be destroyed by exit().
+// An object that notes on the pipe when it is destroyed, as every owner of the program's live
+// objects would be by exit().
 struct NotesItsEnd {
   int fd;
-  ~NotesItsEnd() { (void)!::write(fd, "static gone;", 12); }
+  const char* note;
+  ~NotesItsEnd() { (void)!::write(fd, note, std::strlen(note)); }
 };
+
+void MakeThreadLocalObject(int fd) {
+  thread_local NotesItsEnd object{fd, "thread_local gone;"};
+  (void)object;
+}
 
 struct ExitCase {
   const char* name;
   bool armed;
-  bool disarmedAgain;
+  bool threadLocalObject;  // one made after the arming
+  bool armedAgain;         // after that object
+  bool disarmed;
   bool exitOnAnotherThread;
   int wantedCode;
   const char* wantedNotes;
@@ -35,14 +44,15 @@ std::pair<int, std::string> RunExitCase(const ExitCase& c) {
   if (pid == 0) {
     ::close(notes[0]);
     const int fd = notes[1];
-    if (c.armed) {
-      platform::ArmExitGuard([fd] {
-        (void)!::write(fd, "guard ran;", 10);
-        return 7;
-      });
-    }
-    if (c.disarmedAgain) platform::DisarmExitGuard();
-    static NotesItsEnd owner{fd};
+    const auto stop = [fd] {
+      (void)!::write(fd, "guard ran;", 10);
+      return 7;
+    };
+    if (c.armed) platform::ArmExitGuard(stop);
+    if (c.threadLocalObject) MakeThreadLocalObject(fd);
+    if (c.armedAgain) platform::ArmExitGuard(stop);
+    if (c.disarmed) platform::DisarmExitGuard();
+    static NotesItsEnd owner{fd, "static gone;"};
     if (c.exitOnAnotherThread) {
       std::thread([] { std::exit(1); }).join();
     }
@@ -61,11 +71,15 @@ std::pair<int, std::string> RunExitCase(const ExitCase& c) {
 TEST(ExitGuard, ExitOnTheGuardedThreadRunsTheStopBeforeAnyStaticObjectGoes) {
   const ExitCase cases[] = {
       {"armed: the stop runs, its code is the exit code, no static object is destroyed", true,
-       false, false, 7, "guard ran;"},
-      {"never armed: exit as usual", false, false, false, 1, "static gone;"},
-      {"disarmed, as main does before it returns: exit as usual", true, true, false, 1,
-       "static gone;"},
-      {"exit on another thread is not caught", true, false, true, 1, "static gone;"},
+       false, false, false, false, 7, "guard ran;"},
+      {"never armed: exit as usual", false, false, false, false, false, 1, "static gone;"},
+      {"disarmed, as main does before it returns: exit as usual", true, false, false, true, false,
+       1, "static gone;"},
+      {"exit on another thread is not caught", true, false, false, false, true, 1, "static gone;"},
+      {"a thread_local object made after the arming is gone before the stop", true, true, false,
+       false, false, 7, "thread_local gone;guard ran;"},
+      {"armed again after it: the stop still finds it", true, true, true, false, false, 7,
+       "guard ran;"},
   };
   for (const ExitCase& c : cases) {
     const auto [code, notes] = RunExitCase(c);
