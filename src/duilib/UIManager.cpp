@@ -18,6 +18,7 @@
 #include "base/Logger.h"
 #include "duilib/UIContainer.h"
 #include "duilib/UIControl.h"
+#include "duilib/UIImageData.h"
 #include "duilib/UIResources.h"
 #include "duilib/UIWindowHost.h"
 #include "platform/Unicode.h"
@@ -203,9 +204,12 @@ CDuiString DoubleSizeName(const CDuiString& path) {
 
 bool LoadPixmap(const CDuiString& path, QPixmap& pix) {
   std::string bytes;
-  return CPaintManagerUI::LoadResourceFile(path, bytes) &&
-         pix.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<uint>(bytes.size()));
+  QImage image;
+  if (!CPaintManagerUI::LoadResourceFile(path, bytes) || !ReadImageData(bytes, path, image)) {
+    return false;
+  }
+  pix = QPixmap::fromImage(std::move(image));
+  return true;
 }
 
 }  // namespace

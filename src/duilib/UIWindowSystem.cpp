@@ -1,6 +1,7 @@
 #include "duilib/UIWindowSystem.h"
 
 #include "base/Logger.h"
+#include "duilib/UIImageData.h"
 #include "duilib/UIManager.h"
 
 #include <QApplication>
@@ -56,9 +57,7 @@ using x11::RootOf;
 bool SetProgramIconFromSkin(LPCTSTR path) {
   std::string bytes;
   QImage image;
-  if (!CPaintManagerUI::LoadResourceFile(path, bytes) ||
-      !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<int>(bytes.size()))) {
+  if (!CPaintManagerUI::LoadResourceFile(path, bytes) || !ReadImageData(bytes, path, image)) {
     LOG_WARN(L"DuiLib: the program icon %ls cannot be loaded", path);
     return false;
   }
