@@ -7,8 +7,10 @@
 #include "app/QvAudioApp.h"
 
 AfterFirstPaint& AfterFirstPaint::Instance() {
-  static AfterFirstPaint instance;
-  return instance;
+  // Never destroyed: an object of the application's that watches its window, and a static
+  // object's end comes after the application's (or, at a library's exit(), under it).
+  static auto* instance = new AfterFirstPaint();
+  return *instance;
 }
 
 void AfterFirstPaint::Add(std::function<void()> job) {

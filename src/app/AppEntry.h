@@ -33,8 +33,16 @@ class IAppEntrySteps {
   virtual void LogExitBanner() = 0;
 };
 
+// The process's exit codes (the README lists them). 0: a normal end, also when the session
+// asked the client to stop (SIGTERM, SIGHUP, SIGINT); a second such signal during that stop ends
+// the process at once with 128 + the signal.
 inline constexpr int kExitInstallerRunning = -1;
 inline constexpr int kExitStartFailed = -1000;
+// The connection to the X display broke (the server ended, a remote session dropped) and the
+// window library called exit(): the client stopped its work as on SIGTERM and ended with this.
+inline constexpr int kExitDisplayGone = 3;
+// Another library called exit() on the UI thread: the same stop, this code.
+inline constexpr int kExitEndedByLibrary = 4;
 inline constexpr int kEngineInitFailed = -9999;
 inline constexpr int kInstallerWaits = 100;
 inline constexpr int kInstallerWaitMs = 100;

@@ -23,9 +23,14 @@
 
 namespace {
 
+bool g_logicStarted = false;
+
+// The main window, its host and the window manager live as long as the process: a library's
+// exit() must not destroy them under the application that still shows them. The normal end
+// releases the window itself once the loop has ended.
 std::shared_ptr<MainWnd>& MainWndSlot() {
-  static std::shared_ptr<MainWnd> wnd;
-  return wnd;
+  static auto* wnd = new std::shared_ptr<MainWnd>();
+  return *wnd;
 }
 
 }  // namespace
@@ -40,8 +45,8 @@ void ReleaseAppMainWnd() {
 }
 
 AppMainWndHost& AppHost() {
-  static AppMainWndHost host;
-  return host;
+  static auto* host = new AppMainWndHost();
+  return *host;
 }
 
 void RegisterPages() {
@@ -63,6 +68,7 @@ bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
+  g_logicStarted = true;
   AfterFirstPaint::Instance().Add([] {
     LogicMgr::Instance().StartRunRecordsAndSweep();
     LogicMgr::Instance().StartIdleWorkers();
@@ -83,6 +89,13 @@ bool InitLogic() {
 }
 
 void ExitLogic() { LogicMgr::Instance().Exit(); }
+
+void ExitLogicWithoutWindows() {
+  if (!g_logicStarted) return;
+  AppUIMgr::Instance().SetMainWndCreated(false);
+  MsgMgr::Instance().SetQuit();
+  ExitLogic();
+}
 
 void ExitForSession() {
   auto wnd = AppMainWnd();

@@ -10,6 +10,10 @@ class MainWnd;
 // window manager), and the main window it makes.
 bool InitLogic();
 void ExitLogic();
+// The logic's end when the program cannot go its own way out (a library ended it): the work
+// in progress stops and what it left goes, as in ExitLogic, but no window is touched (their
+// display may be gone). Nothing when the logic never started.
+void ExitLogicWithoutWindows();
 // The main window once made; null before.
 std::shared_ptr<MainWnd> AppMainWnd();
 void SetAppMainWnd(std::shared_ptr<MainWnd> wnd);

@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "app/AppEntry.h"
 #include "app/AppLogic.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "duilib/UIWindowSystem.h"
 #include "media/MediaLibraryBinding.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
@@ -51,6 +54,20 @@ void UnloadMediaLibraryAndExitLogic() {
   // A binding still under way keeps the library; unbinding under it would race with it.
   if (CloseMediaPlayerInit()) UnbindMediaLibrary();
   ExitLogic();
+}
+
+int StopAfterLibraryExit() {
+  const bool displayGone = DuiLib::DisplayConnectionBroken();
+  if (displayGone) {
+    LOG_ERROR(
+        L"the connection to the display broke: the work in progress stops and the client ends");
+    std::fputs("the display went away: the work in progress was stopped\n", stderr);
+  } else {
+    LOG_ERROR(L"a library ended the program: the work in progress stops and the client ends");
+  }
+  ExitLogicWithoutWindows();
+  if (g_pLogger != nullptr) g_pLogger->Shutdown();
+  return displayGone ? kExitDisplayGone : kExitEndedByLibrary;
 }
 
 std::wstring CheckUserFolderWritable(const std::wstring& appDataDir) {

@@ -18,6 +18,12 @@ void OnAllBrowsersClosed();
 // Frees the media-file library and ends the logic layer; the main window's last exit step.
 void UnloadMediaLibraryAndExitLogic();
 
+// What the exit guard runs when a library ends the program from the UI thread (Qt's X11
+// connection does when the display goes away): the work stops as on SIGTERM, without the
+// windows, and the log is written out. The process's exit code: kExitDisplayGone or
+// kExitEndedByLibrary.
+int StopAfterLibraryExit();
+
 // Why the per-user folder cannot hold the settings and logs; empty when it can.
 std::wstring CheckUserFolderWritable(const std::wstring& appDataDir);
 

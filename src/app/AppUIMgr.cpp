@@ -16,8 +16,9 @@
 #include "ui/UIMgr.h"
 
 AppUIMgr& AppUIMgr::Instance() {
-  static AppUIMgr instance;
-  return instance;
+  // Never destroyed, as the main window it reaches (see AppLogic.cpp).
+  static auto* instance = new AppUIMgr();
+  return *instance;
 }
 
 bool AppUIMgr::Init() {

@@ -6,18 +6,25 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "app/AfterFirstPaint.h"
+#include "app/AppEntry.h"
 #include "app/AppLogic.h"
 #include "app/AppProcess.h"
 #include "app/SessionSignals.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "base/StartupWrites.h"
 #include "logic/MsgMgr.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
+#include "platform/ExitGuard.h"
 #include "ui/QtShellServices.h"
 #include "ui/UIMgr.h"
 
@@ -29,6 +36,34 @@ constexpr uint32_t kAppLogFolderLimit = 83886080;
 constexpr std::chrono::milliseconds kFirstPaintBound{5000};
 
 bool g_probe = false;
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt ends the program (a fatal message, an abort) when no window system can be reached, as when
+// the display named is not there: that is no crash, so no dump and no reporter on a display
+// that is gone, but the start's failure with its reason.
+void EndStartWithoutWindowSystem(QtMsgType type, const QMessageLogContext& context,
+                                 const QString& text) {
+  if (g_qtMessages != nullptr) g_qtMessages(type, context, text);
+  if (type != QtFatalMsg) return;
+  std::fputs("Vuzad 无法启动：无法连接到显示（DISPLAY 所指的显示不存在或已关闭）。\n", stderr);
+  LOG_ERROR(L"-----------------------------QvAudio启动失败 no window system: %ls",
+            text.toStdWString().c_str());
+  if (g_pLogger != nullptr) g_pLogger->Shutdown();
+  ::_exit(kExitStartFailed);
+}
+
+std::vector<std::function<void()>>& HeldWrites() {
+  static auto* writes = new std::vector<std::function<void()>>();
+  return *writes;
+}
+
+// After the first picture, or at the end of a run stopped before it; later writes go at once.
+void WriteHeldFiles() {
+  SetStartupWriteRunner(nullptr);
+  std::vector<std::function<void()>> writes;
+  writes.swap(HeldWrites());
+  for (auto& write : writes) write();
+}
 
 }  // namespace
 
@@ -68,7 +103,9 @@ bool QvAudioApp::Init() {
   // Only the program's name: Qt would take our own arguments for its options.
   static int qtArgc = 1;
   static char* qtArgv[] = {_argc > 0 ? _argv[0] : const_cast<char*>("Vuzad"), nullptr};
+  g_qtMessages = qInstallMessageHandler(&EndStartWithoutWindowSystem);
   _app = std::make_unique<QApplication>(qtArgc, qtArgv);
+  qInstallMessageHandler(g_qtMessages);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Vuzad"));
   InstallQtShellServices();
@@ -79,6 +116,9 @@ bool QvAudioApp::Init() {
     return false;
   }
   const std::wstring folderProblem = CheckUserFolderWritable(GetAppDataDir());
+  SetStartupWriteRunner(
+      [](std::function<void()> write) { HeldWrites().push_back(std::move(write)); });
+  AfterFirstPaint::Instance().Add(&WriteHeldFiles);
   if (!InitLogic()) {
     LOG_ERROR(
         L"-----------------------------QvAudio启动失败 LogicMgr::Instance()->Init() "
@@ -107,7 +147,11 @@ bool QvAudioApp::Init() {
 
 void QvAudioApp::Run() {
   LOG_INFO(L"-----------------------------QvAudio开始运行-----------------------------");
+  // Again now that the start-up's own objects of this thread stand (the log's buffers among
+  // them): the stop after a library's exit() runs before they go.
+  platform::ArmExitGuard(&StopAfterLibraryExit);
   QApplication::exec();
+  WriteHeldFiles();
   SessionSignals::Uninstall();
   ReleaseAppMainWnd();
   LOG_INFO(L"-----------------------------QvAudio运行结束-----------------------------");

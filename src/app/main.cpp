@@ -22,6 +22,7 @@
 #include "media/VlcInstanceHolder.h"
 #include "net/HttpGlobal.h"
 #include "platform/DebugOutput.h"
+#include "platform/ExitGuard.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProcessHeap.h"
 #include "platform/Unicode.h"
@@ -98,6 +99,8 @@ class ProcessSteps : public IAppEntrySteps {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything that a library's exit() could find half-used.
+  platform::ArmExitGuard(&StopAfterLibraryExit);
   platform::ApplyProcessHeapPolicy();
   // Before the first media-information read: Chinese paths need a UTF-8 character type, and
   // numbers keep their '.' in every text the program writes.
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
   QvAudioApp::SetFirstPaintProbe(probe != nullptr && *probe == '1');
   ProcessSteps steps(argc, argv, brandKey);
   const int exitCode = RunAppEntry(commandLine, steps);
+  platform::DisarmExitGuard();
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
   return exitCode;
 }

@@ -9,6 +9,7 @@
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "base/Logger.h"
+#include "base/StartupWrites.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
 
@@ -57,7 +58,8 @@ bool ConfigMgr::Init(const std::wstring& configDir) {
                static_cast<unsigned>(_root.size()));
     }
   }
-  Save();
+  // Read back from memory only: the first picture of the main window need not wait for it.
+  RunStartupWrite([this] { Save(); });
   return true;
 }
 

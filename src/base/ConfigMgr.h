@@ -15,8 +15,8 @@ class ConfigMgr {
   ConfigMgr(const ConfigMgr&) = delete;
   ConfigMgr& operator=(const ConfigMgr&) = delete;
 
-  // Runs once; a file that cannot be read, is not JSON or has no object at its root is
-  // replaced at once.
+  // Runs once; a file that cannot be read, is not JSON or has no object at its root (a missing
+  // one too) is replaced, at once or as the program's start-up writes are (StartupWrites.h).
   bool Init();
   bool Init(const std::wstring& configDir);
   // False when the file could not be written; the old file then stays as it was.

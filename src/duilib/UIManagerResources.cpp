@@ -1,8 +1,10 @@
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 
 #include "base/Logger.h"
+#include "duilib/UIImageData.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIManagerImpl.h"
 #include "duilib/UIResources.h"
@@ -203,9 +205,12 @@ CDuiString DoubleSizeName(const CDuiString& path) {
 
 bool LoadPixmap(const CDuiString& path, QPixmap& pix) {
   std::string bytes;
-  return CPaintManagerUI::LoadResourceFile(path, bytes) &&
-         pix.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<uint>(bytes.size()));
+  QImage image;
+  if (!CPaintManagerUI::LoadResourceFile(path, bytes) || !ReadImageData(bytes, path, image)) {
+    return false;
+  }
+  pix = QPixmap::fromImage(std::move(image));
+  return true;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "duilib/UIWindowSystem.h"
 
 #include "base/Logger.h"
+#include "duilib/UIImageData.h"
 #include "duilib/UIManager.h"
 
 #include <QApplication>
@@ -31,9 +32,7 @@ using x11::RootOf;
 bool SetProgramIconFromSkin(LPCTSTR path) {
   std::string bytes;
   QImage image;
-  if (!CPaintManagerUI::LoadResourceFile(path, bytes) ||
-      !image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<int>(bytes.size()))) {
+  if (!CPaintManagerUI::LoadResourceFile(path, bytes) || !ReadImageData(bytes, path, image)) {
     LOG_WARN(L"DuiLib: the program icon %ls cannot be loaded", path);
     return false;
   }
@@ -109,6 +108,15 @@ bool RequestWindowRect(QWidget* window, const QRect& target) {
 #else
   (void)window;
   (void)target;
+  return false;
+#endif
+}
+
+bool DisplayConnectionBroken() {
+#ifdef QV_HAVE_XCB
+  xcb_connection_t* c = x11::Connection();
+  return c != nullptr && xcb_connection_has_error(c) != 0;
+#else
   return false;
 #endif
 }

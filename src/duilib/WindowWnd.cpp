@@ -23,9 +23,11 @@ namespace DuiLib {
 
 namespace {
 
+// Never destroyed: a window may end after the static objects have gone (one held by another
+// static object, at exit()), and its destructor still takes itself out.
 std::set<HWND>& LiveWindows() {
-  static std::set<HWND> windows;
-  return windows;
+  static auto* windows = new std::set<HWND>();
+  return *windows;
 }
 
 // Windows cancels the mouse capture of a window that is disabled or loses its input to a modal

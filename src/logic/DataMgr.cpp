@@ -8,6 +8,7 @@
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
+#include "base/StartupWrites.h"
 #include "base/SystemInfo.h"
 #include "logic/WordLibrary.h"
 #include "net/ServiceSettings.h"
@@ -86,12 +87,16 @@ std::string DataMgr::ReadDeviceId() {
     if (!id.empty())
       LOG_WARN(L"device id file %ls holds no usable id; a new one is made", path.c_str());
   }
-  if (!folder.empty()) CreateDirectoryRecursive(folder);
   const std::string guid = NewGuidStringA();
   id = guid.substr(1, guid.size() - 2);
-  if (folder.empty() || !platform::WriteFileAtomically(Utf8(path), id)) {
-    LOG_ERROR(L"device id not saved to %ls; it holds for this run only", path.c_str());
-  }
+  // This run keeps the id in memory: the first picture of the main window need not wait for
+  // the file.
+  RunStartupWrite([folder, path, id] {
+    if (!folder.empty()) CreateDirectoryRecursive(folder);
+    if (folder.empty() || !platform::WriteFileAtomically(Utf8(path), id)) {
+      LOG_ERROR(L"device id not saved to %ls; it holds for this run only", path.c_str());
+    }
+  });
   return id;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <dirent.h>
+
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -29,6 +32,12 @@ class Fd {
  private:
   int _fd = -1;
 };
+
+// An open folder listing with one owner; closed with it.
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using Dir = std::unique_ptr<DIR, DirCloser>;
 
 // flock, going on after interruptions; with LOCK_NB false at once when another holds it.
 bool LockFile(int fd, int operation);

@@ -37,18 +37,10 @@ Fd OpenFolderWithoutLinks(const std::vector<std::string>& parts, std::size_t cou
   return folder;
 }
 
-namespace {
-
-struct DirCloser {
-  void operator()(DIR* d) const { ::closedir(d); }
-};
-
-}  // namespace
-
 void DeleteFolderContents(int folder) {
   Fd copy(::dup(folder));
   if (!copy.Valid()) return;
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy.Get()));
+  Dir dir(::fdopendir(copy.Get()));
   if (!dir) return;
   copy.Release();
   std::vector<std::string> folders;

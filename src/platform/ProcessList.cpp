@@ -13,13 +13,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/Fd.h"
+
 namespace platform {
 namespace {
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
 
 std::string ProcFolder(pid_t pid) { return "/proc/" + std::to_string(pid); }
 

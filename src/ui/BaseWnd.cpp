@@ -15,20 +15,22 @@ using namespace DuiLib;
 
 namespace {
 
+// The records below are never destroyed: a window may end after the static objects have gone
+// (one held by another static object, at exit()), and its destructor still updates them.
 std::set<const BaseWnd*>& LiveObjects() {
-  static std::set<const BaseWnd*> objects;
-  return objects;
+  static auto* objects = new std::set<const BaseWnd*>();
+  return *objects;
 }
 
 // By window number: an address may come back for a later window that is held by others.
 std::set<std::uint64_t>& SelfOwned() {
-  static std::set<std::uint64_t> ids;
-  return ids;
+  static auto* ids = new std::set<std::uint64_t>();
+  return *ids;
 }
 
 std::map<std::uint64_t, BaseWnd*>& WindowsById() {
-  static std::map<std::uint64_t, BaseWnd*> windows;
-  return windows;
+  static auto* windows = new std::map<std::uint64_t, BaseWnd*>();
+  return *windows;
 }
 
 std::uint64_t g_lastWindowId = 0;

@@ -15,8 +15,11 @@
 using namespace DuiLib;
 
 UIMgr& UIMgr::Instance() {
-  static UIMgr instance;
-  return instance;
+  // Never destroyed: exit() called by a library (Qt's, when the display goes away) destroys
+  // static objects while the windows held here are still shown and used, and while the
+  // windows' own records, made after this object, are already gone.
+  static UIMgr* instance = new UIMgr();
+  return *instance;
 }
 
 void UIMgr::SetMainWnd(std::shared_ptr<BaseWnd> mainWnd, std::function<void()> prepareExit) {

@@ -48,6 +48,7 @@
 #include "pages/MainWnd.h"
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesGuiSupport.h"
+#include "platform/ExitGuard.h"
 #include "platform/Unicode.h"
 #include "standin/FakeCloudServices.h"
 #include "standin/FfmpegTool.h"
@@ -592,6 +593,9 @@ int main(int argc, char** argv) {
     });
     app.Run();
   }
+  // The client's run guards its thread against a library's exit(); returning from here is the
+  // program's own end, as in the client's main.
+  platform::DisarmExitGuard();
   HttpGlobalCleanup();
   return result;
 }

@@ -274,6 +274,19 @@ TEST_F(ClientProgram, UnwritableUserFolderIsToldPlainly) {
   EXPECT_EQ(client.Wait(), 0);
 }
 
+// A display that is named but not there (a remote session that has dropped): the start fails
+// with its reason, as without any display, and is no crash.
+TEST_F(ClientProgram, ADisplayThatIsNotThereFailsTheStartWithoutACrash) {
+  env["QT_QPA_PLATFORM"] = "xcb";
+  // A port no X server listens on (they listen on 6000 and up, and not at all over TCP here).
+  env["DISPLAY"] = "127.0.0.1:63";
+  Client client(env, ErrFile());
+  EXPECT_EQ(client.Wait(), 24) << Stderr();
+  EXPECT_NE(Stderr().find("无法连接到显示"), std::string::npos) << Stderr();
+  std::error_code error;
+  EXPECT_TRUE(fs::is_empty(UserFolder() / "Dump", error) || !fs::exists(UserFolder() / "Dump"));
+}
+
 TEST_F(ClientProgram, CorruptSettingsDoNotStopTheStart) {
   // The literal's length, embedded zero included, comes from the literal itself.
   const std::string garbage = "\xff\xfe[Param\x00\x01=\n\n==\x80\x81{{{[["s;

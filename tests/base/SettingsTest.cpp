@@ -3,11 +3,14 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "base/AdvertCounters.h"
 #include "base/ConfigMgr.h"
 #include "base/FFmpegPlugin.h"
+#include "base/StartupWrites.h"
 #include "platform/IniFile.h"
 #include "support/TempFolder.h"
 
@@ -52,6 +55,23 @@ TEST(ConfigMgrTest, DamagedJsonIsReplacedByAnObjectWithWhatCouldBeRead) {
     EXPECT_TRUE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
     EXPECT_EQ(ReadBytes(file), "{\n   \"ffmpeginstallpath\" : \"/p/plugin/ffmpeg/\"\n}\n");
   }
+}
+
+// The client holds its start-up writes until the main window has drawn itself; a held first
+// write that comes after a later change keeps that change.
+TEST(ConfigMgrTest, AHeldFirstWriteComesLaterAndKeepsWhatWasSetMeanwhile) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "QvAudioConfig.txt";
+  std::vector<std::function<void()>> held;
+  SetStartupWriteRunner([&held](std::function<void()> write) { held.push_back(std::move(write)); });
+  ConfigMgr config;
+  EXPECT_TRUE(config.Init(folder.wstr() + L"/"));
+  SetStartupWriteRunner(nullptr);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
+  held[0]();
+  EXPECT_EQ(ReadBytes(file), "{\n   \"ffmpeginstallpath\" : \"/p/plugin/ffmpeg/\"\n}\n");
 }
 
 TEST(ConfigMgrTest, AFailedWriteIsReported) {

@@ -596,6 +596,39 @@ double MeanVolume(const fs::path& file, double start, double length) {
   return at == std::string::npos ? -1000 : std::atof(out.c_str() + at + 12);
 }
 
+std::vector<fs::path> StagingFiles(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename().string().rfind(".qvpart", 0) == 0) files.push_back(it->path());
+  }
+  return files;
+}
+
+bool StagingFileWritten(const fs::path& folder) {
+  std::error_code error;
+  for (const fs::path& part : StagingFiles(folder)) {
+    if (fs::file_size(part, error) > 0) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ProcessesNaming(const std::string& text) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::string command((std::istreambuf_iterator<char>(in)), {});
+    if (command.find(text) == std::string::npos) continue;
+    for (char& c : command) c = c == '\0' ? ' ' : c;
+    found.push_back(pid + " " + command);
+  }
+  return found;
+}
+
 std::vector<fs::path> FilesWithExtension(const fs::path& folder, const std::string& extension) {
   std::vector<fs::path> files;
   std::error_code error;

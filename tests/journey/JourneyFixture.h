@@ -56,6 +56,8 @@ class Journey : public ::testing::Test {
   bool HoldClient(bool hold);
   // False once the client has ended (a crash included).
   bool ClientRunning() const;
+  // The running client's process id; -1 when none runs.
+  pid_t ClientPid() const { return _client; }
   // Ends the client with the signal, as the system or a crash does, without a word to it; true
   // once it has ended by that signal.
   bool KillClientWith(int signal);
@@ -173,6 +175,12 @@ class Journey : public ::testing::Test {
   int _shots = 0;
 };
 
+// FFmpeg's hidden staging files in the folder and below.
+std::vector<fs::path> StagingFiles(const fs::path& folder);
+// Whether FFmpeg has begun to write one of them (the client makes it empty before).
+bool StagingFileWritten(const fs::path& folder);
+// The processes whose command line names the text, as "pid command line".
+std::vector<std::string> ProcessesNaming(const std::string& text);
 // Runs a program and returns what it printed (standard output and error).
 std::string Capture(const std::string& program, const std::vector<std::string>& args);
 // ffmpeg with the arguments; true when it made its output.

@@ -13,33 +13,6 @@ namespace {
 
 constexpr char kMain[] = "Vuzad";
 
-// The processes whose command line names the text, as "pid command line".
-std::vector<std::string> ProcessesNaming(const std::string& text) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), {});
-    if (command.find(text) == std::string::npos) continue;
-    for (char& c : command) c = c == '\0' ? ' ' : c;
-    found.push_back(pid + " " + command);
-  }
-  return found;
-}
-
-// FFmpeg's hidden staging files in the folder and below.
-std::vector<fs::path> StagingFiles(const fs::path& folder) {
-  std::vector<fs::path> files;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().filename().string().rfind(".qvpart", 0) == 0) files.push_back(it->path());
-  }
-  return files;
-}
-
 class LeftBehind : public Journey {};
 
 // The dead runs' records of what they made, which the next start reads and then removes.
@@ -68,14 +41,7 @@ TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTh
     // The first start installs the media plug-in behind a modal progress box.
     ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
     // The client makes the part before FFmpeg starts writing into it.
-    const auto written = [&] {
-      std::error_code error;
-      for (const fs::path& part : StagingFiles(output)) {
-        if (fs::file_size(part, error) > 0) return true;
-      }
-      return false;
-    };
-    ASSERT_TRUE(PollUntil(written, 120s)) << Shot(step);
+    ASSERT_TRUE(PollUntil([&] { return StagingFileWritten(output); }, 120s)) << Shot(step);
     ASSERT_FALSE(ProcessesNaming(video.string()).empty()) << "FFmpeg finished already";
     ASSERT_TRUE(KillClientWith(SIGKILL));
     // FFmpeg ends with its client instead of finishing a hidden part for nobody.

@@ -117,6 +117,12 @@ XSession::~XSession() {
   EndChild(_server);
 }
 
+void XSession::EndServer() {
+  if (_display) XCloseDisplay(_display);
+  _display = nullptr;
+  EndChild(_server);
+}
+
 bool XSession::StartCompositor() {
   if (!_display) return false;
   _compositor = StartQuiet([&] {

@@ -24,6 +24,10 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool Ready() const { return _display != nullptr; }
+  // Ends the X server, as a remote session that drops or a log-out that ends the server before
+  // the programs on it. The session's own connection is closed first: nothing of it can be
+  // asked about afterwards (no screenshots, no input).
+  void EndServer();
   // Starts a compositing manager on the server, as most desktops have (translucent windows,
   // shadows); false when none could start.
   bool StartCompositor();

@@ -1,6 +1,7 @@
 #include "logic/DataMgr.h"
 
 #include "base/Base64.h"
+#include "base/StartupWrites.h"
 #include "net/NetTestSupport.h"
 #include "support/TempFolder.h"
 
@@ -8,6 +9,8 @@
 
 #include <openssl/evp.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -86,6 +89,22 @@ TEST_F(DataMgrTest, FirstStartMakesADeviceIdTheNextStartReadsBack) {
   DataMgr second(Sources());
   second.InitApplicationData();
   EXPECT_EQ(second.GetApplicationData()->deviceId, id);
+}
+
+// The client holds its start-up writes until the main window has drawn itself: the id is this
+// run's at once and the file's once the write is let go.
+TEST_F(DataMgrTest, AHeldDeviceIdWriteStoresTheIdTheRunUses) {
+  std::vector<std::function<void()>> held;
+  SetStartupWriteRunner([&held](std::function<void()> write) { held.push_back(std::move(write)); });
+  DataMgr data(Sources());
+  data.InitApplicationData();
+  SetStartupWriteRunner(nullptr);
+  const std::string id = data.GetApplicationData()->deviceId;
+  EXPECT_TRUE(LooksLikeGuid(id)) << id;
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(_folder.path() / "ApplicationId" / "id"));
+  held[0]();
+  EXPECT_EQ(IdFile(), id);
 }
 
 TEST_F(DataMgrTest, DeviceIdFileTable) {

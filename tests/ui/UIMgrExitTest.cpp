@@ -1,5 +1,9 @@
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "base/BrandText.h"
@@ -109,6 +113,32 @@ TEST(UIMgrInit, BrandWordsOfTheChannelReachWindowTitles) {
   ReplaceBrandWords("tmbr", "", expected);
   EXPECT_EQ(shown, expected);
   CPaintManagerUI::Term();
+}
+
+// A library that gives up calls exit() (Qt's does when the X connection breaks) while the
+// program still holds its windows and the application still uses them: no window may be
+// destroyed then, nor anything a window's end would use.
+class NotesItsEnd : public OwnerWnd {
+ public:
+  ~NotesItsEnd() override { std::fputs("a held window was destroyed by exit\n", stderr); }
+};
+
+TEST(UIMgrLifetime, ALibrarysExitDestroysNoWindowTheProgramStillHolds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // A start's order: the manager first, the windows' own records with the first window.
+        UIMgr::Instance();
+        CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
+        auto main = std::make_shared<NotesItsEnd>();
+        if (!main->Create(nullptr, 100, 50)) std::exit(2);
+        main->ShowWindow(true, true);
+        UIMgr::Instance().SetMainWnd(main, nullptr);
+        main.reset();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      ::testing::Not(::testing::HasSubstr("a held window was destroyed by exit")));
 }
 
 }  // namespace
