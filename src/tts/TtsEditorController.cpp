@@ -31,7 +31,9 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 using namespace DuiLib;
 
@@ -180,9 +182,16 @@ void CTtsEditorController::RestoreSelection() {
   // A button pressed from the keyboard (试听一下 reads 停止试听 while the preview plays) keeps
   // the keys: handing them to the text, hidden behind the preview, let them drift on to the
   // first tool button, and the next Return opened the import.
+  // The insertion tools are the exception: what they insert goes into the text, so the keys go
+  // back to it, as after a click.
   CPaintManagerUI* pm = _edit->GetManager();
   CControlUI* focus = pm ? pm->GetFocus() : nullptr;
-  if (focus && focus != _edit && focus->IsVisible() && pm->IsFocusCueShown()) {
+  static constexpr const wchar_t* kInsertionTools[] = {L"btn_muti_pinyin", L"btn_insert_pause",
+                                                       L"btn_read_number", L"btn_insert_audio"};
+  const bool insertionTool =
+      focus && std::any_of(std::begin(kInsertionTools), std::end(kInsertionTools),
+                           [&](const wchar_t* name) { return focus->GetName() == name; });
+  if (focus && focus != _edit && !insertionTool && focus->IsVisible() && pm->IsFocusCueShown()) {
     if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) {
       _edit->SetSel(_selRestoreStart, _selRestoreEnd);
     }
