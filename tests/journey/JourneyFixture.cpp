@@ -175,6 +175,47 @@ std::vector<UiWindow> Journey::Windows() const {
   return windows ? *windows : std::vector<UiWindow>{};
 }
 
+std::optional<UiControl> Journey::KeysIn(const std::string& title, std::string* text) const {
+  for (const UiWindow& w : Windows()) {
+    if (w.title != title) continue;
+    const UiControl* c = w.Focused();
+    if (!c) return std::nullopt;
+    if (text) *text = c->cls == "TreeNodeUI" ? w.TextOn(*c, "lbl_tool_name") : w.TextOn(*c);
+    return *c;
+  }
+  return std::nullopt;
+}
+
+std::optional<UiControl> Journey::PressAndWatch(const std::string& key, const std::string& title,
+                                                std::chrono::milliseconds bound) {
+  const std::optional<UiControl> before = KeysIn(title);
+  x.Key(key == "Tab" && before && before->name == "richedit_text" ? "ctrl+Tab" : key);
+  std::optional<UiControl> after;
+  PollUntil(
+      [&] {
+        after = KeysIn(title);
+        return after && (!before || after->name != before->name || after->cls != before->cls ||
+                         after->box.x != before->box.x || after->box.y != before->box.y);
+      },
+      bound);
+  return after;
+}
+
+bool Journey::KeyUntil(const std::string& step, const std::string& key,
+                       const std::function<bool(const UiControl&, const std::string&)>& match,
+                       const std::string& title, int presses) {
+  for (int i = 0; i < presses; ++i) {
+    if (!PressAndWatch(key, title)) continue;
+    std::string text;
+    const std::optional<UiControl> now = KeysIn(title, &text);
+    if (now && match(*now, text)) return true;
+  }
+  const std::optional<UiControl> now = KeysIn(title);
+  FailStep(step, key + " never got there; the keys are on " +
+                     (now ? now->name + " (" + now->cls + ")" : std::string("no control")));
+  return false;
+}
+
 std::optional<UiWindow> Journey::WaitForWindow(const std::string& step,
                                                const std::function<bool(const UiWindow&)>& match,
                                                std::chrono::milliseconds bound) {

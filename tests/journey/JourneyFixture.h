@@ -64,6 +64,20 @@ class Journey : public ::testing::Test {
 
   // The windows as the client laid them out now.
   std::vector<UiWindow> Windows() const;
+  // The control that has the keys in the shown window of that title; none when no control has
+  // them or no such window shows. `text` gets what a person reads on it: a navigation entry's
+  // tool name, else its own text or the first inside it.
+  std::optional<UiControl> KeysIn(const std::string& title, std::string* text = nullptr) const;
+  // Presses the key once and waits, as a person watches the frame go, until the keys have moved
+  // in that window (or the bound passed); the control that has them then. Tab out of the speech
+  // editor, which types Tab into its text, is ctrl+Tab.
+  std::optional<UiControl> PressAndWatch(const std::string& key, const std::string& title,
+                                         std::chrono::milliseconds bound = 10s);
+  // Presses the key, each time as PressAndWatch, until the control with the keys in that window
+  // satisfies `match` (given it and the text on it); at most `presses` times, else the step fails.
+  bool KeyUntil(const std::string& step, const std::string& key,
+                const std::function<bool(const UiControl&, const std::string&)>& match,
+                const std::string& title, int presses = 60);
   // Waits until some shown window satisfies `match`; fails the step (with a picture) otherwise.
   std::optional<UiWindow> WaitForWindow(const std::string& step,
                                         const std::function<bool(const UiWindow&)>& match,

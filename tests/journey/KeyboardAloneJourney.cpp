@@ -26,39 +26,27 @@ class KeyboardAlone : public Journey {
     }
   };
   std::optional<Focus> FocusOf(const std::string& title) const {
-    for (const UiWindow& w : Windows()) {
-      if (w.title != title) continue;
-      const UiControl* c = w.Focused();
-      if (!c) return std::nullopt;
-      // A navigation entry shows its tool's name in a label inside it.
-      return Focus{c->name, c->cls, w.TextOn(*c, "lbl_tool_name"), c->box};
-    }
-    return std::nullopt;
+    std::string text;
+    const std::optional<UiControl> c = KeysIn(title, &text);
+    if (!c) return std::nullopt;
+    return Focus{c->name, c->cls, c->cls == "TreeNodeUI" ? text : std::string(), c->box};
   }
   // Presses the key once and waits for the focus to move, as a person watches the frame go.
   std::optional<Focus> PressAndWatch(const std::string& key, const std::string& title = kMain) {
-    const std::optional<Focus> before = FocusOf(title);
-    // The editor types Tab into its text; ctrl+Tab is the way out of it.
-    x.Key(key == "Tab" && before && before->name == "richedit_text" ? "ctrl+Tab" : key);
-    std::optional<Focus> after;
-    PollUntil(
-        [&] {
-          after = FocusOf(title);
-          return after && (!before || !after->Same(*before));
-        },
-        10s);
-    return after;
+    Journey::PressAndWatch(key, title);
+    return FocusOf(title);
   }
   // Presses the key until the focus satisfies `match`; at most `presses` times.
   bool KeyUntil(const std::string& step, const std::string& key,
                 const std::function<bool(const Focus&)>& match, int presses = 40,
                 const std::string& title = kMain) {
-    for (int i = 0; i < presses; ++i) {
-      const std::optional<Focus> now = PressAndWatch(key, title);
-      if (now && match(*now)) return true;
-    }
-    FailStep(step, key + " never got there");
-    return false;
+    return Journey::KeyUntil(
+        step, key,
+        [&](const UiControl&, const std::string&) {
+          const std::optional<Focus> f = FocusOf(title);
+          return f && match(*f);
+        },
+        title, presses);
   }
   bool TabTo(const std::string& name, const std::string& title = kMain) {
     return KeyUntil(

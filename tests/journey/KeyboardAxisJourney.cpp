@@ -25,35 +25,11 @@ class KeyboardAxis : public Journey {
     return std::nullopt;
   }
   // The control of the main window that has the keys; `text` gets what a person reads on it.
-  std::optional<UiControl> Keys(std::string* text = nullptr) const {
-    const std::optional<UiWindow> w = Main();
-    const UiControl* c = w ? w->Focused() : nullptr;
-    if (!c) return std::nullopt;
-    if (text) *text = w->TextOn(*c, c->cls == "TreeNodeUI" ? "lbl_tool_name" : "");
-    return *c;
-  }
-  // Presses the key until the control with the keys satisfies `match`, watching the frame move
-  // after each press as a person does.
+  std::optional<UiControl> Keys(std::string* text = nullptr) const { return KeysIn(kMain, text); }
   bool KeyUntil(const std::string& step, const std::string& key,
                 const std::function<bool(const UiControl&, const std::string&)>& match,
                 int presses = 60) {
-    for (int i = 0; i < presses; ++i) {
-      const std::optional<UiControl> before = Keys();
-      // The speech editor types Tab into its text; ctrl+Tab is the way out of it.
-      x.Key(key == "Tab" && before && before->name == "richedit_text" ? "ctrl+Tab" : key);
-      std::string text;
-      std::optional<UiControl> now;
-      PollUntil(
-          [&] {
-            now = Keys(&text);
-            return now && (!before || now->name != before->name || now->box.x != before->box.x ||
-                           now->box.y != before->box.y);
-          },
-          3s);
-      if (now && match(*now, text)) return true;
-    }
-    FailStep(step, key + " never got there");
-    return false;
+    return Journey::KeyUntil(step, key, match, kMain, presses);
   }
   bool TabTo(const std::string& name) {
     return KeyUntil("Tab to " + name, "Tab",

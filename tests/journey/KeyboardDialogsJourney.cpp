@@ -23,34 +23,18 @@ class KeyboardDialogs : public Journey {
         c->cls == "EditUI" || c->cls == "RichEditUI" || c->cls == "TextToAudioEditUI";
     return c->Framed() || field ? c : nullptr;
   }
-  // The control that has the keys in the window of that title, shown as having them; none
-  // while the window is not there.
-  std::optional<UiControl> FocusIn(const std::string& title) const {
-    for (const UiWindow& w : Windows()) {
-      if (w.title != title) continue;
-      if (const UiControl* c = ShownFocus(w)) return *c;
-    }
-    return std::nullopt;
-  }
   // Presses Tab until the control of that name has the keys, shown; after each press waits,
   // as a person watches the frame go, for the keys to move.
   bool TabTo(const std::string& name, const std::string& title = kMain) {
-    for (int i = 0; i < 40; ++i) {
-      const std::optional<UiControl> before = FocusIn(title);
-      // The editor types Tab into its text; ctrl+Tab is the way out of it.
-      x.Key(before && before->name == "richedit_text" ? "ctrl+Tab" : "Tab");
-      std::optional<UiControl> after;
-      PollUntil(
-          [&] {
-            after = FocusIn(title);
-            return after && (!before || after->name != before->name ||
-                             after->box.x != before->box.x || after->box.y != before->box.y);
-          },
-          5s);
-      if (after && after->name == name) return true;
-    }
-    FailStep("Tab to " + name, "never framed");
-    return false;
+    return KeyUntil(
+        "Tab to " + name, "Tab",
+        [&](const UiControl& c, const std::string&) {
+          if (c.name != name) return false;
+          const bool field =
+              c.cls == "EditUI" || c.cls == "RichEditUI" || c.cls == "TextToAudioEditUI";
+          return c.Framed() || field;
+        },
+        title, 40);
   }
   // Waits for the dialog to have the keys on a control it shows as having them, while the
   // main window shows no frame at all; the text on that control.

@@ -20,14 +20,10 @@ class KeyboardFlow : public Journey {
   // tool's name when it is an entry of the navigation.
   std::optional<UiControl> Focus(std::string* tool = nullptr,
                                  const std::string& title = kMain) const {
-    for (const UiWindow& w : Windows()) {
-      if (w.title != title) continue;
-      const UiControl* c = w.Focused();
-      if (!c) return std::nullopt;
-      if (tool) *tool = w.TextOn(*c, "lbl_tool_name");
-      return *c;
-    }
-    return std::nullopt;
+    std::string text;
+    const std::optional<UiControl> c = KeysIn(title, &text);
+    if (tool) *tool = c && c->cls == "TreeNodeUI" ? text : std::string();
+    return c;
   }
   // Waits until the keys are on a control that satisfies `match`; fails the step otherwise.
   bool KeysOn(const std::string& step, const Match& match) {
@@ -51,26 +47,14 @@ class KeyboardFlow : public Journey {
     return [name](const UiControl& c) { return c.name == name; };
   }
   // Presses the key (ctrl+Tab out of the editor, which types Tab) until the keys reach a
-  // control that satisfies `match`; at most `presses` times, each waited for.
+  // control that satisfies `match`, unless they are on one already.
   bool KeyTo(const std::string& key, const Match& match, const std::string& step, int presses = 60,
              const std::string& title = kMain) {
-    for (int i = 0; i < presses; ++i) {
-      const std::optional<UiControl> before = Focus(nullptr, title);
-      if (before && match(*before)) return true;
-      const bool inEditor = before && before->name == "richedit_text";
-      x.Key(key == "Tab" && inEditor ? "ctrl+Tab" : key);
-      PollUntil(
-          [&] {
-            const std::optional<UiControl> after = Focus(nullptr, title);
-            return after && (!before || after->name != before->name ||
-                             after->box.x != before->box.x || after->box.y != before->box.y);
-          },
-          10s);
-    }
-    const std::optional<UiControl> now = Focus(nullptr, title);
-    if (now && match(*now)) return true;
-    FailStep(step, now ? "the keys are on " + now->name : "no control has the keys");
-    return false;
+    const std::optional<UiControl> before = Focus(nullptr, title);
+    if (before && match(*before)) return true;
+    return KeyUntil(
+        step, key, [&](const UiControl& c, const std::string&) { return match(c); }, title,
+        presses);
   }
   bool KeyTo(const std::string& key, const std::string& name) {
     return KeyTo(key, Named(name), key + " to " + name);
