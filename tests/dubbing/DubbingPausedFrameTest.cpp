@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct NumberedVideo {
   int rate;
   std::vector<std::string> codec;
 };
+
+void PrintTo(const NumberedVideo& video, std::ostream* out) { *out << video.name; }
 
 // Reordered frames (B-frames) are where libvlc's seek stood furthest off; the first video has
 // none, where it still showed the frame before one that starts at the very time sought.
