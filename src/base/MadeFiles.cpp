@@ -168,19 +168,14 @@ Found Look(int folder, const char* name, const Made& made, platform::Fd* opened 
 
 bool IsEmptyFolder(int folder) {
   platform::Fd copy(::dup(folder));
-  DIR* dir = copy.Valid() ? ::fdopendir(copy.Get()) : nullptr;
-  if (dir == nullptr) return false;
+  const platform::Dir dir(copy.Valid() ? ::fdopendir(copy.Get()) : nullptr);
+  if (!dir) return false;
   copy.Release();
-  bool empty = true;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") {
-      empty = false;
-      break;
-    }
+    if (name != "." && name != "..") return false;
   }
-  ::closedir(dir);
-  return empty;
+  return true;
 }
 
 const wchar_t* What(const Made& made) { return made.kind == 'f' ? L"file" : L"folder"; }

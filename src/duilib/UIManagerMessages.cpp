@@ -18,6 +18,21 @@ namespace DuiLib {
 using manager_detail::AddOnce;
 using manager_detail::RemoveOnce;
 
+namespace {
+
+// A pointer event of the window's message for the control.
+void SendPointerEvent(CControlUI* c, int type, POINT pt, WPARAM wParam = 0, LPARAM lParam = 0) {
+  TEventUI event;
+  event.Type = type;
+  event.pSender = c;
+  event.ptMouse = pt;
+  event.wParam = wParam;
+  event.lParam = lParam;
+  c->Event(event);
+}
+
+}  // namespace
+
 bool CPaintManagerUI::AddNotifier(INotifyUI* p) { return AddOnce(d->notifiers, p); }
 
 bool CPaintManagerUI::RemoveNotifier(INotifyUI* p) { return RemoveOnce(d->notifiers, p); }
@@ -260,19 +275,9 @@ bool CPaintManagerUI::OnMouseMoveMessage(POINT pt, WPARAM wParam, LPARAM lParam)
   if (alive.expired()) return true;
   CControlUI* target = m_pEventClick && m_bMouseCapture ? m_pEventClick : m_pEventHover;
   if (!target) return false;
-  TEventUI event;
-  event.Type = UIEVENT_MOUSEMOVE;
-  event.pSender = target;
-  event.ptMouse = pt;
-  event.wParam = wParam;
-  event.lParam = lParam;
-  target->Event(event);
+  SendPointerEvent(target, UIEVENT_MOUSEMOVE, pt, wParam, lParam);
   if (alive.expired() || !m_pEventHover) return true;
-  TEventUI cursor;
-  cursor.Type = UIEVENT_SETCURSOR;
-  cursor.pSender = m_pEventHover;
-  cursor.ptMouse = pt;
-  m_pEventHover->Event(cursor);
+  SendPointerEvent(m_pEventHover, UIEVENT_SETCURSOR, pt);
   return true;
 }
 
@@ -288,15 +293,11 @@ bool CPaintManagerUI::OnButtonDownMessage(UINT uMsg, POINT pt, WPARAM wParam, LP
     SetCapture();
     m_pEventClick = c;
   }
-  TEventUI event;
-  event.Type = uMsg == WM_LBUTTONDOWN     ? UIEVENT_BUTTONDOWN
-               : uMsg == WM_LBUTTONDBLCLK ? UIEVENT_DBLCLICK
-                                          : UIEVENT_RBUTTONDOWN;
-  event.pSender = c;
-  event.ptMouse = pt;
-  event.wParam = wParam;
-  event.lParam = lParam;
-  c->Event(event);
+  SendPointerEvent(c,
+                   uMsg == WM_LBUTTONDOWN     ? UIEVENT_BUTTONDOWN
+                   : uMsg == WM_LBUTTONDBLCLK ? UIEVENT_DBLCLICK
+                                              : UIEVENT_RBUTTONDOWN,
+                   pt, wParam, lParam);
   return true;
 }
 
@@ -305,24 +306,14 @@ bool CPaintManagerUI::OnButtonUpMessage(POINT pt, WPARAM wParam, LPARAM lParam) 
   CControlUI* c = m_pEventClick;
   m_pEventClick = nullptr;
   if (!c) return false;
-  TEventUI event;
-  event.Type = UIEVENT_BUTTONUP;
-  event.pSender = c;
-  event.ptMouse = pt;
-  event.wParam = wParam;
-  event.lParam = lParam;
-  c->Event(event);
+  SendPointerEvent(c, UIEVENT_BUTTONUP, pt, wParam, lParam);
   return true;
 }
 
 bool CPaintManagerUI::OnContextMenuMessage(POINT pt) {
   CControlUI* c = FindControl(pt);
   if (!c) return false;
-  TEventUI event;
-  event.Type = UIEVENT_CONTEXTMENU;
-  event.pSender = c;
-  event.ptMouse = pt;
-  c->Event(event);
+  SendPointerEvent(c, UIEVENT_CONTEXTMENU, pt);
   return true;
 }
 

@@ -141,25 +141,29 @@ void CPaintManagerUI::Term() {
 // ---------------------------------------------------------------------------------------------
 // A window's fonts, images and default attributes
 
-void CPaintManagerUI::SetDefaultFont(LPCTSTR name, int size, bool bold, bool underline,
-                                     bool italic) {
+namespace {
+
+// A skin's font: its size in pixels, 12 when none is given.
+QFont SkinFont(LPCTSTR name, int size, bool bold, bool underline, bool italic) {
   QFont f(QString::fromStdWString(name ? name : L""));
   f.setPixelSize(size > 0 ? size : 12);
   f.setBold(bold);
   f.setUnderline(underline);
   f.setItalic(italic);
-  d->defaultFont = f;
+  return f;
+}
+
+}  // namespace
+
+void CPaintManagerUI::SetDefaultFont(LPCTSTR name, int size, bool bold, bool underline,
+                                     bool italic) {
+  d->defaultFont = SkinFont(name, size, bold, underline, italic);
   ++UIResources::Get().serial;
 }
 
 void CPaintManagerUI::AddFont(int id, LPCTSTR name, int size, bool bold, bool underline,
                               bool italic) {
-  QFont f(QString::fromStdWString(name ? name : L""));
-  f.setPixelSize(size > 0 ? size : 12);
-  f.setBold(bold);
-  f.setUnderline(underline);
-  f.setItalic(italic);
-  d->fonts[id] = f;
+  d->fonts[id] = SkinFont(name, size, bold, underline, italic);
   ++UIResources::Get().serial;
 }
 
