@@ -14,6 +14,7 @@
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "base/StartupWrites.h"
 #include "duilib/UIWindowSystem.h"
 #include "media/MediaLibraryBinding.h"
 #include "media/MediaLibraryStart.h"
@@ -65,6 +66,8 @@ int StopAfterLibraryExit() {
   } else {
     LOG_ERROR(L"a library ended the program: the work in progress stops and the client ends");
   }
+  // The held start-up files are this run's too: a new user's settings and device id.
+  FlushStartupWrites();
   ExitLogicWithoutWindows();
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
   return displayGone ? kExitDisplayGone : kExitEndedByLibrary;

@@ -9,8 +9,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <functional>
-#include <vector>
 
 #include "app/AfterFirstPaint.h"
 #include "app/AppEntry.h"
@@ -50,19 +48,6 @@ void EndStartWithoutWindowSystem(QtMsgType type, const QMessageLogContext& conte
             text.toStdWString().c_str());
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
   ::_exit(kExitStartFailed);
-}
-
-std::vector<std::function<void()>>& HeldWrites() {
-  static auto* writes = new std::vector<std::function<void()>>();
-  return *writes;
-}
-
-// After the first picture, or at the end of a run stopped before it; later writes go at once.
-void WriteHeldFiles() {
-  SetStartupWriteRunner(nullptr);
-  std::vector<std::function<void()>> writes;
-  writes.swap(HeldWrites());
-  for (auto& write : writes) write();
 }
 
 }  // namespace
@@ -116,9 +101,8 @@ bool QvAudioApp::Init() {
     return false;
   }
   const std::wstring folderProblem = CheckUserFolderWritable(GetAppDataDir());
-  SetStartupWriteRunner(
-      [](std::function<void()> write) { HeldWrites().push_back(std::move(write)); });
-  AfterFirstPaint::Instance().Add(&WriteHeldFiles);
+  HoldStartupWrites();
+  AfterFirstPaint::Instance().Add(&FlushStartupWrites);
   if (!InitLogic()) {
     LOG_ERROR(
         L"-----------------------------QvAudio启动失败 LogicMgr::Instance()->Init() "
@@ -151,7 +135,7 @@ void QvAudioApp::Run() {
   // them): the stop after a library's exit() runs before they go.
   platform::ArmExitGuard(&StopAfterLibraryExit);
   QApplication::exec();
-  WriteHeldFiles();
+  FlushStartupWrites();
   SessionSignals::Uninstall();
   ReleaseAppMainWnd();
   LOG_INFO(L"-----------------------------QvAudio运行结束-----------------------------");

@@ -1,22 +1,34 @@
 #include "base/StartupWrites.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
-StartupWriteRunner& Runner() {
-  static auto* runner = new StartupWriteRunner();
-  return *runner;
+// Never destroyed: a library's exit() flushes it after the static objects' end has begun.
+std::optional<std::vector<std::function<void()>>>& Held() {
+  static auto* held = new std::optional<std::vector<std::function<void()>>>();
+  return *held;
 }
 
 }  // namespace
 
-void SetStartupWriteRunner(StartupWriteRunner runner) { Runner() = std::move(runner); }
+void HoldStartupWrites() {
+  if (!Held()) Held().emplace();
+}
+
+void FlushStartupWrites() {
+  if (!Held()) return;
+  std::vector<std::function<void()>> writes = std::move(*Held());
+  Held().reset();
+  for (auto& write : writes) write();
+}
 
 void RunStartupWrite(std::function<void()> write) {
   if (!write) return;
-  if (Runner()) {
-    Runner()(std::move(write));
+  if (Held()) {
+    Held()->push_back(std::move(write));
     return;
   }
   write();

@@ -62,15 +62,12 @@ TEST(ConfigMgrTest, DamagedJsonIsReplacedByAnObjectWithWhatCouldBeRead) {
 TEST(ConfigMgrTest, AHeldFirstWriteComesLaterAndKeepsWhatWasSetMeanwhile) {
   TempFolder folder;
   const fs::path file = folder.path() / "QvAudioConfig.txt";
-  std::vector<std::function<void()>> held;
-  SetStartupWriteRunner([&held](std::function<void()> write) { held.push_back(std::move(write)); });
+  HoldStartupWrites();
   ConfigMgr config;
   EXPECT_TRUE(config.Init(folder.wstr() + L"/"));
-  SetStartupWriteRunner(nullptr);
-  ASSERT_EQ(held.size(), 1u);
   EXPECT_FALSE(fs::exists(file));
   EXPECT_TRUE(config.SetFFmpegInstallPath(L"/p/plugin/ffmpeg/"));
-  held[0]();
+  FlushStartupWrites();
   EXPECT_EQ(ReadBytes(file), "{\n   \"ffmpeginstallpath\" : \"/p/plugin/ffmpeg/\"\n}\n");
 }
 

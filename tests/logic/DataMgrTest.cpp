@@ -94,16 +94,13 @@ TEST_F(DataMgrTest, FirstStartMakesADeviceIdTheNextStartReadsBack) {
 // The client holds its start-up writes until the main window has drawn itself: the id is this
 // run's at once and the file's once the write is let go.
 TEST_F(DataMgrTest, AHeldDeviceIdWriteStoresTheIdTheRunUses) {
-  std::vector<std::function<void()>> held;
-  SetStartupWriteRunner([&held](std::function<void()> write) { held.push_back(std::move(write)); });
+  HoldStartupWrites();
   DataMgr data(Sources());
   data.InitApplicationData();
-  SetStartupWriteRunner(nullptr);
   const std::string id = data.GetApplicationData()->deviceId;
   EXPECT_TRUE(LooksLikeGuid(id)) << id;
-  ASSERT_EQ(held.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(_folder.path() / "ApplicationId" / "id"));
-  held[0]();
+  FlushStartupWrites();
   EXPECT_EQ(IdFile(), id);
 }
 
