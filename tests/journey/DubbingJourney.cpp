@@ -433,5 +433,32 @@ TEST_F(Dubbing, TheColourPickerClosesOnAClickOutsideAndTheClickCounts) {
                              [](const UiControl& c) { return c.Selected(); }));
 }
 
+// The colour picker by the keys: it opens with the keys on the colour in use, framed and named,
+// the arrows walk the swatches and Return chooses one and closes it, the keys staying on the
+// window.
+TEST_F(Dubbing, TheColourPickerIsWalkedWithTheArrowsAndChosenWithReturn) {
+  constexpr char kPicker[] = "选择字体颜色";
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(ClickControl(kMain, "opt_text"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_sel_font_color"));
+  std::optional<UiControl> first;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        first = KeysIn(kPicker);
+        return first && first->Framed();
+      },
+      15s))
+      << Shot("the colour picker opened without a framed swatch");
+  const std::optional<UiControl> next = PressAndWatch("Right", kPicker);
+  ASSERT_TRUE(next && next->Framed()) << Shot("Right in the colour picker");
+  EXPECT_FALSE(next->box.x == first->box.x && next->box.y == first->box.y)
+      << "Right moves to the next swatch";
+  Shot("the next swatch focused by the keys");
+  x.Key("Return");
+  EXPECT_TRUE(WaitForNoTitle(kPicker, 10s)) << Shot("Return in the colour picker");
+  EXPECT_TRUE(PollUntil([&] { return KeysIn(kMain).has_value(); }, 10s))
+      << Shot("the keys after the colour picker closed");
+}
+
 }  // namespace
 }  // namespace journey
