@@ -43,6 +43,8 @@ inline constexpr int kExitInstallerRunning = -1;
 inline constexpr int kExitStartFailed = -1000;
 // The connection to the X display broke (the server ended, a remote session dropped) and the
 // window library called exit(): the client stopped its work as on SIGTERM and ended with this.
+// The same code, without that stop, when a library faulted on the broken connection (the GL
+// driver can while the application object is being made).
 inline constexpr int kExitDisplayGone = 3;
 // Another library called exit() on the UI thread: the same stop, this code.
 inline constexpr int kExitEndedByLibrary = 4;

@@ -23,11 +23,9 @@
 
 namespace {
 
-bool g_logicStarted = false;
-
-// The main window, its host and the window manager live as long as the process: a library's
-// exit() must not destroy them under the application that still shows them. The normal end
-// releases the window itself once the loop has ended.
+// Never destroyed: a start that failed after the main window was made leaves the window here,
+// and no window may go after the application object, which main's end destroys before any
+// static object. The normal end releases the window once the loop has ended.
 std::shared_ptr<MainWnd>& MainWndSlot() {
   static auto* wnd = new std::shared_ptr<MainWnd>();
   return *wnd;
@@ -45,6 +43,7 @@ void ReleaseAppMainWnd() {
 }
 
 AppMainWndHost& AppHost() {
+  // Never destroyed, as the main window that keeps its address.
   static auto* host = new AppMainWndHost();
   return *host;
 }
@@ -68,7 +67,6 @@ bool InitLogic() {
   RegisterPages();
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
-  g_logicStarted = true;
   AfterFirstPaint::Instance().Add([] {
     LogicMgr::Instance().StartRunRecordsAndSweep();
     LogicMgr::Instance().StartIdleWorkers();
@@ -91,7 +89,7 @@ bool InitLogic() {
 void ExitLogic() { LogicMgr::Instance().Exit(); }
 
 void ExitLogicWithoutWindows() {
-  if (!g_logicStarted) return;
+  if (!LogicMgr::Instance().IsInitOk()) return;
   AppUIMgr::Instance().SetMainWndCreated(false);
   MsgMgr::Instance().SetQuit();
   ExitLogic();

@@ -19,6 +19,7 @@
 #include "media/MediaLibraryBinding.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
+#include "platform/BrokenDisplay.h"
 #include "platform/ChildProcess.h"
 #include "ui/UIMgr.h"
 
@@ -58,7 +59,9 @@ void UnloadMediaLibraryAndExitLogic() {
 }
 
 int StopAfterLibraryExit() {
-  const bool displayGone = DuiLib::DisplayConnectionBroken();
+  // The window library's own connection, or, before the application object stands, any
+  // connection of the process to the display.
+  const bool displayGone = DuiLib::DisplayConnectionBroken() || platform::DisplayHungUp();
   if (displayGone) {
     LOG_ERROR(
         L"the connection to the display broke: the work in progress stops and the client ends");
@@ -69,8 +72,14 @@ int StopAfterLibraryExit() {
   // The held start-up files are this run's too: a new user's settings and device id.
   FlushStartupWrites();
   ExitLogicWithoutWindows();
+  LogExitBanner();
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
   return displayGone ? kExitDisplayGone : kExitEndedByLibrary;
+}
+
+void LogExitBanner() {
+  ::LogFormat(g_pLogger, __LINE__, 4, L"QvAudio",
+              L"-----------------------------QvAudio退出成功-----------------------------");
 }
 
 std::wstring CheckUserFolderWritable(const std::wstring& appDataDir) {

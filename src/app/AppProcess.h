@@ -22,7 +22,16 @@ void UnloadMediaLibraryAndExitLogic();
 // connection does when the display goes away): the work stops as on SIGTERM, without the
 // windows, and the log is written out. The process's exit code: kExitDisplayGone or
 // kExitEndedByLibrary.
+// It runs inside the library's exit() call, wherever the library was in its work, with every
+// object of the process still there. It may use the log, the held start-up writes, the logic's
+// work (its jobs, their children and files) and any static or thread_local object. It must
+// not touch a window or anything else that asks the display (the connection may be broken; the
+// library would end the program again, then as usual), nor wait for the message loop or for
+// work queued to this thread: neither runs again.
 int StopAfterLibraryExit();
+
+// The log's last entry of a run that ended, however it ended.
+void LogExitBanner();
 
 // Why the per-user folder cannot hold the settings and logs; empty when it can.
 std::wstring CheckUserFolderWritable(const std::wstring& appDataDir);

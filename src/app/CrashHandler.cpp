@@ -1,10 +1,12 @@
 #include "app/CrashHandler.h"
 
 #include "BuildConfig.h"
+#include "app/AppEntry.h"
 #include "app/CrashReport.h"
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "base/SystemInfo.h"
+#include "platform/BrokenDisplay.h"
 #include "platform/DumpWriter.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProgramPath.h"
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,6 +79,8 @@ std::wstring CrashArchivePath(const std::wstring& dumpFolder) {
 }
 
 CrashHandler& CrashHandler::Instance() {
+  // Never destroyed: a fault while the static objects go at the program's end still reaches
+  // the filter, which reads this object.
   static CrashHandler* instance = new CrashHandler();
   return *instance;
 }
@@ -141,6 +146,8 @@ CrashEnvironment CrashHandler::DefaultEnvironment() {
   env.osDescription = GetOSDescription();
   env.localIp = GetLocalIp();
   env.brandKey = QV_BRAND_KEY;
+  const char* display = std::getenv("DISPLAY");
+  env.display = platform::Utf8ToWideString(display != nullptr ? display : "");
   return env;
 }
 
@@ -177,6 +184,7 @@ void CrashHandler::Install(const std::wstring& commandLine, const std::wstring& 
   prepared->debugLine += "\n";
   // An earlier record stays allocated: a crash on another thread may be reading it.
   g_prepared.store(prepared);
+  platform::WatchDisplay(Narrow(environment.display).c_str());
 
   platform::InstallCrashSignalHandlers(&CrashHandler::Filter);
 }
@@ -191,7 +199,13 @@ void CrashHandler::DeleteOldCrashFiles() const {
 
 void CrashHandler::Filter(const platform::CrashSignalInfo& info) {
   CrashHandler& self = Instance();
-  if (self._disabled.load() || self._processKind != kMain) return;
+  if (self._processKind != kMain) return;
+  if (platform::DisplayHungUp()) {
+    static const char kGone[] = "the display went away while the program started or ran\n";
+    platform::WriteAllSignalSafe(STDERR_FILENO, kGone, sizeof kGone - 1);
+    ::_exit(kExitDisplayGone);
+  }
+  if (self._disabled.load()) return;
   const PreparedCrash* prepared = g_prepared.load();
   if (prepared == nullptr || !prepared->report) return;
   self.DeleteOldCrashFiles();

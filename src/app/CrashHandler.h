@@ -15,12 +15,15 @@ struct CrashEnvironment {
   std::wstring osDescription;
   std::wstring localIp;
   std::wstring brandKey;  // names the program's single-instance mutex
+  std::wstring display;   // DISPLAY: the X display the windows are on; empty for none
 };
 
 // Reports a fatal fault of the main process: "core_errfile.dat" (UTF-16LE text, no byte-order
 // mark) and "core_errfile.dmp" in the "Dump" folder, then the reporter "Bravek" beside the
 // program, started with the six arguments it expects. Sub-processes and a process that is
-// shutting down report nothing.
+// shutting down report nothing. A fault while the X server has ended the main process's
+// connection is the display going away under a library that still used it: no files, no
+// reporter (it would have no display either), and the display's own exit code.
 class CrashHandler {
  public:
   enum ProcessKind { kMain = 0, kGpu = 1, kRenderer = 2, kPlugin = 3, kOtherSubProcess = 4 };

@@ -104,6 +104,11 @@ bool QvAudioApp::Init() {
   HoldStartupWrites();
   AfterFirstPaint::Instance().Add(&FlushStartupWrites);
   if (!InitLogic()) {
+    // What the start wrote so far (a new user's settings, the device id) is this run's all the
+    // same: the next start finds them. The work the logic began (its first requests) ends
+    // before the process does, not under the static objects' end.
+    FlushStartupWrites();
+    ExitLogic();
     LOG_ERROR(
         L"-----------------------------QvAudio启动失败 LogicMgr::Instance()->Init() "
         L"Fail-----------------------------");

@@ -86,10 +86,7 @@ class ProcessSteps : public IAppEntrySteps {
   bool RunSetupAtExit() override { return GetRunSetupAtExitFlag(); }
   void RunDownloadedInstaller() override { ::RunDownloadedInstaller(); }
   void DisableCrashHandler() override { CrashHandler::Instance().SetDisabled(true); }
-  void LogExitBanner() override {
-    ::LogFormat(g_pLogger, __LINE__, 4, L"QvAudio",
-                L"-----------------------------QvAudio退出成功-----------------------------");
-  }
+  void LogExitBanner() override { ::LogExitBanner(); }
 
  private:
   QvAudioApp _app;

@@ -39,7 +39,7 @@ class Client {
   // With `heldAtStart` the program is stopped as soon as it runs, before it does anything of
   // its own, until Resume.
   Client(const std::map<std::string, std::string>& env, const fs::path& errFile,
-         bool heldAtStart = false) {
+         bool heldAtStart = false, const std::string& program = VUZAD_PATH) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
     _pid = ::fork();
@@ -50,7 +50,7 @@ class Client {
       for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
       // A traced program stops when its exec has been done.
       if (heldAtStart) ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-      ::execl(VUZAD_PATH, VUZAD_PATH, static_cast<char*>(nullptr));
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
@@ -285,6 +285,21 @@ TEST_F(ClientProgram, ADisplayThatIsNotThereFailsTheStartWithoutACrash) {
   EXPECT_NE(Stderr().find("无法连接到显示"), std::string::npos) << Stderr();
   std::error_code error;
   EXPECT_TRUE(fs::is_empty(UserFolder() / "Dump", error) || !fs::exists(UserFolder() / "Dump"));
+}
+
+// An installation whose skin package beside the program cannot be read: the start fails with
+// its reason, and what the start had written by then (a new user's settings and device id) is
+// on the disk for the next start.
+TEST_F(ClientProgram, ABrokenSkinPackageFailsTheStartAndKeepsWhatTheStartWrote) {
+  const fs::path program = home.path() / "program" / "Vuzad";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(VUZAD_PATH, program);
+  std::ofstream(program.parent_path() / "Resource") << "not a skin package";
+  Client client(env, ErrFile(), false, program.string());
+  EXPECT_EQ(client.Wait(), 24) << Stderr();
+  EXPECT_NE(Stderr().find("皮肤包"), std::string::npos) << Stderr();
+  EXPECT_TRUE(fs::is_regular_file(UserFolder() / "ApplicationId" / "id"));
+  EXPECT_TRUE(fs::is_regular_file(UserFolder() / "Config" / "QvAudioConfig.txt"));
 }
 
 TEST_F(ClientProgram, CorruptSettingsDoNotStopTheStart) {

@@ -1,5 +1,8 @@
 // Installs the crash handler and then fails the way argv[1] asks:
 //   crash_child <mode> <dump folder> [more arguments, e.g. --type=renderer]
+// The display modes take a folder as the third argument, for a display server of their own
+// (":90") that the program is connected to when it faults: "display-gone" after the server
+// ended the connection, "display-standing" while it stands.
 // Started without arguments, as the crash reporter starts the client again, it says
 // "restarted" on descriptor 0 when that is a pipe (the test's) and ends.
 #include "app/CrashHandler.h"
@@ -7,8 +10,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstddef>
 
 #include <cstdlib>
 #include <string>
@@ -23,6 +30,30 @@ int Recurse(int depth) {
   volatile char pad[256];
   pad[0] = static_cast<char>(depth);
   return Recurse(depth + 1) + pad[0];
+}
+
+// Listens as display ":90" under the folder and connects to itself; the server's end of the
+// connection is closed when `ended`.
+bool ConnectToOwnDisplay(const std::string& folder, bool ended) {
+  const std::string socketFolder = folder + "/.X11-unix";
+  ::mkdir(socketFolder.c_str(), 0700);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = socketFolder + "/X90";
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      ::listen(listener, 1) != 0 ||
+      ::connect(client, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    return false;
+  }
+  const int server = ::accept(listener, nullptr, nullptr);
+  if (server < 0) return false;
+  if (ended) ::close(server);
+  return true;
 }
 
 }  // namespace
@@ -49,9 +80,15 @@ int main(int argc, char** argv) {
   env.osDescription = L"TestOS(1.2.3 x)\r\n";
   env.localIp = L"10.0.0.1";
   env.brandKey = L"qvdx";
+  const bool displayMode = mode == "display-gone" || mode == "display-standing";
+  if (displayMode) env.display = L":90";
   CrashHandler::Instance().Install(commandLine, L"", env);
 
   if (mode == "segv") WriteToLowAddress();
+  if (displayMode) {
+    if (argc < 4 || !ConnectToOwnDisplay(argv[3], mode == "display-gone")) return 2;
+    WriteToLowAddress();
+  }
   if (mode == "abort") std::abort();
   if (mode == "disabled") {
     CrashHandler::Instance().SetDisabled(true);

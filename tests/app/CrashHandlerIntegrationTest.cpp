@@ -192,6 +192,32 @@ TEST_F(CrashFixture, SubProcessesAndShutdownReportNothing) {
   }
 }
 
+TEST_F(CrashFixture, AFaultAfterTheDisplayEndedTheConnectionEndsAsTheDisplayGoingAway) {
+  AddFakeReporter();
+  struct Case {
+    const char* mode;
+    bool displayGone;
+  } cases[] = {{"display-gone", true}, {"display-standing", false}};
+  for (const Case& c : cases) {
+    fs::remove_all(Dump());
+    fs::create_directories(Dump());
+    fs::remove_all(_root / "display");
+    fs::create_directories(_root / "display");
+    const Outcome outcome = Run(c.mode, {(_root / "display").string()});
+    if (c.displayGone) {
+      // The display's documented exit code (see the README), not a crash.
+      ASSERT_TRUE(WIFEXITED(outcome.status)) << c.mode;
+      EXPECT_EQ(WEXITSTATUS(outcome.status), 3) << c.mode;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(outcome.status)) << c.mode;
+      EXPECT_EQ(WTERMSIG(outcome.status), SIGSEGV) << c.mode;
+    }
+    EXPECT_EQ(fs::exists(ReportPath()), !c.displayGone) << c.mode;
+    EXPECT_EQ(fs::exists(DumpPath()), !c.displayGone) << c.mode;
+    EXPECT_EQ(outcome.reporterRan, !c.displayGone) << c.mode;
+  }
+}
+
 TEST_F(CrashFixture, SubProcessSwitchWithoutAMainInstanceStillReports) {
   AddFakeReporter();
   const Outcome outcome = Run("segv", {"--type=renderer"});

@@ -3,10 +3,7 @@
 // ends as it does when the session asks it to stop, not as a crash.
 #include "journey/JourneyFixture.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <thread>
 
 namespace journey {
 namespace {
@@ -14,35 +11,6 @@ namespace {
 constexpr char kMain[] = "Vuzad";
 // The client's documented code for this ending (see the README).
 constexpr int kExitDisplayGone = 3;
-
-// The processes whose parent is the process, by pid.
-std::vector<std::string> ChildrenOf(pid_t parent) {
-  std::vector<std::string> children;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), {});
-    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    if (ppid == parent) children.push_back(pid);
-  }
-  return children;
-}
-
-bool Alive(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
-  // A child that ended but was not reaped yet is gone for the user's purposes.
-  const auto close = stat.rfind(')');
-  return close != std::string::npos && stat.size() > close + 2 && stat[close + 2] != 'Z';
-}
 
 // Every file below the folder, whatever its name: a staging file, a copy in a job folder or an
 // output cut short.
@@ -73,7 +41,6 @@ TEST_F(DisplayGone, TheXServerEndsDuringVideoToAudioAndTheClientEndsAsOnAStopReq
   ASSERT_TRUE(WaitForNoTitle("ProgressWnd007", 120s));
   ASSERT_TRUE(PollUntil([&] { return StagingFileWritten(output); }, 120s))
       << Shot("FFmpeg writes its part");
-  const std::vector<std::string> children = ChildrenOf(ClientPid());
   ASSERT_FALSE(ProcessesNaming(video.string()).empty()) << "FFmpeg finished already";
   Shot("converting when the display goes");
 
@@ -81,19 +48,48 @@ TEST_F(DisplayGone, TheXServerEndsDuringVideoToAudioAndTheClientEndsAsOnAStopReq
 
   EXPECT_EQ(WaitForClientExit(60s), kExitDisplayGone) << ClientStderr();
   EXPECT_EQ(Dumps(), std::vector<fs::path>{});
-  // Neither the conversion's FFmpeg nor a crash reporter (it names the dump folder) is left.
-  std::vector<std::string> left;
-  for (const std::string& pid : children) {
-    if (Alive(pid)) left.push_back(pid);
+  // Neither the conversion's FFmpeg (it names the video and the output folder) nor a crash
+  // reporter (it names the dump folder) is left.
+  for (const fs::path& named : {video, output, UserFolder() / "Dump"}) {
+    EXPECT_EQ(ProcessesNaming(named.string()), std::vector<std::string>{}) << named;
   }
-  EXPECT_EQ(left, std::vector<std::string>{});
-  EXPECT_EQ(ProcessesNaming(video.string()), std::vector<std::string>{});
-  EXPECT_EQ(ProcessesNaming((UserFolder() / "Dump").string()), std::vector<std::string>{});
   // Nothing half-written, under a staging name or a final one, and no job folder's copy.
   EXPECT_EQ(FilesBelow(output), std::vector<fs::path>{});
   EXPECT_NE(ClientLog().find("the connection to the display broke"), std::string::npos)
       << ClientLog();
+  EXPECT_NE(ClientLog().find("QvAudio退出成功"), std::string::npos) << ClientLog();
 }
+
+// The display goes away while the client is still starting (a remote session that drops at
+// once, a log-out right after the log-in): however far the start has come, it is the display's
+// end and no crash. Each case ends the server that long after the start.
+class DisplayGoneDuringStart : public Journey,
+                               public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(DisplayGoneDuringStart, TheClientEndsWithoutADumpOrTheReporter) {
+  LaunchClient();
+  // Not a wait for anything: the moment of the start the display goes at.
+  std::this_thread::sleep_for(GetParam());
+  x.EndServer();
+
+  const int code = WaitForClientExit(60s);
+  // Gone before the client reached it, the display was never there for it: the start fails
+  // with that reason. Once reached, its end is the display going away.
+  if (code == 24) {
+    EXPECT_NE(ClientStderr().find("无法连接到显示"), std::string::npos) << ClientStderr();
+  } else {
+    EXPECT_EQ(code, kExitDisplayGone) << ClientStderr();
+  }
+  EXPECT_EQ(Dumps(), std::vector<fs::path>{});
+  EXPECT_EQ(ProcessesNaming((UserFolder() / "Dump").string()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DisplayGoneDuringStart,
+                         ::testing::Values(200ms, 400ms, 600ms, 700ms, 800ms, 900ms, 1000ms, 1500ms,
+                                           2000ms, 3000ms),
+                         [](const auto& info) {
+                           return std::to_string(info.param.count()) + "ms";
+                         });
 
 }  // namespace
 }  // namespace journey

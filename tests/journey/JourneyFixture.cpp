@@ -86,6 +86,15 @@ void Journey::TearDown() {
 }
 
 bool Journey::StartClient() {
+  LaunchClient();
+  return WaitForWindow(
+             "main window",
+             [](const UiWindow& w) { return w.title == "Vuzad" && w.Find("btn_close") != nullptr; },
+             120s)
+      .has_value();
+}
+
+void Journey::LaunchClient() {
   KillClient();
   const std::map<std::string, std::string> env = {
       {"HOME", _home.string()},
@@ -114,11 +123,6 @@ bool Journey::StartClient() {
     ::_exit(127);
   }
   _clientPidFd = static_cast<int>(::syscall(SYS_pidfd_open, _client, 0));
-  return WaitForWindow(
-             "main window",
-             [](const UiWindow& w) { return w.title == "Vuzad" && w.Find("btn_close") != nullptr; },
-             120s)
-      .has_value();
 }
 
 void Journey::KillClient() {

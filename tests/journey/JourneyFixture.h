@@ -48,6 +48,8 @@ class Journey : public ::testing::Test {
 
   // Starts the client program (again, after an earlier run ended) and waits for its main window.
   bool StartClient();
+  // Starts it and returns at once, as a person's double click does not wait either.
+  void LaunchClient();
   // Waits for the client to end by itself; its exit code, -signal, or -1000 when it did not end
   // within the bound (it is then killed).
   int WaitForClientExit(std::chrono::milliseconds bound = 60s);
