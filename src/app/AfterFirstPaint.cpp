@@ -8,7 +8,7 @@
 
 AfterFirstPaint& AfterFirstPaint::Instance() {
   // Never destroyed: an object of the application's that watches its window, and a static
-  // object's end comes after the application's (or, at a library's exit(), under it).
+  // object's end comes after the application's.
   static auto* instance = new AfterFirstPaint();
   return *instance;
 }

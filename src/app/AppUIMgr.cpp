@@ -16,7 +16,8 @@
 #include "ui/UIMgr.h"
 
 AppUIMgr& AppUIMgr::Instance() {
-  // Never destroyed, as the main window it reaches (see AppLogic.cpp).
+  // Never destroyed: the logic, made before it, keeps its address until the logic's own end,
+  // which comes after this object's as static objects go.
   static auto* instance = new AppUIMgr();
   return *instance;
 }

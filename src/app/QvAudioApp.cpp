@@ -22,7 +22,6 @@
 #include "logic/MsgMgr.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
-#include "platform/ExitGuard.h"
 #include "ui/QtShellServices.h"
 #include "ui/UIMgr.h"
 
@@ -136,9 +135,6 @@ bool QvAudioApp::Init() {
 
 void QvAudioApp::Run() {
   LOG_INFO(L"-----------------------------QvAudio开始运行-----------------------------");
-  // Again now that the start-up's own objects of this thread stand (the log's buffers among
-  // them): the stop after a library's exit() runs before they go.
-  platform::ArmExitGuard(&StopAfterLibraryExit);
   QApplication::exec();
   FlushStartupWrites();
   SessionSignals::Uninstall();

@@ -96,8 +96,9 @@ class ProcessSteps : public IAppEntrySteps {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything that a library's exit() could find half-used.
-  platform::ArmExitGuard(&StopAfterLibraryExit);
+  // For the whole run: a library's exit() on this thread then stops the work and ends the
+  // process before anything is destroyed. Gone before main returns, the program's own end.
+  const platform::ExitGuard exitGuard(&StopAfterLibraryExit);
   platform::ApplyProcessHeapPolicy();
   // Before the first media-information read: Chinese paths need a UTF-8 character type, and
   // numbers keep their '.' in every text the program writes.
@@ -113,7 +114,6 @@ int main(int argc, char** argv) {
   QvAudioApp::SetFirstPaintProbe(probe != nullptr && *probe == '1');
   ProcessSteps steps(argc, argv, brandKey);
   const int exitCode = RunAppEntry(commandLine, steps);
-  platform::DisarmExitGuard();
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
   return exitCode;
 }

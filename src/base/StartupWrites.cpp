@@ -6,10 +6,9 @@
 
 namespace {
 
-// Never destroyed: a library's exit() flushes it after the static objects' end has begun.
 std::optional<std::vector<std::function<void()>>>& Held() {
-  static auto* held = new std::optional<std::vector<std::function<void()>>>();
-  return *held;
+  static std::optional<std::vector<std::function<void()>>> held;
+  return held;
 }
 
 }  // namespace

@@ -5,16 +5,23 @@
 namespace platform {
 
 // A library that gives up calls exit() (Qt's X11 connection does when the display goes away):
-// every static object is then destroyed while the program's threads, windows and children still
-// use them, and nothing of its own way out runs. Armed on a thread, the guard catches exit()
-// called on that thread (by anyone) before the first static object goes: a thread's
-// thread_local objects are destroyed before any static one, newest first. It runs `onExit`
-// there and ends the process with _exit and the code `onExit` returns, so no static destructor
-// runs at all. Arming again replaces `onExit` and moves the guard ahead of the thread_local
-// objects made since: arm early to catch exit() at any time, and again once the thread's own
-// objects stand, so that `onExit` still finds them. Returning from main calls exit() too:
-// disarm before that. exit() called on another thread is not caught.
-void ArmExitGuard(std::function<int()> onExit);
-void DisarmExitGuard();
+// every static object would then be destroyed while the program's threads, windows and children
+// still use them, and nothing of the program's own way out would run. While an ExitGuard stands
+// on a thread, exit() called on that thread (by the program or by any library) runs `onExit`
+// at once, inside that call, before anything is destroyed: no thread_local object and no static
+// one has gone, whenever it was made. The process then ends with _exit and the code `onExit`
+// returns. exit() called inside `onExit`, on another thread, or once the guard is gone ends the
+// process as usual. One guard at a time, owned by the scope that runs the program (main); the
+// program's own return from main comes after it is gone.
+//
+// Libraries reach exit() through the dynamic symbol table: a program that relies on the guard
+// exports the symbol (the linker option --export-dynamic-symbol=exit).
+class ExitGuard {
+ public:
+  explicit ExitGuard(std::function<int()> onExit);
+  ~ExitGuard();
+  ExitGuard(const ExitGuard&) = delete;
+  ExitGuard& operator=(const ExitGuard&) = delete;
+};
 
 }  // namespace platform

@@ -15,9 +15,9 @@
 using namespace DuiLib;
 
 UIMgr& UIMgr::Instance() {
-  // Never destroyed: exit() called by a library (Qt's, when the display goes away) destroys
-  // static objects while the windows held here are still shown and used, and while the
-  // windows' own records, made after this object, are already gone.
+  // Never destroyed: the windows held here may not go after the application object, which
+  // main's end destroys before any static object, nor after the windows' own records, made
+  // after this object.
   static UIMgr* instance = new UIMgr();
   return *instance;
 }

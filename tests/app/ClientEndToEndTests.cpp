@@ -48,7 +48,6 @@
 #include "pages/MainWnd.h"
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesGuiSupport.h"
-#include "platform/ExitGuard.h"
 #include "platform/Unicode.h"
 #include "standin/FakeCloudServices.h"
 #include "standin/FfmpegTool.h"
@@ -593,9 +592,6 @@ int main(int argc, char** argv) {
     });
     app.Run();
   }
-  // The client's run guards its thread against a library's exit(); returning from here is the
-  // program's own end, as in the client's main.
-  platform::DisarmExitGuard();
   HttpGlobalCleanup();
   return result;
 }

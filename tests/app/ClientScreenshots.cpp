@@ -18,7 +18,6 @@
 #include "base/Logger.h"
 #include "base/SystemInfo.h"
 #include "pages/MainWnd.h"
-#include "platform/ExitGuard.h"
 #include "platform/IniFile.h"
 
 namespace {
@@ -71,7 +70,5 @@ int main(int argc, char** argv) {
   });
   timer.start();
   app.Run();
-  // The client's run guards its thread against a library's exit(); this is the program's own.
-  platform::DisarmExitGuard();
   return 0;
 }

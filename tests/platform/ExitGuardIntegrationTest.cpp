@@ -1,11 +1,14 @@
 #include "platform/ExitGuard.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,18 +27,26 @@ void MakeThreadLocalObject(int fd) {
   (void)object;
 }
 
+enum class Caller { kProgram, kLibrary, kAnotherThread, kTheStop };
+
 struct ExitCase {
   const char* name;
-  bool armed;
-  bool threadLocalObject;  // one made after the arming
-  bool armedAgain;         // after that object
-  bool disarmed;
-  bool exitOnAnotherThread;
+  bool guarded;
+  bool threadLocalObject;  // one made while the guard stands
+  bool guardGone;          // as at the end of main's scope
+  Caller caller;
   int wantedCode;
   const char* wantedNotes;
 };
 
-// Forks a process that makes a static object after the guard's arming, then calls exit(1) the
+// exit(1) as a library calls it: through the dynamic symbol table.
+void ExitAsALibraryDoes() {
+  using ExitFunction = void (*)(int);
+  const auto found = reinterpret_cast<ExitFunction>(::dlsym(RTLD_DEFAULT, "exit"));
+  if (found != nullptr) found(1);
+}
+
+// Forks a process that makes a static object while the guard stands, then calls exit(1) the
 // way the case says; the exit code and what the process noted.
 std::pair<int, std::string> RunExitCase(const ExitCase& c) {
   int notes[2];
@@ -44,18 +55,19 @@ std::pair<int, std::string> RunExitCase(const ExitCase& c) {
   if (pid == 0) {
     ::close(notes[0]);
     const int fd = notes[1];
-    const auto stop = [fd] {
+    const bool exitInside = c.caller == Caller::kTheStop;
+    const auto stop = [fd, exitInside] {
       (void)!::write(fd, "guard ran;", 10);
+      if (exitInside) std::exit(5);
       return 7;
     };
-    if (c.armed) platform::ArmExitGuard(stop);
+    std::optional<platform::ExitGuard> guard;
+    if (c.guarded) guard.emplace(stop);
     if (c.threadLocalObject) MakeThreadLocalObject(fd);
-    if (c.armedAgain) platform::ArmExitGuard(stop);
-    if (c.disarmed) platform::DisarmExitGuard();
+    if (c.guardGone) guard.reset();
     static NotesItsEnd owner{fd, "static gone;"};
-    if (c.exitOnAnotherThread) {
-      std::thread([] { std::exit(1); }).join();
-    }
+    if (c.caller == Caller::kAnotherThread) std::thread([] { std::exit(1); }).join();
+    if (c.caller == Caller::kLibrary) ExitAsALibraryDoes();
     std::exit(1);
   }
   ::close(notes[1]);
@@ -68,18 +80,21 @@ std::pair<int, std::string> RunExitCase(const ExitCase& c) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status), text};
 }
 
-TEST(ExitGuard, ExitOnTheGuardedThreadRunsTheStopBeforeAnyStaticObjectGoes) {
+TEST(ExitGuard, ExitOnTheGuardedThreadRunsTheStopBeforeAnythingIsDestroyed) {
   const ExitCase cases[] = {
-      {"armed: the stop runs, its code is the exit code, no static object is destroyed", true,
-       false, false, false, false, 7, "guard ran;"},
-      {"never armed: exit as usual", false, false, false, false, false, 1, "static gone;"},
-      {"disarmed, as main does before it returns: exit as usual", true, false, false, true, false,
-       1, "static gone;"},
-      {"exit on another thread is not caught", true, false, false, false, true, 1, "static gone;"},
-      {"a thread_local object made after the arming is gone before the stop", true, true, false,
-       false, false, 7, "thread_local gone;guard ran;"},
-      {"armed again after it: the stop still finds it", true, true, true, false, false, 7,
+      {"guarded: the stop runs, its code is the exit code, no static object is destroyed", true,
+       false, false, Caller::kProgram, 7, "guard ran;"},
+      {"never guarded: exit as usual", false, false, false, Caller::kProgram, 1, "static gone;"},
+      {"the guard gone, as main's scope ends before it returns: exit as usual", true, false, true,
+       Caller::kProgram, 1, "static gone;"},
+      {"exit on another thread is not caught", true, false, false, Caller::kAnotherThread, 1,
+       "static gone;"},
+      {"a thread_local object made while the guard stands is still there for the stop", true, true,
+       false, Caller::kProgram, 7, "guard ran;"},
+      {"a library's exit() is caught as well", true, true, false, Caller::kLibrary, 7,
        "guard ran;"},
+      {"exit() inside the stop ends the process as usual", true, false, false, Caller::kTheStop, 5,
+       "guard ran;static gone;"},
   };
   for (const ExitCase& c : cases) {
     const auto [code, notes] = RunExitCase(c);
