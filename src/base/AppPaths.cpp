@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/FileUtil.h"
+#include "base/RunLeftovers.h"
 #include "base/SystemInfo.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
@@ -161,7 +162,12 @@ std::wstring GetStoreAudioDir() { return StoreChild(L"Vuzad/"); }
 std::wstring GetStoreVideoDir() { return StoreChild(L"Video/"); }
 std::wstring GetStoreOtherDir() { return StoreChild(L"Other/"); }
 std::wstring GetStoreDocDir() { return StoreChild(L"Doc/"); }
-std::wstring GetStoreTempDir() { return StoreChild(L"Temp/"); }
+std::wstring GetStoreTempDir() {
+  // The user may have chosen a store folder that holds a "Temp" of the user's own.
+  const std::wstring temp = GetStorePath() + L"/Temp/";
+  CreateRunFolder(temp);
+  return temp;
+}
 std::wstring GetStoreFontDir() { return StoreChild(L"Font/"); }
 
 bool SetStorePath(const std::wstring& path) {

@@ -51,7 +51,7 @@ struct Recorded {
   std::size_t steps = 0;
 };
 
-Recorded ReadEntries(const std::string& content, bool withBirth) {
+Recorded ReadEntries(const std::string& content, bool withBirth, const std::string& storeTemp) {
   Recorded recorded;
   std::set<std::string> folders;
   const std::size_t headerSize = kRecordHeader.size();
@@ -70,7 +70,8 @@ Recorded ReadEntries(const std::string& content, bool withBirth) {
       continue;
     }
     if ((made.kind == 'd' && !IsJobFolderPath(Utf8ToWide(made.path))) ||
-        (made.kind == 't' && LastPart(made.path) != "tmp")) {
+        (made.kind == 't' && LastPart(made.path) != "tmp" &&
+         (storeTemp.empty() || made.path != storeTemp))) {
       LOG_INFO(L"kept %ls: not a folder this program makes", Utf8ToWide(made.path).c_str());
       continue;
     }
@@ -120,9 +121,9 @@ std::vector<Made> DeleteRecorded(const Recorded& recorded, const std::string& st
     const std::string folder = FolderOf(file.path);
     const auto unopened = notOpened.find(folder);
     const bool inJob = jobs.count(folder) != 0 || unopened != notOpened.end();
-    const bool ours =
-        IsStagingFileName(name) ||
-        (IsJobFileName(name) && ((!storeTemp.empty() && folder == storeTemp) || inJob));
+    const bool inTemp = !storeTemp.empty() && folder == storeTemp;
+    const bool ours = IsStagingFileName(name) || (IsJobFileName(name) && inJob) ||
+                      (inTemp && IsStoreTempFileName(name));
     if (!ours) {
       LOG_INFO(L"kept %ls: not where this program leaves files", Utf8ToWide(file.path).c_str());
       continue;
@@ -210,7 +211,7 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
   if (!withBirth &&
       content.compare(0, kRecordHeaderWithoutBirth.size(), kRecordHeaderWithoutBirth) == 0) {
     // Device and inode alone cannot tell its files from ones made later under a reused inode.
-    const Recorded old = ReadEntries(content, false);
+    const Recorded old = ReadEntries(content, false, storeTemp);
     for (const auto* made : {&old.files, &old.jobFolders, &old.tmpFolders}) {
       for (const Made& entry : *made) {
         LOG_INFO(L"kept %ls: record %ls of an earlier version cannot tell it from a later file",
@@ -224,7 +225,7 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
     SetAside(folder, name, L"not a record of this program");
     return Swept::kDone;
   }
-  const Recorded recorded = ReadEntries(content, withBirth);
+  const Recorded recorded = ReadEntries(content, withBirth, storeTemp);
   if (recorded.steps > kMostStepsPerRecord) {
     SetAside(folder, name, L"more work than any run's record");
     return Swept::kDone;

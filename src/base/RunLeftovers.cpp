@@ -71,6 +71,14 @@ std::string ResolvedFolder(const std::string& folder) {
   return result;
 }
 
+// Makes the folder `name` in `parent`, which must not hold it yet, and takes its identity into
+// `made`; false with errno set when it could not be made or looked at.
+bool MakeFolderIn(int parent, const std::string& name, Made& made) {
+  if (::mkdirat(parent, name.c_str(), 0777) != 0) return false;
+  const Fd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return folder.Valid() && IdentityOf(folder.Get(), made.id);
+}
+
 // Deletes a file of this run when it is still the one made.
 Removal DeleteOwnFile(const Made& made) {
   int error = 0;
@@ -276,6 +284,36 @@ void RemoveRunFile(const std::wstring& path) {
   UpdateRecord(runs);
 }
 
+bool WriteRunFile(const std::wstring& path, const std::string& bytes) {
+  // Made empty and recorded first: the writer's rename over it leaves the new file recorded.
+  const bool made = CreateRunFile(path);
+  if (WriteStringToFile(path, bytes)) return true;
+  if (made) RemoveRunFile(path);
+  return false;
+}
+
+void CreateRunFolder(const std::wstring& folder) {
+  if (folder.empty() || FolderExists(folder)) return;
+  std::wstring bare = folder;
+  while (bare.size() > 1 && bare.back() == L'/') bare.pop_back();
+  const std::size_t slash = bare.rfind(L'/');
+  if (slash == std::wstring::npos || slash == 0) return;
+  const std::wstring above = bare.substr(0, slash);
+  CreateDirectoryRecursive(above);
+  std::string resolvedAbove = ResolvedFolder(WideToUtf8(above));
+  if (resolvedAbove == "/") resolvedAbove.clear();
+  const std::string name = WideToUtf8(bare.substr(slash + 1));
+  Made entry{'t', resolvedAbove + "/" + name, {}};
+  std::vector<std::string> parts;
+  if (!SplitPlainPath(entry.path, parts)) return;
+  const Fd parent = OpenFolderWithoutLinks(parts, parts.size() - 1);
+  if (!parent.Valid() || !MakeFolderIn(parent.Get(), name, entry)) return;
+  Registry& runs = Runs();
+  std::lock_guard<std::mutex> hold(runs.lock);
+  runs.made[WithSlash(folder)] = std::move(entry);
+  UpdateRecord(runs);
+}
+
 bool CreateJobFolder(const std::wstring& folder) {
   if (!IsJobFolderPath(folder)) return false;
   const std::wstring key = WithSlash(folder);
@@ -294,10 +332,9 @@ bool CreateJobFolder(const std::wstring& folder) {
   if (!aboveFd.Valid()) return false;
   // A "tmp" that was there already is the user's: only one made here goes with its last job.
   std::string resolvedTmp = resolvedAbove + "/tmp";
-  if (::mkdirat(aboveFd.Get(), "tmp", 0777) == 0) {
-    const Fd made(::openat(aboveFd.Get(), "tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Made entry{'t', resolvedTmp, {}};
-    if (made.Valid() && IdentityOf(made.Get(), entry.id)) runs.made[tmpKey] = std::move(entry);
+  Made tmpEntry{'t', resolvedTmp, {}};
+  if (MakeFolderIn(aboveFd.Get(), "tmp", tmpEntry)) {
+    runs.made[tmpKey] = std::move(tmpEntry);
   } else if (errno == EEXIST) {
     // The user's "tmp" may be a link; its job folders are kept where it leads.
     resolvedTmp = ResolvedFolder(resolvedTmp);
@@ -307,14 +344,9 @@ bool CreateJobFolder(const std::wstring& folder) {
   const std::string name = WideToUtf8(key.substr(tmpKey.size(), key.size() - tmpKey.size() - 1));
   const Fd parent =
       SplitPlainPath(resolvedTmp, parts) ? OpenFolderWithoutLinks(parts, parts.size()) : Fd();
-  bool ok = parent.Valid() && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
-  if (ok) {
-    const Fd job(
-        ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Made entry{'d', resolvedTmp + "/" + name, {}};
-    ok = job.Valid() && IdentityOf(job.Get(), entry.id);
-    if (ok) runs.made[key] = std::move(entry);
-  }
+  Made entry{'d', resolvedTmp + "/" + name, {}};
+  const bool ok = parent.Valid() && MakeFolderIn(parent.Get(), name, entry);
+  if (ok) runs.made[key] = std::move(entry);
   if (!ok) DeleteOwnTmpIfDone(runs, tmpKey);
   UpdateRecord(runs);
   return ok;

@@ -10,6 +10,7 @@
 
 #include "base/Encoding.h"
 #include "base/Logger.h"
+#include "base/RunLeftovers.h"
 #include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
 #include "platform/RandomBytes.h"
@@ -39,6 +40,17 @@ bool IsJobFileName(std::wstring_view name) {
          IsExtension(name.substr(dot));
 }
 
+bool IsStoreTempFileName(std::wstring_view name) {
+  constexpr std::size_t kDigestSize = 32;
+  const std::wstring_view digest = name.substr(0, kDigestSize);
+  const bool isDigest =
+      digest.size() == kDigestSize && std::all_of(digest.begin(), digest.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+      });
+  return IsJobFileName(name) || name == kQrPictureName ||
+         (isDigest && IsExtension(name.substr(kDigestSize)));
+}
+
 Fd OpenHoldingFolder(const std::string& path, int* error) {
   std::vector<std::string> parts;
   *error = ELOOP;
@@ -65,7 +77,8 @@ std::wstring NameOf(const std::string& path) { return Utf8ToWide(LastPart(path))
 Removal DeleteTmpWhenEmpty(const Made& made) {
   int error = 0;
   const Fd above = OpenHoldingFolder(made.path, &error);
-  return above.Valid() ? DeleteMade(above.Get(), "tmp", made) : Unreached(made.path, error);
+  return above.Valid() ? DeleteMade(above.Get(), LastPart(made.path), made)
+                       : Unreached(made.path, error);
 }
 
 std::string RecordText(const std::vector<Made>& entries) {
