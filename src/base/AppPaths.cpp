@@ -211,9 +211,13 @@ std::wstring GetOutputPath() { return GetOutputPath(platform::CDriveTable::Live(
 std::wstring GetOutputPath(const platform::CDriveTable& drives) {
   std::wstring path =
       platform::GetPrivateProfileString(L"path", L"outputPath", L"", kPathBuffer, OutputPathFile());
-  if (path.empty()) {
+  // Bytes that were no text come back as replacement characters: a damaged file names no
+  // folder, as an emptied one does not.
+  if (path.empty() || path.find(L'\uFFFD') != std::wstring::npos) {
     path = ChooseDefaultOutputDrive(drives) + L"/" + GetChannel(L"") + L"AudioOutput/";
   }
-  CreateDirectoryRecursive(path);
+  // On a disk that is away it would be made in the empty mount point, on the system disk, and
+  // hidden once the disk is back; the pages name it and a job's start says the disk is missing.
+  if (DriveOfPathExists(path, drives)) CreateDirectoryRecursive(path);
   return path;
 }
