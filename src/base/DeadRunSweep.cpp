@@ -51,7 +51,7 @@ struct Recorded {
   std::size_t steps = 0;
 };
 
-Recorded ReadEntries(const std::string& content, bool withBirth, const std::string& storeTemp) {
+Recorded ReadEntries(const std::string& content, bool withBirth) {
   Recorded recorded;
   std::set<std::string> folders;
   const std::size_t headerSize = kRecordHeader.size();
@@ -70,8 +70,7 @@ Recorded ReadEntries(const std::string& content, bool withBirth, const std::stri
       continue;
     }
     if ((made.kind == 'd' && !IsJobFolderPath(Utf8ToWide(made.path))) ||
-        (made.kind == 't' && LastPart(made.path) != "tmp" &&
-         (storeTemp.empty() || made.path != storeTemp))) {
+        (made.kind == 't' && LastPart(made.path) != "tmp")) {
       LOG_INFO(L"kept %ls: not a folder this program makes", Utf8ToWide(made.path).c_str());
       continue;
     }
@@ -211,7 +210,7 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
   if (!withBirth &&
       content.compare(0, kRecordHeaderWithoutBirth.size(), kRecordHeaderWithoutBirth) == 0) {
     // Device and inode alone cannot tell its files from ones made later under a reused inode.
-    const Recorded old = ReadEntries(content, false, storeTemp);
+    const Recorded old = ReadEntries(content, false);
     for (const auto* made : {&old.files, &old.jobFolders, &old.tmpFolders}) {
       for (const Made& entry : *made) {
         LOG_INFO(L"kept %ls: record %ls of an earlier version cannot tell it from a later file",
@@ -225,7 +224,7 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
     SetAside(folder, name, L"not a record of this program");
     return Swept::kDone;
   }
-  const Recorded recorded = ReadEntries(content, withBirth, storeTemp);
+  const Recorded recorded = ReadEntries(content, withBirth);
   if (recorded.steps > kMostStepsPerRecord) {
     SetAside(folder, name, L"more work than any run's record");
     return Swept::kDone;

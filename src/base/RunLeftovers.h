@@ -69,8 +69,9 @@ inline constexpr wchar_t kQrPictureName[] = L"wechatcode.jpg";
 [[nodiscard]] bool WriteRunFile(const std::wstring& path, const std::string& bytes);
 
 // Creates the folder, and those above it, when it is missing. One made here is this run's and
-// goes when nothing is left in it, at the run's end or at the start after a killed run; one that
-// was there already (a "Temp" of the user's own in a store folder the user chose) stays.
+// goes at the run's end when nothing is left in it; one that was there already (a "Temp" of the
+// user's own in a store folder the user chose) stays, and so does one a killed run made, which
+// the next run uses at once.
 void CreateRunFolder(const std::wstring& folder);
 
 // Creates the job folder (and the folders above it), which must not exist yet, and records it,
