@@ -1,5 +1,14 @@
 #include "base/RunLeftovers.h"
 
+#include "base/DeadRunSweep.h"
+#include "base/Encoding.h"
+#include "base/FileUtil.h"
+#include "base/Logger.h"
+#include "base/MadeFiles.h"
+#include "base/RunRecordFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/LinkFreeFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +21,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "base/DeadRunSweep.h"
-#include "base/Encoding.h"
-#include "base/FileUtil.h"
-#include "base/Logger.h"
-#include "base/MadeFiles.h"
-#include "base/RunRecordFiles.h"
-#include "platform/AtomicFile.h"
-#include "platform/LinkFreeFiles.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ void DeleteOwnTmpIfDone(Registry& runs, const std::wstring& tmpKey) {
   const auto found = runs.made.find(tmpKey);
   if (found == runs.made.end() || found->second.kind != 't') return;
   for (const auto& [key, made] : runs.made) {
-    if (made.kind == 'd' && key.rfind(tmpKey, 0) == 0) return;
+    if (made.kind == 'd' && key.starts_with(tmpKey)) return;
   }
   if (run_records::DeleteTmpWhenEmpty(found->second) != Removal::kLater) runs.made.erase(found);
 }
@@ -187,7 +187,7 @@ std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& 
 
 bool IsStagingFileName(std::wstring_view name) {
   const std::wstring_view start = kStagingStart;
-  if (name.substr(0, start.size()) != start) return false;
+  if (!name.starts_with(start)) return false;
   const std::wstring_view rest = name.substr(start.size());
   const std::size_t dot = rest.find(L'.');
   return run_records::IsJobNumber(rest.substr(0, dot)) &&
@@ -201,7 +201,7 @@ bool IsJobFolderPath(const std::wstring& folder) {
   const std::size_t slash = path.rfind(L'/');
   const std::wstring parent = path.substr(0, slash);
   return run_records::IsJobNumber(std::wstring_view(path).substr(slash + 1)) &&
-         parent.size() >= 4 && parent.compare(parent.size() - 4, 4, L"/tmp") == 0;
+         parent.ends_with(L"/tmp");
 }
 
 void StartRunRecords(const std::wstring& recordFolder, const std::wstring& storeTemp) {
@@ -362,7 +362,7 @@ void RemoveJobFolder(const std::wstring& folder) {
   runs.made.erase(found);
   // Its files went with it.
   std::erase_if(runs.made, [&](const auto& entry) {
-    return entry.second.kind == 'f' && entry.first.rfind(key, 0) == 0;
+    return entry.second.kind == 'f' && entry.first.starts_with(key);
   });
   DeleteOwnTmpIfDone(runs, TmpKeyOf(key));
   UpdateRecord(runs);

@@ -1,5 +1,13 @@
 #include "base/RunRecordFiles.h"
 
+#include "base/Encoding.h"
+#include "base/Logger.h"
+#include "base/RunLeftovers.h"
+#include "platform/AtomicFile.h"
+#include "platform/LinkFreeFiles.h"
+#include "platform/LockFile.h"
+#include "platform/RandomBytes.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,13 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "base/Encoding.h"
-#include "base/Logger.h"
-#include "base/RunLeftovers.h"
-#include "platform/AtomicFile.h"
-#include "platform/LinkFreeFiles.h"
-#include "platform/RandomBytes.h"
 
 namespace run_records {
 

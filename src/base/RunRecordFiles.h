@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/MadeFiles.h"
+#include "platform/Fd.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "base/MadeFiles.h"
-#include "platform/Fd.h"
 
 // The pieces of a run's record on disk that the live run (base/RunLeftovers.cpp) and the sweep
 // of dead runs' records (base/DeadRunSweep.cpp) share.
