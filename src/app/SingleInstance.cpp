@@ -48,7 +48,11 @@ SingleInstance::Outcome SingleInstance::Check(const std::wstring& brandKey, cons
   _impl->mark.Reset();
   switch (_impl->mutex.Create(brandKey + L"AudioClient")) {
     case platform::NamedMutex::Status::kCreated:
-      _outcome = Outcome::kMain;
+      // A cleaner of the runtime folder may have removed a running client's lock file, which
+      // leaves its lock on a file nobody can open any more: a client that answers on the
+      // socket is asked first, so that one profile never has two.
+      _outcome = send(windowClass) ? Outcome::kHandedOver : Outcome::kMain;
+      if (_outcome == Outcome::kHandedOver) _impl->mutex.Release();
       break;
     case platform::NamedMutex::Status::kAlreadyExists:
       _outcome = send(windowClass) ? Outcome::kHandedOver : Outcome::kOtherNotAnswering;

@@ -12,8 +12,9 @@
 class SingleInstance {
  public:
   enum class Outcome {
-    kMain,               // this process holds the mutex
-    kHandedOver,         // another instance runs and was asked to come forward
+    kMain,               // this process holds the mutex and nobody answered on the socket
+    kHandedOver,         // another instance runs (with its lock file or without) and was asked
+                         // to come forward
     kOtherNotAnswering,  // another instance holds the mutex but its window cannot be reached
     kMainUnlocked,       // no mutex could be made and nobody answered: run, but kill nothing
   };

@@ -1,12 +1,12 @@
 #include "base/AdvertCounters.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
-
 #include "base/AppPaths.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/FileUtil.h"
+#include "base/RunLeftovers.h"
 #include "base/SystemInfo.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramPath.h"
@@ -161,7 +162,12 @@ std::wstring GetStoreAudioDir() { return StoreChild(L"Vuzad/"); }
 std::wstring GetStoreVideoDir() { return StoreChild(L"Video/"); }
 std::wstring GetStoreOtherDir() { return StoreChild(L"Other/"); }
 std::wstring GetStoreDocDir() { return StoreChild(L"Doc/"); }
-std::wstring GetStoreTempDir() { return StoreChild(L"Temp/"); }
+std::wstring GetStoreTempDir() {
+  // The user may have chosen a store folder that holds a "Temp" of the user's own.
+  const std::wstring temp = GetStorePath() + L"/Temp/";
+  CreateRunFolder(temp);
+  return temp;
+}
 std::wstring GetStoreFontDir() { return StoreChild(L"Font/"); }
 
 bool SetStorePath(const std::wstring& path) {
@@ -205,9 +211,13 @@ std::wstring GetOutputPath() { return GetOutputPath(platform::CDriveTable::Live(
 std::wstring GetOutputPath(const platform::CDriveTable& drives) {
   std::wstring path =
       platform::GetPrivateProfileString(L"path", L"outputPath", L"", kPathBuffer, OutputPathFile());
-  if (path.empty()) {
+  // Bytes that were no text come back as replacement characters: a damaged file names no
+  // folder, as an emptied one does not.
+  if (path.empty() || path.find(L'\uFFFD') != std::wstring::npos) {
     path = ChooseDefaultOutputDrive(drives) + L"/" + GetChannel(L"") + L"AudioOutput/";
   }
-  CreateDirectoryRecursive(path);
+  // On a disk that is away it would be made in the empty mount point, on the system disk, and
+  // hidden once the disk is back; the pages name it and a job's start says the disk is missing.
+  if (DriveOfPathExists(path, drives)) CreateDirectoryRecursive(path);
   return path;
 }

@@ -1,10 +1,5 @@
 #include "base/ConfigMgr.h"
 
-#include <json/reader.h>
-#include <json/writer.h>
-
-#include <memory>
-
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
@@ -12,6 +7,11 @@
 #include "base/StartupWrites.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <memory>
 
 namespace {
 

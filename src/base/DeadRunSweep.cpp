@@ -1,5 +1,14 @@
 #include "base/DeadRunSweep.h"
 
+#include "base/Encoding.h"
+#include "base/Logger.h"
+#include "base/MadeFiles.h"
+#include "base/RunLeftovers.h"
+#include "base/RunRecordFiles.h"
+#include "platform/Dir.h"
+#include "platform/Fd.h"
+#include "platform/LockFile.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,13 +22,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "base/Encoding.h"
-#include "base/Logger.h"
-#include "base/MadeFiles.h"
-#include "base/RunLeftovers.h"
-#include "base/RunRecordFiles.h"
-#include "platform/Fd.h"
 
 namespace run_records {
 namespace {
@@ -87,12 +89,9 @@ Recorded ReadEntries(const std::string& content, bool withBirth) {
   return recorded;
 }
 
-// Deletes what one dead run made, as its record names it, when it passes the checks of what
-// this program makes; everything else stays, named in the log. A job folder is checked before
-// anything in it. Returns what could not be looked at or deleted now, to be tried again.
-std::vector<Made> DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
-                                 const std::atomic<bool>& stop) {
-  std::vector<Made> later;
+// What deleting one dead run's record has opened on its way, and what waits for a later start.
+struct Deletion {
+  std::string storeTemp;
   std::map<std::string, Fd> jobs;            // the job folders that are still the ones made
   std::map<std::string, Removal> notOpened;  // the others, with what became of them
   std::set<std::string> jobsWithLater;       // job folders holding a file left for later
@@ -101,79 +100,117 @@ std::vector<Made> DeleteRecorded(const Recorded& recorded, const std::string& st
     int error = 0;
   };
   std::map<std::string, Holding> holding;  // other folders, opened once
-  for (const Made& folder : recorded.jobFolders) {
+  std::vector<Made> later;
+};
+
+// Each job folder is checked before anything in it.
+void OpenJobFolders(const std::vector<Made>& folders, Deletion& deletion) {
+  for (const Made& folder : folders) {
     int error = 0;
     const Fd tmp = OpenHoldingFolder(folder.path, &error);
     Removal otherwise = tmp.Valid() ? Removal::kGone : Unreached(folder.path, error);
     Fd job =
         tmp.Valid() ? OpenMadeFolder(tmp.Get(), LastPart(folder.path), folder, &otherwise) : Fd();
     if (job.Valid()) {
-      jobs.emplace(folder.path, std::move(job));
+      deletion.jobs.emplace(folder.path, std::move(job));
     } else {
-      notOpened.emplace(folder.path, otherwise);
-      if (otherwise == Removal::kLater) later.push_back(folder);
+      deletion.notOpened.emplace(folder.path, otherwise);
+      if (otherwise == Removal::kLater) deletion.later.push_back(folder);
     }
   }
-  for (const Made& file : recorded.files) {
-    if (stop) return later;
-    const std::wstring name = NameOf(file.path);
-    const std::string folder = FolderOf(file.path);
-    const auto unopened = notOpened.find(folder);
-    const bool inJob = jobs.count(folder) != 0 || unopened != notOpened.end();
-    const bool ours =
-        IsStagingFileName(name) ||
-        (IsJobFileName(name) && ((!storeTemp.empty() && folder == storeTemp) || inJob));
-    if (!ours) {
-      LOG_INFO(L"kept %ls: not where this program leaves files", Utf8ToWide(file.path).c_str());
-      continue;
-    }
-    Removal removal = Removal::kGone;
-    if (unopened != notOpened.end()) {
-      // Its folder is gone, is another one (logged there) or waits for a later try.
-      removal = unopened->second;
-      if (removal == Removal::kKept) {
-        LOG_INFO(L"kept %ls: its job folder is not the one this program made",
-                 Utf8ToWide(file.path).c_str());
-      } else if (removal == Removal::kLater) {
-        LOG_INFO(L"kept %ls for a later try: its job folder cannot be looked at now",
-                 Utf8ToWide(file.path).c_str());
-      }
-    } else if (inJob) {
-      removal = DeleteMade(jobs.find(folder)->second.Get(), LastPart(file.path), file);
-      if (removal == Removal::kLater) jobsWithLater.insert(folder);
-    } else {
-      auto held = holding.find(folder);
-      if (held == holding.end()) {
-        Holding opened;
-        opened.folder = OpenHoldingFolder(file.path, &opened.error);
-        held = holding.emplace(folder, std::move(opened)).first;
-      }
-      removal = held->second.folder.Valid()
-                    ? DeleteMade(held->second.folder.Get(), LastPart(file.path), file)
-                    : Unreached(file.path, held->second.error);
-    }
-    if (removal == Removal::kLater) later.push_back(file);
+}
+
+// A file in a job folder that is gone, is another one (logged there) or waits for a later try.
+Removal InUnopenedJobFolder(const Made& file, Removal folder) {
+  if (folder == Removal::kKept) {
+    LOG_INFO(L"kept %ls: its job folder is not the one this program made",
+             Utf8ToWide(file.path).c_str());
+  } else if (folder == Removal::kLater) {
+    LOG_INFO(L"kept %ls for a later try: its job folder cannot be looked at now",
+             Utf8ToWide(file.path).c_str());
   }
-  for (const Made& folder : recorded.jobFolders) {
-    if (jobs.count(folder.path) == 0) continue;
-    if (jobsWithLater.count(folder.path) != 0) {
-      later.push_back(folder);
+  return folder;
+}
+
+Removal DeleteInHeldFolder(const Made& file, const std::string& folder, Deletion& deletion) {
+  auto held = deletion.holding.find(folder);
+  if (held == deletion.holding.end()) {
+    Deletion::Holding opened;
+    opened.folder = OpenHoldingFolder(file.path, &opened.error);
+    held = deletion.holding.emplace(folder, std::move(opened)).first;
+  }
+  return held->second.folder.Valid()
+             ? DeleteMade(held->second.folder.Get(), LastPart(file.path), file)
+             : Unreached(file.path, held->second.error);
+}
+
+void DeleteRecordedFile(const Made& file, Deletion& deletion) {
+  const std::wstring name = NameOf(file.path);
+  const std::string folder = FolderOf(file.path);
+  const auto unopened = deletion.notOpened.find(folder);
+  const auto job = deletion.jobs.find(folder);
+  const bool inJob = job != deletion.jobs.end() || unopened != deletion.notOpened.end();
+  const bool inTemp = !deletion.storeTemp.empty() && folder == deletion.storeTemp;
+  const bool ours = IsStagingFileName(name) || (IsJobFileName(name) && inJob) ||
+                    (inTemp && IsStoreTempFileName(name));
+  if (!ours) {
+    LOG_INFO(L"kept %ls: not where this program leaves files", Utf8ToWide(file.path).c_str());
+    return;
+  }
+  Removal removal = Removal::kGone;
+  if (unopened != deletion.notOpened.end()) {
+    removal = InUnopenedJobFolder(file, unopened->second);
+  } else if (job != deletion.jobs.end()) {
+    removal = DeleteMade(job->second.Get(), LastPart(file.path), file);
+    if (removal == Removal::kLater) deletion.jobsWithLater.insert(folder);
+  } else {
+    removal = DeleteInHeldFolder(file, folder, deletion);
+  }
+  if (removal == Removal::kLater) deletion.later.push_back(file);
+}
+
+// A job folder goes once its files have gone, not while one of them waits.
+void DeleteJobFolders(const std::vector<Made>& folders, Deletion& deletion) {
+  for (const Made& folder : folders) {
+    if (deletion.jobs.count(folder.path) == 0) continue;
+    if (deletion.jobsWithLater.count(folder.path) != 0) {
+      deletion.later.push_back(folder);
       continue;
     }
     int error = 0;
     const Fd tmp = OpenHoldingFolder(folder.path, &error);
     const Removal removal = tmp.Valid() ? DeleteMade(tmp.Get(), LastPart(folder.path), folder)
                                         : Unreached(folder.path, error);
-    if (removal == Removal::kLater) later.push_back(folder);
+    if (removal == Removal::kLater) deletion.later.push_back(folder);
   }
-  for (const Made& tmp : recorded.tmpFolders) {
+}
+
+void DeleteTmpFolders(const std::vector<Made>& tmps, Deletion& deletion) {
+  for (const Made& tmp : tmps) {
     // It goes with its last job folder, also when that goes at a later start.
-    const bool holdsLater = std::any_of(later.begin(), later.end(), [&tmp](const Made& made) {
-      return made.kind == 'd' && made.path.rfind(tmp.path + "/", 0) == 0;
-    });
-    if (holdsLater || DeleteTmpWhenEmpty(tmp) == Removal::kLater) later.push_back(tmp);
+    const bool holdsLater =
+        std::any_of(deletion.later.begin(), deletion.later.end(), [&tmp](const Made& made) {
+          return made.kind == 'd' && made.path.starts_with(tmp.path + "/");
+        });
+    if (holdsLater || DeleteTmpWhenEmpty(tmp) == Removal::kLater) deletion.later.push_back(tmp);
   }
-  return later;
+}
+
+// Deletes what one dead run made, as its record names it, when it passes the checks of what
+// this program makes; everything else stays, named in the log. Returns what could not be
+// looked at or deleted now, to be tried again.
+std::vector<Made> DeleteRecorded(const Recorded& recorded, const std::string& storeTemp,
+                                 const std::atomic<bool>& stop) {
+  Deletion deletion;
+  deletion.storeTemp = storeTemp;
+  OpenJobFolders(recorded.jobFolders, deletion);
+  for (const Made& file : recorded.files) {
+    if (stop) return std::move(deletion.later);
+    DeleteRecordedFile(file, deletion);
+  }
+  DeleteJobFolders(recorded.jobFolders, deletion);
+  DeleteTmpFolders(recorded.tmpFolders, deletion);
+  return std::move(deletion.later);
 }
 
 enum class Swept { kDone, kSkipped, kOverBudget };
@@ -206,9 +243,8 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
   }
   std::string content(static_cast<std::size_t>(info.st_size), '\0');
   if (::pread(fd.Get(), content.data(), content.size(), 0) != info.st_size) return Swept::kSkipped;
-  const bool withBirth = content.compare(0, kRecordHeader.size(), kRecordHeader) == 0;
-  if (!withBirth &&
-      content.compare(0, kRecordHeaderWithoutBirth.size(), kRecordHeaderWithoutBirth) == 0) {
+  const bool withBirth = content.starts_with(kRecordHeader);
+  if (!withBirth && content.starts_with(kRecordHeaderWithoutBirth)) {
     // Device and inode alone cannot tell its files from ones made later under a reused inode.
     const Recorded old = ReadEntries(content, false);
     for (const auto* made : {&old.files, &old.jobFolders, &old.tmpFolders}) {
@@ -250,21 +286,20 @@ Swept SweepRecord(const std::string& folder, const std::string& name, const std:
   return Swept::kDone;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() > end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 }  // namespace
 
 void SweepDeadRecords(const std::string& folder, const std::string& storeTemp,
                       const std::atomic<bool>& stop) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (EndsWith(entry->d_name, kRecordEnd)) names.emplace_back(entry->d_name);
+  {
+    const platform::Dir dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      // A record has a name before its ending.
+      const std::string_view name = entry->d_name;
+      if (name.size() > kRecordEnd.size() && name.ends_with(kRecordEnd)) names.emplace_back(name);
+    }
   }
-  ::closedir(dir);
   std::size_t read = 0;
   std::size_t budget = kMostStepsPerSweep;
   for (const std::string& name : names) {

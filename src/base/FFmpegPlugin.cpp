@@ -1,10 +1,10 @@
 #include "base/FFmpegPlugin.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "base/AppPaths.h"
 #include "platform/Unicode.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::wstring GetFFmpegInstallPath() { return GetFFmpegPluginDir(); }
 

@@ -1,19 +1,20 @@
 #include "base/FileZip_LibZip.h"
 
+#include "base/Logger.h"
+#include "platform/AtomicFile.h"
+#include "platform/Unicode.h"
+
+#include <zip.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "base/Logger.h"
-#include "platform/AtomicFile.h"
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "base/LogEntryFormatter.h"
 
+#include "base/Logger.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
-
-#include "base/Logger.h"
 
 // The file is UTF-16LE and the units go to it as they lie in memory.
 static_assert(std::endian::native == std::endian::little);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "base/LogEntryQueue.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-#include "base/LogEntryQueue.h"
 
 // Turns queued entries into the bytes of the log file (UTF-16LE): the header
 // "%04d-%02d-%02d %02d:%02d:%02d | %s | ThreadID:%d | File: %s | Line:%d:", the text, the cut

@@ -1,5 +1,11 @@
 #include "base/MadeFiles.h"
 
+#include "base/Encoding.h"
+#include "base/Logger.h"
+#include "platform/Dir.h"
+#include "platform/LinkFreeFiles.h"
+#include "platform/RandomBytes.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -14,11 +20,6 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
-
-#include "base/Encoding.h"
-#include "base/Logger.h"
-#include "platform/LinkFreeFiles.h"
-#include "platform/RandomBytes.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/Fd.h"
+
 #include <sys/types.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "platform/Fd.h"
 
 // Which file or folder this program made, as a run's record keeps it, and the deletes that
 // check it (base/RunLeftovers.h says what is recorded and when).

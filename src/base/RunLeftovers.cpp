@@ -1,5 +1,14 @@
 #include "base/RunLeftovers.h"
 
+#include "base/DeadRunSweep.h"
+#include "base/Encoding.h"
+#include "base/FileUtil.h"
+#include "base/Logger.h"
+#include "base/MadeFiles.h"
+#include "base/RunRecordFiles.h"
+#include "platform/AtomicFile.h"
+#include "platform/LinkFreeFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +21,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "base/DeadRunSweep.h"
-#include "base/Encoding.h"
-#include "base/FileUtil.h"
-#include "base/Logger.h"
-#include "base/MadeFiles.h"
-#include "base/RunRecordFiles.h"
-#include "platform/AtomicFile.h"
-#include "platform/LinkFreeFiles.h"
 
 namespace {
 
@@ -71,6 +71,14 @@ std::string ResolvedFolder(const std::string& folder) {
   return result;
 }
 
+// Makes the folder `name` in `parent`, which must not hold it yet, and takes its identity into
+// `made`; false with errno set when it could not be made or looked at.
+bool MakeFolderIn(int parent, const std::string& name, Made& made) {
+  if (::mkdirat(parent, name.c_str(), 0777) != 0) return false;
+  const Fd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  return folder.Valid() && IdentityOf(folder.Get(), made.id);
+}
+
 // Deletes a file of this run when it is still the one made.
 Removal DeleteOwnFile(const Made& made) {
   int error = 0;
@@ -103,7 +111,7 @@ void DeleteOwnTmpIfDone(Registry& runs, const std::wstring& tmpKey) {
   const auto found = runs.made.find(tmpKey);
   if (found == runs.made.end() || found->second.kind != 't') return;
   for (const auto& [key, made] : runs.made) {
-    if (made.kind == 'd' && key.rfind(tmpKey, 0) == 0) return;
+    if (made.kind == 'd' && key.starts_with(tmpKey)) return;
   }
   if (run_records::DeleteTmpWhenEmpty(found->second) != Removal::kLater) runs.made.erase(found);
 }
@@ -179,7 +187,7 @@ std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& 
 
 bool IsStagingFileName(std::wstring_view name) {
   const std::wstring_view start = kStagingStart;
-  if (name.substr(0, start.size()) != start) return false;
+  if (!name.starts_with(start)) return false;
   const std::wstring_view rest = name.substr(start.size());
   const std::size_t dot = rest.find(L'.');
   return run_records::IsJobNumber(rest.substr(0, dot)) &&
@@ -193,7 +201,7 @@ bool IsJobFolderPath(const std::wstring& folder) {
   const std::size_t slash = path.rfind(L'/');
   const std::wstring parent = path.substr(0, slash);
   return run_records::IsJobNumber(std::wstring_view(path).substr(slash + 1)) &&
-         parent.size() >= 4 && parent.compare(parent.size() - 4, 4, L"/tmp") == 0;
+         parent.ends_with(L"/tmp");
 }
 
 void StartRunRecords(const std::wstring& recordFolder, const std::wstring& storeTemp) {
@@ -276,6 +284,36 @@ void RemoveRunFile(const std::wstring& path) {
   UpdateRecord(runs);
 }
 
+bool WriteRunFile(const std::wstring& path, const std::string& bytes) {
+  // Made empty and recorded first: the writer's rename over it leaves the new file recorded.
+  const bool made = CreateRunFile(path);
+  if (WriteStringToFile(path, bytes)) return true;
+  if (made) RemoveRunFile(path);
+  return false;
+}
+
+void CreateRunFolder(const std::wstring& folder) {
+  if (folder.empty() || FolderExists(folder)) return;
+  std::wstring bare = folder;
+  while (bare.size() > 1 && bare.back() == L'/') bare.pop_back();
+  const std::size_t slash = bare.rfind(L'/');
+  if (slash == std::wstring::npos || slash == 0) return;
+  const std::wstring above = bare.substr(0, slash);
+  CreateDirectoryRecursive(above);
+  std::string resolvedAbove = ResolvedFolder(WideToUtf8(above));
+  if (resolvedAbove == "/") resolvedAbove.clear();
+  const std::string name = WideToUtf8(bare.substr(slash + 1));
+  Made entry{'t', resolvedAbove + "/" + name, {}};
+  std::vector<std::string> parts;
+  if (!SplitPlainPath(entry.path, parts)) return;
+  const Fd parent = OpenFolderWithoutLinks(parts, parts.size() - 1);
+  if (!parent.Valid() || !MakeFolderIn(parent.Get(), name, entry)) return;
+  Registry& runs = Runs();
+  std::lock_guard<std::mutex> hold(runs.lock);
+  runs.made[WithSlash(folder)] = std::move(entry);
+  UpdateRecord(runs);
+}
+
 bool CreateJobFolder(const std::wstring& folder) {
   if (!IsJobFolderPath(folder)) return false;
   const std::wstring key = WithSlash(folder);
@@ -294,10 +332,9 @@ bool CreateJobFolder(const std::wstring& folder) {
   if (!aboveFd.Valid()) return false;
   // A "tmp" that was there already is the user's: only one made here goes with its last job.
   std::string resolvedTmp = resolvedAbove + "/tmp";
-  if (::mkdirat(aboveFd.Get(), "tmp", 0777) == 0) {
-    const Fd made(::openat(aboveFd.Get(), "tmp", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Made entry{'t', resolvedTmp, {}};
-    if (made.Valid() && IdentityOf(made.Get(), entry.id)) runs.made[tmpKey] = std::move(entry);
+  Made tmpEntry{'t', resolvedTmp, {}};
+  if (MakeFolderIn(aboveFd.Get(), "tmp", tmpEntry)) {
+    runs.made[tmpKey] = std::move(tmpEntry);
   } else if (errno == EEXIST) {
     // The user's "tmp" may be a link; its job folders are kept where it leads.
     resolvedTmp = ResolvedFolder(resolvedTmp);
@@ -307,14 +344,9 @@ bool CreateJobFolder(const std::wstring& folder) {
   const std::string name = WideToUtf8(key.substr(tmpKey.size(), key.size() - tmpKey.size() - 1));
   const Fd parent =
       SplitPlainPath(resolvedTmp, parts) ? OpenFolderWithoutLinks(parts, parts.size()) : Fd();
-  bool ok = parent.Valid() && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
-  if (ok) {
-    const Fd job(
-        ::openat(parent.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Made entry{'d', resolvedTmp + "/" + name, {}};
-    ok = job.Valid() && IdentityOf(job.Get(), entry.id);
-    if (ok) runs.made[key] = std::move(entry);
-  }
+  Made entry{'d', resolvedTmp + "/" + name, {}};
+  const bool ok = parent.Valid() && MakeFolderIn(parent.Get(), name, entry);
+  if (ok) runs.made[key] = std::move(entry);
   if (!ok) DeleteOwnTmpIfDone(runs, tmpKey);
   UpdateRecord(runs);
   return ok;
@@ -330,7 +362,7 @@ void RemoveJobFolder(const std::wstring& folder) {
   runs.made.erase(found);
   // Its files went with it.
   std::erase_if(runs.made, [&](const auto& entry) {
-    return entry.second.kind == 'f' && entry.first.rfind(key, 0) == 0;
+    return entry.second.kind == 'f' && entry.first.starts_with(key);
   });
   DeleteOwnTmpIfDone(runs, TmpKeyOf(key));
   UpdateRecord(runs);

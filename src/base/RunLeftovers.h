@@ -6,7 +6,8 @@
 // What a run of the program leaves on disk while its media jobs work: job folders
 // ("<output folder>/tmp/<job key>/") with copies of the user's media, FFmpeg's staging files
 // beside outputs (".qvpart<number><ext>") and the audio taken from a video into the store's
-// "Temp" folder ("<number><ext>"). None may outlive its program: what this run made goes at its
+// "Temp" folder ("<number><ext>"), beside the run's few small files there and that folder itself
+// when the run made it. None may outlive its program: what this run made goes at its
 // end, and what a run that ended without its exit (killed, crashed, power lost) made goes at the
 // next start.
 //
@@ -49,7 +50,8 @@ void WaitForLeftoverSweep();
 // Creates the file, which must not exist yet, and records it; false when it could not be made
 // (it exists, its folder is missing or reached through nothing but links). A job's own file
 // lies in a job folder made by CreateJobFolder, a staging file is named by StagingFileName, and
-// extracted audio lies in the store's "Temp" folder: nothing else is deleted as left over.
+// extracted audio and the small files (named by a job number, an MD5 digest or
+// kQrPictureName) lie in the store's "Temp" folder: nothing else is deleted as left over.
 // A writer that renames a new file over it (platform/AtomicFile.h tells of that) leaves the new
 // one recorded in its place.
 [[nodiscard]] bool CreateRunFile(const std::wstring& path);
@@ -57,6 +59,20 @@ void WaitForLeftoverSweep();
 void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.
 void RemoveRunFile(const std::wstring& path);
+
+// The login's QR picture: the one file of a fixed name a run keeps in the store's "Temp".
+inline constexpr wchar_t kQrPictureName[] = L"wechatcode.jpg";
+
+// Writes the file whole, through a temporary file and a rename. When nothing was under its name,
+// or what is there is this run's, the new file is this run's and goes as its jobs' files do;
+// one that was there already stays whoever's it was. False when it could not be written.
+[[nodiscard]] bool WriteRunFile(const std::wstring& path, const std::string& bytes);
+
+// Creates the folder, and those above it, when it is missing. One made here is this run's and
+// goes at the run's end when nothing is left in it; one that was there already (a "Temp" of the
+// user's own in a store folder the user chose) stays, and so does one a killed run made, which
+// the next run uses at once.
+void CreateRunFolder(const std::wstring& folder);
 
 // Creates the job folder (and the folders above it), which must not exist yet, and records it,
 // with its "tmp" folder when that is made here; true also when this run made it already. False

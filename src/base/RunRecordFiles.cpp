@@ -1,5 +1,13 @@
 #include "base/RunRecordFiles.h"
 
+#include "base/Encoding.h"
+#include "base/Logger.h"
+#include "base/RunLeftovers.h"
+#include "platform/AtomicFile.h"
+#include "platform/LinkFreeFiles.h"
+#include "platform/LockFile.h"
+#include "platform/RandomBytes.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -7,12 +15,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
-#include "base/Encoding.h"
-#include "base/Logger.h"
-#include "platform/AtomicFile.h"
-#include "platform/LinkFreeFiles.h"
-#include "platform/RandomBytes.h"
 
 namespace run_records {
 
@@ -37,6 +39,17 @@ bool IsJobFileName(std::wstring_view name) {
   const std::size_t dot = name.find(L'.');
   return dot != std::wstring_view::npos && IsJobNumber(name.substr(0, dot)) &&
          IsExtension(name.substr(dot));
+}
+
+bool IsStoreTempFileName(std::wstring_view name) {
+  constexpr std::size_t kDigestSize = 32;
+  const std::wstring_view digest = name.substr(0, kDigestSize);
+  const bool isDigest =
+      digest.size() == kDigestSize && std::all_of(digest.begin(), digest.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+      });
+  return IsJobFileName(name) || name == kQrPictureName ||
+         (isDigest && IsExtension(name.substr(kDigestSize)));
 }
 
 Fd OpenHoldingFolder(const std::string& path, int* error) {
@@ -65,7 +78,8 @@ std::wstring NameOf(const std::string& path) { return Utf8ToWide(LastPart(path))
 Removal DeleteTmpWhenEmpty(const Made& made) {
   int error = 0;
   const Fd above = OpenHoldingFolder(made.path, &error);
-  return above.Valid() ? DeleteMade(above.Get(), "tmp", made) : Unreached(made.path, error);
+  return above.Valid() ? DeleteMade(above.Get(), LastPart(made.path), made)
+                       : Unreached(made.path, error);
 }
 
 std::string RecordText(const std::vector<Made>& entries) {

@@ -9,6 +9,7 @@
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Md5.h"
+#include "base/RunLeftovers.h"
 #include "media/DubbingCommand.h"
 
 std::string FormatAssTime(int ms) {
@@ -189,7 +190,7 @@ bool WriteAssFile(const std::string& content, const std::wstring& folder, std::w
     return true;
   }
   CreateDirectoryRecursive(folder);
-  if (!WriteStringToFile(target, content)) return false;
+  if (!WriteRunFile(target, content)) return false;
   path = target;
   return true;
 }

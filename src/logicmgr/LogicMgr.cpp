@@ -267,7 +267,6 @@ void LogicMgr::Exit() {
     if (const auto mainWnd = _ui->GetIMainWnd()) mainWnd->CloseMainWnd(1);
     _ui->SetMainWndCreated(false);
   }
-  DeleteFolderTree(GetStoreTempDir());
 }
 
 // ---- requests

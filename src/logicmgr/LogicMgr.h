@@ -118,8 +118,8 @@ class LogicMgr {
   // written to the disk), so it comes once the main window stands; whatever a job made before
   // is recorded then.
   void StartRunRecordsAndSweep();
-  // Undoes Init: statistics stopped, worker pool stopped (bounded), main window closed, the
-  // store's Temp folder deleted. Nothing when Init never ran.
+  // Undoes Init: statistics stopped, worker pool stopped (bounded), what this run made deleted
+  // (base/RunLeftovers.h), main window closed. Nothing when Init never ran.
   void Exit();
   bool InitDataPost();
   bool IsInitialised() const { return _initialised; }

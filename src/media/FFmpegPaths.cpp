@@ -80,9 +80,13 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task) {
 }
 
 bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
-  out = GetStoreTempDir() + NewFreshNumberW() + ext;
-  // Recorded as it is made: the audio of a long video must not outlive a killed run.
-  return CreateRunFile(out);
+  // Recorded as it is made: the audio of a long video must not outlive a killed run. Another
+  // client that ends may take the folder away the moment it is empty; it is made again.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    out = GetStoreTempDir() + NewFreshNumberW() + ext;
+    if (CreateRunFile(out)) return true;
+  }
+  return false;
 }
 
 bool IsSameFile(const std::wstring& a, const std::wstring& b) {

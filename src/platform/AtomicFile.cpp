@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
-#include "platform/Fd.h"
+#include "platform/Dir.h"
+#include "platform/HexDigits.h"
+#include "platform/LockFile.h"
 #include "platform/RandomBytes.h"
 
 #include <dirent.h>
@@ -25,13 +27,11 @@ void RemoveDeadTemporaries(const std::string& path) {
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
   const std::string prefix =
       TemporaryNamePrefix(slash == std::string::npos ? path : path.substr(slash + 1));
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
+  const Dir dir(::opendir(folder.c_str()));
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir.get())) {
     const std::string_view name = entry->d_name;
-    if (name.size() != kTemporaryNameBytes || name.substr(0, prefix.size()) != prefix) {
-      continue;
-    }
+    if (name.size() != kTemporaryNameBytes || !name.starts_with(prefix)) continue;
     const std::string leftover = folder + std::string(name);
     const int fd = ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -41,7 +41,6 @@ void RemoveDeadTemporaries(const std::string& path) {
     }
     ::close(fd);
   }
-  ::closedir(dir);
 }
 
 std::atomic<ReplacedFileListener> g_replacedFileListener{nullptr};

@@ -1,5 +1,8 @@
 #include "platform/DriveTable.h"
 
+#include "platform/Unicode.h"
+#include "platform/XdgFolders.h"
+
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -7,9 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <utility>
-
-#include "platform/Unicode.h"
-#include "platform/XdgFolders.h"
 
 namespace platform {
 namespace {

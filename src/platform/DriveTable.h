@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/Drives.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "platform/Drives.h"
 
 namespace platform {
 

@@ -27,8 +27,8 @@ std::string Unescape(std::string_view field) {
 
 bool IsFolderPrefix(std::wstring_view prefix, std::wstring_view path) {
   while (prefix.size() > 1 && prefix.back() == L'/') prefix.remove_suffix(1);
-  if (prefix == L"/") return !path.empty() && path.front() == L'/';
-  if (path.substr(0, prefix.size()) != prefix) return false;
+  if (prefix == L"/") return path.starts_with(L'/');
+  if (!path.starts_with(prefix)) return false;
   return path.size() == prefix.size() || path[prefix.size()] == L'/';
 }
 

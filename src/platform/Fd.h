@@ -1,8 +1,5 @@
 #pragma once
 
-#include <dirent.h>
-
-#include <memory>
 #include <utility>
 
 namespace platform {
@@ -32,14 +29,5 @@ class Fd {
  private:
   int _fd = -1;
 };
-
-// An open folder listing with one owner; closed with it.
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
-
-// flock, going on after interruptions; with LOCK_NB false at once when another holds it.
-bool LockFile(int fd, int operation);
 
 }  // namespace platform

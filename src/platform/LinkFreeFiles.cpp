@@ -1,5 +1,7 @@
 #include "platform/LinkFreeFiles.h"
 
+#include "platform/Dir.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/Fd.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
-
-#include "platform/Fd.h"
 
 namespace platform {
 

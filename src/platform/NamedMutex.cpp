@@ -1,6 +1,6 @@
 #include "platform/NamedMutex.h"
 
-#include "platform/Fd.h"
+#include "platform/LockFile.h"
 #include "platform/RuntimeDir.h"
 
 #include <fcntl.h>

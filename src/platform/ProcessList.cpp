@@ -1,5 +1,7 @@
 #include "platform/ProcessList.h"
 
+#include "platform/Dir.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -13,8 +15,6 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/Fd.h"
-
 namespace platform {
 namespace {
 
@@ -26,10 +26,6 @@ std::string ReadLink(const std::string& path) {
   const ssize_t n = ::readlink(path.c_str(), buffer, sizeof(buffer));
   if (n <= 0 || n >= static_cast<ssize_t>(sizeof(buffer))) return {};
   return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-bool EndsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 // The targets of the process's open descriptors.
@@ -98,10 +94,13 @@ unsigned long long BootTicksNow() {
 }
 
 bool HoldsFileNamed(pid_t pid, const std::string& suffix) {
+  // The kernel names a file whose last name is gone "<path> (deleted)": a lock file a cleaner
+  // removed, and a memory file always, whose target reads "/memfd:<name> (deleted)". Without
+  // the ending both are found by their names, the memory file as a path of its own.
   constexpr std::string_view kRemoved = " (deleted)";
   for (std::string_view target : OpenTargets(pid)) {
-    if (EndsWith(target, kRemoved)) target.remove_suffix(kRemoved.size());
-    if (!target.empty() && target.front() == '/' && EndsWith(target, suffix)) return true;
+    if (target.ends_with(kRemoved)) target.remove_suffix(kRemoved.size());
+    if (target.starts_with('/') && target.ends_with(suffix)) return true;
   }
   return false;
 }
@@ -109,7 +108,7 @@ bool HoldsFileNamed(pid_t pid, const std::string& suffix) {
 bool ListensOnSocketNamed(pid_t pid, const std::string& suffix) {
   std::set<std::string> sockets;
   for (const std::string& target : OpenTargets(pid)) {
-    if (target.rfind("socket:[", 0) == 0 && target.back() == ']') {
+    if (target.starts_with("socket:[") && target.ends_with(']')) {
       sockets.insert(target.substr(8, target.size() - 9));
     }
   }
@@ -126,7 +125,7 @@ bool ListensOnSocketNamed(pid_t pid, const std::string& suffix) {
     // The path is the rest of the line, spaces and all.
     std::getline(fields >> std::ws, path);
     const unsigned long bits = std::strtoul(flags.c_str(), nullptr, 16);
-    if ((bits & 0x10000UL) != 0 && sockets.count(inode) != 0 && EndsWith(path, suffix)) {
+    if ((bits & 0x10000UL) != 0 && sockets.count(inode) != 0 && path.ends_with(suffix)) {
       return true;
     }
   }

@@ -1,5 +1,7 @@
 #include "platform/RandomBytes.h"
 
+#include "platform/HexDigits.h"
+
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -27,8 +29,8 @@ bool RandomBytes(void* out, std::size_t size) {
   return true;
 }
 
-void UniqueBytes(void* out, std::size_t size) {
-  if (RandomBytes(out, size)) return;
+void UniqueBytes(void* out, std::size_t size, RandomSource source) {
+  if (source(out, size)) return;
   static std::atomic<uint64_t> count{0};
   const uint64_t now = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch() /
                                              std::chrono::nanoseconds(1));
@@ -44,13 +46,6 @@ std::string RandomHexName() {
   uint64_t value = 0;
   if (!RandomBytes(&value, sizeof(value))) return {};
   return HexDigits(value, 16);
-}
-
-std::string HexDigits(uint64_t value, int count) {
-  static const char digits[] = "0123456789abcdef";
-  std::string text(static_cast<std::size_t>(count), '0');
-  for (int i = count - 1; i >= 0 && value != 0; --i, value >>= 4) text[i] = digits[value & 15];
-  return text;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
+#include "base/RunLeftovers.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIDelegate.h"
 #include "duilib/UIEdit.h"
@@ -322,8 +323,8 @@ void CLoginWnd::ShowQrPicture(const std::string& body) {
   KillTimer(kQrHandOverTimer);
   if (!_qrLabel) return;
   _qrLabel->SetBkImage(L"");
-  const std::wstring path = GetStoreTempDir() + L"wechatcode.jpg";
-  if (!WriteStringToFile(path, body)) {
+  const std::wstring path = GetStoreTempDir() + kQrPictureName;
+  if (!WriteRunFile(path, body)) {
     LOG_ERROR(L"the WeChat QR picture could not be written to %ls", path.c_str());
   }
   _pm.RemoveImage(path.c_str());

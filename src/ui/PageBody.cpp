@@ -415,7 +415,8 @@ std::wstring CPageBody::GetOutputDir() {
   const std::wstring sub = GetPageSubFolder(_pageKind);
   if (sub.empty()) return folder;
   folder += sub;
-  if (!FolderExists(folder)) CreateDirectoryRecursive(folder);
+  // Not in the empty mount point of a disk that is away: the start says the disk is missing.
+  if (!FolderExists(folder) && DriveOfPathExists(folder)) CreateDirectoryRecursive(folder);
   return folder;
 }
 

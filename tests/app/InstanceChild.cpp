@@ -1,23 +1,25 @@
-// Plays a program start: the first start takes the single-instance mutex, serves the message
-// window and waits for an activation; a later start hands over by posting 0x1500 and ends.
-// Prints "ready", "activated", "posted" or "not-found", one per line.
+// Plays a program start with the program's own single-instance check: the first start serves
+// the message window and waits for an activation; a later start hands over by posting 0x1500
+// and ends. Prints "ready", "activated", "posted" or "not-found", one per line.
+#include "app/SingleInstance.h"
 #include "base/MsgWindow.h"
-#include "platform/LocalMessageSocket.h"
-#include "platform/NamedMutex.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  platform::NamedMutex mutex;
-  const auto status = mutex.Create(L"qvdxAudioClient");
-  if (status == platform::NamedMutex::Status::kAlreadyExists) {
-    const bool posted = platform::PostLocalMessage(L"qvdxAudioMsgWnd", {0x1500, 0, 0, {}});
-    std::puts(posted ? "posted" : "not-found");
-    return 0;
+  switch (SingleInstance::Instance().Check(L"qvdx")) {
+    case SingleInstance::Outcome::kHandedOver:
+      std::puts("posted");
+      return 0;
+    case SingleInstance::Outcome::kOtherNotAnswering:
+      std::puts("not-found");
+      return 0;
+    case SingleInstance::Outcome::kMain:
+    case SingleInstance::Outcome::kMainUnlocked:
+      break;
   }
-  if (status != platform::NamedMutex::Status::kCreated) return 2;
   QCoreApplication app(argc, argv);
   MsgWindow::Handle window;
   MsgWindow::Instance()->Create(L"qvdxAudioMsgWnd", window);

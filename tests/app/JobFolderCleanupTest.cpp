@@ -14,6 +14,7 @@
 #include "base/AppPaths.h"
 #include "base/RunLeftovers.h"
 #include "base/SystemInfo.h"
+#include "dubbing/AssSubtitleFile.h"
 #include "logicmgr/LogicMgr.h"
 #include "media/FFmpegPaths.h"
 #include "platform/Unicode.h"
@@ -84,6 +85,64 @@ TEST_F(JobFolderCleanup, TheProgramsEndTakesTheFoldersOfJobsStillRunning) {
   EXPECT_TRUE(fs::exists(out.path() / "录音转文字"));
 }
 
+// A store folder the user chose may hold a "Temp" of the user's own: the end takes from it what
+// this run made and nothing else.
+TEST_F(JobFolderCleanup, TheEndKeepsTheUsersOwnTempFolderInTheStore) {
+  data.Write("store/Temp/draft.txt", "the user's draft");
+  data.Write("store/Temp/notes/plan.txt", "the user's plan");
+  StartLogic();
+  std::wstring audio;
+  ASSERT_TRUE(MakeStoreTempFile(L".mp3", audio));
+  testing_support::WriteBytes(WideToUtf8Path(audio), "a video's audio");
+  LogicMgr::Instance().Exit();
+  EXPECT_FALSE(fs::exists(WideToUtf8Path(audio)));
+  EXPECT_TRUE(fs::exists(data.path() / "store" / "Temp" / "draft.txt"));
+  EXPECT_TRUE(fs::exists(data.path() / "store" / "Temp" / "notes" / "plan.txt"));
+}
+
+// Two clients of one user share the store: one that ends leaves the other's job its files.
+TEST_F(JobFolderCleanup, TheEndLeavesAnotherClientsRunningJobItsFiles) {
+  int ready[2];
+  int done[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(done[1]);
+    StartLogic();
+    std::wstring audio;
+    const bool made = MakeStoreTempFile(L".mp3", audio);
+    if (made) testing_support::WriteBytes(WideToUtf8Path(audio), "the other client's audio");
+    const std::string path = WideToUtf8Path(audio);
+    const bool told =
+        ::write(ready[1], path.c_str(), path.size()) == static_cast<ssize_t>(path.size());
+    ::close(ready[1]);
+    char end = 0;
+    // Held until the first client has ended, as a job that is still running.
+    const bool waited = ::read(done[0], &end, 1) == 0;
+    ::_exit(made && told && waited ? 0 : 1);
+  }
+  ::close(ready[1]);
+  ::close(done[0]);
+  std::string path;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(ready[0], buffer, sizeof buffer)) > 0;) path.append(buffer, got);
+  ::close(ready[0]);
+  ASSERT_FALSE(path.empty());
+
+  StartLogic();
+  std::wstring audio;
+  ASSERT_TRUE(MakeStoreTempFile(L".mp3", audio));
+  LogicMgr::Instance().Exit();
+  EXPECT_FALSE(fs::exists(WideToUtf8Path(audio)));
+  EXPECT_TRUE(fs::exists(path));
+  ::close(done[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(JobFolderCleanup, TheNextStartTakesWhatAKilledRunLeft) {
   const pid_t run = ::fork();
   if (run == 0) {
@@ -139,6 +198,36 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheFilesAKilledRunsFFmpegWasWriting) {
   StartLogic();
   WaitForLeftoverSweep();
   EXPECT_EQ(left(), std::vector<std::string>{".qvpart77.mp3"});
+}
+
+// The login's QR picture and the export's subtitle file are the small files a run keeps in the
+// store's Temp beside its jobs' audio; a killed run's go at the next start as those do.
+TEST_F(JobFolderCleanup, TheNextStartTakesTheSmallFilesAKilledRunKeptInTemp) {
+  const pid_t run = ::fork();
+  if (run == 0) {
+    StartLogic();
+    std::wstring subtitles;
+    const bool written = WriteRunFile(GetStoreTempDir() + kQrPictureName, "a QR picture") &&
+                         WriteAssFile("[Script Info]\n", GetStoreTempDir(), subtitles);
+    ::_exit(written ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(run, &status, 0), run);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const fs::path temp = data.path() / "store" / "Temp";
+  const auto names = [&temp] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(temp)) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+  ASSERT_EQ(names().size(), 2u);
+  data.Write("store/Temp/plan.ass", "the user's own subtitles");
+
+  StartLogic();
+  WaitForLeftoverSweep();
+  EXPECT_EQ(names(), std::vector<std::string>{"plan.ass"});
 }
 
 }  // namespace

@@ -86,6 +86,19 @@ TEST_F(SecondInstance, SecondStartHandsOverToTheFirstAndEnds) {
   EXPECT_EQ(first.Wait(), 0);
 }
 
+// A cleaner of the runtime folder removed the first instance's lock file: the second start
+// still finds it answering on its socket and hands over, so that one profile never has two.
+TEST_F(SecondInstance, SecondStartHandsOverAlsoWhenTheFirstsLockFileIsGone) {
+  Start first;
+  ASSERT_EQ(first.Line(), "ready");
+  ASSERT_TRUE(fs::remove(platform::NamedMutex::LockFilePath(L"qvdxAudioClient")));
+  Start second;
+  EXPECT_EQ(second.Line(), "posted");
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(first.Line(), "activated");
+  EXPECT_EQ(first.Wait(), 0);
+}
+
 // The first instance hangs: it holds the mutex and its socket, but never reads. The second
 // start must still end at once.
 TEST_F(SecondInstance, HungFirstInstanceDoesNotHoldUpTheSecondStart) {

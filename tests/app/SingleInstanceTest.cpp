@@ -39,9 +39,8 @@ class SingleInstanceTest : public ::testing::Test {
 };
 
 TEST_F(SingleInstanceTest, FirstStartHoldsTheMutexAndLaterStartsHandOver) {
-  EXPECT_EQ(SingleInstance::Instance().Check(L"qvtest", Answer(true)),
+  EXPECT_EQ(SingleInstance::Instance().Check(L"qvtest", Answer(false)),
             SingleInstance::Outcome::kMain);
-  EXPECT_EQ(posts, 0);
   EXPECT_TRUE(platform::NamedMutex::Exists(L"qvtestAudioClient"));
 
   // A second start in this process stands for another process: the name is taken.
@@ -60,6 +59,16 @@ TEST_F(SingleInstanceTest, TakenNameHandsOverOrSaysTheFirstDoesNotAnswer) {
             SingleInstance::Outcome::kOtherNotAnswering);
   EXPECT_EQ(posts, 2);
   // Nothing is killed unless this process holds the name.
+  EXPECT_EQ(SingleInstance::Instance().KillLeftoverInstances("/proc/self/exe"), 0);
+}
+
+// The lock file of a running client was removed: the name is free, but the client still
+// answers on its socket, and the start hands over without holding the new lock file.
+TEST_F(SingleInstanceTest, AFreeNameWithAClientAnsweringHandsOver) {
+  EXPECT_EQ(SingleInstance::Instance().Check(L"qvtest", Answer(true)),
+            SingleInstance::Outcome::kHandedOver);
+  EXPECT_EQ(posts, 1);
+  EXPECT_FALSE(platform::NamedMutex::Exists(L"qvtestAudioClient"));
   EXPECT_EQ(SingleInstance::Instance().KillLeftoverInstances("/proc/self/exe"), 0);
 }
 

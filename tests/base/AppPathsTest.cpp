@@ -7,6 +7,7 @@
 #include <map>
 
 #include "BuildConfig.h"
+#include "base/FileUtil.h"
 #include "base/SystemInfo.h"
 #include "platform/FsPath.h"
 #include "platform/IniFile.h"
@@ -170,6 +171,40 @@ TEST_F(AppPathsTest, OutputPathDefaultIsNotSavedAndAStoredOneIsReturned) {
   SetOutputPath(home.wstr() + L"/out");
   EXPECT_EQ(GetOutputPath(Drives({{"/dev/sdb1", disk.str(), "ext4"}})), home.wstr() + L"/out");
   EXPECT_TRUE(fs::is_directory(home.path() / "out"));
+}
+
+// The saved folder lies on a disk that is set up but not plugged in: it is named as saved, so
+// that a start of a job says its disk is missing, and nothing is made in the empty mount point,
+// where the outputs would land on the system disk and hide once the disk is back.
+TEST_F(AppPathsTest, AnOutputFolderOnADiskThatIsAwayIsNamedButNotMade) {
+  TempFolder mountPoint;
+  const platform::MountEntry disk{"/dev/sdb1", mountPoint.str(), "ext4"};
+  const std::wstring saved = mountPoint.wstr() + L"/配音输出";
+  SetOutputPath(saved);
+  EXPECT_EQ(GetOutputPath(Drives({}, {disk})), saved);
+  EXPECT_TRUE(fs::is_empty(mountPoint.path()));
+  EXPECT_FALSE(DriveOfPathExists(saved, Drives({}, {disk})));
+
+  // Plugged in again: the folder is made on it.
+  EXPECT_EQ(GetOutputPath(Drives({disk}, {disk})), saved);
+  EXPECT_TRUE(fs::is_directory(platform::ToFsPath(saved)));
+}
+
+// A damaged settings file gives the default folder, as an emptied one does, rather than a name
+// of replacement characters whose "disk" never exists.
+TEST_F(AppPathsTest, AnOutputPathFileWithDamagedBytesGivesTheDefault) {
+  const std::wstring expected = home.wstr() + L"/" + QV_BRAND_KEY + L"AudioOutput/";
+  const std::string file = platform::ToFsPath(GetConfigDir() + L"QvAudioOutputPath.txt").string();
+  const std::string cases[] = {
+      "[path]\r\noutputPath=\x80\xff\r\n",
+      "[path]\r\noutputPath=" + home.str() + "/out\xc3\r\n",
+      "[path]\r\noutputP",
+  };
+  for (const std::string& content : cases) {
+    SCOPED_TRACE(content);
+    WriteBytes(file, content);
+    EXPECT_EQ(GetOutputPath(Drives()), expected);
+  }
 }
 
 TEST(SubChannelTest, SplitTable) {

@@ -202,11 +202,11 @@ TEST_F(LogicMgrTest, ExitWithoutInitDoesNothing) {
   EXPECT_TRUE(journal.empty());
 }
 
-TEST_F(LogicMgrTest, ExitStopsStatisticsClosesTheMainWindowAndDeletesTheTempFolder) {
+// The store's Temp folder was made by this run and holds nothing any more.
+TEST_F(LogicMgrTest, ExitStopsStatisticsClosesTheMainWindowAndDeletesTheTempFolderItMade) {
   InitQuietly();
-  const std::wstring tryListen = LogicMgr::GetTempFilePath(L".mp3", "some text");
-  testing_support::WriteBytes(platform::WideToUtf8String(tryListen), "audio");
-  ASSERT_TRUE(std::filesystem::exists(platform::WideToUtf8String(tryListen)));
+  GetStoreTempDir();
+  ASSERT_TRUE(std::filesystem::is_directory(folder.path() / "store" / "Temp"));
   mgr.Exit();
   EXPECT_EQ(journal, (Journal{"stats.stop", "main.CloseMainWnd:1"}));
   EXPECT_FALSE(ui.mainWndCreated);

@@ -1,10 +1,15 @@
 #include "platform/RandomBytes.h"
 
+#include "platform/HexDigits.h"
+
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -36,6 +41,26 @@ TEST(RandomBytes, NamesAndNumbersDiffer) {
   uint64_t second = 0;
   platform::UniqueBytes(&first, sizeof(first));
   platform::UniqueBytes(&second, sizeof(second));
+  EXPECT_NE(first, second);
+}
+
+// Without a random source the bytes come from the clock, the process and a count: still a
+// different value each time, in a buffer of any size and nothing beyond it.
+TEST(RandomBytes, UniqueBytesWithoutARandomSourceStillDiffer) {
+  const platform::RandomSource broken = [](void*, std::size_t) { return false; };
+  std::set<std::string> made;
+  for (int i = 0; i < 100; ++i) {
+    unsigned char bytes[21] = {};
+    bytes[20] = 0x5a;
+    platform::UniqueBytes(bytes, 20, broken);
+    EXPECT_EQ(bytes[20], 0x5a);
+    made.emplace(reinterpret_cast<const char*>(bytes), 20);
+  }
+  EXPECT_EQ(made.size(), 100u);
+  uint64_t first = 0;
+  uint64_t second = 0;
+  platform::UniqueBytes(&first, sizeof(first), broken);
+  platform::UniqueBytes(&second, sizeof(second), broken);
   EXPECT_NE(first, second);
 }
 

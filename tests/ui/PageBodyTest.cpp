@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -422,6 +424,23 @@ TEST_F(PageBody, OutputFolderSubFolderAndFileNames) {
   // An emptied output edit falls back to the settings' folder, never the file system's root.
   ocr.window.Find<DuiLib::CEditUI>(L"edit_output_path")->SetText(L"");
   EXPECT_EQ(ocr.page->GetOutputDir(), _out.wstr() + L"/");
+}
+
+// A folder on a removable disk that is not plugged in: the page names it, so that a start says
+// the disk is missing, but makes nothing in the media folder, which lies on the system disk.
+TEST_F(PageBody, AnOutputFolderOnADiskThatIsAwayIsNotMade) {
+  PageWindow w;
+  ASSERT_TRUE(w.Open(PAGE_KIND_VIDEO_TO_TEXT));
+  const fs::path away = "/media/qvtest-away-" + std::to_string(::getpid());
+  ASSERT_FALSE(fs::exists(away));
+  const std::wstring chosen = platform::Utf8ToWideString((away / "输出").string());
+  w.window.Find<DuiLib::CEditUI>(L"edit_output_path")->SetText(chosen.c_str());
+  const std::wstring dir = w.page->GetOutputDir();
+  EXPECT_EQ(dir, chosen + L"/视频转文字/");
+  EXPECT_FALSE(DriveOfPathExists(dir));
+  EXPECT_FALSE(fs::exists(away));
+  std::error_code ignored;
+  fs::remove_all(away, ignored);
 }
 
 TEST_F(PageBody, OutputNamesOfLongInputNamesCanBeWritten) {
