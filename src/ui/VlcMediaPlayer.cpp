@@ -310,7 +310,8 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
 
 void VlcMediaPlayer::RequestExactFrame(int64_t ms) {
   std::wstring program = _frameProgram;
-  if (program.empty() && IsFFmpegPlugInInstalled()) program = GetFFmpegInstallPath() + L"ffmpeg";
+  if (program.empty() && IsFFmpegPlugInInstalled())
+    program = FFmpegProgramIn(GetFFmpegInstallPath());
   if (program.empty()) return;
   // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
   // turned by its orientation tag comes from FFmpeg turned, in the other shape).
