@@ -150,7 +150,7 @@ void FFMpegFuncTask::ReadCommonParams() {
   _userId = JsonGetString(_params, "id", "");
   _deviceId = JsonGetString(_params, "did", "");
   _ffmpegPath = PlugInFolder(JsonGetString(_params, "ffmpegpath", ""));
-  _ffmpegExe = _ffmpegPath.empty() ? std::wstring() : _ffmpegPath + L"ffmpeg";
+  _ffmpegExe = FFmpegProgramIn(_ffmpegPath);
 }
 
 bool FFMpegFuncTask::Dispatch(TaskContext* context, const std::shared_ptr<FFMpegFuncMsg>& msg) {

@@ -104,7 +104,7 @@ bool InstallFFmpegPlugInTask::LinkSystemProgram(const std::wstring& ffmpegDir) {
   DeleteFolderTree(ffmpegDir);
   CreateDirectoryRecursive(ffmpegDir);
   const std::string target = platform::WideToUtf8String(systemFFmpeg);
-  const std::string link = platform::WideToUtf8String(ffmpegDir + L"ffmpeg");
+  const std::string link = platform::WideToUtf8String(FFmpegProgramIn(ffmpegDir));
   if (::symlink(target.c_str(), link.c_str()) != 0 || !IsFFmpegPlugInInstalledIn(ffmpegDir)) {
     LOG_ERROR(L"InstallFFmpegPlugInTask could not link the system program %ls",
               systemFFmpeg.c_str());

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QRawFont>
+#include <QtEndian>
 
 #include "base/FileUtil.h"
 #include "imaging/GdiText.h"
@@ -9,8 +10,7 @@
 namespace {
 
 int Signed16(const QByteArray& table, int at) {
-  return static_cast<int16_t>((static_cast<uint8_t>(table[at]) << 8) |
-                              static_cast<uint8_t>(table[at + 1]));
+  return qFromBigEndian<int16_t>(table.constData() + at);
 }
 
 }  // namespace

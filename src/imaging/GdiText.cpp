@@ -4,6 +4,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QRawFont>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -29,8 +30,7 @@ namespace {
 
 uint16_t BigEndian16(const QByteArray& table, qsizetype at) {
   if (at < 0 || at + 2 > table.size()) return 0;
-  return static_cast<uint16_t>((static_cast<uint8_t>(table[at]) << 8) |
-                               static_cast<uint8_t>(table[at + 1]));
+  return qFromBigEndian<uint16_t>(table.constData() + at);
 }
 
 // The name of the id from a "name" table: Windows US English first, then any Windows or

@@ -23,17 +23,16 @@ const char* const kDefaultAsrAppKeyEnglish = "QvAsrAppKeyEn016";
 
 namespace {
 
-bool Recognize(TaskContext* context, FFMpegFuncTask& task,
-               const std::shared_ptr<FFMpegFuncMsg>& msg, std::wstring& errorText) {
-  const Json::Value& params = task._params;
-  const bool video = task._funcType == FFMPEG_FUNC_VIDEO_TO_TEXT;
-  const std::wstring input = platform::Utf8ToWideString(JsonGetString(params, "input", ""));
+// The input exists and the output may be written there; the output is made ready for it.
+bool CheckPaths(const Json::Value& params, std::wstring& input, std::wstring& output,
+                std::wstring& errorText) {
+  input = platform::Utf8ToWideString(JsonGetString(params, "input", ""));
   if (input.empty() || !IsFileWithBytes(input)) {
     errorText = L"输入文件不存在!";
     MEDIA_LOG(2, L"VideoToText.输入文件不存在!");
     return false;
   }
-  const std::wstring output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
+  output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
   if (output.empty()) {
     errorText = L"输出文件路径不能为空!";
     MEDIA_LOG(2, L"VideoToText.输出文件路径为空!");
@@ -47,10 +46,16 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
   }
   // The task has made the output's folder, or failed for it, before this work began.
   PrepareOutputFile(output);
+  return true;
+}
+
+// The input's sound as a 16 kHz mono MP3: a video's in the store's temporary folder, an audio
+// file's in the job's folder beside the output.
+bool ExtractAudio(TaskContext* context, FFMpegFuncTask& task, FFMpegFuncMsg& msg, bool video,
+                  const std::wstring& input, const std::wstring& output, std::wstring& audio,
+                  std::wstring& errorText) {
   task._progressOffset = 10;
   task._progressScale = 40;
-
-  std::wstring audio;
   if (!(video ? MakeStoreTempFile(L".mp3", audio)
               : MakeTmpFileBeside(L".mp3", audio, output, task))) {
     if (!video) DeleteTmpFolderBeside(output, task);
@@ -67,12 +72,18 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
                                          true, folder);
   if (!extracted || !IsFileWithBytes(audio, 1)) {
     if (!video) DeleteTmpFolderBeside(output, task);
-    msg->failureCause = extracted.cause;
+    msg.failureCause = extracted.cause;
     errorText = L"音频转换失败!";
     MEDIA_LOG(2, L"VideoToText.音频转换失败!");
     return false;
   }
+  return true;
+}
 
+// One request to the recogniser; its sentences, as it answered them.
+bool RecognizeAudio(FFMpegFuncTask& task, FFMpegFuncMsg& msg, bool video, const std::wstring& audio,
+                    const std::wstring& output, Json::Value& sentences, std::wstring& errorText) {
+  const Json::Value& params = task._params;
   const std::string noiseThreshold = JsonGetString(params, "noisethreshold", "");
   const std::string appKey = RecognizerAppKey(task._channel, JsonGetString(params, "lan", "zh"));
   Json::Value reply;
@@ -80,14 +91,14 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
                                                       task._mediaDuration, reply, noiseThreshold);
   if (!video) DeleteTmpFolderBeside(output, task);
   if (!recognized) {
-    msg->failureCause = recognized.cause;
+    msg.failureCause = recognized.cause;
     errorText = L"音频识别文字失败!";
     MEDIA_LOG(2, L"VideoToText.音频识别文字失败!");
     // The recogniser's own word on why it refused ("message" of its answer), for the user.
     const std::string reason = reply.isObject() && reply.isMember("status")
                                    ? JsonGetString(reply, "message", "")
                                    : std::string();
-    if (!reason.empty()) msg->result["reason"] = ServiceMessageReason(reason);
+    if (!reason.empty()) msg.result["reason"] = ServiceMessageReason(reason);
     return false;
   }
   const Json::Value flash =
@@ -97,36 +108,55 @@ bool Recognize(TaskContext* context, FFMpegFuncTask& task,
     MEDIA_LOG(2, L"VideoToText.音频识别文字失败!数据错误1");
     return false;
   }
-  const Json::Value sentences = flash.get("sentences", Json::Value());
+  sentences = flash.get("sentences", Json::Value());
   if (!sentences.isArray()) {
     errorText = L"音频识别文字失败!";
     MEDIA_LOG(2, L"VideoToText.音频识别文字失败!数据错误2");
     return false;
   }
+  return true;
+}
 
+// The document in the output file, unless the format writes none or nothing was heard.
+bool SaveDocument(FFMpegFuncMsg& msg, const RecognitionDocument& document, int outputFormat,
+                  const std::wstring& output, std::wstring& errorText) {
+  if (outputFormat == 0 || document.sentences.empty()) return true;
+  // Sentences that are all empty make subtitles of no blocks: an empty file, which the
+  // staging would take for a failed write.
+  OutputStaging staging(output);
+  StepResult saved =
+      WriteFileSayingWhy(document.text.empty() ? output : staging.Path(), document.text);
+  if (saved && !document.text.empty()) saved = CommitStaging(staging);
+  if (saved) return true;
+  msg.failureCause = saved.cause;
+  errorText = L"保存识别结果失败!";
+  MEDIA_LOG(2, L"VideoToText.保存识别结果失败!");
+  return false;
+}
+
+bool Recognize(TaskContext* context, FFMpegFuncTask& task, FFMpegFuncMsg& msg,
+               std::wstring& errorText) {
+  const Json::Value& params = task._params;
+  const bool video = task._funcType == FFMPEG_FUNC_VIDEO_TO_TEXT;
+  std::wstring input;
+  std::wstring output;
+  std::wstring audio;
+  Json::Value sentences;
+  if (!CheckPaths(params, input, output, errorText) ||
+      !ExtractAudio(context, task, msg, video, input, output, audio, errorText) ||
+      !RecognizeAudio(task, msg, video, audio, output, sentences, errorText)) {
+    return false;
+  }
   const int outputFormat = JsonGetInt(params, "outputformat", 1);
   const RecognitionDocument document = BuildRecognitionDocument(sentences, outputFormat);
-  if (outputFormat != 0 && !document.sentences.empty()) {
-    // Sentences that are all empty make subtitles of no blocks: an empty file, which the
-    // staging would take for a failed write.
-    OutputStaging staging(output);
-    StepResult saved =
-        WriteFileSayingWhy(document.text.empty() ? output : staging.Path(), document.text);
-    if (saved && !document.text.empty()) saved = CommitStaging(staging);
-    if (!saved) {
-      msg->failureCause = saved.cause;
-      errorText = L"保存识别结果失败!";
-      MEDIA_LOG(2, L"VideoToText.保存识别结果失败!");
-      return false;
-    }
-  }
-  msg->result["text"] = JsonToString(document.sentences);
-  msg->result["wordcount"] = outputFormat != 0 ? document.wordCount : 0;
-  msg->result["file"] = platform::WideToUtf8String(input);
+  if (!SaveDocument(msg, document, outputFormat, output, errorText)) return false;
+  msg.result["text"] = JsonToString(document.sentences);
+  msg.result["wordcount"] = outputFormat != 0 ? document.wordCount : 0;
+  msg.result["file"] = platform::WideToUtf8String(input);
   if (outputFormat != 0) {
-    msg->result["midfile"] = platform::WideToUtf8String(video ? audio : input);
+    msg.result["midfile"] = platform::WideToUtf8String(video ? audio : input);
   }
-  msg->result["fileduration"] = JsonGetInt64(params, "fileduration", 0);
+  msg.result["fileduration"] = JsonGetInt64(params, "fileduration", 0);
   return true;
 }
 
@@ -142,7 +172,7 @@ bool VideoToText(TaskContext* context, FFMpegFuncTask& task,
                  const std::shared_ptr<FFMpegFuncMsg>& msg) {
   MEDIA_LOG(4, L"begin VideoToText.");
   std::wstring errorText;
-  const bool ok = Recognize(context, task, msg, errorText);
+  const bool ok = Recognize(context, task, *msg, errorText);
   msg->msg = platform::WideToUtf8String(errorText);
   MEDIA_LOG(4, L"end VideoToText.");
   return ok;

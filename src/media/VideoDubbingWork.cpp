@@ -3,6 +3,7 @@
 #include "Task/FFMpegFuncTask.h"
 #include "Task/FFMpegParamCheck.h"
 #include "base/AppPaths.h"
+#include "base/FailureReason.h"
 #include "base/JsonHelper.h"
 #include "media/DubbingCommand.h"
 #include "media/FFmpegArgs.h"
@@ -116,9 +117,14 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
       GetMediaInfo(context, p.output, task, true, msg);
       ok = true;
     } else {
-      MEDIA_LOG(2, L"VideoDubbing failed: %ls", errorText.c_str());
       failure = L"视频处理失败!";
       msg->failureCause = ran.cause;
+      // The runner writes a text only when it stopped the run; a run that FFmpeg failed
+      // leaves the cause, which the user reads with the failure.
+      MEDIA_LOG(
+          2, L"VideoDubbing failed: %ls",
+          WithFailureReason(errorText.empty() ? failure : errorText, FailureReasonText(ran.cause))
+              .c_str());
     }
   }
   msg->msg = platform::WideToUtf8String(failure);

@@ -145,7 +145,9 @@ void VideoFrameReader::Run() {
       return state.quit || state.latest != number;
     };
     auto picture = std::make_shared<Picture>();
-    if (!ReadVideoFrameAt(request, picture->rgb32, outdated) || outdated()) continue;
+    const bool read = ReadVideoFrameAt(request, picture->rgb32, outdated);
+    if (outdated()) continue;
+    if (!read) picture->rgb32.clear();
     picture->request = number;
     picture->width = request.width;
     picture->height = request.height;

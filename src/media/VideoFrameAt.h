@@ -30,7 +30,8 @@ class QObject;
 
 // Reads one frame at a time on a thread of its own and hands it to the thread that made the
 // reader (the UI thread). A request replaces the one before: a running read of an older one is
-// stopped, and only the newest request's picture is ever delivered.
+// stopped, and only the newest request's picture is ever delivered. A read that fails delivers
+// a picture without pixels, so that whoever waits for it knows none is coming.
 class VideoFrameReader {
  public:
   struct Picture {

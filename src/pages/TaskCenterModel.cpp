@@ -13,11 +13,21 @@ namespace {
 const wchar_t kStartFailedText[] = L"开启任务失败！";
 const wchar_t kLogoutText[] = L"账号退出任务自动取消！";
 const wchar_t kOutputMissingText[] = L"找不到输出文件";
+const wchar_t kNoSpeechText[] = L"没有识别到语音";
 
 std::wstring OutputOfParams(const std::string& paramsJson) {
   Json::Value params;
   if (!ParseJson(paramsJson, params)) return {};
   return Utf8ToWide(JsonGetString(params, "output", ""));
+}
+
+// A recognition that heard no sentence succeeds with nothing to write: its missing file is no
+// fault of the output, and the row says what the recogniser found.
+bool HeardNoSpeech(int funcType, const Json::Value& result) {
+  if (funcType != FFMPEG_FUNC_VIDEO_TO_TEXT && funcType != FFMPEG_FUNC_AUDIO_TO_TEXT) return false;
+  Json::Value sentences;
+  return ParseJson(JsonGetString(result, "text", ""), sentences) && sentences.isArray() &&
+         sentences.empty();
 }
 
 }  // namespace
@@ -197,7 +207,8 @@ void TaskCenterModel::OnTaskResult(int64_t key, ToolTaskInfo& task, const FFMpeg
     task._outputPath = Utf8ToWide(JsonGetString(msg.result, "file", ""));
   if (task._outputPath.empty() || !_host.FileExists(task._outputPath)) {
     task._status = TOOL_TASK_FAILED;
-    task._errorText = kOutputMissingText;
+    task._errorText =
+        HeardNoSpeech(task._funcType, msg.result) ? kNoSpeechText : kOutputMissingText;
     return;
   }
   task._status = TOOL_TASK_FINISHED;

@@ -99,6 +99,7 @@ VlcMediaPlayer::~VlcMediaPlayer() {
   // As Close, without asking the window for a repaint: it may be going away first.
   _frameReader.reset();
   _exactFrame = QImage();
+  _awaitingExactFrame = false;
   ReleasePlayer();
   _clip.Clear();
 }
@@ -187,7 +188,7 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
-  if (!_exactFrame.isNull()) return;
+  if (!_exactFrame.isNull() || _awaitingExactFrame) return;
   RepaintVideo();
 }
 
@@ -300,18 +301,34 @@ int64_t VlcMediaPlayer::GetLength() const {
 
 bool VlcMediaPlayer::SetTime(int64_t ms) {
   if (_player == nullptr || _mediaKind == 3) return false;
+  // What shows now stays until the new exact frame comes: the previous exact frame, or the
+  // picture libvlc showed, taken before the seek replaces it.
+  QImage shown = _awaitingExactFrame ? _heldFrame : _exactFrame;
+  if (shown.isNull() && !_awaitingExactFrame) shown = SinkPicture();
   DropExactFrame();
   libvlc_media_player_set_time(_player, ms);
-  if (_mediaKind == 1 && libvlc_media_player_get_state(_player) == libvlc_Paused) {
-    RequestExactFrame(ms);
+  if (_mediaKind == 1 && libvlc_media_player_get_state(_player) == libvlc_Paused &&
+      RequestExactFrame(ms)) {
+    _awaitingExactFrame = true;
+    _heldFrame = std::move(shown);
   }
   return true;
 }
 
-void VlcMediaPlayer::RequestExactFrame(int64_t ms) {
+QImage VlcMediaPlayer::SinkPicture() const {
+  VlcVideoSink::Frame frame;
+  if (!_sink || !_sink->AcquireFrame(frame)) return {};
+  QImage copy =
+      QImage(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
+  _sink->ReleaseFrame();
+  return copy;
+}
+
+bool VlcMediaPlayer::RequestExactFrame(int64_t ms) {
   std::wstring program = _frameProgram;
-  if (program.empty() && IsFFmpegPlugInInstalled()) program = GetFFmpegInstallPath() + L"ffmpeg";
-  if (program.empty()) return;
+  if (program.empty() && IsFFmpegPlugInInstalled())
+    program = FFmpegProgramIn(GetFFmpegInstallPath());
+  if (program.empty()) return false;
   // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
   // turned by its orientation tag comes from FFmpeg turned, in the other shape).
   int width = _videoWidth;
@@ -320,25 +337,39 @@ void VlcMediaPlayer::RequestExactFrame(int64_t ms) {
     width = static_cast<int>(_videoRect.Width());
     height = static_cast<int>(_videoRect.Height());
   }
-  if (width < 1 || height < 1) return;
+  if (width < 1 || height < 1) return false;
   if (!_frameReader) {
-    _frameReader = std::make_unique<VideoFrameReader>([this](VideoFrameReader::Picture& picture) {
-      QImage image(picture.width, picture.height, QImage::Format_RGB32);
-      for (int row = 0; row < picture.height; ++row) {
-        std::memcpy(image.scanLine(row),
-                    picture.rgb32.data() + std::size_t(row) * std::size_t(picture.width) * 4,
-                    std::size_t(picture.width) * 4);
-      }
-      _exactFrame = std::move(image);
-      RepaintVideo();
-    });
+    _frameReader = std::make_unique<VideoFrameReader>(
+        [this](VideoFrameReader::Picture& picture) { OnExactFrame(picture); });
   }
   _frameReader->Request({program, _mediaPath, ms, width, height});
+  return true;
+}
+
+void VlcMediaPlayer::OnExactFrame(VideoFrameReader::Picture& picture) {
+  _awaitingExactFrame = false;
+  _heldFrame = QImage();
+  // No frame could be read there: libvlc's picture is the best there is.
+  if (picture.rgb32.empty()) {
+    RepaintVideo();
+    return;
+  }
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+  for (int row = 0; row < picture.height; ++row) {
+    std::memcpy(image.scanLine(row),
+                picture.rgb32.data() + std::size_t(row) * std::size_t(picture.width) * 4,
+                std::size_t(picture.width) * 4);
+  }
+  _exactFrame = std::move(image);
+  RepaintVideo();
 }
 
 void VlcMediaPlayer::DropExactFrame() {
   if (_frameReader) _frameReader->Cancel();
-  if (_exactFrame.isNull()) return;
+  const bool shown = !_exactFrame.isNull() || _awaitingExactFrame;
+  _awaitingExactFrame = false;
+  _heldFrame = QImage();
+  if (!shown) return;
   _exactFrame = QImage();
   Invalidate();
 }
@@ -419,8 +450,12 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   const QRect area(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
   bool newPicture = false;
   VlcVideoSink::Frame frame;
-  if (!_exactFrame.isNull() && !area.isEmpty()) {
-    hDC->drawImage(area, _exactFrame);
+  const QImage& still = _awaitingExactFrame ? _heldFrame : _exactFrame;
+  if (!_exactFrame.isNull() || _awaitingExactFrame) {
+    if (!still.isNull() && !area.isEmpty()) {
+      hDC->drawImage(area, still);
+      if (_recordPictures) _paintedPictures.push_back(still);
+    }
   } else if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
     const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
     // The picture has the video's own size unless libvlc could not tell it; then libvlc scaled
@@ -431,6 +466,7 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
     } else {
       hDC->drawImage(area, picture);
     }
+    if (_recordPictures) _paintedPictures.push_back(picture.copy());
     _sink->ReleaseFrame();
     if (frame.serial != _lastPaintedSerial) {
       if (_framesPainted == 0) _firstPaintedSerial = frame.serial;
@@ -454,6 +490,12 @@ uint64_t VlcMediaPlayer::GetFramesDecoded() const { return _sink ? _sink->Frames
 std::vector<double> VlcMediaPlayer::TakePaintTimesMs() {
   std::vector<double> out;
   out.swap(_paintTimesMs);
+  return out;
+}
+
+std::vector<QImage> VlcMediaPlayer::TakePaintedPictures() {
+  std::vector<QImage> out;
+  out.swap(_paintedPictures);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "duilib/UITabLayout.h"
+#include "media/VideoFrameAt.h"
 #include "ui/VlcClipOverlay.h"
 
 #include <QImage>
@@ -12,7 +13,6 @@
 
 struct libvlc_media_player_t;
 class VlcVideoSink;
-class VideoFrameReader;
 
 // The preview of video, audio and still pictures on the tool pages and the dubbing page, by the
 // skin class "VlcMediaPlayerCtrl". libvlc decodes the video into memory and the control paints
@@ -47,7 +47,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void Close();
   int64_t GetLength() const;
   // Sought while paused, the picture shown is the frame at that time as the export decodes it
-  // (media/VideoFrameAt.h): libvlc's own stands up to three frames early until it comes.
+  // (media/VideoFrameAt.h): libvlc's own stands up to three frames early, so until it comes the
+  // picture shown before the seek stays.
   bool SetTime(int64_t ms);
   // The FFmpeg program that decodes those frames; empty takes the installed plug-in's.
   void SetFrameProgram(const std::wstring& ffmpegExe) { _frameProgram = ffmpegExe; }
@@ -81,6 +82,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   uint64_t GetFirstPaintedSerial() const { return _firstPaintedSerial; }
   void RecordPaintTimes(bool on) { _recordPaintTimes = on; }
   std::vector<double> TakePaintTimesMs();
+  // While on, a copy of every video picture painted, in order.
+  void RecordPaintedPictures(bool on) { _recordPictures = on; }
+  std::vector<QImage> TakePaintedPictures();
   const VlcClipOverlay& ClipOverlay() const { return _clip; }
   int MediaKind() const { return _mediaKind; }
   // The rectangle the video is painted in, in the window's coordinates.
@@ -101,7 +105,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
   bool ApplyVolume();
-  void RequestExactFrame(int64_t ms);
+  bool RequestExactFrame(int64_t ms);
+  void OnExactFrame(VideoFrameReader::Picture& picture);
+  QImage SinkPicture() const;
   void DropExactFrame();
   void RepaintVideo();
 
@@ -114,6 +120,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The frame at the paused play head, painted instead of libvlc's picture until the next seek
   // or play.
   QImage _exactFrame;
+  // From a paused seek until its exact frame comes: libvlc's pictures stand a few frames off
+  // there, so the picture shown before the seek is painted instead (a null one paints nothing).
+  bool _awaitingExactFrame = false;
+  QImage _heldFrame;
   VlcClipOverlay _clip;
   int _videoShown = 0;
   int _displayWidth = 0;
@@ -133,4 +143,6 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   uint64_t _firstPaintedSerial = 0;
   bool _recordPaintTimes = false;
   std::vector<double> _paintTimesMs;
+  bool _recordPictures = false;
+  std::vector<QImage> _paintedPictures;
 };

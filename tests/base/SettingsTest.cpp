@@ -158,7 +158,12 @@ TEST(FFmpegPluginTest, TheProgramMustExistAndBeExecutable) {
   ::chmod((folder.path() / "ffmpeg").c_str(), 0644);
   EXPECT_FALSE(IsFFmpegPlugInInstalledIn(folder.wstr()));
   ::chmod((folder.path() / "ffmpeg").c_str(), 0755);
-  EXPECT_TRUE(IsFFmpegPlugInInstalledIn(folder.wstr()));
+  // The folder as the settings give it (with its '/') or as a caller joins it (without).
+  for (const std::wstring& named : {folder.wstr(), folder.wstr() + L"/"}) {
+    EXPECT_TRUE(IsFFmpegPlugInInstalledIn(named));
+    EXPECT_EQ(FFmpegProgramIn(named), folder.wstr() + L"/ffmpeg");
+  }
+  EXPECT_EQ(FFmpegProgramIn(L""), L"");
 }
 
 }  // namespace

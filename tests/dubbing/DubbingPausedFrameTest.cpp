@@ -31,6 +31,18 @@ int ShownFrame(VlcMediaPlayer* player, QWidget* window) {
                                   static_cast<int>(shot.bytesPerLine()));
 }
 
+// The numbers on the pictures the player painted since it was last asked.
+std::vector<int> PaintedFrames(VlcMediaPlayer* player) {
+  std::vector<int> numbers;
+  for (const QImage& painted : player->TakePaintedPictures()) {
+    const QImage picture = painted.convertToFormat(QImage::Format_RGB32);
+    numbers.push_back(testmedia::FrameNumberIn(picture.constBits(), picture.width(),
+                                               picture.height(),
+                                               static_cast<int>(picture.bytesPerLine())));
+  }
+  return numbers;
+}
+
 struct NumberedVideo {
   const char* name;
   int rate;
@@ -71,23 +83,38 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
                libvlc_media_player_get_state(player->_player) == libvlc_Paused;
       },
       30000));
+  // Every picture painted after a seek is the one shown before it or the frame sought: never
+  // one libvlc stood on near the time while the exact frame was being decoded.
+  int before = ShownFrame(player, window.GetHWND());
+  player->RecordPaintedPictures(true);
+  const auto expectOnly = [&](int expected) {
+    for (const int painted : PaintedFrames(player)) {
+      EXPECT_TRUE(painted == before || painted == expected)
+          << "painted frame " << painted << " between " << before << " and " << expected;
+    }
+    before = expected;
+  };
   // The play head put there by a click on the ruler, a key or a drag: all land in SetPlayPos.
   // A frame's start, within frames, a frame's last millisecond, backwards, the last frame.
   for (const int ms : {1000, 1020, 2210, 3333, 1039, 500, 5990, 0}) {
     SCOPED_TRACE(ms);
+    player->TakePaintedPictures();
     Axis()->SetPlayPos(ms, true);
     const int expected = static_cast<int>(int64_t(ms) * video.rate / 1000);
     // Waited for as long as a slow machine may take to decode it.
     EXPECT_TRUE(duitest::RunUntil([&] { return player->ShowsExactFrame(); }, 30000));
     const int shown = ShownFrame(player, window.GetHWND());
     EXPECT_EQ(shown, expected) << "off by " << (shown - expected) * 1000 / video.rate << " ms";
+    expectOnly(expected);
   }
   // A drag: positions follow each other faster than frames are decoded; the one it ends on is
   // the frame shown, never one it passed.
+  player->TakePaintedPictures();
   int last = 0;
   for (int ms = 130; ms <= 3000; ms += 290) Axis()->SetPlayPos(last = ms, true);
   EXPECT_TRUE(duitest::RunUntil([&] { return player->ShowsExactFrame(); }, 30000));
   EXPECT_EQ(ShownFrame(player, window.GetHWND()), last * video.rate / 1000);
+  expectOnly(last * video.rate / 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Videos, DubbingPausedFrameTest, ::testing::ValuesIn(kVideos),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "VideoDubbingExportSupport.h"
+#include "support/LogCapture.h"
 
 using namespace dubbing_export_test;
 
@@ -253,10 +254,13 @@ TEST(VideoDubbingExport, AFullOrReadOnlyOutputFolderIsNamedAsTheReason) {
   Project project;
   Json::Value params = project.Params();
   params["output"] = disk.Folder().Utf8("配音.mp4");
+  testing_support::LogCapture log;
   const ExportOutcome full = RunExport(params, plugIn);
   EXPECT_FALSE(full.ok);
   EXPECT_EQ(full.msg, "视频处理失败!");
   EXPECT_EQ(full.result["reason"].asString(), "磁盘空间不足");
+  // The log tells a maintainer what the user read.
+  EXPECT_EQ(log.Count(L"VideoDubbing failed: 视频处理失败! 磁盘空间不足"), 1);
   // FFmpeg itself ends with 0 after it could not write the end of the file: a cut file must
   // not stand under the output's name as a success.
   EXPECT_FALSE(std::filesystem::exists(params["output"].asString()));

@@ -25,6 +25,7 @@
 #include "pages/PagesTestRuntime.h"
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeMakerService.h"
+#include "standin/StandinProcess.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/TaskListFly.h"
@@ -174,6 +175,20 @@ class TaskCenterGuiTest : public ::testing::Test {
           return task && (task->IsFinished() || task->IsFailed());
         },
         30000);
+  }
+  // The audio page's conversion of the file, until its row in the task list has ended.
+  bool ConvertOnAudioPage(const std::string& path) {
+    auto* page = Page<CPageBody>(L"page_audio_to_text");
+    AddFile(page, path);
+    ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
+    return WaitTopDone();
+  }
+  // What the task list shows beside its top row's failure; "?" when it shows no reason.
+  std::wstring TopRowFailureReason() {
+    Show(L"page_task_center");
+    if (RowText(0, L"lbl_statu") != L"转换失败") return L"not failed: " + RowText(0, L"lbl_statu");
+    CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
+    return reason != nullptr && reason->IsVisible() ? std::wstring(reason->GetText()) : L"?";
   }
   CListUI* Rows() { return static_cast<CListUI*>(Sub(center, L"list_file")); }
   std::wstring RowText(int index, const wchar_t* name) {
@@ -333,18 +348,10 @@ TEST_F(TaskCenterGuiTest, VideoToAudioThenTheSameRequestReusesTheFinishedRow) {
 
 TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
   cloud.Override("/stream/v1/FlashRecognizer", standin::Reply::Status(500));
-  auto* page = Page<CPageBody>(L"page_audio_to_text");
-  AddFile(page, testmedia::Media().mp3);
-  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
-  ASSERT_TRUE(WaitTopDone());
+  ASSERT_TRUE(ConvertOnAudioPage(testmedia::Media().mp3));
   EXPECT_TRUE(TopTask()->IsFailed());
-  Show(L"page_task_center");
-  EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换失败");
   // No word from the recogniser: the client's own reason beside the status.
-  CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
-  ASSERT_NE(reason, nullptr);
-  EXPECT_TRUE(reason->IsVisible());
-  EXPECT_EQ(std::wstring(reason->GetText()), L"服务出错");
+  EXPECT_EQ(TopRowFailureReason(), L"服务出错");
   EXPECT_FALSE(Sub(Rows()->GetItemAt(0), L"btn_edit")->IsVisible());
 
   shell.answer = 1;
@@ -369,21 +376,29 @@ TEST_F(TaskCenterGuiTest, ARefusedRecognitionShowsTheServicesReason) {
   refusal["status"] = 40000003;
   refusal["message"] = "UNSUPPORTED_LANGUAGE: 只能识别英语";
   cloud.SetRecognizerAnswer(refusal);
-  auto* page = Page<CPageBody>(L"page_audio_to_text");
-  AddFile(page, testmedia::Media().mp3);
-  ClickIn(L"page_audio_to_text", Sub(page, L"btn_start_convert"));
-  ASSERT_TRUE(WaitTopDone());
+  ASSERT_TRUE(ConvertOnAudioPage(testmedia::Media().mp3));
   EXPECT_TRUE(TopTask()->IsFailed());
-  Show(L"page_task_center");
-  EXPECT_EQ(RowText(0, L"lbl_statu"), L"转换失败");
+  EXPECT_EQ(TopRowFailureReason(), L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
   CControlUI* reason = Sub(Rows()->GetItemAt(0), L"lbl_fail_reason");
   ASSERT_NE(reason, nullptr);
-  EXPECT_TRUE(reason->IsVisible());
-  EXPECT_EQ(std::wstring(reason->GetText()),
-            L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
   EXPECT_GT(reason->GetPos().left, Sub(Rows()->GetItemAt(0), L"lbl_statu")->GetPos().right);
   EXPECT_EQ(std::wstring(reason->GetToolTip().GetData()),
             L"不支持这种语言：只能识别英语（UNSUPPORTED_LANGUAGE）");
+}
+
+// A recording of a tone through the local service's English recogniser: it hears no sentence,
+// so there is no text to write, and the row says so rather than blaming the output.
+TEST_F(TaskCenterGuiTest, ARecordingWithoutSpeechSaysNoSpeechWasHeard) {
+  const standin::StandinProcess local(QV_STANDIN_PROGRAM, {},
+                                      service_test::UrlIniPath().parent_path().string());
+  ASSERT_TRUE(local.Ready()) << local.Output();
+  TempFolder media;
+  const std::string tone = media.Utf8("tone.mp3");
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", "sine=frequency=500:duration=4", "-ac", "1", tone}));
+  ClickIn(L"page_audio_to_text", Sub(Page<CPageBody>(L"page_audio_to_text"), L"opt_lan_eng"));
+  ASSERT_TRUE(ConvertOnAudioPage(tone));
+  EXPECT_EQ(TopRowFailureReason(), L"没有识别到语音");
 }
 
 TEST_F(TaskCenterGuiTest, StartHandsOverEveryAcceptableFileAndTipsOnceForTheRest) {

@@ -313,21 +313,29 @@ TEST_F(TaskCenterModelTest, ResultsSetStatusSizeAndCounts) {
 TEST_F(TaskCenterModelTest, EveryFailedRowSaysWhy) {
   const struct {
     const char* name;
+    int pageKind;
+    int funcType;
     bool success;
     std::string msg;
     std::string result;
     std::wstring reason;
   } cases[] = {
-      {"the result's reason", false, "音频识别文字失败!", R"({"reason":"UNSUPPORTED_LANGUAGE"})",
-       L"UNSUPPORTED_LANGUAGE"},
-      {"the client's cause", false, "网络连接失败，提交文字转语音请求失败!",
+      {"the result's reason", 1, 22, false, "音频识别文字失败!",
+       R"({"reason":"UNSUPPORTED_LANGUAGE"})", L"UNSUPPORTED_LANGUAGE"},
+      {"the client's cause", 0, 26, false, "网络连接失败，提交文字转语音请求失败!",
        R"({"reason":"无法连接服务"})", L"无法连接服务"},
       // A job that never got to fill a reason still says what its step saw.
-      {"the job's own text only", false, "输入文件不存在!", "{}", L"输入文件不存在!"},
-      {"success without its file", true, "", "{}", L"找不到输出文件"},
+      {"the job's own text only", 2, 6, false, "输入文件不存在!", "{}", L"输入文件不存在!"},
+      {"success without its file", 2, 6, true, "", "{}", L"找不到输出文件"},
+      // A recording the recogniser heard no sentence in has nothing to write.
+      {"audio heard without speech", 1, 22, true, "", R"({"text":"[]"})", L"没有识别到语音"},
+      {"video heard without speech", 3, 21, true, "", R"({"text":"[]"})", L"没有识别到语音"},
+      {"sentences heard but no file", 1, 22, true, "",
+       R"({"text":"[{\"text\":\"hi\",\"begin_time\":0,\"end_time\":400}]"})", L"找不到输出文件"},
   };
   for (const auto& c : cases) {
-    const int64_t key = Add(2, 6, Params(c.name, std::string("/out/") + c.name + ".mp3"));
+    const int64_t key =
+        Add(c.pageKind, c.funcType, Params(c.name, std::string("/out/") + c.name + ".mp3"));
     FFMpegFuncMsg msg = Message(model.GetTask(key)->_taskId, true, c.success, 100);
     ParseJson(c.result, msg.result);
     msg.msg = c.msg;
