@@ -5,6 +5,7 @@
 #include <vlc/vlc.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "DubbingPageFixture.h"
@@ -13,6 +14,7 @@
 #include "duilib/UIEvents.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "support/ScriptedPreviewPlayer.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace dubbing_page;
@@ -68,6 +70,26 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   ASSERT_EQ(clips.size(), 1u);
   EXPECT_EQ(clips.begin()->second->_begin, 0);
   EXPECT_EQ(clips.begin()->second->_end, 1000);
+}
+
+// A place chosen on the time axis while the preview still opens, before the player first says it
+// plays, is where the video stops: the player, the play head and the time label agree on it,
+// although the player reports where it plays until its pause lands.
+TEST_F(DubbingPageTest, APlaceChosenWhileThePreviewOpensIsWhereTheVideoStops) {
+  using Player = testing_support::ScriptedPreviewPlayer;
+  auto owned = std::make_unique<Player>();
+  Player* player = owned.get();
+  page->SetPreviewPlayer(std::move(owned));
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  ASSERT_TRUE(player->playing) << "the preview opens playing";
+  Axis()->SetPlayPos(2000, true);
+  player->time = 40;
+  for (const int event : {Player::kPlaying, Player::kTime, Player::kPaused})
+    CPageBody::PlayerEventProc(event, page);
+  EXPECT_FALSE(player->playing);
+  EXPECT_EQ(player->time, 2000);
+  EXPECT_EQ(Axis()->GetPlayPos(), 2000);
+  EXPECT_EQ(std::wstring(window.Find<CControlUI>(L"lbl_play_time")->GetText()), L"00:02");
 }
 
 // What the overlay shows is what the subtitles say at the play head, at once after the user
