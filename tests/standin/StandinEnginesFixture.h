@@ -2,6 +2,14 @@
 
 // The local service program with its real engines, run as a child process the way the client's
 // run command starts it, and what its tests ask of it.
+#include "standin/FakeCloudServices.h"
+#include "standin/FakeServiceSupport.h"
+#include "standin/FfmpegTool.h"
+#include "standin/LocalServiceHost.h"
+#include "standin/SpeechAudio.h"
+#include "standin/SpeechTranscriber.h"
+#include "standin/StandinProcess.h"
+
 #include <QBuffer>
 #include <QImage>
 
@@ -14,14 +22,6 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/FfmpegTool.h"
-#include "standin/LocalServiceHost.h"
-#include "standin/SpeechAudio.h"
-#include "standin/SpeechTranscriber.h"
-#include "standin/StandinProcess.h"
 
 namespace standin {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/Unicode.h"
+#include "ui/IPagePreviewPlayer.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/Unicode.h"
-#include "ui/IPagePreviewPlayer.h"
 
 namespace testing_support {
 
