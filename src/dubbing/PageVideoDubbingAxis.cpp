@@ -48,7 +48,7 @@ int CPageVideoDubbing::OnPlayPosChanged(std::string&, std::string&, int) {
     if (auto* progress = Find<CSliderUI>(L"slider_progress"))
       progress->SetValue(static_cast<int>(p * 100 / duration));
   UpdatePlayTime(p, static_cast<int>(duration));
-  if (GetPreviewPlayer() && GetPreviewPlayer()->MediaKind() != 3) GetPreviewPlayer()->SetTime(p);
+  SeekPreview(p);
   return 0;
 }
 

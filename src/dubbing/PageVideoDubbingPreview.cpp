@@ -222,7 +222,10 @@ bool CPageVideoDubbing::OnVolumeChanged() {
 }
 
 void CPageVideoDubbing::OnPlayerPaused() {
+  // A stop on the way lands here: the play head goes where the video stops, as the time label.
+  const bool stopping = _seekToStartPending;
   CPageBody::OnPlayerPaused();
+  if (stopping && GetPreviewPlayer()) FollowVideoTime(_pendingStopTime, false);
   if (_bgMusicPlayer) _bgMusicPlayer->Pause();
   for (auto& [id, player] : _clipPlayers)
     if (player) player->Pause();

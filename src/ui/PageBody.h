@@ -165,12 +165,17 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   IPagePreviewPlayer* GetPreviewPlayer() const { return _preview.get(); }
 
  protected:
+  // Seeks the preview (never a still picture).
+  void SeekPreview(int64_t ms);
+
   int _pageKind = PAGE_KIND_NONE;
   ToolFileInfoList _fileRecords;
   int _volume = 100;
   int _progressValue = 0;
   // Paused on its way back to the start: the seek follows libvlc's report that it paused.
   bool _seekToStartPending = false;
+  // Where that seek goes: the start, or the place the user chose meanwhile.
+  int64_t _pendingStopTime = 0;
   DuiLib::CTabLayoutUI* _tabWorkspace = nullptr;
   DuiLib::CListUI* _listFile = nullptr;
   DuiLib::CEditUI* _editOutputPath = nullptr;
@@ -211,7 +216,8 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   // The file of the row whose button sent the notification (its result once converted), or
   // empty after a tip when that file has gone.
   std::wstring ExistingPathOfSender(void* param);
-  void SeekPreview(int64_t ms);
+  // The time label, the position slider and the time bar's play marker at that time.
+  void ShowPreviewTime(int64_t position);
   // Pauses the player and sends it back to the start once it says it paused.
   void PauseOnStart();
   void TimeBarSetPlayTime(int64_t ms);

@@ -96,7 +96,19 @@ int64_t CPageBody::TimeBarPlayTime() const {
 }
 
 void CPageBody::SeekPreview(int64_t ms) {
+  // A place chosen while the player is on its way to a stop is where it stops: the seek to the
+  // stop would otherwise undo it, with the time label still showing the chosen place.
+  if (_seekToStartPending) _pendingStopTime = ms;
   if (_preview && _preview->MediaKind() != kStillPicture) _preview->SetTime(ms);
+}
+
+void CPageBody::ShowPreviewTime(int64_t position) {
+  const int64_t length = GetPlayDuration();
+  TimeBarSetPlayTime(position);
+  UpdatePlayTime(position, static_cast<int>(length));
+  if (_sliderProgress != nullptr && !_sliderProgress->IsDragThumb() && length > 0) {
+    _sliderProgress->SetValue(static_cast<int>(position * 100 / length));
+  }
 }
 
 void CPageBody::PlayerEventProc(int eventId, void* user) {
@@ -140,6 +152,7 @@ void CPageBody::OpenPreview(const ToolFileInfoPtr& record) {
                    record->realHeight, GetPlayStartTime());
     _preview->Play();
     _seekToStartPending = true;
+    _pendingStopTime = GetPlayStartTime();
   }
   UpdatePlayTime(0, -1);
   if (_optPlayVideo) _optPlayVideo->Selected(true, false);
@@ -169,25 +182,18 @@ void CPageBody::OnPlayerPlaying() {
 void CPageBody::PauseOnStart() {
   _preview->Pause();
   _seekToStartPending = true;
+  _pendingStopTime = GetPlayStartTime();
 }
 
 void CPageBody::OnPlayerTimeChanged() {
   if (!_preview) return;
-  int64_t position = _preview->GetTime();
-  const int64_t length = GetPlayDuration();
-  const int64_t end = GetPlayEndTime();
-  if (position < end) {
-    TimeBarSetPlayTime(position);
-    UpdatePlayTime(position, static_cast<int>(length));
-  } else {
-    position = GetPlayStartTime();
-    TimeBarSetPlayTime(position);
-    UpdatePlayTime(position, static_cast<int>(length));
-    PauseOnStart();
+  const int64_t position = _preview->GetTime();
+  if (position < GetPlayEndTime()) {
+    ShowPreviewTime(position);
+    return;
   }
-  if (_sliderProgress != nullptr && !_sliderProgress->IsDragThumb() && length > 0) {
-    _sliderProgress->SetValue(static_cast<int>(position * 100 / length));
-  }
+  ShowPreviewTime(GetPlayStartTime());
+  PauseOnStart();
 }
 
 void CPageBody::OnPlayerEndReached() {
@@ -199,8 +205,11 @@ void CPageBody::OnPlayerPaused() {
   if (!_preview) return;
   if (_optPlayVideo) _optPlayVideo->Selected(false, false);
   if (_seekToStartPending) {
-    SeekPreview(GetPlayStartTime());
     _seekToStartPending = false;
+    SeekPreview(_pendingStopTime);
+    // libvlc reports no time for a seek while paused, and until the pause landed it reported
+    // where it played.
+    ShowPreviewTime(_pendingStopTime);
   }
 }
 

@@ -1,5 +1,6 @@
 // The exported picture against what the page showed: the picture's shape at a chosen
-// resolution, and the burned subtitles' size against the preview's overlay.
+// resolution, the burned subtitles' size against the preview's overlay, and long subtitles kept
+// inside the picture.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -25,6 +28,7 @@
 
 using namespace DuiLib;
 using dubbing_page::DubbingPageTest;
+using dubbing_page::ReadAll;
 
 namespace {
 
@@ -199,6 +203,64 @@ TEST_F(DubbingExportPictureTest, BurnedSubtitlesTakeThePreviewsShareOfThePicture
         << "width: preview " << preview.width << ", export " << burned.width;
     EXPECT_NEAR(burned.height / preview.height, 1.0, 0.05)
         << "height: preview " << preview.height << ", export " << burned.height;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Subtitles longer than the picture is wide, in Chinese, in English and one long enough to
+// fill the picture several times: burnt into the export, every character stays inside it.
+TEST_F(DubbingPageTest, LongSubtitlesStayInsideTheExportedPicture) {
+  const std::string video = MakeVideo("long.mp4", "640x360", true);
+  LoadVideo(video);
+  std::wstring chinese;
+  for (int i = 0; i < 4; ++i) chinese += L"这是一条很长的字幕，观众需要从头到尾完整地看到它。";
+  const std::wstring english =
+      L"This subtitle is much longer than the picture is wide, and every word of it should be "
+      L"seen";
+  std::wstring flood;
+  for (int i = 0; i < 12; ++i) flood += chinese;
+  struct Case {
+    std::wstring text;
+    int begin;
+  };
+  const Case cases[] = {{chinese, 0}, {english, 1000}, {flood, 2000}};
+  for (const Case& c : cases) Axis()->AddSubtitleElement(c.text, "", c.begin, c.begin + 900);
+  Click(L"btn_start_convert");
+  ASSERT_EQ(host.pending.size(), 1u);
+  const std::string output = host.pending.front().params["output"].asString();
+  ASSERT_EQ(Deliver(), 1);
+  ASSERT_TRUE(std::filesystem::exists(output)) << output;
+  if (const char* keep = std::getenv("QV_DUBBING_LONG_SUBTITLES_VIDEO"))
+    std::filesystem::copy_file(output, keep, std::filesystem::copy_options::overwrite_existing);
+
+  constexpr int kWidth = 640, kHeight = 360;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.begin);
+    const std::string at = std::to_string((c.begin + 450) / 1000.0);
+    const std::string frameOut = dir.Utf8("long-out.gray"), frameIn = dir.Utf8("long-in.gray");
+    ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-ss", at, "-i", output, "-frames:v", "1", "-f",
+                                      "rawvideo", "-pix_fmt", "gray", frameOut}));
+    ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-ss", at, "-i", video, "-frames:v", "1", "-f",
+                                      "rawvideo", "-pix_fmt", "gray", frameIn}));
+    const std::string a = ReadAll(frameOut), b = ReadAll(frameIn);
+    ASSERT_EQ(a.size(), std::size_t{kWidth} * kHeight);
+    ASSERT_EQ(b.size(), a.size());
+    int text = 0, edges = 0, top = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const int d = std::abs(static_cast<unsigned char>(a[y * kWidth + x]) -
+                               static_cast<unsigned char>(b[y * kWidth + x]));
+        if (d <= 60) continue;
+        ++text;
+        if (x < 3 || x >= kWidth - 3) ++edges;
+        if (y < 3) ++top;
+      }
+    EXPECT_GT(text, 1000);
+    EXPECT_EQ(edges, 0) << "text cut by the picture's sides";
+    EXPECT_EQ(top, 0) << "text cut by the picture's top";
   }
 }
 

@@ -1,10 +1,17 @@
-// The dubbing page's preview and its time axis in step: the play head at the video's end, and the
-// subtitle overlay after the subtitles under it change.
+// The dubbing page's preview: the whole picture at its own shape, and the preview and its time axis
+// in step (the play head at the video's end, the subtitle overlay after the subtitles under it
+// change).
 #include <gtest/gtest.h>
 
 #include <vlc/vlc.h>
+#include <QImage>
+#include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "DubbingPageFixture.h"
@@ -13,6 +20,7 @@
 #include "duilib/UIEvents.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "support/ScriptedPreviewPlayer.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace dubbing_page;
@@ -68,6 +76,26 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   ASSERT_EQ(clips.size(), 1u);
   EXPECT_EQ(clips.begin()->second->_begin, 0);
   EXPECT_EQ(clips.begin()->second->_end, 1000);
+}
+
+// A place chosen on the time axis while the preview still opens, before the player first says it
+// plays, is where the video stops: the player, the play head and the time label agree on it,
+// although the player reports where it plays until its pause lands.
+TEST_F(DubbingPageTest, APlaceChosenWhileThePreviewOpensIsWhereTheVideoStops) {
+  using Player = testing_support::ScriptedPreviewPlayer;
+  auto owned = std::make_unique<Player>();
+  Player* player = owned.get();
+  page->SetPreviewPlayer(std::move(owned));
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  ASSERT_TRUE(player->playing) << "the preview opens playing";
+  Axis()->SetPlayPos(2000, true);
+  player->time = 40;
+  for (const int event : {Player::kPlaying, Player::kTime, Player::kPaused})
+    CPageBody::PlayerEventProc(event, page);
+  EXPECT_FALSE(player->playing);
+  EXPECT_EQ(player->time, 2000);
+  EXPECT_EQ(Axis()->GetPlayPos(), 2000);
+  EXPECT_EQ(std::wstring(window.Find<CControlUI>(L"lbl_play_time")->GetText()), L"00:02");
 }
 
 // What the overlay shows is what the subtitles say at the play head, at once after the user
@@ -256,6 +284,86 @@ TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpe
   play->Selected(true, true);
   ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 300; }, 30000));
   expectChosenLevel("playing on");
+}
+
+}  // namespace
+
+namespace {
+
+// The preview of videos of two shapes: a red picture with a yellow bottom band and a blue left
+// band, so that a stretched, squeezed or cut picture shows in the pixels.
+TEST_F(DubbingPageTest, PreviewShowsTheWholePictureAtItsOwnShapeAboveThePlayBar) {
+  struct Case {
+    const char* size;
+    double aspect;
+    int height;
+  };
+  for (const Case& c : {Case{"640x360", 16.0 / 9.0, 360}, Case{"480x360", 4.0 / 3.0, 360},
+                        Case{"1920x1080", 16.0 / 9.0, 1080}}) {
+    SCOPED_TRACE(c.size);
+    const std::string path = dir.Utf8(std::string("shape ") + c.size + ".mp4");
+    ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                      std::string("color=c=red:duration=2:rate=25:size=") + c.size +
+                                          ",drawbox=x=0:y=ih*9/10:w=iw:h=ih/10:color=yellow:t=fill"
+                                          ",drawbox=x=0:y=0:w=iw/10:h=ih*9/10:color=blue:t=fill",
+                                      "-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset",
+                                      "ultrafast", path}));
+    host.answers.push_back(0);
+    LoadVideo(path);
+    VlcMediaPlayer* player = page->GetVideoPlayer();
+    ASSERT_NE(player, nullptr);
+    const uint64_t painted = player->GetFramesPainted();
+    // Paused on its first picture before libvlc showed one, the preview stays dark until it
+    // plays; then it is played.
+    if (!duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 5000)) {
+      ASSERT_NE(player->_player, nullptr);
+      libvlc_media_player_play(player->_player);
+    }
+    ASSERT_TRUE(duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 30000));
+    // The picture: every pixel of the player's area that is not its dark background.
+    const RECT area = player->GetPos();
+    const auto isPicture = [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 150; };
+    const auto isYellow = [](QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) < 90; };
+    const auto isBlue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 90 && qGreen(p) < 90; };
+    QImage shot;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    // Shown once a picture of this video stands in the area (the first ones may be black).
+    duitest::RunUntil(
+        [&] {
+          shot = window.GetHWND()->grab().toImage();
+          left = area.right, right = area.left - 1, top = area.bottom, bottom = area.top - 1;
+          for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+              if (isPicture(shot.pixel(x, y))) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+              }
+          return left < right && top < bottom && isBlue(shot.pixel(left + 2, (top + bottom) / 2));
+        },
+        10000);
+    if (const QByteArray out = qgetenv("QV_DUBBING_PREVIEW_SHOT"); !out.isEmpty())
+      shot.save(QString::fromUtf8(out) + c.size + ".png");
+    ASSERT_LT(left, right);
+    ASSERT_LT(top, bottom);
+    const double width = right - left + 1, height = bottom - top + 1;
+    EXPECT_NEAR(width / height, c.aspect, c.aspect * 0.02) << width << "x" << height;
+    // Fitted into the area and centred there, never larger than the video itself.
+    const double scale = std::min({1.0, (area.right - area.left) / (c.height * c.aspect),
+                                   (area.bottom - area.top) / double(c.height)});
+    EXPECT_NEAR(height, c.height * scale, 2);
+    EXPECT_LE(std::abs((left - area.left) - (area.right - 1 - right)), 1);
+    EXPECT_LE(std::abs((top - area.top) - (area.bottom - 1 - bottom)), 1);
+    // The bottom band and the left band are whole, and the play bar lies below the picture.
+    const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+    EXPECT_TRUE(isYellow(shot.pixel(midX, bottom - 1))) << std::hex << shot.pixel(midX, bottom - 1);
+    EXPECT_TRUE(isYellow(shot.pixel(midX, bottom - static_cast<int>(height / 20))));
+    EXPECT_FALSE(isYellow(shot.pixel(midX, bottom - static_cast<int>(height * 0.12))));
+    EXPECT_TRUE(isBlue(shot.pixel(left + static_cast<int>(width / 20), midY)));
+    EXPECT_FALSE(isBlue(shot.pixel(left + static_cast<int>(width * 0.12), midY)));
+    auto* play = window.Find<CControlUI>(L"opt_play_video");
+    ASSERT_NE(play, nullptr);
+    EXPECT_LT(bottom, play->GetPos().top);
+  }
 }
 
 }  // namespace

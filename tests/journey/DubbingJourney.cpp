@@ -218,7 +218,14 @@ TEST_F(Dubbing, TheFirstVisitShowsTheWholePictureAboveThePlayBar) {
 // Played to its end, the video goes back to its start, and the time axis's play head with it.
 TEST_F(Dubbing, PlayedToItsEndTheVideoAndThePlayHeadGoBackToTheStart) {
   ASSERT_TRUE(OpenTheVideo());
-  ASSERT_TRUE(MovePlayHead(0.9, "00:08"));
+  // A loaded video plays until its first picture shows and the button says 暂停 until then; a
+  // person clicks once it offers 播放 (on a busy machine that took the client two seconds).
+  ASSERT_TRUE(WaitForControl("the preview offering to play", kMain, "opt_play_video",
+                             [](const UiControl& c) { return c.Visible() && !c.Selected(); }));
+  // Short of the last second, from which 播放 starts the video again at its beginning.
+  ASSERT_TRUE(MovePlayHead(0.85, "00:08"));
+  ASSERT_TRUE(WaitForControl("the time label before the last second", kMain, "lbl_play_time",
+                             [](const UiControl& c) { return c.text == "00:08"; }));
   ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
   ASSERT_TRUE(WaitForControl(
       "the time label back at the start", kMain, "lbl_play_time",

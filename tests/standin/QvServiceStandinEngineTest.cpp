@@ -1,23 +1,3 @@
-#include <QBuffer>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
-
-#include <gtest/gtest.h>
-#include <json/reader.h>
-#include <json/value.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <fstream>
-#include <future>
-#include <iterator>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
-
 #include "standin/FakeCloudServices.h"
 #include "standin/FakeServiceSupport.h"
 #include "standin/LocalServiceHost.h"
@@ -25,36 +5,28 @@
 #include "standin/SpeechSynthesizer.h"
 #include "standin/SpeechTranscriber.h"
 #include "standin/SpokenAudioMemory.h"
+#include "standin/StandinEnginesFixture.h"
 #include "standin/StandinProcess.h"
 #include "support/ProgramOutput.h"
 #include "support/TempFolder.h"
 
-// The local service program with its real engines, run as a child process the way the client's
-// run command starts it.
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+#include <json/value.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace standin {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-// How long ffmpeg may take to make or read a test's audio: as long as a person would wait for a
-// few seconds of sound before giving up on the program.
-constexpr auto kToolPatience = std::chrono::minutes(2);
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-// Seconds of the audio file, decoded by ffmpeg; -1 when it is no audio.
-double SecondsOf(const std::string& audio) {
-  std::vector<std::int16_t> samples;
-  std::string error;
-  if (!DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + kToolPatience, samples,
-                   error)) {
-    return -1;
-  }
-  return samples.size() / 16000.0;
-}
 
 // The audio after ffmpeg turned it into another file with these output options.
 std::string Transcoded(const std::string& audio, const std::vector<std::string>& options,
@@ -84,102 +56,6 @@ std::vector<std::int16_t> SpeechNotFromTheService(const std::string& text) {
   if (!speech.ok) return {};
   return Resample(speech.samples, speech.sampleRate, SpokenAudioMemory::kSampleRate);
 }
-
-std::string Ssml(const std::string& voice, const std::string& body) {
-  return "<speak version='1.0' xml:lang='zh-CN' xmlns='http://www.w3.org/2001/10/synthesis' "
-         "xmlns:mstts='https://www.w3.org/2001/mstts'><voice name='" +
-         voice + "'><prosody volume='+0.00%' rate='+0.00%' pitch='+0.00%'>" + body +
-         "</prosody></voice></speak>";
-}
-
-class StandinEngines : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { _standin = new StandinProcess(QV_STANDIN_PROGRAM); }
-  static void TearDownTestSuite() {
-    delete _standin;
-    _standin = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(_standin->Ready()) << _standin->Output(); }
-
-  static HttpAnswer SynthesizeSsml(const std::string& ssml, bool wav = false) {
-    return _standin->Post(
-        "/cognitiveservices/v1", ssml,
-        {std::string("Authorization: ") + kTestSsmlToken,
-         std::string("X-Microsoft-OutputFormat: ") +
-             (wav ? "riff-24khz-16bit-mono-pcm" : "audio-16khz-32kbitrate-mono-mp3"),
-         "Content-Type: application/ssml+xml"});
-  }
-
-  // The asynchronous synthesis from submission to the finished job's state.
-  static Json::Value SynthesizeJob(const std::string& voice, const std::string& text) {
-    const Json::Value submitted = ParseJsonText(
-        _standin
-            ->Post("/voice/synthetic", "flag=1&format=mp3&pitch_rate=5&speech_rate=10&text=" +
-                                           FormEncode(text) + "&voice=" + voice + "&volume=5")
-            .body);
-    if (submitted["code"].asInt() != 1) return submitted;
-    return ParseJsonText(_standin
-                             ->Get("/rest/v1/tts/async?appkey=" + std::string(kTestTtsAppKey) +
-                                   "&task_id=" + submitted["data"]["task_id"].asString() +
-                                   "&token=" + kTestSpeechToken +
-                                   "&request_id=" + submitted["data"]["request_id"].asString())
-                             .body);
-  }
-
-  static std::string JobAudio(const Json::Value& state) {
-    const std::string address = state["data"]["audio_address"].asString();
-    if (address.rfind(_standin->BaseUrl(), 0) != 0) return {};
-    return _standin->Get(address.substr(_standin->BaseUrl().size())).body;
-  }
-
-  // English sentences of the local voice said over and over for at least that long, as 16 kHz
-  // samples; empty when they could not be made.
-  static std::vector<std::int16_t> Talk(std::size_t seconds) {
-    const Json::Value job =
-        SynthesizeJob("local-en-us-m", "The weather is nice today. Please call me tomorrow.");
-    std::vector<std::int16_t> speech;
-    std::string error;
-    if (job["error_message"].asString() != "SUCCESS" ||
-        !DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
-                     Clock::now() + kToolPatience, speech, error) ||
-        speech.empty()) {
-      return {};
-    }
-    std::vector<std::int16_t> talk;
-    while (talk.size() < seconds * SpeechTranscriber::kSampleRate)
-      talk.insert(talk.end(), speech.begin(), speech.end());
-    return talk;
-  }
-
-  static Json::Value Recognize(const std::string& audio, const std::string& appKey) {
-    return ParseJsonText(_standin
-                             ->Post("/stream/v1/FlashRecognizer?appkey=" + appKey +
-                                        "&format=MP3&token=" + kTestSpeechToken +
-                                        "&first_channel_only=true",
-                                    audio, {"Content-type: application/octet-stream"})
-                             .body);
-  }
-
-  static Json::Value ReadImage(const std::string& image) {
-    return ParseJsonText(
-        _standin
-            ->Post("/rest/2.0/ocr/v1/accurate_basic?access_token=" + std::string(kTestOcrToken),
-                   "image=" + FormEncode(Base64Encode(image)) + "&paragraph=true")
-            .body);
-  }
-
-  static std::string Png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-  }
-
-  static StandinProcess* _standin;
-};
-
-StandinProcess* StandinEngines::_standin = nullptr;
 
 TEST_F(StandinEngines, SpeechGrowsWithTheTextInBothDialectsAndBothLanguages) {
   struct Case {
@@ -226,87 +102,6 @@ TEST_F(StandinEngines, PausesAndSilencesLengthenTheSpeech) {
   const double fast = SecondsOf(
       SynthesizeSsml(Ssml("local-en-us-m", "<prosody rate='+100.00%'>One. Two.</prosody>")).body);
   EXPECT_LT(fast, plain * 0.8);
-}
-
-// A number marked with its reading is said so, in both voice families and both dialects: digit
-// by digit, as a value, as a telephone number (in groups; Mandarin says its ones "yao",
-// English its zeros "oh"). A number left unmarked is read as the library reads numbers, which
-// in English is a value.
-TEST_F(StandinEngines, NumbersAreSaidAsTheirMarkupAsks) {
-  // interpret-as values of the single-quoted and the double-quoted dialect; null: no markup.
-  struct Reading {
-    const char* name;
-    const char* single;
-    const char* dbl;
-  };
-  const Reading kDigits{"digits", "number_digit", "digits"};
-  const Reading kValue{"value", "cardinal", "cardinal"};
-  const Reading kTelephone{"telephone", "telephone", "telephone"};
-  const Reading kPlain{"plain", nullptr, nullptr};
-  const auto marked = [](const Reading& reading, bool single, const std::string& number) {
-    const char* as = single ? reading.single : reading.dbl;
-    if (!as) return number;
-    const char q = single ? '\'' : '"';
-    return std::string("<say-as interpret-as=") + q + as + q + ">" + number + "</say-as>";
-  };
-  struct Case {
-    const char* voice;
-    const char* number;
-    Reading one;
-    Reading other;
-  };
-  // Readings that sound alike are not compared: a four-digit telephone number without a one
-  // is said as its digits in Mandarin.
-  const Case cases[] = {
-      {.voice = "local-cmn-m", .number = "2026", .one = kDigits, .other = kValue},
-      {.voice = "local-cmn-m", .number = "2026", .one = kTelephone, .other = kValue},
-      {.voice = "local-cmn-m", .number = "2026", .one = kPlain, .other = kValue},
-      {.voice = "local-cmn-m", .number = "2026", .one = kPlain, .other = kDigits},
-      {.voice = "local-cmn-m", .number = "13800138000", .one = kTelephone, .other = kDigits},
-      {.voice = "local-en-us-m", .number = "2026", .one = kDigits, .other = kValue},
-      {.voice = "local-en-us-m", .number = "2026", .one = kTelephone, .other = kValue},
-      {.voice = "local-en-us-m", .number = "2026", .one = kTelephone, .other = kDigits},
-  };
-  for (const Case& c : cases) {
-    for (const bool single : {true, false}) {
-      const auto seconds = [&](const Reading& reading) {
-        const std::string number = marked(reading, single, c.number);
-        const std::string body = std::string(c.voice).rfind("local-cmn", 0) == 0
-                                     ? "第" + number + "号"
-                                     : "Room " + number + ".";
-        if (single) return SecondsOf(SynthesizeSsml(Ssml(c.voice, body), true).body);
-        const Json::Value job = SynthesizeJob(c.voice, body);
-        EXPECT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
-        return SecondsOf(JobAudio(job));
-      };
-      const double one = seconds(c.one);
-      const double other = seconds(c.other);
-      const std::string what = std::string(c.voice) + " " + c.number + " " + c.one.name + "/" +
-                               c.other.name + (single ? " single-quoted" : " double-quoted");
-      ASSERT_GT(one, 0.2) << what;
-      ASSERT_GT(other, 0.2) << what;
-      // Syllables last 0.2-0.3 s; one more or fewer, or a pause, shows.
-      EXPECT_GT(std::abs(one - other), 0.1) << what << ": " << one << " s and " << other << " s";
-    }
-  }
-
-  // English, heard again: the value has its thousand, the digits their zero. (The recogniser
-  // hears the telephone number's "oh" as anything but that.)
-  const struct {
-    const Reading* reading;
-    const char* word;
-  } heardCases[] = {{&kValue, "thousand"}, {&kDigits, "zero"}};
-  for (const auto& h : heardCases) {
-    const HttpAnswer spoken = SynthesizeSsml(
-        Ssml("local-en-us-m", "Room " + marked(*h.reading, true, "2026") + " please."), true);
-    const Json::Value heard = Recognize(spoken.body, kLocalAsrAppKeyEnglish);
-    ASSERT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
-    std::string text = " ";
-    for (const auto& sentence : heard["flash_result"]["sentences"])
-      text += Lower(sentence["text"].asString()) + " ";
-    EXPECT_NE(text.find(std::string(" ") + h.word + " "), std::string::npos)
-        << h.reading->name << ": " << text;
-  }
 }
 
 TEST_F(StandinEngines, EnglishSpeechComesBackAsItsWordsWithSentenceTimes) {
@@ -364,39 +159,6 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
   const Json::Value refused = Recognize(recording, kLocalAsrAppKeyEnglish);
   EXPECT_EQ(refused["status"].asInt(), 40000003) << refused.toStyledString();
   EXPECT_EQ(refused["message"].asString(), "AUDIO_TOO_LONG: 本地服务每次最多识别120秒的英语语音");
-}
-
-// Four English recordings sent at once to the real recogniser while the test's own threads keep
-// every processor busy are all heard, whatever their pace: here the engines have no limit of
-// their own (the test after this one judges the pace on its own clock).
-TEST_F(StandinEngines, RecordingsSentTogetherToABusyMachineAreAllHeard) {
-  const std::vector<std::int16_t> talk = Talk(12);
-  ASSERT_FALSE(talk.empty());
-  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
-  std::atomic<bool> done{false};
-  std::atomic<std::uint64_t> sink{0};
-  std::vector<std::thread> busy;
-  for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
-    busy.emplace_back([&done, &sink] {
-      // Work the compiler cannot drop, with no sleep in it.
-      for (std::uint64_t spin = 0; !done.load(std::memory_order_relaxed); ++spin) {
-        sink.fetch_add(spin & 1, std::memory_order_relaxed);
-      }
-    });
-  }
-  std::vector<std::future<Json::Value>> together;
-  for (int i = 0; i < 4; ++i) {
-    together.push_back(std::async(std::launch::async,
-                                  [&] { return Recognize(recording, kLocalAsrAppKeyEnglish); }));
-  }
-  std::vector<Json::Value> answers;
-  for (auto& answer : together) answers.push_back(answer.get());
-  done = true;
-  for (std::thread& thread : busy) thread.join();
-  for (const Json::Value& heard : answers) {
-    EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
-    EXPECT_FALSE(heard["flash_result"]["sentences"].empty()) << heard.toStyledString();
-  }
 }
 
 // The looks the decoder of this thread took at the test's clock below.

@@ -4,58 +4,19 @@
 #include "duilib/UILabel.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "support/ScriptedPreviewPlayer.h"
 #include "ui/UnitProgress.h"
 
 using namespace page_test;
 
 namespace {
 
-// A player whose clock and state the test sets; it records what the page asks of it.
-class ScriptedPlayer : public IPagePreviewPlayer {
- public:
-  bool Open(const std::wstring& path, int, int, int, int, int64_t startMs) override {
-    calls.push_back("open " + platform::WideToUtf8String(path) + " at " + std::to_string(startMs));
-    playing = false;
-    return true;
-  }
-  void Close() override { calls.push_back("close"); }
-  bool SetTime(int64_t ms) override {
-    if (kind == 3) return false;
-    calls.push_back("seek " + std::to_string(ms));
-    time = ms;
-    return true;
-  }
-  bool SetVolume(int volume) override {
-    calls.push_back("volume " + std::to_string(volume));
-    return true;
-  }
-  int64_t GetLength() const override { return length; }
-  int GetVolume() const override { return 80; }
-  int MediaKind() const override { return kind; }
-  void Play() override {
-    calls.push_back("play");
-    playing = true;
-  }
-  void Pause() override {
-    calls.push_back("pause");
-    playing = false;
-  }
-  bool IsPlaying() const override { return playing; }
-  int64_t GetTime() const override { return time; }
+using ScriptedPlayer = testing_support::ScriptedPreviewPlayer;
 
-  std::vector<std::string> Take() { return std::exchange(calls, {}); }
-
-  std::vector<std::string> calls;
-  bool playing = false;
-  int64_t time = 0;
-  int64_t length = 0;
-  int kind = 1;
-};
-
-constexpr int kPlaying = 0x104;
-constexpr int kPaused = 0x105;
-constexpr int kEnd = 0x109;
-constexpr int kTime = 0x10B;
+constexpr int kPlaying = ScriptedPlayer::kPlaying;
+constexpr int kPaused = ScriptedPlayer::kPaused;
+constexpr int kEnd = ScriptedPlayer::kEnd;
+constexpr int kTime = ScriptedPlayer::kTime;
 
 class PagePreview : public ::testing::Test {
  protected:
@@ -193,6 +154,41 @@ TEST_F(PagePreview, SlidersSeekAndSetTheVolumeOnlyOnAChange) {
   progress->SetValue(75);
   w.Notify(progress, L"valuechanged");
   EXPECT_TRUE(player->Take().empty());
+}
+
+// A place the user chooses while the preview is on its way to a stop (opening, or going back to
+// the start at the end of the range) is where it stops, and the time label and the slider say so.
+// libvlc, playing until the pause lands, reports its own time meanwhile.
+TEST_F(PagePreview, APlaceChosenOnTheWayToAStopIsWhereItStops) {
+  first->duration = 60000;
+  auto* progress = w.window.Find<DuiLib::CSliderUI>(L"slider_progress");
+  const auto choose = [&](int value) {
+    progress->SetValue(value);
+    w.Notify(progress, L"valuechanged");
+  };
+  w.page->OpenPreview(first);
+  player->Take();
+  choose(25);
+  Event(kPlaying);
+  player->time = 300;
+  Event(kTime);
+  Event(kPaused);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 15000", "pause", "seek 15000"}));
+  EXPECT_EQ(player->time, 15000);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:15");
+  EXPECT_EQ(progress->GetValue(), 25);
+  EXPECT_FALSE(OptionSelected());
+
+  w.page->PlayPreview(true);
+  player->time = 60000;
+  Event(kTime);
+  choose(50);
+  Event(kPaused);
+  EXPECT_EQ(player->Take(),
+            (std::vector<std::string>{"play", "pause", "seek 30000", "seek 30000"}));
+  EXPECT_EQ(player->time, 30000);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:30");
+  EXPECT_EQ(progress->GetValue(), 50);
 }
 
 TEST_F(PagePreview, TheOptionPlaysAndPauses) {
