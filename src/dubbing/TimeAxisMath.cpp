@@ -34,7 +34,7 @@ namespace {
 // view's end, so its ruler runs on through the minor ticks that fit.
 int LastMinorTick(int controlWidth, int msPerTick) {
   const int64_t majorMs = RulerMajorMs(msPerTick);
-  const int64_t minorMs = majorMs / kMinorPerMajor;
+  const int64_t minorMs = RulerMinorMs(msPerTick);
   const int64_t room = PixelToTime(std::max(controlWidth - kOriginX, 0), msPerTick);
   const int64_t last = majorMs == msPerTick ? room / majorMs * kMinorPerMajor : room / minorMs;
   return static_cast<int>(std::min<int64_t>(last, INT_MAX / 2));
@@ -43,7 +43,7 @@ int LastMinorTick(int controlWidth, int msPerTick) {
 }  // namespace
 
 int RulerLength(int controlWidth, int msPerTick) {
-  const int64_t minorMs = RulerMajorMs(msPerTick) / kMinorPerMajor;
+  const int64_t minorMs = RulerMinorMs(msPerTick);
   return static_cast<int>(TimeToPx(LastMinorTick(controlWidth, msPerTick) * minorMs, msPerTick));
 }
 
@@ -65,7 +65,7 @@ std::wstring FormatRulerLabel(int64_t ms, int64_t spanMs) {
 std::vector<RulerTick> RulerTicks(int controlWidth, int msPerTick, int clipLeft, int clipRight) {
   std::vector<RulerTick> ticks;
   const int64_t majorMs = RulerMajorMs(msPerTick);
-  const int64_t minorMs = majorMs / kMinorPerMajor;
+  const int64_t minorMs = RulerMinorMs(msPerTick);
   const int last = LastMinorTick(controlWidth, msPerTick);
   const int64_t span = last / kMinorPerMajor * majorMs;
   // A label box reaches 80 px either side of its tick: ticks that far out may still show text.
@@ -144,8 +144,8 @@ int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs) {
                              std::max<int64_t>(durationMs, 0));
 }
 
-int64_t MinorStepMs(int msPerTick) {
-  return std::max<int64_t>(int64_t{msPerTick} * kMinorPx / kTickPx, 1);
+int64_t RulerMinorMs(int msPerTick) {
+  return std::max<int64_t>(RulerMajorMs(msPerTick) / kMinorPerMajor, 1);
 }
 
 int64_t GridStepTime(int64_t posMs, int64_t stepMs, int64_t count, int64_t endMs, bool forward) {
@@ -160,13 +160,15 @@ int64_t GridStepTime(int64_t posMs, int64_t stepMs, int64_t count, int64_t endMs
   return std::clamp<int64_t>(forward ? below + moves * step : above - moves * step, 0, end);
 }
 
-int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t durationMs, bool forward) {
-  return GridStepTime(posMs, MinorStepMs(msPerTick), 1, durationMs, forward);
+int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t endMs, bool forward, bool major) {
+  const int64_t step = major ? RulerMajorMs(msPerTick) : RulerMinorMs(msPerTick);
+  return GridStepTime(posMs, step, 1, endMs, forward);
 }
 
-int64_t PageStepCount(int viewWidthPx) {
-  const int64_t room = int64_t{viewWidthPx} - kWidthExtra;
-  return room >= kMinorPx ? room / kMinorPx : int64_t{10} * kMinorPerMajor;
+int64_t PageStepCount(int viewWidthPx, int msPerTick) {
+  const int64_t room = std::max<int64_t>(int64_t{viewWidthPx} - kWidthExtra, 0);
+  const int64_t ticks = PixelToTime(room, msPerTick) / RulerMinorMs(msPerTick);
+  return ticks > 0 ? ticks : int64_t{10} * kMinorPerMajor;
 }
 
 int WheelLevel(int level, bool wheelUp) {

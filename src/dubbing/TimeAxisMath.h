@@ -86,18 +86,19 @@ std::optional<int64_t> ScrollTarget(int64_t contentX, int64_t offset, int64_t vi
 std::optional<int64_t> ClickToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs);
 // The play head dragged to px from the origin, held within the video.
 int64_t DragToTime(int64_t pxFromOrigin, int msPerTick, int64_t durationMs);
-// What one press of a key moves by: the ruler's minor tick (9 px), at least 1 ms.
-int64_t MinorStepMs(int msPerTick);
+// The ruler's minor tick as drawn: a tenth of its major tick (RulerMajorMs), at least 1 ms.
+int64_t RulerMinorMs(int msPerTick);
 // A position moved `count` steps along a grid of stepMs: forward from the grid point at or below
 // it, back from the one at or above it, so that off the grid (a click or the player put it
 // there) the first step lands on the grid. Held within 0 and endMs.
 int64_t GridStepTime(int64_t posMs, int64_t stepMs, int64_t count, int64_t endMs, bool forward);
-// The play head moved by an arrow: to the ruler's next minor tick after the position (forward)
-// or the one before it, held within the video.
-int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t durationMs, bool forward);
-// PageUp and PageDown: the minor ticks of one visible screen of the axis (the view less the
-// axis's margins); ten major ticks while the axis has no view.
-int64_t PageStepCount(int viewWidthPx);
+// An arrow on the play head or a clip: to the ruler's next drawn minor tick after the position
+// (forward) or the one before it; with `major` (ctrl held) to its next major tick. Held within 0
+// and endMs.
+int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t endMs, bool forward, bool major = false);
+// PageUp and PageDown: the ruler's minor ticks within one visible screen of the axis (the view
+// less the axis's margins); ten major ticks while the axis has no view or no room for a tick.
+int64_t PageStepCount(int viewWidthPx, int msPerTick);
 // Ctrl + wheel: one level coarser (up) or finer (down); 0 when that leaves 1 to 14.
 int WheelLevel(int level, bool wheelUp);
 bool IsValidLevel(int level);

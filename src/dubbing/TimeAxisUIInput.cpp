@@ -105,16 +105,15 @@ bool CTimeAxisUI::MovePlayHeadByKey(const TEventUI& event) {
   switch (key) {
     case VK_LEFT:
     case VK_RIGHT:
-      t = event.wKeyState & MK_CONTROL
-              ? GridStepTime(_playPos, 1000, 1, _duration, key == VK_RIGHT)
-              : KeyStepTime(_playPos, _msPerTick, _duration, key == VK_RIGHT);
+      t = KeyStepTime(_playPos, _msPerTick, _duration, key == VK_RIGHT,
+                      (event.wKeyState & MK_CONTROL) != 0);
       break;
     case VK_PRIOR:
     case VK_NEXT: {
       CContainerUI* view = ScrollParent();
       const int width = view ? static_cast<int>(view->GetPos().Width()) : 0;
-      t = GridStepTime(_playPos, MinorStepMs(_msPerTick), PageStepCount(width), _duration,
-                       key == VK_NEXT);
+      t = GridStepTime(_playPos, RulerMinorMs(_msPerTick), PageStepCount(width, _msPerTick),
+                       _duration, key == VK_NEXT);
       break;
     }
     case VK_HOME:
@@ -281,9 +280,8 @@ void CTimeAxisUI::MoveElementByKey(int kind, COptionUI* ctrl, const TEventUI& ev
   // The same limits as a drag: a move keeps the length and stays within the video.
   const int64_t length = std::max(end - begin, 0);
   const bool forward = event.chKey == VK_RIGHT;
-  const int64_t steps = event.wKeyState & MK_CONTROL ? kMinorPerMajor : 1;
-  const int64_t t =
-      GridStepTime(begin, MinorStepMs(_msPerTick), steps, _duration - length, forward);
+  const int64_t t = KeyStepTime(begin, _msPerTick, _duration - length, forward,
+                                (event.wKeyState & MK_CONTROL) != 0);
   if (t != begin) SetElementTimes(kind, id, ctrl, begin, {t, t + length});
   if (IsAlive(kind, id, ctrl)) ShowElement(ctrl);
 }

@@ -70,7 +70,11 @@ LogicMgr::LogicMgr(TaskMgr& tasks, MsgMgr& messages, UserInfoMgr& users, DataMgr
       _users(users),
       _data(data),
       _uiHelper(uiHelper),
-      _statistics(ProcessStatistics()) {
+      _statistics(ProcessStatistics()),
+      _catalogues{{GetClientConfigTask::KIND_ANCHOR_LIST, LIST_NOT_REQUESTED, {}},
+                  {GetClientConfigTask::KIND_BG_MUSIC_LIST, LIST_NOT_REQUESTED, {}},
+                  {GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, LIST_NOT_REQUESTED, {}},
+                  {GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST, LIST_NOT_REQUESTED, {}}} {
   for (int i = 0; i < kInitStepCount; ++i) _steps[i] = DefaultInitStep(static_cast<InitStep>(i));
 }
 
@@ -433,9 +437,37 @@ int32_t LogicMgr::StartClientConfig(const wchar_t* name, int32_t kind) {
   return Start(name, task);
 }
 
-int32_t LogicMgr::RequestCatalogue(ListLoadState& state, const wchar_t* name, int32_t kind,
+const LogicMgr::CatalogueRecord* LogicMgr::FindCatalogue(int32_t kind) const {
+  for (const CatalogueRecord& record : _catalogues) {
+    if (record.kind == kind) return &record;
+  }
+  return nullptr;
+}
+
+LogicMgr::CatalogueRecord& LogicMgr::Catalogue(int32_t kind) {
+  return *const_cast<CatalogueRecord*>(FindCatalogue(kind));
+}
+
+LogicMgr::ListLoadState LogicMgr::GetAnchorListState() const {
+  return FindCatalogue(GetClientConfigTask::KIND_ANCHOR_LIST)->state;
+}
+
+LogicMgr::ListLoadState LogicMgr::GetBgMusicListState() const {
+  return FindCatalogue(GetClientConfigTask::KIND_BG_MUSIC_LIST)->state;
+}
+
+LogicMgr::ListLoadState LogicMgr::GetAudioEffectListState() const {
+  return FindCatalogue(GetClientConfigTask::KIND_AUDIO_EFFECT_LIST)->state;
+}
+
+LogicMgr::ListLoadState LogicMgr::GetTextTemplateListState() const {
+  return FindCatalogue(GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST)->state;
+}
+
+int32_t LogicMgr::RequestCatalogue(int32_t kind, const wchar_t* name,
                                    void (LogicMgrUIHelper::*deliver)(bool)) {
   if (!_initialised) return 0;
+  ListLoadState& state = Catalogue(kind).state;
   if (state == LIST_REQUESTING) return 0;
   if (state == LIST_LOADED) {
     (_uiHelper.*deliver)(true);
@@ -446,49 +478,29 @@ int32_t LogicMgr::RequestCatalogue(ListLoadState& state, const wchar_t* name, in
 }
 
 bool LogicMgr::CatalogueFailed(int32_t kind, std::wstring& reason) const {
-  const ListLoadState* state = nullptr;
-  switch (kind) {
-    case GetClientConfigTask::KIND_ANCHOR_LIST:
-      state = &_anchorListState;
-      break;
-    case GetClientConfigTask::KIND_BG_MUSIC_LIST:
-      state = &_bgMusicListState;
-      break;
-    case GetClientConfigTask::KIND_AUDIO_EFFECT_LIST:
-      state = &_audioEffectListState;
-      break;
-    case GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST:
-      state = &_textTemplateListState;
-      break;
-    default:
-      return false;
-  }
-  if (*state != LIST_FAILED) return false;
-  const auto found = _catalogueFailures.find(state);
-  reason = found == _catalogueFailures.end() ? std::wstring() : found->second;
+  const CatalogueRecord* record = FindCatalogue(kind);
+  if (!record || record->state != LIST_FAILED) return false;
+  reason = record->reason;
   return true;
 }
 
 int32_t LogicMgr::GetAnchorList() {
-  return RequestCatalogue(_anchorListState, L"GetAnchorList", GetClientConfigTask::KIND_ANCHOR_LIST,
+  return RequestCatalogue(GetClientConfigTask::KIND_ANCHOR_LIST, L"GetAnchorList",
                           &LogicMgrUIHelper::OnGetAnchorList);
 }
 
 int32_t LogicMgr::GetBgMusicList() {
-  return RequestCatalogue(_bgMusicListState, L"GetBgMusicList",
-                          GetClientConfigTask::KIND_BG_MUSIC_LIST,
+  return RequestCatalogue(GetClientConfigTask::KIND_BG_MUSIC_LIST, L"GetBgMusicList",
                           &LogicMgrUIHelper::OnGetBgMusicList);
 }
 
 int32_t LogicMgr::GetAudioEffectList() {
-  return RequestCatalogue(_audioEffectListState, L"GetAudioEffectList",
-                          GetClientConfigTask::KIND_AUDIO_EFFECT_LIST,
+  return RequestCatalogue(GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, L"GetAudioEffectList",
                           &LogicMgrUIHelper::OnGetAudioEffectList);
 }
 
 int32_t LogicMgr::GetTextTemplateList() {
-  return RequestCatalogue(_textTemplateListState, L"GetTextTemplateList",
-                          GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST,
+  return RequestCatalogue(GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST, L"GetTextTemplateList",
                           &LogicMgrUIHelper::OnGetTextTemplateList);
 }
 

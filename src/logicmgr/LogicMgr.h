@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -167,10 +166,10 @@ class LogicMgr {
   void CommitFeedback(const std::string& content, const std::string& contact,
                       std::function<void(bool sent)> done = {});
 
-  ListLoadState GetAnchorListState() const { return _anchorListState; }
-  ListLoadState GetBgMusicListState() const { return _bgMusicListState; }
-  ListLoadState GetAudioEffectListState() const { return _audioEffectListState; }
-  ListLoadState GetTextTemplateListState() const { return _textTemplateListState; }
+  ListLoadState GetAnchorListState() const;
+  ListLoadState GetBgMusicListState() const;
+  ListLoadState GetAudioEffectListState() const;
+  ListLoadState GetTextTemplateListState() const;
   // Whether the last request of the catalogue of that kind (GetClientConfigTask::Kind) failed,
   // and then why, as the user reads it (empty when nothing more is known).
   bool CatalogueFailed(int32_t kind, std::wstring& reason) const;
@@ -229,10 +228,21 @@ class LogicMgr {
   int32_t StartThirdPartStatu(const wchar_t* name, int kind, const std::string& scene,
                               const std::string& callerTag);
   int32_t StartClientConfig(const wchar_t* name, int32_t kind);
-  int32_t RequestCatalogue(ListLoadState& state, const wchar_t* name, int32_t kind,
+  // One service catalogue: the kind its request asks for (GetClientConfigTask::Kind), where its
+  // loading stands and why its last request failed.
+  struct CatalogueRecord {
+    int32_t kind = 0;
+    ListLoadState state = LIST_NOT_REQUESTED;
+    std::wstring reason;
+  };
+  static constexpr int kCatalogueCount = 4;
+  // The record of one of the four catalogue kinds.
+  CatalogueRecord& Catalogue(int32_t kind);
+  const CatalogueRecord* FindCatalogue(int32_t kind) const;
+  int32_t RequestCatalogue(int32_t kind, const wchar_t* name,
                            void (LogicMgrUIHelper::*deliver)(bool));
   template <class Msg, class Store>
-  void OnCatalogue(const std::shared_ptr<Msg>& msg, ListLoadState& state, Store store,
+  void OnCatalogue(const std::shared_ptr<Msg>& msg, int32_t kind, Store store,
                    void (LogicMgrUIHelper::*deliver)(bool));
 
   std::shared_ptr<IMainWnd> MainWnd() const;
@@ -255,12 +265,7 @@ class LogicMgr {
 
   bool _initialised = false;
   bool _initOk = false;
-  ListLoadState _textTemplateListState = LIST_NOT_REQUESTED;
-  ListLoadState _anchorListState = LIST_NOT_REQUESTED;
-  ListLoadState _bgMusicListState = LIST_NOT_REQUESTED;
-  ListLoadState _audioEffectListState = LIST_NOT_REQUESTED;
-  // Why a catalogue's last request failed, by its state field.
-  std::map<const ListLoadState*, std::wstring> _catalogueFailures;
+  CatalogueRecord _catalogues[kCatalogueCount];
   // 0 no update check running, 2 one is running.
   int _updateCheckState = 0;
   // From the start of a plug-in install until its final result.

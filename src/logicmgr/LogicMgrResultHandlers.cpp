@@ -5,6 +5,7 @@
 #include "Task/CheckUpdateTask.h"
 #include "Task/DownloadFileMsg.h"
 #include "Task/FFMpegFuncMsg.h"
+#include "Task/GetClientConfigTask.h"
 #include "Task/InstallFFmpegPlugInTask.h"
 #include "Task/UserMgrMsg.h"
 #include "base/AdvertCounters.h"
@@ -43,33 +44,34 @@ void LogicMgr::OnFFMpegFunc(const std::shared_ptr<FFMpegFuncMsg>& msg) {
 }
 
 template <class Msg, class Store>
-void LogicMgr::OnCatalogue(const std::shared_ptr<Msg>& msg, ListLoadState& state, Store store,
+void LogicMgr::OnCatalogue(const std::shared_ptr<Msg>& msg, int32_t kind, Store store,
                            void (LogicMgrUIHelper::*deliver)(bool)) {
   if (!Handling() || !msg) return;
   (_data.GetCatalogueStore().*store)(msg);
-  state = msg->isSuccess ? LIST_LOADED : LIST_FAILED;
-  _catalogueFailures[&state] = msg->reason;
+  CatalogueRecord& record = Catalogue(kind);
+  record.state = msg->isSuccess ? LIST_LOADED : LIST_FAILED;
+  record.reason = msg->reason;
   (_uiHelper.*deliver)(msg->isSuccess);
 }
 
 void LogicMgr::OnGetAnchorList(const std::shared_ptr<GetAnchorInfoMsg>& msg) {
-  OnCatalogue(msg, _anchorListState, &CatalogueStore::SetAnchorList,
+  OnCatalogue(msg, GetClientConfigTask::KIND_ANCHOR_LIST, &CatalogueStore::SetAnchorList,
               &LogicMgrUIHelper::OnGetAnchorList);
 }
 
 void LogicMgr::OnGetBgMusicList(const std::shared_ptr<GetBgMusicInfoMsg>& msg) {
-  OnCatalogue(msg, _bgMusicListState, &CatalogueStore::SetBgMusicList,
+  OnCatalogue(msg, GetClientConfigTask::KIND_BG_MUSIC_LIST, &CatalogueStore::SetBgMusicList,
               &LogicMgrUIHelper::OnGetBgMusicList);
 }
 
 void LogicMgr::OnGetAudioEffectList(const std::shared_ptr<GetAudioEffectInfoMsg>& msg) {
-  OnCatalogue(msg, _audioEffectListState, &CatalogueStore::SetAudioEffectList,
+  OnCatalogue(msg, GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, &CatalogueStore::SetAudioEffectList,
               &LogicMgrUIHelper::OnGetAudioEffectList);
 }
 
 void LogicMgr::OnGetTextTemplateList(const std::shared_ptr<GetTextTemplateInfoMsg>& msg) {
-  OnCatalogue(msg, _textTemplateListState, &CatalogueStore::SetTextTemplateList,
-              &LogicMgrUIHelper::OnGetTextTemplateList);
+  OnCatalogue(msg, GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST,
+              &CatalogueStore::SetTextTemplateList, &LogicMgrUIHelper::OnGetTextTemplateList);
 }
 
 void LogicMgr::OnGetPhoneVerCode(const std::shared_ptr<GetPhoneVerCodeMsg>& msg) {

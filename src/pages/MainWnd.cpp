@@ -79,23 +79,6 @@ void MainWnd::CreateShadow() {
   _shadow.Create(GetHWND(), &_pm);
 }
 
-void MainWnd::BindQrPanel(const wchar_t* panel, const wchar_t* button,
-                          std::wstring (*image)(const std::string& channel)) {
-  for (const wchar_t* name : {panel, button}) {
-    CControlUI* c = Find(name);
-    if (!c) continue;
-    c->OnEvent += [this, panel, button, image](void* p) {
-      auto* e = static_cast<TEventUI*>(p);
-      if (e->Type == UIEVENT_MOUSEENTER || e->Type == UIEVENT_MOUSELEAVE) {
-        _userArea->OnQrMouse(panel, button,
-                             e->Type == UIEVENT_MOUSEENTER && e->pSender == Find(button),
-                             image(_host.GetChannel()));
-      }
-      return true;
-    };
-  }
-}
-
 LRESULT MainWnd::OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) {
   // Building all ten pages from their skins held the first picture of the window back; each
   // page but the first is built when something first needs it.
@@ -110,7 +93,7 @@ void MainWnd::InitWindow() {
   _pm.AddNotifier(this);
   const std::string channel = _host.GetChannel();
   if (channel == "qvdx") {
-    BindQrPanel(L"ver_show_qrcode", L"btn_phone_clietn_download", &GetPhoneSetupQrcodePath);
+    BindQrPanel(kQrPanels[1]);
     if (CControlUI* b = Find(L"btn_phone_clietn_download")) b->SetVisible(true);
   }
   if (CControlUI* logo = Find(L"ctrl_logo")) {
@@ -131,7 +114,7 @@ void MainWnd::InitWindow() {
   // and the exit asks it about unfinished ones.
   if (_tabBody) GetPageItem(_tabBody->GetCurSel());
   GetPageOfTool(MainWndRules::kTaskCenterTool);
-  BindQrPanel(L"ver_show_service_qrcode", L"btn_online_service", &GetWechatQrcodePath);
+  BindQrPanel(kQrPanels[0]);
   if (CControlUI* web = Find(L"btn_official_web")) {
     web->SetVisible(!GetOfficialUrl(channel).empty());
   }
@@ -425,60 +408,8 @@ void MainWnd::OpenAddress(const std::wstring& address) {
   _host.OpenWebAddress(address);
 }
 
-void MainWnd::Notify(TNotifyUI& msg) {
+void MainWnd::OnTreeNotify(TNotifyUI& msg, const std::wstring& type) {
   CControlUI* sender = msg.pSender;
-  if (!sender) return;
-  const std::wstring type = msg.sType.GetData();
-  const std::wstring name = sender->GetName().GetData();
-  if (type == DUI_MSGTYPE_CLICK) {
-    if (name == L"btn_min") {
-      SendMessage(WM_SYSCOMMAND, SC_MINIMIZE);
-    } else if (name == L"btn_max") {
-      SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE);
-    } else if (name == L"btn_restore") {
-      SendMessage(WM_SYSCOMMAND, SC_RESTORE);
-    } else if (name == L"btn_close") {
-      OnCloseButton();
-    } else if (name == L"btn_setting") {
-      // A click opens the menu at the pointer; a key, under the button it pressed.
-      QPoint p = QCursor::pos();
-      if (msg.bFromKeyboard) {
-        const RECT rc = sender->GetPos();
-        p = GetHWND()->mapToGlobal(QPoint(rc.left, rc.bottom));
-      }
-      _host.ShowConfigMenu(GetHWND(), {p.x(), p.y()}, msg.bFromKeyboard);
-    } else if (name == L"btn_feedback") {
-      _host.ShowFeedbackWnd();
-    } else if (name == L"btn_user_login") {
-      _host.ShowLoginWnd(GetHWND());
-    } else if (name == L"btn_user_center") {
-      _host.ShowAboutWnd(0);
-    } else if (name == L"btn_official_web") {
-      OpenAddress(GetOfficialUrl(_host.GetChannel()));
-    } else if (name == L"btn_return1") {
-      if (_memory.previousTool >= 0) SelectTool(static_cast<unsigned>(_memory.previousTool));
-      // The button hides itself; the keys belong to the page it led back to, not to the
-      // header's next button.
-      const bool framed = _pm.IsFocusCueShown();
-      if (_pm.FocusKeyRegion(_tabBody)) _pm.SetFocusCue(framed);
-    } else if (name == L"btn_go_taskcenter") {
-      if (CControlUI* tip = Find(L"ctrl_go_taskcenter_tip")) tip->SetVisible(false);
-      SelectTool(MainWndRules::kTaskCenterTool);
-      _host.ShowAllTaskTypes();
-    } else if (name == L"btn_adv_menu") {
-      OpenAddress(sender->GetUserData().GetData());
-    } else if (name == L"btn_go_adv") {
-      if (CControlUI* adv = Find(L"hor_show_adv")) adv->SetVisible(false);
-      OpenAddress(sender->GetUserData().GetData());
-    } else if (name == L"btn_close_adv3") {
-      if (CControlUI* adv = Find(L"hor_show_adv")) adv->SetVisible(false);
-    }
-    return;
-  }
-  if (type == DUI_MSGTYPE_TABSELECT && sender == _tabBody) {
-    OnTabSelect(static_cast<int>(msg.wParam), static_cast<int>(msg.lParam));
-    return;
-  }
   if (type == DUI_MSGTYPE_ITEMSELECT && sender == _tree) {
     const int count = _tree->GetCount();
     const int newIndex = static_cast<int>(msg.wParam);
@@ -489,10 +420,6 @@ void MainWnd::Notify(TNotifyUI& msg) {
     if (oldIndex >= 0 && oldIndex < count && oldIndex != newIndex) {
       SetNodeLook(static_cast<CTreeNodeUI*>(_tree->GetItemAt(oldIndex)), false);
     }
-    return;
-  }
-  if (type == DUI_MSGTYPE_SELECTCHANGED && _group && sender == _group->GetFolderButton()) {
-    _tree->OnFolderChanged(&msg);
     return;
   }
   auto* node = static_cast<CTreeNodeUI*>(sender->GetInterface(L"TreeNode"));

@@ -101,11 +101,34 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   DuiLib::LRESULT OnSysCommand(DuiLib::UINT, DuiLib::WPARAM, DuiLib::LPARAM,
                                bool& handled) override;
   virtual void OnTrayNotify(DuiLib::WPARAM wParam, DuiLib::LPARAM lParam);
+  // Escape first closes a QR panel that is open.
+  bool OnEscape() override;
 
  private:
-  // Shows the QR panel while the mouse is on its button or on the panel itself.
-  void BindQrPanel(const wchar_t* panel, const wchar_t* button,
-                   std::wstring (*image)(const std::string& channel));
+  // A QR panel of the title bar and the button that opens it.
+  struct QrPanel {
+    const wchar_t* panel;
+    const wchar_t* button;
+    std::wstring (*image)(const std::string& channel);
+  };
+  static const QrPanel kQrPanels[];
+  // What a click on a control of the window does, by the control's name.
+  struct ClickRoute {
+    const wchar_t* name;
+    void (*handle)(MainWnd& wnd, DuiLib::TNotifyUI& msg);
+  };
+  static const ClickRoute kClickRoutes[];
+
+  // Shows the QR panel while the mouse is on its button or on the panel itself, and hides it
+  // when the keys leave the button.
+  void BindQrPanel(const QrPanel& qr);
+  // Return or space on a QR button shows its panel, or hides it again.
+  void OnQrButton(DuiLib::TNotifyUI& msg);
+  void OnSettingButton(DuiLib::TNotifyUI& msg);
+  void OnReturnButton();
+  void OnGoTaskCenterButton();
+  // The tool tree's notifications: the looks of its rows and the tool a row opens.
+  void OnTreeNotify(DuiLib::TNotifyUI& msg, const std::wstring& type);
   void BuildToolTree();
   DuiLib::CTreeNodeUI* BuildToolNode(int tool, DuiLib::CTreeNodeUI* parent);
   void SetNodeLook(DuiLib::CTreeNodeUI* node, bool hot);

@@ -158,3 +158,16 @@ void MainWndUserArea::OnQrMouse(const wchar_t* panelName, const wchar_t* buttonN
   }
   panel->SetVisible(false);
 }
+
+void MainWndUserArea::ToggleQrPanel(const wchar_t* panelName, const wchar_t* buttonName,
+                                    const std::wstring& image) {
+  if (HideQrPanel(panelName)) return;
+  OnQrMouse(panelName, buttonName, true, image);
+}
+
+bool MainWndUserArea::HideQrPanel(const wchar_t* panelName) {
+  CControlUI* panel = Find(panelName);
+  if (!panel || !panel->IsVisible()) return false;
+  panel->SetVisible(false);
+  return true;
+}

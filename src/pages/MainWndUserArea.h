@@ -26,6 +26,12 @@ class MainWndUserArea {
   // on the button.
   void OnQrMouse(const wchar_t* panelName, const wchar_t* buttonName, bool enterButton,
                  const std::wstring& image);
+  // Return or space on a QR button: its panel shows as under the pointer, or hides when it is
+  // shown already.
+  void ToggleQrPanel(const wchar_t* panelName, const wchar_t* buttonName,
+                     const std::wstring& image);
+  // True when the panel was shown.
+  bool HideQrPanel(const wchar_t* panelName);
 
   // An image description for a local file; empty when the path would break the description.
   static std::wstring FileImage(const std::wstring& path, const wchar_t* dest);

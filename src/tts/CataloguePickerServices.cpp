@@ -9,31 +9,36 @@
 
 namespace {
 
+// Each catalogue a picker shows: the kind the logic manager knows it by and its request.
+struct CatalogueCalls {
+  PickerCatalogue catalogue;
+  int32_t kind;
+  int32_t (LogicMgr::*request)();
+};
+
+constexpr CatalogueCalls kCatalogueCalls[] = {
+    {PickerCatalogue::kAnchor, GetClientConfigTask::KIND_ANCHOR_LIST, &LogicMgr::GetAnchorList},
+    {PickerCatalogue::kBgMusic, GetClientConfigTask::KIND_BG_MUSIC_LIST, &LogicMgr::GetBgMusicList},
+    {PickerCatalogue::kAudioEffect, GetClientConfigTask::KIND_AUDIO_EFFECT_LIST,
+     &LogicMgr::GetAudioEffectList},
+    {PickerCatalogue::kTextTemplate, GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST,
+     &LogicMgr::GetTextTemplateList},
+};
+
+const CatalogueCalls& CallsOf(PickerCatalogue catalogue) {
+  for (const CatalogueCalls& calls : kCatalogueCalls) {
+    if (calls.catalogue == catalogue) return calls;
+  }
+  return kCatalogueCalls[0];
+}
+
 CataloguePickerServices DefaultServices() {
   CataloguePickerServices services;
   services.requestCatalogue = [](PickerCatalogue catalogue) {
-    LogicMgr& logic = LogicMgr::Instance();
-    switch (catalogue) {
-      case PickerCatalogue::kAnchor:
-        logic.GetAnchorList();
-        break;
-      case PickerCatalogue::kBgMusic:
-        logic.GetBgMusicList();
-        break;
-      case PickerCatalogue::kAudioEffect:
-        logic.GetAudioEffectList();
-        break;
-      case PickerCatalogue::kTextTemplate:
-        logic.GetTextTemplateList();
-        break;
-    }
+    (LogicMgr::Instance().*CallsOf(catalogue).request)();
   };
   services.catalogueFailed = [](PickerCatalogue catalogue, std::wstring& reason) {
-    // In the order of PickerCatalogue.
-    static constexpr int32_t kKinds[] = {
-        GetClientConfigTask::KIND_ANCHOR_LIST, GetClientConfigTask::KIND_BG_MUSIC_LIST,
-        GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST};
-    return LogicMgr::Instance().CatalogueFailed(kKinds[static_cast<int>(catalogue)], reason);
+    return LogicMgr::Instance().CatalogueFailed(CallsOf(catalogue).kind, reason);
   };
   services.download = [](int kind, const std::string& url, const std::string& itemId,
                          const std::string& callerTag, const std::string& secondTag,

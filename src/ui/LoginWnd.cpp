@@ -210,6 +210,9 @@ bool CLoginWnd::OnButtonNotify(void* param) {
     OnQQClick();
   } else if (name == L"btn_phone_login") {
     OnPhoneClick();
+    // The button hides itself: the keys go where the number is typed, not on to QQ登录, where
+    // the next Return would start another kind of login.
+    if (_editPhone) _editPhone->SetFocus();
   }
   return true;
 }

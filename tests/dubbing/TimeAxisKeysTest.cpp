@@ -75,8 +75,8 @@ TEST_F(TimeAxisKeysTest, ArrowsMoveTheFocusedClipAndItsSubtitlesAsADragDoes) {
   Focus(kAudioElement, a);
   const KeyStep steps[] = {
       {Qt::Key_Right, Qt::NoModifier, 1100},     {Qt::Key_Right, Qt::NoModifier, 1200},
-      {Qt::Key_Left, Qt::NoModifier, 1100},      {Qt::Key_Right, Qt::ControlModifier, 2100},
-      {Qt::Key_Left, Qt::ControlModifier, 1100},
+      {Qt::Key_Left, Qt::NoModifier, 1100},      {Qt::Key_Right, Qt::ControlModifier, 2000},
+      {Qt::Key_Left, Qt::ControlModifier, 1000},
   };
   for (const auto& step : steps) {
     KeyWith(step.key, step.mods);
@@ -93,8 +93,8 @@ TEST_F(TimeAxisKeysTest, ArrowsMoveTheFocusedClipAndItsSubtitlesAsADragDoes) {
   EXPECT_EQ(Focused(), a);
   EXPECT_TRUE(win.pm.IsFocusCueShown()) << "moved by the keys, the clip shows it has them";
   Layout();
-  EXPECT_EQ(Rect(kAudioElement, a).left, X(1100));
-  EXPECT_EQ(Rect(kSubtitleElement, s).left, X(1600));
+  EXPECT_EQ(Rect(kAudioElement, a).left, X(1000));
+  EXPECT_EQ(Rect(kSubtitleElement, s).left, X(1500));
 }
 
 TEST_F(TimeAxisKeysTest, TheKeysKeepAnElementWithinTheVideoAsADragDoes) {
@@ -116,8 +116,8 @@ TEST_F(TimeAxisKeysTest, TheKeysKeepAnElementWithinTheVideoAsADragDoes) {
   const Case cases[] = {
       {"ctrl+Left near the start", kAudioElement, a, Qt::Key_Left, Qt::ControlModifier, 0, 2000},
       {"Left at the start", kAudioElement, a, Qt::Key_Left, Qt::NoModifier, 0, 2000},
-      {"ctrl+Right near the end", kAudioElement, late, Qt::Key_Right, Qt::ControlModifier, 177500,
-       179500},
+      {"ctrl+Right near the end", kAudioElement, late, Qt::Key_Right, Qt::ControlModifier, 177000,
+       179000},
       {"into the last place", kAudioElement, late, Qt::Key_Right, Qt::ControlModifier, 178000,
        180000},
       {"Right at the end", kAudioElement, late, Qt::Key_Right, Qt::NoModifier, 178000, 180000},
@@ -150,6 +150,36 @@ TEST_F(TimeAxisKeysTest, TheKeysKeepAnElementWithinTheVideoAsADragDoes) {
   calls.Take();
   KeyWith(Qt::Key_Left, Qt::NoModifier);
   EXPECT_EQ(calls.Take(), Log{}) << "a key that moves nothing reports nothing";
+}
+
+// An 8-s video is stretched across the view, and its ruler then draws a tick every 100 ms and a
+// labelled one every second: the arrows step by those, onto them, for a clip and the play head.
+TEST_F(TimeAxisKeysTest, OnAStretchedVideoTheArrowsStepByTheDrawnTicks) {
+  Load(8000);
+  const std::string a = Clip(4032, 5032);
+  Layout();
+  Focus(kAudioElement, a);
+  const KeyStep clipSteps[] = {
+      {Qt::Key_Right, Qt::NoModifier, 4100},      {Qt::Key_Right, Qt::NoModifier, 4200},
+      {Qt::Key_Right, Qt::ControlModifier, 5000}, {Qt::Key_Left, Qt::ControlModifier, 4000},
+      {Qt::Key_Left, Qt::NoModifier, 3900},
+  };
+  for (const auto& step : clipSteps) {
+    KeyWith(step.key, step.mods);
+    EXPECT_EQ(axis->GetAudioElement(a)->_begin, step.ms) << step.key << " " << step.mods;
+  }
+  axis->GetPlayHeadHandle()->SetFocus();
+  axis->SetPlayPos(250, false);
+  // A screen of the view (988 px beside the margins) shows 7.99 s: 79 ticks.
+  const KeyStep headSteps[] = {
+      {Qt::Key_Right, Qt::NoModifier, 300},       {Qt::Key_Left, Qt::NoModifier, 200},
+      {Qt::Key_Right, Qt::ControlModifier, 1000}, {Qt::Key_PageDown, Qt::NoModifier, 8000},
+      {Qt::Key_PageUp, Qt::NoModifier, 100},
+  };
+  for (const auto& step : headSteps) {
+    KeyWith(step.key, step.mods);
+    EXPECT_EQ(axis->GetPlayPos(), step.ms) << step.key << " " << step.mods;
+  }
 }
 
 // A key during a mouse drag would be counted twice by the release, which computes the times

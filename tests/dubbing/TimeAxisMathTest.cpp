@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 using namespace timeaxis;
 
@@ -191,8 +192,12 @@ TEST(TimeAxisMath, KeysStepThePlayHeadByTheRulersMinorTick) {
       {180000, 1000, 180000, false, 179900},
       {0, 100, 5000, true, 10},
       {0, 3600000, 7200000, true, 360000},
-      {0, 45, 300, true, 4},
-      {0, 5, 300, true, 1},
+      // A video under a second stretched finer than the finest level: its ruler's 10 ms ticks.
+      {0, 45, 300, true, 10},
+      {0, 5, 300, true, 10},
+      // The 728 ms scale of an 8-s video stretched across the view: its ticks are 100 ms.
+      {4032, 728, 8000, true, 4100},
+      {4032, 728, 8000, false, 4000},
       {5000, 1000, 0, true, 0},
       {-50, 1000, 180000, true, 100},
       // Past the end (the player put it there): back from the end, not from where it was.
@@ -205,8 +210,8 @@ TEST(TimeAxisMath, KeysStepThePlayHeadByTheRulersMinorTick) {
   }
 }
 
-// The larger steps: a second (ctrl+arrows), a screen of the axis (PageUp and PageDown) and a
-// major tick (a clip with ctrl), all on their grid and held within 0 and the end.
+// The larger steps: a major tick of a second (ctrl+arrows), a screen of the axis (PageUp and
+// PageDown) and ten minor ticks, all on their grid and held within 0 and the end.
 TEST(TimeAxisMath, LargerStepsStayOnTheirGridAndWithinTheVideo) {
   struct Case {
     const char* what;
@@ -239,12 +244,73 @@ TEST(TimeAxisMath, LargerStepsStayOnTheirGridAndWithinTheVideo) {
   }
 }
 
-TEST(TimeAxisMath, APageIsTheVisibleScreenInMinorTicks) {
-  EXPECT_EQ(PageStepCount(1000), (1000 - 12) / 9);
-  EXPECT_EQ(PageStepCount(1366), (1366 - 12) / 9);
-  EXPECT_EQ(PageStepCount(21), 1);
-  EXPECT_EQ(PageStepCount(20), 100) << "no room for a tick: ten major ticks";
-  EXPECT_EQ(PageStepCount(0), 100) << "not laid out: ten major ticks";
-  EXPECT_EQ(MinorStepMs(1000), 100);
-  EXPECT_EQ(MinorStepMs(5), 1);
+// What an arrow steps by is what the ruler draws: from the video's start each arrow lands on the
+// ruler's next tick and each ctrl+arrow on its next major tick, at the coarsest, the opening and a
+// finer level of short and long videos in a 1000 px view.
+TEST(TimeAxisMath, ArrowsStepOnTheRulersDrawnTicks) {
+  const struct {
+    const char* what;
+    int64_t duration;
+    int level;
+    int64_t minorMs;  // the ruler's ticks, as a person reads them off its labels
+    int64_t majorMs;
+  } cases[] = {
+      {"8 s stretched across the view at the opening level", 8000, 11, 100, 1000},
+      {"8 s at the finest level", 8000, 14, 10, 100},
+      {"20 s stretched across the view at the coarsest level", 20000, 1, 300, 3000},
+      {"20 s at the opening level", 20000, 11, 100, 1000},
+      {"3 min stretched at the coarsest level", 180000, 1, 3000, 30000},
+      {"3 min at level 8", 180000, 8, 1000, 10000},
+      {"2 h stretched at the coarsest level", 7200000, 1, 180000, 1800000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ZoomWidths zoom = ComputeZoomWidths(c.duration, c.level, 1000);
+    const int ms = zoom.msPerTick;
+    EXPECT_EQ(RulerMinorMs(ms), c.minorMs);
+    const std::vector<RulerTick> ticks =
+        RulerTicks(static_cast<int>(zoom.control), ms, INT_MIN, INT_MAX);
+    std::vector<int> majors;
+    for (const RulerTick& t : ticks) {
+      if (t.major) majors.push_back(t.x);
+    }
+    ASSERT_GE(ticks.size(), 21u);
+    ASSERT_GE(majors.size(), 3u);
+    const auto x = [&](int64_t t) { return kOriginX + static_cast<int>(TimeToPx(t, ms)); };
+    int64_t pos = 0;
+    for (size_t i = 1; i <= 20; ++i) {
+      pos = KeyStepTime(pos, ms, c.duration, true);
+      EXPECT_EQ(x(pos), ticks[i].x) << "Right number " << i;
+    }
+    EXPECT_EQ(pos, 20 * c.minorMs);
+    pos = KeyStepTime(pos, ms, c.duration, false);
+    EXPECT_EQ(x(pos), ticks[19].x) << "Left goes back one tick";
+    pos = 0;
+    for (size_t i = 1; i <= 2; ++i) {
+      pos = KeyStepTime(pos, ms, c.duration, true, true);
+      EXPECT_EQ(x(pos), majors[i]) << "ctrl+Right number " << i;
+    }
+    EXPECT_EQ(pos, 2 * c.majorMs);
+    // Off the ticks (a drag put it there) the first arrow lands on the tick beyond.
+    EXPECT_EQ(KeyStepTime(c.majorMs + c.minorMs / 3, ms, c.duration, true), c.majorMs + c.minorMs);
+    EXPECT_EQ(KeyStepTime(c.majorMs + c.minorMs / 3, ms, c.duration, false, true), c.majorMs);
+  }
+}
+
+TEST(TimeAxisMath, APageIsTheVisibleScreenInTheRulersTicks) {
+  const struct {
+    const char* what;
+    int viewWidth;
+    int msPerTick;
+    int64_t ticks;
+  } cases[] = {
+      {"988 px beside the margins at 90 px a second: 10.9 s", 1000, 1000, 109},
+      {"a wider view: 15 s", 1366, 1000, 150},
+      {"an 8-s video stretched: 7.99 s of 100 ms ticks", 1000, 728, 79},
+      {"a 20-s video stretched: 19.99 s of 0.3 s ticks", 1000, 1821, 66},
+      {"room for one tick", 21, 1000, 1},
+      {"no room for a tick: ten major ticks", 20, 1000, 100},
+      {"not laid out: ten major ticks", 0, 1000, 100},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PageStepCount(c.viewWidth, c.msPerTick), c.ticks) << c.what;
 }

@@ -183,9 +183,9 @@ TEST_F(KeyboardAlone, TheKeysStayOnThePageAfterFilesAreAdded) {
   ASSERT_TRUE(WaitForControl("Tab goes on along the row", kMain, "btn_open", HasFocus));
 }
 
-// The login window by keys alone: opened from 登录 / 注册, the phone panel chosen, a number
-// typed and a code asked for, which a wrong number answers with its notice; the window closed
-// with its ✕ gives the keys back to the button that opened it.
+// The login window by keys alone: opened from 登录 / 注册, the phone panel chosen with Return, a
+// number typed and a code asked for, which a wrong number answers with its notice; the window
+// closed with its ✕ gives the keys back to the button that opened it.
 TEST_F(KeyboardAlone, TheLoginWindowIsUsedAndLeftByKeys) {
   constexpr char kLogin[] = "用户登录";
   ASSERT_TRUE(StartClient());
@@ -195,11 +195,11 @@ TEST_F(KeyboardAlone, TheLoginWindowIsUsedAndLeftByKeys) {
   x.Key("Return");
   ASSERT_TRUE(WaitForWindow("the login window has the keys",
                             [&](const UiWindow& w) { return w.title == kLogin && w.active; }));
-  ASSERT_TRUE(TabTo("btn_phone_login", kLogin));
-  x.Key("space");
-  ASSERT_TRUE(WaitForControl("the phone panel", kLogin, "edit_login_phone",
-                             [](const UiControl& c) { return c.Visible(); }));
-  ASSERT_TRUE(TabTo("edit_login_phone", kLogin));
+  // It opens on the QR page with the keys on 手机号登录; Return there leaves them in the number.
+  ASSERT_TRUE(WaitForControl("the keys on 手机号登录", kLogin, "btn_phone_login", HasFocus));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("the keys in the phone field", kLogin, "edit_login_phone",
+                             [](const UiControl& c) { return c.Visible() && c.Focused(); }));
   x.Type("1380");
   ASSERT_TRUE(WaitForControl("the number typed", kLogin, "edit_login_phone",
                              [](const UiControl& c) { return c.text == "1380"; }));

@@ -160,16 +160,17 @@ TEST_F(KeyboardAxis, ClipsMovedAndDeletedAndThePlayHeadSteppedByKeys) {
   Shot("the play head a screen on");
   ASSERT_TRUE(ImportClip(second, 2));
 
-  // The first clip moved by the keys: three steps of the ruler, then a major tick with ctrl.
+  // The first clip moved by the keys: three of the ruler's ticks, then with ctrl onto its next
+  // labelled tick.
   ASSERT_TRUE(KeyUntil("Tab to the first clip", "Tab", [&](const UiControl& c, const std::string&) {
     return c.cls == "TimeAxisElementUI" && c.text == "第一段.mp3";
   }));
   for (int i = 0; i < 3; ++i) x.Key("Right");
   x.Key("ctrl+Right");
   const auto moved = WaitForControl("the first clip moved", kMain, "", [&](const UiControl& c) {
-    return c.cls == "TimeAxisElementUI" && c.text == "第一段.mp3" && MsOnAxis(c) == 1300;
+    return c.cls == "TimeAxisElementUI" && c.text == "第一段.mp3" && MsOnAxis(c) == 1000;
   });
-  EXPECT_TRUE(moved) << "the clip starts at 0.3 s and a major tick on: 1.3 s";
+  EXPECT_TRUE(moved) << "the clip starts at 0.3 s and ctrl takes it to the ruler's 1s";
   Shot("the first clip moved by the keys");
 
   // Deleted with Delete and the confirmation's Return: the keys go to the next clip.

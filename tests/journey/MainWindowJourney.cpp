@@ -1,5 +1,6 @@
 // The main window's own furniture as a new user meets it: the QR panels that open beside their
-// buttons, and the hint bubbles that point at their buttons, in a normal and a maximised window.
+// buttons, under the pointer or from the keys, and the hint bubbles that point at their buttons,
+// in a normal and a maximised window.
 #include "journey/JourneyFixture.h"
 
 #include <cstdlib>
@@ -65,6 +66,39 @@ TEST_F(MainWindow, QrPanelsAndHintBubblesStayBesideTheirButtons) {
       });
   ASSERT_TRUE(maximised);
   Shot("maximised window");
+}
+
+// Without a mouse: Tab to a QR button and Return shows its panel; Escape hides it. On the other,
+// space shows it and Tab on hides it.
+TEST_F(MainWindow, QrPanelsOpenAndCloseFromTheKeys) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  const auto shown = [](const char* panel, const char* button) {
+    return [=](const UiWindow& w) { return w.title == kMain && PanelBeside(w, panel, button); };
+  };
+  const auto hidden = [](const char* panel) {
+    return [=](const UiWindow& w) { return w.title == kMain && !w.Find(panel); };
+  };
+  const auto tabTo = [&](const std::string& name) {
+    return KeyUntil(
+        "Tab to " + name, "Tab",
+        [&](const UiControl& c, const std::string&) { return c.name == name; }, kMain);
+  };
+  ASSERT_TRUE(tabTo("btn_online_service"));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("Return shows 在线客服's panel",
+                            shown("ver_show_service_qrcode", "btn_online_service")));
+  Shot("在线客服's panel from the keys");
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForWindow("Escape hides it", hidden("ver_show_service_qrcode")));
+
+  ASSERT_TRUE(tabTo("btn_phone_clietn_download"));
+  x.Key("space");
+  ASSERT_TRUE(WaitForWindow("space shows 手机版's panel",
+                            shown("ver_show_qrcode", "btn_phone_clietn_download")));
+  x.Key("Tab");
+  ASSERT_TRUE(WaitForWindow("Tab on hides it", hidden("ver_show_qrcode")));
 }
 
 }  // namespace

@@ -186,6 +186,41 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
   EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_login"));
 }
 
+// 在线客服 and 手机版 open their QR panels for the keys too: Return or space shows the panel and
+// hides it again; Escape hides it, and so does Tab on to the next button.
+TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
+  const struct {
+    const wchar_t* button;
+    const wchar_t* panel;
+  } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
+               {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
+  const struct {
+    Qt::Key key;
+    bool shown;  // the panel afterwards
+  } presses[] = {{Qt::Key_Return, true}, {Qt::Key_Return, false}, {Qt::Key_Space, true},
+                 {Qt::Key_Space, false}, {Qt::Key_Return, true},  {Qt::Key_Escape, false},
+                 {Qt::Key_Space, true},  {Qt::Key_Tab, false}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
+    CControlUI* button = Find(pair.button);
+    CControlUI* panel = Find(pair.panel);
+    ASSERT_TRUE(button && panel && button->IsVisible());
+    ASSERT_FALSE(panel->IsVisible());
+    Pm().UpdateLayout();
+    button->SetFocus();
+    Pm().SetFocusCue(true);
+    for (const auto& press : presses) {
+      Key(press.key);
+      EXPECT_EQ(panel->IsVisible(), press.shown) << press.key;
+      if (press.shown) {
+        // Beside its button, as the pointer shows it.
+        EXPECT_EQ(panel->GetPos().left, button->GetPos().right) << press.key;
+      }
+    }
+    EXPECT_NE(Pm().GetFocus(), button) << "Tab went on";
+  }
+}
+
 // On each conversion page: the files of the centre button and those of the button at the top
 // right alike bring the keys to the first row they added; a deleted row hands them to the next
 // row, else the previous, and the last one to the centre button shown in the list's place.
