@@ -24,7 +24,8 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
  public:
   explicit CComboWnd(CComboUI* owner) : _owner(owner) {}
 
-  bool Open() {
+  // byKeys: the keys opened it, and its chosen row shows them at once.
+  bool Open(bool byKeys) {
     CPaintManagerUI* opm = _owner->GetManager();
     if (!opm || !opm->GetPaintWindow()) return false;
     const RECT& rc = _owner->GetPos();
@@ -51,6 +52,7 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     const SIZE round = _owner->GetBorderRound();
     SetRoundRegion(round.cx, round.cy);
     ShowWindow(true, true);
+    if (byKeys) FrameChosenRow();
     return true;
   }
 
@@ -96,6 +98,7 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
           } else {
             const int next = _owner->m_iCurSel + (wParam == VK_UP ? -1 : 1);
             if (next >= 0 && next < _owner->GetCount()) _owner->SelectItem(next);
+            FrameChosenRow();
           }
           return 0;
         }
@@ -136,6 +139,17 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
 
  private:
   static constexpr int kInset = 4;
+
+  // The row the keys are on is marked as a menu marks its row, with the window's focus frame:
+  // the chosen row's tint alone is too pale to follow.
+  void FrameChosenRow() {
+    CControlUI* row = _owner && _owner->m_iCurSel >= 0
+                          ? _owner->CContainerUI::GetItemAt(_owner->m_iCurSel)
+                          : nullptr;
+    if (!row || row->GetManager() != &_pm) return;
+    _pm.SetFocus(row);
+    _pm.SetFocusCue(true);
+  }
 
   void GiveBackRows() {
     if (!_owner) return;
@@ -181,10 +195,12 @@ UINT CComboUI::GetControlFlags() const { return IsEnabled() ? 1u : 0u; }
 
 HWND CComboUI::GetDropWindow() const { return m_pWindow ? m_pWindow->GetHWND() : nullptr; }
 
-bool CComboUI::Activate() {
+bool CComboUI::Activate() { return DropDown(false); }
+
+bool CComboUI::DropDown(bool bByKeys) {
   if (!CControlUI::Activate() || m_pWindow) return false;
   m_pWindow = new CComboWnd(this);
-  if (!m_pWindow->Open()) {
+  if (!m_pWindow->Open(bByKeys)) {
     delete m_pWindow;
     m_pWindow = nullptr;
     return false;
@@ -297,7 +313,7 @@ void CComboUI::DoEvent(TEventUI& event) {
       } else if (event.chKey == VK_DOWN && m_iCurSel + 1 < GetCount()) {
         SelectItem(m_iCurSel + 1);
       } else if (event.chKey == VK_SPACE || event.chKey == VK_RETURN) {
-        Activate();
+        DropDown(true);
       }
       return;
     case UIEVENT_SCROLLWHEEL:

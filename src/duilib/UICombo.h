@@ -53,6 +53,7 @@ class CComboUI : public CContainerUI, public IListOwnerUI {
 
  private:
   friend class CComboWnd;
+  bool DropDown(bool bByKeys);
   void Reindex(int from);
 
   CComboWnd* m_pWindow = nullptr;

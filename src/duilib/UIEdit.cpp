@@ -6,13 +6,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
-#include <QValidator>
 
 #include <algorithm>
 #include <cwchar>
 
 #include "duilib/UICaretRest.h"
 #include "duilib/UIManager.h"
+#include "duilib/UINumberInput.h"
 #include "duilib/UIRender.h"
 #include "duilib/UIWindowHost.h"
 
@@ -20,70 +20,22 @@ namespace DuiLib {
 
 namespace {
 
-bool HasAsciiDigit(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+// A key that would type something other than a digit; shortcuts and control keys are no typing.
+bool TypesNoDigit(const QKeyEvent& key) {
+  const QString text = key.text();
+  if (text.isEmpty() || !text.at(0).isPrint()) return false;
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  return WholeNumber(text).isEmpty();
 }
 
 }  // namespace
 
-// Rewrites every change of a number field to its digits: the line edit hands each keystroke,
-// paste, drop and input-method commit to the validator and takes the text it gives back.
-// The field's own length limit would cut a paste before its letters are dropped ("-3.5" in a
-// three-digit field would give "3"): the validator keeps the length instead, counted in digits.
-// A change that brings no digit is refused whole, and the line edit then puts back the text and
-// the selection it had: the letter typed over a selected "10" would otherwise only delete it.
-class CDigitsOnly : public QValidator {
- public:
-  // shown: the text the field shows before the change, as its control keeps it.
-  CDigitsOnly(int maxDigits, const CDuiString* shown, QObject* parent)
-      : QValidator(parent), _maxDigits(maxDigits), _shown(shown) {}
-  int MaxDigits() const { return _maxDigits; }
-  State validate(QString& input, int& pos) const override {
-    QString digits;
-    int caret = 0;
-    bool foreign = false;
-    for (int i = 0; i < input.size(); ++i) {
-      // ASCII digits only: the owners read the text as a decimal number.
-      if (input[i] < u'0' || input[i] > u'9') {
-        foreign = true;
-        continue;
-      }
-      digits += input[i];
-      if (i < pos) ++caret;
-    }
-    // The owner's own text is taken as given; only what the user put in may be refused.
-    const QString before = QString::fromStdWString(*_shown);
-    if (foreign && input != before && OnlyCutsFrom(digits, before)) return Invalid;
-    int zeros = 0;
-    while (zeros + 1 < digits.size() && digits[zeros] == u'0') ++zeros;
-    input = digits.mid(zeros, _maxDigits);
-    pos = std::clamp(caret - zeros, 0, static_cast<int>(input.size()));
-    return Acceptable;
-  }
-
- private:
-  // Whether digits is before with one stretch (perhaps none) taken out: all the change brought
-  // in was refused, and what it took out was the selection it replaced.
-  static bool OnlyCutsFrom(const QString& digits, const QString& before) {
-    if (digits.size() > before.size()) return false;
-    qsizetype head = 0;
-    while (head < digits.size() && digits[head] == before[head]) ++head;
-    qsizetype tail = 0;
-    while (tail < digits.size() - head &&
-           digits[digits.size() - 1 - tail] == before[before.size() - 1 - tail])
-      ++tail;
-    return head + tail == digits.size();
-  }
-
-  int _maxDigits;
-  const CDuiString* _shown;
-};
-
 // The native widget and its signal connections; it lives in the window's host widget.
 class CNativeEditHolder : public QObject {
  public:
-  CNativeEditHolder(CEditUI* owner, QWidget* host) : _owner(owner), edit(new QLineEdit(host)) {
+  CNativeEditHolder(CEditUI* owner, QWidget* host) : _owner(owner), _edit(new QLineEdit(host)) {
     CCaretRest::Install();
+    QLineEdit* edit = Edit();
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("QLineEdit{border:none;background:transparent;}"));
     edit->installEventFilter(this);
@@ -108,53 +60,88 @@ class CNativeEditHolder : public QObject {
   ~CNativeEditHolder() override {
     // A focused edit loses its focus while it is deleted: no "wndkillfocus" from a control
     // that is going away, to a window that may be half destroyed.
-    if (edit) edit->removeEventFilter(this);
-    delete edit.data();
+    if (QLineEdit* edit = Edit()) edit->removeEventFilter(this);
+    delete _edit.data();
   }
 
-  bool eventFilter(QObject*, QEvent* e) override {
+  // The line edit; null once it is gone and already while it is being destroyed (its host
+  // window deletes it first, and it still sends its focus out from its destructor), when it is
+  // a line edit no more.
+  QLineEdit* Edit() const { return qobject_cast<QLineEdit*>(_edit.data()); }
+
+  bool eventFilter(QObject* watched, QEvent* e) override {
     CPaintManagerUI* pm = _owner->GetManager();
-    if (!pm) return false;
-    if (e->type() == QEvent::KeyPress) {
-      const auto* key = static_cast<QKeyEvent*>(e);
-      const UINT vk = VirtualKeyFromQt(key->key());
-      if (vk) pm->SendNotify(_owner, DUI_MSGTYPE_KEYDOWN, vk);
-      if (const EditHistoryKey history = EditHistoryKeyOf(*key); history != EditHistoryKey::kNone) {
-        if (edit && !edit->isReadOnly())
-          history == EditHistoryKey::kUndo ? edit->undo() : edit->redo();
-        return true;
-      }
-      // Tab belongs to the window: its owner may move the focus on the notification above;
-      // where it did not, the window's focus order does.
-      if (vk != VK_TAB) return false;
-      if (pm->GetFocus() == _owner) {
-        pm->SetNextTabControl(key->key() != Qt::Key_Backtab &&
-                              !(key->modifiers() & Qt::ShiftModifier));
-      }
-      return true;
-    }
-    if (e->type() == QEvent::FocusIn) {
-      pm->SetFocus(_owner);
-    } else if (e->type() == QEvent::FocusOut) {
-      // Before the owner reads the field: an emptied number field is no number, and its owner
-      // would put in its least value.
-      _owner->RestoreEmptyNumber();
-      pm->SendNotify(_owner, DUI_MSGTYPE_WNDKILLFOCUS);
-    } else if (_owner->m_bNumberOnly &&
-               (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove)) {
-      // A drop puts the caret at the drop point before its text is checked: a drag that brings
-      // no digit is refused before it lands, so the selection stays.
-      auto* drag = static_cast<QDropEvent*>(e);
-      if (!drag->mimeData() || !HasAsciiDigit(drag->mimeData()->text())) {
-        drag->ignore();
-        return true;
-      }
+    QLineEdit* edit = Edit();
+    if (!pm || !edit || watched != edit) return false;
+    switch (e->type()) {
+      case QEvent::KeyPress:
+        return OnKeyPress(*pm, *edit, *static_cast<QKeyEvent*>(e));
+      case QEvent::FocusIn:
+        pm->SetFocus(_owner);
+        // The focus frame is drawn around the field, outside its own rectangle.
+        pm->Invalidate();
+        break;
+      case QEvent::FocusOut:
+        HideNumberTip(pm->GetPaintWindow());
+        pm->Invalidate();
+        // Before the owner reads the field: an emptied number field is no number, and its owner
+        // would put in its least value.
+        _owner->RestoreEmptyNumber();
+        pm->SendNotify(_owner, DUI_MSGTYPE_WNDKILLFOCUS);
+        break;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return _owner->m_bNumberOnly && OnNumberDrag(*edit, *static_cast<QDropEvent*>(e));
+      default:
+        break;
     }
     return false;
   }
 
+ private:
+  bool OnKeyPress(CPaintManagerUI& pm, QLineEdit& edit, const QKeyEvent& key) {
+    const UINT vk = VirtualKeyFromQt(key.key());
+    if (vk) pm.SendNotify(_owner, DUI_MSGTYPE_KEYDOWN, vk);
+    if (const EditHistoryKey history = EditHistoryKeyOf(key); history != EditHistoryKey::kNone) {
+      if (!edit.isReadOnly()) history == EditHistoryKey::kUndo ? edit.undo() : edit.redo();
+      return true;
+    }
+    if (_owner->m_bNumberOnly && !edit.isReadOnly() && TypesNoDigit(key)) {
+      // Said at once, under the field: a point or comma dropped without a word would turn the
+      // 0.5 typed next into 5.
+      const RECT& rc = _owner->GetPos();
+      ShowNumberTip(pm.GetPaintWindow(), QRect(rc.left, rc.top, rc.Width(), rc.Height()));
+      return true;
+    }
+    // Tab belongs to the window: its owner may move the focus on the notification above;
+    // where it did not, the window's focus order does.
+    if (vk != VK_TAB) return false;
+    if (pm.GetFocus() == _owner) {
+      pm.SetNextTabControl(key.key() != Qt::Key_Backtab && !(key.modifiers() & Qt::ShiftModifier));
+    }
+    return true;
+  }
+
+  // A drop replaces the number, as a copy: moved, the text would leave the editor it came from.
+  // A drag that is not wholly a number is refused before it lands, so the selection stays.
+  bool OnNumberDrag(QLineEdit& edit, QDropEvent& drag) {
+    const QString number = drag.mimeData() ? WholeNumber(drag.mimeData()->text()) : QString();
+    if (number.isEmpty() || edit.isReadOnly() || !(drag.possibleActions() & Qt::CopyAction)) {
+      drag.ignore();
+      return true;
+    }
+    drag.setDropAction(Qt::CopyAction);
+    drag.accept();
+    if (drag.type() == QEvent::Drop) {
+      edit.selectAll();
+      edit.insert(number);
+    }
+    return true;
+  }
+
   CEditUI* _owner;
-  QPointer<QLineEdit> edit;
+  QPointer<QObject> _edit;
 };
 
 CEditUI::CEditUI() {
@@ -163,6 +150,8 @@ CEditUI::CEditUI() {
 }
 
 CEditUI::~CEditUI() = default;
+
+QLineEdit* CEditUI::NativeEdit() const { return m_native ? m_native->Edit() : nullptr; }
 
 LPCTSTR CEditUI::GetClass() const { return L"EditUI"; }
 
@@ -179,8 +168,8 @@ void CEditUI::DoInit() {
 }
 
 void CEditUI::SetNativeText() {
-  if (!m_native || !m_native->edit) return;
-  QLineEdit* e = m_native->edit;
+  QLineEdit* e = NativeEdit();
+  if (!e) return;
   const QSignalBlocker block(e);
   if (e->text().toStdWString() == m_sText) return;
   e->setText(QString::fromStdWString(m_sText));
@@ -194,8 +183,8 @@ void CEditUI::KeepNumber() {
 }
 
 bool CEditUI::RestoreEmptyNumber() {
-  if (!m_bNumberOnly || !m_native || !m_native->edit || m_sLastNumber.empty()) return false;
-  QLineEdit* e = m_native->edit;
+  QLineEdit* e = NativeEdit();
+  if (!m_bNumberOnly || !e || m_sLastNumber.empty()) return false;
   if (!e->text().isEmpty()) return false;
   SetText(m_sLastNumber.c_str());
   e->setCursorPosition(static_cast<int>(e->text().size()));
@@ -207,8 +196,8 @@ bool CEditUI::RestoreEmptyNumber() {
 // Looks, state and place only: the text belongs to whoever changed it last, the user typing in
 // the native field or SetText, and a layout must never put an older one back.
 void CEditUI::SyncNative() {
-  if (!m_native || !m_native->edit) return;
-  QLineEdit* e = m_native->edit;
+  QLineEdit* e = NativeEdit();
+  if (!e) return;
   // Setting the length, even to the same value, sets the text again and with it wipes the
   // field's undo history; a layout while the user types would take their ctrl+z away.
   const int limit = m_uMaxChar > 0 ? static_cast<int>(m_uMaxChar) : 32767;
@@ -239,7 +228,7 @@ void CEditUI::SyncNative() {
 }
 
 CDuiString CEditUI::GetText() const {
-  if (m_native && m_native->edit) return m_native->edit->text().toStdWString();
+  if (QLineEdit* e = NativeEdit()) return e->text().toStdWString();
   return m_sText;
 }
 
@@ -277,8 +266,8 @@ void CEditUI::SetPromptText(LPCTSTR text) {
 }
 
 void CEditUI::SetSel(long nStartChar, long nEndChar) {
-  if (!m_native || !m_native->edit) return;
-  QLineEdit* e = m_native->edit;
+  QLineEdit* e = NativeEdit();
+  if (!e) return;
   const int len = static_cast<int>(e->text().size());
   const int start = nStartChar < 0 ? len : std::min<int>(nStartChar, len);
   const int end = nEndChar < 0 ? len : std::min<int>(nEndChar, len);
@@ -286,11 +275,11 @@ void CEditUI::SetSel(long nStartChar, long nEndChar) {
 }
 
 void CEditUI::SetSelAll() {
-  if (m_native && m_native->edit) m_native->edit->selectAll();
+  if (QLineEdit* e = NativeEdit()) e->selectAll();
 }
 
 void CEditUI::SetReplaceSel(LPCTSTR lpszReplace) {
-  if (m_native && m_native->edit) m_native->edit->insert(QString::fromStdWString(lpszReplace));
+  if (QLineEdit* e = NativeEdit()) e->insert(QString::fromStdWString(lpszReplace));
 }
 
 void CEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
@@ -321,8 +310,8 @@ SIZE CEditUI::EstimateSize(SIZE szAvailable) {
 
 void CEditUI::DoEvent(TEventUI& event) {
   if (event.Type == UIEVENT_SETFOCUS) {
-    if (m_native && m_native->edit && !m_native->edit->hasFocus()) {
-      m_native->edit->setFocus(Qt::OtherFocusReason);
+    if (QLineEdit* e = NativeEdit(); e && !e->hasFocus()) {
+      e->setFocus(Qt::OtherFocusReason);
     }
   } else if (event.Type == UIEVENT_KILLFOCUS) {
     // The window moves its focus before the native field loses the keys, and says so first.
@@ -379,7 +368,7 @@ void CEditUI::PaintText(HDC hDC) {
     CLabelUI::PaintText(hDC);
     return;
   }
-  QLineEdit* e = m_native->edit;
+  QLineEdit* e = m_native->Edit();
   if (!e || !e->text().isEmpty()) return;
   const QRect g = e->geometry();
   PaintEditPrompt(hDC, m_pManager, e,

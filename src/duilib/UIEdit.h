@@ -6,6 +6,8 @@
 
 #include "duilib/UILabel.h"
 
+class QLineEdit;
+
 namespace DuiLib {
 
 class CNativeEditHolder;
@@ -38,11 +40,13 @@ class CEditUI : public CLabelUI {
   void SetReadOnly(bool bReadOnly);
   bool IsReadOnly() const { return m_bReadOnly; }
   void SetPasswordMode(bool bPasswordMode);
-  // A number field ("numberonly"): of whatever is typed, pasted, dropped or composed only the
-  // digits 0-9 go in, and a number shows no leading zeros, so the field shows the value its
-  // owner reads. Input without a digit is refused and leaves the field as it was, selection
-  // and all; a field left empty takes back the last number it showed (with "textchanged")
-  // before it sends "wndkillfocus". The owner keeps the value in its range.
+  // A number field ("numberonly") takes whole numbers only: a typed key that is no digit is
+  // refused with a short tip under the field, and a paste, drop or composition that is not
+  // wholly a number is refused whole, leaving the field as it was, selection and all. Full-width
+  // digits count as digits; a drop replaces the number, as a copy. A number shows no leading
+  // zeros, so the field shows the value its owner reads; a field left empty takes back the last
+  // number it showed (with "textchanged") before it sends "wndkillfocus". The owner keeps the
+  // value in its range.
   void SetNumberOnly(bool bNumberOnly);
   bool IsNumberOnly() const { return m_bNumberOnly; }
   void SetPromptText(LPCTSTR text);
@@ -63,6 +67,8 @@ class CEditUI : public CLabelUI {
  private:
   static constexpr DWORD kPromptColor = 0xFF9E9EA0;
   friend class CNativeEditHolder;
+  // Null without a window and while the window's host widget is taking the field down.
+  QLineEdit* NativeEdit() const;
   void SetNativeText();
   void SyncNative();
   void KeepNumber();

@@ -1,7 +1,5 @@
 // Where the keys are when a dialog opens, and what the keyboard user reads beside the frame.
 #include <QLabel>
-#include <QTimer>
-#include <QToolTip>
 #include <QWidget>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIList.h"
 #include "duilib/UIManager.h"
+#include "duilib/UITipLabel.h"
 
 namespace DuiLib {
 
@@ -26,28 +25,9 @@ bool CanStartOn(CControlUI* c) {
   return box && box->GetCount() > 0;
 }
 
-// The tool tip the keyboard shows, one per window, made on first use. Not Qt's own: that one
-// goes at the release of the very key that brought it.
+// The tool tip the keyboard shows, one per window.
 QLabel* KeyboardTip(QWidget* window, bool make) {
-  auto* label =
-      window->findChild<QLabel*>(QStringLiteral("keyboard_tip"), Qt::FindDirectChildrenOnly);
-  if (label || !make) return label;
-  label = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
-  label->setObjectName(QStringLiteral("keyboard_tip"));
-  label->setAttribute(Qt::WA_ShowWithoutActivating);
-  label->setPalette(QToolTip::palette());
-  label->setFont(QToolTip::font());
-  label->setForegroundRole(QPalette::ToolTipText);
-  label->setBackgroundRole(QPalette::ToolTipBase);
-  label->setAutoFillBackground(true);
-  label->setFrameStyle(QFrame::Box | QFrame::Plain);
-  label->setMargin(3);
-  // Long enough to read a colour's name or a button's purpose, as a pointer's tip stays.
-  auto* timer = new QTimer(label);
-  timer->setSingleShot(true);
-  timer->setInterval(6000);
-  QObject::connect(timer, &QTimer::timeout, label, &QWidget::hide);
-  return label;
+  return WindowTip(window, QStringLiteral("keyboard_tip"), make);
 }
 
 }  // namespace
@@ -93,15 +73,10 @@ void CPaintManagerUI::ShowFocusToolTip() {
     if (label) label->hide();
     return;
   }
-  label = KeyboardTip(m_hWndPaint, true);
-  label->setText(QString::fromStdWString(tip.GetData()));
-  label->adjustSize();
   // Just below the frame, where the pointer's tool tip would stand.
   const RECT rc = m_pFocus->GetFocusCueRect();
-  label->move(m_hWndPaint->mapToGlobal(QPoint(rc.left, rc.bottom + 6)));
-  label->show();
-  label->raise();
-  if (auto* timer = label->findChild<QTimer*>()) timer->start();
+  ShowWindowTip(KeyboardTip(m_hWndPaint, true), QString::fromStdWString(tip.GetData()),
+                QPoint(rc.left, rc.bottom + 6));
 }
 
 void CPaintManagerUI::HideFocusToolTip() {

@@ -258,7 +258,10 @@ void CPaintManagerUI::SetFocusCue(bool bShown) {
 }
 
 bool CPaintManagerUI::IsFocusCueDrawn() const {
-  if (!m_bFocusCue || !m_pFocus || !m_pFocus->IsVisible() || HasNativeField(m_pFocus)) return false;
+  if (!m_pFocus || !m_pFocus->IsVisible()) return false;
+  // A one-line field is framed whenever it has the keys: its thin caret is no cue to find. The
+  // multi-line editors show their caret only.
+  if (HasNativeField(m_pFocus) ? !m_pFocus->GetInterface(L"Edit") : !m_bFocusCue) return false;
   // A window on screen that another one took the keys from shows no frame until it has them
   // back; a window drawn without being shown (a picture of it) still shows its own. A pop-up
   // (a menu, a picker) takes the keys without the window under it ever losing its activation:

@@ -3,22 +3,13 @@
 #include <algorithm>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 #include "duilib/UIControl.h"
 
 namespace DuiLib {
 
 namespace {
-
-struct State {
-  std::vector<int> fonts;
-  std::vector<DWORD> colors;
-  int bold = 0;
-  int italic = 0;
-  int underline = 0;
-  int link = -1;
-  int minLineHeight = 0;
-};
 
 constexpr int kMaxSpace = 10000;
 
@@ -60,141 +51,170 @@ std::wstring Trim(const std::wstring& s) {
   return s.substr(b, e - b);
 }
 
+// An unknown one-letter tag (a newer library's markup), opening or closing.
+bool IsOneLetterTag(const std::wstring& tag) {
+  return !tag.empty() && tag.size() <= 2 && std::iswalpha(tag.back()) &&
+         (tag.size() == 1 || tag[0] == L'/');
+}
+
+// Reads the markup in one pass: text gathers in `_pending` until a tag changes the look, and a
+// run is cut with the look in force up to there.
+class CRichTextParser {
+ public:
+  TRichText Parse(const std::wstring& s, bool html) {
+    size_t i = 0;
+    while (i < s.size()) {
+      const wchar_t ch = s[i];
+      if (!IsOpener(ch, html)) {
+        AddChar(ch);
+        ++i;
+      } else if (i + 1 < s.size() && s[i + 1] == ch) {
+        _pending += ch;
+        i += 2;
+      } else if (const size_t close = FindCloser(s, i);
+                 close != std::wstring::npos && ApplyTag(s.substr(i + 1, close - i - 1))) {
+        i = close + 1;
+      } else {
+        _pending += ch;
+        ++i;
+      }
+    }
+    Flush();
+    NameLinksByText();
+    return std::move(_out);
+  }
+
+ private:
+  TRichRun MakeRun() {
+    TRichRun run;
+    run.text = _pending;
+    run.font = _fonts.empty() ? -1 : _fonts.back();
+    run.color = _colors.empty() ? 0 : _colors.back();
+    run.bold = _bold > 0;
+    run.italic = _italic > 0;
+    run.underline = _underline > 0;
+    run.link = _link;
+    run.newline = _pendingNewline || _paragraphBreak;
+    run.space = _pendingSpace;
+    run.minLineHeight = _minLineHeight;
+    _pending.clear();
+    _pendingNewline = false;
+    _paragraphBreak = false;
+    _pendingSpace = 0;
+    return run;
+  }
+
+  void Flush() {
+    if (_pending.empty() && !_pendingNewline && _pendingSpace == 0) return;
+    _out.runs.push_back(MakeRun());
+  }
+
+  void AddChar(wchar_t ch) {
+    if (ch == L'\n') {
+      Flush();
+      _pendingNewline = true;
+    } else if (ch != L'\r') {
+      _pending += ch;
+    }
+  }
+
+  // The tag's effect, from the text between its opener and closer; false for a tag that is
+  // not understood, whose opener then stays text.
+  bool ApplyTag(const std::wstring& body) {
+    const size_t blank = body.find(L' ');
+    const std::wstring tag = body.substr(0, blank);
+    const std::wstring arg =
+        blank == std::wstring::npos ? std::wstring() : Trim(body.substr(blank + 1));
+    if (tag == L"p" || tag == L"/p") {
+      // A paragraph starts and ends on a line of its own; no empty line at the very start.
+      if (!_pending.empty() || _pendingSpace > 0) Flush();
+      if (!_out.runs.empty() || _pendingNewline) _paragraphBreak = true;
+      return true;
+    }
+    if (IsLookTag(tag)) {
+      Flush();
+      ApplyLook(tag, arg);
+      return true;
+    }
+    // An unknown one-letter tag (a newer library's markup) must never show as text.
+    return IsOneLetterTag(tag);
+  }
+
+  static bool IsLookTag(const std::wstring& tag) {
+    static const wchar_t* const kTags[] = {L"f", L"/f", L"c",  L"/c", L"i", L"x",  L"y", L"b",
+                                           L"u", L"/b", L"/i", L"/u", L"a", L"/a", L"n"};
+    return std::any_of(std::begin(kTags), std::end(kTags),
+                       [&](const wchar_t* t) { return tag == t; });
+  }
+
+  void ApplyLook(const std::wstring& tag, const std::wstring& arg) {
+    if (tag == L"f") {
+      _fonts.push_back(arg.empty() ? -1 : ParseInt(arg.c_str()));
+    } else if (tag == L"/f") {
+      if (!_fonts.empty()) _fonts.pop_back();
+    } else if (tag == L"c") {
+      _colors.push_back(ParseColor((arg.empty() || arg[0] == L'#' ? arg : L"#" + arg).c_str()));
+    } else if (tag == L"/c") {
+      if (!_colors.empty()) _colors.pop_back();
+    } else if (tag == L"i" && !arg.empty()) {
+      TRichRun run = MakeRun();
+      ReadInlineImage(arg, run);
+      _out.runs.push_back(std::move(run));
+    } else if (tag == L"x") {
+      _pendingSpace = std::clamp(ParseInt(arg.c_str()), 0, kMaxSpace);
+    } else if (tag == L"y") {
+      _minLineHeight = std::clamp(ParseInt(arg.c_str()), 0, kMaxSpace);
+    } else if (tag == L"b" || tag == L"i" || tag == L"u") {
+      ++Depth(tag);
+    } else if (tag == L"/b" || tag == L"/i" || tag == L"/u") {
+      int& depth = Depth(tag);
+      if (depth > 0) --depth;
+    } else if (tag == L"a") {
+      _link = static_cast<int>(_out.links.size());
+      _out.links.push_back(arg);
+    } else if (tag == L"/a") {
+      _link = -1;
+    } else if (tag == L"n") {
+      _pendingNewline = true;
+    }
+  }
+
+  // The nesting depth of bold, italic or underline, by the letter of its tag.
+  int& Depth(const std::wstring& tag) {
+    const wchar_t letter = tag.back();
+    return letter == L'b' ? _bold : letter == L'i' ? _italic : _underline;
+  }
+
+  // A link without a target names itself by its text.
+  void NameLinksByText() {
+    for (size_t l = 0; l < _out.links.size(); ++l) {
+      if (!_out.links[l].IsEmpty()) continue;
+      std::wstring text;
+      for (const auto& run : _out.runs) {
+        if (run.link == static_cast<int>(l)) text += run.text;
+      }
+      _out.links[l] = text;
+    }
+  }
+
+  TRichText _out;
+  std::vector<int> _fonts;
+  std::vector<DWORD> _colors;
+  int _bold = 0;
+  int _italic = 0;
+  int _underline = 0;
+  int _link = -1;
+  int _minLineHeight = 0;
+  std::wstring _pending;
+  bool _pendingNewline = false;
+  bool _paragraphBreak = false;  // a break that only counts when something follows
+  int _pendingSpace = 0;
+};
+
 }  // namespace
 
 TRichText ParseRichText(const CDuiString& input, bool html) {
-  TRichText out;
-  State st;
-  const std::wstring& s = input;
-  std::wstring pending;
-  bool pendingNewline = false;
-  bool paragraphBreak = false;  // a break that only counts when something follows
-  int pendingSpace = 0;
-
-  auto makeRun = [&]() {
-    TRichRun run;
-    run.text = pending;
-    run.font = st.fonts.empty() ? -1 : st.fonts.back();
-    run.color = st.colors.empty() ? 0 : st.colors.back();
-    run.bold = st.bold > 0;
-    run.italic = st.italic > 0;
-    run.underline = st.underline > 0;
-    run.link = st.link;
-    run.newline = pendingNewline || paragraphBreak;
-    run.space = pendingSpace;
-    run.minLineHeight = st.minLineHeight;
-    pending.clear();
-    pendingNewline = false;
-    paragraphBreak = false;
-    pendingSpace = 0;
-    return run;
-  };
-  auto flush = [&]() {
-    if (pending.empty() && !pendingNewline && pendingSpace == 0) return;
-    out.runs.push_back(makeRun());
-  };
-
-  size_t i = 0;
-  while (i < s.size()) {
-    const wchar_t ch = s[i];
-    if (!IsOpener(ch, html)) {
-      if (ch == L'\n') {
-        flush();
-        pendingNewline = true;
-      } else if (ch != L'\r') {
-        pending += ch;
-      }
-      ++i;
-      continue;
-    }
-    if (i + 1 < s.size() && s[i + 1] == ch) {
-      pending += ch;
-      i += 2;
-      continue;
-    }
-    const size_t close = FindCloser(s, i);
-    if (close == std::wstring::npos) {
-      pending += ch;
-      ++i;
-      continue;
-    }
-    const std::wstring body = s.substr(i + 1, close - i - 1);
-    const std::wstring tag = body.substr(0, body.find(L' '));
-    const std::wstring arg = body.find(L' ') == std::wstring::npos
-                                 ? std::wstring()
-                                 : Trim(body.substr(body.find(L' ') + 1));
-    bool known = true;
-    if (tag == L"f") {
-      flush();
-      st.fonts.push_back(arg.empty() ? -1 : ParseInt(arg.c_str()));
-    } else if (tag == L"/f") {
-      flush();
-      if (!st.fonts.empty()) st.fonts.pop_back();
-    } else if (tag == L"c") {
-      flush();
-      std::wstring value = arg;
-      if (!value.empty() && value[0] != L'#') value = L"#" + value;
-      st.colors.push_back(ParseColor(value.c_str()));
-    } else if (tag == L"/c") {
-      flush();
-      if (!st.colors.empty()) st.colors.pop_back();
-    } else if (tag == L"i" && !arg.empty()) {
-      flush();
-      TRichRun run = makeRun();
-      ReadInlineImage(arg, run);
-      out.runs.push_back(std::move(run));
-    } else if (tag == L"x") {
-      flush();
-      pendingSpace = std::clamp(ParseInt(arg.c_str()), 0, kMaxSpace);
-    } else if (tag == L"y") {
-      flush();
-      st.minLineHeight = std::clamp(ParseInt(arg.c_str()), 0, kMaxSpace);
-    } else if (tag == L"b" || tag == L"i" || tag == L"u") {
-      flush();
-      (tag == L"b" ? st.bold : tag == L"i" ? st.italic : st.underline)++;
-    } else if (tag == L"/b" || tag == L"/i" || tag == L"/u") {
-      flush();
-      int& depth = tag == L"/b" ? st.bold : tag == L"/i" ? st.italic : st.underline;
-      if (depth > 0) --depth;
-    } else if (tag == L"a") {
-      flush();
-      st.link = static_cast<int>(out.links.size());
-      out.links.push_back(arg);
-    } else if (tag == L"/a") {
-      flush();
-      st.link = -1;
-    } else if (tag == L"n") {
-      flush();
-      pendingNewline = true;
-    } else if (tag == L"p" || tag == L"/p") {
-      // A paragraph starts and ends on a line of its own; no empty line at the very start.
-      if (!pending.empty() || pendingSpace > 0) flush();
-      if (!out.runs.empty() || pendingNewline) paragraphBreak = true;
-    } else if (!tag.empty() && tag.size() <= 2 && std::iswalpha(tag.back()) &&
-               (tag.size() == 1 || tag[0] == L'/')) {
-      // An unknown one-letter tag (a newer library's markup) must never show as text.
-    } else {
-      known = false;
-    }
-    if (!known) {
-      pending += ch;
-      ++i;
-      continue;
-    }
-    i = close + 1;
-  }
-  flush();
-
-  // A link without a target names itself by its text.
-  for (size_t l = 0; l < out.links.size(); ++l) {
-    if (!out.links[l].IsEmpty()) continue;
-    std::wstring text;
-    for (const auto& run : out.runs) {
-      if (run.link == static_cast<int>(l)) text += run.text;
-    }
-    out.links[l] = text;
-  }
-  return out;
+  return CRichTextParser().Parse(input, html);
 }
 
 CDuiString EscapeRichText(const CDuiString& text, bool html) {

@@ -1,9 +1,7 @@
-// The dubbing page's number fields refuse what is no number and keep their number when left
-// empty.
+// The dubbing page's number fields move their sliders and keep their number when left empty.
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -25,10 +23,10 @@ using namespace dubbing_page;
 
 namespace {
 
-// Every number field of the page: a letter typed or pasted over its selected number, or the
-// field emptied and left, leaves the number, and the value the preview and export use, as they
-// were.
-TEST_F(DubbingPageTest, NumberFieldsKeepTheirNumberWhenInputIsRefusedOrTheyAreLeftEmpty) {
+// Every number field of the page drives what it stands for: a number typed moves its slider
+// (and the selected clip's volume), and a field emptied and left keeps that number and the value
+// the preview and export use, never the least one.
+TEST_F(DubbingPageTest, NumberFieldsMoveTheirSlidersAndKeepTheirNumberWhenLeftEmpty) {
   LoadVideo(MakeVideo("v.mp4", "320x240", false));
   // A clip selected, for its volume field.
   const std::string clip =
@@ -39,48 +37,43 @@ TEST_F(DubbingPageTest, NumberFieldsKeepTheirNumberWhenInputIsRefusedOrTheyAreLe
   struct Field {
     const wchar_t* edit;
     const wchar_t* slider;  // null: no slider
-    const wchar_t* number;  // the page's start value
   } fields[] = {
-      {L"edit_video_vol", L"slider_video_vol", L"100"},
-      {L"edit_sel_audio_vol", L"slider_sel_audio_vol", L"100"},
-      {L"edit_bgm_vol", L"slider_bgm_vol", L"100"},
-      {L"edit_bgm_delay", nullptr, L"0"},
-      {L"edit_font_size", L"slider_font_size", L"40"},
-      {L"edit_font_transpent", L"slider_font_transparent", L"0"},
+      {L"edit_video_vol", L"slider_video_vol"},
+      {L"edit_sel_audio_vol", L"slider_sel_audio_vol"},
+      {L"edit_bgm_vol", L"slider_bgm_vol"},
+      {L"edit_bgm_delay", nullptr},
+      {L"edit_font_size", L"slider_font_size"},
+      {L"edit_font_transpent", L"slider_font_transparent"},
   };
-  enum class Input { kLetterTyped, kLettersPasted, kEmptied };
   auto* tabs = window.Find<CTabLayoutUI>(L"tab_material");
   ASSERT_NE(tabs, nullptr);
   for (const Field& f : fields) {
+    SCOPED_TRACE(WideToUtf8(f.edit));
     auto* edit = window.Find<CEditUI>(f.edit);
-    ASSERT_NE(edit, nullptr) << WideToUtf8(f.edit);
-    ASSERT_TRUE(edit->IsNumberOnly()) << WideToUtf8(f.edit);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->IsNumberOnly());
     for (int i = 0; i < tabs->GetCount() && !edit->IsVisible(); ++i) tabs->SelectItem(i);
     window.pm.UpdateLayout();
-    ASSERT_TRUE(edit->IsVisible()) << WideToUtf8(f.edit);
-    for (Input input : {Input::kLetterTyped, Input::kLettersPasted, Input::kEmptied}) {
-      SCOPED_TRACE(WideToUtf8(f.edit) + " " + std::to_string(static_cast<int>(input)));
-      duitest::ClickControl(window.GetHWND(), edit);
-      ASSERT_EQ(window.pm.GetFocus(), edit);
-      ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
-      duitest::KeyClick(window.GetHWND(), Qt::Key_A, Qt::ControlModifier);
-      if (input == Input::kLetterTyped) {
-        QTest::keyClick(window.GetHWND()->windowHandle(), 'a');
-      } else if (input == Input::kLettersPasted) {
-        QApplication::clipboard()->setText(QStringLiteral("abc"));
-        duitest::KeyClick(window.GetHWND(), Qt::Key_V, Qt::ControlModifier);
-      } else {
-        duitest::KeyClick(window.GetHWND(), Qt::Key_Delete);
-      }
-      duitest::KeyClick(window.GetHWND(), Qt::Key_Tab);
-      EXPECT_EQ(std::wstring(edit->GetText()), f.number);
-      if (f.slider) {
-        EXPECT_EQ(window.Find<CSliderUI>(f.slider)->GetValue(), std::stoi(f.number));
-      }
+    ASSERT_TRUE(edit->IsVisible());
+    duitest::ClickControl(window.GetHWND(), edit);
+    ASSERT_EQ(window.pm.GetFocus(), edit);
+    ASSERT_NE(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    duitest::KeyClick(window.GetHWND(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window.GetHWND()->windowHandle(), '3');
+    QTest::keyClick(window.GetHWND()->windowHandle(), '7');
+    if (f.slider) {
+      EXPECT_EQ(window.Find<CSliderUI>(f.slider)->GetValue(), 37);
+    }
+    duitest::KeyClick(window.GetHWND(), Qt::Key_A, Qt::ControlModifier);
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Delete);
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Tab);
+    EXPECT_EQ(std::wstring(edit->GetText()), L"37");
+    if (f.slider) {
+      EXPECT_EQ(window.Find<CSliderUI>(f.slider)->GetValue(), 37);
     }
   }
   ASSERT_NE(Axis()->GetAudioElement(clip), nullptr);
-  EXPECT_EQ(Axis()->GetAudioElement(clip)->_volume, 100) << "the clip's volume";
+  EXPECT_EQ(Axis()->GetAudioElement(clip)->_volume, 37) << "the clip's volume";
 }
 
 }  // namespace

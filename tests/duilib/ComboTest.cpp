@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
@@ -121,6 +124,52 @@ TEST_F(ComboTest, ArrowKeysInTheDropDownMoveTheSelection) {
   Key(drop, Qt::Key_Return);
   EXPECT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
   EXPECT_EQ(Count(L"itemselect"), 2);
+}
+
+// Whether the drop-down's window shows the focus frame around the row: its dark outer ring
+// runs through the few pixels just above the row.
+bool FramedInDrop(HWND drop, CControlUI* row) {
+  const QImage shot = drop->grab().toImage();
+  const RECT& rc = row->GetPos();
+  const int x = static_cast<int>((rc.left + rc.right) / 2);
+  for (int y = std::max(0, static_cast<int>(rc.top) - 4); y < rc.top; ++y) {
+    if (qGray(shot.pixel(x, y)) < 80) return true;
+  }
+  return false;
+}
+
+// The row the keys are on in an open drop-down is marked as a menu marks its row, with the
+// focus frame: opened from the keys it stands on the chosen row, and the arrows take it along;
+// opened by the pointer it comes with the first arrow.
+TEST_F(ComboTest, TheRowUnderTheKeysIsFramed) {
+  QApplication::setActiveWindow(w.GetHWND());
+  const auto row = [&](int i) { return combo->CContainerUI::GetItemAt(i); };
+  for (const bool byKeys : {true, false}) {
+    SCOPED_TRACE(byKeys ? "opened from the keys" : "opened by a click");
+    combo->SelectItem(1, false, false);
+    HWND drop = nullptr;
+    if (byKeys) {
+      w.pm.SetFocus(combo);
+      Key(w.GetHWND(), Qt::Key_Space);
+      drop = combo->GetDropWindow();
+    } else {
+      drop = Drop();
+    }
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(FramedInDrop(drop, row(1)), byKeys);
+    EXPECT_FALSE(FramedInDrop(drop, row(0)));
+    Key(drop, Qt::Key_Up);
+    ASSERT_EQ(combo->GetCurSel(), 0);
+    EXPECT_TRUE(FramedInDrop(drop, row(0)));
+    EXPECT_FALSE(FramedInDrop(drop, row(1)));
+    Key(drop, Qt::Key_Down);
+    Key(drop, Qt::Key_Down);
+    ASSERT_EQ(combo->GetCurSel(), 2);
+    EXPECT_TRUE(FramedInDrop(drop, row(2)));
+    EXPECT_FALSE(FramedInDrop(drop, row(1)));
+    Key(drop, Qt::Key_Escape);
+    ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+  }
 }
 
 TEST_F(ComboTest, ChangingOrDestroyingTheComboWhileOpenIsSafe) {

@@ -1,8 +1,10 @@
 #include <QAbstractEventDispatcher>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStyleHints>
@@ -250,65 +252,24 @@ const wchar_t* kNumberXml =
 
 }  // namespace
 
-// A number field takes digits only, however they arrive, and shows the number they make.
-TEST(EditText, ANumberFieldTakesDigitsOnlyTypedOrPasted) {
-  struct Case {
-    const char* what;
-    const char* typed;   // typed over the selected field, key by key
-    const char* pasted;  // then pasted at the caret
-    const char* shown;
-    int caret;
-  } cases[] = {
-      {"letters typed", "abc", "", "", 0},
-      {"a letter before a digit", "x9", "", "9", 1},
-      {"digits between letters", "1a2b", "", "12", 2},
-      {"a pasted mix", "", "x9y", "9", 1},
-      {"a pasted sign and point", "", "-3.5", "35", 2},
-      {"a paste after typed digits", "1", "0z", "10", 2},
-      {"full-width digits are no digits here", "", "１２", "", 0},
-      {"leading zeros", "007", "", "7", 1},
-      {"a lone zero stays", "0", "", "0", 1},
-      {"no more than its length", "12345", "", "123", 3},
-  };
-  TestWindow w(kNumberXml);
-  ASSERT_TRUE(w.Open(200, 100));
-  auto* edit = w.Find<CEditUI>(L"number");
-  ASSERT_TRUE(edit->IsNumberOnly());
-  auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
-  ASSERT_TRUE(native);
-  native->setFocus();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    native->selectAll();
-    native->del();
-    for (QChar ch : QString::fromUtf8(c.typed)) Type(native, ch);
-    if (*c.pasted) {
-      QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
-      Chord(native, Qt::Key_V);
-    }
-    EXPECT_EQ(edit->GetText(), platform::Utf8ToWideString(c.shown));
-    EXPECT_EQ(native->cursorPosition(), c.caret);
-  }
-  // The owner's own text goes in as it is given.
-  edit->SetText(L"25");
-  EXPECT_EQ(native->text(), QStringLiteral("25"));
-  w.DestroyWindow();
-}
-
 namespace {
 
-// Puts text in the way a drag from another program drops it at the field's middle; false when
-// the field refused the drag before it landed.
-bool Drop(QLineEdit* native, const QString& text) {
+// Puts text in the way a drag from another field drops it at the field's middle, offered to be
+// moved as a drag within the program is; the action the field took, none when it refused it.
+Qt::DropAction Drop(QLineEdit* native, const QString& text) {
   QMimeData data;
   data.setText(text);
   const QPoint at = native->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(native, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  if (!enter.isAccepted()) return Qt::IgnoreAction;
+  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(native, &move);
+  if (!move.isAccepted()) return Qt::IgnoreAction;
+  QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(native, &drop);
-  return true;
+  return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
 
 void Commit(QLineEdit* native, const QString& text) {
@@ -317,44 +278,69 @@ void Commit(QLineEdit* native, const QString& text) {
   QApplication::sendEvent(native, &commit);
 }
 
+QWidget* NumberTip(TestWindow& w) {
+  return w.GetHWND()->findChild<QWidget*>(QStringLiteral("number_tip"));
+}
+
 }  // namespace
 
-// Input that brings no digit is refused, however it comes, and the field stays as it was: its
-// number and its selection. Digits that come with it go in as before.
-TEST(EditText, ANumberFieldKeepsItsNumberAndSelectionWhenInputIsRefused) {
+// A number field takes whole numbers only, however they arrive. Typed keys that are no digit
+// are refused with a tip under the field; a paste, drop or composition that is not wholly a
+// number is refused whole, and the field keeps its number and its selection. Full-width digits
+// count as digits. A drop replaces the number and copies it, leaving the text it came from.
+TEST(EditText, ANumberFieldTakesWholeNumbersOnly) {
   enum class How { kTyped, kPasted, kDropped, kComposed };
   struct Case {
     const char* what;
-    int selStart, selEnd;  // of "10"
+    const char* start;
+    int selStart, selEnd;
     How how;
     const char* input;
     const char* shown;
     int keptStart, keptEnd;  // the selection after; -1: none, the caret at keptEnd
+    bool tip;
   } cases[] = {
-      {"a letter typed over it all", 0, 2, How::kTyped, "a", "10", 0, 2},
-      {"a letter typed over its end", 1, 2, How::kTyped, "a", "10", 1, 2},
-      {"a letter typed at the caret", 2, 2, How::kTyped, "a", "10", -1, 2},
-      {"a space typed over it all", 0, 2, How::kTyped, " ", "10", 0, 2},
-      {"letters pasted over it all", 0, 2, How::kPasted, "abc", "10", 0, 2},
-      {"a sign pasted over its start", 0, 1, How::kPasted, "-", "10", 0, 1},
-      {"full-width digits pasted", 0, 2, How::kPasted, "１２", "10", 0, 2},
-      {"letters dropped", 0, 2, How::kDropped, "abc", "10", 0, 2},
-      {"a word composed over it all", 0, 2, How::kComposed, "你好", "10", 0, 2},
-      {"a full-width digit composed", 0, 2, How::kComposed, "５", "10", 0, 2},
-      // Input with digits still puts its digits in.
-      {"a digit typed over it all", 0, 2, How::kTyped, "7", "7", -1, 1},
-      {"a mix pasted over it all", 0, 2, How::kPasted, "x9y", "9", -1, 1},
-      {"a mix composed over it all", 0, 2, How::kComposed, "第3", "3", -1, 1},
+      {"a letter typed over it all", "10", 0, 2, How::kTyped, "a", "10", 0, 2, true},
+      {"a letter typed over its end", "10", 1, 2, How::kTyped, "a", "10", 1, 2, true},
+      {"a letter typed at the caret", "10", 2, 2, How::kTyped, "a", "10", -1, 2, true},
+      {"a space typed", "10", 0, 2, How::kTyped, " ", "10", 0, 2, true},
+      {"0.5 typed: the point is refused aloud", "10", 0, 2, How::kTyped, "0.5", "5", -1, 1, true},
+      {"a comma typed after 0", "10", 0, 2, How::kTyped, "0,", "0", -1, 1, true},
+      {"a digit typed over it all", "10", 0, 2, How::kTyped, "7", "7", -1, 1, false},
+      {"full-width digits typed", "10", 0, 2, How::kTyped, "１２", "12", -1, 2, false},
+      {"leading zeros typed", "10", 0, 2, How::kTyped, "007", "7", -1, 1, false},
+      {"a lone zero typed", "10", 0, 2, How::kTyped, "0", "0", -1, 1, false},
+      {"more digits than its length", "10", 0, 2, How::kTyped, "12345", "123", -1, 3, false},
+      {"x1 pasted over 7", "7", 0, 1, How::kPasted, "x1", "7", 0, 1, false},
+      {"1a2 pasted", "7", 0, 1, How::kPasted, "1a2", "7", 0, 1, false},
+      {"3 4 pasted", "7", 0, 1, How::kPasted, "3 4", "7", 0, 1, false},
+      {"0.5 pasted", "0", 0, 1, How::kPasted, "0.5", "0", 0, 1, false},
+      {"50.5 pasted", "100", 0, 3, How::kPasted, "50.5", "100", 0, 3, false},
+      {"a sign pasted", "10", 0, 1, How::kPasted, "-3", "10", 0, 1, false},
+      {"letters pasted at the caret", "10", 2, 2, How::kPasted, "abc", "10", -1, 2, false},
+      {"a number pasted at the caret", "7", 1, 1, How::kPasted, "12", "712", -1, 3, false},
+      {"full-width digits pasted", "10", 0, 2, How::kPasted, "１２", "12", -1, 2, false},
+      {"a number dropped onto 7", "7", 1, 1, How::kDropped, "12", "12", -1, 2, false},
+      {"x1 dropped", "10", 0, 2, How::kDropped, "x1", "10", 0, 2, false},
+      {"0.5 dropped", "10", 0, 2, How::kDropped, "0.5", "10", 0, 2, false},
+      {"full-width digits dropped", "10", 0, 2, How::kDropped, "１５", "15", -1, 2, false},
+      {"a word composed", "10", 0, 2, How::kComposed, "你好", "10", 0, 2, false},
+      {"a mix composed", "10", 0, 2, How::kComposed, "第3", "10", 0, 2, false},
+      {"a full-width digit composed", "10", 0, 2, How::kComposed, "５", "5", -1, 1, false},
   };
   TestWindow w(kNumberXml);
   ASSERT_TRUE(w.Open(200, 100));
+  QApplication::setActiveWindow(w.GetHWND());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
   auto* edit = w.Find<CEditUI>(L"number");
+  ASSERT_TRUE(edit->IsNumberOnly());
   auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
   ASSERT_TRUE(native);
   native->setFocus();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    edit->SetText(L"10");
+    if (QWidget* tip = NumberTip(w)) tip->hide();
+    edit->SetText(platform::Utf8ToWideString(c.start).c_str());
     native->setSelection(c.selStart, c.selEnd - c.selStart);
     const QString input = QString::fromUtf8(c.input);
     switch (c.how) {
@@ -365,15 +351,21 @@ TEST(EditText, ANumberFieldKeepsItsNumberAndSelectionWhenInputIsRefused) {
         QApplication::clipboard()->setText(input);
         Chord(native, Qt::Key_V);
         break;
-      case How::kDropped:
-        // A drop lands at the drop point; without a digit it is refused before it lands.
-        if (Drop(native, input)) native->setSelection(c.keptStart, c.keptEnd - c.keptStart);
+      case How::kDropped: {
+        const Qt::DropAction action = Drop(native, input);
+        if (c.keptStart < 0) {
+          EXPECT_EQ(action, Qt::CopyAction) << "a drop must not take the text from its source";
+        } else {
+          EXPECT_EQ(action, Qt::IgnoreAction);
+        }
         break;
+      }
       case How::kComposed:
         Commit(native, input);
         break;
     }
     EXPECT_EQ(edit->GetText(), platform::Utf8ToWideString(c.shown));
+    EXPECT_EQ(native->text(), QString::fromUtf8(c.shown));
     if (c.keptStart >= 0) {
       EXPECT_EQ(native->selectionStart(), c.keptStart);
       EXPECT_EQ(native->selectionEnd(), c.keptEnd);
@@ -381,8 +373,24 @@ TEST(EditText, ANumberFieldKeepsItsNumberAndSelectionWhenInputIsRefused) {
       EXPECT_FALSE(native->hasSelectedText());
       EXPECT_EQ(native->cursorPosition(), c.keptEnd);
     }
+    QWidget* tip = NumberTip(w);
+    EXPECT_EQ(tip && tip->isVisible(), c.tip);
+    if (c.tip && tip) {
+      const auto* label = qobject_cast<QLabel*>(tip);
+      ASSERT_TRUE(label);
+      EXPECT_EQ(label->text(), QStringLiteral("只能输入整数"));
+      // Under the field, where the eye already is.
+      const QPoint fieldBottomLeft =
+          w.GetHWND()->mapToGlobal(QPoint(edit->GetPos().left, edit->GetPos().bottom));
+      EXPECT_GE(tip->geometry().top(), fieldBottomLeft.y());
+      EXPECT_LE(tip->geometry().top(), fieldBottomLeft.y() + 20);
+      EXPECT_NEAR(tip->geometry().left(), fieldBottomLeft.x(), 10);
+    }
   }
-  // A refused input leaves nothing to take back: ctrl+z undoes the digit typed before it.
+  // The owner's own text goes in as it is given.
+  edit->SetText(L"25");
+  EXPECT_EQ(native->text(), QStringLiteral("25"));
+  // A refused key leaves nothing to take back: ctrl+z undoes the digit typed before it.
   edit->SetText(L"10");
   native->end(false);
   Type(native, '5');
@@ -390,7 +398,59 @@ TEST(EditText, ANumberFieldKeepsItsNumberAndSelectionWhenInputIsRefused) {
   EXPECT_EQ(edit->GetText(), L"105");
   Chord(native, Qt::Key_Z);
   EXPECT_EQ(edit->GetText(), L"10");
+  // The tip goes with the keys.
+  Type(native, 'a');
+  ASSERT_TRUE(NumberTip(w) && NumberTip(w)->isVisible());
+  native->clearFocus();
+  EXPECT_FALSE(NumberTip(w)->isVisible());
   w.DestroyWindow();
+}
+
+// A field with the keys shows the focus frame as every other control does, whether the keys
+// came by Tab or by a click; a caret alone is too thin to find. The frame goes with the keys.
+TEST(EditText, AFieldWithTheKeysIsFramed) {
+  const wchar_t* xml =
+      LR"(<VerticalLayout inset="20,20,20,20" bkcolor="#FFFFFFFF" childpadding="20">
+  <Edit name="number" height="30" width="60" numberonly="true" maxchar="3" text="10"/>
+  <Button name="ok" height="30" width="60" text="ok"/>
+</VerticalLayout>)";
+  for (const bool byTab : {true, false}) {
+    SCOPED_TRACE(byTab ? "by Tab" : "by a click");
+    TestWindow w(xml);
+    ASSERT_TRUE(w.Open(200, 140));
+    QApplication::setActiveWindow(w.GetHWND());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    auto* edit = w.Find<CEditUI>(L"number");
+    // Through the frame's left side, half way down the field.
+    const auto framed = [&] {
+      const QImage shot = w.GetHWND()->grab().toImage();
+      const RECT& rc = edit->GetPos();
+      const int y = static_cast<int>((rc.top + rc.bottom) / 2);
+      for (int x = static_cast<int>(rc.left) - 4; x < rc.left; ++x) {
+        if (qGray(shot.pixel(x, y)) < 80) return true;
+      }
+      return false;
+    };
+    // The keys on the button first: the window may have handed them to the field on opening.
+    auto* ok = w.Find<CControlUI>(L"ok");
+    w.GetHWND()->setFocus();
+    w.pm.SetFocus(ok);
+    ASSERT_EQ(w.pm.GetFocus(), ok);
+    EXPECT_FALSE(framed());
+    if (byTab) {
+      ASSERT_TRUE(w.pm.SetNextTabControl(false));
+    } else {
+      duitest::ClickControl(w.GetHWND(), edit);
+    }
+    ASSERT_EQ(w.pm.GetFocus(), edit);
+    ASSERT_EQ(QApplication::focusWidget(), NativeOf(w, edit));
+    EXPECT_TRUE(w.pm.IsFocusCueDrawn());
+    EXPECT_TRUE(framed());
+    duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
+    ASSERT_EQ(w.pm.GetFocus(), ok);
+    EXPECT_FALSE(framed());
+    w.DestroyWindow();
+  }
 }
 
 // A number field emptied and left takes back the number it showed last, and tells its owner

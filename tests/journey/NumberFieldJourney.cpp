@@ -1,7 +1,10 @@
-// The speech page's number fields with real keys: a letter typed or pasted over the selected
-// number is refused and the number, still selected, stays; a field emptied and left takes its
-// number back; and the sentence converts at the speed the field shows, not at the least one.
+// The speech page's number fields with real keys: a letter typed over the selected number is
+// refused with a tip under the field and the number, still selected and framed, stays; a paste
+// that is not wholly a number is refused whole; a field emptied and left takes its number back;
+// and the sentence converts at the speed the field shows, not at the least one.
 #include "journey/JourneyFixture.h"
+
+#include <cstdlib>
 
 namespace journey {
 namespace {
@@ -32,11 +35,24 @@ TEST_F(NumberField, RefusedInputAndAnEmptiedFieldKeepTheSpeed) {
   ASSERT_GT(tenSeconds, 1.0);
 
   // The 10 in 语速 selected and a typed over it: refused, the 10 stays, and Tab leaves it 10.
+  // The field shows it has the keys with the frame, and a tip right under it says why the
+  // letter went nowhere.
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_speed"));
+  const auto field = WaitForControl("语速 has the keys", kMain, "edit_anchor_speed",
+                                    [](const UiControl& c) { return c.Focused(); });
+  ASSERT_TRUE(field);
   x.Key("ctrl+a");
   x.Type("a");
-  ASSERT_TRUE(
-      fieldReads("a typed over the selected 10 is refused", "edit_anchor_speed", "10", true));
+  // The tip first: it stays a few seconds only.
+  const int below = field->box.y + field->box.h;
+  const auto tip = WaitForWindow("a tip under 语速", [&](const UiWindow& w) {
+    return w.cls == "QLabel" && w.box.y >= below && w.box.y <= below + 30 &&
+           std::abs(w.box.x - field->box.x) <= 10;
+  });
+  ASSERT_TRUE(tip);
+  ASSERT_TRUE(WaitForControl(
+      "a typed over the selected 10 is refused, the field framed", kMain, "edit_anchor_speed",
+      [](const UiControl& c) { return c.text == "10" && c.Focused() && c.Framed(); }));
   Shot("语速 after a letter typed over its 10");
   x.Key("Tab");
   ASSERT_TRUE(fieldReads("Tab away: 语速 still reads 10", "edit_anchor_speed", "10", false));
@@ -52,12 +68,13 @@ TEST_F(NumberField, RefusedInputAndAnEmptiedFieldKeepTheSpeed) {
   x.Type("10");
   ASSERT_TRUE(fieldReads("10 typed back", "edit_anchor_speed", "10", true));
 
-  // Letters pasted over the selected 5 in 音量 are refused alike.
+  // A paste that is not wholly a number, over the selected 5 in 音量, is refused whole: its
+  // digits alone would make 5 of 0.5.
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));
   x.Key("ctrl+a");
-  ASSERT_TRUE(x.Paste("abc"));
+  ASSERT_TRUE(x.Paste("0.5"));
   x.Key("Tab");
-  ASSERT_TRUE(fieldReads("abc pasted over 音量's 5 is refused", "edit_anchor_vol", "5", false));
+  ASSERT_TRUE(fieldReads("0.5 pasted over 音量's 5 is refused", "edit_anchor_vol", "5", false));
   // 音量 at 6 for the next conversion: an equal conversion would be taken for the first one
   // and not made again, and the volume leaves the length alone.
   ASSERT_TRUE(ClickToType(kMain, "edit_anchor_vol"));

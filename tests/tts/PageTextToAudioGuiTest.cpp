@@ -15,8 +15,6 @@
 #include "ui/PageTaskHandOver.h"
 #include "ui/TaskListFly.h"
 
-#include <QClipboard>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -265,53 +263,48 @@ TEST_F(PageTextToAudioTest, FilesAddedFromTheKeyboardTakeTheKeys) {
   platform::SetFileDialogs(previous);
 }
 
-TEST_F(PageTextToAudioTest, NumberFieldsTakeDigitsOnlyAndShowTheValueUsed) {
+// Each number field shows the value the conversion uses and moves its slider to it: a number
+// above the field's range shows the range's end, and a field emptied and left takes back the
+// number it had, never the least one.
+TEST_F(PageTextToAudioTest, NumberFieldsShowTheValueUsedAndMoveTheirSliders) {
   struct Case {
     const wchar_t* edit;
     const wchar_t* slider;  // null: no slider
-    bool emptied;           // the selected number deleted before the input
-    const char* typed;
-    const char* pasted;
-    const wchar_t* shown;  // after Tab
-    int value;
+    const char* typed;      // over the selected number; empty: the number deleted
+    const wchar_t* shown;   // after Tab; null: the number it had
   } cases[] = {
-      // Refused input over the selected number leaves it, and the value used, as they were.
-      {L"edit_anchor_speed", L"slider_anchor_speed", false, "a", "", L"10", 10},
-      {L"edit_anchor_vol", L"slider_anchor_vol", false, "", "abc", L"5", 5},
-      // A field left empty takes back its number.
-      {L"edit_anchor_speed", L"slider_anchor_speed", true, "abc", "", L"10", 10},
-      {L"edit_anchor_intonation", L"slider_anchor_intonation", true, "", "", L"5", 5},
-      {L"edit_anchor_vol", L"slider_anchor_vol", true, "x9", "", L"9", 9},
-      {L"edit_anchor_intonation", L"slider_anchor_intonation", true, "", "7a", L"7", 7},
-      {L"edit_anchor_speed", L"slider_anchor_speed", true, "", "x25", L"20", 20},
-      {L"edit_bgm_vol", L"slider_bgm_vol", true, "-3", "", L"3", 3},
-      {L"edit_text_delay", nullptr, true, "-2", "", L"2", 2},
-      {L"edit_bgmusic_delay", nullptr, true, "q9", "", L"5", 5},
-      {L"edit_bgmusic_delay", nullptr, false, "z", "", L"5", 5},
+      {L"edit_anchor_speed", L"slider_anchor_speed", "15", L"15"},
+      {L"edit_anchor_speed", L"slider_anchor_speed", "25", L"20"},
+      {L"edit_anchor_speed", L"slider_anchor_speed", "", nullptr},
+      {L"edit_anchor_vol", L"slider_anchor_vol", "9", L"9"},
+      {L"edit_anchor_vol", L"slider_anchor_vol", "", nullptr},
+      {L"edit_anchor_intonation", L"slider_anchor_intonation", "7", L"7"},
+      {L"edit_bgm_vol", L"slider_bgm_vol", "3", L"3"},
+      {L"edit_text_delay", nullptr, "2", L"2"},
+      {L"edit_text_delay", nullptr, "", nullptr},
+      {L"edit_bgmusic_delay", nullptr, "9", L"5"},
   };
   // The music fields take input once a music is chosen.
   for (const wchar_t* name : {L"edit_bgm_vol", L"edit_bgmusic_delay", L"slider_bgm_vol"}) {
     Control(name)->SetEnabled(true);
   }
   for (const Case& c : cases) {
-    SCOPED_TRACE(platform::WideToUtf8String(c.edit) + (c.emptied ? " emptied" : ""));
+    SCOPED_TRACE(platform::WideToUtf8String(c.edit) + " " + (*c.typed ? c.typed : "emptied"));
     auto* edit = Control<DuiLib::CEditUI>(c.edit);
     ASSERT_TRUE(edit);
+    const std::wstring had = edit->GetText();
     host.pm.UpdateLayout();
     duitest::ClickControl(host.GetHWND(), edit);
     duitest::KeyClick(host.GetHWND(), Qt::Key_A, Qt::ControlModifier);
-    if (c.emptied) duitest::KeyClick(host.GetHWND(), Qt::Key_Delete);
+    if (!*c.typed) duitest::KeyClick(host.GetHWND(), Qt::Key_Delete);
     for (QChar ch : QString::fromUtf8(c.typed)) {
       QTest::keyClick(host.GetHWND()->windowHandle(), ch.toLatin1());
     }
-    if (*c.pasted) {
-      QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
-      duitest::KeyClick(host.GetHWND(), Qt::Key_V, Qt::ControlModifier);
-    }
     duitest::KeyClick(host.GetHWND(), Qt::Key_Tab);
-    EXPECT_EQ(std::wstring(edit->GetText()), c.shown);
+    const std::wstring shown = c.shown ? c.shown : had;
+    EXPECT_EQ(std::wstring(edit->GetText()), shown);
     if (c.slider) {
-      EXPECT_EQ(Control<DuiLib::CSliderUI>(c.slider)->GetValue(), c.value);
+      EXPECT_EQ(Control<DuiLib::CSliderUI>(c.slider)->GetValue(), std::stoi(shown));
     }
   }
 }

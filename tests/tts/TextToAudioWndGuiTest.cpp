@@ -15,7 +15,6 @@
 #include "tts/ClipJson.h"
 #include "tts/TextToAudioEditUI.h"
 
-#include <QClipboard>
 #include <QTest>
 
 namespace {
@@ -328,43 +327,33 @@ TEST_F(TextToAudioWndTest, TheEditorHasTheKeysBackAfterTheReadings) {
 
 namespace {
 
-// The pop-up's number fields: a letter typed or letters pasted over the selected number, or the
-// field emptied and left, leave the number and the value the conversion uses as they were.
-TEST_F(TextToAudioWndTest, NumberFieldsKeepTheirNumberWhenInputIsRefused) {
+// The pop-up's number fields move their sliders as typed, and one emptied and left keeps its
+// number and the value the conversion uses.
+TEST_F(TextToAudioWndTest, NumberFieldsMoveTheirSlidersAndKeepTheirNumberWhenLeftEmpty) {
   RunPopup(R"({"text":"你好","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
-    struct Case {
+    const struct {
       const wchar_t* edit;
       const wchar_t* slider;
-      bool emptied;
-      const char* typed;
-      const char* pasted;
-    } cases[] = {
-        {L"edit_anchor_speed", L"slider_anchor_speed", false, "a", ""},
-        {L"edit_anchor_vol", L"slider_anchor_vol", false, "", "abc"},
-        {L"edit_anchor_intonation", L"slider_anchor_intonation", true, "", ""},
-        {L"edit_anchor_speed", L"slider_anchor_speed", true, "xyz", ""},
+    } fields[] = {
+        {L"edit_anchor_speed", L"slider_anchor_speed"},
+        {L"edit_anchor_vol", L"slider_anchor_vol"},
+        {L"edit_anchor_intonation", L"slider_anchor_intonation"},
     };
-    for (const Case& c : cases) {
-      SCOPED_TRACE(platform::WideToUtf8String(c.edit) + (c.emptied ? " emptied" : ""));
-      auto* edit = FindIn<DuiLib::CEditUI>(wnd, c.edit);
-      auto* slider = FindIn<DuiLib::CSliderUI>(wnd, c.slider);
+    for (const auto& f : fields) {
+      SCOPED_TRACE(platform::WideToUtf8String(f.edit));
+      auto* edit = FindIn<DuiLib::CEditUI>(wnd, f.edit);
+      auto* slider = FindIn<DuiLib::CSliderUI>(wnd, f.slider);
       ASSERT_TRUE(edit && slider);
-      const std::wstring number = edit->GetText();
-      const int value = slider->GetValue();
-      ASSERT_FALSE(number.empty());
-      ClickIn(wnd, c.edit);
+      ClickIn(wnd, f.edit);
       ASSERT_EQ(wnd.GetPaintManager().GetFocus(), edit);
       duitest::KeyClick(wnd.GetHWND(), Qt::Key_A, Qt::ControlModifier);
-      if (c.emptied) duitest::KeyClick(wnd.GetHWND(), Qt::Key_Delete);
-      for (QChar ch : QString::fromUtf8(c.typed))
-        QTest::keyClick(wnd.GetHWND()->windowHandle(), ch.toLatin1());
-      if (*c.pasted) {
-        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
-        duitest::KeyClick(wnd.GetHWND(), Qt::Key_V, Qt::ControlModifier);
-      }
+      QTest::keyClick(wnd.GetHWND()->windowHandle(), '7');
+      EXPECT_EQ(slider->GetValue(), 7);
+      duitest::KeyClick(wnd.GetHWND(), Qt::Key_A, Qt::ControlModifier);
+      duitest::KeyClick(wnd.GetHWND(), Qt::Key_Delete);
       duitest::KeyClick(wnd.GetHWND(), Qt::Key_Tab);
-      EXPECT_EQ(std::wstring(edit->GetText()), number);
-      EXPECT_EQ(slider->GetValue(), value);
+      EXPECT_EQ(std::wstring(edit->GetText()), L"7");
+      EXPECT_EQ(slider->GetValue(), 7);
     }
   });
 }
