@@ -459,8 +459,7 @@ void MainWnd::Notify(TNotifyUI& msg) {
       if (_memory.previousTool >= 0) SelectTool(static_cast<unsigned>(_memory.previousTool));
       // The button hides itself; the keys belong to the page it led back to, not to the
       // header's next button.
-      const bool framed = _pm.IsFocusCueShown();
-      if (_pm.FocusKeyRegion(_tabBody)) _pm.SetFocusCue(framed);
+      _pm.HandKeysTo(_tabBody, msg.bFromKeyboard);
     } else if (name == L"btn_go_taskcenter") {
       if (CControlUI* tip = Find(L"ctrl_go_taskcenter_tip")) tip->SetVisible(false);
       SelectTool(MainWndRules::kTaskCenterTool);

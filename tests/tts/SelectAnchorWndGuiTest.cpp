@@ -143,13 +143,8 @@ TEST_F(SelectAnchorWndTest, AVoiceIsPickedWithTheKeyboardAlone) {
 TEST_F(SelectAnchorWndTest, TheFocusedVoiceIsHeardWithPAndChosenWithReturn) {
   const std::string chosen = Run("v2", 0, [&](CSelectAnchorWnd& wnd) {
     DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
-    // The recently used group shown first is empty yet: the keys are on its row. Down shows
-    // the next group, Tab enters its voices on the one in use.
-    auto* list = FindIn<DuiLib::CListUI>(wnd, L"list_group");
-    ASSERT_EQ(pm.GetFocus(), list->GetItemAt(0));
-    EXPECT_TRUE(pm.IsFocusCueShown());
-    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Down);
-    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Tab);
+    // Nothing used yet: the picker opens on the first group with voices, the keys on the one
+    // in use.
     ASSERT_EQ(pm.GetFocus(), wnd.FindTile(L"v2"));
     EXPECT_TRUE(pm.IsFocusCueShown());
     EXPECT_NE(std::wstring(pm.GetFocus()->GetToolTip().GetData()).find(L"P 试听"),
@@ -189,15 +184,16 @@ TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight)
     const int inSight = builtCount();
     EXPECT_GT(inSight, 0);
     EXPECT_LT(inSight, 100);
-    EXPECT_TRUE(built(0));
-    EXPECT_FALSE(built(1998));
+    // The picker opens on the voice in use, near the end: its tiles are built, not the first.
+    EXPECT_TRUE(built(1998));
+    EXPECT_FALSE(built(0));
     // Portraits are fetched for the tiles shown, not for the whole group at once.
     EXPECT_EQ(downloads.size(), static_cast<std::size_t>(inSight));
 
-    // Scrolled to the end, the last tiles show what an eagerly built tile would.
-    view->SetScrollPos({0, view->GetScrollRange().cy});
+    // Scrolled to the top, the first tiles show what an eagerly built tile would.
+    view->SetScrollPos({0, 0});
     wnd.GetPaintManager().UpdateLayout();
-    EXPECT_TRUE(built(1998));
+    EXPECT_TRUE(built(0));
     EXPECT_LT(builtCount(), 2 * inSight + 10);
     EXPECT_TRUE(Selected(wnd, view->GetItemAt(1998), L"opt_sel"));
     EXPECT_EQ(std::wstring(Sub(wnd, view->GetItemAt(1999), L"lbl_name")->GetText().GetData()),
