@@ -124,6 +124,11 @@ bool CFocusNavigator::FocusFrom(CControlUI* pControl) {
 bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
   CControlUI* root = _pm.GetRoot();
   if (!pControl || !root || !Shown(pControl, root)) return false;
+  if (pControl == _pm.GetFocus() && !HasNativeField(pControl)) {
+    // A control a key moved (a slider, the play head): it shows that it has the keys.
+    SetCue(bFromKeyboard || _cue);
+    return true;
+  }
   // Whatever the window's code added since the last layout has its place before the keys go.
   _pm.NeedUpdate();
   _pm.UpdateLayout();
@@ -279,7 +284,7 @@ void CFocusNavigator::Leaving(CControlUI* pControl, int index) {
   });
 }
 
-CControlUI* CFocusNavigator::SearchPlace(const Place& place, bool fromHidden, bool& forwardOnly) {
+CControlUI* CFocusNavigator::SearchPlace(const Place& place, bool fromHidden) {
   auto* box = static_cast<CContainerUI*>(place.box->GetInterface(L"Container"));
   if (place.box->IsTabGroup()) {
     const GroupItems items(place.box);
@@ -310,19 +315,9 @@ CControlUI* CFocusNavigator::SearchPlace(const Place& place, bool fromHidden, bo
       for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops);
     }
     if (place.floating) return NearestStop(stops, place.rc);
-    if (!stops.empty()) return stops[0];
-    // A page with nothing to press (work in progress): the keys go on to what follows it, never
-    // back to the controls before it (the page's settings, the header).
-    forwardOnly = true;
-    return nullptr;
+    return stops.empty() ? nullptr : stops[0];
   }
-  if (!box) return nullptr;
-  if (!forwardOnly) return NeighbourStop(*box, place.index, place.rc);
-  std::vector<CControlUI*> stops;
-  for (int i = place.index + 1; i < box->GetCount() && stops.empty(); ++i) {
-    CollectTabStops(box->GetItemAt(i), stops);
-  }
-  return stops.empty() ? nullptr : stops.front();
+  return box ? NeighbourStop(*box, place.index, place.rc) : nullptr;
 }
 
 bool CFocusNavigator::HandOver() {
@@ -336,7 +331,6 @@ bool CFocusNavigator::HandOver() {
   // long as the region itself is shown.
   const bool keepInRegion = region && Shown(region, root);
   bool fromHidden = false;
-  bool forwardOnly = false;
   for (const Place& place : places) {
     const bool last = keepInRegion && place.box == region;
     if (!place.box || !Shown(place.box, root)) {
@@ -344,7 +338,7 @@ bool CFocusNavigator::HandOver() {
       if (last) break;
       continue;
     }
-    if (CControlUI* target = SearchPlace(place, fromHidden, forwardOnly)) {
+    if (CControlUI* target = SearchPlace(place, fromHidden)) {
       FocusStop(target);
       CControlUI* focus = _pm.GetFocus();
       SetCue(_cue && focus && !HasNativeField(focus));
@@ -373,7 +367,6 @@ void CFocusNavigator::Forget(CControlUI* pControl) {
     if (place.box == pControl) place.box = nullptr;
   }
   if (_goneRegion == pControl) _goneRegion = nullptr;
-  if (_toolTipFocus == pControl) _toolTipFocus = nullptr;
   std::erase_if(_regionFocus, [pControl](const auto& remembered) {
     return remembered.first == pControl || remembered.second == pControl;
   });

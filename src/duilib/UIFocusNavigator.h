@@ -59,9 +59,8 @@ class CFocusNavigator {
   void FocusStop(CControlUI* stop);
   // The first stop at or after `pControl` in the Tab order; null when the window has none.
   CControlUI* StopFrom(CControlUI* pControl);
-  // The control at one place that takes the keys; null to look further out. `forwardOnly`: only
-  // what follows the place (set once a page with nothing to press was passed).
-  CControlUI* SearchPlace(const Place& place, bool fromHidden, bool& forwardOnly);
+  // The control at one place that takes the keys; null to look further out.
+  CControlUI* SearchPlace(const Place& place, bool fromHidden);
   void RememberRegion(CControlUI* pControl);
   void ShowToolTip();
   void HideToolTip();

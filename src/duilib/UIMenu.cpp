@@ -76,8 +76,6 @@ void FocusMenuRow(CPaintManagerUI& pm, CControlUI* pRow) {
     event.pSender = focus;
     focus->Event(event);
   }
-  // Not handed as after an action: the pop-up walks its own rows without taking Qt's focus
-  // from the window that opened it.
   pm.SetFocus(target);
   pm.SetFocusCue(true);
   event.Type = UIEVENT_MOUSEENTER;

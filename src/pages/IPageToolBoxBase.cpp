@@ -225,11 +225,13 @@ bool IPageToolBoxBase::StartSourceTask(int funcType, const std::wstring& path,
 }
 
 void IPageToolBoxBase::BeginSourceTask() {
-  // The button that opened the file dialog goes with the start pane or hides: the keys wait
-  // in the page (see HandKeysBack) rather than going to the header.
+  // The button that opened the file dialog goes with the start pane or hides, and what stays
+  // (the languages, the header) is no place for the next Return: the page holds the keys until
+  // its work ends (HandKeysBack).
   CControlUI* focus = GetManager() ? GetManager()->GetFocus() : nullptr;
   while (focus && focus != this) focus = focus->GetParent();
   _keysAwaitSource = focus != nullptr;
+  if (_keysAwaitSource) GetManager()->SetFocus(nullptr);
   _savedTabIndex = _tabWorkspace ? _tabWorkspace->GetCurSel() : 0;
   // A second start while the first runs would store the working pane itself.
   if (_savedTabIndex == kPaneWorking) _savedTabIndex = kPaneStart;
@@ -239,15 +241,15 @@ void IPageToolBoxBase::BeginSourceTask() {
 
 void IPageToolBoxBase::FailSourceTask(const std::wstring& toast) {
   if (_btnSelectFile1) _btnSelectFile1->SetVisible(FileButtonShownOnPane(_savedTabIndex));
-  HandKeysBack();
   if (_tabWorkspace) _tabWorkspace->SelectItem(_savedTabIndex);
+  HandKeysBack();
   ShowPageToast(toast);
 }
 
 void IPageToolBoxBase::ShowSourceText(const std::wstring& text, bool checkLimit) {
+  if (_tabWorkspace) _tabWorkspace->SelectItem(kPaneText);
   if (_btnSelectFile1) _btnSelectFile1->SetVisible(true);
   HandKeysBack();
-  if (_tabWorkspace) _tabWorkspace->SelectItem(kPaneText);
   if (!_richSrcText) return;
   _richSrcText->SetText(text.c_str(), true);
   UpdateTextLength();
@@ -257,11 +259,14 @@ void IPageToolBoxBase::ShowSourceText(const std::wstring& text, bool checkLimit)
 }
 
 void IPageToolBoxBase::HandKeysBack() {
-  if (!std::exchange(_keysAwaitSource, false) || !GetManager() || GetManager()->GetFocus()) return;
-  // To 换一张图片 where it shows; else the pane shown next takes them (添加图片 of the start
-  // pane, the text).
-  if (_btnSelectFile1 && _btnSelectFile1->IsVisible())
-    GetManager()->HandKeysTo(_btnSelectFile1, false);
+  CPaintManagerUI* pm = GetManager();
+  if (!std::exchange(_keysAwaitSource, false) || !pm || pm->GetFocus()) return;
+  // 换一张图片 where it shows, else 添加图片 of the start pane, else the text.
+  for (CControlUI* c :
+       {static_cast<CControlUI*>(_btnSelectFile1), FindSubControl(L"btn_select_file"),
+        static_cast<CControlUI*>(_richSrcText)}) {
+    if (c && pm->HandKeysTo(c, false)) return;
+  }
 }
 
 bool IPageToolBoxBase::TakeSourceResult(const FFMpegFuncMsg& msg) {

@@ -6,6 +6,7 @@
 #include "DubbingPageFixture.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 
 using namespace DuiLib;
@@ -82,10 +83,11 @@ TEST_F(DubbingPageTest, ASubtitleRowDeletedByKeysLeavesTheKeysWithTheList) {
       Axis()->AddSubtitleElement(L"第" + std::to_wstring(i + 1) + L"句", "", 100 + 1000 * i,
                                  800 + 1000 * i);
     }
-    Click(L"opt_subtitle_list");
+    window.Find<COptionUI>(L"opt_subtitle_list")->Selected(true, true);
     window.pm.UpdateLayout();
     ASSERT_EQ(list->GetCount(), c.rows);
     window.pm.FindSubControlByName(list->GetItemAt(c.deleted), L"btn_delete")->SetFocus();
+    ASSERT_EQ(FocusedName(window.pm), L"btn_delete");
     duitest::KeyClick(window.GetHWND(), Qt::Key_Return);
     ASSERT_EQ(list->GetCount(), c.rows - 1);
     testing_support::LoopUntil([&] { return window.pm.GetFocus() != nullptr; }, 2000, 5);

@@ -1,6 +1,6 @@
 // Where the keys go after an action: a list or track hands them along its items and then to
-// its anchor, a page at work keeps them until it shows something to take them, and a window's
-// code hands them to a control in one way, framed when a key caused it.
+// its anchor, a region keeps them until it shows something to take them, and a window's code
+// hands them to a control in one way, framed when a key caused it.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 
 #include "TestWindow.h"
 #include "duilib/UIContainer.h"
-#include "duilib/UITabLayout.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;
@@ -100,27 +99,6 @@ TEST(FocusNavigator, ARowDeletedHandsTheKeysAlongTheListThenToItsAnchor) {
     EXPECT_EQ(FocusAfterLoop(w), c.expected);
     w.DestroyWindow();
   }
-}
-
-// The button that opened a file dialog goes with the start pane while the work runs: with
-// nothing after the work area, neither the page's button before it nor the header take the
-// keys meanwhile; the pane shown next does.
-TEST(FocusNavigator, APageAtWorkKeepsTheKeysForThePaneItShowsNext) {
-  TestWindow w(kWindowXml);
-  ASSERT_TRUE(w.Open(600, 500));
-  Activate(w);
-  for (const wchar_t* name : {L"add_row", L"rows", L"export", L"tiles"}) {
-    w.Find<CControlUI>(name)->SetVisible(false);
-  }
-  w.Find<CControlUI>(L"add_picture")->SetFocus();
-  w.pm.SetFocusCue(true);
-  auto* workspace = w.Find<CTabLayoutUI>(L"workspace");
-  workspace->SelectItem(1);
-  EXPECT_EQ(FocusAfterLoop(w), L"(none)");
-  workspace->SelectItem(2);
-  EXPECT_EQ(FocusAfterLoop(w), L"text");
-  EXPECT_TRUE(w.pm.IsFocusCueShown());
-  w.DestroyWindow();
 }
 
 // A control hidden with nothing left in its region to take the keys: they wait there, and the
