@@ -57,6 +57,15 @@ CFocusNavigator::CFocusNavigator(CPaintManagerUI& pm) : _pm(pm) {}
 
 // ---- the Tab order and the groups ----
 
+void CFocusNavigator::TakeFromNativeField(CControlUI* target) {
+  // A native field still holding the keys would go on taking them from a button's focus; the
+  // window's own widget takes them back. Nothing else moves Qt's focus.
+  QWidget* host = _pm.GetPaintWindow();
+  if (!HasNativeField(target) && host && host->focusWidget() != host) {
+    host->setFocus(Qt::TabFocusReason);
+  }
+}
+
 void CFocusNavigator::FocusStop(CControlUI* stop) {
   CControlUI* target = stop;
   if (stop->IsTabGroup()) {
@@ -68,9 +77,7 @@ void CFocusNavigator::FocusStop(CControlUI* stop) {
     target = items.At(index);
     if (!items.List()) ScrollIntoView(stop, target);
   }
-  // A native field still holding the keys would go on taking them from a button's focus.
-  QWidget* host = _pm.GetPaintWindow();
-  if (!HasNativeField(target) && host) host->setFocus(Qt::TabFocusReason);
+  TakeFromNativeField(target);
   _pm.SetFocus(target);
 }
 
@@ -395,8 +402,7 @@ bool CFocusNavigator::FocusRegion(CControlUI* pRegion) {
     if (region == pRegion && Shown(control, root)) target = control;
   }
   if (target) {
-    QWidget* host = _pm.GetPaintWindow();
-    if (!HasNativeField(target) && host) host->setFocus(Qt::TabFocusReason);
+    TakeFromNativeField(target);
     _pm.SetFocus(target);
   } else {
     std::vector<CControlUI*> stops;

@@ -57,6 +57,7 @@ class CFocusNavigator {
   };
 
   void FocusStop(CControlUI* stop);
+  void TakeFromNativeField(CControlUI* target);
   // The first stop at or after `pControl` in the Tab order; null when the window has none.
   CControlUI* StopFrom(CControlUI* pControl);
   // The control at one place that takes the keys; null to look further out.
