@@ -36,6 +36,8 @@ CControlUI* MakeBlock(int height) {
   return c;
 }
 
+constexpr const wchar_t* kPlayHeadName = L"timeaxis_play_head";
+
 CTimeAxisTrackUI* MakeTrack() {
   auto* t = new CTimeAxisTrackUI;
   t->SetFixedHeight(kTrackHeight);
@@ -43,6 +45,8 @@ CTimeAxisTrackUI* MakeTrack() {
   t->SetPadding({kOriginX, 0, 0, 0});
   t->SetMouseEnabled(false);
   t->SetMaxWidth(kUnlimitedWidth);
+  // The keys of a deleted element go to its neighbour on the track, else to the play head.
+  t->SetFocusAnchor(kPlayHeadName);
   return t;
 }
 
@@ -70,7 +74,7 @@ CTimeAxisUI::CTimeAxisUI() : _model(this) {
   _playHandle->SetAttribute(L"bkimage", L"MainWnd/body/PageVideoDubbing/image/playTail.png");
   // Named for the UI probe; the skin has no names for what the axis builds itself.
   _playLine->SetName(L"timeaxis_play_line");
-  _playHandle->SetName(L"timeaxis_play_head");
+  _playHandle->SetName(kPlayHeadName);
   for (CControlUI* b : {_playLine, static_cast<CControlUI*>(_playHandle)}) {
     b->SetVisible(false);
     b->OnEvent += MakeDelegate(this, &CTimeAxisUI::OnPlayHeadEvent);
@@ -455,10 +459,11 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
   if (!c) return;
   if (_drag[kind].target == c) _drag[kind] = DragState{};
   _controls[kind].erase(id);
-  CControlUI* heir = m_pManager && m_pManager->GetFocus() == c ? FocusHeir(kind, c) : nullptr;
+  const bool hadKeys = m_pManager && m_pManager->GetFocus() == c;
   // The control may be the one whose handler runs now: the track deletes it once that is over.
   _tracks[kind]->Remove(c);
-  if (heir) FocusElement(heir);
+  // Handed over at once rather than after the change: the heir is scrolled into sight.
+  if (hadKeys && m_pManager->HandFocusOver()) FocusElement(m_pManager->GetFocus());
   if (_callback) _callback->OnElementRemoved(kind, id, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
@@ -469,17 +474,9 @@ void CTimeAxisUI::OnModelCleared(int kind) {
   CControlUI* focus = m_pManager ? m_pManager->GetFocus() : nullptr;
   const bool hadFocus = focus && focus->GetParent() == _tracks[kind];
   _tracks[kind]->RemoveAll();
-  if (hadFocus) FocusElement(FocusHeir(kind, nullptr));
+  if (hadFocus && m_pManager->HandFocusOver()) FocusElement(m_pManager->GetFocus());
   if (_callback) _callback->OnElementsCleared(kind, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
-}
-
-CControlUI* CTimeAxisUI::FocusHeir(int kind, CControlUI* leaving) const {
-  CTimeAxisTrackUI* track = _tracks[kind];
-  const int at = leaving ? track->GetItemIndex(leaving) : -1;
-  if (at >= 0 && at + 1 < track->GetCount()) return track->GetItemAt(at + 1);
-  if (at > 0) return track->GetItemAt(at - 1);
-  return _playHandle->IsVisible() ? _playHandle : nullptr;
 }
 
 void CTimeAxisUI::FocusElement(CControlUI* ctrl) {

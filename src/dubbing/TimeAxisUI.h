@@ -150,9 +150,6 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void PlaceAllElements(int kind);
   // Moves the element's control to its place in the track's time order.
   void KeepTimeOrder(int kind, DuiLib::CControlUI* ctrl);
-  // Where the keys go when the element that has them goes: the next element of its track in
-  // time, else the one before, else the play head (null without a video).
-  DuiLib::CControlUI* FocusHeir(int kind, DuiLib::CControlUI* leaving) const;
   // Gives the control the keys and scrolls it into view.
   void FocusElement(DuiLib::CControlUI* ctrl);
   // Scrolls the axis so that the element's start shows.

@@ -126,7 +126,7 @@ bool CTimeAxisUI::MovePlayHeadByKey(const TEventUI& event) {
       return false;
   }
   // Moved by the keys, the play head shows that it has them, however it got the focus.
-  if (m_pManager) m_pManager->SetFocusCue(true);
+  if (m_pManager) m_pManager->HandKeysTo(_playHandle, true);
   // As a drag does: the owner hears of it and the video follows.
   if (ClampInt(t) != _playPos) SetPlayPos(ClampInt(t), true);
   return true;
@@ -270,7 +270,7 @@ void CTimeAxisUI::MoveElementByKey(int kind, COptionUI* ctrl, const TEventUI& ev
   int begin = 0;
   int end = 0;
   if (!_model.GetSpan(kind, id, nullptr, &begin, &end)) return;
-  if (m_pManager) m_pManager->SetFocusCue(true);
+  if (m_pManager) m_pManager->HandKeysTo(ctrl, true);
   // As a press does: the element is chosen (the page shows its settings) and drawn on top.
   _tracks[kind]->Raise(ctrl);
   if (!ctrl->IsSelected()) {

@@ -419,6 +419,8 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetClickFocus(ParseBool(pstrValue));
   } else if (name == L"keyregion") {
     SetKeyRegion(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
+  } else if (name == L"focusanchor") {
+    SetFocusAnchor(pstrValue);
   } else if (name == L"visible") {
     SetVisible(ParseBool(pstrValue));
   } else if (name == L"float") {

@@ -123,6 +123,11 @@ class CControlUI {
   // the numbers; 0 for none.
   int GetKeyRegion() const { return m_iKeyRegion; }
   void SetKeyRegion(int iOrder) { m_iKeyRegion = iOrder; }
+  // A list or track whose items the keys walk ("focusanchor", a control's name): when the item
+  // with the keys goes, they go to the next item, else the previous, else to this control (the
+  // add button of a list, a track's play head), never out of the box to its neighbours.
+  const CDuiString& GetFocusAnchor() const { return m_sFocusAnchor; }
+  void SetFocusAnchor(LPCTSTR pstrName) { m_sFocusAnchor = pstrName ? pstrName : L""; }
   // A windowless control other than a button that takes keys of its own: Tab stops on it.
   virtual bool IsKeyboardStop() const { return false; }
   // Where the focus frame is drawn: the control, or the part of it that the keys act on.
@@ -199,6 +204,7 @@ class CControlUI {
   int m_iTabGroupItem = 0;
   bool m_bClickFocus = true;
   int m_iKeyRegion = 0;
+  CDuiString m_sFocusAnchor;
   bool m_bFloat = false;
   bool m_bUpdateNeeded = true;
   DWORD m_dwBackColor = 0;

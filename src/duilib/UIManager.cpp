@@ -18,8 +18,10 @@
 #include "base/Logger.h"
 #include "duilib/UIContainer.h"
 #include "duilib/UIControl.h"
+#include "duilib/UIFocusNavigator.h"
 #include "duilib/UIManagerImpl.h"
 #include "duilib/UIResources.h"
+#include "duilib/UITabStops.h"
 #include "duilib/UIWindowHost.h"
 #include "platform/Unicode.h"
 
@@ -28,7 +30,8 @@ namespace DuiLib {
 // ---------------------------------------------------------------------------------------------
 // The window
 
-CPaintManagerUI::CPaintManagerUI() : d(std::make_unique<Impl>()) {
+CPaintManagerUI::CPaintManagerUI()
+    : d(std::make_unique<Impl>()), m_focus(std::make_unique<CFocusNavigator>(*this)) {
   d->defaultFont = QFont(QStringLiteral("Noto Sans CJK SC"));
   d->defaultFont.setPixelSize(12);
 }
@@ -117,7 +120,7 @@ void CPaintManagerUI::SetWindowAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"linkfontcolor") {
     SetDefaultLinkFontColor(ParseColor(pstrValue));
   } else if (name == L"initfocus") {
-    m_sInitialFocus = pstrValue;
+    m_focus->SetInitialFocus(pstrValue);
   }
 }
 
@@ -171,7 +174,7 @@ void CPaintManagerUI::ReapObjects(CControlUI* pControl) {
   if (pControl == m_pEventClick) m_pEventClick = nullptr;
   if (pControl == m_pEventHover) m_pEventHover = nullptr;
   if (pControl == m_pFocus) m_pFocus = nullptr;
-  ForgetFocusPlaces(pControl);
+  m_focus->Forget(pControl);
   if (pControl == m_pRoot && !m_bBeingDestroyed) m_pRoot = nullptr;
   KillTimer(pControl);
   const CDuiString name = pControl->GetName();
@@ -230,9 +233,7 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     // The window itself may have taken the keys from the control's native field meanwhile (a
     // tool bar's button leaves the field the control's focus): the field takes them back,
     // without a second focus note.
-    const bool nativeField =
-        pControl && (pControl->GetInterface(L"Edit") || pControl->GetInterface(L"RichEdit"));
-    if (nativeField && m_hWndPaint && m_hWndPaint->hasFocus()) {
+    if (tabstops::HasNativeField(pControl) && m_hWndPaint && m_hWndPaint->hasFocus()) {
       TEventUI event;
       event.Type = UIEVENT_SETFOCUS;
       event.pSender = pControl;
@@ -256,9 +257,47 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
     event.Type = UIEVENT_SETFOCUS;
     event.pSender = pControl;
     pControl->Event(event);
-    RememberRegionFocus(pControl);
+    m_focus->Focused(pControl);
     if (m_pFocus == pControl) SendNotify(pControl, DUI_MSGTYPE_SETFOCUS);
   }
+}
+
+// ---- the keys: the navigator decides ----
+
+bool CPaintManagerUI::SetNextTabControl(bool bForward) { return m_focus->NextTabStop(bForward); }
+
+bool CPaintManagerUI::SetFocusFrom(CControlUI* pControl) { return m_focus->FocusFrom(pControl); }
+
+bool CPaintManagerUI::HandleGroupKey(UINT key) { return m_focus->HandleGroupKey(key); }
+
+void CPaintManagerUI::FocusLeaving(CControlUI* pControl, int index) {
+  m_focus->Leaving(pControl, index);
+}
+
+bool CPaintManagerUI::HandFocusOver() { return m_focus->HandOver(); }
+
+bool CPaintManagerUI::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
+  return m_focus->HandKeysTo(pControl, bFromKeyboard || m_bHandlingKey);
+}
+
+CControlUI* CPaintManagerUI::ClickFocusTarget(CControlUI* pControl) const {
+  return m_focus->ClickTarget(pControl);
+}
+
+bool CPaintManagerUI::SetNextKeyRegion(bool bForward) { return m_focus->NextRegion(bForward); }
+
+bool CPaintManagerUI::FocusKeyRegion(CControlUI* pRegion) { return m_focus->FocusRegion(pRegion); }
+
+bool CPaintManagerUI::RestoreFocus() { return m_focus->RestoreFocus(); }
+
+bool CPaintManagerUI::IsFocusCueShown() const { return m_focus->IsCueShown(); }
+
+bool CPaintManagerUI::IsFocusCueDrawn() const { return m_focus->IsCueDrawn(); }
+
+void CPaintManagerUI::SetFocusCue(bool bShown) { m_focus->SetCue(bShown); }
+
+bool CPaintManagerUI::FocusInitialControl(LPCTSTR pstrFallback) {
+  return m_focus->FocusInitial(pstrFallback);
 }
 
 void CPaintManagerUI::SetCapture() {
@@ -320,7 +359,7 @@ void CPaintManagerUI::UpdateLayout() {
 void CPaintManagerUI::PaintTree(HDC hDC, const RECT& rcPaint) {
   UpdateLayout();
   if (m_pRoot) m_pRoot->Paint(hDC, rcPaint, nullptr);
-  PaintFocusCue(hDC);
+  m_focus->PaintCue(hDC);
 }
 
 }  // namespace DuiLib

@@ -15,6 +15,7 @@ class QPixmap;
 namespace DuiLib {
 
 class CControlUI;
+class CFocusNavigator;
 struct TImageInfo;
 
 // Per-window manager of a control tree: layout, painting, input routing, focus, timers and
@@ -129,8 +130,14 @@ class CPaintManagerUI {
   // the control nearest to where it stood), unless something else took them meanwhile.
   // `index` is the control's place in its box when the box no longer lists it.
   void FocusLeaving(CControlUI* pControl, int index = -1);
-  // Gives the keys now to the neighbour a pending FocusLeaving chose; false when none is due.
+  // Gives the keys now to the neighbour a pending FocusLeaving chose; false when none is due
+  // (or none is there yet: the keys wait for the region they were in to show one).
   bool HandFocusOver();
+  // The one way a window's code gives the keys to a control after an action: the first stop at
+  // or in it (an item of a group becomes the group's current one; a region gets them where it
+  // had them last). Framed when a key caused it (TNotifyUI::bFromKeyboard), or when the frame
+  // was shown already. False when the control is hidden or has nothing to take them.
+  bool HandKeysTo(CControlUI* pControl, bool bFromKeyboard);
   // What a click on the control focuses: the item of a keyboard group it lies in (a tree's
   // row rather than the label inside it), else the control itself.
   CControlUI* ClickFocusTarget(CControlUI* pControl) const;
@@ -162,7 +169,7 @@ class CPaintManagerUI {
   bool RestoreFocus();
   // The frame around a windowless control that took the focus from the keyboard: a dark ring
   // along the control's edge with a light one inside it.
-  bool IsFocusCueShown() const { return m_bFocusCue; }
+  bool IsFocusCueShown() const;
   // Whether the frame is on the screen now: shown, on a windowless control, in the window
   // that has the keys.
   bool IsFocusCueDrawn() const;
@@ -210,6 +217,7 @@ class CPaintManagerUI {
 
  private:
   friend class CControlUI;
+  friend class CFocusNavigator;
   struct Impl;
   // Every control that points at this manager is known to it: the manager clears those
   // pointers when it goes, so that a control deleted then or later calls nothing on it.
@@ -217,13 +225,6 @@ class CPaintManagerUI {
   void ControlDetached(CControlUI* pControl);
   void DetachAllControls();
   void PaintTree(HDC hDC, const RECT& rcPaint);
-  void PaintFocusCue(HDC hDC);
-  // The focused control's tool tip beside its frame: what a pointer user reads by hovering
-  // (a colour swatch's name, an icon button's purpose), the keyboard user gets on arrival.
-  void ShowFocusToolTip();
-  void HideFocusToolTip();
-  void RememberRegionFocus(CControlUI* pControl);
-  void ForgetFocusPlaces(CControlUI* pControl);
   // Expires when this manager goes (a handler may close its window).
   std::weak_ptr<bool> AliveToken() const;
   void SetHover(CControlUI* pControl, POINT pt);
@@ -239,6 +240,8 @@ class CPaintManagerUI {
   void FlushAsyncNotify();
 
   std::unique_ptr<Impl> d;
+  // The focus state and every rule of where the keys go.
+  std::unique_ptr<CFocusNavigator> m_focus;
   HWND m_hWndPaint = nullptr;
   CControlUI* m_pRoot = nullptr;
   CControlUI* m_pFocus = nullptr;
@@ -248,21 +251,6 @@ class CPaintManagerUI {
   bool m_bUpdateNeeded = true;
   bool m_bFirstLayout = true;
   bool m_bBeingDestroyed = false;
-  bool m_bFocusCue = false;
-  // Only compared: the control the keyboard's tool tip was last shown for.
-  const CControlUI* m_pToolTipFocus = nullptr;
-  CDuiString m_sInitialFocus;
-  // Where the control that had the keys stood when it went, from its box out to the root.
-  struct FocusPlace {
-    CControlUI* box;
-    int index;
-    bool floating;
-    RECT rc;
-  };
-  std::vector<FocusPlace> m_focusGone;
-  bool m_bHandOverPosted = false;
-  // Per region of the window, the control of it that had the keys last.
-  std::vector<std::pair<CControlUI*, CControlUI*>> m_regionFocus;
   // While a key is handled (KeyScope): what it makes the controls send says so.
   bool m_bHandlingKey = false;
   WORD m_wHandlingKeyState = 0;

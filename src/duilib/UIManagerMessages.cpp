@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "duilib/UIControl.h"
+#include "duilib/UIFocusNavigator.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIManagerImpl.h"
 #include "duilib/UIWindowHost.h"
@@ -230,11 +231,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
     case WM_CHAR:
       return OnKeyMessage(uMsg, wParam, lParam);
     case WM_ACTIVATE:
-      // The frame follows the window that has the keys: one left on the window a dialog
-      // came over would show two focused controls at once.
-      if (m_bFocusCue && m_pFocus) Invalidate();
-      // The keyboard's tool tip belongs to the frame: it goes with the keys.
-      if (!wParam) HideFocusToolTip();
+      m_focus->Activated(wParam != 0);
       return false;
     case WM_DESTROY:
       m_bBeingDestroyed = true;

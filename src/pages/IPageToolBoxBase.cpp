@@ -15,6 +15,8 @@
 #include "platform/Unicode.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
+#include <utility>
+
 using namespace DuiLib;
 
 namespace {
@@ -156,8 +158,8 @@ bool IPageToolBoxBase::OnClearText(void* param) {
   if (_richDestText) _richDestText->SetText(L"", true);
   UpdateTextLength();
   // As the editor's tool buttons: the keys go on with the text, where ctrl+z brings it back.
-  if (_richSrcText && _richSrcText->IsVisible() && _richSrcText->IsEnabled()) {
-    _richSrcText->SetFocus();
+  if (_richSrcText && GetManager()) {
+    GetManager()->HandKeysTo(_richSrcText, static_cast<TNotifyUI*>(param)->bFromKeyboard);
   }
   return true;
 }
@@ -223,6 +225,13 @@ bool IPageToolBoxBase::StartSourceTask(int funcType, const std::wstring& path,
 }
 
 void IPageToolBoxBase::BeginSourceTask() {
+  // The button that opened the file dialog goes with the start pane or hides, and what stays
+  // (the languages, the header) is no place for the next Return: the page holds the keys until
+  // its work ends (HandKeysBack).
+  CControlUI* focus = GetManager() ? GetManager()->GetFocus() : nullptr;
+  while (focus && focus != this) focus = focus->GetParent();
+  _keysAwaitSource = focus != nullptr;
+  if (_keysAwaitSource) GetManager()->SetFocus(nullptr);
   _savedTabIndex = _tabWorkspace ? _tabWorkspace->GetCurSel() : 0;
   // A second start while the first runs would store the working pane itself.
   if (_savedTabIndex == kPaneWorking) _savedTabIndex = kPaneStart;
@@ -233,17 +242,30 @@ void IPageToolBoxBase::BeginSourceTask() {
 void IPageToolBoxBase::FailSourceTask(const std::wstring& toast) {
   if (_btnSelectFile1) _btnSelectFile1->SetVisible(FileButtonShownOnPane(_savedTabIndex));
   if (_tabWorkspace) _tabWorkspace->SelectItem(_savedTabIndex);
+  HandKeysBack();
   ShowPageToast(toast);
 }
 
 void IPageToolBoxBase::ShowSourceText(const std::wstring& text, bool checkLimit) {
   if (_tabWorkspace) _tabWorkspace->SelectItem(kPaneText);
   if (_btnSelectFile1) _btnSelectFile1->SetVisible(true);
+  HandKeysBack();
   if (!_richSrcText) return;
   _richSrcText->SetText(text.c_str(), true);
   UpdateTextLength();
   if (checkLimit && platform::Utf16Length(text) > static_cast<std::size_t>(GetTextLimit())) {
     ShowOverLimitTip();
+  }
+}
+
+void IPageToolBoxBase::HandKeysBack() {
+  CPaintManagerUI* pm = GetManager();
+  if (!std::exchange(_keysAwaitSource, false) || !pm || pm->GetFocus()) return;
+  // 换一张图片 where it shows, else 添加图片 of the start pane, else the text.
+  for (CControlUI* c :
+       {static_cast<CControlUI*>(_btnSelectFile1), FindSubControl(L"btn_select_file"),
+        static_cast<CControlUI*>(_richSrcText)}) {
+    if (c && pm->HandKeysTo(c, false)) return;
   }
 }
 

@@ -84,6 +84,8 @@ class IPageToolBoxBase : public CPageBody {
   // The text pane with the text in the source box; checkLimit: a text over the page's limit
   // also gets the over-limit tip.
   void ShowSourceText(const std::wstring& text, bool checkLimit);
+  // Keys that were in the page when its source task began come back to it when it ends.
+  void HandKeysBack();
   // True when msg is the final message of the running source task (which then ends); false
   // for progress and for messages of any other job.
   bool TakeSourceResult(const FFMpegFuncMsg& msg);
@@ -102,6 +104,7 @@ class IPageToolBoxBase : public CPageBody {
   static std::wstring ResultText(const FFMpegFuncMsg& msg);
 
   int _savedTabIndex = 0;
+  bool _keysAwaitSource = false;
   DuiLib::CButtonUI* _btnSelectFile1 = nullptr;
   DuiLib::CComboUI* _comboSrcLan = nullptr;
   DuiLib::CComboUI* _comboDestLan = nullptr;

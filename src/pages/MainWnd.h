@@ -125,7 +125,7 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   // Return or space on a QR button shows its panel, or hides it again.
   void OnQrButton(DuiLib::TNotifyUI& msg);
   void OnSettingButton(DuiLib::TNotifyUI& msg);
-  void OnReturnButton();
+  void OnReturnButton(bool fromKeyboard);
   void OnGoTaskCenterButton();
   // The tool tree's notifications: the looks of its rows and the tool a row opens.
   void OnTreeNotify(DuiLib::TNotifyUI& msg, const std::wstring& type);

@@ -64,7 +64,7 @@ const MainWnd::ClickRoute MainWnd::kClickRoutes[] = {
     {L"btn_user_center", [](MainWnd& w, TNotifyUI&) { w._host.ShowAboutWnd(0); }},
     {L"btn_official_web",
      [](MainWnd& w, TNotifyUI&) { w.OpenAddress(GetOfficialUrl(w._host.GetChannel())); }},
-    {L"btn_return1", [](MainWnd& w, TNotifyUI&) { w.OnReturnButton(); }},
+    {L"btn_return1", [](MainWnd& w, TNotifyUI& msg) { w.OnReturnButton(msg.bFromKeyboard); }},
     {L"btn_go_taskcenter", [](MainWnd& w, TNotifyUI&) { w.OnGoTaskCenterButton(); }},
     {L"btn_adv_menu",
      [](MainWnd& w, TNotifyUI& msg) { w.OpenAddress(msg.pSender->GetUserData().GetData()); }},
@@ -114,12 +114,11 @@ void MainWnd::OnSettingButton(TNotifyUI& msg) {
   _host.ShowConfigMenu(GetHWND(), {p.x(), p.y()}, msg.bFromKeyboard);
 }
 
-void MainWnd::OnReturnButton() {
+void MainWnd::OnReturnButton(bool fromKeyboard) {
   if (_memory.previousTool >= 0) SelectTool(static_cast<unsigned>(_memory.previousTool));
   // The button hides itself; the keys belong to the page it led back to, not to the
   // header's next button.
-  const bool framed = _pm.IsFocusCueShown();
-  if (_pm.FocusKeyRegion(_tabBody)) _pm.SetFocusCue(framed);
+  _pm.HandKeysTo(_tabBody, fromKeyboard);
 }
 
 void MainWnd::OnGoTaskCenterButton() {

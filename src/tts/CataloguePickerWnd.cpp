@@ -122,6 +122,10 @@ void CCataloguePickerWnd::OnPickerNotify(const std::wstring&, const std::wstring
 void CCataloguePickerWnd::SelectStatuTab(int item) {
   if (item == 2) ShowFailureReason();
   if (_tabStatu) _tabStatu->SelectItem(item);
+  // Return on the retry link asks again. At the opening the skin names it for the keys.
+  if (item == 2 && GetHWND() && GetHWND()->isVisible()) {
+    _pm.HandKeysTo(_pm.FindControl(L"txt_load_fail"), false);
+  }
 }
 
 void CCataloguePickerWnd::ShowFailureReason() {
@@ -168,14 +172,22 @@ void CCataloguePickerWnd::BuildGroupList() {
     element->OnEvent += MakeDelegate(this, &CCataloguePickerWnd::OnRowEvent);
     _listGroup->Add(element);
   }
-  int index = FirstGroupIndex(static_cast<int>(rows.size()));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!RememberedGroup().empty() && rows[i].id == RememberedGroup()) {
-      index = static_cast<int>(i);
+  const int count = static_cast<int>(rows.size());
+  int index = FirstGroupIndex(count);
+  for (int i = 0; i < count; ++i) {
+    if (!RememberedGroup().empty() && rows[static_cast<std::size_t>(i)].id == RememberedGroup()) {
+      index = i;
       break;
     }
   }
-  if (index < 0 || index >= static_cast<int>(rows.size())) return;
+  if (index < 0 || index >= count) return;
+  // A greyed, empty group (nothing used recently yet) is no place to open on: the first group
+  // with items is, with the keys on its first tile.
+  if (rows[static_cast<std::size_t>(index)].empty) {
+    const auto full =
+        std::find_if(rows.begin(), rows.end(), [](const GroupRow& r) { return !r.empty; });
+    if (full != rows.end()) index = static_cast<int>(full - rows.begin());
+  }
   _listGroup->SelectItem(index, false, true);
   ShowGroup(rows[static_cast<std::size_t>(index)].id);
 }
@@ -271,12 +283,8 @@ void CCataloguePickerWnd::PlaceKeysOnTiles() {
     if (c == _listGroup || c == _groupView) return;
   }
   _tilesTookKeys = true;
-  // The tiles just added are laid out at the next paint; the keys need their places now. An
-  // empty group (the recently used one, at first) leaves them on the groups.
-  _pm.NeedUpdate();
-  CControlUI* target =
-      count > 0 ? static_cast<CControlUI*>(_groupView) : static_cast<CControlUI*>(_listGroup);
-  if (target && _pm.SetFocusFrom(target) && _pm.GetFocus() != focus) _pm.SetFocusCue(true);
+  // An empty group leaves them on the groups.
+  _pm.HandKeysTo(count > 0 ? static_cast<CControlUI*>(_groupView) : _listGroup, false);
 }
 
 CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {

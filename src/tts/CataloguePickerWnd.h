@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "duilib/UISkinTemplate.h"
+#include "logic/CatalogueRecords.h"
 #include "logic/ISelectWnd.h"
 #include "media/IAudioPlaybackCallback.h"
 #include "platform/Unicode.h"
@@ -55,6 +56,7 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
     std::wstring id;
     std::wstring title;
     bool isNew = false;
+    bool empty = false;
   };
 
   CCataloguePickerWnd(PickerCatalogue catalogue, const wchar_t* title, const wchar_t* skin,
@@ -63,7 +65,8 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   void InitWindow() override;
 
   virtual std::vector<GroupRow> GroupRows() const = 0;
-  // The row shown first when no remembered group is found.
+  // The row shown first when no remembered group is found (an empty one passes it on to the
+  // next group with items).
   virtual int FirstGroupIndex(int rowCount) const;
   virtual void FillGroup(const std::wstring& groupId) = 0;
   // The group this picker's catalogue showed last, kept across openings.
@@ -84,7 +87,10 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   static std::vector<GroupRow> RowsOf(const std::vector<std::shared_ptr<Group>>& groups) {
     std::vector<GroupRow> rows;
     for (const auto& group : groups) {
-      if (group) rows.push_back({platform::Utf8ToWideString(group->id), group->title, false});
+      if (group) {
+        rows.push_back({platform::Utf8ToWideString(group->id), group->title, false,
+                        GroupItemIds(*group).empty()});
+      }
     }
     return RecentFirst(std::move(rows));
   }

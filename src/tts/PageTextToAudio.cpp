@@ -262,8 +262,8 @@ bool CPageTextToAudio::OnPageNotify(void* param) {
     return true;
   }
   if (msg->sType != DUI_MSGTYPE_CLICK) return true;
-  if (name == L"btn_try_listen") OnTryListen(false);
-  if (name == L"btn_try_listen_short_text") OnTryListen(true);
+  if (name == L"btn_try_listen") OnTryListen(false, msg->bFromKeyboard);
+  if (name == L"btn_try_listen_short_text") OnTryListen(true, msg->bFromKeyboard);
   if (name == L"btn_sel_bgm") ChooseMusic();
   if (name == L"btn_sel_anchor") MarkGuideSeen(L"selanchortip", L"guide_go_sel_anchor");
   if (name == L"btn_close_go_try_listen") MarkGuideSeen(L"trylistentip", L"guide_go_try_listen");
@@ -442,7 +442,7 @@ bool CPageTextToAudio::OnStart(void* param) {
   return true;
 }
 
-void CPageTextToAudio::OnTryListen(bool shortText) {
+void CPageTextToAudio::OnTryListen(bool shortText, bool fromKeyboard) {
   if (!TtsPlugInReady()) return;
   // The editor's buttons stop only the editor's own preview (they read "停止试听" while it is
   // shown); a listed file's preview is stopped by its own button or replaced by this one.
@@ -485,7 +485,7 @@ void CPageTextToAudio::OnTryListen(bool shortText) {
       ReportTtsTest();
     }
   }
-  ArmRestoreTimer();
+  _controller.ArmRestore(fromKeyboard);
 }
 
 void CPageTextToAudio::StartPreview(TtsRequestMode mode, const std::wstring& text,

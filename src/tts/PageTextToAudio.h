@@ -70,7 +70,7 @@ class CPageTextToAudio : public CPageBody, public IPageTextToAudio, private ITts
   void ApplyMusic(const std::wstring& choice);
   // A change of voice family moves the music volume between the families' defaults.
   void NudgeMusicVolume(const std::string& previousId, const std::string& voiceId);
-  void OnTryListen(bool shortText);
+  void OnTryListen(bool shortText, bool fromKeyboard);
   void StartPreview(TtsRequestMode mode, const std::wstring& text, const std::wstring& fileId);
   void SetFileItemPlaying(const std::wstring& fileId, bool playing);
   void OnPreviewResult(const FFMpegFuncMsg& msg);

@@ -58,7 +58,10 @@ bool CSelectAnchorWnd::Open(std::string& voiceId, int mode, HWND parent) {
 std::vector<CCataloguePickerWnd::GroupRow> CSelectAnchorWnd::GroupRows() const {
   std::vector<GroupRow> rows;
   for (const auto& group : Catalogue().GetAnchorGroups()) {
-    if (group) rows.push_back({platform::Utf8ToWideString(group->id), group->title, group->isNew});
+    if (group) {
+      rows.push_back({platform::Utf8ToWideString(group->id), group->title, group->isNew,
+                      group->anchorIds.empty()});
+    }
   }
   return RecentFirst(std::move(rows));
 }

@@ -158,10 +158,7 @@ void CShowPolyphonicWnd::ShowReadingTip(bool fromKeyboard) {
       current = i;
     }
   }
-  _pm.UpdateLayout();
-  info->SetTabGroupItem(current);
-  _pm.SetFocus(info->GetItemAt(current));
-  _pm.SetFocusCue(true);
+  _pm.HandKeysTo(info->GetItemAt(current), true);
 }
 
 bool CShowPolyphonicWnd::OnEscape() {

@@ -151,12 +151,12 @@ bool CTextToAudioWnd::StartJob(int funcType, const std::string& tag2, const std:
 bool CTextToAudioWnd::OnActionNotify(void* param) {
   auto* msg = static_cast<TNotifyUI*>(param);
   if (msg->sType != DUI_MSGTYPE_CLICK) return true;
-  if (msg->pSender->GetName() == L"btn_try_listen") OnTryListen();
+  if (msg->pSender->GetName() == L"btn_try_listen") OnTryListen(msg->bFromKeyboard);
   if (msg->pSender->GetName() == L"btn_start_convert") OnStartConvert();
   return true;
 }
 
-void CTextToAudioWnd::OnTryListen() {
+void CTextToAudioWnd::OnTryListen(bool fromKeyboard) {
   if (_controller.IsPreviewShown() || _isPreviewPlaying) {
     QvMediaPlayer::Instance().Stop();
     return;
@@ -174,7 +174,7 @@ void CTextToAudioWnd::OnTryListen() {
     StartTextToAudioTask(TruncateMarkupText(source.text, kPreviewLimit), true);
     ReportTtsTest();
   }
-  ArmRestoreTimer();
+  _controller.ArmRestore(fromKeyboard);
 }
 
 void CTextToAudioWnd::OnStartConvert() {

@@ -64,7 +64,7 @@ class CTextToAudioWnd : public BasePopWnd,
   int AnchorPickerMode() override { return 2; }
 
   bool OnActionNotify(void* param);
-  void OnTryListen();
+  void OnTryListen(bool fromKeyboard);
   void OnStartConvert();
   void StartTextToAudioTask(const std::wstring& text, bool preview);
   bool StartJob(int funcType, const std::string& tag2, const std::string& params,

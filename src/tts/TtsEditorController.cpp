@@ -177,28 +177,19 @@ void CTtsEditorController::RememberSelection(long start, long end) {
   _selRestoreEnd = end;
 }
 
+void CTtsEditorController::ArmRestore(bool keysStayOnButton) {
+  _keysStayOnButton = keysStayOnButton;
+  _host.ArmRestoreTimer();
+}
+
 void CTtsEditorController::RestoreSelection() {
   if (!_edit) return;
-  // A button pressed from the keyboard (试听一下 reads 停止试听 while the preview plays) keeps
-  // the keys: handing them to the text, hidden behind the preview, let them drift on to the
-  // first tool button, and the next Return opened the import.
-  // The insertion tools are the exception: what they insert goes into the text, so the keys go
-  // back to it, as after a click.
   CPaintManagerUI* pm = _edit->GetManager();
   CControlUI* focus = pm ? pm->GetFocus() : nullptr;
-  static constexpr const wchar_t* kInsertionTools[] = {L"btn_muti_pinyin", L"btn_insert_pause",
-                                                       L"btn_read_number", L"btn_insert_audio"};
-  const bool insertionTool =
-      focus && std::any_of(std::begin(kInsertionTools), std::end(kInsertionTools),
-                           [&](const wchar_t* name) { return focus->GetName() == name; });
-  if (focus && focus != _edit && !insertionTool && focus->IsVisible() && pm->IsFocusCueShown()) {
-    if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) {
-      _edit->SetSel(_selRestoreStart, _selRestoreEnd);
-    }
-    return;
-  }
-  if (DuiLib::HWND window = _host.EditorWindow()) window->setFocus();
-  _edit->SetFocus();
+  // Handing the keys to the text, hidden behind the preview, let them drift on to the first tool
+  // button, and the next Return opened the import.
+  const bool stay = _keysStayOnButton && focus && focus != _edit && focus->IsVisible();
+  if (!stay && pm) pm->HandKeysTo(_edit, false);
   if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) _edit->SetSel(_selRestoreStart, _selRestoreEnd);
 }
 
@@ -288,7 +279,7 @@ void CTtsEditorController::InsertPause() {
 
 void CTtsEditorController::OnPauseChosen(const std::wstring& value) {
   if (value.empty()) {
-    if (!GetText().empty()) _host.ArmRestoreTimer();
+    if (!GetText().empty()) ArmRestore(false);
     return;
   }
   ReplaceSelectionWithTag(MakeBreakTag(value));
@@ -312,7 +303,7 @@ void CTtsEditorController::InsertNumberReading() {
       platform::Utf16ToWide(std::u16string_view(units).substr(from, to - from));
   if (!IsMarkupNumber(selected)) {
     TtsNotices::Toast(_host.ToastWindow(), L"您选择的不是数字类型!");
-    _host.ArmRestoreTimer();
+    ArmRestore(false);
     return;
   }
   const POINT at = ScreenPointAbove(button, CSelectNumberReadWnd::kOffsetAbove);
@@ -321,7 +312,7 @@ void CTtsEditorController::InsertNumberReading() {
 
 void CTtsEditorController::OnNumberChosen(const std::wstring& value) {
   if (value.empty()) {
-    _host.ArmRestoreTimer();
+    ArmRestore(false);
     return;
   }
   const std::u16string units = platform::WideToUtf16(GetText());
@@ -343,7 +334,7 @@ void CTtsEditorController::InsertAudioEffect() {
   std::string effectId;
   UIMgr::Instance().ShowSelectAudioEffectWnd(_host.EditorWindow(), effectId);
   if (effectId.empty()) {
-    _host.ArmRestoreTimer();
+    ArmRestore(false);
     return;
   }
   ReplaceSelectionWithTag(MakeAudioTag(Utf8ToWide(effectId)));
@@ -358,7 +349,7 @@ void CTtsEditorController::ReplaceSelectionWithTag(const std::wstring& tag) {
   _edit->GetSel(caret, ignored);
   RememberSelection(caret, caret);
   RefreshCounter();
-  _host.ArmRestoreTimer();
+  ArmRestore(false);
 }
 
 void CTtsEditorController::ChooseReadings() {
@@ -392,7 +383,7 @@ void CTtsEditorController::ChooseReadings() {
     RememberSelection(caret, caret);
   }
   // As after every insertion, the editor gets the keys back, confirmed or not.
-  _host.ArmRestoreTimer();
+  ArmRestore(false);
 }
 
 void CTtsEditorController::CheckSensitiveWords() {

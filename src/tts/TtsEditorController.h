@@ -72,6 +72,10 @@ class CTtsEditorController {
   void SetText(const std::wstring& text, bool newStep);
   void GetSel(long& start, long& end) const;
   void RememberSelection(long start, long end);
+  // Arms the restore timer. A button pressed from the keyboard whose work is not in the text
+  // (试听一下 reads 停止试听 while the preview plays) keeps the keys; otherwise, and always
+  // after an insertion, they go back to the text.
+  void ArmRestore(bool keysStayOnButton);
   // The restore timer's work: focus and the remembered selection.
   void RestoreSelection();
   void RefreshCounter();
@@ -152,6 +156,7 @@ class CTtsEditorController {
   DuiLib::CButtonUI* _btnSelAnchor = nullptr;
   long _selRestoreStart = -1;
   long _selRestoreEnd = -1;
+  bool _keysStayOnButton = false;
   PreviewHighlighter _highlighter;
   std::vector<ParamRow> _rows;
 };

@@ -282,17 +282,17 @@ bool CPageBody::OnSelectFile(void* param) {
   OpenFileDialog(rule.filterName, rule.pattern, paths, rule.manyFiles);
   const ToolFileInfoPtr lastBefore = _fileRecords.empty() ? nullptr : _fileRecords.back();
   AddAcceptedPaths(paths, rule);
-  FocusFirstNewRow(lastBefore);
+  FocusFirstNewRow(lastBefore, static_cast<TNotifyUI*>(param)->bFromKeyboard);
   return true;
 }
 
-void CPageBody::FocusFirstNewRow(const ToolFileInfoPtr& lastBefore) {
+void CPageBody::FocusFirstNewRow(const ToolFileInfoPtr& lastBefore, bool fromKeyboard) {
   if (GetManager() == nullptr || _fileRecords.empty() || _fileRecords.back() == lastBefore) return;
   // A one-file page replaced its record: the new one is then the first.
   auto next = std::find(_fileRecords.begin(), _fileRecords.end(), lastBefore);
   next = next == _fileRecords.end() ? _fileRecords.begin() : std::next(next);
   // From an add button the work goes on with what was added, not with a second add.
-  if (CControlUI* row = FindFileItem((*next)->fileId)) GetManager()->SetFocusFrom(row);
+  if (CControlUI* row = FindFileItem((*next)->fileId)) GetManager()->HandKeysTo(row, fromKeyboard);
 }
 
 bool CPageBody::OnSelectDir(void* param) {

@@ -200,7 +200,7 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   // Many-file pages list every path; a one-file page takes the first it accepts.
   void AddAcceptedPaths(const std::vector<std::wstring>& paths, const PageFileRule& rule);
   // The keys go to the first row listed after `lastBefore` (the last record before the add).
-  void FocusFirstNewRow(const ToolFileInfoPtr& lastBefore);
+  void FocusFirstNewRow(const ToolFileInfoPtr& lastBefore, bool fromKeyboard);
   void AddWaitingPaths();
   // Asks for the file's media information; at most kMediaInfoAtOnce of the page's jobs run at
   // a time and the rest wait here, so a drop of thousands of files neither starts thousands

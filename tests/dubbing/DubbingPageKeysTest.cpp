@@ -6,6 +6,7 @@
 #include "DubbingPageFixture.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 
 using namespace DuiLib;
@@ -58,4 +59,43 @@ TEST_F(DubbingPageTest, ThePlayBarsSlidersAreTabStopsWorkedByTheKeys) {
   duitest::KeyClick(window.GetHWND(), Qt::Key_End);
   EXPECT_EQ(volume->GetValue(), 100);
   EXPECT_EQ(FocusedName(window.pm), L"slider_vol") << "the keys stay on the slider";
+}
+
+// 删除 pressed on a subtitle row: the keys stay with the list, on the row that follows, else the
+// one before, else its add button (添加配音), never on 导出视频 after the list.
+TEST_F(DubbingPageTest, ASubtitleRowDeletedByKeysLeavesTheKeysWithTheList) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  const struct Case {
+    const char* what;
+    int rows;
+    int deleted;
+    const wchar_t* expected;
+    int expectedRow;  // the row of the list the keys are on; -1: not in the list
+  } cases[] = {
+      {"the only row", 1, 0, L"btn_add_text", -1},
+      {"the last row", 2, 1, L"edit_subtitle", 0},
+      {"the first row", 2, 0, L"edit_subtitle", 0},
+  };
+  auto* list = window.Find<CContainerUI>(L"list_subtitle");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < c.rows; ++i) {
+      Axis()->AddSubtitleElement(L"第" + std::to_wstring(i + 1) + L"句", "", 100 + 1000 * i,
+                                 800 + 1000 * i);
+    }
+    window.Find<COptionUI>(L"opt_subtitle_list")->Selected(true, true);
+    window.pm.UpdateLayout();
+    ASSERT_EQ(list->GetCount(), c.rows);
+    window.pm.FindSubControlByName(list->GetItemAt(c.deleted), L"btn_delete")->SetFocus();
+    ASSERT_EQ(FocusedName(window.pm), L"btn_delete");
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Return);
+    ASSERT_EQ(list->GetCount(), c.rows - 1);
+    testing_support::LoopUntil([&] { return window.pm.GetFocus() != nullptr; }, 2000, 5);
+    EXPECT_EQ(FocusedName(window.pm), c.expected);
+    const int row = c.expectedRow < 0 || !window.pm.GetFocus()
+                        ? -1
+                        : list->GetItemIndex(window.pm.GetFocus()->GetParent());
+    EXPECT_EQ(row, c.expectedRow);
+    Axis()->ClearSubtitleElements();
+  }
 }

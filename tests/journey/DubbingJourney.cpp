@@ -283,14 +283,24 @@ TEST_F(Dubbing, ThePlayHeadMovesWithTheKeys) {
   x.Key("End");
   ASSERT_TRUE(WaitForControl("End takes the video to its end", kMain, "lbl_play_time",
                              [](const UiControl& c) { return c.text >= "00:09"; }));
+  // The 10-s video's end, in pixels from its start: where the ruler's ticks stand follows.
+  const auto atEnd = WaitForWindow("the play head at the end", [&](const UiWindow& w) {
+    const auto h = PlayHeadOf(w);
+    return h && h->second > 100;
+  });
+  ASSERT_TRUE(atEnd);
+  const int endX = PlayHeadOf(*atEnd)->second;
   Shot("the focused play head at the end");
   x.Key("Home");
   ASSERT_TRUE(WaitForControl("Home takes it back to the start", kMain, "lbl_play_time",
                              [](const UiControl& c) { return c.text == "00:00"; }));
+  // At the lowest zoom of a 10-s video the ruler's small ticks are 100 ms apart: three steps
+  // stand on the third one, 0.3 s.
   for (int i = 0; i < 3; ++i) x.Key("Right");
+  const int thirdTick = endX * 3 / 100;
   EXPECT_TRUE(WaitForWindow("three steps of the ruler", [&](const UiWindow& w) {
     const auto h = PlayHeadOf(w);
-    return h && h->second >= 24 && h->second <= 30;
+    return h && std::abs(h->second - thirdTick) <= 2;
   })) << Shot("the play head after three steps");
 }
 

@@ -359,9 +359,16 @@ bool Journey::PickVoiceWithKeys(const std::string& title, const std::string& bef
              });
     };
   };
-  x.Key("Tab");
-  x.Key("Tab");
-  if (!WaitForWindow("Tab reaches the groups", focusedWider(100))) return false;
+  // The picker opens on a voice, or on its groups when it shows its recently used voices;
+  // Tab goes round to the groups, narrower than a card.
+  if (!KeyUntil(
+          "Tab reaches the groups", "Tab",
+          [](const UiControl& c, const std::string&) {
+            return c.cls != "ButtonUI" && c.box.w >= 100 && c.box.w < 240;
+          },
+          "选择主播", 12)) {
+    return false;
+  }
   if (shots) Shot("the focus frame on the recently used group");
   x.Key("Down");
   x.Key("Tab");

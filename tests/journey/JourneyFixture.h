@@ -102,9 +102,9 @@ class Journey : public ::testing::Test {
   // service's voice list is in.
   std::optional<UiControl> WaitForVoice(const std::string& title);
   // With the voice button of the window focused, picks another voice with the keys alone:
-  // Return opens the picker, Tab reaches the groups, Down and Tab the cards, Right the next card
-  // and Return picks it. True once the button shows a voice other than `before`; `shots` keeps
-  // pictures of the focus frame on a group and on a card.
+  // Return opens the picker, Tab goes round to the groups, Down and Tab reach the cards, Right
+  // the next card and Return picks it. True once the button shows a voice other than `before`;
+  // `shots` keeps pictures of the focus frame on a group and on a card.
   bool PickVoiceWithKeys(const std::string& title, const std::string& before, bool shots = false);
   // Pastes the text into that editor and waits until the editor shows it.
   bool PasteIntoEditor(const std::string& title, const std::string& text);

@@ -89,18 +89,21 @@ TEST_F(KeyboardDialogs, EachDialogOpensWithTheKeysOnAFramedControlAndAVoiceIsHea
   x.Key("ctrl+Tab");
 
   // The editor's insertion tools give the keys back to the text, the others to their button.
+  // A picker with nothing used yet opens on an item of its first group with items: a tile or
+  // a template's card, taller than a group's row.
   struct Dialog {
     const char* opener;
     const char* title;
     const char* back;
+    bool onItem = false;
   };
   const Dialog dialogs[] = {
       {"btn_muti_pinyin", "ShowPolyphonicWnd", "richedit_text"},
       {"btn_insert_pause", "插入停顿", "richedit_text"},
       {"btn_read_number", "数字读法", "richedit_text"},
-      {"btn_insert_audio", "选择音效", "richedit_text"},
-      {"btn_sel_anchor", kVoices, "btn_sel_anchor"},
-      {"btn_sel_text_template", "选择模板", "btn_sel_text_template"},
+      {"btn_insert_audio", "选择音效", "richedit_text", true},
+      {"btn_sel_anchor", kVoices, "btn_sel_anchor", true},
+      {"btn_sel_text_template", "选择模板", "btn_sel_text_template", true},
       {"btn_sel_bgm", "选择背景音乐", "btn_sel_bgm"},
       {"btn_user_login", "用户登录", "btn_user_login"},
   };
@@ -118,6 +121,12 @@ TEST_F(KeyboardDialogs, EachDialogOpensWithTheKeysOnAFramedControlAndAVoiceIsHea
     ASSERT_TRUE(on);
     Shot(std::string(d.title) + " opened on " + *on);
     std::printf("%s opens with the keys on %s\n", d.title, on->c_str());
+    if (d.onItem) {
+      std::string text;
+      const std::optional<UiControl> item = KeysIn(d.title, &text);
+      ASSERT_TRUE(item);
+      EXPECT_GE(item->box.h, 100) << d.title << " opens on " << text << " (" << item->cls << ")";
+    }
     // Tab stays inside the dialog, framed.
     x.Key("Tab");
     ASSERT_TRUE(WaitForWindow(std::string("Tab inside ") + d.title, [&](const UiWindow& w) {
@@ -135,15 +144,13 @@ TEST_F(KeyboardDialogs, EachDialogOpensWithTheKeysOnAFramedControlAndAVoiceIsHea
   ASSERT_TRUE(LeftWithEscape("关闭提醒", "btn_close"));
   ASSERT_TRUE(ClientRunning());
 
-  // A voice heard before it is chosen: the picker opens on its groups (the recently used one
-  // is empty yet), Down shows the next group, Tab enters its voices, P plays the focused one.
+  // A voice heard before it is chosen: the picker opens on a voice of its first group (the
+  // recently used one is empty yet), Right goes to the next, P plays the focused one.
   ASSERT_TRUE(TabTo("btn_sel_anchor"));
   const auto before = WaitForVoice(kMain);
   ASSERT_TRUE(before);
   x.Key("Return");
   ASSERT_TRUE(OpenedWithKeys(kVoices));
-  x.Key("Down");
-  x.Key("Tab");
   ASSERT_TRUE(WaitForWindow("the keys on a voice", [](const UiWindow& w) {
     const UiControl* c = w.title == kVoices ? ShownFocus(w) : nullptr;
     return c && c->box.w >= 240;

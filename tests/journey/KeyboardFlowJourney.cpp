@@ -272,5 +272,38 @@ TEST_F(KeyboardFlow, TheKeysGoWhereThePersonLooksNext) {
   Shot("the keys on the page 返回 led back to");
 }
 
+// A picture added on 图片文字识别 with the keys alone: while it is read the keys stay in the
+// page (the header's 登录 / 注册 would take the next Return to the login window), then they are
+// on 换一张图片.
+TEST_F(KeyboardFlow, APictureAddedByKeysLeavesThemOnThePage) {
+  const fs::path picture = Media() / "键盘 图片.png";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=white:s=400x120", "-vf",
+                         "drawtext=fontfile=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc:"
+                         "text='Keys':fontsize=48:fontcolor=black:x=20:y=30",
+                         "-frames:v", "1", picture.string()}));
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  // The tool sits in the tree's tool box group, which a person opens when it is closed.
+  const auto windows = Windows();
+  if (std::none_of(windows.begin(), windows.end(), [](const UiWindow& w) {
+        return w.title == kMain && !w.WithText("图片文字识别").empty();
+      })) {
+    ASSERT_TRUE(ClickText(kMain, "工具箱"));
+  }
+  ASSERT_TRUE(ClickText(kMain, "图片文字识别"));
+  x.Key("F6");
+  ASSERT_TRUE(KeysOn("F6 into the page", InPage));
+  ASSERT_TRUE(KeyTo("Tab", "btn_select_file"));
+  x.Key("Return");
+  ASSERT_TRUE(AnswerFileDialog(picture));
+  ASSERT_TRUE(WaitForControl(
+      "the words recognised", kMain, "richedit_src_text",
+      [](const UiControl& c) { return c.text.find("Keys") != std::string::npos; }, 120s));
+  ASSERT_TRUE(KeysOn("after the picture: 换一张图片", "btn_select_file_1"));
+  EXPECT_TRUE(Focus()->Framed());
+}
+
 }  // namespace
 }  // namespace journey

@@ -48,10 +48,15 @@ const wchar_t kHostXml[] =
   <Font id="1" name="Noto Sans CJK SC" size="15" bold="true"/>
   <Font id="2" name="Noto Sans CJK SC" size="12"/>
   <Font id="3" name="Noto Sans CJK SC" size="14"/>
-  <TabLayout name="tab_body">
-    <ImageOcrTextPage name="page_ocr"/>
-    <ImageTranslatePage name="page_translate"/>
-  </TabLayout>
+  <VerticalLayout>
+    <HorizontalLayout name="hor_title" keyregion="3" height="40">
+      <Button name="btn_user_login" text="登录 / 注册" width="100"/>
+    </HorizontalLayout>
+    <TabLayout name="tab_body" keyregion="2">
+      <ImageOcrTextPage name="page_ocr"/>
+      <ImageTranslatePage name="page_translate"/>
+    </TabLayout>
+  </VerticalLayout>
 </Window>)";
 
 std::wstring W(const std::string& utf8) { return platform::Utf8ToWideString(utf8); }
@@ -321,6 +326,32 @@ TEST_F(ImagePagesGuiTest, ClearingFromTheKeyboardLeavesTheKeysWithTheText) {
   EXPECT_EQ(host.pm.GetFocus(), Sub(ocr, L"richedit_src_text"));
   duitest::KeyClick(host.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(ocr->GetSourceText(), L"line one");
+}
+
+// A picture chosen with the keys: while it is read the keys wait in the page (not on the
+// header's 登录 / 注册, nor on the languages), then go to 换一张图片, framed.
+TEST_F(ImagePagesGuiTest, AfterAPictureIsAddedFromTheKeyboardTheKeysStayOnThePage) {
+  pagestest::ScriptedDialogs dialogs;
+  host.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(host.GetHWND()));
+  cloud.SetOcrLines({"Hello 你好"});
+  for (IPageToolBoxBase* page : Pages()) {
+    for (const wchar_t* opener : {L"btn_select_file", L"btn_select_file_1"}) {
+      SCOPED_TRACE(platform::WideToUtf8String(opener) + " on page " +
+                   std::to_string(page->GetPageKind()));
+      Show(page);
+      dialogs.openPaths = {Picture("keys.png")};
+      Sub(page, opener)->SetFocus();
+      host.pm.SetFocusCue(true);
+      duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
+      ASSERT_TRUE(duitest::RunUntil([&] { return !page->IsSourceTaskRunning(); }, kBound));
+      ASSERT_EQ(Pane(page), IPageToolBoxBase::kPaneText);
+      QApplication::processEvents();
+      CControlUI* focus = host.pm.GetFocus();
+      EXPECT_EQ(focus ? std::wstring(focus->GetName()) : L"(none)", L"btn_select_file_1");
+      EXPECT_TRUE(host.pm.IsFocusCueShown());
+    }
+  }
 }
 
 // The picture shown, chosen again, is read again: after no text was found, and after its text

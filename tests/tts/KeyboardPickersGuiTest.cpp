@@ -4,8 +4,10 @@
 #include "TtsGuiSupport.h"
 #include "dubbing/SelectFontColorWnd.h"
 #include "duilib/UIButton.h"
+#include "duilib/UIList.h"
 #include "duilib/UIOption.h"
 #include "duilib/UIText.h"
+#include "logic/CatalogueStore.h"
 #include "tts/SelectAudioBreakWnd.h"
 #include "tts/SelectNumberReadWnd.h"
 #include "tts/ShowPolyphonicWnd.h"
@@ -394,6 +396,95 @@ TEST_F(KeyboardDialogsTest, EveryDialogOpensWithTheKeysOnAShownControl) {
     }
     std::printf("%s opens with the keys on %s\n", row.window, Utf8(focused).c_str());
   }
+}
+
+// A picker with nothing used yet does not open on its empty, greyed 最近使用: it opens on its
+// first group with items, the keys on that group's first tile.
+TEST_F(KeyboardDialogsTest, APickerWithNothingUsedYetOpensOnItsFirstTile) {
+  const struct Row {
+    const char* window;
+    std::function<void()> open;
+    const wchar_t* items;
+  } rows[] = {
+      {"选择音效",
+       [] {
+         std::string id;
+         UIMgr::Instance().ShowSelectAudioEffectWnd(nullptr, id);
+       },
+       L"tile_bgm"},
+      {"选择模板",
+       [] {
+         std::wstring text;
+         UIMgr::Instance().ShowSelectTextTemplateWnd(nullptr, text);
+       },
+       L"list_text"},
+      {"选择主播",
+       [] {
+         std::string id;
+         UIMgr::Instance().ShowSelectAnchorWnd(id, 0, nullptr);
+       },
+       L"tile_anchor"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.window);
+    std::wstring group;
+    CControlUI* first = nullptr;
+    CControlUI* focus = nullptr;
+    ModalScript script([&] {
+      auto* picker = dynamic_cast<CCataloguePickerWnd*>(NewestShownPopup());
+      ASSERT_TRUE(picker);
+      CPaintManagerUI& pm = picker->GetPaintManager();
+      EXPECT_TRUE(duitest::RunUntil([&] { return TabOf(*picker) != 0; }));
+      CControlUI* items = pm.FindControl(row.items);
+      ASSERT_TRUE(items);
+      auto* list = dynamic_cast<CListUI*>(items);
+      auto* box = dynamic_cast<CContainerUI*>(items);
+      first = list ? list->GetItemAt(0) : box ? box->GetItemAt(0) : nullptr;
+      focus = pm.GetFocus();
+      group = picker->GetShownGroupId();
+      HWND hwnd = picker->GetHWND();
+      duitest::KeyClick(hwnd, Qt::Key_Escape);
+      EXPECT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd) || !hwnd->isVisible(); }));
+    });
+    row.open();
+    EXPECT_NE(Utf8(group), GetRecentUseGroupId());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(focus, first);
+  }
+}
+
+// A catalogue that failed to load says why with its 点击重试 link, which has the keys: Return
+// on it asks again.
+TEST_F(KeyboardDialogsTest, AFailedCatalogueOpensWithTheKeysOnItsRetryLink) {
+  bool failed = true;
+  PickerServices().catalogueFailed = [&failed](PickerCatalogue, std::wstring& reason) {
+    reason = L"网络连接失败";
+    return failed;
+  };
+  std::wstring focused;
+  bool shown = false;
+  int tabAfterRetry = -1;
+  ModalScript script([&] {
+    auto* picker = dynamic_cast<CCataloguePickerWnd*>(NewestShownPopup());
+    ASSERT_TRUE(picker);
+    QApplication::setActiveWindow(picker->GetHWND());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker->GetHWND()));
+    CControlUI* focus = picker->GetPaintManager().GetFocus();
+    focused = focus ? std::wstring(focus->GetName().GetData()) : L"(none)";
+    shown = KeysShown(*picker);
+    failed = false;
+    duitest::KeyClick(picker->GetHWND(), Qt::Key_Return);
+    duitest::RunUntil([&] { return TabOf(*picker) == 1; });
+    tabAfterRetry = TabOf(*picker);
+    HWND hwnd = picker->GetHWND();
+    duitest::KeyClick(hwnd, Qt::Key_Escape);
+    EXPECT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd) || !hwnd->isVisible(); }));
+  });
+  std::string id;
+  UIMgr::Instance().ShowSelectAudioEffectWnd(nullptr, id);
+  EXPECT_EQ(focused, L"txt_load_fail");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(tabAfterRetry, 1);
 }
 
 }  // namespace

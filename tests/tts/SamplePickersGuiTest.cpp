@@ -210,9 +210,8 @@ TEST_F(SamplePickersTest, EffectsArePreviewedAndTheirTagGoesIntoTheEditor) {
     QTimer::singleShot(1, &context, [&] {
       CSelectAudioEffectWnd* wnd = EffectWnd();
       ASSERT_TRUE(wnd);
-      // The recently used group comes first, empty yet.
-      EXPECT_TRUE(TileIds(*wnd).empty());
-      SelectRow(*wnd, 1);
+      // Nothing used yet: the picker opens on the first group with effects.
+      EXPECT_FALSE(TileIds(*wnd).empty());
       for (const std::wstring& tile : TileIds(*wnd)) {
         EXPECT_FALSE(
             static_cast<COptionUI*>(Sub(*wnd, wnd->FindTile(tile), L"opt_sel"))->IsSelected());

@@ -143,13 +143,8 @@ TEST_F(SelectAnchorWndTest, AVoiceIsPickedWithTheKeyboardAlone) {
 TEST_F(SelectAnchorWndTest, TheFocusedVoiceIsHeardWithPAndChosenWithReturn) {
   const std::string chosen = Run("v2", 0, [&](CSelectAnchorWnd& wnd) {
     DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
-    // The recently used group shown first is empty yet: the keys are on its row. Down shows
-    // the next group, Tab enters its voices on the one in use.
-    auto* list = FindIn<DuiLib::CListUI>(wnd, L"list_group");
-    ASSERT_EQ(pm.GetFocus(), list->GetItemAt(0));
-    EXPECT_TRUE(pm.IsFocusCueShown());
-    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Down);
-    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Tab);
+    // Nothing used yet: the picker opens on the first group with voices, the keys on the one
+    // in use.
     ASSERT_EQ(pm.GetFocus(), wnd.FindTile(L"v2"));
     EXPECT_TRUE(pm.IsFocusCueShown());
     EXPECT_NE(std::wstring(pm.GetFocus()->GetToolTip().GetData()).find(L"P 试听"),
@@ -189,8 +184,8 @@ TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight)
     const int inSight = builtCount();
     EXPECT_GT(inSight, 0);
     EXPECT_LT(inSight, 100);
-    EXPECT_TRUE(built(0));
-    EXPECT_FALSE(built(1998));
+    // The picker opens on the voice in use, near the end: its tile is built.
+    EXPECT_TRUE(built(1998));
     // Portraits are fetched for the tiles shown, not for the whole group at once.
     EXPECT_EQ(downloads.size(), static_cast<std::size_t>(inSight));
 
@@ -461,6 +456,8 @@ TEST_F(SelectAnchorWndTest, AnEmptyOrFailedCatalogueShowsTheRetryPage) {
 TEST_F(SelectAnchorWndTest, ATilesKeptPictureFollowsEveryChangeOfWhatItShows) {
   holdDownloads = true;
   Run("", 0, [&](CSelectAnchorWnd& wnd) {
+    // The picker opens on this group; shown again, its tiles are new, not painted yet.
+    SelectRow(wnd, 0);
     SelectRow(wnd, 1);
     auto* tile = dynamic_cast<CCatalogueTileUI*>(wnd.FindTile(L"v0"));
     ASSERT_TRUE(tile);

@@ -1,0 +1,546 @@
+// Where a window's keys go. The rules of every window live here: windows name a control to
+// hand the keys to, and a list or track names its anchor, but none decides the rest itself.
+#include "duilib/UIFocusNavigator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "duilib/UIContainer.h"
+#include "duilib/UIControl.h"
+#include "duilib/UIList.h"
+#include "duilib/UIManager.h"
+#include "duilib/UITabStops.h"
+#include "duilib/UITipLabel.h"
+
+namespace DuiLib {
+
+using namespace tabstops;
+
+namespace {
+
+// The tool tip the keyboard shows, one per window.
+QLabel* KeyboardTip(QWidget* window, bool make) {
+  return WindowTip(window, QStringLiteral("keyboard_tip"), make);
+}
+
+}  // namespace
+
+CFocusNavigator::CFocusNavigator(CPaintManagerUI& pm) : _pm(pm) {}
+
+// ---- the Tab order and the groups ----
+
+void CFocusNavigator::TakeFromNativeField(CControlUI* target) {
+  // A native field still holding the keys would go on taking them from a button's focus; the
+  // window's own widget takes them back. Nothing else moves Qt's focus.
+  QWidget* host = _pm.GetPaintWindow();
+  if (!HasNativeField(target) && host && host->focusWidget() != host) {
+    host->setFocus(Qt::TabFocusReason);
+  }
+}
+
+void CFocusNavigator::FocusStop(CControlUI* stop) {
+  CControlUI* target = stop;
+  if (stop->IsTabGroup()) {
+    // A group is entered on its selected row, else where the keyboard left it.
+    const GroupItems items(stop);
+    int index = items.List() ? items.List()->GetCurSel() : -1;
+    if (!items.Usable(index)) index = std::clamp(stop->GetTabGroupItem(), 0, items.Count() - 1);
+    if (!items.Usable(index)) index = items.Find(0, 1);
+    target = items.At(index);
+    if (!items.List()) ScrollIntoView(stop, target);
+  }
+  TakeFromNativeField(target);
+  _pm.SetFocus(target);
+}
+
+CControlUI* CFocusNavigator::StopFrom(CControlUI* pControl) {
+  CControlUI* root = _pm.GetRoot();
+  if (!root) return nullptr;
+  _pm.UpdateLayout();
+  std::vector<CControlUI*> stops;
+  size_t at = 0;
+  CollectTabStops(root, stops, pControl, &at);
+  if (stops.empty()) return nullptr;
+  return stops[at < stops.size() ? at : 0];
+}
+
+bool CFocusNavigator::NextTabStop(bool bForward) {
+  CControlUI* root = _pm.GetRoot();
+  if (!root) return false;
+  // A Tab right after the keys' control went starts from where they were handed over.
+  HandOver();
+  _pm.UpdateLayout();
+  std::vector<CControlUI*> stops;
+  CollectTabStops(root, stops);
+  if (stops.empty()) return false;
+  // The stop that holds the focus: the control itself, or the group it is an item of.
+  auto at = stops.end();
+  for (CControlUI* c = _pm.GetFocus(); c && at == stops.end(); c = c->GetParent()) {
+    at = std::find(stops.begin(), stops.end(), c);
+  }
+  const int count = static_cast<int>(stops.size());
+  int next = 0;
+  if (at == stops.end()) {
+    next = bForward ? 0 : count - 1;
+  } else {
+    const int index = static_cast<int>(at - stops.begin());
+    next = (index + (bForward ? 1 : count - 1)) % count;
+  }
+  FocusStop(stops[static_cast<size_t>(next)]);
+  SetCue(_pm.GetFocus() && !HasNativeField(_pm.GetFocus()));
+  return true;
+}
+
+bool CFocusNavigator::FocusFrom(CControlUI* pControl) {
+  CControlUI* stop = pControl ? StopFrom(pControl) : nullptr;
+  if (!stop) return false;
+  FocusStop(stop);
+  // The frame follows the keys only where it was already shown.
+  SetCue(_cue && _pm.GetFocus() && !HasNativeField(_pm.GetFocus()));
+  return true;
+}
+
+bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
+  CControlUI* root = _pm.GetRoot();
+  if (!pControl || !root || !Shown(pControl, root)) return false;
+  if (pControl == _pm.GetFocus() && !HasNativeField(pControl)) {
+    // A control a key moved (a slider, the play head): it shows that it has the keys.
+    SetCue(bFromKeyboard || _cue);
+    return true;
+  }
+  // Whatever the window's code added since the last layout has its place before the keys go.
+  _pm.NeedUpdate();
+  _pm.UpdateLayout();
+  CControlUI* stop = nullptr;
+  int index = -1;
+  if (CControlUI* group = GroupOf(pControl, index)) {
+    // An item of a group: the group is entered there from now on.
+    group->SetTabGroupItem(index);
+    ScrollIntoView(group, pControl);
+    stop = pControl;
+  } else if (pControl->GetKeyRegion() > 0) {
+    // A region: where it had the keys last, as F6 takes them there.
+    for (const auto& [region, control] : _regionFocus) {
+      if (region == pControl && Shown(control, root)) stop = control;
+    }
+  }
+  if (!stop) {
+    // The first stop in it; a control that is none (a menu's row) takes them itself.
+    std::vector<CControlUI*> stops;
+    CollectTabStops(pControl, stops);
+    stop = stops.empty() ? pControl : stops.front();
+  }
+  _gone.clear();
+  _goneRegion = nullptr;
+  // A field that has the keys already takes them back from whatever native widget holds them
+  // now (the window's own, after a pop-up).
+  QWidget* host = _pm.GetPaintWindow();
+  if (HasNativeField(stop) && _pm.GetFocus() == stop && host) host->setFocus(Qt::OtherFocusReason);
+  FocusStop(stop);
+  CControlUI* focus = _pm.GetFocus();
+  SetCue((bFromKeyboard || _cue) && focus && !HasNativeField(focus));
+  return focus != nullptr;
+}
+
+bool CFocusNavigator::HandleGroupKey(UINT key) {
+  int index = -1;
+  CControlUI* item = _pm.GetFocus();
+  CControlUI* group = GroupOf(item, index);
+  if (!group) return false;
+  if (key == VK_RETURN || key == VK_SPACE) {
+    _pm.SendNotify(item, DUI_MSGTYPE_ITEMACTIVATE);
+    return true;
+  }
+  const bool walk = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN ||
+                    key == VK_HOME || key == VK_END;
+  if (walk && group->GetInterface(L"TreeView")) {
+    // A tree walks its own rows (moving is not choosing there) and folds them sideways.
+    TEventUI event;
+    event.Type = UIEVENT_KEYDOWN;
+    event.pSender = item;
+    event.chKey = static_cast<TCHAR>(key);
+    event.wParam = key;
+    group->Event(event);
+    SetCue(_pm.GetFocus() != nullptr);
+    return true;
+  }
+  const GroupItems items(group);
+  const int columns = items.Columns();
+  int next = -1;
+  switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+      // A list is a single column: sideways is nowhere to go.
+      if (columns == 1) return true;
+      next = items.Find(index + (key == VK_LEFT ? -1 : 1), key == VK_LEFT ? -1 : 1);
+      break;
+    case VK_UP:
+    case VK_DOWN:
+      next = items.Find(index + (key == VK_UP ? -columns : columns), key == VK_UP ? -1 : 1);
+      break;
+    case VK_HOME:
+      next = items.Find(0, 1);
+      break;
+    case VK_END:
+      next = items.Find(items.Count() - 1, -1);
+      break;
+    default:
+      return false;
+  }
+  if (next < 0 || next == index) return true;
+  group->SetTabGroupItem(next);
+  if (items.List()) {
+    // The row a list's keys reach is its selection, which the window follows.
+    items.List()->SelectItem(next, true);
+  } else {
+    ScrollIntoView(group, items.At(next));
+    _pm.SetFocus(items.At(next));
+  }
+  SetCue(true);
+  return true;
+}
+
+CControlUI* CFocusNavigator::ClickTarget(CControlUI* pControl) const {
+  // A button inside an item is no Tab stop either (the group is one): the item takes the keys,
+  // so that the arrows go on from where the pointer was.
+  for (CControlUI* c = pControl; c; c = c->GetParent()) {
+    int index = -1;
+    CControlUI* group = GroupOf(c, index);
+    if (!group) continue;
+    // The click chose the item; the group is entered there from now on.
+    group->SetTabGroupItem(index);
+    return c;
+  }
+  return pControl;
+}
+
+bool CFocusNavigator::RestoreFocus() {
+  QWidget* host = _pm.GetPaintWindow();
+  if (!host) return false;
+  CControlUI* focus = _pm.GetFocus();
+  if (focus && HasNativeField(focus) && focus->IsVisible() && focus->IsEnabled()) {
+    // The control's own focus event puts the native field's focus back.
+    TEventUI event;
+    event.Type = UIEVENT_SETFOCUS;
+    event.pSender = focus;
+    focus->Event(event);
+    if (host->focusWidget() && host->focusWidget() != host) return true;
+  }
+  host->setFocus(Qt::ActiveWindowFocusReason);
+  return true;
+}
+
+// ---- where the keys go when their control goes ----
+
+void CFocusNavigator::Leaving(CControlUI* pControl, int index) {
+  CControlUI* focus = _pm.GetFocus();
+  // A window going down clears the focus as it reaps its controls, with no note to send.
+  if (!pControl || !focus || _pm.IsBeingDestroyed()) return;
+  bool holdsFocus = false;
+  for (CControlUI* c = focus; c && !holdsFocus; c = c->GetParent()) holdsFocus = c == pControl;
+  if (!holdsFocus) return;
+  _gone.clear();
+  _goneRegion = RegionOf(focus);
+  for (CControlUI* c = pControl; c->GetParent(); c = c->GetParent()) {
+    CControlUI* box = c->GetParent();
+    auto* items = static_cast<CContainerUI*>(box->GetInterface(L"Container"));
+    int at = items ? items->GetItemIndex(c) : -1;
+    if (at < 0 && c == pControl) at = index;
+    // A list counts its rows, not the body that holds them: the row's place stands for both.
+    if (at < 0 && !_gone.empty() && box->GetInterface(L"List")) at = _gone.back().index;
+    _gone.push_back({box, at, c->IsFloat(), c->GetPos()});
+  }
+  _pm.SetFocus(nullptr);
+  if (_gone.empty() || _handOverPosted) return;
+  // The change that took the control away is seldom over yet: the page shown instead, the
+  // button that replaces it or the list's new count come after.
+  _handOverPosted = true;
+  std::weak_ptr<bool> alive = _pm.AliveToken();
+  QTimer::singleShot(0, [this, alive] {
+    if (alive.expired()) return;
+    _handOverPosted = false;
+    HandOver();
+  });
+}
+
+CControlUI* CFocusNavigator::SearchPlace(const Place& place, bool fromHidden) {
+  auto* box = static_cast<CContainerUI*>(place.box->GetInterface(L"Container"));
+  if (place.box->IsTabGroup()) {
+    const GroupItems items(place.box);
+    int index = items.Find(std::max(place.index, 0), 1);
+    if (index < 0) index = items.Find(std::min(place.index, items.Count()) - 1, -1);
+    if (index < 0) return nullptr;
+    place.box->SetTabGroupItem(index);
+    return place.box;
+  }
+  if (!place.box->GetFocusAnchor().IsEmpty() && box) {
+    // A list or track: its items in their order, whatever their places on screen, then the
+    // anchor it names; the keys never leave it for a neighbour that acts on something else.
+    if (CControlUI* item = ItemStop(*box, place.index)) return item;
+    CControlUI* anchor = _pm.FindControl(place.box->GetFocusAnchor());
+    std::vector<CControlUI*> stops;
+    if (anchor && Shown(anchor, _pm.GetRoot())) CollectTabStops(anchor, stops);
+    return stops.empty() ? nullptr : stops.front();
+  }
+  // The page of a tab layout that held the keys is hidden now (or something further in was).
+  CControlUI* item = box ? box->GetItemAt(place.index) : nullptr;
+  const bool tabShown =
+      place.box->GetInterface(L"TabLayout") && (fromHidden || !item || !item->IsVisible());
+  if (place.floating || tabShown) {
+    // A floating box has no place in the reading order, only on screen; a tab layout shows
+    // another page where the one with the keys was.
+    std::vector<CControlUI*> stops;
+    if (box) {
+      for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops);
+    }
+    if (place.floating) return NearestStop(stops, place.rc);
+    return stops.empty() ? nullptr : stops[0];
+  }
+  return box ? NeighbourStop(*box, place.index, place.rc) : nullptr;
+}
+
+bool CFocusNavigator::HandOver() {
+  std::vector<Place> places;
+  places.swap(_gone);
+  CControlUI* region = std::exchange(_goneRegion, nullptr);
+  CControlUI* root = _pm.GetRoot();
+  if (places.empty() || _pm.GetFocus() || _pm.IsBeingDestroyed() || !root) return false;
+  _pm.UpdateLayout();
+  // The keys stay in the region they were in (a page does not hand them to the header), as
+  // long as the region itself is shown.
+  const bool keepInRegion = region && Shown(region, root);
+  bool fromHidden = false;
+  for (const Place& place : places) {
+    const bool last = keepInRegion && place.box == region;
+    if (!place.box || !Shown(place.box, root)) {
+      fromHidden = true;
+      if (last) break;
+      continue;
+    }
+    if (CControlUI* target = SearchPlace(place, fromHidden)) {
+      FocusStop(target);
+      CControlUI* focus = _pm.GetFocus();
+      SetCue(_cue && focus && !HasNativeField(focus));
+      return focus != nullptr;
+    }
+    if (last) break;
+  }
+  if (keepInRegion) {
+    // Until the region shows something to take them or someone gives the keys elsewhere.
+    _gone = std::move(places);
+    _goneRegion = region;
+  }
+  return false;
+}
+
+void CFocusNavigator::Focused(CControlUI* pControl) {
+  if (!pControl) return;
+  // Keys given elsewhere end any wait for a hand-over.
+  _gone.clear();
+  _goneRegion = nullptr;
+  RememberRegion(pControl);
+}
+
+void CFocusNavigator::Forget(CControlUI* pControl) {
+  for (Place& place : _gone) {
+    if (place.box == pControl) place.box = nullptr;
+  }
+  if (_goneRegion == pControl) _goneRegion = nullptr;
+  std::erase_if(_regionFocus, [pControl](const auto& remembered) {
+    return remembered.first == pControl || remembered.second == pControl;
+  });
+}
+
+// ---- the regions (F6) ----
+
+void CFocusNavigator::RememberRegion(CControlUI* pControl) {
+  CControlUI* region = RegionOf(pControl);
+  if (!region) return;
+  for (auto& remembered : _regionFocus) {
+    if (remembered.first == region) {
+      remembered.second = pControl;
+      return;
+    }
+  }
+  _regionFocus.emplace_back(region, pControl);
+}
+
+bool CFocusNavigator::FocusRegion(CControlUI* pRegion) {
+  CControlUI* root = _pm.GetRoot();
+  if (!pRegion || !root || !Shown(pRegion, root)) return false;
+  _pm.UpdateLayout();
+  CControlUI* target = nullptr;
+  for (const auto& [region, control] : _regionFocus) {
+    if (region == pRegion && Shown(control, root)) target = control;
+  }
+  if (target) {
+    TakeFromNativeField(target);
+    _pm.SetFocus(target);
+  } else {
+    std::vector<CControlUI*> stops;
+    CollectTabStops(pRegion, stops);
+    if (stops.empty()) return false;
+    FocusStop(stops.front());
+  }
+  CControlUI* focus = _pm.GetFocus();
+  SetCue(focus && !HasNativeField(focus));
+  return focus != nullptr;
+}
+
+bool CFocusNavigator::NextRegion(bool bForward) {
+  CControlUI* root = _pm.GetRoot();
+  if (!root) return false;
+  HandOver();
+  std::vector<CControlUI*> regions;
+  CollectRegions(root, regions);
+  std::stable_sort(regions.begin(), regions.end(), [](CControlUI* a, CControlUI* b) {
+    return a->GetKeyRegion() < b->GetKeyRegion();
+  });
+  const int count = static_cast<int>(regions.size());
+  if (count == 0) return false;
+  const auto at = std::find(regions.begin(), regions.end(), RegionOf(_pm.GetFocus()));
+  int next = bForward ? 0 : count - 1;
+  if (at != regions.end()) {
+    next = static_cast<int>(at - regions.begin());
+    next = (next + (bForward ? 1 : count - 1)) % count;
+  }
+  // A region with nothing to stand on (an empty page) is passed over.
+  for (int tried = 0; tried < count; ++tried) {
+    if (FocusRegion(regions[static_cast<size_t>(next)])) return true;
+    next = (next + (bForward ? 1 : count - 1)) % count;
+  }
+  return false;
+}
+
+// ---- a dialog opening ----
+
+bool CFocusNavigator::FocusInitial(LPCTSTR pstrFallback) {
+  if (!_pm.GetRoot()) return false;
+  if (!_pm.GetFocus()) {
+    // Whatever the window's own code added since its last layout has its place before the
+    // keys look for it.
+    _pm.NeedUpdate();
+    _pm.UpdateLayout();
+    // The skin names one or more controls, the first that can take the keys wins (a page of
+    // the dialog may be hidden); then the fallback.
+    std::wstring names = _initialFocus.GetData();
+    if (pstrFallback && *pstrFallback) names += std::wstring(L",") + pstrFallback;
+    CControlUI* start = nullptr;
+    for (size_t at = 0; at <= names.size() && !start;) {
+      const size_t comma = std::min(names.find(L',', at), names.size());
+      const std::wstring name = names.substr(at, comma - at);
+      CControlUI* c = name.empty() ? nullptr : _pm.FindControl(name.c_str());
+      if (CanStartOn(c)) start = c;
+      at = comma + 1;
+    }
+    // From the named control on: a group named enters on its current item, and a named control
+    // that is no stop itself (a row's box) hands the keys to its first one.
+    if (!FocusFrom(start ? start : _pm.GetRoot())) return false;
+  }
+  // A native field shows its caret (a one-line field its frame as well, whatever the cue). Any
+  // other control takes the keys through the window's own widget, not a native field Qt would
+  // pick.
+  const bool native = HasNativeField(_pm.GetFocus());
+  QWidget* host = _pm.GetPaintWindow();
+  if (!native && host) host->setFocus(Qt::OtherFocusReason);
+  SetCue(!native);
+  return true;
+}
+
+// ---- the frame and the keyboard's tool tip ----
+
+void CFocusNavigator::SetCue(bool bShown) {
+  if (bShown) {
+    ShowToolTip();
+  } else {
+    HideToolTip();
+  }
+  if (!bShown && !_cue) return;
+  _cue = bShown;
+  // The frame may have stood around another control before.
+  _pm.Invalidate();
+}
+
+void CFocusNavigator::Activated(bool bActive) {
+  // The frame follows the window that has the keys: one left on the window a dialog came over
+  // would show two focused controls at once.
+  if (_cue && _pm.GetFocus()) _pm.Invalidate();
+  // The keyboard's tool tip belongs to the frame: it goes with the keys.
+  if (!bActive) HideToolTip();
+}
+
+bool CFocusNavigator::IsCueDrawn() const {
+  CControlUI* focus = _pm.GetFocus();
+  if (!focus || !focus->IsVisible()) return false;
+  // A one-line field is framed whenever it has the keys: its thin caret is no cue to find. The
+  // multi-line editors show their caret only.
+  if (HasNativeField(focus) ? !focus->GetInterface(L"Edit") : !_cue) return false;
+  // A window on screen that another one took the keys from shows no frame until it has them
+  // back; a window drawn without being shown (a picture of it) still shows its own. A pop-up
+  // (a menu, a picker) takes the keys without the window under it ever losing its activation:
+  // its row has the frame then, not the control that opened it.
+  QWidget* host = _pm.GetPaintWindow();
+  if (host && host->isVisible()) {
+    if (!host->window()->isActiveWindow()) return false;
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup && popup != host->window()) return false;
+  }
+  return true;
+}
+
+void CFocusNavigator::PaintCue(HDC hDC) {
+  if (!hDC || !IsCueDrawn()) return;
+  RECT rc = _pm.GetFocus()->GetFocusCueRect();
+  if (rc.IsEmpty()) return;
+  // Around the control, not on it: a caption without padding (a text button) reaches its
+  // edge, and a ring drawn there would cross its first and last characters. Only the window's
+  // edge pushes it in.
+  const SIZE client = _pm.GetClientSize();
+  rc = {std::max(rc.left - 4, 0L), std::max(rc.top - 4, 0L), std::min(rc.right + 4, client.cx),
+        std::min(rc.bottom + 4, client.cy)};
+  // Two rings, dark outside and light inside: whatever the control's fill (the blue of the
+  // primary buttons, white, the greys), one of them stands out from it.
+  hDC->save();
+  hDC->setRenderHint(QPainter::Antialiasing);
+  hDC->setBrush(Qt::NoBrush);
+  hDC->setPen(QPen(QColor::fromRgba(CPaintManagerUI::kFocusCueOuterColor), 2));
+  hDC->drawRoundedRect(QRectF(rc.left + 1, rc.top + 1, rc.Width() - 2, rc.Height() - 2), 5, 5);
+  hDC->setPen(QPen(QColor::fromRgba(CPaintManagerUI::kFocusCueInnerColor), 2));
+  hDC->drawRoundedRect(QRectF(rc.left + 3, rc.top + 3, rc.Width() - 6, rc.Height() - 6), 4, 4);
+  hDC->restore();
+}
+
+void CFocusNavigator::ShowToolTip() {
+  CControlUI* focus = _pm.GetFocus();
+  if (focus == _toolTipFocus) return;
+  _toolTipFocus = focus;
+  QWidget* host = _pm.GetPaintWindow();
+  if (!host) return;
+  QLabel* label = KeyboardTip(host, false);
+  const CDuiString tip = focus ? focus->GetToolTip() : CDuiString();
+  if (tip.IsEmpty() || !host->isVisible()) {
+    if (label) label->hide();
+    return;
+  }
+  // Just below the frame, where the pointer's tool tip would stand.
+  const RECT rc = focus->GetFocusCueRect();
+  ShowWindowTip(KeyboardTip(host, true), QString::fromStdWString(tip.GetData()),
+                QPoint(rc.left, rc.bottom + 6));
+}
+
+void CFocusNavigator::HideToolTip() {
+  _toolTipFocus = nullptr;
+  QWidget* host = _pm.GetPaintWindow();
+  if (QLabel* label = host ? KeyboardTip(host, false) : nullptr) label->hide();
+}
+
+}  // namespace DuiLib

@@ -1,0 +1,154 @@
+// Where the keys go after an action: a list or track hands them along its items and then to
+// its anchor, a region keeps them until it shows something to take them, and a window's code
+// hands them to a control in one way, framed when a key caused it.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "TestWindow.h"
+#include "duilib/UIContainer.h"
+
+using namespace DuiLib;
+using duitest::TestWindow;
+
+namespace navigator_test {
+namespace {
+
+std::wstring FocusName(TestWindow& w) {
+  CControlUI* focus = w.pm.GetFocus();
+  return focus ? std::wstring(focus->GetName()) : L"(none)";
+}
+
+// Lets the hand-over queued on the loop run; what has the keys then.
+std::wstring FocusAfterLoop(TestWindow& w) {
+  QApplication::processEvents();
+  QApplication::processEvents();
+  return FocusName(w);
+}
+
+void Activate(TestWindow& w) {
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+}
+
+// A window in two regions, as the main window: a header with its login button, and a page with
+// a language button, a work area that shows a start pane, a pane of work in progress and a
+// text pane, a list of rows whose anchor is its add button, and an export button after it.
+const wchar_t* kWindowXml =
+    LR"(<Window size="600,500"><VerticalLayout>
+  <HorizontalLayout name="header" keyregion="3" height="30">
+    <Button name="login" text="login" width="80"/>
+  </HorizontalLayout>
+  <VerticalLayout name="page" keyregion="2">
+    <HorizontalLayout height="30">
+      <Button name="language" text="language" width="80"/>
+      <Button name="change" text="change" width="80" visible="false"/>
+    </HorizontalLayout>
+    <TabLayout name="workspace" height="120">
+      <VerticalLayout><Button name="add_picture" height="30" text="add"/></VerticalLayout>
+      <VerticalLayout><Label text="working" height="30"/></VerticalLayout>
+      <VerticalLayout><Button name="text" height="30" text="text"/></VerticalLayout>
+    </TabLayout>
+    <Button name="add_row" height="30" text="add row"/>
+    <VerticalLayout name="rows" focusanchor="add_row" height="160"/>
+    <Button name="export" height="30" text="export"/>
+    <HorizontalLayout name="tiles" tabgroup="true" height="30">
+      <Button name="tile_1" width="60" text="1"/><Button name="tile_2" width="60" text="2"/>
+    </HorizontalLayout>
+  </VerticalLayout>
+</VerticalLayout></Window>)";
+
+void AddRows(TestWindow& w, int count) {
+  auto* rows = w.Find<CContainerUI>(L"rows");
+  for (int n = 1; n <= count; ++n) {
+    CDialogBuilder builder;
+    const std::wstring xml = L"<HorizontalLayout height=\"30\"><Button name=\"row_" +
+                             std::to_wstring(n) + L"\" width=\"60\"/><Button name=\"delete_" +
+                             std::to_wstring(n) + L"\" width=\"40\"/></HorizontalLayout>";
+    rows->Add(builder.Create(xml.c_str(), nullptr, nullptr, &w.pm));
+  }
+  w.pm.NeedUpdate();
+  w.pm.UpdateLayout();
+}
+
+// Whichever row goes, the keys stay with the list: the next row, else the previous one, else
+// its add button, never the export button that follows the list.
+TEST(FocusNavigator, ARowDeletedHandsTheKeysAlongTheListThenToItsAnchor) {
+  const struct Case {
+    const char* what;
+    int rows;
+    const wchar_t* focused;
+    int removed;
+    const wchar_t* expected;
+  } cases[] = {
+      {"the only row: the list's add button", 1, L"delete_1", 0, L"add_row"},
+      {"the last row: the one before", 2, L"delete_2", 1, L"row_1"},
+      {"the first row: the one after", 2, L"delete_1", 0, L"row_2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow w(kWindowXml);
+    ASSERT_TRUE(w.Open(600, 500));
+    Activate(w);
+    AddRows(w, c.rows);
+    w.Find<CControlUI>(c.focused)->SetFocus();
+    w.Find<CContainerUI>(L"rows")->RemoveAt(c.removed);
+    EXPECT_EQ(FocusAfterLoop(w), c.expected);
+    w.DestroyWindow();
+  }
+}
+
+// A control hidden with nothing left in its region to take the keys: they wait there, and the
+// window's code may then hand them to the control it shows.
+TEST(FocusNavigator, TheKeysNeverLeaveTheirRegionForAnother) {
+  TestWindow w(kWindowXml);
+  ASSERT_TRUE(w.Open(600, 500));
+  Activate(w);
+  for (const wchar_t* name : {L"language", L"add_row", L"export", L"tiles", L"workspace"}) {
+    w.Find<CControlUI>(name)->SetVisible(false);
+  }
+  CControlUI* change = w.Find<CControlUI>(L"change");
+  change->SetVisible(true);
+  w.pm.UpdateLayout();
+  change->SetFocus();
+  change->SetVisible(false);
+  EXPECT_EQ(FocusAfterLoop(w), L"(none)");
+  change->SetVisible(true);
+  EXPECT_TRUE(w.pm.HandKeysTo(change, false));
+  EXPECT_EQ(FocusName(w), L"change");
+  w.DestroyWindow();
+}
+
+// The one way code gives the keys: the frame shows when a key caused it and stays where a
+// keyboard user had it; an item of a group becomes the group's current one.
+TEST(FocusNavigator, HandingTheKeysFramesThemWhenAKeyCausedIt) {
+  const struct Case {
+    const char* what;
+    bool framedBefore;
+    bool fromKeyboard;
+    bool framed;
+  } cases[] = {
+      {"a click: no frame", false, false, false},
+      {"a key: framed", false, true, true},
+      {"after the keyboard, by the code's own timing: still framed", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow w(kWindowXml);
+    ASSERT_TRUE(w.Open(600, 500));
+    Activate(w);
+    w.Find<CControlUI>(L"login")->SetFocus();
+    w.pm.SetFocusCue(c.framedBefore);
+    ASSERT_TRUE(w.pm.HandKeysTo(w.Find<CControlUI>(L"tile_2"), c.fromKeyboard));
+    EXPECT_EQ(FocusName(w), L"tile_2");
+    EXPECT_EQ(w.pm.IsFocusCueShown(), c.framed);
+    EXPECT_EQ(w.Find<CControlUI>(L"tiles")->GetTabGroupItem(), 1);
+    w.DestroyWindow();
+  }
+}
+
+}  // namespace
+}  // namespace navigator_test
