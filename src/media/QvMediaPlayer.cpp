@@ -185,7 +185,12 @@ void QvMediaPlayer::OnTimer(int timerId) {
   if (timerId != _progressTimer && timerId != _endTimer) return;
   int32_t current = 0;
   int32_t stop = 0;
-  _playback->GetPositions(&current, &stop);
+  // A read that fails tells nothing about where playback is: a file whose header gives no
+  // length cannot answer for the first few hundred milliseconds of playback, until its pipeline
+  // has estimated one. Taken as the end, such a read stopped the progress reports for the rest
+  // of the preview, and a second one at the end check cut the preview off. The next tick reads
+  // again; a file that has really ended answers with its position at the stop.
+  if (_playback->GetPositions(&current, &stop) != 0) return;
   const bool beforeStop = static_cast<uint32_t>(current) < static_cast<uint32_t>(stop);
 
   if (timerId == _progressTimer) {

@@ -245,7 +245,12 @@ int CJdMediaPlayer::GetPositions(int32_t* current, int32_t* stop) {
     return 0;
   }
   PollBus();
-  if (!_stopSet && !QueryDurationMs(&stopMs) && stopMs < 0) return -1;
+  if (!_stopSet && !QueryDurationMs(&stopMs) && stopMs < 0) {
+    // Still no length: unknown while playing, but an ended file ends where playback stopped,
+    // or a preview of it would wait for its end for ever.
+    if (!_ended && !_failed) return -1;
+    stopMs = _failed ? _lastPosition : CurrentMs();
+  }
   int32_t currentMs = (_ended || _failed) ? stopMs : CurrentMs();
   if (currentMs > stopMs) currentMs = stopMs;
   if (currentMs < 0) currentMs = 0;

@@ -16,6 +16,7 @@ class FakePlayback final : public IJdMediaPlayback {
   int SetPlayRange(int32_t, int32_t) override { return 0; }
   int SetStopPosition(int32_t) override { return 0; }
   int GetPositions(int32_t* current, int32_t* stop) override {
+    if (State().positionsResult != 0) return State().positionsResult;
     *current = State().current;
     *stop = State().stop;
     return 0;

@@ -15,6 +15,7 @@ struct Script {
   int createResult = 0;  // what CreatePlayback returns; non-zero leaves the out-pointer alone
   int32_t current = 0;
   int32_t stop = 1000;
+  int positionsResult = 0;  // what GetPositions returns; non-zero leaves both outputs alone
   int plays = 0;
   int pauses = 0;
   int stops = 0;

@@ -93,6 +93,42 @@ TEST_F(PlayerIntegrationTest, PreviewPlaysToItsEndAndStops) {
   EXPECT_EQ(player._media, nullptr);
 }
 
+TEST_F(PlayerIntegrationTest, PreviewWithALongPausePlaysToItsEnd) {
+  // Speech, a 2-s pause, speech again: 2.8 s. The local service's files carry their length in
+  // a header; files from elsewhere may not, and then the library can tell no positions for the
+  // first moments of playback.
+  const std::string sound =
+      "aevalsrc=if(between(t\\,0.3\\,2.3)\\,0\\,0.5*sin(2*PI*440*t)):d=2.8:s=16000";
+  const struct {
+    const char* name;
+    std::vector<std::string> encoding;
+  } cases[] = {
+      {"length in the header", {"-c:a", "libmp3lame", "-b:a", "32k"}},
+      {"no length in the header", {"-c:a", "libmp3lame", "-q:a", "2", "-write_xing", "0"}},
+  };
+  QvMediaPlayer& player = QvMediaPlayer::Instance();
+  for (const auto& c : cases) {
+    const std::string path = media.folder + "pause " + c.name + ".mp3";
+    std::vector<std::string> args = {"-y", "-f", "lavfi", "-i", sound, "-ac", "1"};
+    args.insert(args.end(), c.encoding.begin(), c.encoding.end());
+    args.insert(args.end(), {"-f", "mp3", path});
+    ASSERT_TRUE(testmedia::RunFfmpeg(args)) << c.name;
+
+    LoopReceiver receiver;
+    player.Stop();
+    player.SetCallback(&receiver, "paused", "tag");
+    ASSERT_TRUE(player.Open(Wide(path))) << c.name;
+    ASSERT_TRUE(player.Play()) << c.name;
+    ASSERT_TRUE(receiver.RunUntilStopped()) << c.name;
+    EXPECT_EQ(receiver.events,
+              std::vector<std::string>({"start", "progress", "end", "stop paused"}))
+        << c.name;
+    // Progress went on through the pause and into the speech after it.
+    ASSERT_FALSE(receiver.positions.empty()) << c.name;
+    EXPECT_GT(receiver.positions.back(), 2300) << c.name;
+  }
+}
+
 TEST_F(PlayerIntegrationTest, FilesWithoutAudioDoNotOpen) {
   QvMediaPlayer player;
   for (const std::string& path :

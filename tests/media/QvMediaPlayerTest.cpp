@@ -198,6 +198,47 @@ TEST_F(PlayerTest, EndCheckOutcomes) {
   }
 }
 
+TEST_F(PlayerTest, FailedReadsAreNeitherProgressNorTheEnd) {
+  // A file whose header gives no length cannot tell its positions until its pipeline has found
+  // one; the preview must go on through such reads, at either timer, and still end at its end.
+  const struct {
+    const char* name;
+    bool duringEndCheck;
+  } cases[] = {{"progress ticks", false}, {"end checks", true}};
+  for (const auto& c : cases) {
+    fakemedia::Reset();
+    receiver = RecordingReceiver();
+    StartPreview();
+    if (c.duringEndCheck) {
+      State().current = State().stop;
+      player->OnTimer(player->_progressTimer);
+    }
+    receiver.events.clear();
+    State().positionsResult = -1;
+    for (int tick = 0; tick < 3; ++tick) {
+      player->OnTimer(c.duringEndCheck ? player->_endTimer : player->_progressTimer);
+    }
+    EXPECT_TRUE(receiver.events.empty()) << c.name;
+    EXPECT_EQ(player->_state, 1) << c.name;
+    ASSERT_NE(player->_media, nullptr) << c.name;
+    EXPECT_NE(c.duringEndCheck ? player->_endTimer : player->_progressTimer, 0) << c.name;
+
+    State().positionsResult = 0;
+    if (!c.duringEndCheck) {
+      State().current = 400;
+      player->OnTimer(player->_progressTimer);
+      State().current = State().stop;
+      player->OnTimer(player->_progressTimer);
+    }
+    player->OnTimer(player->_endTimer);
+    const Events expected = c.duringEndCheck
+                                ? Events{"end item tag", "stop item tag"}
+                                : Events{"progress 400 item tag", "end item tag", "stop item tag"};
+    EXPECT_EQ(receiver.events, expected) << c.name;
+    EXPECT_EQ(player->_media, nullptr) << c.name;
+  }
+}
+
 TEST_F(PlayerTest, PositionsCompareUnsigned) {
   // A negative position reads as huge: no progress, straight to the end check.
   StartPreview();
