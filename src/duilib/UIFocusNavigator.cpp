@@ -2,6 +2,13 @@
 // hand the keys to, and a list or track names its anchor, but none decides the rest itself.
 #include "duilib/UIFocusNavigator.h"
 
+#include "duilib/UIContainer.h"
+#include "duilib/UIControl.h"
+#include "duilib/UIList.h"
+#include "duilib/UIManager.h"
+#include "duilib/UITabStops.h"
+#include "duilib/UITipLabel.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -13,13 +20,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "duilib/UIContainer.h"
-#include "duilib/UIControl.h"
-#include "duilib/UIList.h"
-#include "duilib/UIManager.h"
-#include "duilib/UITabStops.h"
-#include "duilib/UITipLabel.h"
 
 namespace DuiLib {
 

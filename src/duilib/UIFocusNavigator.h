@@ -1,10 +1,10 @@
 #pragma once
 
-#include <utility>
-#include <vector>
-
 #include "duilib/CDuiString.h"
 #include "duilib/UIDefs.h"
+
+#include <utility>
+#include <vector>
 
 namespace DuiLib {
 

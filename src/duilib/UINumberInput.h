@@ -1,9 +1,9 @@
 #pragma once
 
+#include "duilib/CDuiString.h"
+
 #include <QString>
 #include <QValidator>
-
-#include "duilib/CDuiString.h"
 
 class QRect;
 class QWidget;

@@ -1,10 +1,10 @@
 #include "duilib/UITabStops.h"
 
-#include <algorithm>
-
 #include "duilib/UIContainer.h"
 #include "duilib/UIControl.h"
 #include "duilib/UIList.h"
+
+#include <algorithm>
 
 namespace DuiLib::tabstops {
 

@@ -3,10 +3,10 @@
 // groups and regions, and the neighbours the keys may go to. Pure reads of the tree; the
 // focus navigator decides with them.
 
+#include "duilib/UIDefs.h"
+
 #include <cstddef>
 #include <vector>
-
-#include "duilib/UIDefs.h"
 
 namespace DuiLib {
 

@@ -2,13 +2,13 @@
 // which the pointer opens by resting on their buttons and the keys by pressing them.
 #include "pages/MainWnd.h"
 
-#include <QCursor>
-#include <QWidget>
-
 #include "duilib/UIManager.h"
 #include "pages/MainWndLinks.h"
 #include "pages/MainWndUserArea.h"
 #include "ui/ServiceLinks.h"
+
+#include <QCursor>
+#include <QWidget>
 
 using namespace DuiLib;
 

@@ -1,11 +1,5 @@
 // The page as the program makes it exports into the common output folder once the media plug-in
 // is there, and shows that folder.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <string>
-#include <vector>
-
 #include "DubbingPageFixture.h"
 #include "FakeDubbingPageHost.h"
 #include "Task/FFMpegFuncTask.h"
@@ -14,6 +8,12 @@
 #include "duilib/UIEdit.h"
 #include "ui/PageTaskHandOver.h"
 #include "ui/TaskListFly.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace DuiLib;
 

@@ -1,13 +1,4 @@
 // The dubbing page's number fields move their sliders and keep their number when left empty.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QLineEdit>
-#include <QTest>
-#include <QWidget>
-
-#include <string>
-
 #include "DubbingPageFixture.h"
 #include "TimeAxisTestSupport.h"
 #include "base/Encoding.h"
@@ -16,6 +7,15 @@
 #include "duilib/UIEdit.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 using namespace DuiLib;
 

@@ -1,13 +1,13 @@
 // Recognition from the dubbing page: the media plug-in is checked first, and a refused
 // recognition says the recogniser's reason.
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "DubbingPageFixture.h"
 #include "Task/FFMpegFuncTask.h"
 #include "base/Encoding.h"
 #include "dubbing/TimeAxisUI.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 using namespace dubbing_page;
 

@@ -1,13 +1,13 @@
 // The videos the dubbing page takes: up to 2 GB and 30 minutes, and of dropped files only a video.
+#include "DubbingPageFixture.h"
+#include "Task/FFMpegFuncTask.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
-
-#include "DubbingPageFixture.h"
-#include "Task/FFMpegFuncTask.h"
 
 using namespace dubbing_page;
 

@@ -1,15 +1,15 @@
 // Where the keys go after an action: a list or track hands them along its items and then to
 // its anchor, a region keeps them until it shows something to take them, and a window's code
 // hands them to a control in one way, framed when a key caused it.
+#include "TestWindow.h"
+#include "duilib/UIContainer.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-
-#include "TestWindow.h"
-#include "duilib/UIContainer.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;

@@ -1,5 +1,7 @@
 #include "platform/BrokenDisplay.h"
 
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,8 +12,6 @@
 
 #include <filesystem>
 #include <string>
-
-#include "support/TempFolder.h"
 
 namespace {
 
