@@ -304,6 +304,32 @@ TEST_F(Dubbing, ThePlayHeadMovesWithTheKeys) {
   })) << Shot("the play head after three steps");
 }
 
+// The only subtitle line deleted with the keys: they go on with the list, to 添加配音 framed,
+// not past it to the export.
+TEST_F(Dubbing, TheOnlySubtitleLineDeletedByKeysLeavesThemWithTheList) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(AddSpeechClip()) << Shot("speech clip on the axis");
+  ASSERT_TRUE(ClickControl(kMain, "btn_reg_audio_subtitle"));
+  ASSERT_TRUE(ClickControl(kMain, "opt_subtitle_list"));
+  ASSERT_TRUE(WaitForControl(
+      "a subtitle line", kMain, "edit_subtitle", [](const UiControl& c) { return !c.text.empty(); },
+      60s));
+  ASSERT_TRUE(ClickControl(kMain, "edit_subtitle"));
+  ASSERT_TRUE(KeyUntil(
+      "Tab to the line's 删除", "Tab",
+      [](const UiControl& c, const std::string&) { return c.name == "btn_delete"; }, kMain, 10));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("the line deleted", [](const UiWindow& w) {
+    return w.title == kMain && w.All("edit_subtitle").empty();
+  }));
+  std::optional<UiControl> keys;
+  ASSERT_TRUE(
+      PollUntil([&] { return (keys = KeysIn(kMain)) && keys->name == "btn_add_text"; }, 15s))
+      << "the keys are on " << (keys ? keys->name : std::string("nothing")) << " "
+      << Shot("the keys after the only line went");
+  EXPECT_TRUE(keys->Framed());
+}
+
 // A speech clip, its subtitles typed on in the list, one's own audio clip and a muted range
 // are all in the exported video; quitting with the video still loaded then ends cleanly.
 TEST_F(Dubbing, ClipsAMutedRangeAndTypedSubtitlesAreExportedAndTheClientQuitsCleanly) {

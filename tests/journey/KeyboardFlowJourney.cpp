@@ -1,11 +1,12 @@
 // Where the keys go after each action, with the keyboard alone: F6 between the navigation, the
-// page and the header; the hints' ✕; 试听一下 and its preview; files added through either add
-// button; rows deleted down to an empty list, on a conversion page and on the task list; ‹ 返回
-// from the dubbing page. After every step a control has the keys, and it is the one a person
-// expects.
+// page and the header; the hints' ✕; 试听一下 and its preview; 导入文本's file dialog; files
+// added through either add button; rows deleted down to an empty list, on a conversion page and
+// on the task list; ‹ 返回 from the dubbing page. After every step a control has the keys, and it
+// is the one a person expects.
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace journey {
 namespace {
@@ -96,6 +97,18 @@ class KeyboardFlow : public Journey {
                           [&](const UiControl& c) { return c.text == tool; })
         .has_value();
   }
+  // The client started, with the keys brought by Tab to the navigation and by F6 from there into
+  // the speech page it opens on.
+  bool StartOnTheSpeechPage() {
+    if (!StartClient() || !WaitForVoice(kMain) ||
+        !WaitForWindow("the main window has the keys",
+                       [](const UiWindow& w) { return w.title == kMain && w.active; }) ||
+        !KeyTo("Tab", InNavigation, "Tab to the navigation")) {
+      return false;
+    }
+    x.Key("F6");
+    return KeysOn("F6 from the navigation to the page", InPage);
+  }
   // Return on the focused 删除 and Return on the question's default button.
   bool DeleteFocusedRow(const std::string& step) {
     x.Key("Return");
@@ -121,16 +134,9 @@ TEST_F(KeyboardFlow, TheKeysGoWhereThePersonLooksNext) {
     ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=320x180:d=2", "-c:v", "libx264",
                            "-pix_fmt", "yuv420p", videos[i].string()}));
   }
-  ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(WaitForWindow("the main window has the keys",
-                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
-
   // F6 and shift+F6 go round the navigation, the page and the header, each entered on the
   // control it had last, else on its first.
-  ASSERT_TRUE(KeyTo("Tab", InNavigation, "Tab to the navigation"));
-  x.Key("F6");
-  ASSERT_TRUE(KeysOn("F6 from the navigation to the page", InPage));
+  ASSERT_TRUE(StartOnTheSpeechPage());
   Shot("F6 on the page");
   // Back within the page to the editor, where a text to listen to is pasted.
   ASSERT_TRUE(KeyTo("shift+Tab", "richedit_text"));
@@ -303,6 +309,49 @@ TEST_F(KeyboardFlow, APictureAddedByKeysLeavesThemOnThePage) {
       [](const UiControl& c) { return c.text.find("Keys") != std::string::npos; }, 120s));
   ASSERT_TRUE(KeysOn("after the picture: 换一张图片", "btn_select_file_1"));
   EXPECT_TRUE(Focus()->Framed());
+}
+
+// 导入文本 from the keys alone, for a file too large (its tip answered with Return), a text file
+// and a document read by a job: after each the keys are back on the button, framed, where the
+// next Return would import again.
+TEST_F(KeyboardFlow, AnImportByKeysLeavesThemOnItsButton) {
+  const fs::path text = Media() / "导入 文本.txt";
+  const fs::path document = Media() / "导入 文档.docx";
+  const fs::path large = Media() / "导入 太大.txt";
+  for (const fs::path& file : {text, document, large}) {
+    std::ofstream out(file, std::ios::binary);
+    out << (file == text       ? std::string("导入的一段文字。")
+            : file == document ? std::string("PK\x03\x04 not much of a document")
+                               : std::string(1100000, 'a'));
+  }
+  ASSERT_TRUE(StartOnTheSpeechPage());
+  // Back to the editor, and out of it with ctrl+Tab, as Tab in it types a tab.
+  ASSERT_TRUE(KeyTo("shift+Tab", "richedit_text"));
+  x.Key("ctrl+Tab");
+  for (const fs::path& file : {large, text, document}) {
+    SCOPED_TRACE(file.filename().string());
+    ASSERT_TRUE(KeysOn("on 导入文本", "btn_import_doc"));
+    x.Key("Return");
+    ASSERT_TRUE(AnswerFileDialog(file));
+    if (file == large) {
+      const auto tip = WaitForWindow("the size tip has the keys", [](const UiWindow& w) {
+        return w.active && !w.WithText("上传的文档大小不能超过1M").empty();
+      });
+      ASSERT_TRUE(tip);
+      x.Key("Return");
+      ASSERT_TRUE(WaitForNoTitle(tip->title));
+    }
+    if (file == text) {
+      ASSERT_TRUE(WaitForControl("the text imported", kMain, "richedit_text",
+                                 [](const UiControl& c) { return c.text == "导入的一段文字。"; }));
+    }
+    // The document is read by a job behind a busy notice; the window is usable once it ends.
+    ASSERT_TRUE(WaitForWindow(
+        "the main window usable again",
+        [](const UiWindow& w) { return w.title == kMain && w.enabled && w.active; }, 60s));
+    ASSERT_TRUE(KeysOn("after the import: 导入文本", "btn_import_doc"));
+    EXPECT_TRUE(Focus()->Framed()) << Shot("the keys after the import");
+  }
 }
 
 }  // namespace

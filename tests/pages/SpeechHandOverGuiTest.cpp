@@ -1,5 +1,6 @@
 #include "pages/SpeechEditorHandOver.h"
 
+#include "Task/FFMpegFuncMsg.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIOption.h"
@@ -12,8 +13,10 @@
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
 #include "platform/Unicode.h"
+#include "support/TempFolder.h"
 #include "tts/PageTextToAudio.h"
 #include "tts/TtsControls.h"
+#include "ui/PageTaskHandOver.h"
 #include "ui/UIMgr.h"
 
 #include <gtest/gtest.h>
@@ -183,3 +186,62 @@ TEST_F(SpeechPageLayoutGuiTest, EveryEditorActionShowsAtTheDefaultWindowSize) {
 }
 
 }  // namespace
+
+// 导入文本 from the keys in the real main window: whatever the file dialog gave (nothing, a text
+// file, one it cannot read, a document read by a job behind the busy notice, or one the job
+// fails on) the keys are back on the button, framed, and not on the input tabs above the text.
+TEST_F(SpeechHandOverGuiTest, AfterTheImportDialogTheKeysComeBackToItsButton) {
+  const struct Case {
+    const char* what;
+    const char* file;  // empty: the dialog is cancelled
+    const char* bytes;
+    int jobSucceeds;      // -1: no job runs
+    const wchar_t* text;  // the editor's text afterwards
+  } cases[] = {
+      {"cancelled", "", "", -1, L"原有的文字"},
+      {"a text file", "a.txt", "导入的文字", -1, L"导入的文字"},
+      {"a file of no known encoding", "b.txt", "caf\xE9 na\xEFve", -1, L"原有的文字"},
+      {"a document read", "c.docx", "PK\x03\x04 doc", 1, L"文档的文字\r"},
+      {"a document the job fails on", "d.docx", "PK\x03\x04 locked", 0, L"原有的文字"},
+  };
+  testing_support::TempFolder folder;
+  std::vector<int64_t> jobs;
+  SetPageDirectTaskStarter([&](int, const std::string&, const std::string&, const std::string&) {
+    jobs.push_back(5000 + static_cast<int64_t>(jobs.size()));
+    return jobs.back();
+  });
+  pagestest::ScriptedDialogs dialogs;
+  CPaintManagerUI& pm = wnd->GetPaintManager();
+  ASSERT_TRUE(wnd->SelectTool(PAGE_KIND_TEXT_TO_AUDIO));
+  wnd->GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wnd->GetHWND()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tts->Controller().SetText(L"原有的文字", true);
+    dialogs.openPaths.clear();
+    if (*c.file) {
+      folder.Write(c.file, c.bytes);
+      dialogs.openPaths = {folder.Wide(c.file)};
+    }
+    const std::size_t jobsBefore = jobs.size();
+    ASSERT_TRUE(pm.HandKeysTo(tts->FindSubControl(L"btn_import_doc"), true));
+    duitest::KeyClick(wnd->GetHWND(), Qt::Key_Return);
+    if (c.jobSucceeds >= 0) {
+      ASSERT_EQ(jobs.size(), jobsBefore + 1);
+      auto msg = std::make_shared<FFMpegFuncMsg>();
+      msg->taskId = static_cast<int32_t>(jobs.back());
+      msg->isResult = msg->isTaskFinish = true;
+      msg->isSuccess = c.jobSucceeds == 1;
+      msg->funcType = FFMPEG_FUNC_WORD_PARSE;
+      msg->result["text"] = "文档的文字\r";
+      tts->OnTaskResult(msg);
+    }
+    ASSERT_EQ(jobs.size(), jobsBefore + (c.jobSucceeds >= 0 ? 1 : 0));
+    EXPECT_EQ(tts->Controller().GetText(), c.text);
+    QApplication::processEvents();
+    CControlUI* focus = pm.GetFocus();
+    EXPECT_EQ(focus ? std::wstring(focus->GetName()) : L"(none)", L"btn_import_doc");
+    EXPECT_TRUE(pm.IsFocusCueShown());
+  }
+  SetPageDirectTaskStarter({});
+}
