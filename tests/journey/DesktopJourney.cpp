@@ -128,6 +128,10 @@ TEST_F(DesktopFocus, ADialogHandsTheFocusBackAndTabLeavesMultiLineFields) {
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
   const auto mainHasTheKeys = [](const UiWindow& w) { return w.title == kMain && w.active; };
+  // A busy window manager may activate the new window only after a first click opened the
+  // menu, which closes as its window loses the activation: click once the window has the keys,
+  // as a person would see it lit first.
+  ASSERT_TRUE(WaitForWindow("the main window has the keys", mainHasTheKeys));
 
   ASSERT_TRUE(ClickControl(kMain, "btn_setting") && ClickText("菜单", "设置"));
   ASSERT_TRUE(WaitForWindow("设置中心 has the keys",
