@@ -175,9 +175,17 @@ class CNativeRichEdit : public QTextEdit {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!_owner->m_bMultiLine) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = FitUnits(text, Room());
-    if (text.isEmpty()) return;
-    AsUndoStep(false, [&] { insertPlainText(text); });
+    const int room = Room();
+    const bool cut = text.size() > room;
+    if (cut) {
+      const std::u16string whole = text.toStdU16String();
+      text = QString::fromStdU16String(
+          std::u16string(_owner->FitToRoom(whole, static_cast<std::size_t>(room))));
+    }
+    if (!text.isEmpty()) AsUndoStep(false, [&] { insertPlainText(text); });
+    if (cut) {
+      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, L"maxtext");
+    }
   }
 
   void dropEvent(QDropEvent* e) override {
@@ -308,6 +316,14 @@ void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
 }
 
 void CRichEditUI::SetLimitText(int iChars) { m_iLimitText = std::max(iChars, 0); }
+
+std::u16string_view CRichEditUI::FitToRoom(std::u16string_view text, std::size_t room) const {
+  if (text.size() <= room) return text;
+  // A pair's first half never stays behind on its own: it would be no character at all.
+  const bool splitsPair =
+      room > 0 && QChar::isHighSurrogate(text[room - 1]) && QChar::isLowSurrogate(text[room]);
+  return text.substr(0, splitsPair ? room - 1 : room);
+}
 
 void CRichEditUI::SetReadOnly(bool bReadOnly) {
   m_bReadOnly = bReadOnly;
