@@ -47,6 +47,24 @@ bool RaisedByOutput(GstMessage* message, GstElement* pipeline) {
   return false;
 }
 
+// autoaudiosink found no device it could open and stands in with a fake sink of its own. How
+// that one keeps time is the auto sink's business (and has changed between releases); a sink
+// that does not wait for the clock plays a file to its end in a fraction of a second.
+bool FoundNoDevice(GstElement* autoSink) {
+  if (!GST_IS_BIN(autoSink)) return false;
+  bool fake = false;
+  GstIterator* kids = gst_bin_iterate_sinks(GST_BIN(autoSink));
+  GValue kid = G_VALUE_INIT;
+  while (gst_iterator_next(kids, &kid) == GST_ITERATOR_OK) {
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&kid)));
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "fakesink") == 0) fake = true;
+    g_value_reset(&kid);
+  }
+  g_value_unset(&kid);
+  gst_iterator_free(kids);
+  return fake;
+}
+
 }  // namespace
 
 CJdMediaPlayer::~CJdMediaPlayer() {
@@ -99,6 +117,19 @@ int CJdMediaPlayer::OpenOutput() {
   if (!_sink) return kGraphFailed;
   gst_object_ref_sink(_sink);
   if (gst_element_set_state(_sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return kNoAudio;
+  if (!(sinkDescription && *sinkDescription) && FoundNoDevice(_sink)) {
+    // Without a sound device the file still plays in real time, silently, so that the
+    // progress and the end come when they would with sound.
+    gst_element_set_state(_sink, GST_STATE_NULL);
+    gst_object_unref(_sink);
+    _sink = gst_element_factory_make("fakesink", nullptr);
+    if (!_sink) return kGraphFailed;
+    gst_object_ref_sink(_sink);
+    g_object_set(_sink, "sync", TRUE, nullptr);
+    if (gst_element_set_state(_sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+      return kNoAudio;
+    }
+  }
   return 0;
 }
 

@@ -88,6 +88,39 @@ TEST_F(QvMediaTest, OutputThatCannotOpenMeansNoAudio) {
   EXPECT_EQ(OpenPlayback(media.wav).result, -3);
 }
 
+// No sound device and no sound server: the library picks its own output, and whatever stands
+// in for the missing device must keep time, or the preview runs to its end at once.
+TEST_F(QvMediaTest, WithoutASoundDeviceTheFilePlaysInRealTime) {
+  testing_support::TempFolder config;
+  config.Write("asound.conf", "");
+  testing_support::ScopedEnv chosenSink("QVMEDIA_AUDIO_SINK", "");
+  testing_support::ScopedEnv noServer("PULSE_SERVER", "unix:" + config.str() + "/no-server");
+  testing_support::ScopedEnv noAlsaDevice("ALSA_CONFIG_PATH", config.str() + "/asound.conf");
+  testing_support::ScopedEnv noJack("JACK_NO_START_SERVER", "1");
+  Opened opened = OpenPlayback(media.longMp3);
+  ASSERT_EQ(opened.result, 0);
+  IJdMediaPlayback* playback = opened.playback.get();
+  ASSERT_EQ(playback->Play(), 0);
+  // The end may only come after the position has been seen in both halves of the file: a
+  // sink that keeps no time passes both in a few milliseconds.
+  bool firstHalf = false;
+  bool secondHalf = false;
+  int32_t current = 0, stop = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (playback->GetPositions(&current, &stop) == 0) {
+      if (current == stop) break;
+      firstHalf = firstHalf || (current > 0 && current <= stop / 2);
+      secondHalf = secondHalf || current > stop / 2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(current, stop);
+  EXPECT_GT(stop, 1500);
+  EXPECT_TRUE(firstHalf);
+  EXPECT_TRUE(secondHalf);
+}
+
 TEST_F(QvMediaTest, StopPositionAfterOpenIsTheDuration) {
   // Encoders pad compressed audio, so only the PCM file is exact.
   const struct {
