@@ -82,8 +82,8 @@ class CRichEditUI : public CLabelUI {
   // Text that arrives other than by typing (set, replaced, pasted or dropped), before it goes
   // in; a control that holds only some characters takes the others out.
   virtual std::wstring FilterIncomingText(std::wstring text) const { return text; }
-  // The start of a pasted or dropped text (UTF-16) that goes in when only `room` units are
-  // left under the limit; by default as much as fits without splitting a character.
+  // The start of a pasted, dropped or input-method text (UTF-16) that goes in when only `room`
+  // units are left under the limit; by default as much as fits without splitting a character.
   virtual std::u16string_view FitToRoom(std::u16string_view text, std::size_t room) const;
   // Where dropped text goes when it is let go at `position` (UTF-16 units); a control that
   // keeps its caret out of some places moves it as it would move the caret.
