@@ -127,11 +127,9 @@ void AppMainWndHost::ExitApp() {
   const bool busy = hasUnfinishedTask && hasUnfinishedTask();
   if (busy) {
     wnd->ShowAndActivate();
-    const bool goOn = confirmExitWithTasks ? confirmExitWithTasks() : [] {
-      return UIMgr::Instance().ShowMsgBox(
-                 L"", L"当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？", 2,
-                 1) == 0;
-    }();
+    const bool goOn = confirmExitWithTasks
+                          ? confirmExitWithTasks()
+                          : UIMgr::Instance().ConfirmExitWithTasks(hasUnfinishedTask);
     if (!goOn) {
       wnd->ShowAndActivate();
       return;

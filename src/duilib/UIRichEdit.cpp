@@ -18,19 +18,10 @@
 #include "duilib/UICaretRest.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIManager.h"
-#include "platform/Unicode.h"
 
 namespace DuiLib {
 
 namespace {
-
-// The start of the text that fits in `units`: a character outside the BMP is never cut in
-// half, which would leave a lone surrogate in the text.
-QString FitUnits(const QString& text, int units) {
-  if (text.size() <= units) return text;
-  return QString::fromStdWString(
-      std::wstring(platform::Utf16Prefix(text.toStdWString(), static_cast<size_t>(units))));
-}
 
 // "\r\n" and "\r" become the editor's "\n".
 QString ToEditor(LPCTSTR text) {
@@ -122,6 +113,13 @@ class CNativeRichEdit : public QTextEdit {
     block.endEditBlock();
   }
 
+  // What goes in of a text longer than the room left: the control decides.
+  QString Fit(const QString& text, int room) const {
+    const std::u16string whole = text.toStdU16String();
+    return QString::fromStdU16String(
+        std::u16string(_owner->FitToRoom(whole, static_cast<std::size_t>(room))));
+  }
+
   bool _setting = false;
   int _lastHeight = -1;
 
@@ -163,7 +161,7 @@ class CNativeRichEdit : public QTextEdit {
       return;
     }
     QInputMethodEvent cut(e->preeditString(), e->attributes());
-    cut.setCommitString(FitUnits(e->commitString(), room), e->replacementStart(),
+    cut.setCommitString(Fit(e->commitString(), room), e->replacementStart(),
                         e->replacementLength());
     QTextEdit::inputMethodEvent(&cut);
   }
@@ -175,9 +173,13 @@ class CNativeRichEdit : public QTextEdit {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (!_owner->m_bMultiLine) text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text = FitUnits(text, Room());
-    if (text.isEmpty()) return;
-    AsUndoStep(false, [&] { insertPlainText(text); });
+    const int room = Room();
+    const bool cut = text.size() > room;
+    if (cut) text = Fit(text, room);
+    if (!text.isEmpty()) AsUndoStep(false, [&] { insertPlainText(text); });
+    if (cut) {
+      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SendNotify(_owner, L"maxtext");
+    }
   }
 
   void dropEvent(QDropEvent* e) override {
@@ -308,6 +310,14 @@ void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
 }
 
 void CRichEditUI::SetLimitText(int iChars) { m_iLimitText = std::max(iChars, 0); }
+
+std::u16string_view CRichEditUI::FitToRoom(std::u16string_view text, std::size_t room) const {
+  if (text.size() <= room) return text;
+  // A pair's first half never stays behind on its own: it would be no character at all.
+  const bool splitsPair =
+      room > 0 && QChar::isHighSurrogate(text[room - 1]) && QChar::isLowSurrogate(text[room]);
+  return text.substr(0, splitsPair ? room - 1 : room);
+}
 
 void CRichEditUI::SetReadOnly(bool bReadOnly) {
   m_bReadOnly = bReadOnly;

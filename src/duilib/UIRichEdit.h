@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "duilib/UILabel.h"
 
@@ -36,7 +37,8 @@ class CRichEditUI : public CLabelUI {
   int GetTextLength() const;
 
   // Typing, pasting and input-method commits stop at the limit; SetText does not (a longer text
-  // may arrive from a file, and the window shows it as too long).
+  // may arrive from a file, and the window shows it as too long). A paste or drop that the
+  // limit cut sends "maxtext" once the part that fits is in.
   void SetLimitText(int iChars);
   int GetLimitText() const { return m_iLimitText; }
   void SetReadOnly(bool bReadOnly);
@@ -80,6 +82,9 @@ class CRichEditUI : public CLabelUI {
   // Text that arrives other than by typing (set, replaced, pasted or dropped), before it goes
   // in; a control that holds only some characters takes the others out.
   virtual std::wstring FilterIncomingText(std::wstring text) const { return text; }
+  // The start of a pasted, dropped or input-method text (UTF-16) that goes in when only `room`
+  // units are left under the limit; by default as much as fits without splitting a character.
+  virtual std::u16string_view FitToRoom(std::u16string_view text, std::size_t room) const;
   // Where dropped text goes when it is let go at `position` (UTF-16 units); a control that
   // keeps its caret out of some places moves it as it would move the caret.
   virtual long DropPosition(long position) { return position; }

@@ -47,6 +47,24 @@ bool RaisedByOutput(GstMessage* message, GstElement* pipeline) {
   return false;
 }
 
+// autoaudiosink found no device it could open and stands in with a fake sink of its own. How
+// that one keeps time is the auto sink's business (and has changed between releases); a sink
+// that does not wait for the clock plays a file to its end in a fraction of a second.
+bool FoundNoDevice(GstElement* autoSink) {
+  if (!GST_IS_BIN(autoSink)) return false;
+  bool fake = false;
+  GstIterator* kids = gst_bin_iterate_sinks(GST_BIN(autoSink));
+  GValue kid = G_VALUE_INIT;
+  while (gst_iterator_next(kids, &kid) == GST_ITERATOR_OK) {
+    GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&kid)));
+    if (factory && g_strcmp0(GST_OBJECT_NAME(factory), "fakesink") == 0) fake = true;
+    g_value_reset(&kid);
+  }
+  g_value_unset(&kid);
+  gst_iterator_free(kids);
+  return fake;
+}
+
 }  // namespace
 
 CJdMediaPlayer::~CJdMediaPlayer() {
@@ -99,7 +117,45 @@ int CJdMediaPlayer::OpenOutput() {
   if (!_sink) return kGraphFailed;
   gst_object_ref_sink(_sink);
   if (gst_element_set_state(_sink, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) return kNoAudio;
+  if (!(sinkDescription && *sinkDescription) && FoundNoDevice(_sink)) {
+    return UseSilentOutput() ? 0 : kGraphFailed;
+  }
   return 0;
+}
+
+// Without a sound device, or with one that will not take the file, it still plays in real
+// time, silently, so that the progress and the end come when they would with sound.
+bool CJdMediaPlayer::UseSilentOutput() {
+  if (_sink) {
+    gst_element_set_state(_sink, GST_STATE_NULL);
+    gst_object_unref(_sink);
+  }
+  _silent = true;
+  _sink = gst_element_factory_make("fakesink", nullptr);
+  if (!_sink) return false;
+  gst_object_ref_sink(_sink);
+  g_object_set(_sink, "sync", TRUE, nullptr);
+  return gst_element_set_state(_sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+}
+
+int CJdMediaPlayer::BuildPipeline() {
+  _pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!_pipeline) return kGraphFailed;
+  gst_object_ref_sink(_pipeline);
+  _bus = gst_element_get_bus(_pipeline);
+  gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
+  g_object_set(_pipeline, "audio-sink", _sink, "uri", _uri.c_str(), "flags",
+               kPlayFlagAudio | kPlayFlagSoftVolume, "volume", qvmedia::LevelToAmplitude(_level),
+               nullptr);
+  return WaitForPreroll();
+}
+
+void CJdMediaPlayer::DropPipeline() {
+  gst_element_set_state(_pipeline, GST_STATE_NULL);
+  gst_object_unref(_pipeline);
+  _pipeline = nullptr;
+  gst_object_unref(_bus);
+  _bus = nullptr;
 }
 
 // A pipeline that fails to build now counts as a failure while playing: the position reads as
@@ -107,18 +163,13 @@ int CJdMediaPlayer::OpenOutput() {
 bool CJdMediaPlayer::EnsurePipeline() {
   if (_pipeline) return !_failed;
   if (_failed || !_sink) return false;
-  _pipeline = gst_element_factory_make("playbin", nullptr);
-  if (!_pipeline) {
-    _failed = true;
-    return false;
+  int built = BuildPipeline();
+  // The output opened but refused to play: a sound server that has no device to play on, say.
+  if (built == kNoAudio && !_silent) {
+    DropPipeline();
+    built = UseSilentOutput() ? BuildPipeline() : kNoAudio;
   }
-  gst_object_ref_sink(_pipeline);
-  _bus = gst_element_get_bus(_pipeline);
-  gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
-  g_object_set(_pipeline, "audio-sink", _sink, "uri", _uri.c_str(), "flags",
-               kPlayFlagAudio | kPlayFlagSoftVolume, "volume", qvmedia::LevelToAmplitude(_level),
-               nullptr);
-  if (WaitForPreroll() != 0) _failed = true;
+  if (built != 0) _failed = true;
   return !_failed;
 }
 

@@ -45,6 +45,10 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   ~CJdMediaPlayer() override;
 
   int OpenOutput();
+  bool UseSilentOutput();
+  // The playbin over the output, prerolled; 0 or the failure.
+  int BuildPipeline();
+  void DropPipeline();
   bool EnsurePipeline();
   int WaitForPreroll();
   void PollBus();
@@ -68,5 +72,7 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   // then reads as the stop position, which is how the preview player learns that it is over.
   bool _ended = false;
   bool _failed = false;
+  // The output is our own silent one, which keeps real time.
+  bool _silent = false;
   int32_t _lastPosition = 0;
 };

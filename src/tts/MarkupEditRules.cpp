@@ -213,3 +213,12 @@ MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
   edit.selStart = edit.selEnd = start + static_cast<long>(tag.size());
   return edit;
 }
+
+std::size_t FitMarkupToRoom(std::u16string_view text, std::size_t room) {
+  if (text.size() <= room) return text.size();
+  long cut = static_cast<long>(room);
+  if (IsLow(text[cut]) && cut > 0 && IsHigh(text[cut - 1])) --cut;
+  MarkupTagSpan tag;
+  if (FindTagAround(text, cut, tag)) cut = tag.open;
+  return static_cast<std::size_t>(cut);
+}

@@ -50,3 +50,7 @@ MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, b
 // The selection replaced by the tag, the caret just after it.
 MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
                            std::u16string_view tag);
+// How much of a pasted text goes in when only `room` units are left: the longest start that
+// splits neither a character nor a tag. A tag that does not fit stays out whole (the user could
+// not close a cut one, and its half would be read out as text); what comes before it stays.
+std::size_t FitMarkupToRoom(std::u16string_view text, std::size_t room);

@@ -190,6 +190,11 @@ std::wstring CTextToAudioEditUI::FilterIncomingText(std::wstring text) const {
   return RemoveControlCharacters(std::move(text));
 }
 
+std::u16string_view CTextToAudioEditUI::FitToRoom(std::u16string_view text,
+                                                  std::size_t room) const {
+  return text.substr(0, FitMarkupToRoom(text, room));
+}
+
 long CTextToAudioEditUI::DropPosition(long position) {
   // The dragged selection stays as it was: a move takes it away after the drop is placed.
   long start = 0;

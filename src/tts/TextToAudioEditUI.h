@@ -47,6 +47,8 @@ class CTextToAudioEditUI : public DuiLib::CRichEditUI {
   // Pasted, dropped, imported and template texts lose their control characters here, where
   // they enter the editor: the speech services refuse a text that holds one.
   std::wstring FilterIncomingText(std::wstring text) const override;
+  // A paste that meets the limit keeps whole tags.
+  std::u16string_view FitToRoom(std::u16string_view text, std::size_t room) const override;
   // A drop is a caret placement followed by an insertion: the owner's caret rule places it, as
   // it places a click, so dropped text never lands inside a markup tag.
   long DropPosition(long position) override;

@@ -214,6 +214,10 @@ bool CTtsEditorController::OnEditorNotify(void* param) {
     RefreshCounter();
   } else if (msg->sType == L"my_caret_pos_change") {
     CMarkupEditorHooks::ApplyCaretRule(_edit);
+  } else if (msg->sType == L"maxtext") {
+    // The counter alone would not tell that the end of the paste is missing.
+    TtsNotices::Toast(_host.ToastWindow(),
+                      L"最多只能输入" + std::to_wstring(_limit) + L"字，超出部分已略去");
   }
   return true;
 }

@@ -202,6 +202,13 @@ bool CPopWndMsgBox::Answer(void* param, int result) {
   return true;
 }
 
+void CPopWndMsgBox::Withdraw() {
+  // A box on its way out has its answer (Esc, the exit closing every pop-up): it stands.
+  if (!GetHWND() || IsClosing() || _result != kResultNone) return;
+  _result = kResultWithdrawn;
+  ClosePopup(1);
+}
+
 bool CPopWndMsgBox::OnCloseClick(void* param) { return Answer(param, kResultClose); }
 bool CPopWndMsgBox::OnOkClick(void* param) { return Answer(param, kResultOk); }
 bool CPopWndMsgBox::OnCancelClick(void* param) { return Answer(param, kResultCancel); }

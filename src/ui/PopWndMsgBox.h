@@ -19,6 +19,8 @@ class CPopWndMsgBox : public BasePopWnd {
   static constexpr int kResultOk = 0;
   static constexpr int kResultCancel = 1;
   static constexpr int kResultNone = -100;
+  // The question no longer applies (see Withdraw).
+  static constexpr int kResultWithdrawn = -2;
 
   CPopWndMsgBox();
 
@@ -37,6 +39,8 @@ class CPopWndMsgBox : public BasePopWnd {
     _checked = checked;
   }
   bool IsChecked() const { return _checked; }
+  // Closes an open box unanswered because what it asked about has gone.
+  void Withdraw();
   int GetResult() const { return _result; }
 
   // The text as the box shows it, and whether it is laid out left-aligned (a caller's own

@@ -1,5 +1,7 @@
 #include "ui/UIMgr.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <exception>
 
@@ -13,6 +15,13 @@
 #include "ui/ShowToastWnd.h"
 
 using namespace DuiLib;
+
+namespace {
+
+// How often an open box that can be withdrawn looks again at what it asks about.
+constexpr int kWithdrawCheckMs = 250;
+
+}  // namespace
 
 UIMgr& UIMgr::Instance() {
   // Never destroyed: the windows held here may not go after the application object, which
@@ -101,8 +110,18 @@ int UIMgr::RunMsgBox(const MsgBoxRequest& request) {
     box->SetCheckBox(request.checkText, request.checked ? *request.checked : false);
   }
   _openMsgBoxes.push_back(box.get());
+  // What a box asks about can change while it waits, with no word to the window manager (a
+  // task ends): it is looked at again on a timer.
+  QTimer watch;
+  if (request.withdrawWhen) {
+    QObject::connect(&watch, &QTimer::timeout, [&box, &request] {
+      if (request.withdrawWhen()) box->Withdraw();
+    });
+    watch.start(kWithdrawCheckMs);
+  }
   const int result =
       box->ShowOn(request.title, parent, request.text, request.icon, request.showCancel);
+  watch.stop();
   std::erase(_openMsgBoxes, box.get());
   if (request.checked && !request.checkText.empty()) *request.checked = box->IsChecked();
   return result;
@@ -226,12 +245,18 @@ bool UIMgr::CreateMainWnd() {
   return true;
 }
 
+bool UIMgr::ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask) {
+  MsgBoxRequest request(
+      MainHwnd(), L"", L"当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？", 2, 1);
+  request.withdrawWhen = [&hasUnfinishedTask] { return hasUnfinishedTask && !hasUnfinishedTask(); };
+  const int answer = RunMsgBox(request);
+  return answer == CPopWndMsgBox::kResultOk || answer == CPopWndMsgBox::kResultWithdrawn;
+}
+
 void UIMgr::ExitApp() {
   if (_hooks.hasUnfinishedTask && _hooks.hasUnfinishedTask()) {
     if (_hooks.showAndActivate) _hooks.showAndActivate();
-    const int answer = ShowMsgBox(
-        L"", L"当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？", 2, 1);
-    if (answer != CPopWndMsgBox::kResultOk) {
+    if (!ConfirmExitWithTasks(_hooks.hasUnfinishedTask)) {
       if (_hooks.showAndActivate) _hooks.showAndActivate();
       return;
     }

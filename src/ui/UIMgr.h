@@ -46,6 +46,10 @@ class UIMgr {
   // The exit command: asks first when tasks are unfinished, then closes every pop-up and lets
   // the main window end the program (after the last browser loop when pop-ups host one).
   void ExitApp();
+  // The exit's question about unfinished tasks; true to go on with the exit. The question
+  // stands only while a task is unfinished: once the last one has ended it is withdrawn and
+  // the exit goes on, as an exit with nothing running does.
+  bool ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask);
 
   std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
   // prepareExit is the main window's exit step, run when the last browser host ends during
@@ -151,6 +155,8 @@ class UIMgr {
     const std::wstring* cancelText = nullptr;
     std::wstring checkText;
     bool* checked = nullptr;
+    // Looked at while the box is open: true withdraws it.
+    std::function<bool()> withdrawWhen;
   };
   int RunMsgBox(const MsgBoxRequest& request);
   DuiLib::HWND MainHwnd() const;

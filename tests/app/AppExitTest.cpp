@@ -20,6 +20,7 @@
 #include "platform/IniFile.h"
 #include "support/TempFolder.h"
 #include "ui/PageRegistry.h"
+#include "ui/PopWndMsgBox.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -105,6 +106,37 @@ TEST_F(AppExitTest, ExitWithARunningTaskConfirmedEndsCleanly) {
   EXPECT_TRUE(host.logicQuitting);
   EXPECT_TRUE(host.msgMgrQuit);
   EXPECT_EQ(host.exitLogicCalls, 1);
+  EXPECT_TRUE(duitest::RunUntil([this] { return !DuiLib::IsWindow(wnd->GetHWND()); }));
+}
+
+// Hour-long jobs end while the question waits for the user: once none runs, it goes and the
+// exit ends as one with nothing running does.
+TEST_F(AppExitTest, TheQuestionGoesWhenTheLastTaskEndsAndTheExitEndsCleanly) {
+  bool running = true;
+  host.hasUnfinishedTask = [&running] { return running; };
+  host.confirmExitWithTasks = nullptr;
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (BaseWnd* pop : UIMgr::Instance().GetPopWnds()) {
+      auto* box = dynamic_cast<CPopWndMsgBox*>(pop);
+      if (!box || !box->GetHWND() || !box->GetHWND()->isVisible()) continue;
+      shown = true;
+      running = false;
+      watch.stop();
+    }
+  });
+  watch.start(1);
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  QTimer::singleShot(0, &giveUp,
+                     [this] { wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE); });
+  giveUp.start(60000);
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the question stayed after the last task ended";
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(wnd->IsExitPrepared());
+  EXPECT_TRUE(UIMgr::Instance().IsExiting());
   EXPECT_TRUE(duitest::RunUntil([this] { return !DuiLib::IsWindow(wnd->GetHWND()); }));
 }
 

@@ -108,12 +108,21 @@ TEST_F(RichEditTest, TypingSendsTextChangedAndStopsAtTheLimit) {
   edit->SetSel(0, 2);
   Type(edit, QStringLiteral("xyz"));
   EXPECT_EQ(edit->GetText(), L"xycde");
-  // Pasting is cut at the limit.
+  // Pasting is cut at the limit, and the owner hears of the cut; a paste that fits says
+  // nothing.
+  EXPECT_EQ(Count(L"maxtext", L"richedit_content"), 0);
   edit->SetText(L"ab");
   edit->SetSel(-1, -1);
   QApplication::clipboard()->setText(QStringLiteral("12345"));
   edit->GetTextEdit()->paste();
   EXPECT_EQ(edit->GetText(), L"ab123");
+  EXPECT_EQ(Count(L"maxtext", L"richedit_content"), 1);
+  edit->SetText(L"ab");
+  edit->SetSel(-1, -1);
+  QApplication::clipboard()->setText(QStringLiteral("123"));
+  edit->GetTextEdit()->paste();
+  EXPECT_EQ(edit->GetText(), L"ab123");
+  EXPECT_EQ(Count(L"maxtext", L"richedit_content"), 1);
   // A longer text may still be set: the window shows it as too long.
   edit->SetText(L"abcdefgh");
   EXPECT_EQ(edit->GetTextLength(), 8);

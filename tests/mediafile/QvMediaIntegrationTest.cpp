@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "mediafile/IJdMedia.h"
 #include "mediafile/TestMedia.h"
@@ -86,6 +88,54 @@ TEST_F(QvMediaTest, FilesWithoutPlayableAudioFailWithTheirCode) {
 TEST_F(QvMediaTest, OutputThatCannotOpenMeansNoAudio) {
   testing_support::ScopedEnv sink("QVMEDIA_AUDIO_SINK", "fakesink state-error=null-to-ready");
   EXPECT_EQ(OpenPlayback(media.wav).result, -3);
+}
+
+// No sound device and no sound server, or an output that opens but will not play: whatever
+// stands in must keep time, or the preview runs to its end at once.
+TEST_F(QvMediaTest, WithoutAWorkingSoundOutputTheFilePlaysInRealTime) {
+  testing_support::TempFolder config;
+  config.Write("asound.conf", "");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> environment;
+  } cases[] = {
+      {"no device and no sound server",
+       {{"QVMEDIA_AUDIO_SINK", ""},
+        {"PULSE_SERVER", "unix:" + config.str() + "/no-server"},
+        {"ALSA_CONFIG_PATH", config.str() + "/asound.conf"},
+        {"JACK_NO_START_SERVER", "1"}}},
+      {"an output that refuses the file",
+       {{"QVMEDIA_AUDIO_SINK", "fakesink state-error=ready-to-paused"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<testing_support::ScopedEnv>> environment;
+    for (const auto& [name, value] : c.environment) {
+      environment.push_back(std::make_unique<testing_support::ScopedEnv>(name, value));
+    }
+    Opened opened = OpenPlayback(media.longMp3);
+    ASSERT_EQ(opened.result, 0);
+    IJdMediaPlayback* playback = opened.playback.get();
+    ASSERT_EQ(playback->Play(), 0);
+    // The end may only come after the position has been seen in both halves of the file: a
+    // sink that keeps no time passes both in a few milliseconds.
+    bool firstHalf = false;
+    bool secondHalf = false;
+    int32_t current = 0, stop = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (playback->GetPositions(&current, &stop) == 0) {
+        if (current == stop) break;
+        firstHalf = firstHalf || (current > 0 && current <= stop / 2);
+        secondHalf = secondHalf || current > stop / 2;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(current, stop);
+    EXPECT_GT(stop, 1500);
+    EXPECT_TRUE(firstHalf);
+    EXPECT_TRUE(secondHalf);
+  }
 }
 
 TEST_F(QvMediaTest, StopPositionAfterOpenIsTheDuration) {

@@ -15,6 +15,9 @@
 #include "ui/PageTaskHandOver.h"
 #include "ui/TaskListFly.h"
 
+#include <QClipboard>
+#include <QKeyEvent>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -173,6 +176,61 @@ TEST_F(PageTextToAudioTest, RefusesWhatCannotBeConvertedInPlainWords) {
   EXPECT_TRUE(jobs.empty());
   EXPECT_EQ(flights, 0);
   EXPECT_EQ(EditorText(), std::wstring(3000, L'长'));
+}
+
+TEST_F(PageTextToAudioTest, APasteAtTheLimitKeepsWholeTagsAndSaysItWasCut) {
+  const std::wstring cutNote = L"最多只能输入3000字，超出部分已略去";
+  struct Case {
+    int before;  // characters in the editor, the caret at the end
+    const wchar_t* pasted;
+    const wchar_t* kept;
+  } cases[] = {
+      {2990, L"今天天气很好", L"今天天气很好"},
+      {2998, L"你好世界", L"你好"},
+      {3000, L"好", L""},
+      {2990, L"[break=50]", L"[break=50]"},
+      {2995, L"好[break=2000]", L"好"},
+      {2990, L"[break=5]好[break=500]", L"[break=5]好"},
+      {2996, L"[value=12]", L""},
+      {2993, L"读作[number=110]", L"读作"},
+      {2990, L"[tel=13800138000]", L""},
+      {2997, L"乐[=yue4]", L"乐"},
+      {2992, L"乐[=yue4]", L"乐[=yue4]"},
+      {2994, L"[audio=a1]很好", L""},
+      {2990, L"[audio=a1]很好", L"[audio=a1]"},
+      // The limit falls just behind the tag's last bracket: the tag fits.
+      {2989, L"[break=500]好", L"[break=500]"},
+      // A bracket that no other closes is plain text, cut as text is.
+      {2998, L"[无尾", L"[无"},
+      // A character outside the BMP counts two and is never halved.
+      {2998, L"𠀀", L"𠀀"},
+      {2998, L"𠀀x", L"𠀀"},
+      {2999, L"𠀀x", L""},
+      {2997, L"好[=hao3]𠀀", L"好"},
+  };
+  auto* editor = Control<CTextToAudioEditUI>(L"richedit_text");
+  ASSERT_TRUE(editor);
+  for (const Case& c : cases) {
+    const std::wstring pasted = c.pasted;
+    SCOPED_TRACE(std::to_string(c.before) + " + " + platform::WideToUtf8String(pasted));
+    const std::wstring before(static_cast<std::size_t>(c.before), L'字');
+    page->Controller().SetText(before, true);
+    editor->SetSel(-1, -1);
+    notices.clear();
+    QApplication::clipboard()->setText(QString::fromStdWString(pasted));
+    // ctrl+v as X delivers it, with its control character for text.
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(editor->GetTextEdit(), &paste);
+    const std::wstring text = EditorText();
+    ASSERT_TRUE(text.starts_with(before));
+    EXPECT_EQ(platform::WideToUtf8String(text.substr(before.size())),
+              platform::WideToUtf8String(c.kept));
+    const bool cut = pasted != c.kept;
+    EXPECT_EQ(Toasted(cutNote), cut);
+    const std::wstring shown = std::to_wstring(platform::Utf16Length(text));
+    EXPECT_EQ(std::wstring(Control(L"lbl_text_len")->GetText()),
+              L"{f 0}{c #007aff}" + shown + L"{/c}{c #b8b8b9} / 3000{/c}{/f}");
+  }
 }
 
 TEST_F(PageTextToAudioTest, TheEditorsToolButtonsLeaveItTheKeys) {

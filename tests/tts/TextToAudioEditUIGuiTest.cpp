@@ -424,12 +424,14 @@ TEST_F(MarkupEditTest, LimitsCountUtf16AndNeverSplitACharacter) {
   EXPECT_EQ(edit->GetText(), L"abc");
   Type(QStringLiteral("yz"));
   EXPECT_EQ(edit->GetText(), L"abcy");
-  // A tag cut by the limit arrives cut, and stays plain text the request speaks as written.
+  // A tag the limit would cut stays out whole (its half would be read out as text); the
+  // owner hears of every cut paste.
   edit->SetText(L"");
-  QApplication::clipboard()->setText(QStringLiteral("[break=500]"));
+  const int cutBefore = Notes(L"maxtext");
+  QApplication::clipboard()->setText(QStringLiteral("ab[break=500]"));
   Native()->paste();
-  EXPECT_EQ(edit->GetText(), L"[bre");
-  EXPECT_EQ(GetMarkupPlainText(edit->GetText()), L"[bre");
+  EXPECT_EQ(edit->GetText(), L"ab");
+  EXPECT_EQ(Notes(L"maxtext"), cutBefore + 1);
   // Set-text is not limited.
   edit->SetText(L"abcdefgh");
   EXPECT_EQ(edit->GetTextLength(), 8);

@@ -15,7 +15,9 @@
 #include "tts/ClipJson.h"
 #include "tts/TextToAudioEditUI.h"
 
+#include <QClipboard>
 #include <QTest>
+#include <QTextEdit>
 
 namespace {
 
@@ -179,6 +181,18 @@ TEST_F(TextToAudioWndTest, BadInputIsRefusedInPlainWordsAndTheTextIsKept) {
     text["text"] = std::string(305, 'b');
     wnd.OnTaskResult(JobResult(jobs[2], true, text));
     EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(300, L'b'));
+
+    // A paste that meets the pop-up's limit leaves a tag that does not fit out whole, and the
+    // pop-up says so itself.
+    wnd.Controller().SetText(std::wstring(295, L'b'), true);
+    Editor(wnd)->SetSel(-1, -1);
+    notices.clear();
+    QApplication::clipboard()->setText(QStringLiteral("好[break=500]"));
+    Editor(wnd)->GetTextEdit()->paste();
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(295, L'b') + L"好");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, L"最多只能输入300字，超出部分已略去");
+    EXPECT_EQ(notices[0].window, wnd.GetHWND());
     ClickIn(wnd, L"btn_close");
   });
   EXPECT_EQ(out, in);

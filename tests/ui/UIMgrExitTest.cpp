@@ -66,6 +66,25 @@ TEST_F(ExitTest, TheQuestionAboutUnfinishedTasksHasThreeWaysOut) {
   }
 }
 
+// Long jobs end while the question waits for the user: it must not stand for a task that no
+// longer runs.
+TEST_F(ExitTest, TheQuestionGoesOnceTheLastTaskHasEndedAndTheExitGoesOn) {
+  unfinished = true;
+  bool withdrawn = false;
+  WhenOpen<CPopWndMsgBox>([&](CPopWndMsgBox& b) {
+    unfinished = false;
+    withdrawn =
+        duitest::RunUntil([&] { return b.GetResult() != CPopWndMsgBox::kResultNone; }, 10000);
+    // A question left standing is answered as the user would, so the program goes on.
+    if (!withdrawn) ClickNamed(b, L"Cancel_Button");
+  });
+  UIMgr::Instance().ExitApp();
+  EXPECT_TRUE(withdrawn);
+  EXPECT_EQ(exits, 1);
+  EXPECT_TRUE(UIMgr::Instance().IsExiting());
+  EXPECT_EQ(activations, 1);
+}
+
 TEST_F(ExitTest, WithoutUnfinishedTasksTheExitAsksNothing) {
   UIMgr::Instance().ExitApp();
   EXPECT_EQ(exits, 1);
