@@ -215,7 +215,27 @@ TEST_F(CrashFixture, AFaultAfterTheDisplayEndedTheConnectionEndsAsTheDisplayGoin
     EXPECT_EQ(fs::exists(ReportPath()), !c.displayGone) << c.mode;
     EXPECT_EQ(fs::exists(DumpPath()), !c.displayGone) << c.mode;
     EXPECT_EQ(outcome.reporterRan, !c.displayGone) << c.mode;
+    // The log's last entries, in the log's own encoding: the display's end and the banner.
+    const std::string log = platform::WideToUtf8String(
+        platform::Utf16LeBytesToWide(ReadFile(_root / "display" / "QvAudio.log")));
+    EXPECT_EQ(log.find("\xEF\xBB\xBF"), c.displayGone ? 0U : std::string::npos) << c.mode;
+    EXPECT_EQ(log.find("the connection to the display broke") != std::string::npos, c.displayGone)
+        << log;
+    EXPECT_EQ(log.find("QvAudio退出成功") != std::string::npos, c.displayGone) << log;
   }
+}
+
+// A library that ends the program on a worker thread while the window paints: the stop runs on
+// the window thread, the program ends with the code of a library's exit, and it is no crash.
+TEST_F(CrashFixture, ExitOnAWorkerThreadWhileTheWindowPaintsEndsWithTheLibrarysCode) {
+  AddFakeReporter();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const Outcome outcome = Run("exit-on-worker");
+  ASSERT_TRUE(WIFEXITED(outcome.status)) << "signal " << WTERMSIG(outcome.status);
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 4);
+  EXPECT_FALSE(fs::exists(ReportPath()));
+  EXPECT_FALSE(fs::exists(DumpPath()));
+  EXPECT_FALSE(outcome.reporterRan);
 }
 
 TEST_F(CrashFixture, SubProcessSwitchWithoutAMainInstanceStillReports) {
