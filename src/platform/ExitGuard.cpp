@@ -18,13 +18,16 @@ struct ExitGuard::State {
   // Set by the exit() that runs the stop: a second one on the guarded thread, from inside the
   // stop, ends the process as usual.
   std::atomic<bool> stopping{false};
+  State* retired = nullptr;
 };
 
 namespace {
 
 // Never freed once published: an exit() on another thread may be reading it while the guard
-// goes, and the few bytes of the one guard of a run do not matter.
+// goes, and the few bytes of the one guard of a run do not matter. Guards that went stay on
+// the list below, where the leak checker sees them.
 std::atomic<ExitGuard::State*> g_guard{nullptr};
+std::atomic<ExitGuard::State*> g_retired{nullptr};
 
 using ExitFunction = void (*)(int);
 
@@ -63,8 +66,12 @@ ExitGuard::ExitGuard(std::function<int()> onExit, std::function<void()> toGuarde
 }
 
 ExitGuard::~ExitGuard() {
+  if (_state == nullptr) return;
   State* mine = _state;
   g_guard.compare_exchange_strong(mine, nullptr);
+  _state->retired = g_retired.load();
+  while (!g_retired.compare_exchange_weak(_state->retired, _state)) {
+  }
 }
 
 }  // namespace platform
