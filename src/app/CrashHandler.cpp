@@ -62,8 +62,9 @@ struct DisplayGoneEntries {
 std::atomic<DisplayGoneEntries*> g_displayGoneEntries{nullptr};
 
 char16_t* PutDigits(char16_t* out, long value, int count) {
-  for (int i = count - 1; i >= 0; --i, value /= 10)
+  for (int i = count - 1; i >= 0; --i, value /= 10) {
     out[i] = static_cast<char16_t>(u'0' + value % 10);
+  }
   return out + count;
 }
 
