@@ -46,7 +46,8 @@ inline constexpr int kExitStartFailed = -1000;
 // The same code, without that stop, when a library faulted on the broken connection (the GL
 // driver can while the application object is being made).
 inline constexpr int kExitDisplayGone = 3;
-// Another library called exit() on the UI thread: the same stop, this code.
+// Another library called exit(), on the UI thread or on any other (the UI thread then runs the
+// stop, once, and the calling thread waits for the end): the same stop, this code.
 inline constexpr int kExitEndedByLibrary = 4;
 inline constexpr int kEngineInitFailed = -9999;
 inline constexpr int kInstallerWaits = 100;

@@ -15,13 +15,14 @@
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "base/StartupWrites.h"
-#include "duilib/UIWindowSystem.h"
 #include "media/MediaLibraryBinding.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
 #include "platform/BrokenDisplay.h"
 #include "platform/ChildProcess.h"
 #include "ui/UIMgr.h"
+
+#include <QCoreApplication>
 
 bool UnregisterDownloadedFonts() { return true; }
 
@@ -59,9 +60,7 @@ void UnloadMediaLibraryAndExitLogic() {
 }
 
 int StopAfterLibraryExit() {
-  // The window library's own connection, or, before the application object stands, any
-  // connection of the process to the display.
-  const bool displayGone = DuiLib::DisplayConnectionBroken() || platform::DisplayHungUp();
+  const bool displayGone = platform::DisplayGone();
   if (displayGone) {
     LOG_ERROR(
         L"the connection to the display broke: the work in progress stops and the client ends");
@@ -77,10 +76,14 @@ int StopAfterLibraryExit() {
   return displayGone ? kExitDisplayGone : kExitEndedByLibrary;
 }
 
-void LogExitBanner() {
-  ::LogFormat(g_pLogger, __LINE__, 4, L"QvAudio",
-              L"-----------------------------QvAudio退出成功-----------------------------");
+void ExitOnWindowThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) ::_exit(StopAfterLibraryExit());
+  QMetaObject::invokeMethod(
+      app, [] { std::exit(kExitEndedByLibrary); }, Qt::QueuedConnection);
 }
+
+void LogExitBanner() { ::LogFormat(g_pLogger, __LINE__, 4, kExitBannerSource, kExitBanner); }
 
 std::wstring CheckUserFolderWritable(const std::wstring& appDataDir) {
   if (appDataDir.empty()) {

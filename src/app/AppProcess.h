@@ -20,8 +20,8 @@ void UnloadMediaLibraryAndExitLogic();
 
 // What the exit guard runs when a library ends the program from the UI thread (Qt's X11
 // connection does when the display goes away): the work stops as on SIGTERM, without the
-// windows, and the log is written out. The process's exit code: kExitDisplayGone or
-// kExitEndedByLibrary.
+// windows, and the log is written out. The process's exit code: kExitDisplayGone when the
+// watched display is gone (platform/BrokenDisplay.h), kExitEndedByLibrary otherwise.
 // It runs inside the library's exit() call, wherever the library was in its work, with every
 // object of the process still there. It may use the log, the held start-up writes, the logic's
 // work (its jobs, their children and files) and any static or thread_local object. It must
@@ -29,6 +29,17 @@ void UnloadMediaLibraryAndExitLogic();
 // library would end the program again, then as usual), nor wait for the message loop or for
 // work queued to this thread: neither runs again.
 int StopAfterLibraryExit();
+
+// What the exit guard runs when a library ends the program from another thread: the window
+// thread is asked to call exit() itself, from its message loop, where the guard runs the stop
+// above, once; the windows stop painting with it. Before the application object stands there is
+// no loop to ask: the stop runs on the calling thread and the process ends.
+void ExitOnWindowThread();
+
+// The exit banner: the log's last entry of a run, however it ended.
+inline constexpr wchar_t kExitBanner[] =
+    L"-----------------------------QvAudio退出成功-----------------------------";
+inline constexpr wchar_t kExitBannerSource[] = L"QvAudio";
 
 // The log's last entry of a run that ended, however it ended.
 void LogExitBanner();

@@ -15,7 +15,6 @@ struct CrashEnvironment {
   std::wstring osDescription;
   std::wstring localIp;
   std::wstring brandKey;  // names the program's single-instance mutex
-  std::wstring display;   // DISPLAY: the X display the windows are on; empty for none
 };
 
 // Reports a fatal fault of the main process: "core_errfile.dat" (UTF-16LE text, no byte-order
@@ -23,7 +22,9 @@ struct CrashEnvironment {
 // program, started with the six arguments it expects. Sub-processes and a process that is
 // shutting down report nothing. A fault while the X server has ended the main process's
 // connection is the display going away under a library that still used it: no files, no
-// reporter (it would have no display either), and the display's own exit code.
+// reporter (it would have no display either), the log's last entries (see
+// PrepareDisplayGoneEntries), and the display's own exit code. The display is the one watched
+// (platform/BrokenDisplay.h).
 class CrashHandler {
  public:
   enum ProcessKind { kMain = 0, kGpu = 1, kRenderer = 2, kPlugin = 3, kOtherSubProcess = 4 };
@@ -40,6 +41,13 @@ class CrashHandler {
   // Set by the normal shutdown so that a fault during final teardown is not reported.
   void SetDisabled(bool disabled) { _disabled.store(disabled); }
   bool IsDisabled() const { return _disabled.load(); }
+
+  // The log's last entries for a fault after the display went away ("the connection to the
+  // display broke…", the exit banner), made now and written by the filter straight into
+  // `logFile` (opened now; the file the log writes to): a signal handler can neither format,
+  // open nor queue for the log's writer. Called once the log is named, before the window
+  // library connects; a later call replaces the entries.
+  void PrepareDisplayGoneEntries(const std::wstring& logFile);
 
   // The signal-handler side; async-signal-safe.
   static void Filter(const platform::CrashSignalInfo& info);

@@ -14,14 +14,17 @@
 #include "app/AppEntry.h"
 #include "app/AppLogic.h"
 #include "app/AppProcess.h"
+#include "app/CrashHandler.h"
 #include "app/SessionSignals.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
 #include "base/Logger.h"
 #include "base/StartupWrites.h"
+#include "duilib/UIWindowSystem.h"
 #include "logic/MsgMgr.h"
 #include "media/MediaLibraryStart.h"
 #include "pages/MainWnd.h"
+#include "platform/BrokenDisplay.h"
 #include "ui/QtShellServices.h"
 #include "ui/UIMgr.h"
 
@@ -69,7 +72,10 @@ void QvAudioApp::Probe(const char* line) {
 
 QvAudioApp::QvAudioApp(int argc, char** argv) : _argc(argc), _argv(argv) {}
 
-QvAudioApp::~QvAudioApp() = default;
+QvAudioApp::~QvAudioApp() {
+  // Its descriptor may be another file's once the application object has closed it.
+  if (_app) platform::WatchDisplayConnection(-1);
+}
 
 bool QvAudioApp::Init() {
   InitAppLogger();
@@ -84,12 +90,18 @@ bool QvAudioApp::Init() {
         L"-----------------------------QvAudio启动失败 no display-----------------------------");
     return false;
   }
+  // The display can go while the application object is being made, and the GL driver then
+  // faults with no way back to the log's writer.
+  if (g_pLogger != nullptr) {
+    CrashHandler::Instance().PrepareDisplayGoneEntries(g_pLogger->FilePathToday());
+  }
   // Only the program's name: Qt would take our own arguments for its options.
   static int qtArgc = 1;
   static char* qtArgv[] = {_argc > 0 ? _argv[0] : const_cast<char*>("Vuzad"), nullptr};
   g_qtMessages = qInstallMessageHandler(&EndStartWithoutWindowSystem);
   _app = std::make_unique<QApplication>(qtArgc, qtArgv);
   qInstallMessageHandler(g_qtMessages);
+  platform::WatchDisplayConnection(DuiLib::DisplayConnectionFd());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Vuzad"));
   InstallQtShellServices();

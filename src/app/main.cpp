@@ -21,6 +21,7 @@
 #include "browser/CefMgr.h"
 #include "media/VlcInstanceHolder.h"
 #include "net/HttpGlobal.h"
+#include "platform/BrokenDisplay.h"
 #include "platform/DebugOutput.h"
 #include "platform/ExitGuard.h"
 #include "platform/NamedMutex.h"
@@ -97,8 +98,11 @@ class ProcessSteps : public IAppEntrySteps {
 
 int main(int argc, char** argv) {
   // For the whole run: a library's exit() on this thread then stops the work and ends the
-  // process before anything is destroyed. Gone before main returns, the program's own end.
-  const platform::ExitGuard exitGuard(&StopAfterLibraryExit);
+  // process before anything is destroyed; one on another thread has this thread do it. Gone
+  // before main returns, the program's own end.
+  const platform::ExitGuard exitGuard(&StopAfterLibraryExit, &ExitOnWindowThread);
+  // What the stop and the crash handler ask when a library gives up: whether the display went.
+  platform::WatchDisplay(std::getenv("DISPLAY"));
   platform::ApplyProcessHeapPolicy();
   // Before the first media-information read: Chinese paths need a UTF-8 character type, and
   // numbers keep their '.' in every text the program writes.

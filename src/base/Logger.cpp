@@ -164,6 +164,10 @@ void ResolveLocation(std::wstring& dir, std::wstring& base) {
   if (base.empty()) base = platform::Utf8ToWideString(program.stem().string());
 }
 
+std::wstring LogFilePath(const std::wstring& dir, const std::wstring& base, int dateKey) {
+  return dir + base + DateText(dateKey) + L".log";
+}
+
 }  // namespace
 
 // Callers hold the lock only to append to the queue; with many threads logging at once a plain
@@ -298,7 +302,7 @@ void Logger::Impl::TellOfDrops(std::unique_lock<QueueMutex>& guard) {
 bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int dateKey) {
   std::error_code error;
   fs::create_directories(PathBytes(dir), error);
-  const std::wstring path = dir + base + DateText(dateKey) + L".log";
+  const std::wstring path = LogFilePath(dir, base, dateKey);
   const int handle =
       ::open(PathBytes(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (handle < 0) return false;
@@ -584,6 +588,20 @@ bool Logger::SetLogFile(const std::wstring& fullPath) {
   _impl->reopen = true;
   _impl->wake.notify_one();
   return true;
+}
+
+std::wstring Logger::FilePathToday() const {
+  std::wstring dir;
+  std::wstring base;
+  LogTime now;
+  {
+    std::lock_guard<QueueMutex> guard(_impl->lock);
+    dir = _impl->folder;
+    base = _impl->baseName;
+    now = _impl->Now();
+  }
+  ResolveLocation(dir, base);
+  return LogFilePath(dir, base, DateKey(now));
 }
 
 void Logger::Shutdown() {

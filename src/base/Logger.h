@@ -37,6 +37,10 @@ class Logger {
   // start-up configured the log keeps the main log in the default folder.
   bool SetLogFile(const std::wstring& fullPath);
 
+  // The file today's entries go to, by the log's clock: for last entries written by other means
+  // (a fatal-signal handler cannot queue).
+  std::wstring FilePathToday() const;
+
   // Writes what is queued (the writer gets five seconds) and stops the writer; later entries
   // are dropped.
   void Shutdown();

@@ -112,12 +112,12 @@ bool RequestWindowRect(QWidget* window, const QRect& target) {
 #endif
 }
 
-bool DisplayConnectionBroken() {
+int DisplayConnectionFd() {
 #ifdef QV_HAVE_XCB
   xcb_connection_t* c = x11::Connection();
-  return c != nullptr && xcb_connection_has_error(c) != 0;
+  return c != nullptr ? xcb_get_file_descriptor(c) : -1;
 #else
-  return false;
+  return -1;
 #endif
 }
 

@@ -27,8 +27,8 @@ bool PrimaryButtonHeldNow();
 // caller places the window itself.
 bool RequestWindowRect(QWidget* window, const QRect& target);
 
-// Whether the windows' connection to the X server has broken (the server ended, or dropped
-// the program); false off X11 and before the application object is made.
-bool DisplayConnectionBroken();
+// The descriptor of the windows' connection to the X server, as the X library holds it; -1 off
+// X11 and before the application object is made.
+int DisplayConnectionFd();
 
 }  // namespace DuiLib

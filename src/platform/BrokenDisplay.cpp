@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -21,18 +22,14 @@ constexpr int kMostDescriptors = 65536;
 
 struct WatchedDisplay {
   char socketSuffix[32] = {};  // "/.X11-unix/X<n>"
-  unsigned short tcpPort = 0;
+  unsigned short tcpPort = 0;  // 0: the display is not reached over TCP
   int descriptors = 0;
 };
 
 WatchedDisplay g_display;
 std::atomic<bool> g_watching{false};
-
-bool EndsWith(const char* text, std::size_t length, const char* suffix) {
-  const std::size_t suffixLength = std::strlen(suffix);
-  return length >= suffixLength &&
-         std::memcmp(text + length - suffixLength, suffix, suffixLength) == 0;
-}
+// The window library's connection; -1 until it is handed over.
+std::atomic<int> g_connection{-1};
 
 bool IsDisplayPeer(int fd) {
   sockaddr_storage peer{};
@@ -45,8 +42,9 @@ bool IsDisplayPeer(int fd) {
     // A path name ends with its zero; an abstract name (first byte zero) does not.
     std::size_t length = size - offset;
     while (length > 0 && un->sun_path[length - 1] == '\0') --length;
-    return EndsWith(un->sun_path, length, g_display.socketSuffix);
+    return std::string_view(un->sun_path, length).ends_with(g_display.socketSuffix);
   }
+  if (g_display.tcpPort == 0) return false;
   if (peer.ss_family == AF_INET) {
     return ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port) == g_display.tcpPort;
   }
@@ -65,6 +63,7 @@ bool PeerHungUp(int fd) {
 
 void WatchDisplay(const char* display) {
   g_watching.store(false);
+  g_connection.store(-1);
   if (display == nullptr) return;
   const char* colon = std::strrchr(display, ':');
   if (colon == nullptr || colon[1] < '0' || colon[1] > '9') return;
@@ -73,7 +72,11 @@ void WatchDisplay(const char* display) {
   if (number < 0 || number > 65535 - 6000 || (*end != '\0' && *end != '.')) return;
   WatchedDisplay watched;
   std::snprintf(watched.socketSuffix, sizeof watched.socketSuffix, "/.X11-unix/X%ld", number);
-  watched.tcpPort = static_cast<unsigned short>(6000 + number);
+  // The X library reaches "unix:<n>" and ":<n>" by the local socket.
+  const std::string_view host(display, static_cast<std::size_t>(colon - display));
+  if (!host.empty() && host != "unix") {
+    watched.tcpPort = static_cast<unsigned short>(6000 + number);
+  }
   rlimit limit{};
   watched.descriptors = ::getrlimit(RLIMIT_NOFILE, &limit) == 0
                             ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, kMostDescriptors))
@@ -82,7 +85,11 @@ void WatchDisplay(const char* display) {
   g_watching.store(true);
 }
 
-bool DisplayHungUp() {
+void WatchDisplayConnection(int fd) { g_connection.store(fd < 0 ? -1 : fd); }
+
+bool DisplayGone() {
+  const int connection = g_connection.load();
+  if (connection >= 0) return PeerHungUp(connection);
   if (!g_watching.load()) return false;
   for (int fd = 0; fd < g_display.descriptors; ++fd) {
     if (IsDisplayPeer(fd) && PeerHungUp(fd)) return true;

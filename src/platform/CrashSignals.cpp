@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-// glibc's own entry, exported beside the weak `sigaction`; the lock below replaces `sigaction`
-// and `signal` for the whole program and still needs the real one.
+// glibc's own entry, exported beside the weak `sigaction`: a program that locks the handlers in
+// place (SignalLock.cpp) replaces `sigaction` itself.
 extern "C" int __sigaction(int signo, const struct sigaction* act, struct sigaction* old);
 
 namespace platform {
@@ -131,6 +131,8 @@ bool InstallCrashSignalHandlers(CrashCallback callback) {
   return ok;
 }
 
+bool CrashSignalLocked(int signo) { return g_locked.load() && IsCrashSignal(signo); }
+
 const char* CrashSignalName(int signo) {
   switch (signo) {
     case SIGSEGV:
@@ -151,23 +153,3 @@ const char* CrashSignalName(int signo) {
 }
 
 }  // namespace platform
-
-// The lock: every module of the process reaches these two through the dynamic symbol table,
-// so a library that installs its own fault handler later leaves ours in place.
-extern "C" int sigaction(int signo, const struct sigaction* act, struct sigaction* old) {
-  if (act != nullptr && platform::g_locked.load() && platform::IsCrashSignal(signo)) {
-    return old != nullptr ? __sigaction(signo, nullptr, old) : 0;
-  }
-  return __sigaction(signo, act, old);
-}
-
-extern "C" sighandler_t signal(int signo, sighandler_t handler) {
-  struct sigaction sa {};
-  struct sigaction old {};
-  sa.sa_handler = handler;
-  sa.sa_flags = SA_RESTART;
-  sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, signo);
-  if (sigaction(signo, &sa, &old) != 0) return SIG_ERR;
-  return old.sa_handler;
-}

@@ -22,8 +22,12 @@ using CrashCallback = void (*)(const CrashSignalInfo& info);
 // overflow still gets reported), calls the callback once for the first fault of the process,
 // then lets the signal end the process as it would have. From then on a later attempt by any
 // module to install another handler for these signals changes nothing (the call reports
-// success, as the Windows lock did). Call once, early, on the main thread.
+// success, as the Windows lock did) in a program that links the lock (qv_process_hooks). Call
+// once, early, on the main thread.
 bool InstallCrashSignalHandlers(CrashCallback callback);
+
+// Whether the handler of `signo` is one of those installed above, which no one may replace.
+bool CrashSignalLocked(int signo);
 
 // The alternate stack belongs to a thread; each thread that may overflow its stack calls this
 // once when it starts. Cheap no-op before InstallCrashSignalHandlers.

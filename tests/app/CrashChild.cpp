@@ -2,10 +2,21 @@
 //   crash_child <mode> <dump folder> [more arguments, e.g. --type=renderer]
 // The display modes take a folder as the third argument, for a display server of their own
 // (":90") that the program is connected to when it faults: "display-gone" after the server
-// ended the connection, "display-standing" while it stands.
+// ended the connection, "display-standing" while it stands; the log's last entries for the
+// display's end go to "QvAudio.log" in that folder.
+// "exit-on-worker" runs a painting window under the exit guard, as the client does, and calls
+// exit() on a worker thread once the window has painted.
 // Started without arguments, as the crash reporter starts the client again, it says
 // "restarted" on descriptor 0 when that is a pipe (the test's) and ends.
+#include "app/AppProcess.h"
 #include "app/CrashHandler.h"
+#include "platform/BrokenDisplay.h"
+#include "platform/ExitGuard.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -56,6 +67,33 @@ bool ConnectToOwnDisplay(const std::string& folder, bool ended) {
   return true;
 }
 
+// Paints all the time, reading a static object as the client's windows do; once painted, a
+// worker thread calls exit() as a library does.
+class PaintingWindow : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    static const std::string kText = "painting";
+    QPainter(this).drawText(rect(), QString::fromStdString(kText));
+    if (!_exitCalled) {
+      _exitCalled = true;
+      std::thread([] { std::exit(9); }).detach();
+    }
+    update();
+  }
+
+ private:
+  bool _exitCalled = false;
+};
+
+int ExitOnAWorkerThread(int argc, char** argv) {
+  const platform::ExitGuard guard(&StopAfterLibraryExit, &ExitOnWindowThread);
+  QApplication app(argc, argv);
+  PaintingWindow window;
+  window.resize(64, 64);
+  window.show();
+  return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,8 +119,15 @@ int main(int argc, char** argv) {
   env.localIp = L"10.0.0.1";
   env.brandKey = L"qvdx";
   const bool displayMode = mode == "display-gone" || mode == "display-standing";
-  if (displayMode) env.display = L":90";
+  if (displayMode && argc < 4) return 2;
+  if (displayMode) {
+    platform::WatchDisplay(":90");
+    std::wstring log;
+    for (const char* p = argv[3]; *p != '\0'; ++p) log += static_cast<wchar_t>(*p);
+    CrashHandler::Instance().PrepareDisplayGoneEntries(log + L"/QvAudio.log");
+  }
   CrashHandler::Instance().Install(commandLine, L"", env);
+  if (mode == "exit-on-worker") return ExitOnAWorkerThread(argc, argv);
 
   if (mode == "segv") WriteToLowAddress();
   if (displayMode) {

@@ -16,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// "YYYY-MM-DD hh:mm:ss", local, as the log prints it.
+std::string LocalStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -203,7 +214,9 @@ TEST_F(CrashFixture, AFaultAfterTheDisplayEndedTheConnectionEndsAsTheDisplayGoin
     fs::create_directories(Dump());
     fs::remove_all(_root / "display");
     fs::create_directories(_root / "display");
+    const std::string before = LocalStamp();
     const Outcome outcome = Run(c.mode, {(_root / "display").string()});
+    const std::string after = LocalStamp();
     if (c.displayGone) {
       // The display's documented exit code (see the README), not a crash.
       ASSERT_TRUE(WIFEXITED(outcome.status)) << c.mode;
@@ -215,7 +228,35 @@ TEST_F(CrashFixture, AFaultAfterTheDisplayEndedTheConnectionEndsAsTheDisplayGoin
     EXPECT_EQ(fs::exists(ReportPath()), !c.displayGone) << c.mode;
     EXPECT_EQ(fs::exists(DumpPath()), !c.displayGone) << c.mode;
     EXPECT_EQ(outcome.reporterRan, !c.displayGone) << c.mode;
+    // The log's last entries, in the log's own encoding: the display's end and the banner.
+    const std::string log = platform::WideToUtf8String(
+        platform::Utf16LeBytesToWide(ReadFile(_root / "display" / "QvAudio.log")));
+    EXPECT_EQ(log.find("\xEF\xBB\xBF"), c.displayGone ? 0U : std::string::npos) << c.mode;
+    EXPECT_EQ(log.find("the connection to the display broke") != std::string::npos, c.displayGone)
+        << log;
+    EXPECT_EQ(log.find("QvAudio退出成功") != std::string::npos, c.displayGone) << log;
+    // Each entry carries the local time of the fault, as the log's writer prints it.
+    for (std::size_t at = log.find("\xEF\xBB\xBF"); at != std::string::npos;
+         at = log.find("\r\n", at)) {
+      at += at == 0 ? 3 : 2;
+      if (at >= log.size()) break;
+      const std::string stamp = log.substr(at, before.size());
+      EXPECT_TRUE(before <= stamp && stamp <= after) << before << " " << stamp << " " << after;
+    }
   }
+}
+
+// A library that ends the program on a worker thread while the window paints: the stop runs on
+// the window thread, the program ends with the code of a library's exit, and it is no crash.
+TEST_F(CrashFixture, ExitOnAWorkerThreadWhileTheWindowPaintsEndsWithTheLibrarysCode) {
+  AddFakeReporter();
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const Outcome outcome = Run("exit-on-worker");
+  ASSERT_TRUE(WIFEXITED(outcome.status)) << "signal " << WTERMSIG(outcome.status);
+  EXPECT_EQ(WEXITSTATUS(outcome.status), 4);
+  EXPECT_FALSE(fs::exists(ReportPath()));
+  EXPECT_FALSE(fs::exists(DumpPath()));
+  EXPECT_FALSE(outcome.reporterRan);
 }
 
 TEST_F(CrashFixture, SubProcessSwitchWithoutAMainInstanceStillReports) {

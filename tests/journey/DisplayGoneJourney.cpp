@@ -62,7 +62,9 @@ TEST_F(DisplayGone, TheXServerEndsDuringVideoToAudioAndTheClientEndsAsOnAStopReq
 
 // The display goes away while the client is still starting (a remote session that drops at
 // once, a log-out right after the log-in): however far the start has come, it is the display's
-// end and no crash. Each case ends the server that long after the start.
+// end and no crash. Each case ends the server that long after the start; the first ones fall
+// while the application object is being made, where the GL driver can fault on the broken
+// connection.
 class DisplayGoneDuringStart : public Journey,
                                public ::testing::WithParamInterface<std::chrono::milliseconds> {};
 
@@ -79,14 +81,19 @@ TEST_P(DisplayGoneDuringStart, TheClientEndsWithoutADumpOrTheReporter) {
     EXPECT_NE(ClientStderr().find("无法连接到显示"), std::string::npos) << ClientStderr();
   } else {
     EXPECT_EQ(code, kExitDisplayGone) << ClientStderr();
+    // Also when a library faulted on the broken connection, inside the application object's
+    // making: the log ends with the display's end and the exit banner.
+    const std::string log = ClientLog();
+    EXPECT_NE(log.find("the connection to the display broke"), std::string::npos) << log;
+    EXPECT_NE(log.find("QvAudio退出成功"), std::string::npos) << log;
   }
   EXPECT_EQ(Dumps(), std::vector<fs::path>{});
   EXPECT_EQ(ProcessesNaming((UserFolder() / "Dump").string()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, DisplayGoneDuringStart,
-                         ::testing::Values(200ms, 400ms, 600ms, 700ms, 800ms, 900ms, 1000ms, 1500ms,
-                                           2000ms, 3000ms),
+                         ::testing::Values(20ms, 40ms, 60ms, 80ms, 100ms, 200ms, 400ms, 600ms,
+                                           700ms, 800ms, 900ms, 1000ms, 1500ms, 2000ms, 3000ms),
                          [](const auto& info) {
                            return std::to_string(info.param.count()) + "ms";
                          });

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,8 +38,11 @@ class FakeDisplay {
   FakeDisplay& operator=(const FakeDisplay&) = delete;
 
   bool Ready() const { return _client >= 0 && _server >= 0; }
-  // The DISPLAY value that names this server.
+  // The DISPLAY value that names this server, and its number (TCP: the port less 6000).
   const std::string& Name() const { return _name; }
+  int Number() const { return _number; }
+  // The program's end of the connection, as the X library holds it.
+  int ClientFd() const { return _client; }
   void EndServer() {
     ::close(_server);
     _server = -1;
@@ -59,6 +63,7 @@ class FakeDisplay {
     _client = ::socket(AF_UNIX, SOCK_STREAM, 0);
     Connect(reinterpret_cast<sockaddr*>(&address), size);
     _name = ":" + std::to_string(number);
+    _number = number;
   }
 
   void ListenTcp() {
@@ -78,6 +83,7 @@ class FakeDisplay {
     _client = ::socket(AF_INET, SOCK_STREAM, 0);
     Connect(reinterpret_cast<sockaddr*>(&address), size);
     _name = "127.0.0.1:" + std::to_string(port - 6000) + ".0";
+    _number = port - 6000;
   }
 
   void Connect(const sockaddr* address, socklen_t size) {
@@ -92,34 +98,70 @@ class FakeDisplay {
   int _client = -1;
   int _server = -1;
   std::string _name;
+  int _number = -1;
 };
 
 TEST(BrokenDisplay, OnlyAConnectionToTheWatchedDisplayThatTheServerEndedCounts) {
   struct Case {
     const char* name;
     Reach reach;
-    int number;           // of the server's display
+    int number;           // of the server's display; -1: that of the TCP peer below
     const char* watched;  // null: the server's own name
     bool serverEnded;
+    // Another connection of the program's, over TCP to port 6000 + the display's number (a
+    // service behind a proxy there), that its peer ended.
+    bool tcpPeerEnded;
+    // The window library's connection handed over: the one to the server, or another one to
+    // the same display, left standing.
+    enum { kNone, kTheServers, kAnotherOne } handedOver;
     bool hungUp;
   } cases[] = {
-      {"socket file, connection standing", Reach::kSocketFile, 77, nullptr, false, false},
-      {"socket file, server gone", Reach::kSocketFile, 77, nullptr, true, true},
-      {"abstract name, server gone", Reach::kAbstractName, 78, nullptr, true, true},
-      {"abstract name, connection standing", Reach::kAbstractName, 78, nullptr, false, false},
-      {"TCP, connection standing", Reach::kTcp, 0, nullptr, false, false},
-      {"TCP, server gone", Reach::kTcp, 0, nullptr, true, true},
-      {"another display's server gone", Reach::kSocketFile, 79, ":7", true, false},
-      {"no display watched", Reach::kSocketFile, 80, "", true, false},
-      {"a display name without a number", Reach::kSocketFile, 81, "host", true, false},
+      {"socket file, connection standing", Reach::kSocketFile, 77, nullptr, false, false,
+       Case::kNone, false},
+      {"socket file, server gone", Reach::kSocketFile, 77, nullptr, true, false, Case::kNone, true},
+      {"abstract name, server gone", Reach::kAbstractName, 78, nullptr, true, false, Case::kNone,
+       true},
+      {"abstract name, connection standing", Reach::kAbstractName, 78, nullptr, false, false,
+       Case::kNone, false},
+      {"TCP, connection standing", Reach::kTcp, 0, nullptr, false, false, Case::kNone, false},
+      {"TCP, server gone", Reach::kTcp, 0, nullptr, true, false, Case::kNone, true},
+      {"another display's server gone", Reach::kSocketFile, 79, ":7", true, false, Case::kNone,
+       false},
+      {"no display watched", Reach::kSocketFile, 80, "", true, false, Case::kNone, false},
+      {"a display name without a number", Reach::kSocketFile, 81, "host", true, false, Case::kNone,
+       false},
+      {"local display answering, a TCP peer on port 6000 + its number gone", Reach::kSocketFile, -1,
+       nullptr, false, true, Case::kNone, false},
+      {"the same, with the window library's connection handed over", Reach::kSocketFile, -1,
+       nullptr, false, true, Case::kTheServers, false},
+      {"handed over, server gone", Reach::kSocketFile, 82, nullptr, true, false, Case::kTheServers,
+       true},
+      {"TCP, handed over, server gone", Reach::kTcp, 0, nullptr, true, false, Case::kTheServers,
+       true},
+      {"handed over and standing, another connection to the display gone", Reach::kSocketFile, 83,
+       nullptr, true, false, Case::kAnotherOne, false},
   };
   for (const Case& c : cases) {
     testing_support::TempFolder folder;
-    FakeDisplay display(c.reach, folder.path(), c.number);
+    FakeDisplay tcpPeer(Reach::kTcp, folder.path(), 0);
+    ASSERT_TRUE(tcpPeer.Ready()) << c.name;
+    const int number = c.number >= 0 ? c.number : tcpPeer.Number();
+    FakeDisplay display(c.reach, folder.path(), number);
     ASSERT_TRUE(display.Ready()) << c.name;
     platform::WatchDisplay(c.watched != nullptr ? c.watched : display.Name().c_str());
+    std::optional<FakeDisplay> standing;
+    if (c.handedOver == Case::kTheServers) platform::WatchDisplayConnection(display.ClientFd());
+    if (c.handedOver == Case::kAnotherOne) {
+      // A second server for the same display name, in a folder of its own: only the handed
+      // connection is the library's.
+      testing_support::TempFolder other;
+      standing.emplace(c.reach, other.path(), number);
+      ASSERT_TRUE(standing->Ready()) << c.name;
+      platform::WatchDisplayConnection(standing->ClientFd());
+    }
     if (c.serverEnded) display.EndServer();
-    EXPECT_EQ(platform::DisplayHungUp(), c.hungUp) << c.name;
+    if (c.tcpPeerEnded) tcpPeer.EndServer();
+    EXPECT_EQ(platform::DisplayGone(), c.hungUp) << c.name;
   }
   platform::WatchDisplay(nullptr);
 }
