@@ -71,19 +71,26 @@ Recorded ReadEntries(const std::string& content, bool withBirth) {
                Utf8ToWide(std::string(entry.substr(0, 200))).c_str());
       continue;
     }
-    if ((made.kind == 'd' && !IsJobFolderPath(Utf8ToWide(made.path))) ||
-        (made.kind == 't' && LastPart(made.path) != "tmp")) {
+    if (made.kind == MadeKind::kHoldingFolder && LastPart(made.path) == "Temp") {
+      // The store's "Temp" is made again by every start, which uses it at once.
+      LOG_INFO(L"kept %ls: the store's Temp folder stays for the runs that use it",
+               Utf8ToWide(made.path).c_str());
+      continue;
+    }
+    if ((made.kind == MadeKind::kJobFolder && !IsJobFolderPath(Utf8ToWide(made.path))) ||
+        (made.kind == MadeKind::kHoldingFolder && LastPart(made.path) != "tmp")) {
       LOG_INFO(L"kept %ls: not a folder this program makes", Utf8ToWide(made.path).c_str());
       continue;
     }
     // Each folder is walked to once; each file is one more step.
-    const std::string folder = made.kind == 'f' ? FolderOf(made.path) : made.path;
+    const bool file = made.kind == MadeKind::kFile;
+    const std::string folder = file ? FolderOf(made.path) : made.path;
     if (folders.insert(folder).second)
       recorded.steps += std::count(folder.begin(), folder.end(), '/');
     ++recorded.steps;
-    (made.kind == 'f'   ? recorded.files
-     : made.kind == 'd' ? recorded.jobFolders
-                        : recorded.tmpFolders)
+    (file                                ? recorded.files
+     : made.kind == MadeKind::kJobFolder ? recorded.jobFolders
+                                         : recorded.tmpFolders)
         .push_back(std::move(made));
   }
   return recorded;
@@ -190,7 +197,7 @@ void DeleteTmpFolders(const std::vector<Made>& tmps, Deletion& deletion) {
     // It goes with its last job folder, also when that goes at a later start.
     const bool holdsLater =
         std::any_of(deletion.later.begin(), deletion.later.end(), [&tmp](const Made& made) {
-          return made.kind == 'd' && made.path.starts_with(tmp.path + "/");
+          return made.kind == MadeKind::kJobFolder && made.path.starts_with(tmp.path + "/");
         });
     if (holdsLater || DeleteTmpWhenEmpty(tmp) == Removal::kLater) deletion.later.push_back(tmp);
   }

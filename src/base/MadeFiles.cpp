@@ -76,6 +76,16 @@ bool IdentityOf(int fd, MadeIdentity& id) {
   return true;
 }
 
+bool KindOfLetter(char letter, MadeKind& kind) {
+  for (const MadeKind known : {MadeKind::kFile, MadeKind::kJobFolder, MadeKind::kHoldingFolder}) {
+    if (letter == static_cast<char>(known)) {
+      kind = known;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsWhatWasMade(const MadeIdentity& now, const MadeIdentity& made) {
   if (now.dev != made.dev || now.ino != made.ino) return false;
   bool proven = false;
@@ -94,7 +104,7 @@ bool IsWhatWasMade(const MadeIdentity& now, const MadeIdentity& made) {
 }
 
 std::string EntryText(const Made& made) {
-  std::string text(1, made.kind);
+  std::string text(1, static_cast<char>(made.kind));
   text += ' ' + std::to_string(made.id.dev) + ' ' + std::to_string(made.id.ino);
   AppendOptional(
       text, made.id.hasBirth,
@@ -107,12 +117,8 @@ std::string EntryText(const Made& made) {
 }
 
 bool ParseEntry(std::string_view entry, bool withBirth, Made& made) {
-  if (entry.size() < 2 || (entry[0] != 'f' && entry[0] != 'd' && entry[0] != 't') ||
-      entry[1] != ' ') {
-    return false;
-  }
   made = Made{};
-  made.kind = entry[0];
+  if (entry.size() < 2 || !KindOfLetter(entry[0], made.kind) || entry[1] != ' ') return false;
   const char* at = entry.data() + 2;
   const char* end = entry.data() + entry.size();
   unsigned long long dev = 0;
@@ -149,7 +155,8 @@ enum class Found { kMade, kNothing, kOther, kUnreadable };
 // What is under the name: the very file or folder made, nothing, something else, or what
 // cannot be looked at now (errno tells).
 Found Look(int folder, const char* name, const Made& made, platform::Fd* opened = nullptr) {
-  const int kind = made.kind == 'f' ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY;
+  const bool file = made.kind == MadeKind::kFile;
+  const int kind = file ? O_NONBLOCK | O_NOCTTY : O_DIRECTORY;
   platform::Fd fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kind));
   if (!fd.Valid()) {
     if (errno == ENOENT) return Found::kNothing;
@@ -159,8 +166,7 @@ Found Look(int folder, const char* name, const Made& made, platform::Fd* opened 
   struct stat info {};
   MadeIdentity now;
   if (::fstat(fd.Get(), &info) != 0 || !IdentityOf(fd.Get(), now)) return Found::kUnreadable;
-  if ((made.kind == 'f' ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode)) ||
-      !IsWhatWasMade(now, made.id)) {
+  if ((file ? !S_ISREG(info.st_mode) : !S_ISDIR(info.st_mode)) || !IsWhatWasMade(now, made.id)) {
     return Found::kOther;
   }
   if (opened != nullptr) *opened = std::move(fd);
@@ -179,7 +185,7 @@ bool IsEmptyFolder(int folder) {
   return true;
 }
 
-const wchar_t* What(const Made& made) { return made.kind == 'f' ? L"file" : L"folder"; }
+const wchar_t* What(const Made& made) { return made.kind == MadeKind::kFile ? L"file" : L"folder"; }
 
 Removal Kept(const Made& made, const wchar_t* why) {
   LOG_INFO(L"kept %ls: %ls", Wide(made.path).c_str(), why);
@@ -196,10 +202,11 @@ Removal NotMade(const Made& made) {
   return Removal::kKept;
 }
 
-// A job folder holding what its job did not make stays for good; a "tmp" folder with other
+// A job folder holding what its job did not make stays for good; a holding folder with other
 // jobs' folders or the user's files in it simply stays in use.
 Removal NotEmpty(const Made& made) {
-  return made.kind == 'd' ? Kept(made, L"it holds files its job did not make") : Removal::kKept;
+  return made.kind == MadeKind::kJobFolder ? Kept(made, L"it holds files its job did not make")
+                                           : Removal::kKept;
 }
 
 // The moved one back under its name, unless another has been put there meanwhile.
@@ -211,7 +218,7 @@ void PutBack(int folder, const std::string& aside, const std::string& name, cons
 }
 
 int RemoveEntry(int folder, const std::string& name, const Made& made) {
-  return ::unlinkat(folder, name.c_str(), made.kind == 'f' ? 0 : AT_REMOVEDIR);
+  return ::unlinkat(folder, name.c_str(), made.kind == MadeKind::kFile ? 0 : AT_REMOVEDIR);
 }
 
 }  // namespace
@@ -250,7 +257,7 @@ Removal DeleteMade(int folder, const std::string& name, const Made& made) {
     case Found::kUnreadable:
       return Later(made, errno);
   }
-  if (made.kind != 'f' && !IsEmptyFolder(opened.Get())) return NotEmpty(made);
+  if (made.kind != MadeKind::kFile && !IsEmptyFolder(opened.Get())) return NotEmpty(made);
   opened.Reset();
   // Then again under a name in the folder that nobody but this process knows, for the moment
   // between the check and the delete.

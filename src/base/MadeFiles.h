@@ -24,10 +24,25 @@ struct MadeIdentity {
   uint32_t generation = 0;
 };
 
-// A file ('f'), a job folder ('d') or the "tmp" folder above job folders ('t') this program
-// made: where (UTF-8, every link resolved when it was made) and which one.
+// What a run made. Each kind is one letter in a record on disk; records outlive the run that
+// wrote them and are read by later versions, so a letter never changes its meaning.
+enum class MadeKind : char {
+  // A file: a job's, a staging file beside an output, one of the run's in the store's "Temp".
+  kFile = 'f',
+  // A job folder, "<folder>/tmp/<job key>": it goes with what its job made in it.
+  kJobFolder = 'd',
+  // A folder made only to hold the run's files and job folders: the "tmp" above job folders,
+  // or the store's "Temp" when the run made it. It goes once nothing is left in it.
+  kHoldingFolder = 't',
+};
+
+// The kind a record's letter names; false for a letter that names none.
+bool KindOfLetter(char letter, MadeKind& kind);
+
+// A file or folder this program made: its kind, where (UTF-8, every link resolved when it was
+// made) and which one.
 struct Made {
-  char kind = 'f';
+  MadeKind kind = MadeKind::kFile;
   std::string path;
   MadeIdentity id;
 };

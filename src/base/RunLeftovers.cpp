@@ -13,11 +13,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -109,9 +112,9 @@ std::wstring TmpKeyOf(const std::wstring& jobKey) {
 // Goes when this run made it and no job folder of this run is left in it.
 void DeleteOwnTmpIfDone(Registry& runs, const std::wstring& tmpKey) {
   const auto found = runs.made.find(tmpKey);
-  if (found == runs.made.end() || found->second.kind != 't') return;
+  if (found == runs.made.end() || found->second.kind != MadeKind::kHoldingFolder) return;
   for (const auto& [key, made] : runs.made) {
-    if (made.kind == 'd' && key.starts_with(tmpKey)) return;
+    if (made.kind == MadeKind::kJobFolder && key.starts_with(tmpKey)) return;
   }
   if (run_records::DeleteTmpWhenEmpty(found->second) != Removal::kLater) runs.made.erase(found);
 }
@@ -163,7 +166,7 @@ void FollowReplacedFile(const std::string& utf8) {
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
-  if (found == runs.made.end() || found->second.kind != 'f') return;
+  if (found == runs.made.end() || found->second.kind != MadeKind::kFile) return;
   int error = 0;
   const Fd folder = run_records::OpenHoldingFolder(found->second.path, &error);
   if (!folder.Valid()) return;
@@ -192,6 +195,20 @@ bool IsStagingFileName(std::wstring_view name) {
   const std::size_t dot = rest.find(L'.');
   return run_records::IsJobNumber(rest.substr(0, dot)) &&
          (dot == std::wstring_view::npos || run_records::IsExtension(rest.substr(dot)));
+}
+
+bool IsStoreTempFileName(std::wstring_view name) {
+  constexpr std::size_t kDigestSize = 32;
+  const std::wstring_view sentenceEnd = kSentenceFileEnd;
+  const bool sentences = name.ends_with(sentenceEnd);
+  const std::wstring_view own = sentences ? name.substr(0, name.size() - sentenceEnd.size()) : name;
+  const std::wstring_view digest = own.substr(0, kDigestSize);
+  const bool isDigest =
+      digest.size() == kDigestSize && std::all_of(digest.begin(), digest.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+      });
+  if (isDigest && run_records::IsExtension(own.substr(kDigestSize))) return true;
+  return !sentences && (run_records::IsJobFileName(name) || name == kQrPictureName);
 }
 
 bool IsJobFolderPath(const std::wstring& folder) {
@@ -259,7 +276,7 @@ bool CreateRunFile(const std::wstring& path) {
   if (!parent.Valid()) return false;
   const Fd file(::openat(parent.Get(), name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  Made made{'f', full, {}};
+  Made made{MadeKind::kFile, full, {}};
   if (!file.Valid() || !IdentityOf(file.Get(), made.id)) return false;
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
@@ -278,10 +295,46 @@ void RemoveRunFile(const std::wstring& path) {
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
-  if (found == runs.made.end() || found->second.kind != 'f') return;
+  if (found == runs.made.end() || found->second.kind != MadeKind::kFile) return;
   if (DeleteOwnFile(found->second) == Removal::kLater) return;
   runs.made.erase(found);
   UpdateRecord(runs);
+}
+
+bool RenameRunFile(const std::wstring& from, const std::wstring& to) {
+  const std::size_t slash = to.rfind(L'/');
+  if (slash == std::wstring::npos || from.rfind(L'/') != slash ||
+      from.compare(0, slash, to, 0, slash) != 0) {
+    return false;
+  }
+  Registry& runs = Runs();
+  std::lock_guard<std::mutex> hold(runs.lock);
+  const auto found = runs.made.find(from);
+  const bool recorded = found != runs.made.end() && found->second.kind == MadeKind::kFile;
+  std::optional<Made> before;
+  if (recorded) {
+    if (const auto there = runs.made.find(to); there != runs.made.end()) before = there->second;
+    Made moved = found->second;
+    moved.path = run_records::FolderOf(moved.path) + "/" + WideToUtf8(to.substr(slash + 1));
+    runs.made[to] = std::move(moved);
+    UpdateRecord(runs);
+  }
+  if (std::rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str()) != 0) {
+    if (recorded) {
+      if (before) {
+        runs.made[to] = *before;
+      } else {
+        runs.made.erase(to);
+      }
+      UpdateRecord(runs);
+    }
+    return false;
+  }
+  if (recorded) {
+    runs.made.erase(from);
+    UpdateRecord(runs);
+  }
+  return true;
 }
 
 bool WriteRunFile(const std::wstring& path, const std::string& bytes) {
@@ -303,7 +356,7 @@ void CreateRunFolder(const std::wstring& folder) {
   std::string resolvedAbove = ResolvedFolder(WideToUtf8(above));
   if (resolvedAbove == "/") resolvedAbove.clear();
   const std::string name = WideToUtf8(bare.substr(slash + 1));
-  Made entry{'t', resolvedAbove + "/" + name, {}};
+  Made entry{MadeKind::kHoldingFolder, resolvedAbove + "/" + name, {}};
   std::vector<std::string> parts;
   if (!SplitPlainPath(entry.path, parts)) return;
   const Fd parent = OpenFolderWithoutLinks(parts, parts.size() - 1);
@@ -332,7 +385,7 @@ bool CreateJobFolder(const std::wstring& folder) {
   if (!aboveFd.Valid()) return false;
   // A "tmp" that was there already is the user's: only one made here goes with its last job.
   std::string resolvedTmp = resolvedAbove + "/tmp";
-  Made tmpEntry{'t', resolvedTmp, {}};
+  Made tmpEntry{MadeKind::kHoldingFolder, resolvedTmp, {}};
   if (MakeFolderIn(aboveFd.Get(), "tmp", tmpEntry)) {
     runs.made[tmpKey] = std::move(tmpEntry);
   } else if (errno == EEXIST) {
@@ -344,7 +397,7 @@ bool CreateJobFolder(const std::wstring& folder) {
   const std::string name = WideToUtf8(key.substr(tmpKey.size(), key.size() - tmpKey.size() - 1));
   const Fd parent =
       SplitPlainPath(resolvedTmp, parts) ? OpenFolderWithoutLinks(parts, parts.size()) : Fd();
-  Made entry{'d', resolvedTmp + "/" + name, {}};
+  Made entry{MadeKind::kJobFolder, resolvedTmp + "/" + name, {}};
   const bool ok = parent.Valid() && MakeFolderIn(parent.Get(), name, entry);
   if (ok) runs.made[key] = std::move(entry);
   if (!ok) DeleteOwnTmpIfDone(runs, tmpKey);
@@ -357,12 +410,12 @@ void RemoveJobFolder(const std::wstring& folder) {
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(key);
-  if (found == runs.made.end() || found->second.kind != 'd') return;
+  if (found == runs.made.end() || found->second.kind != MadeKind::kJobFolder) return;
   if (DeleteOwnJobFolder(found->second) == Removal::kLater) return;
   runs.made.erase(found);
   // Its files went with it.
   std::erase_if(runs.made, [&](const auto& entry) {
-    return entry.second.kind == 'f' && entry.first.starts_with(key);
+    return entry.second.kind == MadeKind::kFile && entry.first.starts_with(key);
   });
   DeleteOwnTmpIfDone(runs, TmpKeyOf(key));
   UpdateRecord(runs);
@@ -374,12 +427,14 @@ void RemoveWhatThisRunLeft() {
   JoinSweep(runs);
   std::lock_guard<std::mutex> hold(runs.lock);
   std::map<std::wstring, Made> later;
-  for (const char kind : {'f', 'd', 't'}) {
+  // Files first, then the folders that held them.
+  for (const MadeKind kind : {MadeKind::kFile, MadeKind::kJobFolder, MadeKind::kHoldingFolder}) {
     for (const auto& [path, made] : runs.made) {
       if (made.kind != kind) continue;
-      const Removal removal = kind == 'f'   ? DeleteOwnFile(made)
-                              : kind == 'd' ? DeleteOwnJobFolder(made)
-                                            : run_records::DeleteTmpWhenEmpty(made);
+      const Removal removal = kind == MadeKind::kFile ? DeleteOwnFile(made)
+                              : kind == MadeKind::kJobFolder
+                                  ? DeleteOwnJobFolder(made)
+                                  : run_records::DeleteTmpWhenEmpty(made);
       if (removal == Removal::kLater) later.emplace(path, made);
     }
   }

@@ -6,8 +6,9 @@
 // What a run of the program leaves on disk while its media jobs work: job folders
 // ("<output folder>/tmp/<job key>/") with copies of the user's media, FFmpeg's staging files
 // beside outputs (".qvpart<number><ext>") and the audio taken from a video into the store's
-// "Temp" folder ("<number><ext>"), beside the run's few small files there and that folder itself
-// when the run made it. None may outlive its program: what this run made goes at its
+// "Temp" folder ("<number><ext>"), beside the run's other files there (the speech of previews
+// and clips with its sentences, the export's subtitle file, the login's QR picture) and that
+// folder itself when the run made it. None may outlive its program: what this run made goes at its
 // end, and what a run that ended without its exit (killed, crashed, power lost) made goes at the
 // next start.
 //
@@ -32,6 +33,18 @@
 std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& ext);
 bool IsStagingFileName(std::wstring_view name);
 
+// The login's QR picture: the one file of a fixed name a run keeps in the store's "Temp".
+inline constexpr wchar_t kQrPictureName[] = L"wechatcode.jpg";
+// The side file that holds the sentences of a preview's or a clip's speech, after the audio's
+// own name.
+inline constexpr wchar_t kSentenceFileEnd[] = L".sentence";
+
+// Whether a name in the store's "Temp" is one the program gives its own files there: a job
+// number or a lower-case MD5 digest with an extension, the sentence file beside such a digest's
+// file, or kQrPictureName. The one place that knows those shapes; only files of these names go
+// from there as left over.
+bool IsStoreTempFileName(std::wstring_view name);
+
 // Whether the path has the shape of a job folder: absolute, and its last two parts "tmp" and a
 // job key (decimal digits, perhaps after '-').
 bool IsJobFolderPath(const std::wstring& folder);
@@ -50,8 +63,8 @@ void WaitForLeftoverSweep();
 // Creates the file, which must not exist yet, and records it; false when it could not be made
 // (it exists, its folder is missing or reached through nothing but links). A job's own file
 // lies in a job folder made by CreateJobFolder, a staging file is named by StagingFileName, and
-// extracted audio and the small files (named by a job number, an MD5 digest or
-// kQrPictureName) lie in the store's "Temp" folder: nothing else is deleted as left over.
+// the run's files in the store's "Temp" folder have the names IsStoreTempFileName takes:
+// nothing else is deleted as left over.
 // A writer that renames a new file over it (platform/AtomicFile.h tells of that) leaves the new
 // one recorded in its place.
 [[nodiscard]] bool CreateRunFile(const std::wstring& path);
@@ -59,9 +72,12 @@ void WaitForLeftoverSweep();
 void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.
 void RemoveRunFile(const std::wstring& path);
-
-// The login's QR picture: the one file of a fixed name a run keeps in the store's "Temp".
-inline constexpr wchar_t kQrPictureName[] = L"wechatcode.jpg";
+// Renames the run's file `from` to `to` in the same folder, over whatever is there, and keeps
+// it recorded under its new name: what a job writes under a staging name for the run's own use
+// (a preview's speech in the store's "Temp") goes at the run's end under its final one. While it
+// moves it is recorded under both, so a run killed meanwhile leaves neither name behind. False
+// when it could not be renamed; it then stays recorded under `from`.
+[[nodiscard]] bool RenameRunFile(const std::wstring& from, const std::wstring& to);
 
 // Writes the file whole, through a temporary file and a rename. When nothing was under its name,
 // or what is there is this run's, the new file is this run's and goes as its jobs' files do;

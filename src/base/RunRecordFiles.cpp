@@ -41,17 +41,6 @@ bool IsJobFileName(std::wstring_view name) {
          IsExtension(name.substr(dot));
 }
 
-bool IsStoreTempFileName(std::wstring_view name) {
-  constexpr std::size_t kDigestSize = 32;
-  const std::wstring_view digest = name.substr(0, kDigestSize);
-  const bool isDigest =
-      digest.size() == kDigestSize && std::all_of(digest.begin(), digest.end(), [](wchar_t c) {
-        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
-      });
-  return IsJobFileName(name) || name == kQrPictureName ||
-         (isDigest && IsExtension(name.substr(kDigestSize)));
-}
-
 Fd OpenHoldingFolder(const std::string& path, int* error) {
   std::vector<std::string> parts;
   *error = ELOOP;

@@ -24,10 +24,6 @@ bool IsExtension(std::wstring_view ext);
 // "<job number><ext>": the files a job makes in its folder and the audio in "Temp".
 bool IsJobFileName(std::wstring_view name);
 
-// What a run writes into the store's "Temp": a job's file, or a small one named by a lower-case
-// MD5 digest and an extension, or the QR picture.
-bool IsStoreTempFileName(std::wstring_view name);
-
 // The parts of a path (UTF-8) as a record holds it.
 std::string LastPart(const std::string& path);
 std::string FolderOf(const std::string& path);
@@ -41,8 +37,8 @@ platform::Fd OpenHoldingFolder(const std::string& path, int* error);
 // A folder that is not there now may come back (a disk not plugged in, a folder moved away for
 // a while) and is looked for again; one reached only through a link is not this program's.
 Removal Unreached(const std::string& path, int error);
-// Deletes a folder of kind 't' (the "tmp" above job folders, the store's "Temp") this program
-// made when nothing is left in it.
+// Deletes a holding folder (MadeKind::kHoldingFolder) this program made when nothing is left in
+// it.
 Removal DeleteTmpWhenEmpty(const Made& made);
 
 // A record's bytes: the header, then the entries.

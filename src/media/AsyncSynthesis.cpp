@@ -349,7 +349,9 @@ class AsyncSynthesisJob {
       cleaned.append(copy);
     }
     const std::string text = JsonToString(cleaned);
-    if (!WriteStringToFile(_target.output + L".sentence", text)) {
+    // Beside a preview's or a clip's speech it holds the user's text, and goes with the run.
+    const std::wstring side = _target.output + kSentenceFileEnd;
+    if (!(IsStoreTempFile(side) ? WriteRunFile(side, text) : WriteStringToFile(side, text))) {
       _errorText = L"保存句子时间文件失败!";
       MEDIA_LOG(2, L"AliTextToAudio.保存句子时间文件失败！");
       return false;

@@ -83,10 +83,19 @@ bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
   // Recorded as it is made: the audio of a long video must not outlive a killed run. Another
   // client that ends may take the folder away the moment it is empty; it is made again.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    out = GetStoreTempDir() + NewFreshNumberW() + ext;
+    out = MakeStoreTempDir() + NewFreshNumberW() + ext;
     if (CreateRunFile(out)) return true;
   }
   return false;
+}
+
+bool IsStoreTempFile(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'/');
+  if (slash == std::wstring::npos ||
+      !IsStoreTempFileName(std::wstring_view(path).substr(slash + 1))) {
+    return false;
+  }
+  return IsSameFile(path.substr(0, slash + 1), GetStoreTempDir());
 }
 
 bool IsSameFile(const std::wstring& a, const std::wstring& b) {
@@ -120,9 +129,14 @@ bool OutputStaging::Commit() {
   if (::stat(staging.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
     return false;
   }
-  if (std::rename(staging.c_str(), Narrow(_output).c_str()) != 0) return false;
-  // From now on the name is free: a file put under it later is nobody's leftover.
-  ForgetRunFile(_staging);
+  if (IsStoreTempFile(_output)) {
+    if (!RenameRunFile(_staging, _output)) return false;
+  } else {
+    if (std::rename(staging.c_str(), Narrow(_output).c_str()) != 0) return false;
+    // The output is the user's, and the staging name is free: a file put under it later is
+    // nobody's leftover.
+    ForgetRunFile(_staging);
+  }
   _committed = true;
   return true;
 }

@@ -5,6 +5,7 @@
 #include "base/FileUtil.h"
 #include "base/FormatUtil.h"
 #include "base/JsonHelper.h"
+#include "base/RunLeftovers.h"
 #include "media/AsyncSynthesis.h"
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
@@ -76,7 +77,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
   if (IsFileWithBytes(output, 1)) {
     if (JsonGetBool("needsentences", params, false)) {
       std::string sentences;
-      ReadFileToString(sentences, output + L".sentence");
+      ReadFileToString(sentences, output + kSentenceFileEnd);
       msg->result["sentencestext"] = sentences;
     }
   } else {

@@ -8,6 +8,7 @@
 
 #include "BuildConfig.h"
 #include "base/FileUtil.h"
+#include "base/RunLeftovers.h"
 #include "base/SystemInfo.h"
 #include "platform/FsPath.h"
 #include "platform/IniFile.h"
@@ -123,7 +124,14 @@ TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
   EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
                                               GetConfigDir() + L"QvAudioStorePath.txt"),
             store);
+  // Asking where the store's Temp is makes nothing; what writes there has it made, and the
+  // run's end takes the one it made.
   EXPECT_EQ(GetStoreTempDir(), store + L"/Temp/");
+  EXPECT_FALSE(fs::exists(platform::ToFsPath(store + L"/Temp")));
+  EXPECT_EQ(MakeStoreTempDir(), store + L"/Temp/");
+  EXPECT_TRUE(fs::is_directory(platform::ToFsPath(store + L"/Temp")));
+  RemoveWhatThisRunLeft();
+  EXPECT_FALSE(fs::exists(platform::ToFsPath(store + L"/Temp")));
 
   ASSERT_TRUE(SetStorePath(home.wstr() + L"//elsewhere//store"));
   EXPECT_EQ(GetStorePath(Drives()), home.wstr() + L"/elsewhere/store");

@@ -21,6 +21,9 @@ namespace {
 
 using namespace run_leftovers_test;
 
+constexpr MadeKind kFile = MadeKind::kFile;
+constexpr MadeKind kJob = MadeKind::kJobFolder;
+
 TEST(RunLeftovers, OnlyTmpAndAJobKeyMakeAJobFolder) {
   const struct {
     const wchar_t* path;
@@ -49,6 +52,34 @@ TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
                               L".qvpart12.", L"会议.qvpart12.mp3", L"qvpart12.mp3", L"12.mp3", L"",
                               L".qvpart12345678901234567890.mp3"}) {
     EXPECT_FALSE(IsStagingFileName(name)) << name;
+  }
+}
+
+TEST(RunLeftovers, OnlyTheRunsOwnShapesOfNameAreTakenInTheStoresTemp) {
+  const std::wstring digest = L"0123456789abcdef0123456789abcdef";
+  const struct {
+    std::wstring name;
+    bool runs;
+  } cases[] = {
+      {digest + L".mp3", true},
+      {digest + L".mp3.sentence", true},
+      {digest + L".ass", true},
+      {L"-42.mp3", true},
+      {L"wechatcode.jpg", true},
+      {digest + L".sentence", false},
+      {digest + L".mp3.sentence.sentence", false},
+      {L"-42.mp3.sentence", false},
+      {L"wechatcode.jpg.sentence", false},
+      {L"0123456789ABCDEF0123456789ABCDEF.mp3", false},
+      {digest.substr(1) + L".mp3", false},
+      {digest + L"0.mp3", false},
+      {digest + L".mp3.bak~", false},
+      {L"plan.ass", false},
+      {L"draft.txt", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsStoreTempFileName(c.name), c.runs) << platform::WideToUtf8String(c.name);
   }
 }
 
@@ -164,7 +195,7 @@ TEST(RunLeftovers, AFinishedJobsNameIsNoLeftover) {
 }
 
 // An entry of a record as a run writes it: kind, identity and path.
-std::string Entry(char kind, const fs::path& path, const std::string& written = {}) {
+std::string Entry(MadeKind kind, const fs::path& path, const std::string& written = {}) {
   Made made;
   made.kind = kind;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -177,10 +208,10 @@ std::string Entry(char kind, const fs::path& path, const std::string& written = 
 }
 
 // The same as a record of the earlier form wrote it: without birth time and generation.
-std::string EntryWithoutBirth(char kind, const fs::path& path) {
+std::string EntryWithoutBirth(MadeKind kind, const fs::path& path) {
   struct stat info {};
   ::lstat(path.c_str(), &info);
-  return std::string(1, kind) + " " + std::to_string(info.st_dev) + " " +
+  return std::string(1, static_cast<char>(kind)) + " " + std::to_string(info.st_dev) + " " +
          std::to_string(info.st_ino) + " " + path.string() + '\0';
 }
 
@@ -203,20 +234,21 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   root.Write("victim5/.qvpart10.mp3", "the user's");
   root.Write("victim6/.qvpart11.mp3", "the user's");
   root.Write("records/a.run",
-             kHeader + Entry('d', p / "victim/tmp/42") + Entry('f', p / "Documents/Temp/2024.pdf") +
-                 Entry('f', p / "Documents/Temp/2025.mp3") +
-                 Entry('f', p / "victim2/.qvpart7", (p / "x/../victim2/.qvpart7").string()) +
-                 Entry('f', p / "victim3/.qvpart8.mp3", "victim3/.qvpart8.mp3") + "f 12x 34 " +
+             kHeader + Entry(kJob, p / "victim/tmp/42") +
+                 Entry(kFile, p / "Documents/Temp/2024.pdf") +
+                 Entry(kFile, p / "Documents/Temp/2025.mp3") +
+                 Entry(kFile, p / "victim2/.qvpart7", (p / "x/../victim2/.qvpart7").string()) +
+                 Entry(kFile, p / "victim3/.qvpart8.mp3", "victim3/.qvpart8.mp3") + "f 12x 34 " +
                  (p / "victim4/.qvpart9.mp3").string() + '\0' +
                  // Cut off in the middle of an entry.
-                 Entry('f', p / "victim5/.qvpart10.mp3").substr(0, 12));
+                 Entry(kFile, p / "victim5/.qvpart10.mp3").substr(0, 12));
   // Damaged: no record of this program; too large for any run's.
-  root.Write("records/b.run", Entry('f', p / "victim4/.qvpart9.mp3"));
+  root.Write("records/b.run", Entry(kFile, p / "victim4/.qvpart9.mp3"));
   root.Write("records/c.run",
-             kHeader + Entry('f', p / "victim5/.qvpart10.mp3") + std::string(2 << 20, '\0'));
+             kHeader + Entry(kFile, p / "victim5/.qvpart10.mp3") + std::string(2 << 20, '\0'));
   // Of the earlier form: device and inode cannot tell the file from one made later.
   root.Write("records/d.run",
-             "qv run record 1\n" + EntryWithoutBirth('f', p / "victim6/.qvpart11.mp3"));
+             "qv run record 1\n" + EntryWithoutBirth(kFile, p / "victim6/.qvpart11.mp3"));
 
   testing_support::LogCapture log;
   StartRecords(root);
@@ -242,6 +274,61 @@ TEST(RunLeftovers, ADeadRunsRecordIsOnlyAListOfWhatItMade) {
   std::sort(records.begin(), records.end());
   EXPECT_EQ(records, (std::vector<std::string>{"b.run.aside", "c.run.aside"}));
   EXPECT_EQ(log.Count(L"set aside"), 2);
+}
+
+// A job writes the run's own file in the store's Temp (a preview's speech) under a staging name
+// and renames it to its own: it goes under that name, with its sentence file, at the run's end
+// and at the start after a killed run. The user's file under a name of the same shape stays.
+TEST(RunLeftovers, TheRunsFileGoesUnderTheNameItWasRenamedTo) {
+  const std::string audio = "store/Temp/0123456789abcdef0123456789abcdef.mp3";
+  const std::string users = "fedcba9876543210fedcba9876543210.mp3";
+  for (const bool dead : {false, true}) {
+    SCOPED_TRACE(dead ? "a dead run" : "a live run");
+    TempFolder root;
+    EndsItsRun ends;
+    root.Write("store/Temp/" + users, "the user's");
+    const auto make = [&root, &audio] {
+      const std::wstring staging = root.Wide("store/Temp/.qvpart1.mp3");
+      if (!CreateRunFile(staging)) return false;
+      root.Write("store/Temp/.qvpart1.mp3", "speech");
+      return RenameRunFile(staging, root.Wide(audio)) &&
+             WriteRunFile(root.Wide(audio + ".sentence"), R"([{"text":"the user's text"}])");
+    };
+    if (dead) {
+      ASSERT_EQ(ExitCode(RunMakingProgram(root, make)), 0);
+      ASSERT_TRUE(fs::exists(root.path() / audio));
+      StartRecords(root);
+    } else {
+      StartRecords(root);
+      ASSERT_TRUE(make());
+      ASSERT_TRUE(fs::exists(root.path() / audio));
+      RemoveWhatThisRunLeft();
+    }
+    EXPECT_EQ(NamesIn(root.path() / "store/Temp", ""), std::vector<std::string>{users});
+    EXPECT_TRUE(NamesIn(root.path() / "records", ".run").empty());
+  }
+}
+
+// Records outlive the run, and the version, that wrote them: each kind keeps its letter.
+TEST(RunLeftovers, EachKindKeepsItsLetterInARecord) {
+  const struct {
+    std::string entry;
+    bool read;
+    MadeKind kind;
+  } cases[] = {
+      {"f 1 2 3.4 5 /out/.qvpart1.mp3", true, kFile},
+      {"d 1 2 3.4 - /out/tmp/1", true, kJob},
+      {"t 1 2 - 5 /out/tmp", true, MadeKind::kHoldingFolder},
+      {"F 1 2 - 5 /out/a", false, kFile},
+      {"x 1 2 - 5 /out/a", false, kFile},
+  };
+  for (const auto& c : cases) {
+    Made made;
+    ASSERT_EQ(ParseEntry(c.entry, true, made), c.read) << c.entry;
+    if (!c.read) continue;
+    EXPECT_EQ(made.kind, c.kind) << c.entry;
+    EXPECT_EQ(EntryText(made), c.entry + '\0');
+  }
 }
 
 // A writer that renames a new file over one the run made (the atomic writer, a download, an

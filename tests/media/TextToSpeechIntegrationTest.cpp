@@ -1,3 +1,6 @@
+#include "base/Md5.h"
+#include "base/RunLeftovers.h"
+#include "base/RunLeftoversTestSupport.h"
 #include "media/AsyncSynthesis.h"
 #include "media/SpeechTestSupport.h"
 #include "net/DataPostMgr.h"
@@ -500,6 +503,64 @@ TEST_F(TextToSpeechTest, AnExistingOutputIsReusedWithItsSentences) {
   ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
   EXPECT_EQ(maker.Calls("voice/synthetic").size(), 1u);
   EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
+}
+
+// Previews (试听一下, 短句试听) and the dubbing pop-up's clips are spoken into the store's Temp,
+// under the digest of their request, with a sentence file that holds the user's text beside the
+// audio. They are the run's: they go at its end, a killed run's at the next start, and the
+// user's own files there stay, even one under a digest's name. Within the run the same request
+// is answered from its file.
+TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThem) {
+  FakeCloudServices::JobPlan plan = AudioPlan();
+  Json::Value sentence;
+  sentence["text"] = "退出清理测试一。";
+  plan.sentences.append(sentence);
+  cloud.SetNextJobPlan(plan);
+  const std::wstring tempFolder = MakeStoreTempDir();
+  const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
+  std::vector<std::string> users = {"draft.txt", GetStringMd5("the user's") + ".mp3",
+                                    GetStringMd5("the user's") + ".mp3.sentence"};
+  std::sort(users.begin(), users.end());
+  for (const std::string& name : users) testing_support::WriteBytes(temp / name, "the user's");
+  // What the editors ask for: a preview, a short preview, a clip, and the first preview again.
+  const auto speak = [&] {
+    int spoken = 0;
+    for (const std::string key : {"试听一下", "短句试听", "配音#convert", "试听一下"}) {
+      Json::Value params = Request(kAsync, "退出清理测试一。");
+      params["needsentences"] = true;
+      params["output"] = (temp / (GetStringMd5(key) + ".mp3")).string();
+      const Outcome outcome = Run(key.ends_with("#convert") ? 26 : 25, params);
+      spoken += outcome.Finals() == 1 && outcome.Final().isSuccess ? 1 : 0;
+    }
+    return spoken;
+  };
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "a killed run and the next start" : "the run's end");
+    testing_support::TempFolder records;
+    run_leftovers_test::EndsItsRun ends;
+    const std::size_t calls = maker.Calls("voice/synthetic").size();
+    if (killed) {
+      run_leftovers_test::Forked run([&] {
+        StartRunRecords(records.wstr(), tempFolder);
+        return speak() == 4 ? 0 : 1;
+      });
+      ASSERT_EQ(run.Exit(), 0);
+    } else {
+      StartRunRecords(records.wstr(), tempFolder);
+      ASSERT_EQ(speak(), 4);
+    }
+    EXPECT_EQ(maker.Calls("voice/synthetic").size(), calls + 3);
+    ASSERT_EQ(FolderEntries(temp).size(), users.size() + 6);
+    EXPECT_EQ(ReadBytes((temp / (GetStringMd5("短句试听") + ".mp3.sentence")).string()),
+              R"([{"text":"退出清理测试一。"}])");
+    if (killed) {
+      StartRunRecords(records.wstr(), tempFolder);
+      SweepLeftoversOfDeadRuns();
+    } else {
+      RemoveWhatThisRunLeft();
+    }
+    EXPECT_EQ(FolderEntries(temp), users);
+  }
 }
 
 TEST_F(TextToSpeechTest, BadRequestsAreRefusedBeforeAnyService) {
