@@ -38,6 +38,15 @@ void StartLogic() {
   logic.StartRunRecordsAndSweep();
 }
 
+// A preview's speech as its job leaves it: written under a staging name and renamed to the
+// name its request gives in the store's Temp.
+bool SpeakPreview(const std::string& request, std::wstring& audio) {
+  audio = LogicMgr::GetTempFilePath(L".mp3", request);
+  OutputStaging staging(audio);
+  testing_support::WriteBytes(WideToUtf8Path(staging.Path()), "a preview's speech");
+  return staging.Commit();
+}
+
 // An audio-to-text job's copy of the user's audio beside its output, as the job makes it.
 fs::path StartJob(const testing_support::TempFolder& out, const std::wstring& key) {
   std::wstring audio;
@@ -94,8 +103,11 @@ TEST_F(JobFolderCleanup, TheEndKeepsTheUsersOwnTempFolderInTheStore) {
   std::wstring audio;
   ASSERT_TRUE(MakeStoreTempFile(L".mp3", audio));
   testing_support::WriteBytes(WideToUtf8Path(audio), "a video's audio");
+  std::wstring preview;
+  ASSERT_TRUE(SpeakPreview("试听一下", preview));
   LogicMgr::Instance().Exit();
   EXPECT_FALSE(fs::exists(WideToUtf8Path(audio)));
+  EXPECT_FALSE(fs::exists(WideToUtf8Path(preview)));
   EXPECT_TRUE(fs::exists(data.path() / "store" / "Temp" / "draft.txt"));
   EXPECT_TRUE(fs::exists(data.path() / "store" / "Temp" / "notes" / "plan.txt"));
 }
@@ -200,15 +212,18 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheFilesAKilledRunsFFmpegWasWriting) {
   EXPECT_EQ(left(), std::vector<std::string>{".qvpart77.mp3"});
 }
 
-// The login's QR picture and the export's subtitle file are the small files a run keeps in the
-// store's Temp beside its jobs' audio; a killed run's go at the next start as those do.
+// The login's QR picture, the export's subtitle file and a preview's speech are the files a run
+// keeps in the store's Temp beside its jobs' audio; a killed run's go at the next start as
+// those do.
 TEST_F(JobFolderCleanup, TheNextStartTakesTheSmallFilesAKilledRunKeptInTemp) {
   const pid_t run = ::fork();
   if (run == 0) {
     StartLogic();
     std::wstring subtitles;
-    const bool written = WriteRunFile(GetStoreTempDir() + kQrPictureName, "a QR picture") &&
-                         WriteAssFile("[Script Info]\n", GetStoreTempDir(), subtitles);
+    std::wstring preview;
+    const bool written = WriteRunFile(MakeStoreTempDir() + kQrPictureName, "a QR picture") &&
+                         WriteAssFile("[Script Info]\n", MakeStoreTempDir(), subtitles) &&
+                         SpeakPreview("短句试听", preview);
     ::_exit(written ? 0 : 1);
   }
   int status = 0;
@@ -222,7 +237,7 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheSmallFilesAKilledRunKeptInTemp) {
     }
     return found;
   };
-  ASSERT_EQ(names().size(), 2u);
+  ASSERT_EQ(names().size(), 3u);
   data.Write("store/Temp/plan.ass", "the user's own subtitles");
 
   StartLogic();
