@@ -189,6 +189,14 @@ std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& 
 }
 
 bool IsStagingFileName(std::wstring_view name) {
+  // A download into a staging file first writes a part of its own beside it, with the part's
+  // record (net/HttpDownload.h, net/DownloadResumeRecord.h).
+  for (const std::wstring_view part : {L"_tmp", L"_tmp.validator"}) {
+    if (name.ends_with(part)) {
+      name.remove_suffix(part.size());
+      break;
+    }
+  }
   const std::wstring_view start = kStagingStart;
   if (!name.starts_with(start)) return false;
   const std::wstring_view rest = name.substr(start.size());

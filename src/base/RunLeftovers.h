@@ -29,7 +29,8 @@
 // start. The sweep's work is bounded and the program's end never waits for it.
 
 // The name of a staging file for a job number and the output's extension (with its dot, or
-// empty), and whether a name is one. The one place that knows that shape.
+// empty), and whether a name is one, or one of the part files a download into it writes beside
+// it ("_tmp" and "_tmp.validator" after its name). The one place that knows that shape.
 std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& ext);
 bool IsStagingFileName(std::wstring_view name);
 

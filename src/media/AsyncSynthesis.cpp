@@ -16,6 +16,7 @@
 #include "media/SsmlText.h"
 #include "net/CloudServiceApi.h"
 #include "net/DataPostEvents.h"
+#include "net/DownloadResumeRecord.h"
 #include "net/HttpDownload.h"
 #include "net/ServerApiEndpoints.h"
 #include "platform/Unicode.h"
@@ -368,8 +369,15 @@ class AsyncSynthesisJob {
     if (IsAcceptableAudioAddress(_audioAddress)) {
       HttpDownload download;
       download.maxFileBytes = g_audioLimit.load();
+      // The download's part files beside the staging file are the run's as that is: a run
+      // killed mid-download leaves them to the next start, not for good.
+      const std::string part = DownloadPartPath(platform::WideToUtf8String(_target.writeTo));
+      const std::wstring parts[] = {platform::Utf8ToWideString(part),
+                                    platform::Utf8ToWideString(ResumeRecordPath(part))};
+      for (const std::wstring& made : parts) (void)CreateRunFile(made);
       downloaded = download.DownloadFile(nullptr, _audioAddress,
                                          platform::WideToUtf8String(_target.writeTo), nullptr);
+      for (const std::wstring& made : parts) RemoveRunFile(made);
       downloaded = downloaded && IsFileWithBytes(_target.writeTo, 1);
       failure = download.LastFailureCause();
       if (!downloaded && download.ExceededMaxFileBytes()) {

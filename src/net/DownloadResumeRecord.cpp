@@ -10,9 +10,9 @@ namespace {
 // A validator is a header value: anything longer is not one a server sent.
 constexpr std::size_t kMaxValidator = 1024;
 
-std::string RecordPath(const std::string& tempPath) { return tempPath + ".validator"; }
-
 }  // namespace
+
+std::string ResumeRecordPath(const std::string& tempPath) { return tempPath + ".validator"; }
 
 std::string PickResumeValidator(const std::string& etag, const std::string& lastModified) {
   if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
@@ -20,7 +20,7 @@ std::string PickResumeValidator(const std::string& etag, const std::string& last
 }
 
 std::string ReadResumeRecord(const std::string& tempPath) {
-  int fd = open(RecordPath(tempPath).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(ResumeRecordPath(tempPath).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string text(kMaxValidator + 1, '\0');
   std::size_t got = 0;
@@ -42,7 +42,7 @@ bool WriteResumeRecord(const std::string& tempPath, const std::string& validator
     return false;
   }
   // A record cut short by a crash no longer matches, which only costs a fresh start.
-  int fd = open(RecordPath(tempPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(ResumeRecordPath(tempPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   std::size_t done = 0;
   while (done < validator.size()) {
@@ -56,4 +56,4 @@ bool WriteResumeRecord(const std::string& tempPath, const std::string& validator
   return ok;
 }
 
-void RemoveResumeRecord(const std::string& tempPath) { unlink(RecordPath(tempPath).c_str()); }
+void RemoveResumeRecord(const std::string& tempPath) { unlink(ResumeRecordPath(tempPath).c_str()); }

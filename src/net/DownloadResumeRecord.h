@@ -12,6 +12,8 @@
 // ETag is refused by If-Range).
 std::string PickResumeValidator(const std::string& etag, const std::string& lastModified);
 
+// Where the record of the temporary file is kept.
+std::string ResumeRecordPath(const std::string& tempPath);
 // Empty when there is no record.
 std::string ReadResumeRecord(const std::string& tempPath);
 // False, with no record left, for an empty validator or one longer than any header value.

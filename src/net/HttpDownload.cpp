@@ -183,6 +183,8 @@ void HttpDownload::OnProbeHeaderLine(const char* data, size_t size) {
   }
 }
 
+std::string DownloadPartPath(const std::string& targetPath) { return targetPath + "_tmp"; }
+
 bool HttpDownload::OpenTempFile() {
   // Each download holds an exclusive lock on its temporary file until it is renamed or deleted.
   // A second download of the same target finds the first name locked and takes the next one,
@@ -190,7 +192,7 @@ bool HttpDownload::OpenTempFile() {
   // interrupted run and is continued.
   int reopenBudget = kMaxTempNames;
   for (int i = 0; i < kMaxTempNames;) {
-    _tempPath = _targetPath + "_tmp" + (i == 0 ? std::string() : std::to_string(i));
+    _tempPath = DownloadPartPath(_targetPath) + (i == 0 ? std::string() : std::to_string(i));
     int fd = open(_tempPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
       _failureCause = FailureCauseOfErrno(errno);

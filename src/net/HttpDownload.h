@@ -24,6 +24,10 @@ typedef void (*HttpDownloadCallback)(int state, double total, double now, void* 
 // target, by rename. Complete means as many bytes as the reply announced, or where it announced
 // none (a compressed or chunked reply), as many as the size probe found. Progress counts the
 // bytes of the file, never those of redirect or error replies. One object per download.
+// The temporary file of the first download of the target; one at the same time as it takes
+// that name with a number after it.
+std::string DownloadPartPath(const std::string& targetPath);
+
 class HttpDownload {
  public:
   HttpDownload();

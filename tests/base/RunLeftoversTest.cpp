@@ -48,9 +48,14 @@ TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
   EXPECT_EQ(StagingFileName(L"-42", L".m4a"), L".qvpart-42.m4a");
   EXPECT_TRUE(IsStagingFileName(StagingFileName(L"9223372036854775807", L".mp3")));
   EXPECT_TRUE(IsStagingFileName(StagingFileName(L"55", L"")));
-  for (const wchar_t* name : {L".qvpart.mp3", L".qvpart12x.mp3", L".qvpart12.mp3.bak~",
-                              L".qvpart12.", L"会议.qvpart12.mp3", L"qvpart12.mp3", L"12.mp3", L"",
-                              L".qvpart12345678901234567890.mp3"}) {
+  // The part files of a download into a staging file.
+  EXPECT_TRUE(IsStagingFileName(L".qvpart-42.mp3_tmp"));
+  EXPECT_TRUE(IsStagingFileName(L".qvpart-42.mp3_tmp.validator"));
+  for (const wchar_t* name :
+       {L".qvpart.mp3", L".qvpart12x.mp3", L".qvpart12.mp3.bak~", L".qvpart12.",
+        L"会议.qvpart12.mp3", L"qvpart12.mp3", L"12.mp3", L"", L".qvpart12345678901234567890.mp3",
+        L".qvpart12.mp3_tmp1", L".qvpart12.mp3.validator", L".qvpart12.mp3_tmp_tmp", L"12.mp3_tmp",
+        L"_tmp"}) {
     EXPECT_FALSE(IsStagingFileName(name)) << name;
   }
 }

@@ -5,6 +5,7 @@
 #include "media/SpeechTestSupport.h"
 #include "net/DataPostMgr.h"
 #include "standin/FakeServiceSupport.h"
+#include "standin/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -561,6 +562,41 @@ TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThe
     }
     EXPECT_EQ(FolderEntries(temp), users);
   }
+}
+
+// A run killed while a preview's audio downloads leaves the staging file and the download's
+// own part files in the store's Temp; the next start takes them all.
+TEST_F(TextToSpeechTest, ThePartsOfADownloadAKilledRunLeftInTheStoresTempGoAtTheNextStart) {
+  standin::LoopbackServer audio([](const standin::RecordedRequest&) {
+    standin::Reply reply = standin::Reply::Pattern(100000);
+    reply.headers = {{"ETag", "\"audio-1\""}};
+    reply.holdAfterBody = 1000;
+    return reply;
+  });
+  ASSERT_TRUE(audio.Start());
+  FakeCloudServices::JobPlan plan = AudioPlan();
+  plan.audioAddress = audio.BaseUrl() + "/audio.mp3";
+  cloud.SetNextJobPlan(plan);
+  const std::wstring tempFolder = MakeStoreTempDir();
+  const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
+  testing_support::WriteBytes(temp / "draft.txt", "the user's");
+  testing_support::TempFolder records;
+  run_leftovers_test::EndsItsRun ends;
+  run_leftovers_test::Forked run([&] {
+    StartRunRecords(records.wstr(), tempFolder);
+    Json::Value params = Request(kAsync, "退出清理测试一。");
+    params["output"] = (temp / (GetStringMd5("试听一下") + ".mp3")).string();
+    Run(25, params);
+    return 0;
+  });
+  // The probe, then the transfer, which holds after its first bytes.
+  ASSERT_TRUE(audio.WaitForRequests(2, std::chrono::seconds(60)));
+  run.Kill();
+  ASSERT_GE(FolderEntries(temp).size(), 3u) << ::testing::PrintToString(FolderEntries(temp));
+
+  StartRunRecords(records.wstr(), tempFolder);
+  SweepLeftoversOfDeadRuns();
+  EXPECT_EQ(FolderEntries(temp), std::vector<std::string>{"draft.txt"});
 }
 
 TEST_F(TextToSpeechTest, BadRequestsAreRefusedBeforeAnyService) {
