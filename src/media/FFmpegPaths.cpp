@@ -91,11 +91,13 @@ bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
 
 bool IsStoreTempFile(const std::wstring& path) {
   const std::size_t slash = path.rfind(L'/');
-  if (slash == std::wstring::npos ||
+  const std::wstring_view folder = std::wstring_view(path).substr(0, slash + 1);
+  // Only then is the store asked for: without a stored one, asking would choose and make one.
+  if (slash == std::wstring::npos || !folder.ends_with(L"/Temp/") ||
       !IsStoreTempFileName(std::wstring_view(path).substr(slash + 1))) {
     return false;
   }
-  return IsSameFile(path.substr(0, slash + 1), GetStoreTempDir());
+  return IsSameFile(std::wstring(folder), GetStoreTempDir());
 }
 
 bool IsSameFile(const std::wstring& a, const std::wstring& b) {
