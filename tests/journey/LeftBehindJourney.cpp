@@ -82,6 +82,46 @@ TEST_F(LeftBehind, AClientKilledDuringVideoToAudioLeavesNoFFmpegAndNoPartAfterTh
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
 }
 
+// A preview (试听一下) keeps its speech, and its sentences with the user's text, in the store's
+// Temp only while the client runs: the exit takes them, and after a kill the next start does.
+// The user's own file there stays.
+TEST_F(LeftBehind, APreviewsSpeechGoesFromTheStoresTempWithTheClient) {
+  const fs::path temp = Home() / "qvdxVuzad" / "Temp";
+  fs::create_directories(temp);
+  std::ofstream(temp / "我的草稿.txt") << "the user's own draft";
+  const auto names = [&temp] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(temp)) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+  const auto preview = [&](const std::string& step) {
+    ASSERT_TRUE(WaitForVoice(kMain));
+    ASSERT_TRUE(PasteIntoEditor(kMain, "退出清理测试一。"));
+    ASSERT_TRUE(ClickControl(kMain, "btn_try_listen"));
+    // The speech, once no part is left.
+    ASSERT_TRUE(PollUntil(
+        [&] { return StagingFiles(temp).empty() && FilesWithExtension(temp, ".mp3").size() == 1; },
+        240s))
+        << Shot(step) << ::testing::PrintToString(names());
+  };
+
+  ASSERT_TRUE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(preview("a preview"));
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+  EXPECT_EQ(names(), std::vector<std::string>{"我的草稿.txt"});
+
+  ASSERT_TRUE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(preview("a preview before the kill"));
+  ASSERT_TRUE(KillClientWith(SIGKILL));
+  ASSERT_TRUE(StartClient());
+  EXPECT_TRUE(PollUntil([&] { return RunRecords(UserFolder() / "Jobs").empty(); }, 30s))
+      << ::testing::PrintToString(RunRecords(UserFolder() / "Jobs"));
+  EXPECT_EQ(names(), std::vector<std::string>{"我的草稿.txt"});
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+}
+
 TEST_F(LeftBehind, SpeechOfATextBeginningWithDotsGetsANameLsShows) {
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
