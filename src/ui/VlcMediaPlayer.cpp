@@ -19,6 +19,7 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,6 +35,15 @@ constexpr DuiLib::UINT kEventTimerBase = 1000000;
 const std::vector<int> kForwardedEvents = {
     libvlc_MediaPlayerPlaying,    libvlc_MediaPlayerPaused,  libvlc_MediaPlayerTimeChanged,
     libvlc_MediaPlayerEndReached, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEncounteredError};
+// What libvlc's audio output reports of its own level: made on a device, its volume, muted or
+// not. The control alone hears of them.
+const std::vector<int> kOutputEvents = {libvlc_MediaPlayerAudioDevice,
+                                        libvlc_MediaPlayerAudioVolume, libvlc_MediaPlayerMuted,
+                                        libvlc_MediaPlayerUnmuted};
+
+bool IsOutputEvent(int type) {
+  return std::find(kOutputEvents.begin(), kOutputEvents.end(), type) != kOutputEvents.end();
+}
 // Parsing runs on libvlc's thread; the UI waits at most this long for it. A local file parses in
 // a fraction of a second; on a machine busy with other work it has taken over five, and a file
 // that opens late is better than one refused as unreadable, so the bound is where a person would
@@ -168,10 +178,7 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam >= kEventTimerBase) {
     if (m_pManager) m_pManager->KillTimer(this, static_cast<DuiLib::UINT>(event.wParam));
-    if (event.wParam - kEventTimerBase == libvlc_MediaPlayerPlaying) ApplyVolume();
-    if (_eventCallback != nullptr) {
-      _eventCallback(static_cast<int>(event.wParam - kEventTimerBase), _eventUser);
-    }
+    OnPlayerEvent(static_cast<int>(event.wParam - kEventTimerBase));
   }
   CTabLayoutUI::DoEvent(event);
 }
@@ -181,10 +188,30 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
-  } else if (_eventCallback != nullptr) {
-    if (type == libvlc_MediaPlayerPlaying) ApplyVolume();
-    _eventCallback(type, _eventUser);
+  } else {
+    OnPlayerEvent(type);
   }
+}
+
+void VlcMediaPlayer::OnPlayerEvent(int type) {
+  if (type == libvlc_MediaPlayerPlaying) ApplyVolume();
+  if (IsOutputEvent(type)) {
+    KeepOutputLevel();
+    return;
+  }
+  if (_eventCallback != nullptr) _eventCallback(type, _eventUser);
+}
+
+void VlcMediaPlayer::KeepOutputLevel() {
+  if (_player == nullptr || _mediaKind == 3) return;
+  // A sound server gives a new stream the volume and the mute an earlier stream of the kind
+  // had (a preview silenced once stayed silent on every later start, at every 原声音量), and
+  // libvlc keeps what it reports. The level is the one set here, however the output came to
+  // another: the mute ranges are volume 0, so libvlc's own mute is never wanted.
+  if (libvlc_audio_get_mute(_player) == 1) libvlc_audio_set_mute(_player, 0);
+  const int reported = libvlc_audio_get_volume(_player);
+  // -1: no output at the moment; the next one reports again.
+  if (reported >= 0 && reported != (_muted ? 0 : _volume)) ApplyVolume();
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
@@ -269,7 +296,9 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
   _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
                                          [this] { OnSinkFrame(); });
-  _sink->Attach(_player, kForwardedEvents);
+  std::vector<int> events = kForwardedEvents;
+  events.insert(events.end(), kOutputEvents.begin(), kOutputEvents.end());
+  _sink->Attach(_player, events);
   libvlc_video_set_mouse_input(_player, 0);
   libvlc_video_set_key_input(_player, 0);
   if (_initialised) {

@@ -55,8 +55,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The paused picture is the exact frame of the last seek.
   bool ShowsExactFrame() const { return !_exactFrame.isNull(); }
   // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. It is
-  // given again each time libvlc starts playing: its audio output is made then, and a volume
-  // given before may not reach it (a sound server may bring back an earlier stream's).
+  // given again each time libvlc starts playing and whenever its audio output reports another
+  // level or a mute: the output is made after the start, and a sound server may give it an
+  // earlier stream's volume or mute.
   bool SetVolume(int volume);
   bool SetMute(bool mute);
   // The volume last given to libvlc for the open media (0 while muted), -1 when none was.
@@ -101,6 +102,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void RepositionVideoWindow(const DuiLib::RECT& rc);
   DuiLib::RECT TargetRect(const DuiLib::RECT& rc) const;
   void OnSinkEvent(int type);
+  void OnPlayerEvent(int type);
+  void KeepOutputLevel();
   void OnSinkFrame();
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
