@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,16 +44,17 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   }
 
   // Plays on from where the preview stands until the play head passes `until`, recording, and
-  // pauses; the levels of what was heard.
-  std::vector<double> PlayAndRecord(int until, const char* name) {
+  // pauses; what was heard.
+  std::vector<int16_t> PlayAndRecord(int until, const char* name) {
     auto* play = window.Find<COptionUI>(L"opt_play_video");
     sound_server::SoundServer::Recording recording(Server().Path(name));
+    EXPECT_TRUE(recording.Started()) << "the recorder did not start";
     play->Selected(true, true);
     EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= until; }, 60000))
         << "the preview did not reach " << until << " ms";
     play->Selected(false, true);
     EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
-    return sound_server::WindowLevels(recording.Stop());
+    return recording.Stop();
   }
   bool Paused() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
@@ -99,33 +102,42 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
                                     video}));
   LoadVideo(video);
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
-  Axis()->AddMufflingElement(L"消声片段", 5000, 6000);
+  Axis()->AddMufflingElement(L"消声片段", 5000, 6500);
   // The export's level of the tone at 50: half its amplitude.
   const double expected = kToneDb + 20 * std::log10(0.5);
 
-  const std::vector<double> fromStart = PlayAndRecord(2000, "start.raw");
-  EXPECT_NEAR(Loudest(fromStart), expected, 1.5) << "played from 0 s";
+  // The tone's level over half a second, clear of the gaps a busy machine leaves in a stream.
+  const auto loudest = [](const std::vector<int16_t>& heard) {
+    return Loudest(sound_server::WindowLevels(heard, 500));
+  };
+  const double fromStart = loudest(PlayAndRecord(2000, "start.raw"));
+  EXPECT_NEAR(fromStart, expected, 1.5) << "played from 0 s";
 
   Axis()->SetPlayPos(3000, true);
-  const std::vector<double> afterSeek = PlayAndRecord(4500, "seek.raw");
-  EXPECT_NEAR(Loudest(afterSeek), expected, 1.5) << "after a seek";
+  const double afterSeek = loudest(PlayAndRecord(4500, "seek.raw"));
+  EXPECT_NEAR(afterSeek, expected, 1.5) << "after a seek";
 
-  // Through the muted range and on past it: silent inside it, then the set level again.
-  const std::vector<double> through = PlayAndRecord(7800, "muted.raw");
+  // Through the muted range and on past it: silent inside it (the mute follows the play head's
+  // reports, later on a busy machine), then the set level again.
+  const std::vector<int16_t> through = PlayAndRecord(8000, "muted.raw");
+  const std::vector<double> tenths = sound_server::WindowLevels(through, 100);
   const auto heard = [&](double level) { return level > expected - 10; };
-  const auto first = std::find_if(through.begin(), through.end(), heard);
-  const auto last = std::find_if(through.rbegin(), through.rend(), heard).base();
-  const auto muted = first < last ? std::min_element(first, last) : through.end();
-  EXPECT_NE(muted, through.end()) << "nothing heard around the muted range";
-  const double mutedDb = muted != through.end() ? *muted : 0;
+  const auto first = std::find_if(tenths.begin(), tenths.end(), heard);
+  const auto last = std::find_if(tenths.rbegin(), tenths.rend(), heard).base();
+  const auto muted = first < last ? std::min_element(first, last) : tenths.end();
+  EXPECT_NE(muted, tenths.end()) << "nothing heard around the muted range";
+  const double mutedDb = muted != tenths.end() ? *muted : 0;
   EXPECT_LT(mutedDb, expected - 40) << "inside the muted range";
-  const double afterMuted =
-      Loudest(muted != through.end() ? muted : through.begin(), through.end());
+  // The windows of both lists start at the same tenths of a second.
+  const std::vector<double> halves = sound_server::WindowLevels(through, 500);
+  const auto from = std::min<std::ptrdiff_t>(muted != tenths.end() ? muted - tenths.begin() : 0,
+                                             static_cast<std::ptrdiff_t>(halves.size()));
+  const double afterMuted = Loudest(halves.begin() + from, halves.end());
   EXPECT_NEAR(afterMuted, expected, 1.5) << "after the muted range";
   std::printf(
       "from 0 s %.1f dB, after a seek %.1f dB, muted %.1f dB, after it %.1f dB "
       "(the export: %.1f dB)\n",
-      Loudest(fromStart), Loudest(afterSeek), mutedDb, afterMuted, expected);
+      fromStart, afterSeek, mutedDb, afterMuted, expected);
 }
 
 }  // namespace

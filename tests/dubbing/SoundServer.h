@@ -98,15 +98,22 @@ class SoundServer {
     return muted;
   }
 
-  // What the sink plays from Start to Stop, mono 16-bit at kRate.
+  // What the sink plays from the recording's making to Stop, mono 16-bit at kRate.
   class Recording {
    public:
     explicit Recording(const std::string& path) : _path(path) {
       _recorder.setStandardOutputFile(QString::fromStdString(path));
       _recorder.start("parec", {"--device=preview.monitor", "--format=s16le", "--channels=1",
                                 "--rate=48000", "--raw", "--latency-msec=20"});
-      _recorder.waitForStarted(30000);
+      // The recorder may take a second to reach the server on a busy machine; the sink plays
+      // silence while nothing else plays, so its first bytes say that it records.
+      std::error_code error;
+      _recording =
+          _recorder.waitForStarted(30000) &&
+          duitest::RunUntil([&] { return std::filesystem::file_size(path, error) > 0 && !error; },
+                            30000);
     }
+    bool Started() const { return _recording; }
     // The samples recorded.
     std::vector<int16_t> Stop() {
       _recorder.terminate();
@@ -122,6 +129,7 @@ class SoundServer {
    private:
     std::string _path;
     QProcess _recorder;
+    bool _recording = false;
   };
 
   std::string Path(const std::string& name) const { return _dir.Utf8(name); }
@@ -132,19 +140,19 @@ class SoundServer {
   bool _started = false;
 };
 
-// The mean levels of the recording's half-second windows, a tenth of a second apart, in dB of
-// full scale (-200 for digital silence).
-inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples) {
-  constexpr std::size_t kWindow = kRate / 2;
+// The mean levels of the recording's windows of `windowMs`, one starting every tenth of a
+// second, in dB of full scale (-200 for digital silence).
+inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples, int windowMs) {
+  const std::size_t window = static_cast<std::size_t>(kRate) * windowMs / 1000;
   constexpr std::size_t kStep = kRate / 10;
   std::vector<double> levels;
-  for (std::size_t start = 0; start + kWindow <= samples.size(); start += kStep) {
+  for (std::size_t start = 0; start + window <= samples.size(); start += kStep) {
     double squares = 0;
-    for (std::size_t i = start; i < start + kWindow; ++i) {
+    for (std::size_t i = start; i < start + window; ++i) {
       const double x = samples[i] / 32768.0;
       squares += x * x;
     }
-    levels.push_back(squares > 0 ? 10 * std::log10(squares / kWindow) : -200);
+    levels.push_back(squares > 0 ? 10 * std::log10(squares / static_cast<double>(window)) : -200);
   }
   return levels;
 }
