@@ -192,7 +192,9 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
-  } else {
+  } else if (!IsOutputEvent(type)) {
+    // Not the output's reports: on libvlc's thread, a level given from inside its report
+    // waits for that report to end.
     OnPlayerEvent(type);
   }
 }
