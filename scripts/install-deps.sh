@@ -18,6 +18,8 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-plugins-base-apps libpulse-dev libfontconfig-dev
+  # a sound server the preview tests play into and record from
+  pulseaudio pulseaudio-utils
   # user interface and browser
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   qt6-tools-dev qt6-svg-dev

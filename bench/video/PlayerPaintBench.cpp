@@ -60,6 +60,13 @@ double Percentile(std::vector<double> values, double p) {
   return values[index];
 }
 
+// How long painting each new picture took.
+class PaintTimes : public VlcMediaPlayer::PaintObserver {
+ public:
+  void OnNewPicturePaintTime(double ms) override { times.push_back(ms); }
+  std::vector<double> times;
+};
+
 const wchar_t* kSkin = L"<VerticalLayout><VlcMediaPlayerCtrl name=\"player\"/></VerticalLayout>";
 
 void BM_Play1080pInTheControl(benchmark::State& state) {
@@ -76,10 +83,12 @@ void BM_Play1080pInTheControl(benchmark::State& state) {
     if (!player->Open(platform::Utf8ToWideString(video), 0, 0, 0, 0)) {
       return state.SkipWithError("libvlc cannot open the video");
     }
-    player->RecordPaintTimes(true);
+    PaintTimes paintTimes;
+    player->SetPaintObserver(&paintTimes);
     libvlc_media_player_play(player->_player);
     duitest::RunUntil([&] { return ended.ended; }, 60000);
-    const std::vector<double> paints = player->TakePaintTimesMs();
+    player->SetPaintObserver(nullptr);
+    const std::vector<double>& paints = paintTimes.times;
     const double decoded = static_cast<double>(player->GetFramesDecoded());
     const double painted = static_cast<double>(player->GetFramesPainted());
     state.counters["decoded"] = decoded;

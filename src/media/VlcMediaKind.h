@@ -2,7 +2,9 @@
 
 #include <string>
 
-// What a preview shows for a file, from its extension: 1 video, 2 audio, 3 image, 4 document.
-// The extension (from the last dot, lower-cased) is tested for contained names, so ".docx" is
-// a document and ".flac" counts as video.
-int GetMediaKindByExt(const std::wstring& path);
+// What a preview shows; kNone while nothing is open.
+enum class PreviewKind { kNone = 0, kVideo = 1, kAudio = 2, kStillPicture = 3, kDocument = 4 };
+
+// The kind of a file from its extension. The extension (from the last dot, lower-cased) is
+// tested for contained names, so ".docx" is a document and ".flac" counts as video.
+PreviewKind GetMediaKindByExt(const std::wstring& path);

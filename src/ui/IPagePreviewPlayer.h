@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "media/VlcMediaKind.h"
+
 // The video player of a page's preview, as the page drives it: the player control's own
 // operations plus the libvlc calls the page makes on its media player.
 class IPagePreviewPlayer {
@@ -17,7 +19,7 @@ class IPagePreviewPlayer {
   virtual bool SetVolume(int volume) = 0;
   virtual int64_t GetLength() const = 0;
   virtual int GetVolume() const = 0;
-  virtual int MediaKind() const = 0;  // 3: a still picture
+  virtual PreviewKind MediaKind() const = 0;
   // The calls on the media player; nothing (or -1, false) while there is none.
   virtual void Play() = 0;
   virtual void Pause() = 0;

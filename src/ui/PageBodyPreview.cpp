@@ -20,7 +20,6 @@ constexpr int kPaused = 0x105;
 constexpr int kStopped = 0x106;
 constexpr int kEndReached = 0x109;
 constexpr int kTimeChanged = 0x10B;
-constexpr int kStillPicture = 3;
 
 bool IsNotifyType(void* param, const wchar_t* type) {
   const auto* msg = static_cast<const TNotifyUI*>(param);
@@ -99,7 +98,7 @@ void CPageBody::SeekPreview(int64_t ms) {
   // A place chosen while the player is on its way to a stop is where it stops: the seek to the
   // stop would otherwise undo it, with the time label still showing the chosen place.
   if (_seekToStartPending) _pendingStopTime = ms;
-  if (_preview && _preview->MediaKind() != kStillPicture) _preview->SetTime(ms);
+  if (_preview && _preview->MediaKind() != PreviewKind::kStillPicture) _preview->SetTime(ms);
 }
 
 void CPageBody::ShowPreviewTime(int64_t position) {

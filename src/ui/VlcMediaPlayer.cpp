@@ -19,6 +19,7 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -34,6 +35,15 @@ constexpr DuiLib::UINT kEventTimerBase = 1000000;
 const std::vector<int> kForwardedEvents = {
     libvlc_MediaPlayerPlaying,    libvlc_MediaPlayerPaused,  libvlc_MediaPlayerTimeChanged,
     libvlc_MediaPlayerEndReached, libvlc_MediaPlayerStopped, libvlc_MediaPlayerEncounteredError};
+// What libvlc's audio output reports of its own level: made on a device, its volume, muted or
+// not. The control alone hears of them.
+const std::vector<int> kOutputEvents = {libvlc_MediaPlayerAudioDevice,
+                                        libvlc_MediaPlayerAudioVolume, libvlc_MediaPlayerMuted,
+                                        libvlc_MediaPlayerUnmuted};
+
+bool IsOutputEvent(int type) {
+  return std::find(kOutputEvents.begin(), kOutputEvents.end(), type) != kOutputEvents.end();
+}
 // Parsing runs on libvlc's thread; the UI waits at most this long for it. A local file parses in
 // a fraction of a second; on a machine busy with other work it has taken over five, and a file
 // that opens late is better than one refused as unreadable, so the bound is where a person would
@@ -86,6 +96,11 @@ bool ParseMedia(libvlc_media_t* media, int& width, int& height) {
   return count > 0;
 }
 
+// A 32-bit RGB picture over pixels owned elsewhere; a copy of it outlives them.
+QImage Rgb32Picture(const unsigned char* bits, int width, int height, int stride) {
+  return QImage(bits, width, height, stride, QImage::Format_RGB32);
+}
+
 bool IsExistingMediaFile(const std::wstring& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(platform::WideToUtf8String(path), error);
@@ -98,8 +113,7 @@ VlcMediaPlayer::VlcMediaPlayer() = default;
 VlcMediaPlayer::~VlcMediaPlayer() {
   // As Close, without asking the window for a repaint: it may be going away first.
   _frameReader.reset();
-  _exactFrame = QImage();
-  _awaitingExactFrame = false;
+  _still.reset();
   ReleasePlayer();
   _clip.Clear();
 }
@@ -168,10 +182,7 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam >= kEventTimerBase) {
     if (m_pManager) m_pManager->KillTimer(this, static_cast<DuiLib::UINT>(event.wParam));
-    if (event.wParam - kEventTimerBase == libvlc_MediaPlayerPlaying) ApplyVolume();
-    if (_eventCallback != nullptr) {
-      _eventCallback(static_cast<int>(event.wParam - kEventTimerBase), _eventUser);
-    }
+    OnPlayerEvent(static_cast<int>(event.wParam - kEventTimerBase));
   }
   CTabLayoutUI::DoEvent(event);
 }
@@ -181,19 +192,41 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
-  } else if (_eventCallback != nullptr) {
-    if (type == libvlc_MediaPlayerPlaying) ApplyVolume();
-    _eventCallback(type, _eventUser);
+  } else if (!IsOutputEvent(type)) {
+    // Not the output's reports: on libvlc's thread, a level given from inside its report
+    // waits for that report to end.
+    OnPlayerEvent(type);
   }
 }
 
+void VlcMediaPlayer::OnPlayerEvent(int type) {
+  if (type == libvlc_MediaPlayerPlaying) ApplyVolume();
+  if (IsOutputEvent(type)) {
+    KeepOutputLevel();
+    return;
+  }
+  if (_eventCallback != nullptr) _eventCallback(type, _eventUser);
+}
+
+void VlcMediaPlayer::KeepOutputLevel() {
+  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return;
+  // A sound server gives a new stream the volume and the mute an earlier stream of the kind
+  // had (a preview silenced once stayed silent on every later start, at every 原声音量), and
+  // libvlc keeps what it reports. The level is the one set here, however the output came to
+  // another: the mute ranges are volume 0, so libvlc's own mute is never wanted.
+  if (libvlc_audio_get_mute(_player) == 1) libvlc_audio_set_mute(_player, 0);
+  const int reported = libvlc_audio_get_volume(_player);
+  // -1: no output at the moment; the next one reports again.
+  if (reported >= 0 && reported != (_muted ? 0 : _volume)) ApplyVolume();
+}
+
 void VlcMediaPlayer::OnSinkFrame() {
-  if (!_exactFrame.isNull() || _awaitingExactFrame) return;
+  if (_still) return;
   RepaintVideo();
 }
 
 void VlcMediaPlayer::RepaintVideo() {
-  if (_videoShown != 1 || !(_mediaKind == 1 || _mediaKind == 3) || !IsVisible()) return;
+  if (_videoShown != 1 || !ShowsPictures() || !IsVisible()) return;
   // Painted at once rather than at the next update request: one turn of the loop less
   // between libvlc showing a picture and the screen, so a busy loop skips fewer of them.
   DuiLib::HWND window = m_pManager ? m_pManager->GetPaintWindow() : nullptr;
@@ -222,16 +255,16 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _videoHeight = videoHeight;
   _displayWidth = displayWidth;
   _displayHeight = displayHeight;
-  _mediaKind = 1;
+  _mediaKind = PreviewKind::kVideo;
   if (path.empty() || !IsExistingMediaFile(path)) return false;
-  _mediaKind = 0;
+  _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
   ReleasePlayer();
 
   libvlc_media_t* media = libvlc_media_new_path(instance, platform::WideToUtf8String(path).c_str());
   if (media == nullptr) return false;
   _mediaKind = GetMediaKindByExt(path);
-  if (startMs > 0 && _mediaKind != 3) {
+  if (startMs > 0 && _mediaKind != PreviewKind::kStillPicture) {
     // libvlc starts there itself, before its first picture. A seek issued once it reports
     // playing can be overtaken by the position its playing thread reports next (on a busy
     // machine the time then stayed 0 although the picture moved on).
@@ -239,13 +272,13 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
                                std::to_string(1000 + startMs % 1000).substr(1);
     libvlc_media_add_option(media, option.c_str());
   }
-  if ((_mediaKind == 1 || _mediaKind == 3) && (_videoWidth < 1 || _videoHeight < 1)) {
+  if (ShowsPictures() && (_videoWidth < 1 || _videoHeight < 1)) {
     int width = 0;
     int height = 0;
     if (!ParseMedia(media, width, height)) {
       LOG_ERROR(L"libvlc cannot read %ls", path.c_str());
       libvlc_media_release(media);
-      _mediaKind = 0;
+      _mediaKind = PreviewKind::kNone;
       return false;
     }
     _videoWidth = width;
@@ -254,7 +287,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _player = libvlc_media_player_new_from_media(media);
   if (_player == nullptr) {
     libvlc_media_release(media);
-    _mediaKind = 0;
+    _mediaKind = PreviewKind::kNone;
     return false;
   }
   _volume = 100;
@@ -269,7 +302,9 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
   _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
                                          [this] { OnSinkFrame(); });
-  _sink->Attach(_player, kForwardedEvents);
+  std::vector<int> events = kForwardedEvents;
+  events.insert(events.end(), kOutputEvents.begin(), kOutputEvents.end());
+  _sink->Attach(_player, events);
   libvlc_video_set_mouse_input(_player, 0);
   libvlc_video_set_key_input(_player, 0);
   if (_initialised) {
@@ -282,7 +317,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 }
 
 bool VlcMediaPlayer::Stop() {
-  _mediaKind = 0;
+  _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
   ReleasePlayer();
   Invalidate();
@@ -300,17 +335,15 @@ int64_t VlcMediaPlayer::GetLength() const {
 }
 
 bool VlcMediaPlayer::SetTime(int64_t ms) {
-  if (_player == nullptr || _mediaKind == 3) return false;
+  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return false;
   // What shows now stays until the new exact frame comes: the previous exact frame, or the
   // picture libvlc showed, taken before the seek replaces it.
-  QImage shown = _awaitingExactFrame ? _heldFrame : _exactFrame;
-  if (shown.isNull() && !_awaitingExactFrame) shown = SinkPicture();
+  QImage shown = _still ? _still->picture : SinkPicture();
   DropExactFrame();
   libvlc_media_player_set_time(_player, ms);
-  if (_mediaKind == 1 && libvlc_media_player_get_state(_player) == libvlc_Paused &&
-      RequestExactFrame(ms)) {
-    _awaitingExactFrame = true;
-    _heldFrame = std::move(shown);
+  if (_mediaKind == PreviewKind::kVideo &&
+      libvlc_media_player_get_state(_player) == libvlc_Paused && RequestExactFrame(ms)) {
+    _still = StillPicture{std::move(shown), false};
   }
   return true;
 }
@@ -318,8 +351,7 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
 QImage VlcMediaPlayer::SinkPicture() const {
   VlcVideoSink::Frame frame;
   if (!_sink || !_sink->AcquireFrame(frame)) return {};
-  QImage copy =
-      QImage(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32).copy();
+  QImage copy = Rgb32Picture(frame.bits, frame.width, frame.height, frame.stride).copy();
   _sink->ReleaseFrame();
   return copy;
 }
@@ -347,37 +379,27 @@ bool VlcMediaPlayer::RequestExactFrame(int64_t ms) {
 }
 
 void VlcMediaPlayer::OnExactFrame(VideoFrameReader::Picture& picture) {
-  _awaitingExactFrame = false;
-  _heldFrame = QImage();
+  _still.reset();
   // No frame could be read there: libvlc's picture is the best there is.
-  if (picture.rgb32.empty()) {
-    RepaintVideo();
-    return;
+  if (!picture.rgb32.empty()) {
+    _still = StillPicture{
+        Rgb32Picture(picture.rgb32.data(), picture.width, picture.height, picture.width * 4).copy(),
+        true};
   }
-  QImage image(picture.width, picture.height, QImage::Format_RGB32);
-  for (int row = 0; row < picture.height; ++row) {
-    std::memcpy(image.scanLine(row),
-                picture.rgb32.data() + std::size_t(row) * std::size_t(picture.width) * 4,
-                std::size_t(picture.width) * 4);
-  }
-  _exactFrame = std::move(image);
   RepaintVideo();
 }
 
 void VlcMediaPlayer::DropExactFrame() {
   if (_frameReader) _frameReader->Cancel();
-  const bool shown = !_exactFrame.isNull() || _awaitingExactFrame;
-  _awaitingExactFrame = false;
-  _heldFrame = QImage();
-  if (!shown) return;
-  _exactFrame = QImage();
+  if (!_still) return;
+  _still.reset();
   Invalidate();
 }
 
 bool VlcMediaPlayer::SetVolume(int volume) {
   if (static_cast<unsigned>(volume) > 500) return false;
   _volume = volume;
-  if (_player == nullptr || _mediaKind == 3) return false;
+  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return false;
   return ApplyVolume();
 }
 
@@ -390,7 +412,7 @@ bool VlcMediaPlayer::SetMute(bool mute) {
 }
 
 bool VlcMediaPlayer::ApplyVolume() {
-  if (_player == nullptr || _mediaKind == 3) return true;
+  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return true;
   _appliedVolume = _muted ? 0 : _volume;
   return libvlc_audio_set_volume(_player, _appliedVolume) == 0;
 }
@@ -410,8 +432,8 @@ DuiLib::LRESULT VlcMediaPlayer::OnParentWndMsg(DuiLib::HWND /*hwnd*/, DuiLib::UI
 void VlcMediaPlayer::ShowVideoWindow(int show) {
   if (!_initialised || (show != 0 && show != 1)) return;
   _videoShown = show;
-  int page = _mediaKind == 2 ? 2 : 0;
-  if (show == 1 && IsVisible() && (_mediaKind == 1 || _mediaKind == 3)) page = 1;
+  int page = _mediaKind == PreviewKind::kAudio ? 2 : 0;
+  if (show == 1 && IsVisible() && ShowsPictures()) page = 1;
   if (GetCount() > page) SelectItem(page);
   RepositionVideoWindow(GetPos());
   Invalidate();
@@ -445,19 +467,18 @@ void VlcMediaPlayer::RepositionVideoWindow(const DuiLib::RECT& rc) {
 bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
                              DuiLib::CControlUI* pStopControl) {
   if (!CTabLayoutUI::DoPaint(hDC, rcPaint, pStopControl)) return false;
-  if (_videoShown != 1 || !IsVisible() || !(_mediaKind == 1 || _mediaKind == 3)) return true;
+  if (_videoShown != 1 || !IsVisible() || !ShowsPictures()) return true;
   const auto start = std::chrono::steady_clock::now();
   const QRect area(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
   bool newPicture = false;
   VlcVideoSink::Frame frame;
-  const QImage& still = _awaitingExactFrame ? _heldFrame : _exactFrame;
-  if (!_exactFrame.isNull() || _awaitingExactFrame) {
-    if (!still.isNull() && !area.isEmpty()) {
-      hDC->drawImage(area, still);
-      if (_recordPictures) _paintedPictures.push_back(still);
+  if (_still) {
+    if (!_still->picture.isNull() && !area.isEmpty()) {
+      hDC->drawImage(area, _still->picture);
+      if (_paintObserver != nullptr) _paintObserver->OnPicturePainted(_still->picture);
     }
   } else if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
-    const QImage picture(frame.bits, frame.width, frame.height, frame.stride, QImage::Format_RGB32);
+    const QImage picture = Rgb32Picture(frame.bits, frame.width, frame.height, frame.stride);
     // The picture has the video's own size unless libvlc could not tell it; then libvlc scaled
     // it into the decoder's buffer (386 rows for 360, 1090 for 1080): every row belongs to the
     // picture, and its shape is the video's, not the buffer's.
@@ -466,7 +487,7 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
     } else {
       hDC->drawImage(area, picture);
     }
-    if (_recordPictures) _paintedPictures.push_back(picture.copy());
+    if (_paintObserver != nullptr) _paintObserver->OnPicturePainted(picture);
     _sink->ReleaseFrame();
     if (frame.serial != _lastPaintedSerial) {
       if (_framesPainted == 0) _firstPaintedSerial = frame.serial;
@@ -477,8 +498,8 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   }
   const QImage& captions = _clip.Picture();
   if (!_clip.Empty() && !captions.isNull()) hDC->drawImage(area.topLeft(), captions);
-  if (newPicture && _recordPaintTimes) {
-    _paintTimesMs.push_back(
+  if (newPicture && _paintObserver != nullptr) {
+    _paintObserver->OnNewPicturePaintTime(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
   }
@@ -486,18 +507,6 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
 }
 
 uint64_t VlcMediaPlayer::GetFramesDecoded() const { return _sink ? _sink->FramesDecoded() : 0; }
-
-std::vector<double> VlcMediaPlayer::TakePaintTimesMs() {
-  std::vector<double> out;
-  out.swap(_paintTimesMs);
-  return out;
-}
-
-std::vector<QImage> VlcMediaPlayer::TakePaintedPictures() {
-  std::vector<QImage> out;
-  out.swap(_paintedPictures);
-  return out;
-}
 
 QSize VlcMediaPlayer::MeasureText(const std::wstring& text) const {
   return _clip.MeasureText(text);

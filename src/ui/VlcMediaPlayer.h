@@ -2,12 +2,14 @@
 
 #include "duilib/UITabLayout.h"
 #include "media/VideoFrameAt.h"
+#include "media/VlcMediaKind.h"
 #include "ui/VlcClipOverlay.h"
 
 #include <QImage>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,10 +55,11 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The FFmpeg program that decodes those frames; empty takes the installed plug-in's.
   void SetFrameProgram(const std::wstring& ffmpegExe) { _frameProgram = ffmpegExe; }
   // The paused picture is the exact frame of the last seek.
-  bool ShowsExactFrame() const { return !_exactFrame.isNull(); }
+  bool ShowsExactFrame() const { return _still && _still->exact; }
   // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. It is
-  // given again each time libvlc starts playing: its audio output is made then, and a volume
-  // given before may not reach it (a sound server may bring back an earlier stream's).
+  // given again each time libvlc starts playing and whenever its audio output reports another
+  // level or a mute: the output is made after the start, and a sound server may give it an
+  // earlier stream's volume or mute.
   bool SetVolume(int volume);
   bool SetMute(bool mute);
   // The volume last given to libvlc for the open media (0 while muted), -1 when none was.
@@ -74,19 +77,23 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   std::wstring GetClipElementText(const std::string& id) const;
   void DrawClipWnd();
 
-  // What the painting did: pictures libvlc decoded, new pictures painted, and, while recording
-  // is on, the time each paint of a picture took.
+  // What the painting did: pictures libvlc decoded and new pictures painted.
   uint64_t GetFramesDecoded() const;
   uint64_t GetFramesPainted() const { return _framesPainted; }
   // How many pictures libvlc had shown when the first one was painted.
   uint64_t GetFirstPaintedSerial() const { return _firstPaintedSerial; }
-  void RecordPaintTimes(bool on) { _recordPaintTimes = on; }
-  std::vector<double> TakePaintTimesMs();
-  // While on, a copy of every video picture painted, in order.
-  void RecordPaintedPictures(bool on) { _recordPictures = on; }
-  std::vector<QImage> TakePaintedPictures();
+  // Told of every video picture painted, for tests and measurements; null for none.
+  class PaintObserver {
+   public:
+    virtual ~PaintObserver() = default;
+    // The picture, in painting order; it lives for the call only.
+    virtual void OnPicturePainted(const QImage& /*picture*/) {}
+    // How long painting a new picture from libvlc took, captions included.
+    virtual void OnNewPicturePaintTime(double /*ms*/) {}
+  };
+  void SetPaintObserver(PaintObserver* observer) { _paintObserver = observer; }
   const VlcClipOverlay& ClipOverlay() const { return _clip; }
-  int MediaKind() const { return _mediaKind; }
+  PreviewKind MediaKind() const { return _mediaKind; }
   // The rectangle the video is painted in, in the window's coordinates.
   DuiLib::RECT VideoRect() const { return _videoRect; }
 
@@ -101,6 +108,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void RepositionVideoWindow(const DuiLib::RECT& rc);
   DuiLib::RECT TargetRect(const DuiLib::RECT& rc) const;
   void OnSinkEvent(int type);
+  void OnPlayerEvent(int type);
+  void KeepOutputLevel();
   void OnSinkFrame();
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
@@ -110,6 +119,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   QImage SinkPicture() const;
   void DropExactFrame();
   void RepaintVideo();
+  bool ShowsPictures() const {
+    return _mediaKind == PreviewKind::kVideo || _mediaKind == PreviewKind::kStillPicture;
+  }
 
   bool _initialised = false;
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
@@ -117,13 +129,14 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   std::unique_ptr<VlcVideoSink> _sink;
   std::unique_ptr<VideoFrameReader> _frameReader;
   std::wstring _frameProgram;
-  // The frame at the paused play head, painted instead of libvlc's picture until the next seek
-  // or play.
-  QImage _exactFrame;
-  // From a paused seek until its exact frame comes: libvlc's pictures stand a few frames off
-  // there, so the picture shown before the seek is painted instead (a null one paints nothing).
-  bool _awaitingExactFrame = false;
-  QImage _heldFrame;
+  // Painted instead of libvlc's picture from a paused seek until the next seek or play: the
+  // frame at the paused play head, and until it comes the picture shown before the seek
+  // (libvlc's pictures stand a few frames off there). A null picture paints nothing.
+  struct StillPicture {
+    QImage picture;
+    bool exact = false;
+  };
+  std::optional<StillPicture> _still;
   VlcClipOverlay _clip;
   int _videoShown = 0;
   int _displayWidth = 0;
@@ -131,7 +144,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   int _videoWidth = 0;
   int _videoHeight = 0;
   std::wstring _mediaPath;
-  int _mediaKind = 0;
+  PreviewKind _mediaKind = PreviewKind::kNone;
   int _playMode = 0;
   int _volume = 100;
   bool _muted = false;
@@ -141,8 +154,5 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   uint64_t _framesPainted = 0;
   uint64_t _lastPaintedSerial = 0;
   uint64_t _firstPaintedSerial = 0;
-  bool _recordPaintTimes = false;
-  std::vector<double> _paintTimesMs;
-  bool _recordPictures = false;
-  std::vector<QImage> _paintedPictures;
+  PaintObserver* _paintObserver = nullptr;
 };

@@ -24,7 +24,7 @@ int VlcPreviewPlayer::GetVolume() const {
   return volume < 0 ? 0 : volume;
 }
 
-int VlcPreviewPlayer::MediaKind() const { return _control->MediaKind(); }
+PreviewKind VlcPreviewPlayer::MediaKind() const { return _control->MediaKind(); }
 
 void VlcPreviewPlayer::Play() {
   if (_control->_player != nullptr) libvlc_media_player_play(_control->_player);

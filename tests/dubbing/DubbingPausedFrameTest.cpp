@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DubbingPageFixture.h"
@@ -31,17 +32,27 @@ int ShownFrame(VlcMediaPlayer* player, QWidget* window) {
                                   static_cast<int>(shot.bytesPerLine()));
 }
 
-// The numbers on the pictures the player painted since it was last asked.
-std::vector<int> PaintedFrames(VlcMediaPlayer* player) {
-  std::vector<int> numbers;
-  for (const QImage& painted : player->TakePaintedPictures()) {
-    const QImage picture = painted.convertToFormat(QImage::Format_RGB32);
-    numbers.push_back(testmedia::FrameNumberIn(picture.constBits(), picture.width(),
-                                               picture.height(),
-                                               static_cast<int>(picture.bytesPerLine())));
+// The numbers on the pictures a player painted, in order, since they were last taken.
+class PaintedFrames : public VlcMediaPlayer::PaintObserver {
+ public:
+  explicit PaintedFrames(VlcMediaPlayer* player) : _player(player) {
+    player->SetPaintObserver(this);
   }
-  return numbers;
-}
+  ~PaintedFrames() override { _player->SetPaintObserver(nullptr); }
+  PaintedFrames(const PaintedFrames&) = delete;
+  PaintedFrames& operator=(const PaintedFrames&) = delete;
+  void OnPicturePainted(const QImage& painted) override {
+    const QImage picture = painted.convertToFormat(QImage::Format_RGB32);
+    _numbers.push_back(testmedia::FrameNumberIn(picture.constBits(), picture.width(),
+                                                picture.height(),
+                                                static_cast<int>(picture.bytesPerLine())));
+  }
+  std::vector<int> Take() { return std::exchange(_numbers, {}); }
+
+ private:
+  VlcMediaPlayer* _player;
+  std::vector<int> _numbers;
+};
 
 struct NumberedVideo {
   const char* name;
@@ -86,11 +97,11 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
   // Every picture painted after a seek is the one shown before it or the frame sought: never
   // one libvlc stood on near the time while the exact frame was being decoded.
   int before = ShownFrame(player, window.GetHWND());
-  player->RecordPaintedPictures(true);
+  PaintedFrames painted(player);
   const auto expectOnly = [&](int expected) {
-    for (const int painted : PaintedFrames(player)) {
-      EXPECT_TRUE(painted == before || painted == expected)
-          << "painted frame " << painted << " between " << before << " and " << expected;
+    for (const int frame : painted.Take()) {
+      EXPECT_TRUE(frame == before || frame == expected)
+          << "painted frame " << frame << " between " << before << " and " << expected;
     }
     before = expected;
   };
@@ -98,7 +109,7 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
   // A frame's start, within frames, a frame's last millisecond, backwards, the last frame.
   for (const int ms : {1000, 1020, 2210, 3333, 1039, 500, 5990, 0}) {
     SCOPED_TRACE(ms);
-    player->TakePaintedPictures();
+    painted.Take();
     Axis()->SetPlayPos(ms, true);
     const int expected = static_cast<int>(int64_t(ms) * video.rate / 1000);
     // Waited for as long as a slow machine may take to decode it.
@@ -109,7 +120,7 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
   }
   // A drag: positions follow each other faster than frames are decoded; the one it ends on is
   // the frame shown, never one it passed.
-  player->TakePaintedPictures();
+  painted.Take();
   int last = 0;
   for (int ms = 130; ms <= 3000; ms += 290) Axis()->SetPlayPos(last = ms, true);
   EXPECT_TRUE(duitest::RunUntil([&] { return player->ShowsExactFrame(); }, 30000));

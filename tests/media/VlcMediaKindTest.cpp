@@ -3,11 +3,20 @@
 #include <gtest/gtest.h>
 
 TEST(VlcMediaKind, KindFromContainedExtensionNames) {
+  using K = PreviewKind;
   const struct {
     const wchar_t* path;
-    int kind;
-  } cases[] = {{L"/a/clip.MP4", 1}, {L"/a/tone.WAV", 2}, {L"/a/x.mp3", 2},    {L"/a/pic.jpg", 3},
-               {L"/a/pic.webp", 3}, {L"/a/doc.pdf", 4},  {L"/a/doc.docx", 4}, {L"/a/song.flac", 1},
-               {L"/a/noext", 1},    {L"/a.b/noext", 1},  {L"/a/x.m4r", 1}};
+    PreviewKind kind;
+  } cases[] = {{L"/a/clip.MP4", K::kVideo},
+               {L"/a/tone.WAV", K::kAudio},
+               {L"/a/x.mp3", K::kAudio},
+               {L"/a/pic.jpg", K::kStillPicture},
+               {L"/a/pic.webp", K::kStillPicture},
+               {L"/a/doc.pdf", K::kDocument},
+               {L"/a/doc.docx", K::kDocument},
+               {L"/a/song.flac", K::kVideo},
+               {L"/a/noext", K::kVideo},
+               {L"/a.b/noext", K::kVideo},
+               {L"/a/x.m4r", K::kVideo}};
   for (const auto& c : cases) EXPECT_EQ(GetMediaKindByExt(c.path), c.kind) << c.path;
 }

@@ -26,7 +26,7 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
   }
   void Close() override { calls.push_back("close"); }
   bool SetTime(int64_t ms) override {
-    if (kind == 3) return false;
+    if (kind == PreviewKind::kStillPicture) return false;
     calls.push_back("seek " + std::to_string(ms));
     time = ms;
     return true;
@@ -37,7 +37,7 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
   }
   int64_t GetLength() const override { return length; }
   int GetVolume() const override { return 80; }
-  int MediaKind() const override { return kind; }
+  PreviewKind MediaKind() const override { return kind; }
   void Play() override {
     calls.push_back("play");
     playing = true;
@@ -55,7 +55,7 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
   bool playing = false;
   int64_t time = 0;
   int64_t length = 0;
-  int kind = 1;
+  PreviewKind kind = PreviewKind::kVideo;
 };
 
 }  // namespace testing_support

@@ -150,7 +150,7 @@ TEST_F(PagePreview, SlidersSeekAndSetTheVolumeOnlyOnAChange) {
   EXPECT_TRUE(player->Take().empty());
 
   // A still picture is never positioned.
-  player->kind = 3;
+  player->kind = PreviewKind::kStillPicture;
   progress->SetValue(75);
   w.Notify(progress, L"valuechanged");
   EXPECT_TRUE(player->Take().empty());

@@ -1,0 +1,160 @@
+#pragma once
+
+// A sound server of the test's own: PulseAudio with one sink that plays into nothing, whose
+// sound is read back by recording the sink's monitor, and which gives a new stream the volume and
+// mute an earlier stream of its kind had, as a desktop's does. This process and the programs it
+// starts reach it (and nothing else) through PULSE_SERVER.
+#include <QProcess>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "duilib/TestWindow.h"
+#include "support/TempFolder.h"
+
+namespace sound_server {
+
+constexpr int kRate = 48000;
+
+class SoundServer {
+ public:
+  SoundServer() {
+    std::filesystem::create_directories(_dir.path() / "home");
+    std::filesystem::create_directories(_dir.path() / "run");
+    std::filesystem::permissions(_dir.path() / "run", std::filesystem::perms::owner_all);
+    _dir.Write("server.pa",
+               "load-module module-stream-restore\n"
+               "load-module module-null-sink sink_name=preview rate=48000\n"
+               "load-module module-native-protocol-unix auth-anonymous=1 socket=" +
+                   _dir.Utf8("run/native") + "\nset-default-sink preview\n");
+    // A client that finds no server must not start a private one of the user's.
+    _dir.Write("client.conf", "autospawn = no\n");
+    setenv("PULSE_SERVER", ("unix:" + _dir.Utf8("run/native")).c_str(), 1);
+    setenv("PULSE_CLIENTCONFIG", _dir.Utf8("client.conf").c_str(), 1);
+    setenv("PULSE_COOKIE", _dir.Utf8("home/cookie").c_str(), 1);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(_dir.Utf8("home")));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(_dir.Utf8("run")));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(_dir.Utf8("home")));
+    _server.setProcessEnvironment(env);
+    _server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    _server.start("pulseaudio",
+                  {"-n", "-F", QString::fromStdString(_dir.Utf8("server.pa")), "--daemonize=no",
+                   "--exit-idle-time=-1", "--use-pid-file=no", "--log-level=error"});
+    _started = _server.waitForStarted(30000) &&
+               duitest::RunUntil([] { return Run("pactl", {"info"}).ok; }, 60000);
+  }
+  ~SoundServer() {
+    _server.terminate();
+    if (!_server.waitForFinished(10000)) _server.kill();
+    _server.waitForFinished(10000);
+  }
+  SoundServer(const SoundServer&) = delete;
+  SoundServer& operator=(const SoundServer&) = delete;
+
+  bool Started() const { return _started; }
+
+  struct Output {
+    bool ok = false;
+    std::string text;
+  };
+  static Output Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    Output out;
+    out.ok =
+        p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    out.text = p.readAllStandardOutput().toStdString();
+    return out;
+  }
+
+  // Leaves the server remembering a muted stream of the role: one played and muted in the
+  // server's mixer, as a user or another program may have done.
+  bool RememberMuted(const std::string& role, const std::string& wav) {
+    QProcess player;
+    player.start("paplay", {QString::fromStdString("--property=media.role=" + role),
+                            QString::fromStdString(wav)});
+    std::string index;
+    const bool playing = player.waitForStarted(30000) &&
+                         duitest::RunUntil(
+                             [&] {
+                               index = Run("pactl", {"list", "short", "sink-inputs"}).text;
+                               return !index.empty();
+                             },
+                             30000);
+    const bool muted =
+        playing && Run("pactl", {"set-sink-input-mute",
+                                 QString::fromStdString(index.substr(0, index.find('\t'))), "1"})
+                       .ok;
+    player.kill();
+    player.waitForFinished(10000);
+    return muted;
+  }
+
+  // What the sink plays from the recording's making to Stop, mono 16-bit at kRate.
+  class Recording {
+   public:
+    explicit Recording(const std::string& path) : _path(path) {
+      _recorder.setStandardOutputFile(QString::fromStdString(path));
+      _recorder.start("parec", {"--device=preview.monitor", "--format=s16le", "--channels=1",
+                                "--rate=48000", "--raw", "--latency-msec=20"});
+      // The recorder may take a second to reach the server on a busy machine; the sink plays
+      // silence while nothing else plays, so its first bytes say that it records.
+      std::error_code error;
+      _recording =
+          _recorder.waitForStarted(30000) &&
+          duitest::RunUntil([&] { return std::filesystem::file_size(path, error) > 0 && !error; },
+                            30000);
+    }
+    bool Started() const { return _recording; }
+    // The samples recorded.
+    std::vector<int16_t> Stop() {
+      _recorder.terminate();
+      if (!_recorder.waitForFinished(10000)) _recorder.kill();
+      _recorder.waitForFinished(10000);
+      std::ifstream in(_path, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+      std::vector<int16_t> samples(bytes.size() / 2);
+      std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+      return samples;
+    }
+
+   private:
+    std::string _path;
+    QProcess _recorder;
+    bool _recording = false;
+  };
+
+  std::string Path(const std::string& name) const { return _dir.Utf8(name); }
+
+ private:
+  testing_support::TempFolder _dir;
+  QProcess _server;
+  bool _started = false;
+};
+
+// The mean levels of the recording's windows of `windowMs`, one starting every tenth of a
+// second, in dB of full scale (-200 for digital silence).
+inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples, int windowMs) {
+  const std::size_t window = static_cast<std::size_t>(kRate) * windowMs / 1000;
+  constexpr std::size_t kStep = kRate / 10;
+  std::vector<double> levels;
+  for (std::size_t start = 0; start + window <= samples.size(); start += kStep) {
+    double squares = 0;
+    for (std::size_t i = start; i < start + window; ++i) {
+      const double x = samples[i] / 32768.0;
+      squares += x * x;
+    }
+    levels.push_back(squares > 0 ? 10 * std::log10(squares / static_cast<double>(window)) : -200);
+  }
+  return levels;
+}
+
+}  // namespace sound_server
