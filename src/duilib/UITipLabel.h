@@ -1,7 +1,11 @@
 #pragma once
 
+#include <vector>
+
 class QLabel;
 class QPoint;
+class QRect;
+class QSize;
 class QString;
 class QWidget;
 
@@ -14,5 +18,21 @@ QLabel* WindowTip(QWidget* window, const QString& name, bool make);
 // Shows the tip with the text, its top left corner at `at` (in its window's coordinates), for
 // long enough to read it.
 void ShowWindowTip(QLabel* tip, const QString& text, const QPoint& at);
+
+// Shows the tip with the text about `about` (a field, a row: a rectangle in its window's
+// coordinates) where it hides nothing the program's windows show (TipPlace, ShownAround).
+void ShowWindowTipAbout(QLabel* tip, const QString& text, const QRect& about);
+
+// The top left corner for a tip of `size` about `about`, all in one coordinate space: the first
+// of under it (from its left edge, then up to its right edge), right of it, left of it and above
+// it that stays inside `room` and covers neither `about` nor any of `shown`; where every one
+// covers something, the one that covers least.
+QPoint TipPlace(const QRect& about, const QSize& size, const std::vector<QRect>& shown,
+                const QRect& room);
+
+// What the windows from `window` out through its owners show, in screen coordinates: the
+// rectangles of the controls with a text, a picture, a field or a value, apart from the one at
+// `about` (in `window`'s coordinates) and any part of it.
+std::vector<QRect> ShownAround(QWidget* window, const QRect& about);
 
 }  // namespace DuiLib
