@@ -2,6 +2,7 @@
 
 #include "duilib/UIContainer.h"
 #include "duilib/UIManager.h"
+#include "duilib/UISlider.h"
 #include "duilib/UIWindowHost.h"
 
 #include <QGuiApplication>
@@ -45,6 +46,14 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
     return;
   }
   if (!ShowsSomething(c) || rect.contains(about) || about.contains(rect)) return;
+  // A slider shows its value by where its thumb stands; its bare track may be covered for the
+  // moment a tip is read, when nothing else is free.
+  if (auto* slider = static_cast<CSliderUI*>(c->GetInterface(L"Slider"))) {
+    const RECT thumb = slider->GetThumbRect();
+    out.push_back(
+        (QRect(thumb.left, thumb.top, thumb.Width(), thumb.Height()) & clip).translated(toScreen));
+    return;
+  }
   out.push_back(rect.translated(toScreen));
 }
 

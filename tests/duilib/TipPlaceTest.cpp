@@ -2,6 +2,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UISlider.h"
 #include "duilib/UITipLabel.h"
 
 using namespace DuiLib;
@@ -83,17 +85,8 @@ void TypeInto(QWidget* native, QChar ch) {
   QApplication::sendEvent(native, &key);
 }
 
-// A number field that refuses a key says so by its side, and the tip hides no other control:
-// not the value of the field under it (the speech page's 语速 over 语调), not a label or a
-// slider beside it.
-TEST(TipPlace, ANumberTipHidesNoOtherControl) {
-  struct Case {
-    const char* what;
-    const wchar_t* xml;
-    int width;
-  } cases[] = {
-      {"the speech panel's rows, blank beside the panel",
-       LR"(<HorizontalLayout>
+const wchar_t* kSpeechPanel =
+    LR"(<HorizontalLayout>
   <VerticalLayout width="300" inset="16,12,16,14" childpadding="8">
     <HorizontalLayout height="24" childpadding="8">
       <Label name="l1" text="音量" width="36"/>
@@ -112,8 +105,30 @@ TEST(TipPlace, ANumberTipHidesNoOtherControl) {
     </HorizontalLayout>
   </VerticalLayout>
   <Control/>
-</HorizontalLayout>)",
-       440},
+</HorizontalLayout>)";
+
+// What a control shows, on the screen: a slider shows its value by its thumb.
+QRect ValueOnScreen(HWND hwnd, CControlUI* c) {
+  if (auto* slider = static_cast<CSliderUI*>(c->GetInterface(L"Slider"))) {
+    const RECT thumb = slider->GetThumbRect();
+    return QRect(hwnd->mapToGlobal(QPoint(thumb.left, thumb.top)),
+                 QSize(thumb.Width(), thumb.Height()));
+  }
+  return OnScreen(hwnd, c);
+}
+
+// A number field that refuses a key says so by its side, and the tip hides no other control's
+// value: not the field under it (the speech page's 语速 over 语调), not a label or a slider's
+// thumb beside it; nor the number it speaks of.
+TEST(TipPlace, ANumberTipHidesNoOtherControl) {
+  struct Case {
+    const char* what;
+    const wchar_t* xml;
+    int width;
+    bool atScreensRight;  // the window's right edge on the screen's: nothing beside it
+  } cases[] = {
+      {"the speech panel's rows, blank beside the panel", kSpeechPanel, 440, false},
+      {"the speech panel's rows at the screen's right edge", kSpeechPanel, 300, true},
       {"a column of fields with their units on the right, blank on the left",
        LR"(<HorizontalLayout inset="10,10,10,10">
   <Control/>
@@ -128,12 +143,16 @@ TEST(TipPlace, ANumberTipHidesNoOtherControl) {
     <Label name="u3" text="秒（片头）" height="24"/>
   </VerticalLayout>
 </HorizontalLayout>)",
-       400},
+       400, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestWindow w(c.xml);
     ASSERT_TRUE(w.Open(c.width, 160));
+    if (c.atScreensRight) {
+      const QRect screen = w.GetHWND()->screen()->availableGeometry();
+      w.GetHWND()->move(screen.right() + 1 - c.width, screen.top() + 100);
+    }
     QApplication::setActiveWindow(w.GetHWND());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
     auto* field = w.Find<CEditUI>(L"field");
@@ -157,7 +176,7 @@ TEST(TipPlace, ANumberTipHidesNoOtherControl) {
     for (const wchar_t* name :
          {L"l1", L"s1", L"e1", L"l2", L"s2", L"l3", L"s3", L"e3", L"u1", L"u2", L"u3"}) {
       if (CControlUI* other = w.Find<CControlUI>(name)) {
-        EXPECT_FALSE(at.intersects(OnScreen(w.GetHWND(), other)))
+        EXPECT_FALSE(at.intersects(ValueOnScreen(w.GetHWND(), other)))
             << "the tip hides " << QString::fromWCharArray(name).toStdString();
       }
     }
