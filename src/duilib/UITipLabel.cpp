@@ -4,6 +4,7 @@
 #include "duilib/UIManager.h"
 #include "duilib/UISlider.h"
 #include "duilib/UIWindowHost.h"
+#include "duilib/WindowWnd.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -142,8 +143,13 @@ QPoint TipPlace(const QRect& about, const QSize& size, const std::vector<QRect>&
 std::vector<QRect> ShownAround(QWidget* window, const QRect& about) {
   std::vector<QRect> shown;
   QRect own = about;
-  for (QWidget* w = window ? window->window() : nullptr; w;
-       w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+  // Pop-ups are top-levels without a Qt parent: their owner is the window's own.
+  const auto owner = [](QWidget* w) -> QWidget* {
+    UIWindowHost* host = UIWindowHost::From(w);
+    QWidget* up = host && host->Wnd() ? host->Wnd()->GetOwner() : w->parentWidget();
+    return up ? up->window() : nullptr;
+  };
+  for (QWidget* w = window ? window->window() : nullptr; w; w = owner(w)) {
     UIWindowHost* host = UIWindowHost::From(w);
     CPaintManagerUI* pm = host ? host->PaintManager() : nullptr;
     if (pm && pm->GetRoot() && w->isVisible()) {

@@ -185,12 +185,13 @@ TEST(TipPlace, ANumberTipHidesNoOtherControl) {
 }
 
 // The tip of the row the keys walk to in an open drop-down (the subtitle font list's names)
-// stands beside the row and hides none of the others: a tip over the next row makes it read
-// wrong.
+// stands beside the row and hides none of the others, nor what the window under the list
+// shows beside it: a tip over the next row makes it read wrong.
 TEST(TipPlace, ADropDownRowsTipHidesNoOtherRow) {
   TestWindow w(
       LR"(<Window size="400,300">
   <VerticalLayout inset="20,20,20,20">
+    <Label name="size" text="字号 12" float="true" pos="186,56,300,140"/>
     <Combo name="combo_font_name" height="30" width="160" dropboxsize="0,260">
       <ListLabelElement text="宋体" tooltip="宋体" height="26"/>
       <ListLabelElement text="思源黑体-细" tooltip="思源黑体-细" height="26"/>
@@ -201,8 +202,10 @@ TEST(TipPlace, ADropDownRowsTipHidesNoOtherRow) {
   </VerticalLayout>
 </Window>)");
   ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->move(200, 100);
   QApplication::setActiveWindow(w.GetHWND());
   auto* combo = w.Find<CComboUI>(L"combo_font_name");
+  const QRect besideTheList = OnScreen(w.GetHWND(), w.Find<CControlUI>(L"size"));
   ASSERT_TRUE(combo);
   combo->SelectItem(0, false, false);
   w.pm.SetFocus(combo);
@@ -222,6 +225,7 @@ TEST(TipPlace, ADropDownRowsTipHidesNoOtherRow) {
     for (int i = 0; i < combo->GetCount(); ++i) {
       EXPECT_FALSE(at.intersects(OnScreen(drop, combo->GetItemAt(i)))) << "the tip hides row " << i;
     }
+    EXPECT_FALSE(at.intersects(besideTheList)) << "the tip hides the window's label";
   }
   duitest::KeyClick(drop, Qt::Key_Escape);
   ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
