@@ -13,9 +13,9 @@ namespace {
 
 // The keys' frame reaches 4 pixels out of the rectangle it is given, which is the link's
 // and one pixel more at either side: a link the keys reach keeps that much blank beside it,
-// and a pixel between the frame and the next character, so the frame stands between
-// characters and hides none. Lines keep half as much above and below.
-constexpr int kKeyLinkRoom = 6;
+// and two pixels between the frame and the next character, so the frame stands between
+// characters, clear of them. Lines keep half as much above and below.
+constexpr int kKeyLinkRoom = 7;
 
 }  // namespace
 
