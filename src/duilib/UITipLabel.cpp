@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace DuiLib {
 
@@ -33,9 +34,19 @@ bool ShowsSomething(CControlUI* c) {
   return false;
 }
 
+// A label's text names what stands beside it; fields, buttons and rows are what a person reads
+// or changes.
+bool IsCaption(CControlUI* c) {
+  if (!c->GetInterface(L"Label")) return false;
+  for (const wchar_t* kind : {L"Edit", L"RichEdit", L"Progress", L"Button"}) {
+    if (c->GetInterface(kind)) return false;
+  }
+  return true;
+}
+
 // A drop-down's rows are shown by its own window while it is open, never by the combo's.
 void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QPoint& toScreen,
-                  std::vector<QRect>& out) {
+                  TShown& out) {
   if (!c || !c->IsVisible()) return;
   const RECT& pos = c->GetPos();
   const QRect rect = QRect(QPoint(pos.left, pos.top), QPoint(pos.right - 1, pos.bottom - 1)) & clip;
@@ -51,11 +62,20 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
   // moment a tip is read, when nothing else is free.
   if (auto* slider = static_cast<CSliderUI*>(c->GetInterface(L"Slider"))) {
     const RECT thumb = slider->GetThumbRect();
-    out.push_back(
+    out.values.push_back(
         (QRect(thumb.left, thumb.top, thumb.Width(), thumb.Height()) & clip).translated(toScreen));
     return;
   }
-  out.push_back(rect.translated(toScreen));
+  (IsCaption(c) ? out.captions : out.values).push_back(rect.translated(toScreen));
+}
+
+long long Covered(const QRect& tip, const std::vector<QRect>& shown) {
+  long long area = 0;
+  for (const QRect& r : shown) {
+    const QRect both = tip & r;
+    area += static_cast<long long>(both.width()) * both.height();
+  }
+  return area;
 }
 
 }  // namespace
@@ -102,8 +122,7 @@ void ShowWindowTipAbout(QLabel* tip, const QString& text, const QRect& about) {
   ShowWindowTip(tip, text, window->mapFromGlobal(at));
 }
 
-QPoint TipPlace(const QRect& about, const QSize& size, const std::vector<QRect>& shown,
-                const QRect& room) {
+QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, const QRect& room) {
   const int middle = about.center().y() - size.height() / 2;
   const QPoint places[] = {
       {about.left(), about.bottom() + 1 + kTipGap},
@@ -112,17 +131,8 @@ QPoint TipPlace(const QRect& about, const QSize& size, const std::vector<QRect>&
       {about.left() - kTipGap - size.width(), middle},
       {about.left(), about.top() - kTipGap - size.height()},
   };
-  const auto covered = [&](const QRect& tip) {
-    long long area = 0;
-    for (const QRect& r : shown) {
-      const QRect both = tip & r;
-      area += static_cast<long long>(both.width()) * both.height();
-    }
-    const QRect own = tip & about;
-    return area + static_cast<long long>(own.width()) * own.height();
-  };
   QPoint best = places[0];
-  long long least = std::numeric_limits<long long>::max();
+  std::pair<long long, long long> least{std::numeric_limits<long long>::max(), 0};
   for (const QPoint& place : places) {
     // A place cut by the screen's edge moves in, and then counts what it covers there.
     QRect tip(place, size);
@@ -130,18 +140,19 @@ QPoint TipPlace(const QRect& about, const QSize& size, const std::vector<QRect>&
                             std::max(room.left(), room.right() + 1 - size.width())));
     tip.moveTop(
         std::clamp(tip.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-    const long long area = covered(tip);
-    if (area == 0) return tip.topLeft();
-    if (area < least) {
-      least = area;
+    const std::pair<long long, long long> covered{
+        Covered(tip, shown.values) + Covered(tip, {about}), Covered(tip, shown.captions)};
+    if (covered.first == 0 && covered.second == 0) return tip.topLeft();
+    if (covered < least) {
+      least = covered;
       best = tip.topLeft();
     }
   }
   return best;
 }
 
-std::vector<QRect> ShownAround(QWidget* window, const QRect& about) {
-  std::vector<QRect> shown;
+TShown ShownAround(QWidget* window, const QRect& about) {
+  TShown shown;
   QRect own = about;
   // Pop-ups are top-levels without a Qt parent: their owner is the window's own.
   const auto owner = [](QWidget* w) -> QWidget* {

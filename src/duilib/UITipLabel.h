@@ -23,16 +23,21 @@ void ShowWindowTip(QLabel* tip, const QString& text, const QPoint& at);
 // coordinates) where it hides nothing the program's windows show (TipPlace, ShownAround).
 void ShowWindowTipAbout(QLabel* tip, const QString& text, const QRect& about);
 
+// What windows show, as rectangles: values (a field's text, a list's row, a button, a slider's
+// thumb, a picture) and the captions that name them (a label's text).
+struct TShown {
+  std::vector<QRect> values;
+  std::vector<QRect> captions;
+};
+
 // The top left corner for a tip of `size` about `about`, all in one coordinate space: the first
 // of under it (from its left edge, then up to its right edge), right of it, left of it and above
-// it that stays inside `room` and covers neither `about` nor any of `shown`; where every one
-// covers something, the one that covers least.
-QPoint TipPlace(const QRect& about, const QSize& size, const std::vector<QRect>& shown,
-                const QRect& room);
+// it that stays inside `room` and covers neither `about` nor anything shown; where every one
+// covers something, the one that covers least of `about` and the values, then of the captions.
+QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, const QRect& room);
 
-// What the windows from `window` out through its owners show, in screen coordinates: the
-// rectangles of the controls with a text, a picture, a field or a value, apart from the one at
-// `about` (in `window`'s coordinates) and any part of it.
-std::vector<QRect> ShownAround(QWidget* window, const QRect& about);
+// What the windows from `window` out through its owners show, in screen coordinates, apart from
+// the control at `about` (in `window`'s coordinates) and any part of it.
+TShown ShownAround(QWidget* window, const QRect& about);
 
 }  // namespace DuiLib

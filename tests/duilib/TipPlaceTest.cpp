@@ -46,6 +46,7 @@ TEST(TipPlace, ATipStandsWhereItHidesNothing) {
     QRect about;
     std::vector<QRect> shown;
     QPoint at;
+    std::vector<QRect> captions = {};
   } cases[] = {
       {"nothing around: under it, from its left edge", field, {}, {200, 130}},
       {"something under it to the right: under it, up to its right edge",
@@ -73,10 +74,16 @@ TEST(TipPlace, ATipStandsWhereItHidesNothing) {
        field,
        {{150, 132, 200, 24}, {250, 100, 100, 24}, {50, 100, 140, 24}, {200, 72, 10, 4}},
        {200, 72}},
+      {"values all round, a caption to the left: over the caption rather than a value",
+       field,
+       {{150, 132, 200, 24}, {250, 100, 100, 24}, {200, 60, 100, 24}},
+       {200 - 6 - 90, 100},
+       {{100, 100, 60, 24}}},
+      {"a caption under it, the rest free: beside it", field, {}, {250, 100}, {{200, 132, 44, 24}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(TipPlace(c.about, tip, c.shown, room), c.at);
+    EXPECT_EQ(TipPlace(c.about, tip, TShown{c.shown, c.captions}, room), c.at);
   }
 }
 
