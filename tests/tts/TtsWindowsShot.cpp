@@ -201,15 +201,13 @@ int main(int argc, char** argv) {
       R"({"text":"这一段画面配上旁白：[break=300]清晨的阳光洒在湖面上。","volume":6,"anchorId":"xiaoxiao_s1"})";
   UIMgr::Instance().ShowTextToAudioWnd(clip, host->GetHWND());
 
-  int links = 0;
+  const auto readingsOf = [&data](wchar_t c) {
+    std::wstring readings;
+    data.GetPolyphonicReadings(static_cast<char16_t>(c), readings);
+    return readings;
+  };
   const std::wstring display = BuildPolyphonicDisplayText(
-      L"快乐的音乐让人重新出发，{括号}照常显示。\r行人重重。",
-      [&data](wchar_t c) {
-        std::wstring readings;
-        data.GetPolyphonicReadings(static_cast<char16_t>(c), readings);
-        return readings;
-      },
-      &links);
+      L"快乐的音乐让人重新出发，{括号}照常显示。\r行人重重。", readingsOf);
   ShootPopup("polyphonic", [](BaseWnd& wnd) {
     auto* poly = dynamic_cast<CShowPolyphonicWnd*>(&wnd);
     if (!poly) return;
@@ -223,13 +221,7 @@ int main(int argc, char** argv) {
   // The keys on a character, which stands among others: on 好 before its comma, on 行 between
   // 银 and 办.
   const std::wstring keysDisplay = BuildPolyphonicDisplayText(
-      L"快乐的音乐让人重新出发。\r你好，去银行办事。\r好行好行",
-      [&data](wchar_t c) {
-        std::wstring readings;
-        data.GetPolyphonicReadings(static_cast<char16_t>(c), readings);
-        return readings;
-      },
-      nullptr);
+      L"快乐的音乐让人重新出发。\r你好，去银行办事。\r好行好行", readingsOf);
   for (const auto& [name, rights] :
        {std::pair{"polyphonic_keys_hao", 3}, std::pair{"polyphonic_keys_hang", 4}}) {
     const int steps = rights;
