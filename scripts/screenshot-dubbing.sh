@@ -1,9 +1,10 @@
 #!/bin/sh
 # Shows the dubbing page mid-work under Xvfb and saves a screenshot for reviewers.
-# Usage: scripts/screenshot-dubbing.sh [output.png] [--subtitle] [--zoom N] [--played]
+# Usage: scripts/screenshot-dubbing.sh [output.png] [--subtitle] [--zoom N] [--played] [--fonts]
 # (build its program first; see below)
 # --subtitle picks a subtitle first, which shows its editor and the subtitle style; --zoom N
-# narrows the time axis to level N; --played plays the last second to the end first.
+# narrows the time axis to level N; --played plays the last second to the end first; --fonts
+# opens the subtitle's font list from the keys, on a font with a tip.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-"$root/build/dubbing.png"}

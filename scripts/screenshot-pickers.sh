@@ -13,4 +13,8 @@ for picker in anchor style effect bgm template; do
     "$program" --picker "$picker" --screenshot "$out/picker-$picker.png" \
     || echo "no screenshot of the $picker picker" >&2
 done
+# A catalogue that could not be had: the reason and the retry link with the keys on it.
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  "$program" --picker anchor --failed "等待服务应答超时" --screenshot "$out/picker-failed.png" \
+  || echo "no screenshot of the failed picker" >&2
 echo "$out"

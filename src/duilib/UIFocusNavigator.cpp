@@ -531,10 +531,11 @@ void CFocusNavigator::ShowToolTip() {
     if (label) label->hide();
     return;
   }
-  // Just below the frame, where the pointer's tool tip would stand.
+  // Below the frame, where the pointer's tool tip would stand, unless it would hide what is
+  // there: the next row of a list, the field under this one.
   const RECT rc = focus->GetFocusCueRect();
-  ShowWindowTip(KeyboardTip(host, true), QString::fromStdWString(tip.GetData()),
-                QPoint(rc.left, rc.bottom + 6));
+  ShowWindowTipAbout(KeyboardTip(host, true), QString::fromStdWString(tip.GetData()),
+                     QRect(rc.left, rc.top, rc.Width(), rc.Height()));
 }
 
 void CFocusNavigator::HideToolTip() {

@@ -44,8 +44,8 @@ QValidator::State CDigitsOnly::validate(QString& input, int& pos) const {
 
 void ShowNumberTip(QWidget* window, const QRect& field) {
   if (!window || !window->isVisible()) return;
-  ShowWindowTip(WindowTip(window, QStringLiteral("number_tip"), true),
-                QString::fromWCharArray(kNumberTipText), QPoint(field.left(), field.bottom() + 6));
+  ShowWindowTipAbout(WindowTip(window, QStringLiteral("number_tip"), true),
+                     QString::fromWCharArray(kNumberTipText), field);
 }
 
 void HideNumberTip(QWidget* window) {

@@ -31,9 +31,9 @@ class CDigitsOnly : public QValidator {
   const CDuiString* _shown;
 };
 
-// The short tip under a number field that refused a typed key: one per window, shown just below
-// `field` (a rectangle in `window`'s coordinates) for a few seconds, or until the field loses the
-// keys.
+// The short tip by a number field that refused a typed key: one per window, shown beside
+// `field` (a rectangle in `window`'s coordinates), under it where that hides nothing, for a
+// few seconds, or until the field loses the keys.
 inline constexpr wchar_t kNumberTipText[] = L"只能输入整数";
 void ShowNumberTip(QWidget* window, const QRect& field);
 void HideNumberTip(QWidget* window);

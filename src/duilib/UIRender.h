@@ -51,13 +51,15 @@ class CRenderEngine {
   static void DrawText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc, const CDuiString& text,
                        DWORD dwTextColor, int iFont, UINT uStyle);
   // Rich text with {f n}{c #rrggbb}{b}{i}{u}{a link}{n}; with bAngles "<" opens tags too.
-  // The links placed are returned in pLinks.
+  // The links placed are returned in pLinks, one rectangle per line a link is on. iLinkRoom
+  // keeps that many blank pixels on either side of every link, and half as many above and
+  // below every line, for a frame drawn around a link.
   static void DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
                            const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle,
-                           std::vector<TLinkInfo>* pLinks, bool bAngles = false);
+                           std::vector<TLinkInfo>* pLinks, bool bAngles = false, int iLinkRoom = 0);
   // Size of the text in rc's width (height grows with wrapping when uStyle allows it).
   static SIZE GetTextSize(CPaintManagerUI* pManager, const CDuiString& text, int iFont, UINT uStyle,
-                          int width, bool bHtml, bool bAngles = false);
+                          int width, bool bHtml, bool bAngles = false, int iLinkRoom = 0);
 };
 
 }  // namespace DuiLib

@@ -71,24 +71,45 @@ struct Layout {
   std::vector<Line> lines;
   int width = 0;
   int height = 0;
+  int lineRoom = 0;  // blank pixels above and below the text of every line
 };
 
-// Places the runs in lines of at most `width` (no limit for single-line text).
-Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UINT uStyle,
-                      int width) {
+// Places the runs in lines of at most `width` (no limit for single-line text). With a link
+// room, every link keeps that many blank pixels on either side and every line half as many
+// above and below its text.
+Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UINT uStyle, int width,
+                      int linkRoom) {
   Layout out;
+  out.lineRoom = std::max(linkRoom, 0) / 2;
   const bool wrap = (uStyle & DT_SINGLELINE) == 0 && (uStyle & DT_WORDBREAK) != 0 && width > 0;
   out.lines.push_back({});
   int x = 0;
+  // The link of what was placed last on the line (-1 for plain text).
+  int lastLink = -1;
+  // The room a fragment of `link` needs before it: after a link that ends, before one that
+  // starts.
+  auto roomBefore = [&](int link) {
+    if (linkRoom <= 0 || link == lastLink) return 0;
+    return (lastLink >= 0 ? linkRoom : 0) + (link >= 0 ? linkRoom : 0);
+  };
+  auto endLine = [&]() {
+    if (linkRoom > 0 && lastLink >= 0) out.lines.back().width = x + linkRoom;
+    lastLink = -1;
+  };
   auto newLine = [&]() {
+    endLine();
     out.lines.push_back({});
     x = 0;
   };
   auto place = [&](const QString& piece, const QFont& font, const QFontMetrics& fm,
                    const TRichRun& run) {
     const int w = fm.horizontalAdvance(piece);
-    if (wrap && x > 0 && x + w > width && !piece.trimmed().isEmpty()) newLine();
+    if (wrap && x > 0 && x + roomBefore(run.link) + w > width && !piece.trimmed().isEmpty()) {
+      newLine();
+    }
     if (wrap && x == 0 && piece.trimmed().isEmpty() && out.lines.size() > 1) return;
+    x += roomBefore(run.link);
+    lastLink = run.link;
     Line& line = out.lines.back();
     line.ascent = std::max(line.ascent, fm.ascent());
     line.descent = std::max(line.descent, fm.descent());
@@ -124,7 +145,9 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
       CDuiString description;
       QSize size;
       if (!InlineImage(pm, run, description, size)) continue;
-      if (wrap && x > 0 && x + size.width() > width) newLine();
+      if (wrap && x > 0 && x + roomBefore(run.link) + size.width() > width) newLine();
+      x += roomBefore(run.link);
+      lastLink = run.link;
       Line& line = out.lines.back();
       line.ascent = std::max(line.ascent, size.height());
       Fragment f;
@@ -162,6 +185,7 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
     }
     if (!word.empty()) place(ToQString(word), font, fm, run);
   }
+  endLine();
   if (out.lines.back().ascent == 0) {
     const QFontMetrics fm(FontOf(pm, iFont));
     out.lines.back().ascent = fm.ascent();
@@ -170,7 +194,7 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
   int y = 0;
   for (Line& line : out.lines) {
     line.top = y;
-    line.height = std::max(line.ascent + line.descent, line.minHeight);
+    line.height = std::max(line.ascent + line.descent, line.minHeight) + 2 * out.lineRoom;
     y += line.height;
     out.width = std::max(out.width, line.width);
   }
@@ -178,15 +202,31 @@ Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UIN
   return out;
 }
 
+// One rectangle for the pieces of a link that stand side by side on one line: line breaking
+// cuts text into words and single wide characters, and the frame around a focused link, or
+// the bubble under it, is about the whole link.
+void AddLinkPiece(std::vector<TLinkInfo>& links, const RECT& rc, const CDuiString& target,
+                  int index) {
+  if (!links.empty()) {
+    RECT& last = links.back().rc;
+    if (links.back().index == index && last.right == rc.left && last.top == rc.top &&
+        last.bottom == rc.bottom) {
+      last.right = rc.right;
+      return;
+    }
+  }
+  links.push_back({rc, target, index});
+}
+
 }  // namespace
 
 void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT& rc,
                                  const CDuiString& text, DWORD dwTextColor, int iFont, UINT uStyle,
-                                 std::vector<TLinkInfo>* pLinks, bool bAngles) {
+                                 std::vector<TLinkInfo>* pLinks, bool bAngles, int iLinkRoom) {
   if (pLinks) pLinks->clear();
   if (text.IsEmpty() || rc.IsEmpty()) return;
   const TRichText rich = ParseRichText(text, bAngles);
-  const Layout layout = LayoutRichText(pManager, rich, iFont, uStyle, rc.Width());
+  const Layout layout = LayoutRichText(pManager, rich, iFont, uStyle, rc.Width(), iLinkRoom);
   int top = rc.top;
   if (uStyle & DT_VCENTER) {
     top += (rc.Height() - layout.height) / 2;
@@ -208,11 +248,11 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT&
     left = std::max<int>(left, rc.left);
     const int x = left + f.x;
     // A line made taller by {y N} keeps its text at the bottom.
-    const int baseline = top + line.top + line.height - line.descent;
+    const int baseline = top + line.top + line.height - layout.lineRoom - line.descent;
     if (!f.image.IsEmpty()) {
       const RECT ir{x, baseline - f.height, x + f.width, baseline};
       DrawImageString(hDC, pManager, ir, ir, f.image);
-      if (pLinks && f.link >= 0) pLinks->push_back({ir, rich.links[f.link], f.link});
+      if (pLinks && f.link >= 0) AddLinkPiece(*pLinks, ir, rich.links[f.link], f.link);
       continue;
     }
     DWORD color = f.color ? f.color : (f.link >= 0 ? linkColor : dwTextColor);
@@ -220,18 +260,19 @@ void CRenderEngine::DrawHtmlText(HDC hDC, CPaintManagerUI* pManager, const RECT&
     hDC->setPen(ToQColor(color));
     hDC->drawText(x, baseline, f.text);
     if (pLinks && f.link >= 0) {
-      const RECT lr{x, top + line.top, x + f.width, top + line.top + line.height};
-      pLinks->push_back({lr, rich.links[f.link], f.link});
+      const RECT lr{x, top + line.top + layout.lineRoom, x + f.width,
+                    top + line.top + line.height - layout.lineRoom};
+      AddLinkPiece(*pLinks, lr, rich.links[f.link], f.link);
     }
   }
   hDC->restore();
 }
 
 SIZE CRenderEngine::GetTextSize(CPaintManagerUI* pManager, const CDuiString& text, int iFont,
-                                UINT uStyle, int width, bool bHtml, bool bAngles) {
+                                UINT uStyle, int width, bool bHtml, bool bAngles, int iLinkRoom) {
   if (bHtml) {
     const Layout layout =
-        LayoutRichText(pManager, ParseRichText(text, bAngles), iFont, uStyle, width);
+        LayoutRichText(pManager, ParseRichText(text, bAngles), iFont, uStyle, width, iLinkRoom);
     return {layout.width, layout.height};
   }
   const QFontMetrics fm(FontOf(pManager, iFont));

@@ -9,16 +9,28 @@
 
 namespace DuiLib {
 
+namespace {
+
+// The keys' frame reaches 4 pixels out of the rectangle it is given, which is the link's
+// and one pixel more at either side: a link the keys reach keeps that much blank beside it,
+// and two pixels between the frame and the next character, so the frame stands between
+// characters, clear of them. Lines keep half as much above and below.
+constexpr int kKeyLinkRoom = 7;
+
+}  // namespace
+
 CTextUI::CTextUI() { m_uTextStyle = DT_WORDBREAK; }
+
+int CTextUI::LinkRoom() const { return m_bLinkKeys ? kKeyLinkRoom : 0; }
 
 SIZE CTextUI::EstimateSize(SIZE szAvailable) {
   SIZE sz = CControlUI::EstimateSize(szAvailable);
   if (sz.cy != 0) return sz;
   const long width =
       (sz.cx > 0 ? sz.cx : szAvailable.cx) - m_rcTextPadding.left - m_rcTextPadding.right;
-  const SIZE text =
-      CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont, m_uTextStyle,
-                                 static_cast<int>(std::max(width, 1L)), true, m_bShowHtml);
+  const SIZE text = CRenderEngine::GetTextSize(m_pManager, GetDisplayText(), m_iFont, m_uTextStyle,
+                                               static_cast<int>(std::max(width, 1L)), true,
+                                               m_bShowHtml, LinkRoom());
   sz.cy = std::max<long>(text.cy, LineHeight(0)) + m_rcTextPadding.top + m_rcTextPadding.bottom;
   return sz;
 }
@@ -50,14 +62,19 @@ void CTextUI::SetUseMaxLink(bool bUseMaxLink, int nMaxLink) {
   Invalidate();
 }
 
+void CTextUI::SetLinkKeys(bool bLinkKeys) {
+  if (m_bLinkKeys == bLinkKeys) return;
+  m_bLinkKeys = bLinkKeys;
+  NeedUpdate();
+}
+
 bool CTextUI::IsKeyboardStop() const {
   return m_bLinkKeys && IsMouseEnabled() && GetDisplayText().Find(L"{a") >= 0;
 }
 
 RECT CTextUI::GetFocusCueRect() const {
   for (const TLinkInfo& l : m_aLinks) {
-    // The frame is drawn around this, outside it: it must not reach far into the characters
-    // beside the link.
+    // The frame is drawn around this, outside it, in the room the layout kept beside the link.
     if (l.index == m_iFocusLink) return {l.rc.left - 1, l.rc.top, l.rc.right + 1, l.rc.bottom};
   }
   return m_rcItem;
@@ -193,7 +210,7 @@ void CTextUI::PaintText(HDC hDC) {
   rc.top += m_rcTextPadding.top;
   rc.bottom -= m_rcTextPadding.bottom;
   CRenderEngine::DrawHtmlText(hDC, m_pManager, rc, GetDisplayText(), color, m_iFont, m_uTextStyle,
-                              &m_aLinks, m_bShowHtml);
+                              &m_aLinks, m_bShowHtml, LinkRoom());
   if (m_bUseMaxLink) {
     std::erase_if(m_aLinks, [this](const TLinkInfo& l) { return l.index >= m_nMaxLink; });
   }

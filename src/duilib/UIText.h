@@ -25,7 +25,7 @@ class CTextUI : public CLabelUI {
   // "linkkeys": the links are reached from the keyboard. The text is one Tab stop; the arrows,
   // Home and End walk its links, with the focus frame on the focused one, and Return or space
   // sends "link" for it as a click does.
-  void SetLinkKeys(bool bLinkKeys) { m_bLinkKeys = bLinkKeys; }
+  void SetLinkKeys(bool bLinkKeys);
   // The link the keys stand on; -1 before the text had the focus.
   int GetFocusedLink() const { return m_iFocusLink; }
   bool IsKeyboardStop() const override;
@@ -39,6 +39,8 @@ class CTextUI : public CLabelUI {
 
  private:
   int LinkAt(POINT pt) const;
+  // Blank pixels kept around each link for the keys' frame (none without "linkkeys").
+  int LinkRoom() const;
   // The clickable links' indexes in reading order (a wrapped link has several rectangles).
   std::vector<int> LinkOrder() const;
   void FocusLink(int iIndex);

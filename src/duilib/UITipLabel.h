@@ -1,7 +1,11 @@
 #pragma once
 
+#include <vector>
+
 class QLabel;
 class QPoint;
+class QRect;
+class QSize;
 class QString;
 class QWidget;
 
@@ -14,5 +18,26 @@ QLabel* WindowTip(QWidget* window, const QString& name, bool make);
 // Shows the tip with the text, its top left corner at `at` (in its window's coordinates), for
 // long enough to read it.
 void ShowWindowTip(QLabel* tip, const QString& text, const QPoint& at);
+
+// Shows the tip with the text about `about` (a field, a row: a rectangle in its window's
+// coordinates) where it hides nothing the program's windows show (TipPlace, ShownAround).
+void ShowWindowTipAbout(QLabel* tip, const QString& text, const QRect& about);
+
+// What windows show, as rectangles: values (a field's text, a list's row, a button, a slider's
+// thumb, a picture) and the captions that name them (a label's text).
+struct TShown {
+  std::vector<QRect> values;
+  std::vector<QRect> captions;
+};
+
+// The top left corner for a tip of `size` about `about`, all in one coordinate space: the first
+// of under it (from its left edge, then up to its right edge), right of it, left of it and above
+// it that stays inside `room` and covers neither `about` nor anything shown; where every one
+// covers something, the one that covers least of `about` and the values, then of the captions.
+QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, const QRect& room);
+
+// What the windows from `window` out through its owners show, in screen coordinates, apart from
+// the control at `about` (in `window`'s coordinates) and any part of it.
+TShown ShownAround(QWidget* window, const QRect& about);
 
 }  // namespace DuiLib

@@ -1,7 +1,8 @@
 // Shows the dubbing page with a 20-second video, clips, a muted range and subtitles, as a user
 // leaves it mid-work; with --screenshot FILE it saves the screen once the window is drawn.
 // --zoom LEVEL narrows the time axis with its button down to that level; --played plays the
-// last second and shows the page once the video has ended.
+// last second and shows the page once the video has ended; --fonts opens the subtitle's font
+// list from the keys and walks it to a font with a tip.
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "dubbing/PageVideoDubbing.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/TestWindow.h"
+#include "duilib/UICombo.h"
 #include "duilib/UIOption.h"
 #include "media/VlcInstanceHolder.h"
 #include "mediafile/TestMedia.h"
@@ -28,12 +30,14 @@ int main(int argc, char** argv) {
   QString shotPath;
   bool selectSubtitle = false;
   bool played = false;
+  bool fonts = false;
   int zoom = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--screenshot" && i + 1 < argc)
       shotPath = QString::fromLocal8Bit(argv[i + 1]);
     if (std::string(argv[i]) == "--subtitle") selectSubtitle = true;
     if (std::string(argv[i]) == "--played") played = true;
+    if (std::string(argv[i]) == "--fonts") fonts = selectSubtitle = true;
     if (std::string(argv[i]) == "--zoom" && i + 1 < argc) zoom = std::atoi(argv[i + 1]);
   }
   DuiLib::CPaintManagerUI::SetResourcePath(QString(QV_SKIN_DIR).toStdWString().c_str());
@@ -84,6 +88,17 @@ int main(int argc, char** argv) {
     page->UpdatePlayTime(1200, 20000);
   }
   wnd.pm.UpdateLayout();
+  if (auto* combo = fonts ? wnd.Find<DuiLib::CComboUI>(L"combo_font_name") : nullptr) {
+    wnd.GetHWND()->activateWindow();
+    wnd.pm.HandKeysTo(combo, true);
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Space);
+    const auto tipped = [combo] {
+      const int at = combo->GetCurSel();
+      return at >= 0 && !combo->GetItemAt(at)->GetToolTip().IsEmpty();
+    };
+    for (int i = 0; combo->GetDropWindow() && i < combo->GetCount() && !tipped(); ++i)
+      duitest::KeyClick(combo->GetDropWindow(), Qt::Key_Down);
+  }
 
   QTimer::singleShot(shotPath.isEmpty() ? 0 : 2500, [&]() {
     if (shotPath.isEmpty()) return;

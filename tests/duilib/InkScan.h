@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <cstdlib>
 #include <vector>
 
 namespace duitest {
@@ -40,6 +41,47 @@ inline std::vector<InkRun> InkRuns(const QImage& image, const QRect& area, int t
     open = true;
   }
   return runs;
+}
+
+// The boxes of the ink runs in `area` that stand beside `except` rather than in it: the
+// characters around one part of a text, `except` being that part.
+inline std::vector<QRect> InkBoxesBeside(const QImage& image, const QRect& area,
+                                         const QRect& except, int threshold = 150) {
+  std::vector<QRect> boxes;
+  const bool sameRows = area.top() <= except.bottom() && except.top() <= area.bottom();
+  for (const InkRun& r : InkRuns(image, area, threshold)) {
+    if (sameRows && r.left >= except.left() && r.right <= except.right()) continue;
+    boxes.push_back(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
+  }
+  return boxes;
+}
+
+// The box of the pixels in `area` within `tolerance` (the sum of the channels' differences) of
+// `colour`: where a text of that colour stands among others. Empty when there is none.
+inline QRect ColourBox(const QImage& image, const QRect& area, QRgb colour, int tolerance = 60) {
+  QRect box;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) +
+              std::abs(qBlue(p) - qBlue(colour)) <=
+          tolerance) {
+        box |= QRect(x, y, 1, 1);
+      }
+    }
+  }
+  return box;
+}
+
+// Whether a pixel in `box` differs between two pictures of the same place: whether what was
+// drawn between them reached into it.
+inline bool Differs(const QImage& before, const QImage& after, const QRect& box) {
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    for (int x = box.left(); x <= box.right(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) return true;
+    }
+  }
+  return false;
 }
 
 // Whether the text in `area` ends with an ellipsis: its last three ink runs are small dots

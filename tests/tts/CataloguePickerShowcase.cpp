@@ -1,5 +1,6 @@
 // Opens one catalogue picker (--picker anchor|style|effect|bgm|template) over a small catalogue
-// in the fake service's shape; with --screenshot FILE it saves the screen once it is drawn.
+// in the fake service's shape; with --screenshot FILE it saves the screen once it is drawn. With
+// --failed REASON the catalogue failed to load for that reason, and the picker says so.
 // For reviewers, not a test.
 #include "Task/DownloadFileMsg.h"
 #include "duilib/UIList.h"
@@ -120,9 +121,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   std::string picker = "anchor";
   QString shotPath;
+  std::wstring failure;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string(argv[i]) == "--picker") picker = argv[i + 1];
     if (std::string(argv[i]) == "--screenshot") shotPath = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::string(argv[i]) == "--failed")
+      failure = QString::fromLocal8Bit(argv[i + 1]).toStdWString();
   }
   testing_support::UseClientSkins();
   RegisterTtsControls();
@@ -137,6 +141,12 @@ int main(int argc, char** argv) {
   DataMgr data(sources);
   FillStore(data.GetCatalogueStore());
   SetTtsData(&data);
+  if (!failure.empty()) {
+    PickerServices().catalogueFailed = [failure](PickerCatalogue, std::wstring& reason) {
+      reason = failure;
+      return true;
+    };
+  }
   PickerServices().requestCatalogue = [](PickerCatalogue) {
     if (auto open = OpenPicker()) {
       open->SelectStatuTab(1);

@@ -3,6 +3,7 @@
 #include "PickerTestSupport.h"
 #include "TtsGuiSupport.h"
 #include "dubbing/SelectFontColorWnd.h"
+#include "duilib/InkScan.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIList.h"
 #include "duilib/UIOption.h"
@@ -222,17 +223,27 @@ TEST_F(KeyboardPickersTest, TheSwatchesSayTheirColour) {
     EXPECT_EQ(std::count(names.begin(), names.end(), tip), 0) << Utf8(tip) << " twice";
     names.push_back(tip);
   }
-  // Beside the frame, and still there once the key that brought it is released.
+  // Beside the frame, hiding no other swatch, and still there once the key that brought it is
+  // released.
   HWND hwnd = picker->GetHWND();
   duitest::KeyClick(hwnd, Qt::Key_Right);
   auto* tip = hwnd->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
   ASSERT_TRUE(tip);
   EXPECT_TRUE(tip->isVisible());
   EXPECT_EQ(tip->text().toStdWString(), L"红色 #FF0000");
-  EXPECT_GT(tip->y(),
-            hwnd->mapToGlobal(QPoint(0, static_cast<int>(
-                                            picker->GetPaintManager().GetFocus()->GetPos().bottom)))
-                .y());
+  const auto onScreen = [hwnd](CControlUI* c) {
+    const RECT& rc = c->GetPos();
+    return QRect(hwnd->mapToGlobal(QPoint(rc.left, rc.top)), QSize(rc.Width(), rc.Height()));
+  };
+  const QRect framed = onScreen(picker->GetPaintManager().GetFocus());
+  EXPECT_LE(
+      std::max(tip->geometry().top() - framed.bottom(), framed.top() - tip->geometry().bottom()),
+      10)
+      << "the tip stands by the frame";
+  for (int i = 0; i < group->GetCount(); ++i) {
+    EXPECT_FALSE(tip->geometry().intersects(onScreen(group->GetItemAt(i))))
+        << "the tip hides swatch " << i;
+  }
   duitest::KeyClick(hwnd, Qt::Key_Escape);
   ASSERT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd); }));
 }
@@ -485,6 +496,53 @@ TEST_F(KeyboardDialogsTest, AFailedCatalogueOpensWithTheKeysOnItsRetryLink) {
   EXPECT_EQ(focused, L"txt_load_fail");
   EXPECT_TRUE(shown);
   EXPECT_EQ(tabAfterRetry, 1);
+}
+
+// The frame on the retry link holds the whole of 点击重试 and stands between it and the reason
+// before it, whatever the reason's length: it hides none of the reason's characters.
+TEST_F(KeyboardDialogsTest, TheRetryLinksFrameHoldsTheWholeLinkAndHidesNoOtherCharacter) {
+  for (const wchar_t* why : {L"网络连接失败", L"等待服务应答超时"}) {
+    SCOPED_TRACE(Utf8(why));
+    PickerServices().catalogueFailed = [why](PickerCatalogue, std::wstring& reason) {
+      reason = why;
+      return true;
+    };
+    ModalScript script([&] {
+      auto* picker = dynamic_cast<CCataloguePickerWnd*>(NewestShownPopup());
+      ASSERT_TRUE(picker);
+      CPaintManagerUI& pm = picker->GetPaintManager();
+      auto* text = dynamic_cast<CTextUI*>(pm.FindControl(L"txt_load_fail"));
+      ASSERT_TRUE(text);
+      QApplication::setActiveWindow(picker->GetHWND());
+      ASSERT_TRUE(QTest::qWaitForWindowActive(picker->GetHWND()));
+      ASSERT_EQ(pm.GetFocus(), text);
+      pm.UpdateLayout();
+      pm.SetFocusCue(false);
+      const QImage bare = picker->GetHWND()->grab().toImage();
+      pm.SetFocusCue(true);
+      const QImage framed = picker->GetHWND()->grab().toImage();
+      const RECT& pos = text->GetPos();
+      const QRect line(pos.left, pos.top, pos.Width(), pos.Height());
+      const QRect link = duitest::ColourBox(bare, line, qRgb(0x2d, 0x7f, 0xf9));
+      ASSERT_FALSE(link.isEmpty()) << "the link is drawn in its blue";
+      const RECT cue = text->GetFocusCueRect();
+      const QRect inside(cue.left, cue.top, cue.Width(), cue.Height());
+      EXPECT_TRUE(inside.contains(link)) << "the frame cuts into the link's text";
+      EXPECT_TRUE(duitest::Differs(bare, framed, inside.adjusted(-4, -4, 4, 4)))
+          << "no frame drawn";
+      const std::vector<QRect> others = duitest::InkBoxesBeside(bare, line, inside, 200);
+      EXPECT_GE(others.size(), 4u) << "the reason before the link";
+      for (const QRect& other : others) {
+        EXPECT_FALSE(duitest::Differs(bare, framed, other))
+            << "the frame hides a character at x " << other.left();
+      }
+      HWND hwnd = picker->GetHWND();
+      duitest::KeyClick(hwnd, Qt::Key_Escape);
+      EXPECT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd) || !hwnd->isVisible(); }));
+    });
+    std::string id;
+    UIMgr::Instance().ShowSelectAudioEffectWnd(nullptr, id);
+  }
 }
 
 }  // namespace

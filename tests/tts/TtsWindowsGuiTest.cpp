@@ -1,6 +1,7 @@
 #include "Task/FFMpegFuncMsg.h"
 #include "TtsGuiSupport.h"
 #include "base/JsonHelper.h"
+#include "duilib/InkScan.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIContainer.h"
 #include "duilib/UIRichEdit.h"
@@ -144,6 +145,75 @@ TEST_F(PolyphonicWindowTest, TheKeysWalkTheCharactersAndChooseTheirReadings) {
   });
   wnd.ShowPopupCentered(nullptr, 1);
   EXPECT_EQ(wnd.GetText(), L"乐行{n}乐[=yuè]\r第二行");
+}
+
+// The keys' frame on a character stands in the room between it and its neighbours, on its
+// line and on the lines above and below: it hides none of them (not the "，" after 好, not 银
+// and 办 around 行), and it holds the whole link, a reading after the character included.
+TEST_F(PolyphonicWindowTest, TheFrameOnACharacterHidesNoOtherCharacter) {
+  const auto readings = [](wchar_t c) -> std::wstring {
+    return c == L'好' ? L"hǎo,hào" : c == L'行' ? L"xíng,háng" : L"";
+  };
+  const std::wstring display =
+      BuildPolyphonicDisplayText(L"银行办事很方便。\r你好[=hǎo]，去公园。\r好行好行", readings);
+  struct Case {
+    const char* what;
+    int link;
+    bool aloneOnItsLine;  // the only red of its line
+  } cases[] = {
+      {"行 between 银 and 办, a line under it", 0, true},
+      {"好 with its reading, before the comma", 1, true},
+      {"行 between two other characters that have readings, a line above it", 3, false},
+  };
+  CShowPolyphonicWnd wnd;
+  wnd.SetDisplayText(display);
+  ModalScript script([&] {
+    DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
+    auto* text = FindIn<DuiLib::CTextUI>(wnd, L"text_polyphonic");
+    ASSERT_TRUE(text);
+    QApplication::setActiveWindow(wnd.GetHWND());
+    pm.UpdateLayout();
+    wnd.GetHWND()->grab();
+    const auto key = [&](Qt::Key k) { duitest::KeyClick(wnd.GetHWND(), k); };
+    for (int i = 0; i < 6 && pm.GetFocus() != text; ++i) key(Qt::Key_Tab);
+    ASSERT_EQ(pm.GetFocus(), text);
+    const RECT& pos = text->GetPos();
+    const QRect box(pos.left, pos.top, pos.Width(), pos.Height());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      key(Qt::Key_Home);
+      for (int i = 0; i < c.link; ++i) key(Qt::Key_Right);
+      ASSERT_EQ(text->GetFocusedLink(), c.link);
+      pm.SetFocusCue(false);
+      const QImage bare = wnd.GetHWND()->grab().toImage();
+      pm.SetFocusCue(true);
+      const QImage framed = wnd.GetHWND()->grab().toImage();
+      const RECT cue = text->GetFocusCueRect();
+      const QRect inside(cue.left, cue.top, cue.Width(), cue.Height());
+      EXPECT_TRUE(duitest::Differs(bare, framed, inside.adjusted(-4, -4, 4, 4))) << "no frame";
+      const int pitch = inside.height() + 6;
+      const QRect line = QRect(box.left(), inside.top(), box.width(), inside.height()) & box;
+      if (c.aloneOnItsLine) {
+        const QRect red = duitest::ColourBox(bare, line, qRgb(0xff, 0x2e, 0x2e));
+        ASSERT_FALSE(red.isEmpty());
+        EXPECT_TRUE(inside.contains(red)) << "the frame cuts into the link";
+      }
+      std::vector<QRect> others = duitest::InkBoxesBeside(bare, line, inside);
+      EXPECT_GE(others.size(), 2u) << "characters beside it";
+      for (const QRect& strip : {QRect(box.left(), inside.top() - pitch, box.width(), pitch),
+                                 QRect(box.left(), inside.bottom() + 1, box.width(), pitch)}) {
+        for (const QRect& other : duitest::InkBoxesBeside(bare, strip & box, inside)) {
+          others.push_back(other);
+        }
+      }
+      for (const QRect& other : others) {
+        EXPECT_FALSE(duitest::Differs(bare, framed, other))
+            << "the frame hides the character at " << other.left() << "," << other.top();
+      }
+    }
+    ClickIn(wnd, L"btn_cancel");
+  });
+  wnd.ShowPopupCentered(nullptr, 1);
 }
 
 TEST_F(PolyphonicWindowTest, CancelAndCloseHandBackNothingAndAOneReadingLinkOpensNoBubble) {

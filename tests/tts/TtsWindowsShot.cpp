@@ -25,6 +25,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +57,26 @@ void Save(const QString& name, DuiLib::HWND hwnd) {
     return;
   }
   std::printf("%s\n", qPrintable(path));
+}
+
+// The screen around the window, with the tips that stand beside it (windows of their own).
+void SaveScreen(const QString& name, DuiLib::HWND hwnd, int margin) {
+  const QString path = g_out + "/" + name + ".png";
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect g = hwnd ? hwnd->frameGeometry().adjusted(-margin, -margin, margin, margin) : QRect();
+  if (!screen || !screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).save(path)) {
+    std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+    ++g_failures;
+    return;
+  }
+  std::printf("%s\n", qPrintable(path));
+}
+
+void Key(QWidget* to, Qt::Key key, const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(to, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(to, &release);
 }
 
 // The main window's body as the page sees it: the page in a plain window.
@@ -108,7 +131,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(temp.path() + "/data");
   std::ofstream(root + "/data/PolyphonicLibrary.txt")
       << "4E50\xE4\xB9\x90(le4,yue4)\r\n884C\xE8\xA1\x8C(xing2,hang2)\r\n91CD\xE9\x87\x8D(zhong4,"
-         "chong2)\r\n";
+         "chong2)\r\n597D\xE5\xA5\xBD(hao3,hao4)\r\n";
   SetStorePath(platform::Utf8ToWideString(root));
   SetOutputPath(platform::Utf8ToWideString(root + "/out/"));
 
@@ -141,6 +164,20 @@ int main(int argc, char** argv) {
   Wait(400);
   Save("page_tts_text", host->GetHWND());
 
+  // A letter typed into the rate field: the tip says why it was refused, beside the field.
+  if (DuiLib::CControlUI* speed = host->GetPaintManager().FindControl(L"edit_anchor_speed")) {
+    const DuiLib::RECT& rc = speed->GetPos();
+    for (QLineEdit* line : host->GetHWND()->findChildren<QLineEdit*>()) {
+      if (!QRect(rc.left, rc.top, rc.Width(), rc.Height()).contains(line->geometry().center()))
+        continue;
+      host->GetHWND()->activateWindow();
+      line->setFocus();
+      Key(line, Qt::Key_A, QStringLiteral("a"));
+      Wait(200);
+      SaveScreen("page_tts_number_tip", host->GetHWND(), 120);
+    }
+  }
+
   page->Controller().ShowPreview(
       L"欢迎收听今天的节目。本期我们聊一聊音乐与生活。\n快乐的时光总是过得很快。",
       R"([{"begin_time":0,"end_time":900,"text":"欢迎收听今天的节目。"},)"
@@ -164,15 +201,13 @@ int main(int argc, char** argv) {
       R"({"text":"这一段画面配上旁白：[break=300]清晨的阳光洒在湖面上。","volume":6,"anchorId":"xiaoxiao_s1"})";
   UIMgr::Instance().ShowTextToAudioWnd(clip, host->GetHWND());
 
-  int links = 0;
+  const auto readingsOf = [&data](wchar_t c) {
+    std::wstring readings;
+    data.GetPolyphonicReadings(static_cast<char16_t>(c), readings);
+    return readings;
+  };
   const std::wstring display = BuildPolyphonicDisplayText(
-      L"快乐的音乐让人重新出发，{括号}照常显示。\r行人重重。",
-      [&data](wchar_t c) {
-        std::wstring readings;
-        data.GetPolyphonicReadings(static_cast<char16_t>(c), readings);
-        return readings;
-      },
-      &links);
+      L"快乐的音乐让人重新出发，{括号}照常显示。\r行人重重。", readingsOf);
   ShootPopup("polyphonic", [](BaseWnd& wnd) {
     auto* poly = dynamic_cast<CShowPolyphonicWnd*>(&wnd);
     if (!poly) return;
@@ -182,6 +217,24 @@ int main(int argc, char** argv) {
   });
   std::wstring answer;
   UIMgr::Instance().ShowPolyphonicWnd(answer, host->GetHWND(), display);
+
+  // The keys on a character, which stands among others: on 好 before its comma, on 行 between
+  // 银 and 办.
+  const std::wstring keysDisplay = BuildPolyphonicDisplayText(
+      L"快乐的音乐让人重新出发。\r你好，去银行办事。\r好行好行", readingsOf);
+  for (const auto& [name, rights] :
+       {std::pair{"polyphonic_keys_hao", 3}, std::pair{"polyphonic_keys_hang", 4}}) {
+    const int steps = rights;
+    ShootPopup(name, [steps](BaseWnd& wnd) {
+      DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
+      pm.UpdateLayout();
+      wnd.GetHWND()->grab();
+      pm.HandKeysTo(pm.FindControl(L"text_polyphonic"), true);
+      Key(wnd.GetHWND(), Qt::Key_Home);
+      for (int i = 0; i < steps; ++i) Key(wnd.GetHWND(), Qt::Key_Right);
+    });
+    UIMgr::Instance().ShowPolyphonicWnd(answer, host->GetHWND(), keysDisplay);
+  }
 
   ShootPopup("sensitive_words", nullptr);
   std::wstring text = L"这段文案里有敏感词，还有一个坏词。\r请修改后再转换。";
