@@ -304,6 +304,63 @@ TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
   EXPECT_EQ(caret, 14);
 }
 
+// Keys that move the caret into a tag. Left and Right walk the text and pass the tag in their
+// direction; Up, Down, Home, End and the page keys jump to a place, and a place inside a tag is
+// behind it (the typing that follows goes after the tag), with a selection grown to hold the
+// tag whole.
+TEST_F(MarkupEditTest, CaretMovesIntoATagFollowTheCaretRule) {
+  InstallRules();
+  // The second line's brackets stand where the first line's tag does, so the caret keeps its
+  // column. 0 a, 2 [, 12 ], 15 the line break, 16 the second line.
+  const std::wstring tagAbove = L"ab[break=500]cd\rab(break=500)cd";
+  const std::wstring tagBelow = L"ab(break=500)cd\rab[break=500]cd";
+  // A tag longer than a line wraps inside itself; 乙 follows it.
+  const std::wstring longTag = L"[break=" + std::wstring(150, L'5') + L"]乙";
+  const long behind = static_cast<long>(longTag.size()) - 1;
+  const long end = behind + 1;
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const struct {
+    const char* what;
+    const std::wstring& text;
+    long anchor;
+    long caret;
+    int key;
+    Qt::KeyboardModifiers mods;
+    long newAnchor;
+    long newCaret;
+  } cases[] = {
+      {"Up from the second line lands behind the tag", tagAbove, 23, 23, Qt::Key_Up, none, 13, 13},
+      {"PageUp too", tagAbove, 23, 23, Qt::Key_PageUp, none, 13, 13},
+      {"Down from the first line lands behind it", tagBelow, 7, 7, Qt::Key_Down, none, 29, 29},
+      {"shift+Up selects the tag whole", tagAbove, 23, 23, Qt::Key_Up, shift, 23, 2},
+      {"shift+Down selects it whole", tagBelow, 7, 7, Qt::Key_Down, shift, 7, 29},
+      {"Left passes it going back", tagAbove, 13, 13, Qt::Key_Left, none, 2, 2},
+      {"Right passes it going on", tagAbove, 2, 2, Qt::Key_Right, none, 13, 13},
+      {"Home into a wrapped tag lands behind it", longTag, end, end, Qt::Key_Home, none, behind,
+       behind},
+      {"End into a wrapped tag lands behind it", longTag, 0, 0, Qt::Key_End, none, behind, behind},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    edit->SetText(c.text.c_str());
+    edit->SetSel(c.anchor, c.caret);
+    Key(QEvent::KeyPress, c.key, {}, false, c.mods);
+    Key(QEvent::KeyRelease, c.key, {}, false, c.mods);
+    long anchor = 0;
+    long caret = 0;
+    edit->GetAnchorAndCaret(anchor, caret);
+    EXPECT_EQ(anchor, c.newAnchor);
+    EXPECT_EQ(caret, c.newCaret);
+  }
+  // What a person sees: the letter typed after Up follows the tag.
+  edit->SetText(tagAbove.c_str());
+  edit->SetSel(23, 23);
+  Press(Qt::Key_Up);
+  Type(QStringLiteral("x"));
+  EXPECT_EQ(std::wstring(edit->GetText()).substr(0, 16), L"ab[break=500]xcd");
+}
+
 TEST_F(MarkupEditTest, DroppedTextLandsWhereTheCaretRulePutsTheCaret) {
   InstallRules();
   const std::wstring text = L"你好[break=500]世界重[=zhong4]要";
