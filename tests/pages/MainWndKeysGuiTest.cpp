@@ -221,6 +221,47 @@ TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
   }
 }
 
+// A touchpad tap is a press and release of the first button, with the pointer's entering just
+// before it when the pointer came to the button for it. The pointer opens the panel as it
+// enters; the tap that came with it leaves it open, and each tap after it toggles the panel as
+// Return does.
+TEST_F(MainWndKeysTest, ATapOnAQrButtonTogglesItsPanel) {
+  const struct {
+    const wchar_t* button;
+    const wchar_t* panel;
+  } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
+               {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
+  enum Action { kEnter, kTap };
+  const struct {
+    Action action;
+    bool shown;  // the panel afterwards
+  } steps[] = {{kEnter, true}, {kTap, true},  {kTap, false},
+               {kTap, true},   {kTap, false}, {kTap, true}};
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
+    CControlUI* button = Find(pair.button);
+    CControlUI* panel = Find(pair.panel);
+    ASSERT_TRUE(button && panel && button->IsVisible());
+    ASSERT_FALSE(panel->IsVisible());
+    Pm().UpdateLayout();
+    const QPoint at = duitest::CenterOf(button);
+    int number = 0;
+    for (const auto& step : steps) {
+      ++number;
+      if (step.action == kEnter) {
+        duitest::MoveTo(wnd->GetHWND(), at.x(), at.y());
+      } else {
+        duitest::Press(wnd->GetHWND(), at.x(), at.y());
+        duitest::Release(wnd->GetHWND(), at.x(), at.y());
+      }
+      EXPECT_EQ(panel->IsVisible(), step.shown) << "step " << number;
+    }
+    // The keys' Escape closes what the taps left open.
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(panel->IsVisible());
+  }
+}
+
 // On each conversion page: the files of the centre button and those of the button at the top
 // right alike bring the keys to the first row they added; a deleted row hands them to the next
 // row, else the previous, and the last one to the centre button shown in the list's place.
