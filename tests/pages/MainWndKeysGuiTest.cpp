@@ -158,6 +158,67 @@ TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
   EXPECT_EQ(Pm().GetFocus(), inPage);
 }
 
+// F6 walks the same cycle from wherever the keys start: navigation, page, header and round
+// again, shift+F6 the other way; from no control it begins at the navigation. The starts:
+// nothing, a tool, the navigation's buttons below the tools, the header's first and last
+// buttons, a page's 开始转换, its last control and its text (a native field), and a QR panel
+// opened by keys.
+TEST_F(MainWndKeysTest, F6WalksTheSameCycleFromEveryStart) {
+  const auto region = [&]() -> std::wstring {
+    for (CControlUI* c = Pm().GetFocus(); c; c = c->GetParent()) {
+      const std::wstring name = c->GetName().GetData();
+      if (name == L"ver_navigate" || name == L"tab_body" || name == L"hor_title") return name;
+    }
+    return L"(none)";
+  };
+  const std::wstring nav = L"ver_navigate", body = L"tab_body", header = L"hor_title";
+  const std::vector<std::wstring> fromNav{body, header, nav, body, nav};
+  const std::vector<std::wstring> fromBody{header, nav, body, header, body};
+  const std::vector<std::wstring> fromHeader{nav, body, header, nav, header};
+  const struct {
+    const char* what;
+    int tool;
+    const wchar_t* start;  // a control of the page, else of the window; null: none
+    bool openQrPanel;
+    const std::vector<std::wstring>& cycle;  // after each F6, then after one shift+F6
+  } cases[] = {
+      {"nothing", 1, nullptr, false, fromHeader},
+      {"a tool", 1, L"tree_tool", false, fromNav},
+      {"在线客服", 1, L"btn_online_service", false, fromNav},
+      {"手机版 with its panel open", 1, L"btn_phone_clietn_download", true, fromNav},
+      {"登录 / 注册", 1, L"btn_user_login", false, fromHeader},
+      {"✕", 1, L"btn_close", false, fromHeader},
+      {"开始转换", 1, L"btn_start_convert", false, fromBody},
+      {"the page's last control", 8, L"btn_copy_dest_text", false, fromBody},
+      {"the page's text", 8, L"richedit_src_text", false, fromBody},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(wnd->SelectTool(static_cast<unsigned>(c.tool)));
+    Pm().UpdateLayout();
+    CControlUI* start = nullptr;
+    if (c.start && std::wstring(c.start) == L"tree_tool") {
+      start = wnd->FindToolNode(c.tool);
+    } else if (c.start) {
+      start = Pm().FindSubControlByName(wnd->GetPageOfTool(c.tool), c.start);
+      if (!start) start = Find(c.start);
+      ASSERT_NE(start, nullptr);
+    }
+    if (start) {
+      start->SetFocus();
+    } else {
+      Pm().SetFocus(nullptr);
+      wnd->GetHWND()->setFocus();
+    }
+    ASSERT_EQ(Pm().GetFocus(), start);
+    if (c.openQrPanel) Key(Qt::Key_Return);
+    for (size_t i = 0; i < c.cycle.size(); ++i) {
+      Key(Qt::Key_F6, i + 1 < c.cycle.size() ? Qt::NoModifier : Qt::ShiftModifier);
+      EXPECT_EQ(region(), c.cycle[i]) << "F6 number " << i + 1;
+    }
+  }
+}
+
 // ‹ 返回 hides itself: the keys go to the page it led back to. A login replaces the login
 // button by the user's, a logout the other way round: the keys go to the one shown.
 TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
