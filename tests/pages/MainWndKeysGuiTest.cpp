@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,24 @@ class MainWndKeysTest : public ::testing::Test {
       if (c->GetParent() && c->GetParent()->GetParent() == list) return list->GetItemIndex(c);
     }
     return -1;
+  }
+
+  // Runs `check` on 在线客服 and on 手机版, each shown with its panel hidden.
+  void ForEachQrButton(const std::function<void(CControlUI* button, CControlUI* panel)>& check) {
+    const struct {
+      const wchar_t* button;
+      const wchar_t* panel;
+    } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
+                 {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
+    for (const auto& pair : pairs) {
+      SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
+      CControlUI* button = Find(pair.button);
+      CControlUI* panel = Find(pair.panel);
+      ASSERT_TRUE(button && panel && button->IsVisible());
+      ASSERT_FALSE(panel->IsVisible());
+      Pm().UpdateLayout();
+      check(button, panel);
+    }
   }
 
   pagestest::FakeMainWndHost host;
@@ -251,23 +270,12 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
 // hides it again; Escape hides it, and so does Tab on to the next button.
 TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
   const struct {
-    const wchar_t* button;
-    const wchar_t* panel;
-  } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
-               {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
-  const struct {
     Qt::Key key;
     bool shown;  // the panel afterwards
   } presses[] = {{Qt::Key_Return, true}, {Qt::Key_Return, false}, {Qt::Key_Space, true},
                  {Qt::Key_Space, false}, {Qt::Key_Return, true},  {Qt::Key_Escape, false},
                  {Qt::Key_Space, true},  {Qt::Key_Tab, false}};
-  for (const auto& pair : pairs) {
-    SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
-    CControlUI* button = Find(pair.button);
-    CControlUI* panel = Find(pair.panel);
-    ASSERT_TRUE(button && panel && button->IsVisible());
-    ASSERT_FALSE(panel->IsVisible());
-    Pm().UpdateLayout();
+  ForEachQrButton([&](CControlUI* button, CControlUI* panel) {
     button->SetFocus();
     Pm().SetFocusCue(true);
     for (const auto& press : presses) {
@@ -279,7 +287,7 @@ TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
       }
     }
     EXPECT_NE(Pm().GetFocus(), button) << "Tab went on";
-  }
+  });
 }
 
 // A touchpad tap is a press and release of the first button, with the pointer's entering just
@@ -287,24 +295,13 @@ TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
 // enters; the tap that came with it leaves it open, and each tap after it toggles the panel as
 // Return does.
 TEST_F(MainWndKeysTest, ATapOnAQrButtonTogglesItsPanel) {
-  const struct {
-    const wchar_t* button;
-    const wchar_t* panel;
-  } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
-               {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
   enum Action { kEnter, kTap };
   const struct {
     Action action;
     bool shown;  // the panel afterwards
   } steps[] = {{kEnter, true}, {kTap, true},  {kTap, false},
                {kTap, true},   {kTap, false}, {kTap, true}};
-  for (const auto& pair : pairs) {
-    SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
-    CControlUI* button = Find(pair.button);
-    CControlUI* panel = Find(pair.panel);
-    ASSERT_TRUE(button && panel && button->IsVisible());
-    ASSERT_FALSE(panel->IsVisible());
-    Pm().UpdateLayout();
+  ForEachQrButton([&](CControlUI* button, CControlUI* panel) {
     const QPoint at = duitest::CenterOf(button);
     int number = 0;
     for (const auto& step : steps) {
@@ -320,7 +317,7 @@ TEST_F(MainWndKeysTest, ATapOnAQrButtonTogglesItsPanel) {
     // The keys' Escape closes what the taps left open.
     Key(Qt::Key_Escape);
     EXPECT_FALSE(panel->IsVisible());
-  }
+  });
 }
 
 // On each conversion page: the files of the centre button and those of the button at the top

@@ -118,6 +118,19 @@ class MarkupEditTest : public ::testing::Test {
     for (const auto& note : w.notes) n += note.type == type ? 1 : 0;
     return n;
   }
+  // The text with the selection from `anchor` to `caret`, the key pressed and let go `presses`
+  // times: where the selection's ends are then, (anchor, caret).
+  std::pair<long, long> MoveFrom(const std::wstring& text, long anchor, long caret, int key,
+                                 Qt::KeyboardModifiers mods, int presses = 1) {
+    edit->SetText(text.c_str());
+    edit->SetSel(anchor, caret);
+    for (int i = 0; i < presses; ++i) {
+      Key(QEvent::KeyPress, key, {}, false, mods);
+      Key(QEvent::KeyRelease, key, {}, false, mods);
+    }
+    edit->GetAnchorAndCaret(anchor, caret);
+    return {anchor, caret};
+  }
   std::pair<long, long> Sel() const {
     long s = 0, e = 0;
     edit->GetSel(s, e);
@@ -267,17 +280,8 @@ TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    edit->SetText(text.c_str());
-    edit->SetSel(c.anchor, c.caret);
-    for (int i = 0; i < c.presses; ++i) {
-      Key(QEvent::KeyPress, c.key, {}, false, c.mods);
-      Key(QEvent::KeyRelease, c.key, {}, false, c.mods);
-    }
-    long anchor = 0;
-    long caret = 0;
-    edit->GetAnchorAndCaret(anchor, caret);
-    EXPECT_EQ(anchor, c.newAnchor);
-    EXPECT_EQ(caret, c.newCaret);
+    EXPECT_EQ(MoveFrom(text, c.anchor, c.caret, c.key, c.mods, c.presses),
+              std::make_pair(c.newAnchor, c.newCaret));
   }
   // A held Left (or presses coming so fast that they look held) passes the tag at once and
   // goes on: no press is spent inside it.
@@ -343,15 +347,8 @@ TEST_F(MarkupEditTest, CaretMovesIntoATagFollowTheCaretRule) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    edit->SetText(c.text.c_str());
-    edit->SetSel(c.anchor, c.caret);
-    Key(QEvent::KeyPress, c.key, {}, false, c.mods);
-    Key(QEvent::KeyRelease, c.key, {}, false, c.mods);
-    long anchor = 0;
-    long caret = 0;
-    edit->GetAnchorAndCaret(anchor, caret);
-    EXPECT_EQ(anchor, c.newAnchor);
-    EXPECT_EQ(caret, c.newCaret);
+    EXPECT_EQ(MoveFrom(c.text, c.anchor, c.caret, c.key, c.mods),
+              std::make_pair(c.newAnchor, c.newCaret));
   }
   // What a person sees: the letter typed after Up follows the tag.
   edit->SetText(tagAbove.c_str());
