@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <numeric>
 
 namespace timeaxis {
 
@@ -25,6 +26,11 @@ int RulerMajorMs(int msPerTick) {
   for (int i = kMaxLevel - 1; i >= 0; --i)
     if (kMsPerTick[i] >= msPerTick) return kMsPerTick[i];
   return std::max(msPerTick, 1);
+}
+
+int64_t RulerLabelledMs(int msPerTick) {
+  // Labels name whole seconds: at the finer levels most major ticks go without one.
+  return std::lcm<int64_t>(RulerMajorMs(msPerTick), 1000);
 }
 
 namespace {
@@ -66,6 +72,7 @@ std::vector<RulerTick> RulerTicks(int controlWidth, int msPerTick, int clipLeft,
   std::vector<RulerTick> ticks;
   const int64_t majorMs = RulerMajorMs(msPerTick);
   const int64_t minorMs = RulerMinorMs(msPerTick);
+  const int64_t labelledMs = RulerLabelledMs(msPerTick);
   const int last = LastMinorTick(controlWidth, msPerTick);
   const int64_t span = last / kMinorPerMajor * majorMs;
   // A label box reaches 80 px either side of its tick: ticks that far out may still show text.
@@ -84,7 +91,7 @@ std::vector<RulerTick> RulerTicks(int controlWidth, int msPerTick, int clipLeft,
     t.x = kOriginX + static_cast<int>(TimeToPx(ms, msPerTick));
     t.major = i % kMinorPerMajor == 0;
     if (t.major) {
-      t.labelled = ms % 1000 == 0;
+      t.labelled = ms % labelledMs == 0;
       if (t.labelled) {
         t.label = FormatRulerLabel(ms, span);
         if (i == 0) {
@@ -161,7 +168,7 @@ int64_t GridStepTime(int64_t posMs, int64_t stepMs, int64_t count, int64_t endMs
 }
 
 int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t endMs, bool forward, bool major) {
-  const int64_t step = major ? RulerMajorMs(msPerTick) : RulerMinorMs(msPerTick);
+  const int64_t step = major ? RulerLabelledMs(msPerTick) : RulerMinorMs(msPerTick);
   return GridStepTime(posMs, step, 1, endMs, forward);
 }
 

@@ -47,6 +47,8 @@ int64_t PixelToTime(int64_t px, int msPerTick);
 // The time between two labelled ticks of the ruler: the scale's own when it is a level's, else
 // the next coarser level's, so that the ticks still fall on round times.
 int RulerMajorMs(int msPerTick);
+// The time between two ticks that carry a label: the major ticks on whole seconds.
+int64_t RulerLabelledMs(int msPerTick);
 
 enum class LabelAlign { Left, Center, Right };
 
@@ -93,8 +95,8 @@ int64_t RulerMinorMs(int msPerTick);
 // there) the first step lands on the grid. Held within 0 and endMs.
 int64_t GridStepTime(int64_t posMs, int64_t stepMs, int64_t count, int64_t endMs, bool forward);
 // An arrow on the play head or a clip: to the ruler's next drawn minor tick after the position
-// (forward) or the one before it; with `major` (ctrl held) to its next major tick. Held within 0
-// and endMs.
+// (forward) or the one before it; with `major` (ctrl held) to its next labelled tick, so that
+// the place it lands on can be read off the ruler at every zoom. Held within 0 and endMs.
 int64_t KeyStepTime(int64_t posMs, int msPerTick, int64_t endMs, bool forward, bool major = false);
 // PageUp and PageDown: the ruler's minor ticks within one visible screen of the axis (the view
 // less the axis's margins); ten major ticks while the axis has no view or no room for a tick.

@@ -377,6 +377,10 @@ void CRichEditUI::Redo() {
   if (Edit()) Edit()->redo();
 }
 
+void CRichEditUI::EmptyUndoBuffer() {
+  if (Edit()) Edit()->document()->clearUndoRedoStacks();
+}
+
 void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
   CLabelUI::SetPos(rc, bNeedInvalidate);
   SyncNative();

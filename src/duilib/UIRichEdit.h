@@ -63,6 +63,9 @@ class CRichEditUI : public CLabelUI {
   bool CanRedo() const;
   void Undo();
   void Redo();
+  // The text as it stands becomes where undo stops: a text loaded into an editor that opens is
+  // no step a user could take back.
+  void EmptyUndoBuffer();
 
   // The native editor (null until the control is in a window).
   QTextEdit* GetTextEdit() const;

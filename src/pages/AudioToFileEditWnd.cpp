@@ -146,6 +146,7 @@ void CAudioToFileEditWnd::AddSentenceItem(int64_t index, const std::string& text
     edit->SetTag(reinterpret_cast<UINT_PTR>(item));
     edit->OnNotify += MakeDelegate(this, &CAudioToFileEditWnd::OnSentenceResize);
     edit->SetText(Utf8ToWide(text).c_str());
+    if (auto* rich = dynamic_cast<CRichEditUI*>(edit)) rich->EmptyUndoBuffer();
   }
   if (isLast) {
     if (CControlUI* space = _pm.FindSubControlByName(item, L"ctrl_space")) {

@@ -122,7 +122,7 @@ class MainWnd : public BaseWnd, public DuiLib::INotifyUI, public IMainWnd {
   // Shows the QR panel while the mouse is on its button or on the panel itself, and hides it
   // when the keys leave the button.
   void BindQrPanel(const QrPanel& qr);
-  // Return or space on a QR button shows its panel, or hides it again.
+  // Return, space, a click or a tap on a QR button shows its panel, or hides it again.
   void OnQrButton(DuiLib::TNotifyUI& msg);
   void OnSettingButton(DuiLib::TNotifyUI& msg);
   void OnReturnButton(bool fromKeyboard);

@@ -1,5 +1,6 @@
 // The window's answers to its controls: the title bar's buttons by name, and the QR panels,
-// which the pointer opens by resting on their buttons and the keys by pressing them.
+// which the pointer opens by resting on their buttons, and a click, a tap or a key by pressing
+// them.
 #include "pages/MainWnd.h"
 
 #include "duilib/UIManager.h"
@@ -39,10 +40,12 @@ void MainWnd::BindQrPanel(const QrPanel& qr) {
 }
 
 void MainWnd::OnQrButton(TNotifyUI& msg) {
-  if (!msg.bFromKeyboard) return;
   for (const QrPanel& qr : kQrPanels) {
-    if (msg.pSender == Find(qr.button)) {
+    if (msg.pSender != Find(qr.button)) continue;
+    if (msg.bFromKeyboard) {
       _userArea->ToggleQrPanel(qr.panel, qr.button, qr.image(_host.GetChannel()));
+    } else {
+      _userArea->ClickQrButton(qr.panel, qr.button, qr.image(_host.GetChannel()));
     }
   }
 }
@@ -77,7 +80,7 @@ const MainWnd::ClickRoute MainWnd::kClickRoutes[] = {
      [](MainWnd& w, TNotifyUI&) {
        if (CControlUI* adv = w.Find(L"hor_show_adv")) adv->SetVisible(false);
      }},
-    // The pointer opens a QR panel by resting on its button; the keys, by pressing it.
+    // The pointer opens a QR panel by resting on its button; a click, a tap or a key toggles it.
     {L"btn_online_service", [](MainWnd& w, TNotifyUI& msg) { w.OnQrButton(msg); }},
     {L"btn_phone_clietn_download", [](MainWnd& w, TNotifyUI& msg) { w.OnQrButton(msg); }},
 };

@@ -132,23 +132,29 @@ void MainWndUserArea::RecenterAlertAdvert() {
   }
 }
 
+void MainWndUserArea::ShowQrPanel(CControlUI* panel, CControlUI* button,
+                                  const std::wstring& image) {
+  panel->SetBkImage(image.c_str());
+  const RECT b = button->GetPos();
+  const int width = panel->GetFixedWidth();
+  const int height = panel->GetFixedHeight();
+  int bottom = b.bottom + (height - button->GetFixedHeight()) / 2;
+  // Centred on a button near the window's bottom edge the picture would be cut off there.
+  if (const QWidget* window = _pm.GetPaintWindow()) {
+    bottom = std::max(height, std::min(bottom, window->height()));
+  }
+  panel->SetPos({b.right, bottom - height, b.right + width, bottom});
+  panel->SetVisible(true);
+}
+
 void MainWndUserArea::OnQrMouse(const wchar_t* panelName, const wchar_t* buttonName,
                                 bool enterButton, const std::wstring& image) {
   CControlUI* panel = Find(panelName);
   CControlUI* button = Find(buttonName);
   if (!panel || !button) return;
   if (enterButton) {
-    panel->SetBkImage(image.c_str());
-    const RECT b = button->GetPos();
-    const int width = panel->GetFixedWidth();
-    const int height = panel->GetFixedHeight();
-    int bottom = b.bottom + (height - button->GetFixedHeight()) / 2;
-    // Centred on a button near the window's bottom edge the picture would be cut off there.
-    if (const QWidget* window = _pm.GetPaintWindow()) {
-      bottom = std::max(height, std::min(bottom, window->height()));
-    }
-    panel->SetPos({b.right, bottom - height, b.right + width, bottom});
-    panel->SetVisible(true);
+    if (!panel->IsVisible()) _qrOpenedByPointer = panel;
+    ShowQrPanel(panel, button, image);
     return;
   }
   QWidget* window = _pm.GetPaintWindow();
@@ -156,17 +162,30 @@ void MainWndUserArea::OnQrMouse(const wchar_t* panelName, const wchar_t* buttonN
     const QPoint cursor = window->mapFromGlobal(QCursor::pos());
     if (Contains(button->GetPos(), cursor) || Contains(panel->GetPos(), cursor)) return;
   }
-  panel->SetVisible(false);
+  HideQrPanel(panelName);
 }
 
 void MainWndUserArea::ToggleQrPanel(const wchar_t* panelName, const wchar_t* buttonName,
                                     const std::wstring& image) {
   if (HideQrPanel(panelName)) return;
-  OnQrMouse(panelName, buttonName, true, image);
+  CControlUI* panel = Find(panelName);
+  CControlUI* button = Find(buttonName);
+  if (panel && button) ShowQrPanel(panel, button, image);
+}
+
+void MainWndUserArea::ClickQrButton(const wchar_t* panelName, const wchar_t* buttonName,
+                                    const std::wstring& image) {
+  CControlUI* panel = Find(panelName);
+  if (panel && panel == _qrOpenedByPointer) {
+    _qrOpenedByPointer = nullptr;
+    if (panel->IsVisible()) return;
+  }
+  ToggleQrPanel(panelName, buttonName, image);
 }
 
 bool MainWndUserArea::HideQrPanel(const wchar_t* panelName) {
   CControlUI* panel = Find(panelName);
+  if (panel == _qrOpenedByPointer) _qrOpenedByPointer = nullptr;
   if (!panel || !panel->IsVisible()) return false;
   panel->SetVisible(false);
   return true;

@@ -30,6 +30,10 @@ class MainWndUserArea {
   // shown already.
   void ToggleQrPanel(const wchar_t* panelName, const wchar_t* buttonName,
                      const std::wstring& image);
+  // A click or touchpad tap on a QR button toggles its panel as Return does, except the first
+  // one after the pointer came in: that pointer opened the panel already, and the tap meant it.
+  void ClickQrButton(const wchar_t* panelName, const wchar_t* buttonName,
+                     const std::wstring& image);
   // True when the panel was shown.
   bool HideQrPanel(const wchar_t* panelName);
 
@@ -38,9 +42,13 @@ class MainWndUserArea {
 
  private:
   DuiLib::CControlUI* Find(const wchar_t* name) const { return _pm.FindControl(name); }
+  void ShowQrPanel(DuiLib::CControlUI* panel, DuiLib::CControlUI* button,
+                   const std::wstring& image);
 
   DuiLib::CPaintManagerUI& _pm;
   IMainWndHost& _host;
   int _alertImageWidth = 0;
   int _alertImageHeight = 0;
+  // The QR panel the pointer's entering opened and no click has answered yet.
+  const DuiLib::CControlUI* _qrOpenedByPointer = nullptr;
 };

@@ -28,12 +28,13 @@ struct MarkupEdit {
   long selEnd = 0;
 };
 
-// Which way the user's last caret move went. A click has none: its caret goes behind the tag.
+// Which way Left or Right moved the caret. A click has none, nor a key that jumps to a place
+// (Up, Down, Home, End, the page keys): their caret goes behind the tag.
 enum class CaretMove { Unknown, Back, Forward };
 
 // After a caret move by the user: a caret inside a tag goes behind it; a selection that cuts a
-// tag grows to hold it whole. A move by the keys passes a tag as one unit: the moving end lands
-// before the tag going back and behind it going forward, so Left never snaps back behind the
+// tag grows to hold it whole. A move by Left or Right passes a tag as one unit: the moving end
+// lands before the tag going back and behind it going forward, so Left never snaps back behind the
 // tag it entered. `anchor` is the fixed end of the selection and `caret` the moving one; the
 // result keeps that order (selStart the anchor, selEnd the caret). Not handled when nothing
 // moves.

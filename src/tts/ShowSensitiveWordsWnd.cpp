@@ -60,6 +60,7 @@ void CShowSensitiveWordsWnd::InitWindow() {
     // The copy keeps the editor's markup rules: tags stay whole and cannot be typed half.
     if (auto* markup = dynamic_cast<CTextToAudioEditUI*>(edit)) CMarkupEditorHooks::Install(markup);
     edit->SetText(_resultText.c_str(), false);
+    edit->EmptyUndoBuffer();
   }
   _resultText.clear();
 }

@@ -94,9 +94,13 @@ class CTextToAudioEditEvents : public QObject {
     if (vk && _owner->IsCaretChangeMessage(WM_KEYUP, vk, 0)) {
       const long before = _owner->_caretBeforeKey;
       const long after = _owner->CaretPosition();
-      _owner->_caretMove = before < 0 || before == after ? CaretMove::Unknown
-                           : after < before              ? CaretMove::Back
-                                                         : CaretMove::Forward;
+      // Only Left and Right walk the text: a tag they enter is passed in their direction, or
+      // Left would be sent back behind the tag it entered. Up, Down, Home, End and the page
+      // keys jump to a place, and a place inside a tag is behind it, as for a click.
+      const bool walks = vk == VK_LEFT || vk == VK_RIGHT;
+      _owner->_caretMove = !walks || before < 0 || before == after ? CaretMove::Unknown
+                           : after < before                        ? CaretMove::Back
+                                                                   : CaretMove::Forward;
       _owner->NotifyCaretChange();
       _owner->_caretMove = CaretMove::Unknown;
     }

@@ -34,8 +34,8 @@ class CTextToAudioEditUI : public DuiLib::CRichEditUI {
   // The selection as the user holds it: the end that stays and the end that moves (the caret),
   // in UTF-16 units; equal without a selection.
   void GetAnchorAndCaret(long& anchor, long& caret) const;
-  // While "my_caret_pos_change" is handled: the way the navigation key just let go moved the
-  // caret; Unknown for the mouse, and when the key left it where it was.
+  // While "my_caret_pos_change" is handled: the way Left or Right, just let go, moved the caret;
+  // Unknown for the mouse, the other navigation keys, and a key that left it where it was.
   CaretMove GetCaretMove() const { return _caretMove; }
 
   // Filled by the owner right after the skin is built.

@@ -96,7 +96,7 @@ void CTextToAudioWnd::InitWindow() {
     }
   }
   const ClipJsonStart start = ReadClipJsonStart(_clipJson, !_clipJsonText.empty());
-  if (!start.text.empty()) _controller.SetText(start.text, false);
+  if (!start.text.empty()) _controller.LoadText(start.text);
   if (start.hasVolume) _controller.SetParamEditText(L"edit_anchor_vol", start.volume);
   if (start.hasSpeed) _controller.SetParamEditText(L"edit_anchor_speed", start.speed);
   if (start.hasPitch) _controller.SetParamEditText(L"edit_anchor_intonation", start.pitch);

@@ -167,6 +167,14 @@ void CTtsEditorController::SetText(const std::wstring& text, bool newStep) {
   RefreshCounter();
 }
 
+void CTtsEditorController::LoadText(const std::wstring& text) {
+  if (!_edit) return;
+  _edit->SetText(text.c_str(), true);
+  CMarkupEditorHooks::RemoveNestedTags(_edit);
+  _edit->EmptyUndoBuffer();
+  RefreshCounter();
+}
+
 void CTtsEditorController::GetSel(long& start, long& end) const {
   start = end = 0;
   if (_edit) _edit->GetSel(start, end);

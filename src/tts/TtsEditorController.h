@@ -70,6 +70,8 @@ class CTtsEditorController {
   // The editor's text; set-text with newStep set is one undoable step. The counter follows.
   std::wstring GetText() const;
   void SetText(const std::wstring& text, bool newStep);
+  // The text the editor opens with: where undo stops, so ↶ stays off until the user edits.
+  void LoadText(const std::wstring& text);
   void GetSel(long& start, long& end) const;
   void RememberSelection(long start, long end);
   // Arms the restore timer. A button pressed from the keyboard whose work is not in the text

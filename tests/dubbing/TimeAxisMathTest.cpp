@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
 #include <vector>
 
 using namespace timeaxis;
@@ -245,8 +247,8 @@ TEST(TimeAxisMath, LargerStepsStayOnTheirGridAndWithinTheVideo) {
 }
 
 // What an arrow steps by is what the ruler draws: from the video's start each arrow lands on the
-// ruler's next tick and each ctrl+arrow on its next major tick, at the coarsest, the opening and a
-// finer level of short and long videos in a 1000 px view.
+// ruler's next tick and each ctrl+arrow on its next labelled tick, at the coarsest, the opening
+// and a finer level of short and long videos in a 1000 px view.
 TEST(TimeAxisMath, ArrowsStepOnTheRulersDrawnTicks) {
   const struct {
     const char* what;
@@ -254,14 +256,15 @@ TEST(TimeAxisMath, ArrowsStepOnTheRulersDrawnTicks) {
     int level;
     int64_t minorMs;  // the ruler's ticks, as a person reads them off its labels
     int64_t majorMs;
+    int64_t labelledMs;
   } cases[] = {
-      {"8 s stretched across the view at the opening level", 8000, 11, 100, 1000},
-      {"8 s at the finest level", 8000, 14, 10, 100},
-      {"20 s stretched across the view at the coarsest level", 20000, 1, 300, 3000},
-      {"20 s at the opening level", 20000, 11, 100, 1000},
-      {"3 min stretched at the coarsest level", 180000, 1, 3000, 30000},
-      {"3 min at level 8", 180000, 8, 1000, 10000},
-      {"2 h stretched at the coarsest level", 7200000, 1, 180000, 1800000},
+      {"8 s stretched across the view at the opening level", 8000, 11, 100, 1000, 1000},
+      {"8 s at the finest level", 8000, 14, 10, 100, 1000},
+      {"20 s stretched across the view at the coarsest level", 20000, 1, 300, 3000, 3000},
+      {"20 s at the opening level", 20000, 11, 100, 1000, 1000},
+      {"3 min stretched at the coarsest level", 180000, 1, 3000, 30000, 30000},
+      {"3 min at level 8", 180000, 8, 1000, 10000, 10000},
+      {"2 h stretched at the coarsest level", 7200000, 1, 180000, 1800000, 1800000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,12 +273,12 @@ TEST(TimeAxisMath, ArrowsStepOnTheRulersDrawnTicks) {
     EXPECT_EQ(RulerMinorMs(ms), c.minorMs);
     const std::vector<RulerTick> ticks =
         RulerTicks(static_cast<int>(zoom.control), ms, INT_MIN, INT_MAX);
-    std::vector<int> majors;
+    std::vector<int> labelled;
     for (const RulerTick& t : ticks) {
-      if (t.major) majors.push_back(t.x);
+      if (t.labelled) labelled.push_back(t.x);
     }
     ASSERT_GE(ticks.size(), 21u);
-    ASSERT_GE(majors.size(), 3u);
+    ASSERT_GE(labelled.size(), 3u);
     const auto x = [&](int64_t t) { return kOriginX + static_cast<int>(TimeToPx(t, ms)); };
     int64_t pos = 0;
     for (size_t i = 1; i <= 20; ++i) {
@@ -288,12 +291,52 @@ TEST(TimeAxisMath, ArrowsStepOnTheRulersDrawnTicks) {
     pos = 0;
     for (size_t i = 1; i <= 2; ++i) {
       pos = KeyStepTime(pos, ms, c.duration, true, true);
-      EXPECT_EQ(x(pos), majors[i]) << "ctrl+Right number " << i;
+      EXPECT_EQ(x(pos), labelled[i]) << "ctrl+Right number " << i;
     }
-    EXPECT_EQ(pos, 2 * c.majorMs);
+    EXPECT_EQ(pos, 2 * c.labelledMs);
     // Off the ticks (a drag put it there) the first arrow lands on the tick beyond.
     EXPECT_EQ(KeyStepTime(c.majorMs + c.minorMs / 3, ms, c.duration, true), c.majorMs + c.minorMs);
-    EXPECT_EQ(KeyStepTime(c.majorMs + c.minorMs / 3, ms, c.duration, false, true), c.majorMs);
+    EXPECT_EQ(KeyStepTime(c.labelledMs + c.minorMs / 3, ms, c.duration, false, true), c.labelledMs);
+  }
+}
+
+// ctrl+arrow at every zoom level, from the start, from a tick and from off the ticks: it lands on
+// the next tick that carries a label and passes none on the way (at the finest levels most major
+// ticks carry none).
+TEST(TimeAxisMath, CtrlArrowLandsOnTheNextLabelledTickAtEveryZoom) {
+  constexpr int64_t kDuration = 4 * 3600 * 1000;
+  for (int level = kMinLevel; level <= kMaxLevel; ++level) {
+    SCOPED_TRACE(level);
+    const ZoomWidths zoom = ComputeZoomWidths(kDuration, level, 1000);
+    const int ms = zoom.msPerTick;
+    const int width = static_cast<int>(zoom.control);
+    const auto x = [&](int64_t t) { return kOriginX + static_cast<int>(TimeToPx(t, ms)); };
+    // The ruler's labelled ticks whose line lies in [from, to].
+    const auto labelledIn = [&](int from, int to) {
+      std::vector<int> found;
+      for (const RulerTick& t : RulerTicks(width, ms, from, to + 1)) {
+        if (t.labelled && t.x >= from && t.x <= to) found.push_back(t.x);
+      }
+      return found;
+    };
+    const struct {
+      int64_t from;
+      bool forward;
+    } steps[] = {{0, true},
+                 {KeyStepTime(0, ms, kDuration, true, true), true},
+                 {KeyStepTime(0, ms, kDuration, true, true), false},
+                 {kDuration / 3 + 37, true},
+                 {kDuration / 3 + 37, false},
+                 {kDuration, false}};
+    for (const auto& step : steps) {
+      const int64_t to = KeyStepTime(step.from, ms, kDuration, step.forward, true);
+      SCOPED_TRACE(std::to_string(step.from) + (step.forward ? " forward" : " back"));
+      ASSERT_NE(to, step.from);
+      EXPECT_EQ(labelledIn(x(to), x(to)), std::vector<int>{x(to)}) << "lands on a label";
+      const int low = std::min(x(step.from), x(to));
+      const int high = std::max(x(step.from), x(to));
+      EXPECT_TRUE(labelledIn(low + 1, high - 1).empty()) << "passes none";
+    }
   }
 }
 

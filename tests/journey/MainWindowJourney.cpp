@@ -1,9 +1,10 @@
 // The main window's own furniture as a new user meets it: the QR panels that open beside their
-// buttons, under the pointer or from the keys, and the hint bubbles that point at their buttons,
-// in a normal and a maximised window.
+// buttons, under the pointer, by taps or from the keys, and the hint bubbles that point at their
+// buttons, in a normal and a maximised window.
 #include "journey/JourneyFixture.h"
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 namespace journey {
@@ -99,6 +100,37 @@ TEST_F(MainWindow, QrPanelsOpenAndCloseFromTheKeys) {
                             shown("ver_show_qrcode", "btn_phone_clietn_download")));
   x.Key("Tab");
   ASSERT_TRUE(WaitForWindow("Tab on hides it", hidden("ver_show_qrcode")));
+}
+
+// A touchpad's taps on 在线客服: the pointer coming for the first tap shows the panel and the tap
+// leaves it shown; each tap after it hides and shows it again, as Return does; the pointer
+// going away hides it.
+TEST_F(MainWindow, TapsOnAQrButtonToggleItsPanel) {
+  ASSERT_TRUE(StartClient());
+  const auto window = WaitForWindow("the main window with 在线客服", [](const UiWindow& w) {
+    return w.title == kMain && w.active && w.Find("btn_online_service");
+  });
+  ASSERT_TRUE(window);
+  const Box button = window->Find("btn_online_service")->box;
+  const auto shown = [](const UiWindow& w) {
+    return w.title == kMain && PanelBeside(w, "ver_show_service_qrcode", "btn_online_service");
+  };
+  const auto hidden = [](const UiWindow& w) {
+    return w.title == kMain && !w.Find("ver_show_service_qrcode");
+  };
+  const struct {
+    const char* step;
+    bool shown;
+  } taps[] = {{"the first tap shows the panel", true},
+              {"the second hides it", false},
+              {"the third shows it again", true}};
+  for (const auto& tap : taps) {
+    x.Tap(button.CenterX(), button.CenterY());
+    ASSERT_TRUE(WaitForWindow(tap.step, tap.shown ? std::function<bool(const UiWindow&)>(shown)
+                                                  : std::function<bool(const UiWindow&)>(hidden)));
+  }
+  x.MoveTo(window->box.x + window->box.w / 2, window->box.y + window->box.h / 2);
+  ASSERT_TRUE(WaitForWindow("the pointer going away hides it", hidden));
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ TEST_F(EditorTest, ListsNonEmptySentencesAndSavesTheEditsOverTheResult) {
   EXPECT_EQ(notices.toasts.front(), L"播放文件不存在!");
   ASSERT_EQ(List()->GetCount(), 2);
   EXPECT_EQ(std::wstring(Edit(0)->GetText()), L"你好");
+  // The sentences it opens with are no step to undo: ctrl+z would empty them.
+  EXPECT_FALSE(Edit(0)->CanUndo());
+  EXPECT_FALSE(Edit(1)->CanUndo());
   Edit(1)->SetText(L"第二句\n改过");
   Click(L"btn_save");
   EXPECT_EQ(ReadBytes(folder.path() / "out/r.srt"),

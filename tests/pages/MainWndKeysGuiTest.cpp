@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,6 +96,24 @@ class MainWndKeysTest : public ::testing::Test {
     return -1;
   }
 
+  // Runs `check` on 在线客服 and on 手机版, each shown with its panel hidden.
+  void ForEachQrButton(const std::function<void(CControlUI* button, CControlUI* panel)>& check) {
+    const struct {
+      const wchar_t* button;
+      const wchar_t* panel;
+    } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
+                 {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
+    for (const auto& pair : pairs) {
+      SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
+      CControlUI* button = Find(pair.button);
+      CControlUI* panel = Find(pair.panel);
+      ASSERT_TRUE(button && panel && button->IsVisible());
+      ASSERT_FALSE(panel->IsVisible());
+      Pm().UpdateLayout();
+      check(button, panel);
+    }
+  }
+
   pagestest::FakeMainWndHost host;
   std::unique_ptr<MainWnd> wnd;
 };
@@ -158,6 +177,67 @@ TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
   EXPECT_EQ(Pm().GetFocus(), inPage);
 }
 
+// F6 walks the same cycle from wherever the keys start: navigation, page, header and round
+// again, shift+F6 the other way; from no control it begins at the navigation. The starts:
+// nothing, a tool, the navigation's buttons below the tools, the header's first and last
+// buttons, a page's 开始转换, its last control and its text (a native field), and a QR panel
+// opened by keys.
+TEST_F(MainWndKeysTest, F6WalksTheSameCycleFromEveryStart) {
+  const auto region = [&]() -> std::wstring {
+    for (CControlUI* c = Pm().GetFocus(); c; c = c->GetParent()) {
+      const std::wstring name = c->GetName().GetData();
+      if (name == L"ver_navigate" || name == L"tab_body" || name == L"hor_title") return name;
+    }
+    return L"(none)";
+  };
+  const std::wstring nav = L"ver_navigate", body = L"tab_body", header = L"hor_title";
+  const std::vector<std::wstring> fromNav{body, header, nav, body, nav};
+  const std::vector<std::wstring> fromBody{header, nav, body, header, body};
+  const std::vector<std::wstring> fromHeader{nav, body, header, nav, header};
+  const struct {
+    const char* what;
+    int tool;
+    const wchar_t* start;  // a control of the page, else of the window; null: none
+    bool openQrPanel;
+    const std::vector<std::wstring>& cycle;  // after each F6, then after one shift+F6
+  } cases[] = {
+      {"nothing", 1, nullptr, false, fromHeader},
+      {"a tool", 1, L"tree_tool", false, fromNav},
+      {"在线客服", 1, L"btn_online_service", false, fromNav},
+      {"手机版 with its panel open", 1, L"btn_phone_clietn_download", true, fromNav},
+      {"登录 / 注册", 1, L"btn_user_login", false, fromHeader},
+      {"✕", 1, L"btn_close", false, fromHeader},
+      {"开始转换", 1, L"btn_start_convert", false, fromBody},
+      {"the page's last control", 8, L"btn_copy_dest_text", false, fromBody},
+      {"the page's text", 8, L"richedit_src_text", false, fromBody},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(wnd->SelectTool(static_cast<unsigned>(c.tool)));
+    Pm().UpdateLayout();
+    CControlUI* start = nullptr;
+    if (c.start && std::wstring(c.start) == L"tree_tool") {
+      start = wnd->FindToolNode(c.tool);
+    } else if (c.start) {
+      start = Pm().FindSubControlByName(wnd->GetPageOfTool(c.tool), c.start);
+      if (!start) start = Find(c.start);
+      ASSERT_NE(start, nullptr);
+    }
+    if (start) {
+      start->SetFocus();
+    } else {
+      Pm().SetFocus(nullptr);
+      wnd->GetHWND()->setFocus();
+    }
+    ASSERT_EQ(Pm().GetFocus(), start);
+    if (c.openQrPanel) Key(Qt::Key_Return);
+    for (size_t i = 0; i < c.cycle.size(); ++i) {
+      Key(Qt::Key_F6, i + 1 < c.cycle.size() ? Qt::NoModifier : Qt::ShiftModifier);
+      EXPECT_EQ(region(), c.cycle[i]) << "F6 number " << i + 1;
+    }
+  }
+}
+
 // ‹ 返回 hides itself: the keys go to the page it led back to. A login replaces the login
 // button by the user's, a logout the other way round: the keys go to the one shown.
 TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
@@ -190,23 +270,12 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
 // hides it again; Escape hides it, and so does Tab on to the next button.
 TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
   const struct {
-    const wchar_t* button;
-    const wchar_t* panel;
-  } pairs[] = {{L"btn_online_service", L"ver_show_service_qrcode"},
-               {L"btn_phone_clietn_download", L"ver_show_qrcode"}};
-  const struct {
     Qt::Key key;
     bool shown;  // the panel afterwards
   } presses[] = {{Qt::Key_Return, true}, {Qt::Key_Return, false}, {Qt::Key_Space, true},
                  {Qt::Key_Space, false}, {Qt::Key_Return, true},  {Qt::Key_Escape, false},
                  {Qt::Key_Space, true},  {Qt::Key_Tab, false}};
-  for (const auto& pair : pairs) {
-    SCOPED_TRACE(QString::fromWCharArray(pair.button).toStdString());
-    CControlUI* button = Find(pair.button);
-    CControlUI* panel = Find(pair.panel);
-    ASSERT_TRUE(button && panel && button->IsVisible());
-    ASSERT_FALSE(panel->IsVisible());
-    Pm().UpdateLayout();
+  ForEachQrButton([&](CControlUI* button, CControlUI* panel) {
     button->SetFocus();
     Pm().SetFocusCue(true);
     for (const auto& press : presses) {
@@ -218,7 +287,37 @@ TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
       }
     }
     EXPECT_NE(Pm().GetFocus(), button) << "Tab went on";
-  }
+  });
+}
+
+// A touchpad tap is a press and release of the first button, with the pointer's entering just
+// before it when the pointer came to the button for it. The pointer opens the panel as it
+// enters; the tap that came with it leaves it open, and each tap after it toggles the panel as
+// Return does.
+TEST_F(MainWndKeysTest, ATapOnAQrButtonTogglesItsPanel) {
+  enum Action { kEnter, kTap };
+  const struct {
+    Action action;
+    bool shown;  // the panel afterwards
+  } steps[] = {{kEnter, true}, {kTap, true},  {kTap, false},
+               {kTap, true},   {kTap, false}, {kTap, true}};
+  ForEachQrButton([&](CControlUI* button, CControlUI* panel) {
+    const QPoint at = duitest::CenterOf(button);
+    int number = 0;
+    for (const auto& step : steps) {
+      ++number;
+      if (step.action == kEnter) {
+        duitest::MoveTo(wnd->GetHWND(), at.x(), at.y());
+      } else {
+        duitest::Press(wnd->GetHWND(), at.x(), at.y());
+        duitest::Release(wnd->GetHWND(), at.x(), at.y());
+      }
+      EXPECT_EQ(panel->IsVisible(), step.shown) << "step " << number;
+    }
+    // The keys' Escape closes what the taps left open.
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(panel->IsVisible());
+  });
 }
 
 // On each conversion page: the files of the centre button and those of the button at the top

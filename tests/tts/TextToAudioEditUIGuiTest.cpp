@@ -118,6 +118,19 @@ class MarkupEditTest : public ::testing::Test {
     for (const auto& note : w.notes) n += note.type == type ? 1 : 0;
     return n;
   }
+  // The text with the selection from `anchor` to `caret`, the key pressed and let go `presses`
+  // times: where the selection's ends are then, (anchor, caret).
+  std::pair<long, long> MoveFrom(const std::wstring& text, long anchor, long caret, int key,
+                                 Qt::KeyboardModifiers mods, int presses = 1) {
+    edit->SetText(text.c_str());
+    edit->SetSel(anchor, caret);
+    for (int i = 0; i < presses; ++i) {
+      Key(QEvent::KeyPress, key, {}, false, mods);
+      Key(QEvent::KeyRelease, key, {}, false, mods);
+    }
+    edit->GetAnchorAndCaret(anchor, caret);
+    return {anchor, caret};
+  }
   std::pair<long, long> Sel() const {
     long s = 0, e = 0;
     edit->GetSel(s, e);
@@ -267,17 +280,8 @@ TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    edit->SetText(text.c_str());
-    edit->SetSel(c.anchor, c.caret);
-    for (int i = 0; i < c.presses; ++i) {
-      Key(QEvent::KeyPress, c.key, {}, false, c.mods);
-      Key(QEvent::KeyRelease, c.key, {}, false, c.mods);
-    }
-    long anchor = 0;
-    long caret = 0;
-    edit->GetAnchorAndCaret(anchor, caret);
-    EXPECT_EQ(anchor, c.newAnchor);
-    EXPECT_EQ(caret, c.newCaret);
+    EXPECT_EQ(MoveFrom(text, c.anchor, c.caret, c.key, c.mods, c.presses),
+              std::make_pair(c.newAnchor, c.newCaret));
   }
   // A held Left (or presses coming so fast that they look held) passes the tag at once and
   // goes on: no press is spent inside it.
@@ -302,6 +306,56 @@ TEST_F(MarkupEditTest, TheKeysPassATagAsOneUnitWithAndWithoutShift) {
   edit->GetAnchorAndCaret(anchor, caret);
   EXPECT_EQ(anchor, 1);
   EXPECT_EQ(caret, 14);
+}
+
+// Keys that move the caret into a tag. Left and Right walk the text and pass the tag in their
+// direction; Up, Down, Home, End and the page keys jump to a place, and a place inside a tag is
+// behind it (the typing that follows goes after the tag), with a selection grown to hold the
+// tag whole.
+TEST_F(MarkupEditTest, CaretMovesIntoATagFollowTheCaretRule) {
+  InstallRules();
+  // The second line's brackets stand where the first line's tag does, so the caret keeps its
+  // column. 0 a, 2 [, 12 ], 15 the line break, 16 the second line.
+  const std::wstring tagAbove = L"ab[break=500]cd\rab(break=500)cd";
+  const std::wstring tagBelow = L"ab(break=500)cd\rab[break=500]cd";
+  // A tag longer than a line wraps inside itself; 乙 follows it.
+  const std::wstring longTag = L"[break=" + std::wstring(150, L'5') + L"]乙";
+  const long behind = static_cast<long>(longTag.size()) - 1;
+  const long end = behind + 1;
+  const Qt::KeyboardModifiers none = Qt::NoModifier;
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const struct {
+    const char* what;
+    const std::wstring& text;
+    long anchor;
+    long caret;
+    int key;
+    Qt::KeyboardModifiers mods;
+    long newAnchor;
+    long newCaret;
+  } cases[] = {
+      {"Up from the second line lands behind the tag", tagAbove, 23, 23, Qt::Key_Up, none, 13, 13},
+      {"PageUp too", tagAbove, 23, 23, Qt::Key_PageUp, none, 13, 13},
+      {"Down from the first line lands behind it", tagBelow, 7, 7, Qt::Key_Down, none, 29, 29},
+      {"shift+Up selects the tag whole", tagAbove, 23, 23, Qt::Key_Up, shift, 23, 2},
+      {"shift+Down selects it whole", tagBelow, 7, 7, Qt::Key_Down, shift, 7, 29},
+      {"Left passes it going back", tagAbove, 13, 13, Qt::Key_Left, none, 2, 2},
+      {"Right passes it going on", tagAbove, 2, 2, Qt::Key_Right, none, 13, 13},
+      {"Home into a wrapped tag lands behind it", longTag, end, end, Qt::Key_Home, none, behind,
+       behind},
+      {"End into a wrapped tag lands behind it", longTag, 0, 0, Qt::Key_End, none, behind, behind},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MoveFrom(c.text, c.anchor, c.caret, c.key, c.mods),
+              std::make_pair(c.newAnchor, c.newCaret));
+  }
+  // What a person sees: the letter typed after Up follows the tag.
+  edit->SetText(tagAbove.c_str());
+  edit->SetSel(23, 23);
+  Press(Qt::Key_Up);
+  Type(QStringLiteral("x"));
+  EXPECT_EQ(std::wstring(edit->GetText()).substr(0, 16), L"ab[break=500]xcd");
 }
 
 TEST_F(MarkupEditTest, DroppedTextLandsWhereTheCaretRulePutsTheCaret) {

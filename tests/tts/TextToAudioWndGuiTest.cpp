@@ -309,6 +309,33 @@ TEST_F(TextToAudioWndTest, EditorCommandsReachTheirWindows) {
   RegisterTtsControls();
 }
 
+// 编辑 on a clip opens the editor on the clip's text with nothing to undo: ctrl+z leaves the
+// text, and ↶ stays off until the user changes something, which then undoes back to the clip's
+// text and no further.
+TEST_F(TextToAudioWndTest, AnOpenedClipHasNothingToUndo) {
+  const std::wstring loaded = L"你好[break=500]世界";
+  RunPopup(R"({"text":"你好[break=500]世界","anchorId":"xiaoyun"})", [&](CTextToAudioWnd& wnd) {
+    CTextToAudioEditUI* editor = Editor(wnd);
+    DuiLib::CControlUI* undo = FindIn(wnd, L"btn_undo");
+    ASSERT_TRUE(editor && undo);
+    const auto text = [&] { return std::wstring(editor->GetText()); };
+    EXPECT_FALSE(undo->IsEnabled());
+    duitest::ClickControl(wnd.GetHWND(), editor);
+    ASSERT_EQ(QApplication::focusWidget(), editor->GetTextEdit());
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), loaded);
+    EXPECT_FALSE(undo->IsEnabled());
+    duitest::KeyClick(wnd.GetHWND(), Qt::Key_X);
+    ASSERT_NE(text(), loaded);
+    EXPECT_TRUE(undo->IsEnabled());
+    for (int i = 0; i < 2; ++i) {
+      duitest::KeyClick(wnd.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(text(), loaded) << "ctrl+z number " << i + 1;
+    }
+    ClickIn(wnd, L"btn_close");
+  });
+}
+
 // After the readings window, confirmed or left, the editor has the keys again, as after every
 // other insertion: typing goes on without a click into the editor.
 TEST_F(TextToAudioWndTest, TheEditorHasTheKeysBackAfterTheReadings) {

@@ -256,6 +256,8 @@ TEST_F(SensitiveWindowTest, OkHandsBackTheEditedCopyCancelNothing) {
     auto* edit = FindIn<DuiLib::CRichEditUI>(wnd, L"richedit_text");
     ASSERT_TRUE(edit);
     EXPECT_EQ(std::wstring(edit->GetText()), L"有敏感词");
+    // The copy it opens with is no step to undo: ctrl+z would empty it.
+    EXPECT_FALSE(edit->CanUndo());
     auto* shown = FindIn<DuiLib::CTextUI>(wnd, L"text_sensitive_words");
     ASSERT_TRUE(shown);
     EXPECT_EQ(std::wstring(shown->GetText()), marked);
