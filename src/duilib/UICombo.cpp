@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>

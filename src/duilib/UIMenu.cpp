@@ -65,9 +65,7 @@ int FindMenuRow(CListUI& rows, int from, int step) {
   return -1;
 }
 
-void FocusMenuRow(CPaintManagerUI& pm, CControlUI* pRow) {
-  FocusPopupRow(pm, MenuRowTarget(pRow));
-}
+void FocusMenuRow(CPaintManagerUI& pm, CControlUI* pRow) { FocusPopupRow(pm, MenuRowTarget(pRow)); }
 
 }  // namespace
 
