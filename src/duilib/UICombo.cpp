@@ -206,7 +206,10 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     if (!opm) return;
     const CPaintManagerUI::KeyScope scope(*opm, keyState);
     if (row >= 0) owner->SelectItem(row);
-    if (key == VK_TAB && ownerWindow) opm->SetNextTabControl((keyState & MK_SHIFT) == 0);
+    // The window may have gone on the choice (its manager with it).
+    if (key == VK_TAB && ownerWindow && CWindowWnd::FromHWND(ownerWindow)) {
+      opm->SetNextTabControl((keyState & MK_SHIFT) == 0);
+    }
   }
 
   // The row the keys are on is marked as a menu marks its row: framed by the window's
