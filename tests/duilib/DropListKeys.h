@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "duilib/TestWindow.h"
+#include "duilib/UICombo.h"
+#include "duilib/UIManager.h"
+
+namespace duitest {
+
+// A drop list of a page or dialog used from the keys, as a person does: reached with a frame,
+// opened with space and walked two rows down, then left with Escape (the value it opened with
+// stays and the page hears of none of the rows passed), then opened and walked one row again
+// and left with Tab (that row chosen, told once, the keys framed on the next stop). The combo
+// should show a row with one below it.
+inline void ExpectDropListKeys(DuiLib::CPaintManagerUI& pm, DuiLib::CComboUI* combo) {
+  ASSERT_TRUE(combo && combo->IsVisible());
+  const int opened = combo->GetCurSel();
+  ASSERT_GE(opened, 0);
+  ASSERT_LT(opened + 1, combo->GetCount());
+  const std::wstring text = combo->GetText().GetData();
+  auto told = std::make_shared<int>(0);
+  combo->OnNotify += [told](void* param) {
+    if (static_cast<DuiLib::TNotifyUI*>(param)->sType == DUI_MSGTYPE_ITEMSELECT) ++*told;
+    return true;
+  };
+  const auto open = [&] {
+    pm.HandKeysTo(combo, true);
+    KeyClick(pm.GetPaintWindow(), Qt::Key_Space);
+    return combo->GetDropWindow();
+  };
+
+  DuiLib::HWND drop = open();
+  ASSERT_TRUE(drop);
+  KeyClick(drop, Qt::Key_Down);
+  KeyClick(drop, Qt::Key_Down);
+  KeyClick(drop, Qt::Key_Escape);
+  ASSERT_TRUE(RunUntil([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetCurSel(), opened);
+  EXPECT_EQ(std::wstring(combo->GetText().GetData()), text);
+  EXPECT_EQ(*told, 0);
+  EXPECT_EQ(pm.GetFocus(), combo);
+
+  drop = open();
+  ASSERT_TRUE(drop);
+  KeyClick(drop, Qt::Key_Down);
+  KeyClick(drop, Qt::Key_Tab);
+  ASSERT_TRUE(RunUntil([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetCurSel(), opened + 1);
+  EXPECT_EQ(*told, 1);
+  EXPECT_NE(pm.GetFocus(), combo);
+  EXPECT_NE(pm.GetFocus(), nullptr);
+  EXPECT_TRUE(pm.IsFocusCueShown());
+}
+
+}  // namespace duitest
