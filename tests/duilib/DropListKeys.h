@@ -7,16 +7,27 @@
 #include "duilib/TestWindow.h"
 #include "duilib/UICombo.h"
 #include "duilib/UIManager.h"
+#include "duilib/UITabLayout.h"
+#include "duilib/UITabStops.h"
 
 namespace duitest {
 
 // A drop list of a page or dialog used from the keys, as a person does: reached with a frame,
 // opened with space and walked two rows down, then left with Escape (the value it opened with
 // stays and the page hears of none of the rows passed), then opened and walked one row again
-// and left with Tab (that row chosen, told once, the keys framed on the next stop). The combo
-// should show a row with one below it.
+// and left with Tab (that row chosen, told once, the keys on the next stop, framed). The combo
+// should show a row with one below it; the tab pages that hold it are brought up first, as the
+// page brings them up where they are used (an opened document's pane, the subtitle style).
 inline void ExpectDropListKeys(DuiLib::CPaintManagerUI& pm, DuiLib::CComboUI* combo) {
-  ASSERT_TRUE(combo && combo->IsVisible());
+  ASSERT_TRUE(combo);
+  for (DuiLib::CControlUI* c = combo; c->GetParent(); c = c->GetParent()) {
+    if (auto* tabs =
+            static_cast<DuiLib::CTabLayoutUI*>(c->GetParent()->GetInterface(L"TabLayout"))) {
+      tabs->SelectItem(c);
+    }
+  }
+  pm.UpdateLayout();
+  ASSERT_TRUE(combo->IsVisible());
   const int opened = combo->GetCurSel();
   ASSERT_GE(opened, 0);
   ASSERT_LT(opened + 1, combo->GetCount());
@@ -50,9 +61,11 @@ inline void ExpectDropListKeys(DuiLib::CPaintManagerUI& pm, DuiLib::CComboUI* co
   ASSERT_TRUE(RunUntil([&] { return !combo->IsDropped(); }));
   EXPECT_EQ(combo->GetCurSel(), opened + 1);
   EXPECT_EQ(*told, 1);
-  EXPECT_NE(pm.GetFocus(), combo);
-  EXPECT_NE(pm.GetFocus(), nullptr);
-  EXPECT_TRUE(pm.IsFocusCueShown());
+  DuiLib::CControlUI* next = pm.GetFocus();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next, combo);
+  // A field shows its caret instead of the frame.
+  EXPECT_TRUE(pm.IsFocusCueShown() || DuiLib::tabstops::HasNativeField(next));
 }
 
 }  // namespace duitest

@@ -7,7 +7,6 @@
 #include "duilib/DropListKeys.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UICombo.h"
-#include "duilib/UITabLayout.h"
 #include "pages/PagesGuiSupport.h"
 #include "pages/PagesServiceSupport.h"
 #include "platform/Unicode.h"
@@ -48,16 +47,7 @@ TEST(DropListsGuiTest, EscapeKeepsTheLanguageTabChoosesAndMovesOn) {
     SCOPED_TRACE(platform::WideToUtf8String(std::wstring(l.page) + L" " + l.combo));
     CControlUI* page = host.pm.FindControl(l.page);
     ASSERT_TRUE(page);
-    host.Find<CTabLayoutUI>(L"tab_body")->SelectItem(page);
     auto* combo = static_cast<CComboUI*>(host.pm.FindSubControlByName(page, l.combo));
-    ASSERT_TRUE(combo);
-    // 文档翻译 shows its languages on the pane of an opened document.
-    for (CControlUI* c = combo; c->GetParent(); c = c->GetParent()) {
-      if (auto* tabs = static_cast<CTabLayoutUI*>(c->GetParent()->GetInterface(L"TabLayout"))) {
-        tabs->SelectItem(c);
-      }
-    }
-    host.pm.UpdateLayout();
     duitest::ExpectDropListKeys(host.pm, combo);
   }
   host.DestroyWindow();
