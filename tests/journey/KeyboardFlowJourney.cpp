@@ -47,6 +47,14 @@ class KeyboardFlow : public Journey {
   static Match Named(const std::string& name) {
     return [name](const UiControl& c) { return c.name == name; };
   }
+  // The open language list: a window of its own that shows the languages.
+  static bool LanguageList(const UiWindow& w) {
+    return w.title != kMain && !w.WithText("韩文").empty();
+  }
+  bool ListGone() const {
+    const auto windows = Windows();
+    return std::none_of(windows.begin(), windows.end(), LanguageList);
+  }
   // Presses the key (ctrl+Tab out of the editor, which types Tab) until the keys reach a
   // control that satisfies `match`, unless they are on one already.
   bool KeyTo(const std::string& key, const Match& match, const std::string& step, int presses = 60,
@@ -352,6 +360,50 @@ TEST_F(KeyboardFlow, AnImportByKeysLeavesThemOnItsButton) {
     ASSERT_TRUE(KeysOn("after the import: 导入文本", "btn_import_doc"));
     EXPECT_TRUE(Focus()->Framed()) << Shot("the keys after the import");
   }
+}
+
+// 文字翻译's source language from the keys: the rows walked in the open list are only looked at,
+// Escape leaves 简体中文; Tab chooses the row the keys are on and goes on to the next control.
+TEST_F(KeyboardFlow, ALookDownTheLanguageListIsNoChoice) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  const auto windows = Windows();
+  if (std::none_of(windows.begin(), windows.end(), [](const UiWindow& w) {
+        return w.title == kMain && !w.WithText("文字翻译").empty();
+      })) {
+    ASSERT_TRUE(ClickText(kMain, "工具箱"));
+  }
+  ASSERT_TRUE(ClickText(kMain, "文字翻译"));
+  x.Key("F6");
+  ASSERT_TRUE(KeysOn("F6 into the page", InPage));
+  ASSERT_TRUE(KeyTo("Tab", "combo_src_lan"));
+  const auto language = [&](const std::string& step, const std::string& shown) {
+    return WaitForControl(step, kMain, "combo_src_lan",
+                          [&](const UiControl& c) { return c.text == shown; })
+        .has_value();
+  };
+  ASSERT_TRUE(language("简体中文 at the start", "简体中文"));
+  x.Key("space");
+  ASSERT_TRUE(WaitForWindow("the list opens", LanguageList, 10s));
+  x.Key("Down");
+  x.Key("Down");
+  x.Key("Escape");
+  ASSERT_TRUE(PollUntil([&] { return ListGone(); }, 10s)) << Shot("the list stays open");
+  ASSERT_TRUE(KeysOn("Escape: the keys back on the list", "combo_src_lan"));
+  EXPECT_TRUE(language("Escape keeps 简体中文", "简体中文")) << Shot("after Escape");
+
+  x.Key("space");
+  ASSERT_TRUE(WaitForWindow("the list opens again", LanguageList, 10s));
+  x.Key("Down");
+  x.Key("Tab");
+  ASSERT_TRUE(PollUntil([&] { return ListGone(); }, 10s)) << Shot("the list stays open");
+  EXPECT_TRUE(language("Tab chooses the row under the keys", "英文")) << Shot("after Tab");
+  const auto focus = Focus();
+  ASSERT_TRUE(focus);
+  EXPECT_NE(focus->name, "combo_src_lan") << "Tab goes on";
+  EXPECT_TRUE(focus->Framed());
 }
 
 }  // namespace
