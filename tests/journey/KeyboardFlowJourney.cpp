@@ -117,6 +117,25 @@ class KeyboardFlow : public Journey {
     x.Key("F6");
     return KeysOn("F6 from the navigation to the page", InPage);
   }
+  // The client started, the tool box's page opened by a click on its entry and the keys brought
+  // into it with F6.
+  bool StartOnToolBoxPage(const std::string& tool) {
+    if (!StartClient() || !WaitForVoice(kMain) ||
+        !WaitForWindow("the main window has the keys",
+                       [](const UiWindow& w) { return w.title == kMain && w.active; })) {
+      return false;
+    }
+    // The tool sits in the tree's tool box group, which a person opens when it is closed.
+    const auto windows = Windows();
+    if (std::none_of(windows.begin(), windows.end(), [&](const UiWindow& w) {
+          return w.title == kMain && !w.WithText(tool).empty();
+        })) {
+      if (!ClickText(kMain, "工具箱")) return false;
+    }
+    if (!ClickText(kMain, tool)) return false;
+    x.Key("F6");
+    return KeysOn("F6 into the page", InPage);
+  }
   // Return on the focused 删除 and Return on the question's default button.
   bool DeleteFocusedRow(const std::string& step) {
     x.Key("Return");
@@ -295,20 +314,7 @@ TEST_F(KeyboardFlow, APictureAddedByKeysLeavesThemOnThePage) {
                          "drawtext=fontfile=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc:"
                          "text='Keys':fontsize=48:fontcolor=black:x=20:y=30",
                          "-frames:v", "1", picture.string()}));
-  ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(WaitForWindow("the main window has the keys",
-                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  // The tool sits in the tree's tool box group, which a person opens when it is closed.
-  const auto windows = Windows();
-  if (std::none_of(windows.begin(), windows.end(), [](const UiWindow& w) {
-        return w.title == kMain && !w.WithText("图片文字识别").empty();
-      })) {
-    ASSERT_TRUE(ClickText(kMain, "工具箱"));
-  }
-  ASSERT_TRUE(ClickText(kMain, "图片文字识别"));
-  x.Key("F6");
-  ASSERT_TRUE(KeysOn("F6 into the page", InPage));
+  ASSERT_TRUE(StartOnToolBoxPage("图片文字识别"));
   ASSERT_TRUE(KeyTo("Tab", "btn_select_file"));
   x.Key("Return");
   ASSERT_TRUE(AnswerFileDialog(picture));
@@ -365,19 +371,7 @@ TEST_F(KeyboardFlow, AnImportByKeysLeavesThemOnItsButton) {
 // 文字翻译's source language from the keys: the rows walked in the open list are only looked at,
 // Escape leaves 简体中文; Tab chooses the row the keys are on and goes on to the next control.
 TEST_F(KeyboardFlow, ALookDownTheLanguageListIsNoChoice) {
-  ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(WaitForWindow("the main window has the keys",
-                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  const auto windows = Windows();
-  if (std::none_of(windows.begin(), windows.end(), [](const UiWindow& w) {
-        return w.title == kMain && !w.WithText("文字翻译").empty();
-      })) {
-    ASSERT_TRUE(ClickText(kMain, "工具箱"));
-  }
-  ASSERT_TRUE(ClickText(kMain, "文字翻译"));
-  x.Key("F6");
-  ASSERT_TRUE(KeysOn("F6 into the page", InPage));
+  ASSERT_TRUE(StartOnToolBoxPage("文字翻译"));
   ASSERT_TRUE(KeyTo("Tab", "combo_src_lan"));
   const auto language = [&](const std::string& step, const std::string& shown) {
     return WaitForControl(step, kMain, "combo_src_lan",
