@@ -133,7 +133,7 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void RunElementMenuCommand(int kind, const std::string& id, int item);
   // Delete or Backspace on the axis: the selected clip, else muted range, else subtitle.
   void DeleteSelected();
-  // Asks, and on OK removes the element.
+  // Asks, and on OK removes the element; a key asked, so the keys show framed afterwards.
   void DeleteElement(int kind, const std::string& id);
   ITimeAxisPrompts& Prompts() const;
   bool Confirm(const wchar_t* text);

@@ -321,6 +321,12 @@ void CTimeAxisUI::DeleteElement(int kind, const std::string& id) {
       if (Confirm(L"确定要删除选中的字幕吗？删除后将无法恢复")) RemoveSubtitleElement(id);
       break;
   }
+  // Delete and Backspace ask for this: wherever the keys are once the question has gone (the
+  // heir of the element, or the element kept), they show it as after any key, even where a
+  // click had chosen the element.
+  if (CControlUI* focus = m_pManager ? m_pManager->GetFocus() : nullptr) {
+    m_pManager->HandKeysTo(focus, true);
+  }
 }
 
 void CTimeAxisUI::ShowAxisMenu(const TEventUI& event) {

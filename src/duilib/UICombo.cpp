@@ -1,8 +1,11 @@
 #include "duilib/UICombo.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
 
@@ -11,9 +14,12 @@
 
 #include "duilib/UIListRow.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIMenu.h"
 #include "duilib/UIRender.h"
 #include "duilib/UIScrollBar.h"
+#include "duilib/UITabStops.h"
 #include "duilib/UIVerticalLayout.h"
+#include "duilib/UIWindowHost.h"
 #include "duilib/WindowWnd.h"
 
 namespace DuiLib {
@@ -51,8 +57,12 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     m_hWnd->setGeometry(at.x(), at.y(), cx, cy);
     const SIZE round = _owner->GetBorderRound();
     SetRoundRegion(round.cx, round.cy);
+    // Qt spends Tab on its focus chain before any key handler sees it; the list takes it as
+    // a key of its own.
+    m_hWnd->installEventFilter(&_tabKeys);
+    _walked = _owner->m_iCurSel;
     ShowWindow(true, true);
-    if (byKeys) FrameChosenRow();
+    if (byKeys) FrameWalkedRow();
     return true;
   }
 
@@ -88,19 +98,25 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
         return 0;
       }
       case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE) {
-          Close(0);
-          return 0;
-        }
-        if (_owner && (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_RETURN)) {
-          if (wParam == VK_RETURN) {
-            Close(1);
-          } else {
-            const int next = _owner->m_iCurSel + (wParam == VK_UP ? -1 : 1);
-            if (next >= 0 && next < _owner->GetCount()) _owner->SelectItem(next);
-            FrameChosenRow();
-          }
-          return 0;
+        // The arrows walk the rows without choosing: the combo keeps the value it opened with
+        // until Return, Tab or a click chooses, and Escape leaves it as it was.
+        switch (wParam) {
+          case VK_ESCAPE:
+            Close(0);
+            return 0;
+          case VK_UP:
+          case VK_DOWN:
+            Walk(wParam == VK_UP ? -1 : 1);
+            return 0;
+          case VK_RETURN:
+          case VK_TAB:
+            Choose(static_cast<UINT>(wParam), KeyStateOf(lParam));
+            return 0;
+          case VK_F6:
+            // The regions are the window's below: the list stays open over them.
+            return 0;
+          default:
+            break;
         }
         break;
       case WM_LBUTTONDOWN:
@@ -140,15 +156,70 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
  private:
   static constexpr int kInset = 4;
 
-  // The row the keys are on is marked as a menu marks its row, with the window's focus frame:
-  // the chosen row's tint alone is too pale to follow.
-  void FrameChosenRow() {
-    CControlUI* row = _owner && _owner->m_iCurSel >= 0
-                          ? _owner->CContainerUI::GetItemAt(_owner->m_iCurSel)
-                          : nullptr;
+  // Tab is handed to the window as the key it is.
+  class TabKeys : public QObject {
+   public:
+    explicit TabKeys(CComboWnd& wnd) : _wnd(wnd) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() != QEvent::KeyPress) return false;
+      auto* key = static_cast<QKeyEvent*>(e);
+      if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) return false;
+      LPARAM param = KeyMessageParam(*key);
+      if (key->key() == Qt::Key_Backtab) param |= MK_SHIFT;
+      _wnd.SendMessage(WM_KEYDOWN, VK_TAB, param);
+      return true;
+    }
+
+   private:
+    CComboWnd& _wnd;
+  };
+
+  CControlUI* Row(int index) const {
+    return _owner && index >= 0 && index < _owner->GetCount()
+               ? _owner->CContainerUI::GetItemAt(index)
+               : nullptr;
+  }
+
+  void Walk(int step) {
+    if (!_owner) return;
+    for (int i = _walked + step; i >= 0 && i < _owner->GetCount(); i += step) {
+      CControlUI* row = Row(i);
+      if (row->IsVisible() && row->IsEnabled()) {
+        _walked = i;
+        break;
+      }
+    }
+    FrameWalkedRow();
+  }
+
+  // Return and Tab choose the row the keys are on; Tab then goes on from the combo, as it
+  // would have with the list closed (shift+Tab back).
+  void Choose(UINT key, WORD keyState) {
+    CComboUI* owner = _owner;
+    if (!owner) return;
+    const int row = _walked;
+    CPaintManagerUI* opm = owner->GetManager();
+    QPointer<QWidget> ownerWindow = opm ? opm->GetPaintWindow() : nullptr;
+    // Locals only once the choice is told: a page that rebuilds its rows then takes them back
+    // from the list, which goes at once.
+    Close(1);
+    if (!opm) return;
+    const CPaintManagerUI::KeyScope scope(*opm, keyState);
+    if (row >= 0) owner->SelectItem(row);
+    // The window may have gone on the choice (its manager with it).
+    if (key == VK_TAB && ownerWindow && CWindowWnd::FromHWND(ownerWindow)) {
+      opm->SetNextTabControl((keyState & MK_SHIFT) == 0);
+    }
+  }
+
+  // The row the keys are on is marked as a menu marks its row: framed by the window's
+  // navigator and lit, scrolled into sight.
+  void FrameWalkedRow() {
+    CControlUI* row = Row(_walked);
     if (!row || row->GetManager() != &_pm) return;
-    _pm.SetFocus(row);
-    _pm.SetFocusCue(true);
+    _pm.UpdateLayout();
+    tabstops::ScrollIntoView(_layout, row);
+    FocusPopupRow(_pm, row);
   }
 
   void GiveBackRows() {
@@ -167,6 +238,9 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
   CComboUI* _owner;
   CPaintManagerUI _pm;
   CVerticalLayoutUI* _layout = nullptr;
+  // The row the arrows reached: chosen only by Return or Tab.
+  int _walked = -1;
+  TabKeys _tabKeys{*this};
 };
 
 CComboUI::CComboUI() {

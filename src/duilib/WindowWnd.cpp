@@ -16,6 +16,7 @@
 
 #include "duilib/UIComposition.h"
 #include "duilib/UIManager.h"
+#include "duilib/UITypeAhead.h"
 #include "duilib/UIWindowHost.h"
 #include "duilib/UIWorkArea.h"
 
@@ -129,6 +130,7 @@ void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
   if (bTakeFocus) {
     m_hWnd->raise();
     m_hWnd->activateWindow();
+    HoldKeysFor(m_hWnd);
   }
 }
 

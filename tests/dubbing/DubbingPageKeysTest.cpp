@@ -1,13 +1,15 @@
-// The dubbing page's play bar by keys alone.
+// The dubbing page by keys alone: the play bar, the subtitle rows, the drop lists.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "DubbingPageFixture.h"
+#include "duilib/DropListKeys.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "platform/Unicode.h"
 
 using namespace DuiLib;
 using namespace dubbing_page;
@@ -97,5 +99,18 @@ TEST_F(DubbingPageTest, ASubtitleRowDeletedByKeysLeavesTheKeysWithTheList) {
                         : list->GetItemIndex(window.pm.GetFocus()->GetParent());
     EXPECT_EQ(row, c.expectedRow);
     Axis()->ClearSubtitleElements();
+  }
+}
+
+// The export settings and the subtitle font: a look down the list is no choice (no font is
+// fetched for a row passed over), Escape keeps what the list opened with, Tab chooses and moves
+// on.
+TEST_F(DubbingPageTest, EscapeInADropListKeepsItsValueTabChoosesAndMovesOn) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  window.GetHWND()->activateWindow();
+  for (const wchar_t* name :
+       {L"combo_video_size", L"combo_video_format", L"combo_video_bitrate", L"combo_font_name"}) {
+    SCOPED_TRACE(platform::WideToUtf8String(name));
+    duitest::ExpectDropListKeys(window.pm, window.Find<CComboUI>(name));
   }
 }

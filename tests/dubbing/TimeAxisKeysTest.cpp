@@ -232,15 +232,22 @@ TEST_F(TimeAxisKeysTest, DeleteRemovesTheFocusedElementAndPassesTheKeysOn) {
   Key(Wnd(), Qt::Key_Delete);
   EXPECT_TRUE(axis->GetAudioElement(b)) << "Cancel keeps it";
   EXPECT_EQ(Focused(), b) << "and the keys";
-  Key(Wnd(), Qt::Key_Delete);
+  // Each question is answered; the keys then show where they are, framed, though the clips
+  // were chosen without a frame (by a click, by the window's code).
+  const auto deleteAndExpect = [&](Qt::Key key, const std::string& heir, const char* what) {
+    win.pm.SetFocusCue(false);
+    Key(Wnd(), key);
+    EXPECT_EQ(Focused(), heir) << what;
+    EXPECT_TRUE(win.pm.IsFocusCueShown()) << what;
+  };
+  deleteAndExpect(Qt::Key_Delete, c, "the next clip in time");
   EXPECT_FALSE(axis->GetAudioElement(b)) << "the clip with the keys goes, not the selected one";
   EXPECT_TRUE(axis->GetAudioElement(a));
   EXPECT_EQ(prompts.asked.back(), L"提示|确定要删除选中的音频吗？删除后将无法恢复");
-  EXPECT_EQ(Focused(), c) << "the next clip in time";
-  Key(Wnd(), Qt::Key_Backspace);
-  EXPECT_EQ(Focused(), a) << "the last one gone, the one before";
-  Key(Wnd(), Qt::Key_Delete);
-  EXPECT_EQ(Focused(), "head") << "the last clip gone, the play head";
+  deleteAndExpect(Qt::Key_Backspace, a, "the last one gone, the one before");
+  win.pm.SetFocusCue(false);
+  Click(X(1500), kAudioY);
+  deleteAndExpect(Qt::Key_Delete, "head", "the last clip, chosen by a click, gone: the play head");
   Key(Wnd(), Qt::Key_Right);
   EXPECT_EQ(axis->GetPlayPos(), 100) << "and the keys work there";
 }

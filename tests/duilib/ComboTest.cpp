@@ -17,11 +17,13 @@ namespace {
 const wchar_t* kComboXml =
     LR"(<Window size="400,300">
   <VerticalLayout inset="20,20,20,20">
+    <Button name="btn_before" text="前" height="24" width="60"/>
     <Combo name="combo_src_lan" height="32" width="200">
       <ListLabelElement text="中文" height="26"/>
       <ListLabelElement text="English" height="26"/>
       <ListLabelElement text="日本語" height="26"/>
     </Combo>
+    <Button name="btn_after" text="后" height="24" width="60"/>
     <Control/>
   </VerticalLayout>
 </Window>)";
@@ -113,17 +115,63 @@ TEST_F(ComboTest, EscapeAndOutsideClicksCloseWithoutChoosing) {
   EXPECT_EQ(Count(L"itemselect"), 0);
 }
 
-TEST_F(ComboTest, ArrowKeysInTheDropDownMoveTheSelection) {
+// The arrows walk the rows of the open list without choosing: the combo shows the value it
+// opened with, and no page hears of the rows passed over; Return chooses the row reached.
+TEST_F(ComboTest, ArrowKeysInTheDropDownWalkAndReturnChooses) {
   combo->SelectItem(0, false, false);
   HWND drop = Drop();
   ASSERT_TRUE(drop);
   Key(drop, Qt::Key_Down);
   Key(drop, Qt::Key_Down);
   Key(drop, Qt::Key_Down);  // stays on the last row
-  EXPECT_EQ(combo->GetCurSel(), 2);
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  EXPECT_EQ(combo->GetText(), L"中文");
+  EXPECT_EQ(Count(L"itemselect"), 0);
   Key(drop, Qt::Key_Return);
   EXPECT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
-  EXPECT_EQ(Count(L"itemselect"), 2);
+  EXPECT_EQ(combo->GetCurSel(), 2);
+  ASSERT_EQ(Count(L"itemselect"), 1);
+  EXPECT_EQ(w.notes.back().wParam, 2u);
+  EXPECT_EQ(w.notes.back().lParam, 0);
+}
+
+// The keys that end a walk of the open list, opened from the keys on 英文: Escape leaves the
+// value it opened with, Return and Tab choose the row reached, and Tab then goes on from the
+// combo (shift+Tab back) as with the list closed. F6 leaves the list open.
+TEST_F(ComboTest, TheKeysThatEndAWalkChooseOrRestore) {
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int value;              // the combo's row afterwards
+    const wchar_t* keysOn;  // the control with the keys once the list has closed
+  } cases[] = {
+      {"Escape", Qt::Key_Escape, Qt::NoModifier, 1, L"combo_src_lan"},
+      {"Return", Qt::Key_Return, Qt::NoModifier, 2, L"combo_src_lan"},
+      {"Tab", Qt::Key_Tab, Qt::NoModifier, 2, L"btn_after"},
+      {"shift+Tab", Qt::Key_Tab, Qt::ShiftModifier, 2, L"btn_before"},
+      {"shift+Tab as X sends it", Qt::Key_Backtab, Qt::ShiftModifier, 2, L"btn_before"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    combo->SelectItem(1, false, false);
+    w.notes.clear();
+    w.pm.HandKeysTo(combo, true);
+    Key(w.GetHWND(), Qt::Key_Space);
+    HWND drop = combo->GetDropWindow();
+    ASSERT_TRUE(drop);
+    Key(drop, Qt::Key_Down);
+    Key(drop, Qt::Key_F6);
+    EXPECT_TRUE(combo->IsDropped()) << "F6 leaves the list open";
+    EXPECT_EQ(combo->GetText(), L"English") << "the walk is no choice";
+    duitest::KeyClick(drop, c.key, c.mods);
+    ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+    EXPECT_EQ(combo->GetCurSel(), c.value);
+    EXPECT_EQ(Count(L"itemselect"), c.value == 1 ? 0 : 1);
+    ASSERT_TRUE(w.pm.GetFocus());
+    EXPECT_EQ(w.pm.GetFocus()->GetName(), c.keysOn);
+    EXPECT_TRUE(w.pm.IsFocusCueShown());
+  }
 }
 
 // Whether the drop-down's window shows the focus frame around the row: its dark outer ring
@@ -159,12 +207,10 @@ TEST_F(ComboTest, TheRowUnderTheKeysIsFramed) {
     EXPECT_EQ(FramedInDrop(drop, row(1)), byKeys);
     EXPECT_FALSE(FramedInDrop(drop, row(0)));
     Key(drop, Qt::Key_Up);
-    ASSERT_EQ(combo->GetCurSel(), 0);
     EXPECT_TRUE(FramedInDrop(drop, row(0)));
     EXPECT_FALSE(FramedInDrop(drop, row(1)));
     Key(drop, Qt::Key_Down);
     Key(drop, Qt::Key_Down);
-    ASSERT_EQ(combo->GetCurSel(), 2);
     EXPECT_TRUE(FramedInDrop(drop, row(2)));
     EXPECT_FALSE(FramedInDrop(drop, row(1)));
     Key(drop, Qt::Key_Escape);

@@ -5,6 +5,7 @@
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace journey {
 namespace {
@@ -178,6 +179,47 @@ TEST_F(KeyboardDialogs, EachDialogOpensWithTheKeysOnAFramedControlAndAVoiceIsHea
                              [&](const UiControl& c) { return c.text != before->text; }));
   ASSERT_TRUE(WaitForControl("the keys back on the voice button", kMain, "btn_sel_anchor",
                              [](const UiControl& c) { return c.Focused() && c.Framed(); }));
+}
+
+// A key pressed right after the one that opens a dialog, quicker than the window manager shows
+// and focuses the dialog, is the dialog's: Escape closes the voice picker again, Right and
+// Return there choose the next voice, a letter lands in 问题反馈's field.
+TEST_F(KeyboardDialogs, KeysTypedAheadReachTheDialogTheFirstKeyOpens) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  // The keys at a fast typist's pace, as `xdotool key --delay 10` sends them: the pace is
+  // what is tested, not a wait for the client.
+  const auto quickly = [&](const std::vector<std::string>& keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(10ms);
+      x.Key(keys[i]);
+    }
+  };
+
+  ASSERT_TRUE(TabTo("btn_sel_anchor"));
+  const auto before = WaitForVoice(kMain);
+  ASSERT_TRUE(before);
+  quickly({"Return", "Escape"});
+  ASSERT_TRUE(WaitForNoTitle(kVoices, 10s)) << "Escape closes the picker";
+  ASSERT_TRUE(WaitForControl("the keys back on the voice button", kMain, "btn_sel_anchor",
+                             [](const UiControl& c) { return c.Focused() && c.Framed(); }));
+  EXPECT_EQ(WaitForVoice(kMain)->text, before->text);
+
+  // The picker opens on a voice of its first group: Right is the next one, Return picks it.
+  quickly({"Return", "Right", "Return"});
+  ASSERT_TRUE(WaitForControl("another voice chosen", kMain, "btn_sel_anchor",
+                             [&](const UiControl& c) { return c.text != before->text; }));
+  ASSERT_TRUE(WaitForNoTitle(kVoices, 10s));
+
+  ASSERT_TRUE(TabTo("btn_feedback"));
+  quickly({"Return", "q"});
+  ASSERT_TRUE(WaitForControl("the letter in the description", "问题反馈", "richedit_content",
+                             [](const UiControl& c) { return c.text == "q" && c.Focused(); }));
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("问题反馈"));
 }
 
 }  // namespace

@@ -47,6 +47,14 @@ class KeyboardFlow : public Journey {
   static Match Named(const std::string& name) {
     return [name](const UiControl& c) { return c.name == name; };
   }
+  // The open language list: a window of its own that shows the languages.
+  static bool LanguageList(const UiWindow& w) {
+    return w.title != kMain && !w.WithText("韩文").empty();
+  }
+  bool ListGone() const {
+    const auto windows = Windows();
+    return std::none_of(windows.begin(), windows.end(), LanguageList);
+  }
   // Presses the key (ctrl+Tab out of the editor, which types Tab) until the keys reach a
   // control that satisfies `match`, unless they are on one already.
   bool KeyTo(const std::string& key, const Match& match, const std::string& step, int presses = 60,
@@ -108,6 +116,25 @@ class KeyboardFlow : public Journey {
     }
     x.Key("F6");
     return KeysOn("F6 from the navigation to the page", InPage);
+  }
+  // The client started, the tool box's page opened by a click on its entry and the keys brought
+  // into it with F6.
+  bool StartOnToolBoxPage(const std::string& tool) {
+    if (!StartClient() || !WaitForVoice(kMain) ||
+        !WaitForWindow("the main window has the keys",
+                       [](const UiWindow& w) { return w.title == kMain && w.active; })) {
+      return false;
+    }
+    // The tool sits in the tree's tool box group, which a person opens when it is closed.
+    const auto windows = Windows();
+    if (std::none_of(windows.begin(), windows.end(), [&](const UiWindow& w) {
+          return w.title == kMain && !w.WithText(tool).empty();
+        })) {
+      if (!ClickText(kMain, "工具箱")) return false;
+    }
+    if (!ClickText(kMain, tool)) return false;
+    x.Key("F6");
+    return KeysOn("F6 into the page", InPage);
   }
   // Return on the focused 删除 and Return on the question's default button.
   bool DeleteFocusedRow(const std::string& step) {
@@ -287,20 +314,7 @@ TEST_F(KeyboardFlow, APictureAddedByKeysLeavesThemOnThePage) {
                          "drawtext=fontfile=/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc:"
                          "text='Keys':fontsize=48:fontcolor=black:x=20:y=30",
                          "-frames:v", "1", picture.string()}));
-  ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(WaitForWindow("the main window has the keys",
-                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  // The tool sits in the tree's tool box group, which a person opens when it is closed.
-  const auto windows = Windows();
-  if (std::none_of(windows.begin(), windows.end(), [](const UiWindow& w) {
-        return w.title == kMain && !w.WithText("图片文字识别").empty();
-      })) {
-    ASSERT_TRUE(ClickText(kMain, "工具箱"));
-  }
-  ASSERT_TRUE(ClickText(kMain, "图片文字识别"));
-  x.Key("F6");
-  ASSERT_TRUE(KeysOn("F6 into the page", InPage));
+  ASSERT_TRUE(StartOnToolBoxPage("图片文字识别"));
   ASSERT_TRUE(KeyTo("Tab", "btn_select_file"));
   x.Key("Return");
   ASSERT_TRUE(AnswerFileDialog(picture));
@@ -352,6 +366,38 @@ TEST_F(KeyboardFlow, AnImportByKeysLeavesThemOnItsButton) {
     ASSERT_TRUE(KeysOn("after the import: 导入文本", "btn_import_doc"));
     EXPECT_TRUE(Focus()->Framed()) << Shot("the keys after the import");
   }
+}
+
+// 文字翻译's source language from the keys: the rows walked in the open list are only looked at,
+// Escape leaves 简体中文; Tab chooses the row the keys are on and goes on to the next control.
+TEST_F(KeyboardFlow, ALookDownTheLanguageListIsNoChoice) {
+  ASSERT_TRUE(StartOnToolBoxPage("文字翻译"));
+  ASSERT_TRUE(KeyTo("Tab", "combo_src_lan"));
+  const auto language = [&](const std::string& step, const std::string& shown) {
+    return WaitForControl(step, kMain, "combo_src_lan",
+                          [&](const UiControl& c) { return c.text == shown; })
+        .has_value();
+  };
+  ASSERT_TRUE(language("简体中文 at the start", "简体中文"));
+  x.Key("space");
+  ASSERT_TRUE(WaitForWindow("the list opens", LanguageList, 10s));
+  x.Key("Down");
+  x.Key("Down");
+  x.Key("Escape");
+  ASSERT_TRUE(PollUntil([&] { return ListGone(); }, 10s)) << Shot("the list stays open");
+  ASSERT_TRUE(KeysOn("Escape: the keys back on the list", "combo_src_lan"));
+  EXPECT_TRUE(language("Escape keeps 简体中文", "简体中文")) << Shot("after Escape");
+
+  x.Key("space");
+  ASSERT_TRUE(WaitForWindow("the list opens again", LanguageList, 10s));
+  x.Key("Down");
+  x.Key("Tab");
+  ASSERT_TRUE(PollUntil([&] { return ListGone(); }, 10s)) << Shot("the list stays open");
+  EXPECT_TRUE(language("Tab chooses the row under the keys", "英文")) << Shot("after Tab");
+  const auto focus = Focus();
+  ASSERT_TRUE(focus);
+  EXPECT_NE(focus->name, "combo_src_lan") << "Tab goes on";
+  EXPECT_TRUE(focus->Framed());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "base/AppPaths.h"
 #include "base/JsonHelper.h"
+#include "duilib/DropListKeys.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIButton.h"
 #include "duilib/UICombo.h"
@@ -44,6 +45,7 @@ const wchar_t kTranslateHostXml[] =
   <TabLayout name="tab_body">
     <TextTranslatePage name="page_text_translate"/>
     <DocTranslatetPage name="page_doc_translate"/>
+    <ImageTranslatePage name="page_image_translate"/>
   </TabLayout>
 </Window>)";
 
@@ -448,6 +450,19 @@ TEST_F(TranslatePagesGuiTest, ALateTranslationOfAnEarlierRequestIsDropped) {
   }
   EXPECT_EQ(ResultText(text), L"first");
   EXPECT_FALSE(notices.Toasted(L"翻译失败!"));
+}
+
+// The language drop lists of the three translation pages from the keys: a look down the list is
+// no choice, Escape keeps the language it opened with, Tab chooses and moves on.
+TEST_F(TranslatePagesGuiTest, EscapeInALanguageListKeepsItTabChoosesAndMovesOn) {
+  host.GetHWND()->activateWindow();
+  for (const wchar_t* page :
+       {L"page_text_translate", L"page_doc_translate", L"page_image_translate"}) {
+    for (const wchar_t* name : {L"combo_src_lan", L"combo_dest_lan"}) {
+      SCOPED_TRACE(platform::WideToUtf8String(std::wstring(page) + L" " + name));
+      duitest::ExpectDropListKeys(host.pm, In<CComboUI>(host.pm.FindControl(page), name));
+    }
+  }
 }
 
 }  // namespace
