@@ -101,6 +101,13 @@ void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops, const CCont
   for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops, mark, markAt);
 }
 
+CControlUI* FirstStop(CControlUI* c) {
+  if (!c) return nullptr;
+  std::vector<CControlUI*> stops;
+  CollectTabStops(c, stops);
+  return stops.empty() ? nullptr : stops.front();
+}
+
 // In the tree and on screen as far as the tree goes: a box hidden or taken out since the keys
 // left it has no place for them.
 bool Shown(const CControlUI* c, const CControlUI* root) {
