@@ -42,8 +42,7 @@ int GroupItems::Find(int from, int step) const {
 
 bool HasNativeField(const CControlUI* c) {
   auto* control = const_cast<CControlUI*>(c);
-  return control && (control->GetInterface(L"Edit") != nullptr ||
-                     control->GetInterface(L"RichEdit") != nullptr);
+  return control && control->GetInterface(L"NativeField") != nullptr;
 }
 
 bool IsTabStop(CControlUI* c) {
