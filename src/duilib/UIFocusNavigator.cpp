@@ -151,6 +151,8 @@ bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
 bool CFocusNavigator::HoldKeys(CControlUI* pBox) {
   CControlUI* root = _pm.GetRoot();
   if (!pBox || !root || !Shown(pBox, root)) return false;
+  // Held already (a second piece of work): the frame comes back as it was before the first.
+  if (_holder == pBox && _pm.GetFocus() == pBox) return true;
   const bool cue = _cue;
   _gone.clear();
   _goneRegion = nullptr;
@@ -319,7 +321,6 @@ CControlUI* CFocusNavigator::SearchPlace(const Place& place, bool fromHidden) {
     // anchor it names; the keys never leave it for a neighbour that acts on something else.
     if (CControlUI* item = ItemStop(*box, place.index)) return item;
     CControlUI* anchor = _pm.FindControl(place.box->GetFocusAnchor());
-    std::vector<CControlUI*> stops;
     return anchor && Shown(anchor, _pm.GetRoot()) ? FirstStop(anchor) : nullptr;
   }
   // The page of a tab layout that held the keys is hidden now (or something further in was).
