@@ -150,8 +150,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   void PlaceAllElements(int kind);
   // Moves the element's control to its place in the track's time order.
   void KeepTimeOrder(int kind, DuiLib::CControlUI* ctrl);
-  // Gives the control the keys and scrolls it into view.
-  void FocusElement(DuiLib::CControlUI* ctrl);
+  // Scrolls the axis so that the element, or the play head, shows.
+  void ShowElementOrHead(DuiLib::CControlUI* ctrl);
   // Scrolls the axis so that the element's start shows.
   void ShowElement(DuiLib::CControlUI* ctrl);
   // Some part of the control lies in the axis's view.

@@ -117,9 +117,7 @@ class CNativeEditHolder : public QObject {
     // Tab belongs to the window: its owner may move the focus on the notification above;
     // where it did not, the window's focus order does.
     if (vk != VK_TAB) return false;
-    if (pm.GetFocus() == _owner) {
-      pm.SetNextTabControl(key.key() != Qt::Key_Backtab && !(key.modifiers() & Qt::ShiftModifier));
-    }
+    if (pm.GetFocus() == _owner) pm.SetNextTabControl(TabGoesForward(key));
     return true;
   }
 
@@ -153,11 +151,13 @@ CEditUI::~CEditUI() = default;
 
 QLineEdit* CEditUI::NativeEdit() const { return m_native ? m_native->Edit() : nullptr; }
 
+QWidget* CEditUI::NativeField() const { return NativeEdit(); }
+
 LPCTSTR CEditUI::GetClass() const { return L"EditUI"; }
 
 LPVOID CEditUI::GetInterface(LPCTSTR pstrName) {
   if (std::wcscmp(pstrName, L"Edit") == 0) return this;
-  return CLabelUI::GetInterface(pstrName);
+  return CNativeFieldUI::GetInterface(pstrName);
 }
 
 void CEditUI::DoInit() {
@@ -193,8 +193,6 @@ bool CEditUI::RestoreEmptyNumber() {
   return true;
 }
 
-// Looks, state and place only: the text belongs to whoever changed it last, the user typing in
-// the native field or SetText, and a layout must never put an older one back.
 void CEditUI::SyncNative() {
   QLineEdit* e = NativeEdit();
   if (!e) return;
@@ -213,18 +211,7 @@ void CEditUI::SyncNative() {
     e->setAttribute(Qt::WA_InputMethodEnabled, !m_bNumberOnly);
     delete digits;
   }
-  if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
-  DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
-  if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
-  QPalette pal = e->palette();
-  pal.setColor(QPalette::Text, QColor::fromRgba(color));
-  e->setPalette(pal);
-  e->setEnabled(IsEnabled());
-  const RECT& rc = m_rcItem;
-  e->setGeometry(rc.left + m_rcTextPadding.left, rc.top + m_rcTextPadding.top,
-                 std::max<long>(rc.Width() - m_rcTextPadding.left - m_rcTextPadding.right, 0),
-                 std::max<long>(rc.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom, 0));
-  e->setVisible(IsVisible() && !rc.IsEmpty());
+  SyncLooksAndPlace(*e);
 }
 
 CDuiString CEditUI::GetText() const {
@@ -260,11 +247,6 @@ void CEditUI::SetNumberOnly(bool bNumberOnly) {
   SyncNative();
 }
 
-void CEditUI::SetPromptText(LPCTSTR text) {
-  m_sPrompt = text;
-  SyncNative();
-}
-
 void CEditUI::SetSel(long nStartChar, long nEndChar) {
   QLineEdit* e = NativeEdit();
   if (!e) return;
@@ -282,26 +264,6 @@ void CEditUI::SetReplaceSel(LPCTSTR lpszReplace) {
   if (QLineEdit* e = NativeEdit()) e->insert(QString::fromStdWString(lpszReplace));
 }
 
-void CEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CLabelUI::SetPos(rc, bNeedInvalidate);
-  SyncNative();
-}
-
-void CEditUI::SetVisible(bool bVisible) {
-  CLabelUI::SetVisible(bVisible);
-  SyncNative();
-}
-
-void CEditUI::SetInternVisible(bool bVisible) {
-  CLabelUI::SetInternVisible(bVisible);
-  SyncNative();
-}
-
-void CEditUI::SetEnabled(bool bEnable) {
-  CLabelUI::SetEnabled(bEnable);
-  SyncNative();
-}
-
 SIZE CEditUI::EstimateSize(SIZE szAvailable) {
   SIZE sz = CControlUI::EstimateSize(szAvailable);
   if (sz.cy == 0) sz.cy = LineHeight(6);
@@ -309,18 +271,9 @@ SIZE CEditUI::EstimateSize(SIZE szAvailable) {
 }
 
 void CEditUI::DoEvent(TEventUI& event) {
-  if (event.Type == UIEVENT_SETFOCUS) {
-    if (QLineEdit* e = NativeEdit(); e && !e->hasFocus()) {
-      e->setFocus(Qt::OtherFocusReason);
-    }
-  } else if (event.Type == UIEVENT_KILLFOCUS) {
-    // The window moves its focus before the native field loses the keys, and says so first.
-    RestoreEmptyNumber();
-  } else if (event.Type == UIEVENT_SETCURSOR) {
-    if (m_pManager) m_pManager->SetCursor(UICURSOR_IBEAM);
-    return;
-  }
-  CLabelUI::DoEvent(event);
+  // The window moves its focus before the native field loses the keys, and says so first.
+  if (event.Type == UIEVENT_KILLFOCUS) RestoreEmptyNumber();
+  CNativeFieldUI::DoEvent(event);
 }
 
 void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
@@ -331,35 +284,11 @@ void CEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
     SetPasswordMode(ParseBool(pstrValue));
   } else if (name == L"maxchar") {
     SetMaxChar(static_cast<UINT>(std::wcstoul(pstrValue, nullptr, 10)));
-  } else if (name == L"prompttext") {
-    SetPromptText(pstrValue);
   } else if (name == L"numberonly") {
     SetNumberOnly(ParseBool(pstrValue));
   } else {
-    CLabelUI::SetAttribute(pstrName, pstrValue);
-    SyncNative();
+    CNativeFieldUI::SetAttribute(pstrName, pstrValue);
   }
-}
-
-EditHistoryKey EditHistoryKeyOf(const QKeyEvent& e) {
-  if (e.matches(QKeySequence::Undo)) return EditHistoryKey::kUndo;
-  if (e.matches(QKeySequence::Redo)) return EditHistoryKey::kRedo;
-  // The desktop's scheme may know only ctrl+shift+z; people coming from elsewhere press ctrl+y.
-  const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier |
-                                                      Qt::AltModifier | Qt::MetaModifier);
-  if (e.key() == Qt::Key_Y && mods == Qt::ControlModifier) return EditHistoryKey::kRedo;
-  return EditHistoryKey::kNone;
-}
-
-void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,
-                     const CDuiString& prompt, DWORD color, int iFont, UINT uStyle) {
-  if (prompt.IsEmpty()) return;
-  if (native) {
-    // The native caret sits where the native placeholder's first glyph would.
-    const QRect caret = native->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-    rcText.left += std::max(caret.right() + 1, 0) + 2;
-  }
-  CRenderEngine::DrawText(hDC, pManager, rcText, prompt, color, iFont, uStyle);
 }
 
 void CEditUI::PaintText(HDC hDC) {
@@ -370,10 +299,7 @@ void CEditUI::PaintText(HDC hDC) {
   }
   QLineEdit* e = m_native->Edit();
   if (!e || !e->text().isEmpty()) return;
-  const QRect g = e->geometry();
-  PaintEditPrompt(hDC, m_pManager, e,
-                  {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, m_sPrompt,
-                  kPromptColor, m_iFont, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  PaintPrompt(hDC, kPromptColor, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
 }
 
 }  // namespace DuiLib

@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include <QKeyEvent>
-
-#include "duilib/UILabel.h"
+#include "duilib/UINativeField.h"
 
 class QLineEdit;
 
@@ -12,20 +10,10 @@ namespace DuiLib {
 
 class CNativeEditHolder;
 
-// The undo and redo keys of every text field: the platform's standard keys for undo and redo,
-// and ctrl+y for redo whatever the desktop's key scheme says.
-enum class EditHistoryKey { kNone, kUndo, kRedo };
-EditHistoryKey EditHistoryKeyOf(const QKeyEvent& e);
-
-// Draws the prompt of an empty native edit into rcText (the native widget's rectangle in the
-// window), starting past the widget's caret: a caret over the first glyph would cut it.
-void PaintEditPrompt(HDC hDC, CPaintManagerUI* pManager, const QWidget* native, RECT rcText,
-                     const CDuiString& prompt, DWORD color, int iFont, UINT uStyle);
-
 // A one-line edit: a native line edit placed over the control's rectangle. User typing sends
 // "textchanged"; Enter sends "return"; every key press sends "keydown" (wParam = key code);
 // losing the keyboard sends "wndkillfocus".
-class CEditUI : public CLabelUI {
+class CEditUI : public CNativeFieldUI {
  public:
   CEditUI();
   ~CEditUI() override;
@@ -49,16 +37,11 @@ class CEditUI : public CLabelUI {
   // value in its range.
   void SetNumberOnly(bool bNumberOnly);
   bool IsNumberOnly() const { return m_bNumberOnly; }
-  void SetPromptText(LPCTSTR text);
   void SetSel(long nStartChar, long nEndChar);
   void SetSelAll();
   void SetReplaceSel(LPCTSTR lpszReplace);
 
   void DoInit() override;
-  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-  void SetVisible(bool bVisible = true) override;
-  void SetInternVisible(bool bVisible = true) override;
-  void SetEnabled(bool bEnable = true) override;
   void DoEvent(TEventUI& event) override;
   SIZE EstimateSize(SIZE szAvailable) override;
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
@@ -69,8 +52,9 @@ class CEditUI : public CLabelUI {
   friend class CNativeEditHolder;
   // Null without a window and while the window's host widget is taking the field down.
   QLineEdit* NativeEdit() const;
+  QWidget* NativeField() const override;
   void SetNativeText();
-  void SyncNative();
+  void SyncNative() override;
   void KeepNumber();
   bool RestoreEmptyNumber();
   std::unique_ptr<CNativeEditHolder> m_native;
@@ -79,7 +63,6 @@ class CEditUI : public CLabelUI {
   bool m_bPassword = false;
   bool m_bNumberOnly = false;
   CDuiString m_sLastNumber;
-  CDuiString m_sPrompt;
 };
 
 }  // namespace DuiLib

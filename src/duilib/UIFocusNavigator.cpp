@@ -96,7 +96,7 @@ bool CFocusNavigator::NextTabStop(bool bForward) {
     next = (index + (bForward ? 1 : count - 1)) % count;
   }
   FocusStop(stops[static_cast<size_t>(next)]);
-  SetCue(_pm.GetFocus() && !HasNativeField(_pm.GetFocus()));
+  CueFocus(true);
   return true;
 }
 
@@ -105,11 +105,13 @@ bool CFocusNavigator::FocusFrom(CControlUI* pControl) {
   if (!stop) return false;
   FocusStop(stop);
   // The frame follows the keys only where it was already shown.
-  SetCue(_cue && _pm.GetFocus() && !HasNativeField(_pm.GetFocus()));
+  CueFocus(_cue);
   return true;
 }
 
 bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
+  // What a key makes the window's code do was caused by the key, whatever the code passes on.
+  bFromKeyboard = bFromKeyboard || _pm.m_bHandlingKey;
   CControlUI* root = _pm.GetRoot();
   if (!pControl || !root || !Shown(pControl, root)) return false;
   if (pControl == _pm.GetFocus() && !HasNativeField(pControl)) {
@@ -133,12 +135,9 @@ bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
       if (region == pControl && Shown(control, root)) stop = control;
     }
   }
-  if (!stop) {
-    // The first stop in it; a control that is none (a menu's row) takes them itself.
-    std::vector<CControlUI*> stops;
-    CollectTabStops(pControl, stops);
-    stop = stops.empty() ? pControl : stops.front();
-  }
+  // The first stop in it; a control that is none (a menu's row) takes them itself.
+  if (!stop) stop = FirstStop(pControl);
+  if (!stop) stop = pControl;
   _gone.clear();
   _goneRegion = nullptr;
   // A field that has the keys already takes them back from whatever native widget holds them
@@ -146,9 +145,44 @@ bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
   QWidget* host = _pm.GetPaintWindow();
   if (HasNativeField(stop) && _pm.GetFocus() == stop && host) host->setFocus(Qt::OtherFocusReason);
   FocusStop(stop);
-  CControlUI* focus = _pm.GetFocus();
-  SetCue((bFromKeyboard || _cue) && focus && !HasNativeField(focus));
-  return focus != nullptr;
+  return CueFocus(bFromKeyboard || _cue);
+}
+
+bool CFocusNavigator::HoldKeys(CControlUI* pBox) {
+  CControlUI* root = _pm.GetRoot();
+  if (!pBox || !root || !Shown(pBox, root)) return false;
+  // Held already (a second piece of work): the frame comes back as it was before the first.
+  if (_holder == pBox && _pm.GetFocus() == pBox) return true;
+  const bool cue = _cue;
+  _gone.clear();
+  _goneRegion = nullptr;
+  // Typing must not go on in a native field the box holds.
+  TakeFromNativeField(pBox);
+  _holder = pBox;
+  _pm.SetFocus(pBox);
+  if (_pm.GetFocus() != pBox) {
+    _holder = nullptr;
+    return false;
+  }
+  _heldCue = cue;
+  // A frame around the whole box would point at nothing to press.
+  SetCue(false);
+  return true;
+}
+
+bool CFocusNavigator::HasKeysIn(const CControlUI* pBox) const {
+  for (const CControlUI* c = _pm.GetFocus(); c && pBox; c = c->GetParent()) {
+    if (c == pBox) return true;
+  }
+  return false;
+}
+
+bool CFocusNavigator::ReleaseKeys(CControlUI* pBox, std::initializer_list<CControlUI*> heirs) {
+  if (!pBox || _holder != pBox || _pm.GetFocus() != pBox) return false;
+  for (CControlUI* heir : heirs) {
+    if (heir && HandKeysTo(heir, _heldCue)) return true;
+  }
+  return false;
 }
 
 bool CFocusNavigator::HandleGroupKey(UINT key) {
@@ -287,23 +321,21 @@ CControlUI* CFocusNavigator::SearchPlace(const Place& place, bool fromHidden) {
     // anchor it names; the keys never leave it for a neighbour that acts on something else.
     if (CControlUI* item = ItemStop(*box, place.index)) return item;
     CControlUI* anchor = _pm.FindControl(place.box->GetFocusAnchor());
-    std::vector<CControlUI*> stops;
-    if (anchor && Shown(anchor, _pm.GetRoot())) CollectTabStops(anchor, stops);
-    return stops.empty() ? nullptr : stops.front();
+    return anchor && Shown(anchor, _pm.GetRoot()) ? FirstStop(anchor) : nullptr;
   }
   // The page of a tab layout that held the keys is hidden now (or something further in was).
   CControlUI* item = box ? box->GetItemAt(place.index) : nullptr;
   const bool tabShown =
       place.box->GetInterface(L"TabLayout") && (fromHidden || !item || !item->IsVisible());
   if (place.floating || tabShown) {
-    // A floating box has no place in the reading order, only on screen; a tab layout shows
-    // another page where the one with the keys was.
+    // A tab layout shows another page where the one with the keys was.
+    if (!place.floating) return FirstStop(place.box);
+    // A floating box has no place in the reading order, only on screen.
     std::vector<CControlUI*> stops;
     if (box) {
       for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops);
     }
-    if (place.floating) return NearestStop(stops, place.rc);
-    return stops.empty() ? nullptr : stops[0];
+    return NearestStop(stops, place.rc);
   }
   return box ? NeighbourStop(*box, place.index, place.rc) : nullptr;
 }
@@ -328,9 +360,7 @@ bool CFocusNavigator::HandOver() {
     }
     if (CControlUI* target = SearchPlace(place, fromHidden)) {
       FocusStop(target);
-      CControlUI* focus = _pm.GetFocus();
-      SetCue(_cue && focus && !HasNativeField(focus));
-      return focus != nullptr;
+      return CueFocus(_cue);
     }
     if (last) break;
   }
@@ -347,6 +377,9 @@ void CFocusNavigator::Focused(CControlUI* pControl) {
   // Keys given elsewhere end any wait for a hand-over.
   _gone.clear();
   _goneRegion = nullptr;
+  // A box holding the keys is no place for F6 to bring them back to.
+  if (pControl == _holder) return;
+  _holder = nullptr;
   RememberRegion(pControl);
 }
 
@@ -355,6 +388,7 @@ void CFocusNavigator::Forget(CControlUI* pControl) {
     if (place.box == pControl) place.box = nullptr;
   }
   if (_goneRegion == pControl) _goneRegion = nullptr;
+  if (_holder == pControl) _holder = nullptr;
   std::erase_if(_regionFocus, [pControl](const auto& remembered) {
     return remembered.first == pControl || remembered.second == pControl;
   });
@@ -385,15 +419,12 @@ bool CFocusNavigator::FocusRegion(CControlUI* pRegion) {
   if (target) {
     TakeFromNativeField(target);
     _pm.SetFocus(target);
+  } else if (CControlUI* first = FirstStop(pRegion)) {
+    FocusStop(first);
   } else {
-    std::vector<CControlUI*> stops;
-    CollectTabStops(pRegion, stops);
-    if (stops.empty()) return false;
-    FocusStop(stops.front());
+    return false;
   }
-  CControlUI* focus = _pm.GetFocus();
-  SetCue(focus && !HasNativeField(focus));
-  return focus != nullptr;
+  return CueFocus(true);
 }
 
 bool CFocusNavigator::NextRegion(bool bForward) {
@@ -457,6 +488,12 @@ bool CFocusNavigator::FocusInitial(LPCTSTR pstrFallback) {
 }
 
 // ---- the frame and the keyboard's tool tip ----
+
+bool CFocusNavigator::CueFocus(bool bShown) {
+  CControlUI* focus = _pm.GetFocus();
+  SetCue(bShown && focus && !HasNativeField(focus));
+  return focus != nullptr;
+}
 
 void CFocusNavigator::SetCue(bool bShown) {
   if (bShown) {

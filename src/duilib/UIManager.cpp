@@ -277,7 +277,7 @@ void CPaintManagerUI::FocusLeaving(CControlUI* pControl, int index) {
 bool CPaintManagerUI::HandFocusOver() { return m_focus->HandOver(); }
 
 bool CPaintManagerUI::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
-  return m_focus->HandKeysTo(pControl, bFromKeyboard || m_bHandlingKey);
+  return m_focus->HandKeysTo(pControl, bFromKeyboard);
 }
 
 CControlUI* CPaintManagerUI::ClickFocusTarget(CControlUI* pControl) const {

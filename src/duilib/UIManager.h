@@ -8,6 +8,7 @@
 #include "duilib/CDuiString.h"
 #include "duilib/UIDefs.h"
 #include "duilib/UIEvents.h"
+#include "duilib/UIFocusNavigator.h"
 
 class QFont;
 class QPixmap;
@@ -15,7 +16,6 @@ class QPixmap;
 namespace DuiLib {
 
 class CControlUI;
-class CFocusNavigator;
 struct TImageInfo;
 
 // Per-window manager of a control tree: layout, painting, input routing, focus, timers and
@@ -115,37 +115,24 @@ class CPaintManagerUI {
 
   CControlUI* GetFocus() const { return m_pFocus; }
   void SetFocus(CControlUI* pControl);
-  // Tab and shift+Tab: the focus goes to the next (previous) field or button of the window in
-  // the skin's order, round from the last to the first; false when the window has none.
+  // Where the keys go: every rule of it, and its documentation, is the navigator's.
+  CFocusNavigator& Navigator() { return *m_focus; }
+  const CFocusNavigator& Navigator() const { return *m_focus; }
+  // The navigator's calls under their older names, for callers not yet moved to Navigator().
   bool SetNextTabControl(bool bForward = true);
-  // The focus goes to the first field or button at or after the control in that order (the
-  // first of the window when none follows); false when the window has none.
   bool SetFocusFrom(CControlUI* pControl);
-  // Arrows, Home, End, Return and space on the focused item of a keyboard group (a control
-  // with "tabgroup"); false when the focus is on no such item or the key is none of these.
   bool HandleGroupKey(UINT key);
-  // The control that has the keys, or a box holding it, is about to be removed or hidden: the
-  // keys go, once the change is over, to the nearest control that can take them (the next
-  // item of the box, else the previous; what a tab layout shows instead; for a floating box,
-  // the control nearest to where it stood), unless something else took them meanwhile.
-  // `index` is the control's place in its box when the box no longer lists it.
   void FocusLeaving(CControlUI* pControl, int index = -1);
-  // Gives the keys now to the neighbour a pending FocusLeaving chose; false when none is due
-  // (or none is there yet: the keys wait for the region they were in to show one).
   bool HandFocusOver();
-  // The one way a window's code gives the keys to a control after an action: the first stop at
-  // or in it (an item of a group becomes the group's current one; a region gets them where it
-  // had them last). Framed when a key caused it (TNotifyUI::bFromKeyboard), or when the frame
-  // was shown already. False when the control is hidden or has nothing to take them.
   bool HandKeysTo(CControlUI* pControl, bool bFromKeyboard);
-  // What a click on the control focuses: the item of a keyboard group it lies in (a tree's
-  // row rather than the label inside it), else the control itself.
   CControlUI* ClickFocusTarget(CControlUI* pControl) const;
-  // F6 and shift+F6: the keys go to the next (previous) region of the window ("keyregion"), on
-  // the control of it that had them last, else its first; framed. False without regions.
   bool SetNextKeyRegion(bool bForward = true);
-  // The keys go to the region, as F6 takes them there.
   bool FocusKeyRegion(CControlUI* pRegion);
+  bool RestoreFocus();
+  bool IsFocusCueShown() const;
+  bool IsFocusCueDrawn() const;
+  void SetFocusCue(bool bShown);
+  bool FocusInitialControl(LPCTSTR pstrFallback = nullptr);
   // While a key is handled: what the controls send in answer says it came from the keyboard,
   // with the keys held (TNotifyUI::bFromKeyboard, wKeyState). The mark found before comes back
   // at the scope's end, unless the manager went meanwhile (a handler may close the window).
@@ -164,23 +151,7 @@ class CPaintManagerUI {
   };
   // No control is lit as under the pointer (the keys light one of their own).
   void ClearHover() { SetHover(nullptr, {}); }
-  // Gives the keys back to the focused control, its native field or the window (a box that
-  // held the window has gone); false without a window.
-  bool RestoreFocus();
-  // The frame around a windowless control that took the focus from the keyboard: a dark ring
-  // along the control's edge with a light one inside it.
-  bool IsFocusCueShown() const;
-  // Whether the frame is on the screen now: shown, on a windowless control, in the window
-  // that has the keys.
-  bool IsFocusCueDrawn() const;
-  // Shown by a window that moves the keyboard's focus itself, in answer to a key.
-  void SetFocusCue(bool bShown);
-  // A dialog opening: the keys go to the first control its skin names that can take them
-  // ("initfocus" of the Window, names apart by commas), else to the named fallback (its default
-  // button), else to its first field or button; framed unless a native field shows its caret.
-  // A control the window's own code focused before keeps the keys, framed. False when the
-  // window has nothing to focus.
-  bool FocusInitialControl(LPCTSTR pstrFallback = nullptr);
+  // The focus frame's two rings (CFocusNavigator::PaintCue).
   static constexpr DWORD kFocusCueOuterColor = 0xFF0B1F40;
   static constexpr DWORD kFocusCueInnerColor = 0xFFFFFFFF;
   void SetCapture();

@@ -1,5 +1,6 @@
 #include "duilib/UINumberInput.h"
 
+#include "duilib/UIManager.h"
 #include "duilib/UITipLabel.h"
 
 #include <QLabel>
@@ -44,8 +45,10 @@ QValidator::State CDigitsOnly::validate(QString& input, int& pos) const {
 
 void ShowNumberTip(QWidget* window, const QRect& field) {
   if (!window || !window->isVisible()) return;
+  const CDuiString text = CPaintManagerUI::GetXmlText(kNumberTipTextId);
+  if (text.IsEmpty()) return;
   ShowWindowTipAbout(WindowTip(window, QStringLiteral("number_tip"), true),
-                     QString::fromWCharArray(kNumberTipText), field);
+                     QString::fromStdWString(text), field);
 }
 
 void HideNumberTip(QWidget* window) {

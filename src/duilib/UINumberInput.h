@@ -33,8 +33,9 @@ class CDigitsOnly : public QValidator {
 
 // The short tip by a number field that refused a typed key: one per window, shown beside
 // `field` (a rectangle in `window`'s coordinates), under it where that hides nothing, for a
-// few seconds, or until the field loses the keys.
-inline constexpr wchar_t kNumberTipText[] = L"只能输入整数";
+// few seconds, or until the field loses the keys. Its words are the skin's: the text table's
+// entry kNumberTipTextId; a skin without one shows no tip.
+inline constexpr wchar_t kNumberTipTextId[] = L"number_field_tip";
 void ShowNumberTip(QWidget* window, const QRect& field);
 void HideNumberTip(QWidget* window);
 

@@ -16,7 +16,6 @@
 #include <cwchar>
 
 #include "duilib/UICaretRest.h"
-#include "duilib/UIEdit.h"
 #include "duilib/UIManager.h"
 
 namespace DuiLib {
@@ -138,9 +137,7 @@ class CNativeRichEdit : public QTextEdit {
     }
     const bool isTab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (isTab && (!_owner->m_bWantTab || (e->modifiers() & Qt::ControlModifier))) {
-      if (CPaintManagerUI* pm = _owner->GetManager()) {
-        pm->SetNextTabControl(e->key() != Qt::Key_Backtab && !(e->modifiers() & Qt::ShiftModifier));
-      }
+      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SetNextTabControl(TabGoesForward(*e));
       e->accept();
       return;
     }
@@ -238,11 +235,13 @@ CRichEditUI::~CRichEditUI() = default;
 
 CNativeRichEdit* CRichEditUI::Edit() const { return m_native ? m_native->edit.data() : nullptr; }
 
+QWidget* CRichEditUI::NativeField() const { return Edit(); }
+
 LPCTSTR CRichEditUI::GetClass() const { return L"RichEditUI"; }
 
 LPVOID CRichEditUI::GetInterface(LPCTSTR pstrName) {
   if (std::wcscmp(pstrName, L"RichEdit") == 0) return this;
-  return CLabelUI::GetInterface(pstrName);
+  return CNativeFieldUI::GetInterface(pstrName);
 }
 
 QTextEdit* CRichEditUI::GetTextEdit() const { return Edit(); }
@@ -266,18 +265,7 @@ void CRichEditUI::SyncNative() {
   e->setVerticalScrollBarPolicy(m_bMultiLine && m_bVScrollBar ? Qt::ScrollBarAsNeeded
                                                               : Qt::ScrollBarAlwaysOff);
   e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  if (m_pManager) e->setFont(m_pManager->GetFont(m_iFont));
-  DWORD color = ResolveColor(m_sTextColorName, m_dwTextColor);
-  if (color == 0 && m_pManager) color = m_pManager->GetDefaultFontColor();
-  QPalette pal = e->palette();
-  pal.setColor(QPalette::Text, QColor::fromRgba(color));
-  e->setPalette(pal);
-  e->setEnabled(IsEnabled());
-  const RECT& rc = m_rcItem;
-  e->setGeometry(rc.left + m_rcTextPadding.left, rc.top + m_rcTextPadding.top,
-                 std::max<long>(rc.Width() - m_rcTextPadding.left - m_rcTextPadding.right, 0),
-                 std::max<long>(rc.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom, 0));
-  e->setVisible(IsVisible() && !rc.IsEmpty());
+  SyncLooksAndPlace(*e);
 }
 
 CDuiString CRichEditUI::GetText() const {
@@ -329,11 +317,6 @@ void CRichEditUI::SetMultiLine(bool bMultiLine) {
   SyncNative();
 }
 
-void CRichEditUI::SetPromptText(LPCTSTR text) {
-  m_sPrompt = text ? text : L"";
-  SyncNative();
-}
-
 void CRichEditUI::GetSel(long& nStartChar, long& nEndChar) const {
   nStartChar = nEndChar = 0;
   if (!Edit()) return;
@@ -381,36 +364,6 @@ void CRichEditUI::EmptyUndoBuffer() {
   if (Edit()) Edit()->document()->clearUndoRedoStacks();
 }
 
-void CRichEditUI::SetPos(RECT rc, bool bNeedInvalidate) {
-  CLabelUI::SetPos(rc, bNeedInvalidate);
-  SyncNative();
-}
-
-void CRichEditUI::SetVisible(bool bVisible) {
-  CLabelUI::SetVisible(bVisible);
-  SyncNative();
-}
-
-void CRichEditUI::SetInternVisible(bool bVisible) {
-  CLabelUI::SetInternVisible(bVisible);
-  SyncNative();
-}
-
-void CRichEditUI::SetEnabled(bool bEnable) {
-  CLabelUI::SetEnabled(bEnable);
-  SyncNative();
-}
-
-void CRichEditUI::DoEvent(TEventUI& event) {
-  if (event.Type == UIEVENT_SETFOCUS) {
-    if (Edit() && !Edit()->hasFocus()) Edit()->setFocus(Qt::OtherFocusReason);
-  } else if (event.Type == UIEVENT_SETCURSOR) {
-    if (m_pManager) m_pManager->SetCursor(UICURSOR_IBEAM);
-    return;
-  }
-  CLabelUI::DoEvent(event);
-}
-
 void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   const std::wstring name = pstrName;
   if (name == L"readonly") {
@@ -426,11 +379,8 @@ void CRichEditUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"vscrollbar") {
     m_bVScrollBar = ParseBool(pstrValue);
     SyncNative();
-  } else if (name == L"prompttext") {
-    SetPromptText(pstrValue);
   } else {
-    CLabelUI::SetAttribute(pstrName, pstrValue);
-    SyncNative();
+    CNativeFieldUI::SetAttribute(pstrName, pstrValue);
   }
 }
 
@@ -442,11 +392,8 @@ void CRichEditUI::PaintText(HDC hDC) {
     return;
   }
   if (!e->document()->isEmpty()) return;
-  const QRect g = e->geometry();
-  PaintEditPrompt(hDC, m_pManager, e,
-                  {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, m_sPrompt,
-                  kPromptColor, m_iFont,
-                  m_bMultiLine ? (DT_TOP | DT_WORDBREAK) : (DT_SINGLELINE | DT_END_ELLIPSIS));
+  PaintPrompt(hDC, kPromptColor,
+              m_bMultiLine ? (DT_TOP | DT_WORDBREAK) : (DT_SINGLELINE | DT_END_ELLIPSIS));
 }
 
 }  // namespace DuiLib

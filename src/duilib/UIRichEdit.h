@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "duilib/UILabel.h"
+#include "duilib/UINativeField.h"
 
 class QTextEdit;
 
@@ -20,7 +20,7 @@ class CRichEditHolder;
 // a content height change sends "requestresize" (wParam = the height the text needs). Tab moves
 // on to the window's next control unless the edit wants tabs ("wanttab"); there ctrl+Tab and
 // ctrl+shift+Tab move on, as in any field that takes Tab.
-class CRichEditUI : public CLabelUI {
+class CRichEditUI : public CNativeFieldUI {
  public:
   CRichEditUI();
   ~CRichEditUI() override;
@@ -49,7 +49,6 @@ class CRichEditUI : public CLabelUI {
   bool IsWantReturn() const { return m_bWantReturn; }
   void SetWantTab(bool bWantTab) { m_bWantTab = bWantTab; }
   bool IsWantTab() const { return m_bWantTab; }
-  void SetPromptText(LPCTSTR text);
 
   // Selection and caret in UTF-16 units; -1 as the end means the end of the text.
   void GetSel(long& nStartChar, long& nEndChar) const;
@@ -71,11 +70,6 @@ class CRichEditUI : public CLabelUI {
   QTextEdit* GetTextEdit() const;
 
   void DoInit() override;
-  void SetPos(RECT rc, bool bNeedInvalidate = true) override;
-  void SetVisible(bool bVisible = true) override;
-  void SetInternVisible(bool bVisible = true) override;
-  void SetEnabled(bool bEnable = true) override;
-  void DoEvent(TEventUI& event) override;
   // A text box has no natural height: without a fixed one it shares the rest.
   SIZE EstimateSize(SIZE szAvailable) override { return CControlUI::EstimateSize(szAvailable); }
   void SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) override;
@@ -95,7 +89,8 @@ class CRichEditUI : public CLabelUI {
  private:
   static constexpr DWORD kPromptColor = 0xFFB8B8B9;
   friend class CNativeRichEdit;
-  void SyncNative();
+  void SyncNative() override;
+  QWidget* NativeField() const override;
   CNativeRichEdit* Edit() const;
   std::unique_ptr<CRichEditHolder> m_native;
   int m_iLimitText = 0;
@@ -104,7 +99,6 @@ class CRichEditUI : public CLabelUI {
   bool m_bWantReturn = true;
   bool m_bWantTab = false;
   bool m_bVScrollBar = true;
-  CDuiString m_sPrompt;
 };
 
 }  // namespace DuiLib

@@ -42,8 +42,7 @@ int GroupItems::Find(int from, int step) const {
 
 bool HasNativeField(const CControlUI* c) {
   auto* control = const_cast<CControlUI*>(c);
-  return control && (control->GetInterface(L"Edit") != nullptr ||
-                     control->GetInterface(L"RichEdit") != nullptr);
+  return control && control->GetInterface(L"NativeField") != nullptr;
 }
 
 bool IsTabStop(CControlUI* c) {
@@ -99,6 +98,13 @@ void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops, const CCont
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
   if (!box) return;
   for (int i = 0; i < box->GetCount(); ++i) CollectTabStops(box->GetItemAt(i), stops, mark, markAt);
+}
+
+CControlUI* FirstStop(CControlUI* c) {
+  if (!c) return nullptr;
+  std::vector<CControlUI*> stops;
+  CollectTabStops(c, stops);
+  return stops.empty() ? nullptr : stops.front();
 }
 
 // In the tree and on screen as far as the tree goes: a box hidden or taken out since the keys

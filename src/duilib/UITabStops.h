@@ -50,6 +50,8 @@ void ScrollIntoView(CControlUI* group, CControlUI* item);
 // is one stop. `markAt` gets the number of stops found before `mark` was reached.
 void CollectTabStops(CControlUI* c, std::vector<CControlUI*>& stops,
                      const CControlUI* mark = nullptr, size_t* markAt = nullptr);
+// The first stop at or in `c` in the Tab order; null when it has none.
+CControlUI* FirstStop(CControlUI* c);
 // In the tree and on screen as far as the tree goes.
 bool Shown(const CControlUI* c, const CControlUI* root);
 // The stop whose rectangle lies nearest to `rc` (the first of equals, in Tab order).

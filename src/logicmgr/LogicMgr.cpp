@@ -70,11 +70,7 @@ LogicMgr::LogicMgr(TaskMgr& tasks, MsgMgr& messages, UserInfoMgr& users, DataMgr
       _users(users),
       _data(data),
       _uiHelper(uiHelper),
-      _statistics(ProcessStatistics()),
-      _catalogues{{GetClientConfigTask::KIND_ANCHOR_LIST, LIST_NOT_REQUESTED, {}},
-                  {GetClientConfigTask::KIND_BG_MUSIC_LIST, LIST_NOT_REQUESTED, {}},
-                  {GetClientConfigTask::KIND_AUDIO_EFFECT_LIST, LIST_NOT_REQUESTED, {}},
-                  {GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST, LIST_NOT_REQUESTED, {}}} {
+      _statistics(ProcessStatistics()) {
   for (int i = 0; i < kInitStepCount; ++i) _steps[i] = DefaultInitStep(static_cast<InitStep>(i));
 }
 
@@ -437,37 +433,58 @@ int32_t LogicMgr::StartClientConfig(const wchar_t* name, int32_t kind) {
   return Start(name, task);
 }
 
-const LogicMgr::CatalogueRecord* LogicMgr::FindCatalogue(int32_t kind) const {
-  for (const CatalogueRecord& record : _catalogues) {
-    if (record.kind == kind) return &record;
-  }
-  return nullptr;
+namespace {
+
+// The catalogues are the task's kinds 1 to 4: a kind's record is at its distance from the first.
+constexpr int32_t kFirstCatalogueKind = GetClientConfigTask::KIND_ANCHOR_LIST;
+static_assert(GetClientConfigTask::KIND_BG_MUSIC_LIST == kFirstCatalogueKind + 1 &&
+              GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST == kFirstCatalogueKind + 2 &&
+              GetClientConfigTask::KIND_AUDIO_EFFECT_LIST == kFirstCatalogueKind + 3);
+
+// -1 for a kind that is no catalogue.
+int CatalogueIndex(int32_t kind, int count) {
+  const int64_t at = int64_t{kind} - kFirstCatalogueKind;
+  return at >= 0 && at < count ? static_cast<int>(at) : -1;
 }
 
-LogicMgr::CatalogueRecord& LogicMgr::Catalogue(int32_t kind) {
-  return *const_cast<CatalogueRecord*>(FindCatalogue(kind));
+}  // namespace
+
+LogicMgr::CatalogueRecord* LogicMgr::FindCatalogue(int32_t kind) {
+  const int at = CatalogueIndex(kind, kCatalogueCount);
+  return at < 0 ? nullptr : &_catalogues[at];
+}
+
+const LogicMgr::CatalogueRecord* LogicMgr::FindCatalogue(int32_t kind) const {
+  const int at = CatalogueIndex(kind, kCatalogueCount);
+  return at < 0 ? nullptr : &_catalogues[at];
+}
+
+LogicMgr::ListLoadState LogicMgr::CatalogueState(int32_t kind) const {
+  const CatalogueRecord* record = FindCatalogue(kind);
+  return record ? record->state : LIST_NOT_REQUESTED;
 }
 
 LogicMgr::ListLoadState LogicMgr::GetAnchorListState() const {
-  return FindCatalogue(GetClientConfigTask::KIND_ANCHOR_LIST)->state;
+  return CatalogueState(GetClientConfigTask::KIND_ANCHOR_LIST);
 }
 
 LogicMgr::ListLoadState LogicMgr::GetBgMusicListState() const {
-  return FindCatalogue(GetClientConfigTask::KIND_BG_MUSIC_LIST)->state;
+  return CatalogueState(GetClientConfigTask::KIND_BG_MUSIC_LIST);
 }
 
 LogicMgr::ListLoadState LogicMgr::GetAudioEffectListState() const {
-  return FindCatalogue(GetClientConfigTask::KIND_AUDIO_EFFECT_LIST)->state;
+  return CatalogueState(GetClientConfigTask::KIND_AUDIO_EFFECT_LIST);
 }
 
 LogicMgr::ListLoadState LogicMgr::GetTextTemplateListState() const {
-  return FindCatalogue(GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST)->state;
+  return CatalogueState(GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST);
 }
 
 int32_t LogicMgr::RequestCatalogue(int32_t kind, const wchar_t* name,
                                    void (LogicMgrUIHelper::*deliver)(bool)) {
-  if (!_initialised) return 0;
-  ListLoadState& state = Catalogue(kind).state;
+  CatalogueRecord* record = FindCatalogue(kind);
+  if (!_initialised || !record) return 0;
+  ListLoadState& state = record->state;
   if (state == LIST_REQUESTING) return 0;
   if (state == LIST_LOADED) {
     (_uiHelper.*deliver)(true);

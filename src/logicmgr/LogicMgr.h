@@ -228,17 +228,17 @@ class LogicMgr {
   int32_t StartThirdPartStatu(const wchar_t* name, int kind, const std::string& scene,
                               const std::string& callerTag);
   int32_t StartClientConfig(const wchar_t* name, int32_t kind);
-  // One service catalogue: the kind its request asks for (GetClientConfigTask::Kind), where its
-  // loading stands and why its last request failed.
+  // One service catalogue: where its loading stands and why its last request failed.
   struct CatalogueRecord {
-    int32_t kind = 0;
     ListLoadState state = LIST_NOT_REQUESTED;
     std::wstring reason;
   };
   static constexpr int kCatalogueCount = 4;
-  // The record of one of the four catalogue kinds.
-  CatalogueRecord& Catalogue(int32_t kind);
+  // The record of one of the four catalogue kinds (GetClientConfigTask::Kind); null for any
+  // other kind.
+  CatalogueRecord* FindCatalogue(int32_t kind);
   const CatalogueRecord* FindCatalogue(int32_t kind) const;
+  ListLoadState CatalogueState(int32_t kind) const;
   int32_t RequestCatalogue(int32_t kind, const wchar_t* name,
                            void (LogicMgrUIHelper::*deliver)(bool));
   template <class Msg, class Store>
@@ -265,6 +265,7 @@ class LogicMgr {
 
   bool _initialised = false;
   bool _initOk = false;
+  // Indexed by the kind: the catalogue kinds are the task's first four.
   CatalogueRecord _catalogues[kCatalogueCount];
   // 0 no update check running, 2 one is running.
   int _updateCheckState = 0;

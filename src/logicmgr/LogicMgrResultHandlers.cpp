@@ -48,9 +48,10 @@ void LogicMgr::OnCatalogue(const std::shared_ptr<Msg>& msg, int32_t kind, Store 
                            void (LogicMgrUIHelper::*deliver)(bool)) {
   if (!Handling() || !msg) return;
   (_data.GetCatalogueStore().*store)(msg);
-  CatalogueRecord& record = Catalogue(kind);
-  record.state = msg->isSuccess ? LIST_LOADED : LIST_FAILED;
-  record.reason = msg->reason;
+  if (CatalogueRecord* record = FindCatalogue(kind)) {
+    record->state = msg->isSuccess ? LIST_LOADED : LIST_FAILED;
+    record->reason = msg->reason;
+  }
   (_uiHelper.*deliver)(msg->isSuccess);
 }
 

@@ -15,8 +15,6 @@
 #include "platform/Unicode.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
-#include <utility>
-
 using namespace DuiLib;
 
 namespace {
@@ -228,10 +226,9 @@ void IPageToolBoxBase::BeginSourceTask() {
   // The button that opened the file dialog goes with the start pane or hides, and what stays
   // (the languages, the header) is no place for the next Return: the page holds the keys until
   // its work ends (HandKeysBack).
-  CControlUI* focus = GetManager() ? GetManager()->GetFocus() : nullptr;
-  while (focus && focus != this) focus = focus->GetParent();
-  _keysAwaitSource = focus != nullptr;
-  if (_keysAwaitSource) GetManager()->SetFocus(nullptr);
+  if (CPaintManagerUI* pm = GetManager(); pm && pm->Navigator().HasKeysIn(this)) {
+    pm->Navigator().HoldKeys(this);
+  }
   _savedTabIndex = _tabWorkspace ? _tabWorkspace->GetCurSel() : 0;
   // A second start while the first runs would store the working pane itself.
   if (_savedTabIndex == kPaneWorking) _savedTabIndex = kPaneStart;
@@ -260,13 +257,10 @@ void IPageToolBoxBase::ShowSourceText(const std::wstring& text, bool checkLimit)
 
 void IPageToolBoxBase::HandKeysBack() {
   CPaintManagerUI* pm = GetManager();
-  if (!std::exchange(_keysAwaitSource, false) || !pm || pm->GetFocus()) return;
+  if (!pm) return;
   // 换一张图片 where it shows, else 添加图片 of the start pane, else the text.
-  for (CControlUI* c :
-       {static_cast<CControlUI*>(_btnSelectFile1), FindSubControl(L"btn_select_file"),
-        static_cast<CControlUI*>(_richSrcText)}) {
-    if (c && pm->HandKeysTo(c, false)) return;
-  }
+  pm->Navigator().ReleaseKeys(this,
+                              {_btnSelectFile1, FindSubControl(L"btn_select_file"), _richSrcText});
 }
 
 bool IPageToolBoxBase::TakeSourceResult(const FFMpegFuncMsg& msg) {

@@ -104,7 +104,6 @@ class IPageToolBoxBase : public CPageBody {
   static std::wstring ResultText(const FFMpegFuncMsg& msg);
 
   int _savedTabIndex = 0;
-  bool _keysAwaitSource = false;
   DuiLib::CButtonUI* _btnSelectFile1 = nullptr;
   DuiLib::CComboUI* _comboSrcLan = nullptr;
   DuiLib::CComboUI* _comboDestLan = nullptr;

@@ -146,7 +146,9 @@ void CShowPolyphonicWnd::ShowReadingTip(bool fromKeyboard) {
   arrow->SetFixedXY(
       SIZE{layout.arrow.left - layout.bubble.left, layout.arrow.top - layout.bubble.top});
   if (!fromKeyboard) {
-    bubble->SetFocus();
+    // Opened by the pointer, the keys stand on no reading: the bubble holds them, and a press
+    // outside it takes them and closes it.
+    _pm.Navigator().HoldKeys(bubble);
     return;
   }
   // Opened from the keys: they go on in the bubble, on the reading the character has now.
@@ -164,7 +166,7 @@ void CShowPolyphonicWnd::ShowReadingTip(bool fromKeyboard) {
 bool CShowPolyphonicWnd::OnEscape() {
   if (!IsBubbleShown()) return BasePopWnd::OnEscape();
   HideReadingTip();
-  if (_text) _pm.SetFocus(_text);
+  _pm.Navigator().HandKeysTo(_text, false);
   return true;
 }
 
@@ -191,7 +193,7 @@ void CShowPolyphonicWnd::ChooseReading(const std::wstring& reading) {
   RefreshText();
   HideReadingTip();
   // The keys go back to the character that was read out, for the next one.
-  if (_text && _pm.GetFocus() != _text) _pm.SetFocus(_text);
+  _pm.Navigator().HandKeysTo(_text, false);
 }
 
 bool CShowPolyphonicWnd::OnBubbleEvent(void* param) {

@@ -69,12 +69,12 @@ bool CFeedbackWnd::OnSubmitClick(void* param) {
   const std::wstring contact = _contact ? std::wstring(_contact->GetText()) : std::wstring();
   if (content.empty()) {
     UIMgr::Instance().ShowToast(L"请输入您要反馈的内容", "", GetHWND(), 0);
-    if (_content) _content->SetFocus();
+    _pm.Navigator().HandKeysTo(_content, msg->bFromKeyboard);
     return true;
   }
   if (contact.empty()) {
     UIMgr::Instance().ShowToast(L"请输入您的联系方式", "", GetHWND(), 0);
-    if (_contact) _contact->SetFocus();
+    _pm.Navigator().HandKeysTo(_contact, msg->bFromKeyboard);
     return true;
   }
   // The service answers before the window lets go of the text: a report that does not get

@@ -229,7 +229,7 @@ void CLoginWnd::OnSendCodeClick() {
   ShowCountdown();
   SetTimer(kCountdownTimer, kCountdownMs);
   AccountLogic().GetPhoneVerCode(WideToUtf8(phone), "");
-  if (_editCode) _editCode->SetFocus();
+  _pm.Navigator().HandKeysTo(_editCode, false);
 }
 
 void CLoginWnd::OnLoginClick() {

@@ -1,5 +1,7 @@
 #include <QAbstractEventDispatcher>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStyleHints>
+#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -20,6 +23,7 @@
 #include "duilib/UIEdit.h"
 #include "duilib/UIRichEdit.h"
 #include "platform/Unicode.h"
+#include "support/ClientSkins.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;
@@ -328,6 +332,8 @@ TEST(EditText, ANumberFieldTakesWholeNumbersOnly) {
       {"a mix composed", "10", 0, 2, How::kComposed, "第3", "10", 0, 2, false},
       {"a full-width digit composed", "10", 0, 2, How::kComposed, "５", "5", -1, 1, false},
   };
+  // The tip says what the client's skin says.
+  testing_support::UseClientSkins();
   TestWindow w(kNumberXml);
   ASSERT_TRUE(w.Open(200, 100));
   QApplication::setActiveWindow(w.GetHWND());
@@ -404,6 +410,52 @@ TEST(EditText, ANumberFieldTakesWholeNumbersOnly) {
   native->clearFocus();
   EXPECT_FALSE(NumberTip(w)->isVisible());
   w.DestroyWindow();
+}
+
+// The tip's words are the skin's, from its text table: another skin says them otherwise, and one
+// without them shows no tip (the key is refused all the same).
+TEST(EditText, TheNumberTipSaysWhatTheSkinSays) {
+  struct Case {
+    const char* what;
+    const char* table;
+    const char* tip;  // null: none shown
+  } cases[] = {
+      {"the skin's own words", R"(<Text id="number_field_tip" value="Digits only"/>)",
+       "Digits only"},
+      {"a table without them", R"(<Text id="other" value="x"/>)", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/skin"));
+    QFile table(dir.path() + "/skin/TextCode.xml");
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write(QByteArray("<TextCode>") + c.table + "</TextCode>");
+    table.close();
+    CPaintManagerUI::SetResourcePath(dir.path().toStdWString().c_str());
+    CPaintManagerUI::SetResourceZipBaseDepth(L"skin");
+    CPaintManagerUI::SetXmlTextPath(L"TextCode.xml");
+    TestWindow w(kNumberXml);
+    ASSERT_TRUE(w.Open(200, 100));
+    QApplication::setActiveWindow(w.GetHWND());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    auto* edit = w.Find<CEditUI>(L"number");
+    auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
+    ASSERT_TRUE(native);
+    native->setFocus();
+    Type(native, 'a');
+    EXPECT_EQ(edit->GetText(), L"10");
+    const auto* tip = qobject_cast<QLabel*>(NumberTip(w));
+    if (c.tip) {
+      ASSERT_TRUE(tip && tip->isVisible());
+      EXPECT_EQ(tip->text(), QString::fromUtf8(c.tip));
+    } else {
+      EXPECT_FALSE(tip && tip->isVisible());
+    }
+    w.DestroyWindow();
+  }
+  testing_support::UseClientSkins();
 }
 
 // A field with the keys shows the focus frame as every other control does, whether the keys

@@ -3,6 +3,7 @@
 // hands them to a control in one way, framed when a key caused it.
 #include "TestWindow.h"
 #include "duilib/UIContainer.h"
+#include "duilib/UITabLayout.h"
 
 #include <QApplication>
 
@@ -146,6 +147,63 @@ TEST(FocusNavigator, HandingTheKeysFramesThemWhenAKeyCausedIt) {
     EXPECT_EQ(FocusName(w), L"tile_2");
     EXPECT_EQ(w.pm.IsFocusCueShown(), c.framed);
     EXPECT_EQ(w.Find<CControlUI>(L"tiles")->GetTabGroupItem(), 1);
+    w.DestroyWindow();
+  }
+}
+
+// A page at work holds the keys itself: nothing in it stands ready for the next Return, no frame
+// points at the whole page, and when the work ends the keys go to the first heir that shows,
+// framed as they were, unless someone gave them elsewhere meanwhile. F6 never brings them back
+// to the box that held them.
+TEST(FocusNavigator, ABoxAtWorkHoldsTheKeysUntilItHandsThemOn) {
+  const struct Case {
+    const char* what;
+    bool framedBefore;
+    std::function<void(TestWindow&)> meanwhile;
+    const wchar_t* expected;
+    bool released;
+    bool framed;
+  } cases[] = {
+      {"the first heir that shows, framed as before", true, nullptr, L"text", true, true},
+      {"not framed before, not framed after", false, nullptr, L"text", true, false},
+      {"an heir shown meanwhile comes first", true,
+       [](TestWindow& w) { w.Find<CControlUI>(L"change")->SetVisible(true); }, L"change", true,
+       true},
+      {"held again by a second piece of work: framed as before the first", true,
+       [](TestWindow& w) { w.pm.Navigator().HoldKeys(w.Find<CControlUI>(L"page")); }, L"text", true,
+       true},
+      {"a click elsewhere keeps them there", false,
+       [](TestWindow& w) { w.Find<CControlUI>(L"login")->SetFocus(); }, L"login", false, false},
+      {"F6 back to the page: its first stop, not the page", true,
+       [](TestWindow& w) {
+         w.Find<CControlUI>(L"login")->SetFocus();
+         w.pm.Navigator().NextRegion(true);
+       },
+       L"language", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestWindow w(kWindowXml);
+    ASSERT_TRUE(w.Open(600, 500));
+    Activate(w);
+    CFocusNavigator& keys = w.pm.Navigator();
+    auto* page = w.Find<CControlUI>(L"page");
+    auto* workspace = w.Find<CTabLayoutUI>(L"workspace");
+    w.Find<CControlUI>(L"add_picture")->SetFocus();
+    w.pm.SetFocusCue(c.framedBefore);
+    ASSERT_TRUE(keys.HasKeysIn(page));
+    ASSERT_TRUE(keys.HoldKeys(page));
+    workspace->SelectItem(1);
+    EXPECT_EQ(FocusName(w), L"page");
+    EXPECT_FALSE(keys.IsCueDrawn());
+    if (c.meanwhile) c.meanwhile(w);
+    workspace->SelectItem(2);
+    EXPECT_EQ(
+        keys.ReleaseKeys(page, {w.Find<CControlUI>(L"change"), w.Find<CControlUI>(L"add_picture"),
+                                w.Find<CControlUI>(L"text")}),
+        c.released);
+    EXPECT_EQ(FocusName(w), c.expected);
+    EXPECT_EQ(keys.IsCueShown(), c.framed);
     w.DestroyWindow();
   }
 }

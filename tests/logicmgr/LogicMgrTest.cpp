@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 namespace logicmgr_test {
@@ -383,6 +384,26 @@ TEST_F(LogicMgrTest, CatalogueRequestsFollowTheirState) {
     }
     EXPECT_EQ(journal, expected);
   }
+}
+
+// Only the four catalogue kinds have a record: any other kind asked about has none, and a
+// failure is told for its own kind only.
+TEST_F(LogicMgrTest, AFailureIsToldForItsOwnCatalogueKindOnly) {
+  InitQuietly();
+  auto failed = std::make_shared<GetBgMusicInfoMsg>();
+  failed->isResult = failed->isTaskFinish = true;
+  failed->reason = L"no music";
+  mgr.OnGetBgMusicList(failed);
+  std::wstring reason;
+  for (int32_t kind : {INT32_MIN, -1, 0, int32_t{GetClientConfigTask::KIND_ANCHOR_LIST},
+                       int32_t{GetClientConfigTask::KIND_TEXT_TEMPLATE_LIST},
+                       int32_t{GetClientConfigTask::KIND_AUDIO_EFFECT_LIST}, 5,
+                       int32_t{GetClientConfigTask::KIND_SIDE_ADV},
+                       int32_t{GetClientConfigTask::KIND_CLIENT_URL_INFO}, INT32_MAX}) {
+    EXPECT_FALSE(mgr.CatalogueFailed(kind, reason)) << kind;
+  }
+  EXPECT_TRUE(mgr.CatalogueFailed(GetClientConfigTask::KIND_BG_MUSIC_LIST, reason));
+  EXPECT_EQ(reason, L"no music");
 }
 
 TEST_F(LogicMgrTest, OneUpdateCheckAtATimeAndTheTimerRearmedOnce) {
