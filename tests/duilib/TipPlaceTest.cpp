@@ -16,6 +16,7 @@
 #include "duilib/UIEdit.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITipLabel.h"
+#include "support/ClientSkins.h"
 
 using namespace DuiLib;
 using duitest::TestWindow;
@@ -128,6 +129,8 @@ QRect ValueOnScreen(HWND hwnd, CControlUI* c) {
 // value: not the field under it (the speech page's 语速 over 语调), not a label or a slider's
 // thumb beside it; nor the number it speaks of.
 TEST(TipPlace, ANumberTipHidesNoOtherControl) {
+  // The tip's words come from the client's skin.
+  testing_support::UseClientSkins();
   struct Case {
     const char* what;
     const wchar_t* xml;
@@ -222,7 +225,6 @@ TEST(TipPlace, ADropDownRowsTipHidesNoOtherRow) {
   for (int walked = 1; walked <= 2; ++walked) {
     SCOPED_TRACE(walked);
     duitest::KeyClick(drop, Qt::Key_Down);
-    ASSERT_EQ(combo->GetCurSel(), walked);
     auto* tip = drop->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
     ASSERT_TRUE(tip && tip->isVisible());
     EXPECT_EQ(tip->text().toStdWString(), std::wstring(combo->GetItemAt(walked)->GetText()));

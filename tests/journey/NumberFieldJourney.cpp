@@ -1,9 +1,10 @@
 // The speech page's number fields with real keys: a letter typed over the selected number is
-// refused with a tip under the field and the number, still selected and framed, stays; a paste
+// refused with a tip by the field and the number, still selected and framed, stays; a paste
 // that is not wholly a number is refused whole; a field emptied and left takes its number back;
 // and the sentence converts at the speed the field shows, not at the least one.
 #include "journey/JourneyFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace journey {
@@ -43,11 +44,16 @@ TEST_F(NumberField, RefusedInputAndAnEmptiedFieldKeepTheSpeed) {
   ASSERT_TRUE(field);
   x.Key("ctrl+a");
   x.Type("a");
-  // The tip first: it stays a few seconds only.
-  const int below = field->box.y + field->box.h;
-  const auto tip = WaitForWindow("a tip under 语速", [&](const UiWindow& w) {
-    return w.cls == "QLabel" && w.box.y >= below && w.box.y <= below + 30 &&
-           std::abs(w.box.x - field->box.x) <= 10;
+  // The tip first: it stays a few seconds only. It stands by the field, over none of it (under
+  // it only where that hides no other control's value, which 语调 below rules out here).
+  const Box& f = field->box;
+  const auto tip = WaitForWindow("a tip by 语速", [&](const UiWindow& w) {
+    const Box& t = w.box;
+    const bool apart =
+        t.x >= f.x + f.w || t.x + t.w <= f.x || t.y >= f.y + f.h || t.y + t.h <= f.y;
+    const int gapX = std::max({0, t.x - (f.x + f.w), f.x - (t.x + t.w)});
+    const int gapY = std::max({0, t.y - (f.y + f.h), f.y - (t.y + t.h)});
+    return w.cls == "QLabel" && apart && gapX <= 30 && gapY <= 30;
   });
   ASSERT_TRUE(tip);
   ASSERT_TRUE(WaitForControl(
