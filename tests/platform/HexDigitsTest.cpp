@@ -14,10 +14,7 @@ TEST(HexDigits, TheLowestDigitsInLowerCasePaddedToTheCount) {
     int count;
     const char* text;
   } cases[] = {
-      {0xabc, 4, "0abc"},
-      {~0ULL, 16, "ffffffffffffffff"},
-      {0x1234, 2, "34"},
-      {0, 3, "000"},
+      {0xabc, 4, "0abc"}, {~0ULL, 16, "ffffffffffffffff"}, {0x1234, 2, "34"}, {0, 3, "000"},
       {0x5, 0, ""},
   };
   for (const Case& c : cases) {
