@@ -6,6 +6,8 @@
 #   The second form only configures the same build into <build dir>, with clang when it is
 #   installed and the default compiler otherwise; the test command uses it to keep the fuzz
 #   build's configuration from breaking unseen.
+# An input that crashes a target is kept as build/fuzz/codec-crash-<hash> or
+# build/fuzz/builder-crash-<hash>.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,15 +39,18 @@ if ! command -v clang++ >/dev/null; then
   $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev >/dev/null
 fi
 CC=clang CXX=clang++ configure build/fuzz
+# Ninja alone would start more compilers than the machine has cores.
+jobs=$(nproc)
 if [ "$which" = all ] || [ "$which" = codec ]; then
-  cmake --build build/fuzz --target codec_fuzz
+  cmake --build build/fuzz --target codec_fuzz -j "$jobs"
   mkdir -p build/fuzz/corpus
-  build/fuzz/bench/codec/codec_fuzz -max_total_time="$seconds" build/fuzz/corpus
+  build/fuzz/bench/codec/codec_fuzz -max_total_time="$seconds" -artifact_prefix=build/fuzz/codec- \
+    build/fuzz/corpus
 fi
 if [ "$which" = all ] || [ "$which" = builder ]; then
-  cmake --build build/fuzz --target duilib_builder_fuzz
+  cmake --build build/fuzz --target duilib_builder_fuzz -j "$jobs"
   mkdir -p build/fuzz/corpus-builder
   cp -n bench/duilib/seeds/*.xml build/fuzz/corpus-builder/
   build/fuzz/bench/duilib/duilib_builder_fuzz -max_total_time="$seconds" \
-    -artifact_prefix=build/fuzz/ -dict=bench/duilib/skin.dict build/fuzz/corpus-builder
+    -artifact_prefix=build/fuzz/builder- -dict=bench/duilib/skin.dict build/fuzz/corpus-builder
 fi

@@ -92,7 +92,8 @@ bool CreateLevels(const std::string& destination, const std::vector<std::wstring
                   std::size_t count, std::string& path) {
   path = destination;
   for (std::size_t i = 0; i < count; ++i) {
-    path += "/" + platform::WideToUtf8String(parts[i]);
+    path += '/';
+    path += platform::WideToUtf8String(parts[i]);
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0) {
       if (!S_ISDIR(info.st_mode)) return false;
@@ -205,7 +206,8 @@ bool CFileZip_LibZip::ExtractEntry(uint64_t index, const std::wstring& destinati
   std::string path;
   if (folderEntry) return CreateLevels(root, parts, parts.size(), path);
   if (parts.empty() || !CreateLevels(root, parts, parts.size() - 1, path)) return false;
-  path += "/" + platform::WideToUtf8String(parts.back());
+  path += '/';
+  path += platform::WideToUtf8String(parts.back());
 
   zip_stat_t stat;
   zip_stat_init(&stat);

@@ -88,7 +88,10 @@ struct Conversion {
   std::string NarrowSpec(const char* lengthText) const {
     std::string spec = "%" + flags;
     if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    if (precision >= 0) {
+      spec += '.';
+      spec += std::to_string(precision);
+    }
     spec += lengthText;
     spec.push_back(static_cast<char>(conversion));
     return spec;

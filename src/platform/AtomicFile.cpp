@@ -54,7 +54,12 @@ std::string TemporaryNamePrefix(std::string_view targetName) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 1099511628211ULL;
   }
-  return "." + HexDigits(hash, 16) + std::string(kTemporaryInfix);
+  // Appended piece by piece: GCC 12 at -O2 reads `"." + std::string` as an overlapping copy of
+  // an impossible size (-Wrestrict); scripts/test.sh builds these files so and fails on it.
+  std::string prefix(1, '.');
+  prefix += HexDigits(hash, 16);
+  prefix += kTemporaryInfix;
+  return prefix;
 }
 
 void SetReplacedFileListener(ReplacedFileListener listener) { g_replacedFileListener = listener; }

@@ -10,9 +10,10 @@
 class IPagePreviewPlayer {
  public:
   virtual ~IPagePreviewPlayer() = default;
-  // Played, the media starts at startMs.
+  // Played, the media starts at startMs and, when stopMs lies after it, ends there by its own
+  // clock, however late the window's thread hears of the time.
   virtual bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
-                    int displayHeight, int64_t startMs) = 0;
+                    int displayHeight, int64_t startMs, int64_t stopMs) = 0;
   virtual void Close() = 0;
   // Refused for a still picture.
   virtual bool SetTime(int64_t ms) = 0;

@@ -148,7 +148,7 @@ void CPageBody::OpenPreview(const ToolFileInfoPtr& record) {
   if (!record) return;
   if (_preview) {
     _preview->Open(record->filePath, record->width, record->height, record->realWidth,
-                   record->realHeight, GetPlayStartTime());
+                   record->realHeight, GetPlayStartTime(), GetPlayEndTime());
     _preview->Play();
     _seekToStartPending = true;
     _pendingStopTime = GetPlayStartTime();

@@ -49,6 +49,18 @@ bool IsOutputEvent(int type) {
 // that opens late is better than one refused as unreadable, so the bound is where a person would
 // give up on it, not where a quiet machine is done.
 constexpr int kParseTimeoutMs = 20000;
+
+// A media option of a time, as libvlc takes it: ":name=" and seconds with three decimals.
+std::string TimeOption(const char* name, int64_t ms) {
+  std::string option(1, ':');
+  option += name;
+  option += '=';
+  option += std::to_string(ms / 1000);
+  option += '.';
+  option += std::to_string(1000 + ms % 1000).substr(1);
+  return option;
+}
+
 // libvlc is made once the main window stands; a preview asked for before that waits for it
 // rather than failing unheard. Loading the plug-ins takes about a second on a quiet machine.
 constexpr std::chrono::milliseconds kInstanceWait{30000};
@@ -248,7 +260,7 @@ void VlcMediaPlayer::ReleasePlayer() {
 }
 
 bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
-                          int displayWidth, int displayHeight, int64_t startMs) {
+                          int displayWidth, int displayHeight, int64_t startMs, int64_t stopMs) {
   libvlc_instance_t* instance = VlcInstanceHolder::Instance().WaitForInstance(kInstanceWait);
   if (instance == nullptr) return false;
   _videoWidth = videoWidth;
@@ -268,9 +280,13 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     // libvlc starts there itself, before its first picture. A seek issued once it reports
     // playing can be overtaken by the position its playing thread reports next (on a busy
     // machine the time then stayed 0 although the picture moved on).
-    const std::string option = ":start-time=" + std::to_string(startMs / 1000) + "." +
-                               std::to_string(1000 + startMs % 1000).substr(1);
-    libvlc_media_add_option(media, option.c_str());
+    libvlc_media_add_option(media, TimeOption("start-time", startMs).c_str());
+  }
+  if (stopMs > startMs && _mediaKind != PreviewKind::kStillPicture) {
+    // Ended by libvlc's own clock: a stop the window's thread makes when it hears the time
+    // comes a quarter of a second late at best (libvlc tells the time four times a second),
+    // and later still while a busy machine keeps that thread waiting.
+    libvlc_media_add_option(media, TimeOption("stop-time", stopMs).c_str());
   }
   if (ShowsPictures() && (_videoWidth < 1 || _videoHeight < 1)) {
     int width = 0;

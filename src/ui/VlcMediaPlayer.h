@@ -42,9 +42,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
                DuiLib::CControlUI* pStopControl) override;
 
   // Opens a file, not started yet; sizes of 0 or less count as not given. Played, it starts
-  // at startMs.
+  // at startMs and, when stopMs lies after it, libvlc ends it there (the end-reached event).
   bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
-            int displayHeight, int64_t startMs = 0);
+            int displayHeight, int64_t startMs = 0, int64_t stopMs = -1);
   bool Stop();
   void Close();
   int64_t GetLength() const;

@@ -5,8 +5,9 @@
 #include "ui/VlcMediaPlayer.h"
 
 bool VlcPreviewPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
-                            int displayWidth, int displayHeight, int64_t startMs) {
-  return _control->Open(path, videoWidth, videoHeight, displayWidth, displayHeight, startMs);
+                            int displayWidth, int displayHeight, int64_t startMs, int64_t stopMs) {
+  return _control->Open(path, videoWidth, videoHeight, displayWidth, displayHeight, startMs,
+                        stopMs);
 }
 
 void VlcPreviewPlayer::Close() { _control->Close(); }

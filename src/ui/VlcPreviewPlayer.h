@@ -11,7 +11,7 @@ class VlcPreviewPlayer : public IPagePreviewPlayer {
   explicit VlcPreviewPlayer(VlcMediaPlayer* control) : _control(control) {}
 
   bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
-            int displayHeight, int64_t startMs) override;
+            int displayHeight, int64_t startMs, int64_t stopMs) override;
   void Close() override;
   bool SetTime(int64_t ms) override;
   bool SetVolume(int volume) override;

@@ -287,7 +287,8 @@ std::string ClientLogTail(std::size_t most = 12000) {
 std::string Describe(const std::vector<ListedTask>& rows) {
   std::string out;
   for (const ListedTask& t : rows) {
-    out += "[" + std::to_string(t.pageKind) + "] " + platform::WideToUtf8String(t.name) + " " +
+    out += '[';
+    out += std::to_string(t.pageKind) + "] " + platform::WideToUtf8String(t.name) + " " +
            platform::WideToUtf8String(t.status) + " " + t.output.string() + "\n";
   }
   const bool failed =

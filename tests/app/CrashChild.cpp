@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #include <cstdlib>
 #include <string>
@@ -34,7 +35,11 @@
 
 namespace {
 
-void WriteToLowAddress() { *reinterpret_cast<volatile int*>(0x10) = 1; }
+// Read at run time: a write to a constant address is one the optimiser sees to be out of
+// bounds, and it says so (-Warray-bounds) in a release build.
+volatile std::uintptr_t g_lowAddress = 0x10;
+
+void WriteToLowAddress() { *reinterpret_cast<volatile int*>(g_lowAddress) = 1; }
 
 int Recurse(int depth) {
   if (depth < 0) return 0;  // never true; keeps the recursion from being called infinite

@@ -312,7 +312,8 @@ TEST_F(CefBrowserHandlerTest, UploadsOfVideosAndImagesGetTheOwnDialog) {
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     dialogs.kinds.clear();
-    const std::string path = "/" + std::to_string(i);
+    std::string path(1, '/');
+    path += std::to_string(i);
     browser->Navigate(HandlerWide(server.BaseUrl() + path));
     ASSERT_TRUE(LoadedPath(server, path)) << c.input;
     // A click that comes before the page is laid out finds no input: it is clicked until a

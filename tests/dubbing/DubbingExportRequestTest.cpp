@@ -77,8 +77,9 @@ TEST(DubbingExportRequestTest, MutedRangesMerge) {
     MufflingElementMap muted;
     AudioElementMap clips;
     int n = 0;
-    for (auto [b, e] : c.muted) muted["M" + std::to_string(n++)] = Muted(b, e);
-    for (auto [b, e] : c.clips) clips["C" + std::to_string(n++)] = Clip(b, e);
+    for (auto [b, e] : c.muted)
+      muted[std::string(1, 'M').append(std::to_string(n++))] = Muted(b, e);
+    for (auto [b, e] : c.clips) clips[std::string(1, 'C').append(std::to_string(n++))] = Clip(b, e);
     const std::map<int, int> ranges = CollectMufflingRanges(muted, clips, c.includeClips);
     const std::vector<std::pair<int, int>> got(ranges.begin(), ranges.end());
     EXPECT_EQ(got, c.expected);

@@ -43,8 +43,11 @@ TEST_F(DubbingPageTest, VideoLimitsOfSizeAndLength) {
   ASSERT_NE(page->GetVideoRecord(), nullptr);
   EXPECT_EQ(page->GetVideoRecord()->duration, 1800000);
   EXPECT_EQ(Axis()->GetDuration(), 1800000);
-  // Dropped files: only a video counts, its extension in any case.
-  host.pending.clear();
+}
+
+// Of the files dropped on the page only a video is taken, its extension in any case.
+TEST_F(DubbingPageTest, OfDroppedFilesOnlyAVideoIsTaken) {
+  dir.Write("notes.txt", "x");
   dir.Write("clip.AVI", "x");
   page->AddFiles({dir.Wide("notes.txt"), dir.Wide("clip.AVI")});
   ASSERT_EQ(host.pending.size(), 1u);

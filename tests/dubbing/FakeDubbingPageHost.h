@@ -43,7 +43,7 @@ class FakeDubbingPageHost : public IDubbingPageHost {
       if (!msg) continue;
       msg->funcType = task.funcType;
       msg->paramText = JsonToString(task.params);
-      msg->tag1 = "4";
+      msg->tag1 = std::string(1, '4');
       msg->tag2 = JsonToString(task.extra);
       msg->isResult = true;
       msg->isTaskFinish = true;

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
+
+// The id of the i-th clip: "c" and the number.
+std::string ClipId(int i) {
+  std::string id(1, 'c');
+  id += std::to_string(i);
+  return id;
+}
 
 TEST(RecognitionBatchTest, TrailingPunctuation) {
   const std::pair<const char*, const char*> cases[] = {
@@ -39,7 +47,7 @@ TEST(RecognitionBatchTest, TenRunAndEachResultStartsOneWaiting) {
   RecognitionBatch batch;
   int started = 0;
   for (int i = 0; i < 12; ++i)
-    if (batch.Add("c" + std::to_string(i), false) == RecognitionBatch::kStartNow) ++started;
+    if (batch.Add(ClipId(i), false) == RecognitionBatch::kStartNow) ++started;
   EXPECT_EQ(started, 10);
   EXPECT_EQ(batch.Waiting().size(), 2u);
   EXPECT_EQ(batch.ProgressText(false), L"正在识别配音字幕(1/12)");
@@ -48,7 +56,7 @@ TEST(RecognitionBatchTest, TenRunAndEachResultStartsOneWaiting) {
   EXPECT_EQ(batch.OnResult("c1", false, always), "c11");
   EXPECT_EQ(batch.OnResult("c2", true, always), "");
   EXPECT_LE(batch.Running().size(), RecognitionBatch::kMaxRunning);
-  for (int i = 3; i < 11; ++i) batch.OnResult("c" + std::to_string(i), true, always);
+  for (int i = 3; i < 11; ++i) batch.OnResult(ClipId(i), true, always);
   EXPECT_FALSE(batch.IsDone());
   EXPECT_EQ(batch.ProgressText(false), L"正在识别配音字幕(12/12)");
   batch.OnResult("c11", true, always);
@@ -58,7 +66,7 @@ TEST(RecognitionBatchTest, TenRunAndEachResultStartsOneWaiting) {
 
 TEST(RecognitionBatchTest, RemovedWaitingClipCountsAsFailed) {
   RecognitionBatch batch;
-  for (int i = 0; i < 13; ++i) batch.Add("c" + std::to_string(i), false);
+  for (int i = 0; i < 13; ++i) batch.Add(ClipId(i), false);
   std::set<std::string> gone = {"c10", "c11"};
   const auto exists = [&](const std::string& id) { return gone.count(id) == 0; };
   EXPECT_EQ(batch.OnResult("c0", true, exists), "c12");
@@ -105,7 +113,7 @@ TEST(RecognitionBatchTest, TaskThatCannotStartFails) {
 TEST(RecognitionBatchTest, ARefusedStartHandsItsPlaceToAWaitingClip) {
   const auto ids = [](int from, int to) {
     std::vector<std::string> list;
-    for (int i = from; i < to; ++i) list.push_back("c" + std::to_string(i));
+    for (int i = from; i < to; ++i) list.push_back(ClipId(i));
     return list;
   };
   struct Case {

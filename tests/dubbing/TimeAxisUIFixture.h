@@ -90,8 +90,10 @@ class TimeAxisUITest : public ::testing::Test {
     Release(Wnd(), x, y);
   }
 
+  // On white, as the dubbing page shows it: the window paints no background of its own, so a
+  // picture of it would otherwise hold, between the tracks, whatever the memory held before.
   duitest::TestWindow win{
-      LR"(<Window size="1000,200"><HorizontalLayout name="hor_timeaxis"/></Window>)"};
+      LR"(<Window size="1000,200"><HorizontalLayout name="hor_timeaxis" bkcolor="#FFFFFFFF"/></Window>)"};
   CTimeAxisUI* axis = nullptr;
   RecordingCallback calls;
   ScriptedPrompts prompts;

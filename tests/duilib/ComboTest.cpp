@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <functional>
 
+#include "InkScan.h"
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
+#include "duilib/UIRenderShared.h"
 
 using namespace DuiLib;
 
@@ -174,16 +176,9 @@ TEST_F(ComboTest, TheKeysThatEndAWalkChooseOrRestore) {
   }
 }
 
-// Whether the drop-down's window shows the focus frame around the row: its dark outer ring
-// runs through the few pixels just above the row.
+// Whether the drop-down's window shows the focus frame around the row, above it.
 bool FramedInDrop(HWND drop, CControlUI* row) {
-  const QImage shot = drop->grab().toImage();
-  const RECT& rc = row->GetPos();
-  const int x = static_cast<int>((rc.left + rc.right) / 2);
-  for (int y = std::max(0, static_cast<int>(rc.top) - 4); y < rc.top; ++y) {
-    if (qGray(shot.pixel(x, y)) < 80) return true;
-  }
-  return false;
+  return duitest::FramedAt(drop->grab().toImage(), render::ToQRect(row->GetPos()), Qt::TopEdge);
 }
 
 // The row the keys are on in an open drop-down is marked as a menu marks its row, with the

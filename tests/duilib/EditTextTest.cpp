@@ -18,9 +18,11 @@
 #include <functional>
 #include <memory>
 
+#include "InkScan.h"
 #include "TestWindow.h"
 #include "duilib/UICaretRest.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UIRichEdit.h"
 #include "platform/Unicode.h"
 #include "support/ClientSkins.h"
@@ -286,6 +288,26 @@ QWidget* NumberTip(TestWindow& w) {
   return w.GetHWND()->findChild<QWidget*>(QStringLiteral("number_tip"));
 }
 
+// The field of kNumberXml in an active window, its native field with the keys.
+struct NumberField {
+  TestWindow w{kNumberXml};
+  CEditUI* edit = nullptr;
+  QLineEdit* native = nullptr;
+
+  void Open() {
+    // The refusal's tip says what the client's skin says.
+    testing_support::UseClientSkins();
+    ASSERT_TRUE(w.Open(200, 100));
+    QApplication::setActiveWindow(w.GetHWND());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+    edit = w.Find<CEditUI>(L"number");
+    ASSERT_TRUE(edit->IsNumberOnly());
+    native = static_cast<QLineEdit*>(NativeOf(w, edit));
+    ASSERT_TRUE(native);
+    native->setFocus();
+  }
+};
+
 }  // namespace
 
 // A number field takes whole numbers only, however they arrive. Typed keys that are no digit
@@ -332,17 +354,11 @@ TEST(EditText, ANumberFieldTakesWholeNumbersOnly) {
       {"a mix composed", "10", 0, 2, How::kComposed, "第3", "10", 0, 2, false},
       {"a full-width digit composed", "10", 0, 2, How::kComposed, "５", "5", -1, 1, false},
   };
-  // The tip says what the client's skin says.
-  testing_support::UseClientSkins();
-  TestWindow w(kNumberXml);
-  ASSERT_TRUE(w.Open(200, 100));
-  QApplication::setActiveWindow(w.GetHWND());
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
-  auto* edit = w.Find<CEditUI>(L"number");
-  ASSERT_TRUE(edit->IsNumberOnly());
-  auto* native = static_cast<QLineEdit*>(NativeOf(w, edit));
-  ASSERT_TRUE(native);
-  native->setFocus();
+  NumberField field;
+  ASSERT_NO_FATAL_FAILURE(field.Open());
+  TestWindow& w = field.w;
+  CEditUI* edit = field.edit;
+  QLineEdit* native = field.native;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (QWidget* tip = NumberTip(w)) tip->hide();
@@ -393,22 +409,6 @@ TEST(EditText, ANumberFieldTakesWholeNumbersOnly) {
       EXPECT_NEAR(tip->geometry().left(), fieldBottomLeft.x(), 10);
     }
   }
-  // The owner's own text goes in as it is given.
-  edit->SetText(L"25");
-  EXPECT_EQ(native->text(), QStringLiteral("25"));
-  // A refused key leaves nothing to take back: ctrl+z undoes the digit typed before it.
-  edit->SetText(L"10");
-  native->end(false);
-  Type(native, '5');
-  Type(native, 'a');
-  EXPECT_EQ(edit->GetText(), L"105");
-  Chord(native, Qt::Key_Z);
-  EXPECT_EQ(edit->GetText(), L"10");
-  // The tip goes with the keys.
-  Type(native, 'a');
-  ASSERT_TRUE(NumberTip(w) && NumberTip(w)->isVisible());
-  native->clearFocus();
-  EXPECT_FALSE(NumberTip(w)->isVisible());
   w.DestroyWindow();
 }
 
@@ -458,6 +458,41 @@ TEST(EditText, TheNumberTipSaysWhatTheSkinSays) {
   testing_support::UseClientSkins();
 }
 
+// The owner's own text goes into a number field as it is given.
+TEST(EditText, ANumberFieldShowsItsOwnersText) {
+  NumberField field;
+  ASSERT_NO_FATAL_FAILURE(field.Open());
+  field.edit->SetText(L"25");
+  EXPECT_EQ(field.native->text(), QStringLiteral("25"));
+  field.w.DestroyWindow();
+}
+
+// A key a number field refuses leaves nothing to take back: ctrl+z undoes the digit typed
+// before it.
+TEST(EditText, AKeyANumberFieldRefusesLeavesNothingToUndo) {
+  NumberField field;
+  ASSERT_NO_FATAL_FAILURE(field.Open());
+  field.edit->SetText(L"10");
+  field.native->end(false);
+  Type(field.native, '5');
+  Type(field.native, 'a');
+  EXPECT_EQ(field.edit->GetText(), L"105");
+  Chord(field.native, Qt::Key_Z);
+  EXPECT_EQ(field.edit->GetText(), L"10");
+  field.w.DestroyWindow();
+}
+
+// The tip of a refused key goes when the keys leave the number field.
+TEST(EditText, ANumberFieldsTipGoesWithTheKeys) {
+  NumberField field;
+  ASSERT_NO_FATAL_FAILURE(field.Open());
+  Type(field.native, 'a');
+  ASSERT_TRUE(NumberTip(field.w) && NumberTip(field.w)->isVisible());
+  field.native->clearFocus();
+  EXPECT_FALSE(NumberTip(field.w)->isVisible());
+  field.w.DestroyWindow();
+}
+
 // A field with the keys shows the focus frame as every other control does, whether the keys
 // came by Tab or by a click; a caret alone is too thin to find. The frame goes with the keys.
 TEST(EditText, AFieldWithTheKeysIsFramed) {
@@ -473,15 +508,9 @@ TEST(EditText, AFieldWithTheKeysIsFramed) {
     QApplication::setActiveWindow(w.GetHWND());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
     auto* edit = w.Find<CEditUI>(L"number");
-    // Through the frame's left side, half way down the field.
     const auto framed = [&] {
-      const QImage shot = w.GetHWND()->grab().toImage();
-      const RECT& rc = edit->GetPos();
-      const int y = static_cast<int>((rc.top + rc.bottom) / 2);
-      for (int x = static_cast<int>(rc.left) - 4; x < rc.left; ++x) {
-        if (qGray(shot.pixel(x, y)) < 80) return true;
-      }
-      return false;
+      return duitest::FramedAt(w.GetHWND()->grab().toImage(), render::ToQRect(edit->GetPos()),
+                               Qt::LeftEdge);
     };
     // The keys on the button first: the window may have handed them to the field on opening.
     auto* ok = w.Find<CControlUI>(L"ok");

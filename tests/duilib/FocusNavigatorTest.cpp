@@ -5,11 +5,12 @@
 #include "duilib/UIContainer.h"
 #include "duilib/UITabLayout.h"
 
-#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace DuiLib;
@@ -23,11 +24,12 @@ std::wstring FocusName(TestWindow& w) {
   return focus ? std::wstring(focus->GetName()) : L"(none)";
 }
 
-// Lets the hand-over queued on the loop run; what has the keys then.
-std::wstring FocusAfterLoop(TestWindow& w) {
-  QApplication::processEvents();
-  QApplication::processEvents();
-  return FocusName(w);
+// Runs the loop until what was queued on it before now has run: the hand-over, queued when
+// the control with the keys went.
+void RunQueued() {
+  auto reached = std::make_shared<bool>(false);
+  QTimer::singleShot(0, [reached] { *reached = true; });
+  ASSERT_TRUE(duitest::RunUntil([&] { return *reached; }));
 }
 
 void Activate(TestWindow& w) {
@@ -97,7 +99,7 @@ TEST(FocusNavigator, ARowDeletedHandsTheKeysAlongTheListThenToItsAnchor) {
     AddRows(w, c.rows);
     w.Find<CControlUI>(c.focused)->SetFocus();
     w.Find<CContainerUI>(L"rows")->RemoveAt(c.removed);
-    EXPECT_EQ(FocusAfterLoop(w), c.expected);
+    EXPECT_TRUE(duitest::RunUntilFocusOn(w.pm, c.expected)) << FocusName(w);
     w.DestroyWindow();
   }
 }
@@ -116,7 +118,8 @@ TEST(FocusNavigator, TheKeysNeverLeaveTheirRegionForAnother) {
   w.pm.UpdateLayout();
   change->SetFocus();
   change->SetVisible(false);
-  EXPECT_EQ(FocusAfterLoop(w), L"(none)");
+  RunQueued();
+  EXPECT_EQ(FocusName(w), L"(none)");
   change->SetVisible(true);
   EXPECT_TRUE(w.pm.HandKeysTo(change, false));
   EXPECT_EQ(FocusName(w), L"change");

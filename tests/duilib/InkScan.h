@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <cstdlib>
@@ -95,6 +96,31 @@ inline bool EndsWithEllipsis(const QImage& image, const QRect& area) {
     if (std::abs(r.bottom - runs.back().bottom) > 1) return false;
   }
   return true;
+}
+
+// Whether the focus frame stands at one side of a control (in the shot's coordinates): its dark
+// outer ring crosses the few pixels just outside that side, half way along it.
+inline bool FramedAt(const QImage& shot, const QRect& control, Qt::Edge side) {
+  constexpr int kReach = 4;
+  for (int step = 1; step <= kReach; ++step) {
+    QPoint p = control.center();
+    switch (side) {
+      case Qt::TopEdge:
+        p.setY(control.top() - step);
+        break;
+      case Qt::LeftEdge:
+        p.setX(control.left() - step);
+        break;
+      case Qt::RightEdge:
+        p.setX(control.right() + step);
+        break;
+      case Qt::BottomEdge:
+        p.setY(control.bottom() + step);
+        break;
+    }
+    if (shot.rect().contains(p) && qGray(shot.pixel(p)) < 80) return true;
+  }
+  return false;
 }
 
 }  // namespace duitest

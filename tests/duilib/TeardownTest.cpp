@@ -84,25 +84,51 @@ TEST(Teardown, ControlsAwaitingDeletionFindNoManager) {
   EXPECT_EQ(seen, std::vector<CPaintManagerUI*>{nullptr});
 }
 
+// Runs the exit-order probe in that order; its status, standard output and error.
+struct ProbeRun {
+  QProcess::ExitStatus status;
+  int code;
+  QByteArray out, err;
+};
+
+ProbeRun RunProbe(const char* order) {
+  QProcess probe;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // Leaks are checked whatever the caller's options for the address checker say, with what the
+  // libraries we do not build keep suppressed by name (the probe names Qt's font data itself).
+  env.remove(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("LSAN_OPTIONS"),
+             QStringLiteral("suppressions=" QV_LSAN_SUPPRESSIONS ":print_suppressions=0"));
+  probe.setProcessEnvironment(env);
+  probe.start(QStringLiteral(QV_EXIT_ORDER_PROBE), {QString::fromLatin1(order)});
+  if (!probe.waitForFinished(60000)) return {QProcess::CrashExit, -1, {}, "no end in 60 s"};
+  return {probe.exitStatus(), probe.exitCode(), probe.readAllStandardOutput().trimmed(),
+          probe.readAllStandardError()};
+}
+
 // The painting thread's cache of shaped text and the application go in either order at exit
-// (a program may keep its application in a static, which goes after the thread's objects).
-// The probe is built with the address checker where the compiler has one.
+// (a program may keep its application in a static, which goes after the thread's objects),
+// and nothing of ours is left allocated. The probe is built with the address checker where the
+// compiler has one.
 TEST(Teardown, ShapedTextCacheAndApplicationEndInEitherOrder) {
   for (const char* order : {"static", "main", "twice"}) {
     SCOPED_TRACE(order);
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Qt's and fontconfig's own allocations kept to the end are no fault of this program.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    probe.setProcessEnvironment(env);
-    probe.start(QStringLiteral(QV_EXIT_ORDER_PROBE), {QString::fromLatin1(order)});
-    ASSERT_TRUE(probe.waitForFinished(60000));
-    const QByteArray err = probe.readAllStandardError();
-    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
-    EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(probe.readAllStandardOutput().trimmed(), QByteArray("painted"));
+    const ProbeRun run = RunProbe(order);
+    EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QByteArray("painted"));
   }
+}
+
+// The suppressions hide only what is not ours: a block the probe itself leaves allocated is
+// reported and fails it.
+TEST(Teardown, TheExitProbeReportsALeakOfItsOwn) {
+  if (!QV_EXIT_ORDER_PROBE_CHECKS_LEAKS) GTEST_SKIP() << "the probe has no leak checker";
+  const ProbeRun run = RunProbe("leak");
+  EXPECT_EQ(run.status, QProcess::NormalExit) << run.err.toStdString();
+  EXPECT_NE(run.code, 0);
+  EXPECT_TRUE(run.err.contains("Direct leak of 64 byte(s)")) << run.err.toStdString();
 }
 
 }  // namespace

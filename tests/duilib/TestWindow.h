@@ -191,4 +191,15 @@ inline bool RunUntil(const std::function<bool()>& done, int boundMs = 5000) {
   return testing_support::LoopUntil(done, boundMs, 1);
 }
 
+// The name of the control with the window's keys; "(none)" when no control has them.
+inline std::wstring FocusName(DuiLib::CPaintManagerUI& pm) {
+  DuiLib::CControlUI* focus = pm.GetFocus();
+  return focus ? std::wstring(focus->GetName()) : L"(none)";
+}
+
+// Runs the loop until the keys come to the control of that name; false after the bound.
+inline bool RunUntilFocusOn(DuiLib::CPaintManagerUI& pm, const std::wstring& name) {
+  return RunUntil([&] { return FocusName(pm) == name; });
+}
+
 }  // namespace duitest

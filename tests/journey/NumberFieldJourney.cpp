@@ -49,8 +49,7 @@ TEST_F(NumberField, RefusedInputAndAnEmptiedFieldKeepTheSpeed) {
   const Box& f = field->box;
   const auto tip = WaitForWindow("a tip by 语速", [&](const UiWindow& w) {
     const Box& t = w.box;
-    const bool apart =
-        t.x >= f.x + f.w || t.x + t.w <= f.x || t.y >= f.y + f.h || t.y + t.h <= f.y;
+    const bool apart = t.x >= f.x + f.w || t.x + t.w <= f.x || t.y >= f.y + f.h || t.y + t.h <= f.y;
     const int gapX = std::max({0, t.x - (f.x + f.w), f.x - (t.x + t.w)});
     const int gapY = std::max({0, t.y - (f.y + f.h), f.y - (t.y + t.h)});
     return w.cls == "QLabel" && apart && gapX <= 30 && gapY <= 30;

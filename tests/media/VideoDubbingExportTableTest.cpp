@@ -2,6 +2,9 @@
 // the time limit per export.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+
 #include "VideoDubbingExportSupport.h"
 
 using namespace dubbing_export_test;
@@ -272,3 +275,114 @@ TEST_P(StereoStaysStereoWithItsSidesApart, Export) {
 
 INSTANTIATE_TEST_SUITE_P(VideoDubbingExport, StereoStaysStereoWithItsSidesApart,
                          testing::ValuesIn(kStereoCases), CaseName<StereoCase>);
+
+namespace {
+
+// One export of the volume table: the music at its setting, the video's sound at its own.
+struct VolumeCase {
+  const char* name;
+  bool silentVideo = false;
+  int musicVolume = 100;
+  int videoVolume = 100;
+};
+
+void PrintTo(const VolumeCase& c, std::ostream* out) { *out << c.name; }
+
+const VolumeCase kVolumeCases[] = {
+    {.name = "music at 30", .musicVolume = 30},
+    {.name = "music at 30 on a silent video", .silentVideo = true, .musicVolume = 30},
+    {.name = "music at 100 on a silent video", .silentVideo = true, .musicVolume = 100},
+    {.name = "video at 50 with music at 30", .musicVolume = 30, .videoVolume = 50},
+};
+
+// A stretch of the export where a level is measured. Clip 1 speaks from 1.0 s to 1.6 s, clip 2
+// from 2.6 s to 3.2 s; the video's sound is muted from 1.9 s to 2.3 s.
+struct Window {
+  double from, length;
+  const char* what;
+  bool speech;
+};
+constexpr Window kWindows[] = {{0.2, 0.7, "before the speech", false},
+                               {1.1, 0.4, "under clip 1", true},
+                               {2.7, 0.4, "under clip 2", true},
+                               {3.4, 0.5, "after the speech", false}};
+
+class VolumeSettingsHoldInPausesAndUnderSpeech : public ExportTable<VolumeCase> {
+ protected:
+  // A 4-s video with a 1-kHz tone and without sound, a mono and a stereo clip, and music of one
+  // channel, as the videos have: its own level is then the level it should have in the
+  // export's one channel, with no folding of channels in between.
+  void SetUp() override {
+    ASSERT_TRUE(_sources->Make(
+        "video.mp4", {"-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=4", "-f",
+                      "lavfi", "-i", "sine=frequency=1000:duration=4:sample_rate=44100", "-c:v",
+                      "mpeg4", "-c:a", "aac", "-shortest"}));
+    ASSERT_TRUE(
+        _sources->Make("silent.mp4", {"-i", _sources->Path("video.mp4"), "-an", "-c:v", "copy"}));
+    ASSERT_TRUE(_sources->Make(
+        "clip1.wav", {"-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1"}));
+    ASSERT_TRUE(_sources->Make(
+        "clip2.wav", {"-f", "lavfi", "-i", "sine=frequency=2000:duration=0.6", "-ac", "2"}));
+    ASSERT_TRUE(_sources->Make("music mono.wav",
+                               {"-f", "lavfi", "-i", "sine=frequency=500:duration=2", "-ac", "1"}));
+  }
+};
+
+}  // namespace
+
+// Each source's chosen level holds over the whole export: the music at its setting in the
+// pauses as under the speech, on a video with sound as on a silent one, and the video's own
+// sound at its setting where it plays alone. Levels are the source file's own band level plus
+// the setting's gain (30 % is -10.5 dB, 50 % is -6.0 dB).
+TEST_P(VolumeSettingsHoldInPausesAndUnderSpeech, Export) {
+  const VolumeCase& c = GetParam();
+  const std::string musicFile = _sources->Path("music mono.wav");
+  const std::string video = _sources->Path("video.mp4");
+  Json::Value params;
+  params["fileduration"] = 4000;
+  params["output"] = _out.Utf8("out.mp4");
+  params["bg_music_file_path"] = musicFile;
+  params["bg_music_voice"] = c.musicVolume;
+  params["bgm_play_delay"] = "0";
+  Json::Value& v = params["input"]["video"];
+  v["videopath"] = c.silentVideo ? _sources->Path("silent.mp4") : video;
+  v["haveaudio"] = !c.silentVideo;
+  v["vol"] = c.videoVolume;
+  for (const auto& [file, begin, channel] :
+       {std::tuple{"clip1.wav", 1000, 1}, std::tuple{"clip2.wav", 2600, 2}}) {
+    Json::Value item;
+    item["audiopath"] = _sources->Path(file);
+    item["begin"] = begin;
+    item["channel"] = channel;
+    params["input"]["audio"].append(item);
+  }
+  if (!c.silentVideo) {
+    Json::Value muted;
+    muted["begin"] = 1900;
+    muted["end"] = 2300;
+    params["input"]["muffling"].append(muted);
+  }
+  const ExportOutcome outcome = RunExport(params, _plugIn);
+  ASSERT_TRUE(outcome.ok) << outcome.msg;
+  const std::string out = params["output"].asString();
+
+  const double musicOwn = BandLevel(musicFile, 0.2, 0.7, 500);
+  ASSERT_LT(musicOwn, 0);
+  const double music = musicOwn + 20 * std::log10(c.musicVolume / 100.0);
+  for (const Window& w : kWindows) {
+    EXPECT_NEAR(BandLevel(out, w.from, w.length, 500), music, 3)
+        << "music " << w.what << " (the file's own level " << musicOwn << " dB)";
+  }
+  if (c.silentVideo) return;
+  const double videoOwn = BandLevel(video, 0.2, 0.7, 1000);
+  ASSERT_LT(videoOwn, 0);
+  const double videoLevel = videoOwn + 20 * std::log10(c.videoVolume / 100.0);
+  for (const Window& w : kWindows) {
+    if (w.speech) continue;
+    EXPECT_NEAR(BandLevel(out, w.from, w.length, 1000), videoLevel, 2)
+        << "the video's sound " << w.what << " (its own level " << videoOwn << " dB)";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoDubbingExport, VolumeSettingsHoldInPausesAndUnderSpeech,
+                         testing::ValuesIn(kVolumeCases), CaseName<VolumeCase>);

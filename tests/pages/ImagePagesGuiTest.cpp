@@ -346,9 +346,8 @@ TEST_F(ImagePagesGuiTest, AfterAPictureIsAddedFromTheKeyboardTheKeysStayOnThePag
       duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
       ASSERT_TRUE(duitest::RunUntil([&] { return !page->IsSourceTaskRunning(); }, kBound));
       ASSERT_EQ(Pane(page), IPageToolBoxBase::kPaneText);
-      QApplication::processEvents();
-      CControlUI* focus = host.pm.GetFocus();
-      EXPECT_EQ(focus ? std::wstring(focus->GetName()) : L"(none)", L"btn_select_file_1");
+      EXPECT_TRUE(duitest::RunUntilFocusOn(host.pm, L"btn_select_file_1"))
+          << platform::WideToUtf8String(duitest::FocusName(host.pm));
       EXPECT_TRUE(host.pm.IsFocusCueShown());
     }
   }

@@ -238,9 +238,8 @@ TEST_F(SpeechHandOverGuiTest, AfterTheImportDialogTheKeysComeBackToItsButton) {
     }
     ASSERT_EQ(jobs.size(), jobsBefore + (c.jobSucceeds >= 0 ? 1 : 0));
     EXPECT_EQ(tts->Controller().GetText(), c.text);
-    QApplication::processEvents();
-    CControlUI* focus = pm.GetFocus();
-    EXPECT_EQ(focus ? std::wstring(focus->GetName()) : L"(none)", L"btn_import_doc");
+    EXPECT_TRUE(duitest::RunUntilFocusOn(pm, L"btn_import_doc"))
+        << platform::WideToUtf8String(duitest::FocusName(pm));
     EXPECT_TRUE(pm.IsFocusCueShown());
   }
   SetPageDirectTaskStarter({});

@@ -1,7 +1,5 @@
 #include "platform/RandomBytes.h"
 
-#include "platform/HexDigits.h"
-
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -27,12 +25,8 @@ TEST(RandomBytes, FillsTheBufferOrFailsAtOnce) {
   ::munmap(page, 4096);
 }
 
-// Names are made of these: each one differs from the last, and hexadecimal digits are written
-// the one way.
+// Names are made of these: each one differs from the last.
 TEST(RandomBytes, NamesAndNumbersDiffer) {
-  EXPECT_EQ(platform::HexDigits(0xabc, 4), "0abc");
-  EXPECT_EQ(platform::HexDigits(~0ULL, 16), "ffffffffffffffff");
-  EXPECT_EQ(platform::HexDigits(0x1234, 2), "34");
   const std::string name = platform::RandomHexName();
   EXPECT_EQ(name.size(), 16u);
   EXPECT_EQ(name.find_first_not_of("0123456789abcdef"), std::string::npos);

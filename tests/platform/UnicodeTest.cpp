@@ -124,7 +124,8 @@ TEST(Unicode, Utf16SurrogatesAreFoundWhereverTheyFall) {
     }
   }
   // A high half as the very last unit of a long run has no partner.
-  const std::u16string tail = std::u16string(31, u'x') + u"\xD83D";
+  std::u16string tail(31, u'x');
+  tail += u'\xD83D';
   EXPECT_EQ(platform::Utf16ToWide(tail), std::wstring(31, L'x') + L"\uFFFD");
 }
 

@@ -58,11 +58,12 @@ Json::Value VoiceCatalogue(int voices, int stylesPerVoice, int groups) {
   if (groups <= 0) return data;
   std::vector<Json::Value> lists(groups, Json::Value(Json::arrayValue));
   for (int n = 0; n < voices; ++n) {
-    lists[n % groups].append(VoiceItem("v" + std::to_string(n), n % 2 ? stylesPerVoice : 0));
+    lists[n % groups].append(
+        VoiceItem(std::string(1, 'v').append(std::to_string(n)), n % 2 ? stylesPerVoice : 0));
   }
   for (int g = 0; g < groups; ++g) {
-    data.append(
-        CatalogueGroup("g" + std::to_string(g), "分组" + std::to_string(g), std::move(lists[g])));
+    data.append(CatalogueGroup(std::string(1, 'g').append(std::to_string(g)),
+                               std::string("分组").append(std::to_string(g)), std::move(lists[g])));
   }
   return data;
 }

@@ -105,7 +105,7 @@ bool ParseValue(const std::string& text, Value& value) {
       return false;
     }
   }
-  if (value.integer.empty()) value.integer = value.hasPoint ? "0" : "";
+  if (value.integer.empty() && value.hasPoint) value.integer.assign(1, '0');
   return !value.integer.empty() && (!value.hasPoint || !value.fraction.empty());
 }
 

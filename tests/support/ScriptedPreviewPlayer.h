@@ -19,7 +19,7 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
   static constexpr int kEnd = 0x109;
   static constexpr int kTime = 0x10B;
 
-  bool Open(const std::wstring& path, int, int, int, int, int64_t startMs) override {
+  bool Open(const std::wstring& path, int, int, int, int, int64_t startMs, int64_t) override {
     calls.push_back("open " + platform::WideToUtf8String(path) + " at " + std::to_string(startMs));
     playing = false;
     return true;

@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 #include <vlc/vlc.h>
@@ -148,9 +150,19 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   w.Notify(option, L"selectchanged");
   ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); }, 60000));
   int64_t latest = 0;
+  bool held = false;
   ASSERT_TRUE(RunUntil(
       [&] {
         if (player->IsPlaying()) latest = std::max(latest, player->GetTime());
+        // A busy machine keeps the window's thread from the loop for a while, just before the
+        // end: the stop is the media's to make, not that thread's.
+        if (!held && latest >= 900) {
+          held = true;
+          QElapsedTimer busy;
+          busy.start();
+          while (busy.elapsed() < 700) {
+          }
+        }
         return !player->IsPlaying();
       },
       60000));

@@ -290,7 +290,9 @@ TEST_F(PageBody, TextFilesShowTheirLengthAndAreTooLongOrEmptyInRed) {
   for (const auto& c : cases) {
     PageWindow w;
     ASSERT_TRUE(w.Open(PAGE_KIND_TEXT_TO_AUDIO));
-    w.page->OnDropFiles({File("t" + std::to_string(n++) + ".txt", c.bytes), File("skip.mp3")});
+    std::string name(1, 't');
+    name += std::to_string(n++);
+    w.page->OnDropFiles({File(name + ".txt", c.bytes), File("skip.mp3")});
     ASSERT_EQ(w.page->GetFileRecords().size(), 1u);
     EXPECT_EQ(w.RowText(0, L"lbl_duration"), c.text);
     EXPECT_EQ(Colour(w, 0, L"lbl_duration"), c.red ? kRed : kGrey) << c.bytes.size();
