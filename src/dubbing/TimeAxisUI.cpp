@@ -463,7 +463,7 @@ void CTimeAxisUI::OnModelRemoved(int kind, const std::string& id) {
   // The control may be the one whose handler runs now: the track deletes it once that is over.
   _tracks[kind]->Remove(c);
   // Handed over at once rather than after the change: the heir is scrolled into sight.
-  if (hadKeys && m_pManager->HandFocusOver()) ShowElementOrHead(m_pManager->GetFocus());
+  if (hadKeys && m_pManager->Navigator().HandOver()) ShowElementOrHead(m_pManager->GetFocus());
   if (_callback) _callback->OnElementRemoved(kind, id, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }
@@ -474,7 +474,7 @@ void CTimeAxisUI::OnModelCleared(int kind) {
   CControlUI* focus = m_pManager ? m_pManager->GetFocus() : nullptr;
   const bool hadFocus = focus && focus->GetParent() == _tracks[kind];
   _tracks[kind]->RemoveAll();
-  if (hadFocus && m_pManager->HandFocusOver()) ShowElementOrHead(m_pManager->GetFocus());
+  if (hadFocus && m_pManager->Navigator().HandOver()) ShowElementOrHead(m_pManager->GetFocus());
   if (_callback) _callback->OnElementsCleared(kind, _ctx1, _ctx2, _ctxN);
   if (kind == kSubtitleElement) SubtitlesChanged();
 }

@@ -126,7 +126,7 @@ bool CTimeAxisUI::MovePlayHeadByKey(const TEventUI& event) {
       return false;
   }
   // Moved by the keys, the play head shows that it has them, however it got the focus.
-  if (m_pManager) m_pManager->HandKeysTo(_playHandle, true);
+  if (m_pManager) m_pManager->Navigator().HandKeysTo(_playHandle, true);
   // As a drag does: the owner hears of it and the video follows.
   if (ClampInt(t) != _playPos) SetPlayPos(ClampInt(t), true);
   return true;
@@ -270,7 +270,7 @@ void CTimeAxisUI::MoveElementByKey(int kind, COptionUI* ctrl, const TEventUI& ev
   int begin = 0;
   int end = 0;
   if (!_model.GetSpan(kind, id, nullptr, &begin, &end)) return;
-  if (m_pManager) m_pManager->HandKeysTo(ctrl, true);
+  if (m_pManager) m_pManager->Navigator().HandKeysTo(ctrl, true);
   // As a press does: the element is chosen (the page shows its settings) and drawn on top.
   _tracks[kind]->Raise(ctrl);
   if (!ctrl->IsSelected()) {
@@ -325,7 +325,7 @@ void CTimeAxisUI::DeleteElement(int kind, const std::string& id) {
   // heir of the element, or the element kept), they show it as after any key, even where a
   // click had chosen the element.
   if (CControlUI* focus = m_pManager ? m_pManager->GetFocus() : nullptr) {
-    m_pManager->HandKeysTo(focus, true);
+    m_pManager->Navigator().HandKeysTo(focus, true);
   }
 }
 

@@ -208,7 +208,7 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     if (row >= 0) owner->SelectItem(row);
     // The window may have gone on the choice (its manager with it).
     if (key == VK_TAB && ownerWindow && CWindowWnd::FromHWND(ownerWindow)) {
-      opm->SetNextTabControl((keyState & MK_SHIFT) == 0);
+      opm->Navigator().NextTabStop((keyState & MK_SHIFT) == 0);
     }
   }
 

@@ -97,7 +97,8 @@ bool CContainerUI::RemoveAt(int iIndex, bool bDoNotDestroy) {
   m_items.erase(m_items.begin() + iIndex);
   NeedUpdate();
   // Only once the box no longer lists it: the focus note this sends may remove it again.
-  if (m_pManager && m_bAutoDestroy && !bDoNotDestroy) m_pManager->FocusLeaving(pControl, iIndex);
+  if (m_pManager && m_bAutoDestroy && !bDoNotDestroy)
+    m_pManager->Navigator().Leaving(pControl, iIndex);
   if (!m_bAutoDestroy || bDoNotDestroy) return true;
   // A control may be removed from inside its own event or notification: delete it later.
   if (m_pManager) {
@@ -113,7 +114,7 @@ void CContainerUI::RemoveAll() {
   items.swap(m_items);
   if (m_pManager && m_bAutoDestroy) {
     for (size_t i = 0; i < items.size(); ++i) {
-      m_pManager->FocusLeaving(items[i], static_cast<int>(i));
+      m_pManager->Navigator().Leaving(items[i], static_cast<int>(i));
     }
   }
   if (m_bAutoDestroy) {

@@ -275,13 +275,13 @@ void CControlUI::SetVisible(bool bVisible) {
   if (m_bVisible == bVisible) return;
   const bool wasVisible = IsVisible();
   m_bVisible = bVisible;
-  if (m_bFocused && !bVisible && m_pManager) m_pManager->FocusLeaving(this);
+  if (m_bFocused && !bVisible && m_pManager) m_pManager->Navigator().Leaving(this);
   if (wasVisible != IsVisible()) NeedParentUpdate();
 }
 
 void CControlUI::SetInternVisible(bool bVisible) {
   m_bInternVisible = bVisible;
-  if (!bVisible && m_bFocused && m_pManager) m_pManager->FocusLeaving(this);
+  if (!bVisible && m_bFocused && m_pManager) m_pManager->Navigator().Leaving(this);
 }
 
 void CControlUI::SetSearcherVisible(bool bVisible) {

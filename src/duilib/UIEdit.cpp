@@ -117,7 +117,7 @@ class CNativeEditHolder : public QObject {
     // Tab belongs to the window: its owner may move the focus on the notification above;
     // where it did not, the window's focus order does.
     if (vk != VK_TAB) return false;
-    if (pm.GetFocus() == _owner) pm.SetNextTabControl(TabGoesForward(key));
+    if (pm.GetFocus() == _owner) pm.Navigator().NextTabStop(TabGoesForward(key));
     return true;
   }
 

@@ -262,44 +262,6 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
   }
 }
 
-// ---- the keys: the navigator decides ----
-
-bool CPaintManagerUI::SetNextTabControl(bool bForward) { return m_focus->NextTabStop(bForward); }
-
-bool CPaintManagerUI::SetFocusFrom(CControlUI* pControl) { return m_focus->FocusFrom(pControl); }
-
-bool CPaintManagerUI::HandleGroupKey(UINT key) { return m_focus->HandleGroupKey(key); }
-
-void CPaintManagerUI::FocusLeaving(CControlUI* pControl, int index) {
-  m_focus->Leaving(pControl, index);
-}
-
-bool CPaintManagerUI::HandFocusOver() { return m_focus->HandOver(); }
-
-bool CPaintManagerUI::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
-  return m_focus->HandKeysTo(pControl, bFromKeyboard);
-}
-
-CControlUI* CPaintManagerUI::ClickFocusTarget(CControlUI* pControl) const {
-  return m_focus->ClickTarget(pControl);
-}
-
-bool CPaintManagerUI::SetNextKeyRegion(bool bForward) { return m_focus->NextRegion(bForward); }
-
-bool CPaintManagerUI::FocusKeyRegion(CControlUI* pRegion) { return m_focus->FocusRegion(pRegion); }
-
-bool CPaintManagerUI::RestoreFocus() { return m_focus->RestoreFocus(); }
-
-bool CPaintManagerUI::IsFocusCueShown() const { return m_focus->IsCueShown(); }
-
-bool CPaintManagerUI::IsFocusCueDrawn() const { return m_focus->IsCueDrawn(); }
-
-void CPaintManagerUI::SetFocusCue(bool bShown) { m_focus->SetCue(bShown); }
-
-bool CPaintManagerUI::FocusInitialControl(LPCTSTR pstrFallback) {
-  return m_focus->FocusInitial(pstrFallback);
-}
-
 void CPaintManagerUI::SetCapture() {
   m_bMouseCapture = true;
   if (m_hWndPaint) m_hWndPaint->grabMouse();

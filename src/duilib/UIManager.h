@@ -118,21 +118,6 @@ class CPaintManagerUI {
   // Where the keys go: every rule of it, and its documentation, is the navigator's.
   CFocusNavigator& Navigator() { return *m_focus; }
   const CFocusNavigator& Navigator() const { return *m_focus; }
-  // The navigator's calls under their older names, for callers not yet moved to Navigator().
-  bool SetNextTabControl(bool bForward = true);
-  bool SetFocusFrom(CControlUI* pControl);
-  bool HandleGroupKey(UINT key);
-  void FocusLeaving(CControlUI* pControl, int index = -1);
-  bool HandFocusOver();
-  bool HandKeysTo(CControlUI* pControl, bool bFromKeyboard);
-  CControlUI* ClickFocusTarget(CControlUI* pControl) const;
-  bool SetNextKeyRegion(bool bForward = true);
-  bool FocusKeyRegion(CControlUI* pRegion);
-  bool RestoreFocus();
-  bool IsFocusCueShown() const;
-  bool IsFocusCueDrawn() const;
-  void SetFocusCue(bool bShown);
-  bool FocusInitialControl(LPCTSTR pstrFallback = nullptr);
   // While a key is handled: what the controls send in answer says it came from the keyboard,
   // with the keys held (TNotifyUI::bFromKeyboard, wKeyState). The mark found before comes back
   // at the scope's end, unless the manager went meanwhile (a handler may close the window).

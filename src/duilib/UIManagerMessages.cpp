@@ -281,11 +281,11 @@ bool CPaintManagerUI::OnMouseMoveMessage(POINT pt, WPARAM wParam, LPARAM lParam)
 bool CPaintManagerUI::OnButtonDownMessage(UINT uMsg, POINT pt, WPARAM wParam, LPARAM lParam) {
   std::weak_ptr<bool> alive = d->alive;
   UpdateLayout();
-  SetFocusCue(false);
+  m_focus->SetCue(false);
   CControlUI* c = FindControl(pt);
   if (!c || !c->IsEnabled()) return false;
   if (uMsg != WM_RBUTTONDOWN) {
-    if (c->IsClickFocus()) SetFocus(ClickFocusTarget(c));
+    if (c->IsClickFocus()) SetFocus(m_focus->ClickTarget(c));
     if (alive.expired()) return true;
     SetCapture();
     m_pEventClick = c;
@@ -331,11 +331,11 @@ bool CPaintManagerUI::OnWheelMessage(POINT pt, WPARAM wParam) {
 
 bool CPaintManagerUI::OnKeyMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg == WM_KEYDOWN && wParam == VK_F6) {
-    return SetNextKeyRegion((KeyStateOf(lParam) & MK_SHIFT) == 0);
+    return m_focus->NextRegion((KeyStateOf(lParam) & MK_SHIFT) == 0);
   }
   if (!m_pFocus) return false;
   const KeyScope key(*this, KeyStateOf(lParam));
-  if (uMsg == WM_KEYDOWN && HandleGroupKey(static_cast<UINT>(wParam))) return true;
+  if (uMsg == WM_KEYDOWN && m_focus->HandleGroupKey(static_cast<UINT>(wParam))) return true;
   TEventUI event;
   event.Type = uMsg == WM_KEYDOWN ? UIEVENT_KEYDOWN
                : uMsg == WM_KEYUP ? UIEVENT_KEYUP

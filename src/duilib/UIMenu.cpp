@@ -80,7 +80,7 @@ void FocusPopupRow(CPaintManagerUI& pm, CControlUI* pRow) {
     event.pSender = focus;
     focus->Event(event);
   }
-  pm.HandKeysTo(pRow, true);
+  pm.Navigator().HandKeysTo(pRow, true);
   event.Type = UIEVENT_MOUSEENTER;
   event.pSender = pRow;
   pRow->Event(event);

@@ -38,7 +38,7 @@ QString Flags(CControlUI* c) {
   }
   if (c->IsFocused()) flags += QLatin1Char('f');
   // The focus frame drawn around it now.
-  if (c->IsFocused() && c->GetManager() && c->GetManager()->IsFocusCueDrawn())
+  if (c->IsFocused() && c->GetManager() && c->GetManager()->Navigator().IsCueDrawn())
     flags += QLatin1Char('r');
   return flags.isEmpty() ? QStringLiteral("-") : flags;
 }

@@ -137,7 +137,8 @@ class CNativeRichEdit : public QTextEdit {
     }
     const bool isTab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (isTab && (!_owner->m_bWantTab || (e->modifiers() & Qt::ControlModifier))) {
-      if (CPaintManagerUI* pm = _owner->GetManager()) pm->SetNextTabControl(TabGoesForward(*e));
+      if (CPaintManagerUI* pm = _owner->GetManager())
+        pm->Navigator().NextTabStop(TabGoesForward(*e));
       e->accept();
       return;
     }

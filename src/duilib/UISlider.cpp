@@ -143,7 +143,7 @@ void CSliderUI::DoEvent(TEventUI& event) {
         CProgressUI::DoEvent(event);
         return;
       }
-      if (m_pManager) m_pManager->HandKeysTo(this, true);
+      if (m_pManager) m_pManager->Navigator().HandKeysTo(this, true);
       if (value == m_nValue) return;
       SetValue(value);
       if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_VALUECHANGED, m_nValue);

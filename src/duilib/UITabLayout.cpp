@@ -61,7 +61,7 @@ bool CTabLayoutUI::SelectItem(int iIndex, bool bTriggerEvent) {
   if (m_pManager) {
     // The item gone may have held the keys (the button that filled a list and showed it): they
     // go to what is shown in its place now, before the note lets a handler look for them.
-    m_pManager->HandFocusOver();
+    m_pManager->Navigator().HandOver();
     if (bTriggerEvent) m_pManager->SendNotify(this, DUI_MSGTYPE_TABSELECT, iIndex, old);
   }
   return true;

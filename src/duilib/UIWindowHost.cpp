@@ -499,7 +499,7 @@ bool UIWindowHost::focusNextPrevChild(bool next) {
   // Qt hands the focus on when it disables the window that holds it, as a modal box opens:
   // the window keeps its control for when the box has gone, and no key meanwhile moved it.
   if (!isEnabled()) return false;
-  if (_pm && _pm->SetNextTabControl(next)) return true;
+  if (_pm && _pm->Navigator().NextTabStop(next)) return true;
   return QWidget::focusNextPrevChild(next);
 }
 

@@ -454,7 +454,7 @@ void SetFocus(HWND hWnd) {
   hWnd->activateWindow();
   // The keys go back to the control that had them, a native field included.
   UIWindowHost* host = UIWindowHost::From(hWnd);
-  if (host && host->PaintManager() && host->PaintManager()->RestoreFocus()) return;
+  if (host && host->PaintManager() && host->PaintManager()->Navigator().RestoreFocus()) return;
   hWnd->setFocus(Qt::ActiveWindowFocusReason);
 }
 

@@ -157,7 +157,8 @@ bool IPageToolBoxBase::OnClearText(void* param) {
   UpdateTextLength();
   // As the editor's tool buttons: the keys go on with the text, where ctrl+z brings it back.
   if (_richSrcText && GetManager()) {
-    GetManager()->HandKeysTo(_richSrcText, static_cast<TNotifyUI*>(param)->bFromKeyboard);
+    GetManager()->Navigator().HandKeysTo(_richSrcText,
+                                         static_cast<TNotifyUI*>(param)->bFromKeyboard);
   }
   return true;
 }

@@ -121,7 +121,7 @@ void MainWnd::OnReturnButton(bool fromKeyboard) {
   if (_memory.previousTool >= 0) SelectTool(static_cast<unsigned>(_memory.previousTool));
   // The button hides itself; the keys belong to the page it led back to, not to the
   // header's next button.
-  _pm.HandKeysTo(_tabBody, fromKeyboard);
+  _pm.Navigator().HandKeysTo(_tabBody, fromKeyboard);
 }
 
 void MainWnd::OnGoTaskCenterButton() {

@@ -124,7 +124,7 @@ void CCataloguePickerWnd::SelectStatuTab(int item) {
   if (_tabStatu) _tabStatu->SelectItem(item);
   // Return on the retry link asks again. At the opening the skin names it for the keys.
   if (item == 2 && GetHWND() && GetHWND()->isVisible()) {
-    _pm.HandKeysTo(_pm.FindControl(L"txt_load_fail"), false);
+    _pm.Navigator().HandKeysTo(_pm.FindControl(L"txt_load_fail"), false);
   }
 }
 
@@ -284,7 +284,7 @@ void CCataloguePickerWnd::PlaceKeysOnTiles() {
   }
   _tilesTookKeys = true;
   // An empty group leaves them on the groups.
-  _pm.HandKeysTo(count > 0 ? static_cast<CControlUI*>(_groupView) : _listGroup, false);
+  _pm.Navigator().HandKeysTo(count > 0 ? static_cast<CControlUI*>(_groupView) : _listGroup, false);
 }
 
 CContainerUI* CCataloguePickerWnd::FindTile(const std::wstring& id) const {

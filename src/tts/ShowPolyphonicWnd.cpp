@@ -160,7 +160,7 @@ void CShowPolyphonicWnd::ShowReadingTip(bool fromKeyboard) {
       current = i;
     }
   }
-  _pm.HandKeysTo(info->GetItemAt(current), true);
+  _pm.Navigator().HandKeysTo(info->GetItemAt(current), true);
 }
 
 bool CShowPolyphonicWnd::OnEscape() {

@@ -197,7 +197,7 @@ void CTtsEditorController::RestoreSelection() {
   // Handing the keys to the text, hidden behind the preview, let them drift on to the first tool
   // button, and the next Return opened the import.
   const bool stay = _keysStayOnButton && focus && focus != _edit && focus->IsVisible();
-  if (!stay && pm) pm->HandKeysTo(_edit, false);
+  if (!stay && pm) pm->Navigator().HandKeysTo(_edit, false);
   if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) _edit->SetSel(_selRestoreStart, _selRestoreEnd);
 }
 

@@ -128,7 +128,7 @@ void CAboutWnd::InitWindow() {
   // The keys open on the page's own entry on the left: the next Tabs walk into the page.
   const int page = _tabBody ? _tabBody->GetCurSel() : 0;
   if (COptionUI* current = page == 1 ? _optSetting : page == 2 ? _optAbout : _optUserCenter)
-    _pm.HandKeysTo(current, false);
+    _pm.Navigator().HandKeysTo(current, false);
 }
 
 void CAboutWnd::SelectTab(int tab) {

@@ -178,7 +178,7 @@ LRESULT BaseWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       // Laid out by now at its shown size: the first stop is known.
       if (wParam && _focusOnOpen && !_openFocused) {
         _openFocused = true;
-        _pm.FocusInitialControl(_defaultButton.c_str());
+        _pm.Navigator().FocusInitial(_defaultButton.c_str());
       }
       handled = false;
       break;

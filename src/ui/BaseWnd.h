@@ -122,7 +122,7 @@ class BaseWnd : public DuiLib::CWindowWnd {
   std::wstring _escapeButton;
   std::wstring _defaultButton;
   // A dialog: the keys are on one of its controls, framed, from the moment it first shows
-  // (see CPaintManagerUI::FocusInitialControl, with _defaultButton as the fallback).
+  // (see CFocusNavigator::FocusInitial, with _defaultButton as the fallback).
   bool _focusOnOpen = false;
 
  private:

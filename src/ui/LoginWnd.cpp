@@ -212,7 +212,7 @@ bool CLoginWnd::OnButtonNotify(void* param) {
     OnPhoneClick();
     // The button hides itself: the keys go where the number is typed, not on to QQ登录, where
     // the next Return would start another kind of login.
-    if (_editPhone) _pm.HandKeysTo(_editPhone, msg->bFromKeyboard);
+    if (_editPhone) _pm.Navigator().HandKeysTo(_editPhone, msg->bFromKeyboard);
   }
   return true;
 }

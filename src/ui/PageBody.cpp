@@ -292,7 +292,8 @@ void CPageBody::FocusFirstNewRow(const ToolFileInfoPtr& lastBefore, bool fromKey
   auto next = std::find(_fileRecords.begin(), _fileRecords.end(), lastBefore);
   next = next == _fileRecords.end() ? _fileRecords.begin() : std::next(next);
   // From an add button the work goes on with what was added, not with a second add.
-  if (CControlUI* row = FindFileItem((*next)->fileId)) GetManager()->HandKeysTo(row, fromKeyboard);
+  if (CControlUI* row = FindFileItem((*next)->fileId))
+    GetManager()->Navigator().HandKeysTo(row, fromKeyboard);
 }
 
 bool CPageBody::OnSelectDir(void* param) {

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   wnd.pm.UpdateLayout();
   if (auto* combo = fonts ? wnd.Find<DuiLib::CComboUI>(L"combo_font_name") : nullptr) {
     wnd.GetHWND()->activateWindow();
-    wnd.pm.HandKeysTo(combo, true);
+    wnd.pm.Navigator().HandKeysTo(combo, true);
     duitest::KeyClick(wnd.GetHWND(), Qt::Key_Space);
     const auto tipped = [combo] {
       const int at = combo->GetCurSel();

@@ -38,7 +38,7 @@ TEST_F(DubbingPageTest, ThePlayBarsSlidersAreTabStopsWorkedByTheKeys) {
   }
   duitest::KeyClick(window.GetHWND(), Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(FocusedName(window.pm), L"slider_vol");
-  EXPECT_TRUE(window.pm.IsFocusCueShown());
+  EXPECT_TRUE(window.pm.Navigator().IsCueShown());
 
   const int duration = Axis()->GetDuration();
   ASSERT_GT(duration, 0);

@@ -91,7 +91,7 @@ TEST_F(TimeAxisKeysTest, ArrowsMoveTheFocusedClipAndItsSubtitlesAsADragDoes) {
   for (int i = 0; i < 5; ++i) expected.insert(expected.end(), moved.begin(), moved.end());
   EXPECT_EQ(calls.Take(), expected);
   EXPECT_EQ(Focused(), a);
-  EXPECT_TRUE(win.pm.IsFocusCueShown()) << "moved by the keys, the clip shows it has them";
+  EXPECT_TRUE(win.pm.Navigator().IsCueShown()) << "moved by the keys, the clip shows it has them";
   Layout();
   EXPECT_EQ(Rect(kAudioElement, a).left, X(1000));
   EXPECT_EQ(Rect(kSubtitleElement, s).left, X(1500));
@@ -235,17 +235,17 @@ TEST_F(TimeAxisKeysTest, DeleteRemovesTheFocusedElementAndPassesTheKeysOn) {
   // Each question is answered; the keys then show where they are, framed, though the clips
   // were chosen without a frame (by a click, by the window's code).
   const auto deleteAndExpect = [&](Qt::Key key, const std::string& heir, const char* what) {
-    win.pm.SetFocusCue(false);
+    win.pm.Navigator().SetCue(false);
     Key(Wnd(), key);
     EXPECT_EQ(Focused(), heir) << what;
-    EXPECT_TRUE(win.pm.IsFocusCueShown()) << what;
+    EXPECT_TRUE(win.pm.Navigator().IsCueShown()) << what;
   };
   deleteAndExpect(Qt::Key_Delete, c, "the next clip in time");
   EXPECT_FALSE(axis->GetAudioElement(b)) << "the clip with the keys goes, not the selected one";
   EXPECT_TRUE(axis->GetAudioElement(a));
   EXPECT_EQ(prompts.asked.back(), L"提示|确定要删除选中的音频吗？删除后将无法恢复");
   deleteAndExpect(Qt::Key_Backspace, a, "the last one gone, the one before");
-  win.pm.SetFocusCue(false);
+  win.pm.Navigator().SetCue(false);
   Click(X(1500), kAudioY);
   deleteAndExpect(Qt::Key_Delete, "head", "the last clip, chosen by a click, gone: the play head");
   Key(Wnd(), Qt::Key_Right);
@@ -317,7 +317,7 @@ TEST_F(TimeAxisKeysTest, WhileItsMenuHasTheKeysTheClipShowsNoFrame) {
   Wnd()->activateWindow();
   ASSERT_TRUE(duitest::RunUntil([&] { return Wnd()->isActiveWindow(); }));
   Focus(kAudioElement, a);
-  win.pm.SetFocusCue(true);
+  win.pm.Navigator().SetCue(true);
   const auto framed = [&] {
     const QImage shot = Wnd()->grab().toImage();
     // The frame stands a few pixels outside the control it is around.

@@ -430,9 +430,9 @@ TEST_F(TimeAxisUITest, TheFocusedPlayHeadStepsAlongTheRulerByKeys) {
   Layout();
   const RECT handle = axis->GetPlayHeadHandle()->GetPos();
   Click((handle.left + handle.right) / 2, 8);
-  EXPECT_FALSE(win.pm.IsFocusCueShown());
+  EXPECT_FALSE(win.pm.Navigator().IsCueShown());
   duitest::KeyClick(Wnd(), Qt::Key_Right);
-  EXPECT_TRUE(win.pm.IsFocusCueShown());
+  EXPECT_TRUE(win.pm.Navigator().IsCueShown());
   EXPECT_EQ(axis->GetPlayPos(), 1300);
   Layout();
   EXPECT_EQ(axis->GetPlayHeadHandle()->GetPos().left, X(1300) - 7);

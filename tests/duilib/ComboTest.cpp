@@ -158,7 +158,7 @@ TEST_F(ComboTest, TheKeysThatEndAWalkChooseOrRestore) {
     SCOPED_TRACE(c.what);
     combo->SelectItem(1, false, false);
     w.notes.clear();
-    w.pm.HandKeysTo(combo, true);
+    w.pm.Navigator().HandKeysTo(combo, true);
     Key(w.GetHWND(), Qt::Key_Space);
     HWND drop = combo->GetDropWindow();
     ASSERT_TRUE(drop);
@@ -172,7 +172,7 @@ TEST_F(ComboTest, TheKeysThatEndAWalkChooseOrRestore) {
     EXPECT_EQ(Count(L"itemselect"), c.value == 1 ? 0 : 1);
     ASSERT_TRUE(w.pm.GetFocus());
     EXPECT_EQ(w.pm.GetFocus()->GetName(), c.keysOn);
-    EXPECT_TRUE(w.pm.IsFocusCueShown());
+    EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   }
 }
 

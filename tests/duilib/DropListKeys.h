@@ -38,7 +38,7 @@ inline void ExpectDropListKeys(DuiLib::CPaintManagerUI& pm, DuiLib::CComboUI* co
     return true;
   };
   const auto open = [&] {
-    pm.HandKeysTo(combo, true);
+    pm.Navigator().HandKeysTo(combo, true);
     KeyClick(pm.GetPaintWindow(), Qt::Key_Space);
     return combo->GetDropWindow();
   };
@@ -65,7 +65,7 @@ inline void ExpectDropListKeys(DuiLib::CPaintManagerUI& pm, DuiLib::CComboUI* co
   ASSERT_TRUE(next);
   EXPECT_NE(next, combo);
   // A field shows its caret instead of the frame.
-  EXPECT_TRUE(pm.IsFocusCueShown() || DuiLib::tabstops::HasNativeField(next));
+  EXPECT_TRUE(pm.Navigator().IsCueShown() || DuiLib::tabstops::HasNativeField(next));
 }
 
 }  // namespace duitest

@@ -519,13 +519,13 @@ TEST(EditText, AFieldWithTheKeysIsFramed) {
     ASSERT_EQ(w.pm.GetFocus(), ok);
     EXPECT_FALSE(framed());
     if (byTab) {
-      ASSERT_TRUE(w.pm.SetNextTabControl(false));
+      ASSERT_TRUE(w.pm.Navigator().NextTabStop(false));
     } else {
       duitest::ClickControl(w.GetHWND(), edit);
     }
     ASSERT_EQ(w.pm.GetFocus(), edit);
     ASSERT_EQ(QApplication::focusWidget(), NativeOf(w, edit));
-    EXPECT_TRUE(w.pm.IsFocusCueDrawn());
+    EXPECT_TRUE(w.pm.Navigator().IsCueDrawn());
     EXPECT_TRUE(framed());
     duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
     ASSERT_EQ(w.pm.GetFocus(), ok);

@@ -122,11 +122,11 @@ TEST(FocusHandOver, TheKeysGoToTheNearestControlThatCanTakeThem) {
     w.Find<CControlUI>(L"hint")->SetVisible(true);
     w.pm.UpdateLayout();
     w.Find<CControlUI>(c.focused)->SetFocus();
-    w.pm.SetFocusCue(true);
+    w.pm.Navigator().SetCue(true);
     ASSERT_EQ(FocusName(w), c.focused);
     c.action(w, list);
     EXPECT_EQ(FocusAfterChange(w), c.expected);
-    EXPECT_TRUE(w.pm.IsFocusCueShown());
+    EXPECT_TRUE(w.pm.Navigator().IsCueShown());
     w.DestroyWindow();
   }
 }
@@ -225,7 +225,7 @@ TEST(FocusHandOver, F6GoesRoundTheRegionsToTheirRememberedControl) {
     SCOPED_TRACE(QString::fromWCharArray(step.focus).toStdString());
     duitest::KeyClick(w.GetHWND(), step.key, step.mods);
     EXPECT_EQ(FocusName(w), step.focus);
-    EXPECT_TRUE(w.pm.IsFocusCueShown());
+    EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   }
   // A remembered control that has gone since: the region's first.
   w.Find<CControlUI>(L"nav_2")->SetVisible(false);

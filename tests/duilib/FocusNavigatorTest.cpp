@@ -121,7 +121,7 @@ TEST(FocusNavigator, TheKeysNeverLeaveTheirRegionForAnother) {
   RunQueued();
   EXPECT_EQ(FocusName(w), L"(none)");
   change->SetVisible(true);
-  EXPECT_TRUE(w.pm.HandKeysTo(change, false));
+  EXPECT_TRUE(w.pm.Navigator().HandKeysTo(change, false));
   EXPECT_EQ(FocusName(w), L"change");
   w.DestroyWindow();
 }
@@ -145,10 +145,10 @@ TEST(FocusNavigator, HandingTheKeysFramesThemWhenAKeyCausedIt) {
     ASSERT_TRUE(w.Open(600, 500));
     Activate(w);
     w.Find<CControlUI>(L"login")->SetFocus();
-    w.pm.SetFocusCue(c.framedBefore);
-    ASSERT_TRUE(w.pm.HandKeysTo(w.Find<CControlUI>(L"tile_2"), c.fromKeyboard));
+    w.pm.Navigator().SetCue(c.framedBefore);
+    ASSERT_TRUE(w.pm.Navigator().HandKeysTo(w.Find<CControlUI>(L"tile_2"), c.fromKeyboard));
     EXPECT_EQ(FocusName(w), L"tile_2");
-    EXPECT_EQ(w.pm.IsFocusCueShown(), c.framed);
+    EXPECT_EQ(w.pm.Navigator().IsCueShown(), c.framed);
     EXPECT_EQ(w.Find<CControlUI>(L"tiles")->GetTabGroupItem(), 1);
     w.DestroyWindow();
   }
@@ -193,7 +193,7 @@ TEST(FocusNavigator, ABoxAtWorkHoldsTheKeysUntilItHandsThemOn) {
     auto* page = w.Find<CControlUI>(L"page");
     auto* workspace = w.Find<CTabLayoutUI>(L"workspace");
     w.Find<CControlUI>(L"add_picture")->SetFocus();
-    w.pm.SetFocusCue(c.framedBefore);
+    w.pm.Navigator().SetCue(c.framedBefore);
     ASSERT_TRUE(keys.HasKeysIn(page));
     ASSERT_TRUE(keys.HoldKeys(page));
     workspace->SelectItem(1);

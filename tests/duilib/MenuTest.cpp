@@ -96,7 +96,7 @@ TEST(MenuKeys, TheKeysWalkTheRowsAndChooseOne) {
     for (Qt::Key key : c.keys) duitest::KeyClick(w.GetHWND(), key);
     ASSERT_TRUE(pm.GetFocus());
     EXPECT_EQ(pm.GetFocus()->GetName(), c.focused);
-    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_TRUE(pm.Navigator().IsCueShown());
     duitest::KeyClick(w.GetHWND(), c.choose, c.held);
     ASSERT_EQ(w.choices.size(), 1u);
     EXPECT_EQ(w.choices[0].pSender->GetName(), c.focused);

@@ -75,7 +75,7 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   duitest::KeyClick(w.GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_EQ(FocusName(w), L"last");
   EXPECT_EQ(QApplication::focusWidget(), w.GetHWND());
-  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
   EXPECT_EQ(FocusName(w), L"first");
 
@@ -89,7 +89,7 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   EXPECT_EQ(w.notes[0].type, DUI_MSGTYPE_CLICK);
   EXPECT_EQ(w.notes[0].sender, L"ok");
   duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"label"));
-  EXPECT_FALSE(w.pm.IsFocusCueShown());
+  EXPECT_FALSE(w.pm.Navigator().IsCueShown());
   w.DestroyWindow();
 }
 
@@ -118,14 +118,14 @@ TEST(TabOrder, AModalBoxLeavesTheOwnersFocusAndTakesItsHover) {
 
     EnableWindow(w.GetHWND(), false);
     EXPECT_EQ(FocusName(w), c.focused);
-    EXPECT_FALSE(w.pm.IsFocusCueShown());
+    EXPECT_FALSE(w.pm.Navigator().IsCueShown());
     EXPECT_FALSE(ok->GetButtonState() & UISTATE_HOT);
 
     EnableWindow(w.GetHWND(), true);
     DuiLib::SetFocus(w.GetHWND());
     EXPECT_EQ(FocusName(w), c.focused);
     EXPECT_EQ(QApplication::focusWidget(), keys);
-    EXPECT_FALSE(w.pm.IsFocusCueShown());
+    EXPECT_FALSE(w.pm.Navigator().IsCueShown());
     w.DestroyWindow();
   }
 }
@@ -208,7 +208,7 @@ TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
 
   // The list is entered on its first row, the grid on its first card; round to the start.
   EXPECT_EQ(key(Qt::Key_Tab), L"g0");
-  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   EXPECT_EQ(key(Qt::Key_Down), L"g1");
   EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMSELECT, L"groups"));
   EXPECT_EQ(key(Qt::Key_Right), L"g1");
@@ -219,7 +219,7 @@ TEST(TabOrder, GroupsAndCardsAreReachedByTabAndWalkedWithArrows) {
   EXPECT_EQ(key(Qt::Key_Left), L"c2");
   EXPECT_EQ(key(Qt::Key_End), L"c4");
   EXPECT_EQ(key(Qt::Key_Up), L"c2");
-  EXPECT_TRUE(w.pm.IsFocusCueShown());
+  EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   key(Qt::Key_Return);
   EXPECT_TRUE(noted(DUI_MSGTYPE_ITEMACTIVATE, L"c2"));
   key(Qt::Key_Space);
@@ -321,7 +321,7 @@ TEST(TabOrder, ATreeIsOneStopWalkedAndFoldedWithTheArrows) {
     EXPECT_EQ(group->IsExpanded(), step.expanded);
     // The arrow shows the group's state.
     EXPECT_EQ(group->GetFolderButton()->IsSelected(), !step.expanded);
-    EXPECT_TRUE(w.pm.IsFocusCueShown());
+    EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   }
   EXPECT_TRUE(w.Find<CTreeNodeUI>(L"node_b")->IsSelected());
   for (const auto& n : w.notes) EXPECT_NE(n.type, DUI_MSGTYPE_ITEMSELECT) << n.sender;
@@ -378,8 +378,8 @@ TEST(TabOrder, TheFocusFrameStandsOutOnEveryButtonColourOfTheSkin) {
     ASSERT_TRUE(w.Open(200, 80));
     // The frame is drawn on the window that has the keys.
     QApplication::setActiveWindow(w.GetHWND());
-    ASSERT_TRUE(w.pm.SetNextTabControl(true));
-    ASSERT_TRUE(w.pm.IsFocusCueShown());
+    ASSERT_TRUE(w.pm.Navigator().NextTabStop(true));
+    ASSERT_TRUE(w.pm.Navigator().IsCueShown());
     const QImage shot = w.GetHWND()->grab().toImage();
     // Across the frame's left side, half way down the button.
     double best = 0;
@@ -400,7 +400,7 @@ TEST(TabOrder, TheFrameStaysWithTheWindowThatHasTheKeys) {
   TestWindow below(xml);
   ASSERT_TRUE(below.Open(200, 80));
   QApplication::setActiveWindow(below.GetHWND());
-  ASSERT_TRUE(below.pm.SetNextTabControl(true));
+  ASSERT_TRUE(below.pm.Navigator().NextTabStop(true));
   const auto framed = [&] { return below.GetHWND()->grab().toImage().pixel(1, 20) != 0xFF2D7FF9; };
   EXPECT_TRUE(framed());
   TestWindow dialog(xml);
@@ -431,8 +431,8 @@ TEST(TabOrder, TheFrameStaysOutsideTheControlsText) {
     QApplication::setActiveWindow(w.GetHWND());
     w.pm.UpdateLayout();
     const QImage plain = w.GetHWND()->grab().toImage();
-    ASSERT_TRUE(w.pm.SetNextTabControl(true));
-    ASSERT_TRUE(w.pm.IsFocusCueShown());
+    ASSERT_TRUE(w.pm.Navigator().NextTabStop(true));
+    ASSERT_TRUE(w.pm.Navigator().IsCueShown());
     const QImage framed = w.GetHWND()->grab().toImage();
     const RECT rc = w.pm.GetFocus()->GetPos();
     // The rings' rounded corners may smooth the control's outermost corner pixel; no caption

@@ -320,7 +320,7 @@ TEST_F(ImagePagesGuiTest, ClearingFromTheKeyboardLeavesTheKeysWithTheText) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(host.GetHWND()));
   host.pm.UpdateLayout();
   Sub(ocr, L"btn_clear_text")->SetFocus();
-  host.pm.SetFocusCue(true);
+  host.pm.Navigator().SetCue(true);
   duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
   EXPECT_EQ(ocr->GetSourceText(), L"");
   EXPECT_EQ(host.pm.GetFocus(), Sub(ocr, L"richedit_src_text"));
@@ -342,13 +342,13 @@ TEST_F(ImagePagesGuiTest, AfterAPictureIsAddedFromTheKeyboardTheKeysStayOnThePag
       Show(page);
       dialogs.openPaths = {Picture("keys.png")};
       Sub(page, opener)->SetFocus();
-      host.pm.SetFocusCue(true);
+      host.pm.Navigator().SetCue(true);
       duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
       ASSERT_TRUE(duitest::RunUntil([&] { return !page->IsSourceTaskRunning(); }, kBound));
       ASSERT_EQ(Pane(page), IPageToolBoxBase::kPaneText);
       EXPECT_TRUE(duitest::RunUntilFocusOn(host.pm, L"btn_select_file_1"))
           << platform::WideToUtf8String(duitest::FocusName(host.pm));
-      EXPECT_TRUE(host.pm.IsFocusCueShown());
+      EXPECT_TRUE(host.pm.Navigator().IsCueShown());
     }
   }
 }

@@ -70,7 +70,7 @@ class MainWndKeysTest : public ::testing::Test {
     ASSERT_NE(control, nullptr);
     Pm().UpdateLayout();
     control->SetFocus();
-    Pm().SetFocusCue(true);
+    Pm().Navigator().SetCue(true);
     Key(Qt::Key_Return);
     testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
   }
@@ -84,7 +84,7 @@ class MainWndKeysTest : public ::testing::Test {
     for (const auto& d : deletions) {
       PressOn(Pm().FindSubControlByName(list->GetItemAt(d.row), L"btn_delete"));
       EXPECT_EQ(FocusedRow(list), d.expected) << d.row;
-      EXPECT_TRUE(Pm().IsFocusCueShown());
+      EXPECT_TRUE(Pm().Navigator().IsCueShown());
     }
     EXPECT_EQ(list->GetCount(), 0);
   }
@@ -136,7 +136,7 @@ TEST_F(MainWndKeysTest, AClickOnTheToolBoxRowGivesTheTreeTheKeysThere) {
   EXPECT_NE(group->IsExpanded(), expanded);
   Key(Qt::Key_Space);
   EXPECT_EQ(group->IsExpanded(), expanded);
-  EXPECT_TRUE(Pm().IsFocusCueShown());
+  EXPECT_TRUE(Pm().Navigator().IsCueShown());
 }
 
 // From the navigation F6 reaches the page in one press, then the header, then the navigation
@@ -162,7 +162,7 @@ TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
     SCOPED_TRACE(QString::fromWCharArray(step.region).toStdString());
     Key(Qt::Key_F6, step.mods);
     EXPECT_EQ(Where(), step.region);
-    EXPECT_TRUE(Pm().IsFocusCueShown() || Pm().GetFocus()->GetInterface(L"RichEdit") ||
+    EXPECT_TRUE(Pm().Navigator().IsCueShown() || Pm().GetFocus()->GetInterface(L"RichEdit") ||
                 Pm().GetFocus()->GetInterface(L"Edit"));
   }
   EXPECT_EQ(Pm().GetFocus(), tool);
@@ -246,12 +246,12 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
   ASSERT_TRUE(wnd->SelectTool(4));
   ASSERT_TRUE(Find(L"btn_return1")->IsVisible());
   Find(L"btn_return1")->SetFocus();
-  Pm().SetFocusCue(true);
+  Pm().Navigator().SetCue(true);
   Key(Qt::Key_Return);
   ASSERT_FALSE(Find(L"btn_return1")->IsVisible());
   testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
   EXPECT_EQ(Where(), L"tab_body");
-  EXPECT_TRUE(Pm().IsFocusCueShown());
+  EXPECT_TRUE(Pm().Navigator().IsCueShown());
   EXPECT_EQ(wnd->GetCurrentTool(), 1);
 
   Find(L"btn_user_login")->SetFocus();
@@ -277,7 +277,7 @@ TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {
                  {Qt::Key_Space, true},  {Qt::Key_Tab, false}};
   ForEachQrButton([&](CControlUI* button, CControlUI* panel) {
     button->SetFocus();
-    Pm().SetFocusCue(true);
+    Pm().Navigator().SetCue(true);
     for (const auto& press : presses) {
       Key(press.key);
       EXPECT_EQ(panel->IsVisible(), press.shown) << press.key;
@@ -352,7 +352,7 @@ TEST_F(MainWndKeysTest, ConversionListsKeepTheKeysOnTheirRows) {
     PressOn(inPage(L"btn_select_file_1"));
     ASSERT_EQ(list->GetCount(), 3);
     EXPECT_EQ(FocusedRow(list), 2);
-    EXPECT_TRUE(Pm().IsFocusCueShown());
+    EXPECT_TRUE(Pm().Navigator().IsCueShown());
 
     DeleteRowsFromTheKeys(list);
     EXPECT_EQ(Pm().GetFocus(), inPage(L"btn_select_file"));

@@ -240,14 +240,14 @@ TEST_F(MainWndTest, TheNavigationIsOneTabStopWalkedWithTheKeys) {
   Find(L"btn_online_service")->SetFocus();
   duitest::KeyClick(wnd->GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
   ASSERT_EQ(focusedTool(), 0) << "shift+Tab did not reach the navigation";
-  EXPECT_TRUE(pm.IsFocusCueShown());
+  EXPECT_TRUE(pm.Navigator().IsCueShown());
   // In the tree's order: 0, 4, 1, 2, 3, 5, then the group.
   for (int tool : {4, 1, 2, 3, 5}) EXPECT_EQ(key(Qt::Key_Down), tool);
   EXPECT_EQ(tab->GetCurSel(), 0) << "moving opened a page";
   EXPECT_EQ(key(Qt::Key_Return), 5);
   EXPECT_EQ(tab->GetCurSel(), 4);
   EXPECT_EQ(Title(), L"任务列表");
-  EXPECT_TRUE(pm.IsFocusCueShown());
+  EXPECT_TRUE(pm.Navigator().IsCueShown());
 
   CTreeNodeUI* group = wnd->FindToolNode(6)->GetParentNode();
   EXPECT_EQ(key(Qt::Key_Down), 100);

@@ -224,7 +224,7 @@ TEST_F(SpeechHandOverGuiTest, AfterTheImportDialogTheKeysComeBackToItsButton) {
       dialogs.openPaths = {folder.Wide(c.file)};
     }
     const std::size_t jobsBefore = jobs.size();
-    ASSERT_TRUE(pm.HandKeysTo(tts->FindSubControl(L"btn_import_doc"), true));
+    ASSERT_TRUE(pm.Navigator().HandKeysTo(tts->FindSubControl(L"btn_import_doc"), true));
     duitest::KeyClick(wnd->GetHWND(), Qt::Key_Return);
     if (c.jobSucceeds >= 0) {
       ASSERT_EQ(jobs.size(), jobsBefore + 1);
@@ -240,7 +240,7 @@ TEST_F(SpeechHandOverGuiTest, AfterTheImportDialogTheKeysComeBackToItsButton) {
     EXPECT_EQ(tts->Controller().GetText(), c.text);
     EXPECT_TRUE(duitest::RunUntilFocusOn(pm, L"btn_import_doc"))
         << platform::WideToUtf8String(duitest::FocusName(pm));
-    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_TRUE(pm.Navigator().IsCueShown());
   }
   SetPageDirectTaskStarter({});
 }

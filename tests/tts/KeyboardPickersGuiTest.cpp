@@ -48,7 +48,7 @@ bool KeysShown(BaseWnd& wnd) {
     return qobject_cast<QLineEdit*>(wnd.GetHWND()->focusWidget()) != nullptr ||
            (wnd.GetHWND()->focusWidget() && wnd.GetHWND()->focusWidget() != wnd.GetHWND());
   }
-  if (!pm.IsFocusCueShown()) return false;
+  if (!pm.Navigator().IsCueShown()) return false;
   pm.UpdateLayout();
   const QImage shot = wnd.GetHWND()->grab().toImage();
   const RECT rc = focus->GetFocusCueRect();
@@ -254,7 +254,7 @@ TEST_F(KeyboardPickersTest, TheOpenerShowsNoFrameWhileItsPickerHasTheKeys) {
   owner.GetHWND()->show();
   QApplication::setActiveWindow(owner.GetHWND());
   opener->SetFocus();
-  owner.pm.SetFocusCue(true);
+  owner.pm.Navigator().SetCue(true);
   owner.pm.UpdateLayout();
   const RECT rc = opener->GetPos();
   const auto framed = [&] {
@@ -517,9 +517,9 @@ TEST_F(KeyboardDialogsTest, TheRetryLinksFrameHoldsTheWholeLinkAndHidesNoOtherCh
       ASSERT_TRUE(QTest::qWaitForWindowActive(picker->GetHWND()));
       ASSERT_EQ(pm.GetFocus(), text);
       pm.UpdateLayout();
-      pm.SetFocusCue(false);
+      pm.Navigator().SetCue(false);
       const QImage bare = picker->GetHWND()->grab().toImage();
-      pm.SetFocusCue(true);
+      pm.Navigator().SetCue(true);
       const QImage framed = picker->GetHWND()->grab().toImage();
       const RECT& pos = text->GetPos();
       const QRect line(pos.left, pos.top, pos.Width(), pos.Height());

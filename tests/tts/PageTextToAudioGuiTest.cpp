@@ -270,7 +270,7 @@ TEST_F(PageTextToAudioTest, ThePreviewButtonPressedByKeysKeepsThem) {
       Control<DuiLib::CContainerUI>(L"ver_oper_setting")->FindSubControl(L"btn_try_listen");
   host.pm.UpdateLayout();
   listen->SetFocus();
-  host.pm.SetFocusCue(true);
+  host.pm.Navigator().SetCue(true);
   duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
   ASSERT_EQ(jobs.size(), 1u);
   // A moment later the page puts the editor's selection back, as here.
@@ -285,7 +285,7 @@ TEST_F(PageTextToAudioTest, ThePreviewButtonPressedByKeysKeepsThem) {
   EXPECT_EQ(host.pm.GetFocus(), listen);
   page->Controller().ShowEditor();
   EXPECT_EQ(host.pm.GetFocus(), listen);
-  EXPECT_TRUE(host.pm.IsFocusCueShown());
+  EXPECT_TRUE(host.pm.Navigator().IsCueShown());
 }
 
 // On 导入文本文件 the files of 继续添加 bring the keys to the first row they added, as the first
@@ -306,7 +306,7 @@ TEST_F(PageTextToAudioTest, FilesAddedFromTheKeyboardTakeTheKeys) {
   const auto press = [&](const wchar_t* name) {
     host.pm.UpdateLayout();
     Control(name)->SetFocus();
-    host.pm.SetFocusCue(true);
+    host.pm.Navigator().SetCue(true);
     duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
   };
   dialog.answers = {folder.Wide("a.txt")};
@@ -317,7 +317,7 @@ TEST_F(PageTextToAudioTest, FilesAddedFromTheKeyboardTakeTheKeys) {
   press(L"btn_select_file_1");
   ASSERT_EQ(list->GetCount(), 3);
   EXPECT_EQ(focusedRow(), 1);
-  EXPECT_TRUE(host.pm.IsFocusCueShown());
+  EXPECT_TRUE(host.pm.Navigator().IsCueShown());
   platform::SetFileDialogs(previous);
 }
 

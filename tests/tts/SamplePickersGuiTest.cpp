@@ -265,7 +265,7 @@ TEST_F(SamplePickersTest, EffectsArePreviewedAndTheirTagGoesIntoTheEditor) {
       EXPECT_EQ(pm.GetFocus(), shortItem);
       duitest::KeyClick(wnd->GetHWND(), Qt::Key_Down);
       EXPECT_EQ(pm.GetFocus(), longItem);
-      EXPECT_TRUE(pm.IsFocusCueShown());
+      EXPECT_TRUE(pm.Navigator().IsCueShown());
       duitest::KeyClick(wnd->GetHWND(), Qt::Key_Return);
     });
     ClickIn(*popup, L"btn_sel_text_template");

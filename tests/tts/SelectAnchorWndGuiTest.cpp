@@ -122,7 +122,7 @@ TEST_F(SelectAnchorWndTest, AVoiceIsPickedWithTheKeyboardAlone) {
     EXPECT_EQ(key(Qt::Key_End), list->GetItemAt(2));
     EXPECT_EQ(wnd.GetShownGroupId(), L"g1");
     EXPECT_EQ(key(Qt::Key_Tab), wnd.FindTile(L"v1"));
-    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_TRUE(pm.Navigator().IsCueShown());
     key(Qt::Key_Return);
     EXPECT_TRUE(FindIn(wnd, L"ver_sel_anchor_style")->IsVisible());
     ClickIn(wnd, L"btn_close_anchor_style");
@@ -146,7 +146,7 @@ TEST_F(SelectAnchorWndTest, TheFocusedVoiceIsHeardWithPAndChosenWithReturn) {
     // Nothing used yet: the picker opens on the first group with voices, the keys on the one
     // in use.
     ASSERT_EQ(pm.GetFocus(), wnd.FindTile(L"v2"));
-    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_TRUE(pm.Navigator().IsCueShown());
     EXPECT_NE(std::wstring(pm.GetFocus()->GetToolTip().GetData()).find(L"P 试听"),
               std::wstring::npos);
     duitest::KeyClick(wnd.GetHWND(), Qt::Key_P);

@@ -98,7 +98,7 @@ TEST_F(PolyphonicWindowTest, TheKeysWalkTheCharactersAndChooseTheirReadings) {
     // One Tab stop for all the characters, on the first of them, framed.
     for (int i = 0; i < 6 && pm.GetFocus() != text; ++i) key(Qt::Key_Tab);
     ASSERT_EQ(pm.GetFocus(), text) << "Tab reaches the characters";
-    EXPECT_TRUE(pm.IsFocusCueShown());
+    EXPECT_TRUE(pm.Navigator().IsCueShown());
     EXPECT_EQ(text->GetFocusedLink(), 0);
     const DuiLib::RECT first = text->GetLinkRect(0);
     const DuiLib::RECT frame = text->GetFocusCueRect();
@@ -184,9 +184,9 @@ TEST_F(PolyphonicWindowTest, TheFrameOnACharacterHidesNoOtherCharacter) {
       key(Qt::Key_Home);
       for (int i = 0; i < c.link; ++i) key(Qt::Key_Right);
       ASSERT_EQ(text->GetFocusedLink(), c.link);
-      pm.SetFocusCue(false);
+      pm.Navigator().SetCue(false);
       const QImage bare = wnd.GetHWND()->grab().toImage();
-      pm.SetFocusCue(true);
+      pm.Navigator().SetCue(true);
       const QImage framed = wnd.GetHWND()->grab().toImage();
       const RECT cue = text->GetFocusCueRect();
       const QRect inside(cue.left, cue.top, cue.Width(), cue.Height());

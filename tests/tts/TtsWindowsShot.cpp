@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
       DuiLib::CPaintManagerUI& pm = wnd.GetPaintManager();
       pm.UpdateLayout();
       wnd.GetHWND()->grab();
-      pm.HandKeysTo(pm.FindControl(L"text_polyphonic"), true);
+      pm.Navigator().HandKeysTo(pm.FindControl(L"text_polyphonic"), true);
       Key(wnd.GetHWND(), Qt::Key_Home);
       for (int i = 0; i < steps; ++i) Key(wnd.GetHWND(), Qt::Key_Right);
     });
