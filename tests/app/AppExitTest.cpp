@@ -70,6 +70,17 @@ class AppExitTest : public ::testing::Test {
     duitest::RunUntil([] { return false; }, 1);
     DuiLib::CPaintManagerUI::Term();
   }
+  // The window's close asked for from inside a loop of the application's own, as in the
+  // program; what that loop ended with (-1 when nothing ended it within a minute).
+  int CloseInTheProgramsLoop() {
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    QTimer::singleShot(0, &giveUp,
+                       [this] { wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE); });
+    giveUp.start(60000);
+    return QCoreApplication::exec();
+  }
   testing_support::TempFolder data;
   QuietHost host;
   std::shared_ptr<MainWnd> wnd;
@@ -93,13 +104,7 @@ TEST_F(AppExitTest, ExitWithARunningTaskAsksAndCancelKeepsEverythingRunning) {
 // a later test runs.
 TEST_F(AppExitTest, ExitWithARunningTaskConfirmedEndsCleanly) {
   goOn = true;
-  QTimer giveUp;
-  giveUp.setSingleShot(true);
-  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-  QTimer::singleShot(0, &giveUp,
-                     [this] { wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE); });
-  giveUp.start(60000);
-  EXPECT_EQ(QCoreApplication::exec(), 0) << "the exit did not end the program's loop";
+  EXPECT_EQ(CloseInTheProgramsLoop(), 0) << "the exit did not end the program's loop";
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(wnd->IsExitPrepared());
   EXPECT_TRUE(UIMgr::Instance().IsExiting());
@@ -127,13 +132,7 @@ TEST_F(AppExitTest, TheQuestionGoesWhenTheLastTaskEndsAndTheExitEndsCleanly) {
     }
   });
   watch.start(1);
-  QTimer giveUp;
-  giveUp.setSingleShot(true);
-  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-  QTimer::singleShot(0, &giveUp,
-                     [this] { wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE); });
-  giveUp.start(60000);
-  EXPECT_EQ(QCoreApplication::exec(), 0) << "the question stayed after the last task ended";
+  EXPECT_EQ(CloseInTheProgramsLoop(), 0) << "the question stayed after the last task ended";
   EXPECT_TRUE(shown);
   EXPECT_TRUE(wnd->IsExitPrepared());
   EXPECT_TRUE(UIMgr::Instance().IsExiting());
