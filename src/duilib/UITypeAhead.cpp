@@ -49,7 +49,9 @@ class TypeAhead : public QObject {
 
  protected:
   bool eventFilter(QObject* receiver, QEvent* e) override {
-    if (!_window) return false;
+    // Keys reach windows and widgets only; events other threads post to plain objects (the
+    // message queue's wake-ups) are not looked at.
+    if (!_window || !(receiver->isWidgetType() || receiver->isWindowType())) return false;
     const QEvent::Type type = e->type();
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || e == _handing) return false;
     if (!_window->isVisible()) {
