@@ -83,11 +83,11 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
                                     "-f",
                                     "lavfi",
                                     "-i",
-                                    "color=c=0x606060:duration=10:size=320x240:rate=25",
+                                    "color=c=0x606060:duration=11:size=320x240:rate=25",
                                     "-f",
                                     "lavfi",
                                     "-i",
-                                    "sine=frequency=440:sample_rate=48000:duration=10",
+                                    "sine=frequency=440:sample_rate=48000:duration=11",
                                     "-pix_fmt",
                                     "yuv420p",
                                     "-c:v",
@@ -102,7 +102,9 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
                                     video}));
   LoadVideo(video);
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
-  Axis()->AddMufflingElement(L"消声片段", 5000, 6500);
+  // A second and a half of sound before the range: a busy machine may lose the first half second
+  // of a start.
+  Axis()->AddMufflingElement(L"消声片段", 6000, 7500);
   // The export's level of the tone at 50: half its amplitude.
   const double expected = kToneDb + 20 * std::log10(0.5);
 
@@ -113,13 +115,13 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
   const double fromStart = loudest(PlayAndRecord(2000, "start.raw"));
   EXPECT_NEAR(fromStart, expected, 1.5) << "played from 0 s";
 
-  Axis()->SetPlayPos(3000, true);
+  Axis()->SetPlayPos(2500, true);
   const double afterSeek = loudest(PlayAndRecord(4500, "seek.raw"));
   EXPECT_NEAR(afterSeek, expected, 1.5) << "after a seek";
 
   // Through the muted range and on past it: silent inside it (the mute follows the play head's
   // reports, later on a busy machine), then the set level again.
-  const std::vector<int16_t> through = PlayAndRecord(8000, "muted.raw");
+  const std::vector<int16_t> through = PlayAndRecord(9500, "muted.raw");
   const std::vector<double> tenths = sound_server::WindowLevels(through, 100);
   const auto heard = [&](double level) { return level > expected - 10; };
   const auto first = std::find_if(tenths.begin(), tenths.end(), heard);
