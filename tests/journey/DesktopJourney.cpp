@@ -9,8 +9,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 struct Screen {
   const char* name;
   int width;

@@ -8,7 +8,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 // The client's documented code for this ending (see the README).
 constexpr int kExitDisplayGone = 3;
 

@@ -18,7 +18,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kSpeech[] = "配音";
 constexpr double kVideoSeconds = 10;
 

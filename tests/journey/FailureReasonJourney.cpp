@@ -14,8 +14,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 class FailureReason : public Journey {
  protected:
   // Waits, in the task list, for the one failed row and gives its reason as shown.

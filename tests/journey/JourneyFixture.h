@@ -23,6 +23,9 @@ namespace journey {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The main window's title, by which the journeys find it.
+inline constexpr char kMain[] = "Vuzad";
+
 // Polls `done` until it holds or the bound passed: the client is another process that tells
 // the test nothing, so asking again is the only way to know.
 template <class F>

@@ -9,8 +9,7 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-constexpr char kText[] = "键盘一个人也能配音。";
+constexpr char kAloneText[] = "键盘一个人也能配音。";
 
 class KeyboardAlone : public Journey {
  protected:
@@ -91,9 +90,9 @@ TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
   if (!first || first->name != "richedit_text") {
     ASSERT_TRUE(TabTo("richedit_text"));
   }
-  ASSERT_TRUE(x.Paste(kText));
+  ASSERT_TRUE(x.Paste(kAloneText));
   ASSERT_TRUE(WaitForControl("the pasted text", kMain, "richedit_text",
-                             [](const UiControl& c) { return c.text == kText; }));
+                             [](const UiControl& c) { return c.text == kAloneText; }));
 
   // A voice picked in the picker with the keys: groups, cards, an arrow and Return.
   x.Key("ctrl+Tab");

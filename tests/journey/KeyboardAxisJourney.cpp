@@ -11,7 +11,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 // The axis's arithmetic at the level a one-minute video opens at: 90 px a second from x 7.
 constexpr int kOriginX = 7;
 constexpr int kPxPerSecond = 90;

@@ -10,7 +10,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kVoices[] = "选择主播";
 
 class KeyboardDialogs : public Journey {

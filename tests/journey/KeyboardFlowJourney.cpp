@@ -11,8 +11,7 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-constexpr char kText[] = "先听一听再转换。";
+constexpr char kPreviewedText[] = "先听一听再转换。";
 
 class KeyboardFlow : public Journey {
  protected:
@@ -167,9 +166,9 @@ TEST_F(KeyboardFlow, TheKeysGoWhereThePersonLooksNext) {
   Shot("F6 on the page");
   // Back within the page to the editor, where a text to listen to is pasted.
   ASSERT_TRUE(KeyTo("shift+Tab", "richedit_text"));
-  ASSERT_TRUE(x.Paste(kText));
+  ASSERT_TRUE(x.Paste(kPreviewedText));
   ASSERT_TRUE(WaitForControl("the text pasted", kMain, "richedit_text",
-                             [](const UiControl& c) { return c.text == kText; }));
+                             [](const UiControl& c) { return c.text == kPreviewedText; }));
   x.Key("F6");
   ASSERT_TRUE(KeysOn("F6 on to the header", InHeader));
   const std::string header = Focus()->name;

@@ -9,7 +9,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kTyped[] = "Title: ";
 constexpr char kPasted[] = "今天天气很好。";
 

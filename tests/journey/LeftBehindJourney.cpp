@@ -11,8 +11,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 class LeftBehind : public Journey {};
 
 // The dead runs' records of what they made, which the next start reads and then removes.

@@ -10,8 +10,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 class MainWindow : public Journey {};
 
 // The panel is shown right of its button at its own size, wholly inside the window.

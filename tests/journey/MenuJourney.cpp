@@ -6,7 +6,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kMenu[] = "菜单";
 
 class Menus : public Journey {

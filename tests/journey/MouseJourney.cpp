@@ -10,8 +10,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 class Mouse : public Journey {
  protected:
   std::optional<UiWindow> StartOnDesktop() {

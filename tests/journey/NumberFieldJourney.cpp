@@ -10,15 +10,14 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-constexpr char kText[] = "今天天气很好，我们一起去公园散步吧。";
+constexpr char kNumberText[] = "今天天气很好，我们一起去公园散步吧。";
 
 class NumberField : public Journey {};
 
 TEST_F(NumberField, RefusedInputAndAnEmptiedFieldKeepTheSpeed) {
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(PasteIntoEditor(kMain, kText));
+  ASSERT_TRUE(PasteIntoEditor(kMain, kNumberText));
   const auto fieldReads = [&](const std::string& step, const std::string& name,
                               const std::string& text, bool focused) {
     return WaitForControl(

@@ -5,8 +5,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 class OutputFolder : public Journey {};
 
 TEST_F(OutputFolder, ANewFolderChosenInTheDialogHoldsAfterARestart) {

@@ -7,7 +7,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kEarlier[] = "早先写下的一句话。";
 
 class PictureText : public Journey {};

@@ -15,7 +15,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kPicker[] = "选择主播";
 constexpr char kNoAnswer[] = "加载失败：等待服务应答超时";
 

@@ -12,7 +12,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kEditor[] = "转换文件编辑";
 constexpr char kSpoken[] = "hello world. this is a test of the speech recognition.";
 

@@ -7,15 +7,14 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-constexpr char kText[] = "今天天气很好，我们一起去公园散步吧。";
+constexpr char kSpokenText[] = "今天天气很好，我们一起去公园散步吧。";
 
 class TextToSpeech : public Journey {};
 
 TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRows) {
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
-  ASSERT_TRUE(PasteIntoEditor(kMain, kText));
+  ASSERT_TRUE(PasteIntoEditor(kMain, kSpokenText));
 
   const fs::path output = DefaultOutputFolder();
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
@@ -32,7 +31,7 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
   ASSERT_TRUE(ClickControl("插入停顿", "btn_7", "2秒"));
   ASSERT_TRUE(WaitForNoTitle("插入停顿"));
   ASSERT_TRUE(WaitForControl("pause in the text", kMain, "richedit_text", [](const UiControl& c) {
-    return c.text.size() > std::string(kText).size() && c.text.find("2") != std::string::npos;
+    return c.text.size() > std::string(kSpokenText).size() && c.text.find("2") != std::string::npos;
   }));
 
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));

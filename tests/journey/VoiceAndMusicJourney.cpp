@@ -8,7 +8,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
 constexpr char kVoices[] = "选择主播";
 constexpr char kMusic[] = "选择背景音乐";
 

@@ -8,8 +8,6 @@
 namespace journey {
 namespace {
 
-constexpr char kMain[] = "Vuzad";
-
 class Window : public Journey {};
 
 TEST_F(Window, ADoubleClickOnTheTitleBarMaximisesAndRestores) {
