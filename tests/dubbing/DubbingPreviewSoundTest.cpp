@@ -102,9 +102,9 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
                                     video}));
   LoadVideo(video);
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
-  // A second and a half of sound before the range: a busy machine may lose the first half second
-  // of a start.
-  Axis()->AddMufflingElement(L"消声片段", 6000, 7500);
+  // Two seconds of sound before the range: a busy machine loses the first half second of a
+  // start, a slower one more.
+  Axis()->AddMufflingElement(L"消声片段", 6500, 8000);
   // The export's level of the tone at 50: half its amplitude.
   const double expected = kToneDb + 20 * std::log10(0.5);
 
@@ -121,7 +121,7 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
 
   // Through the muted range and on past it: silent inside it (the mute follows the play head's
   // reports, later on a busy machine), then the set level again.
-  const std::vector<int16_t> through = PlayAndRecord(9500, "muted.raw");
+  const std::vector<int16_t> through = PlayAndRecord(10000, "muted.raw");
   const std::vector<double> tenths = sound_server::WindowLevels(through, 100);
   const auto heard = [&](double level) { return level > expected - 10; };
   const auto first = std::find_if(tenths.begin(), tenths.end(), heard);

@@ -202,7 +202,10 @@ TEST_F(KeyboardDialogs, KeysTypedAheadReachTheDialogTheFirstKeyOpens) {
   const auto before = WaitForVoice(kMain);
   ASSERT_TRUE(before);
   quickly({"Return", "Escape"});
-  ASSERT_TRUE(WaitForNoTitle(kVoices, 10s)) << "Escape closes the picker";
+  ASSERT_TRUE(WaitForNoTitle(kVoices)) << "Escape closes the picker";
+  // A picker that took no Escape stays in front: the main window would not have the keys.
+  ASSERT_TRUE(WaitForWindow("the main window has the keys again",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
   ASSERT_TRUE(WaitForControl("the keys back on the voice button", kMain, "btn_sel_anchor",
                              [](const UiControl& c) { return c.Focused() && c.Framed(); }));
   EXPECT_EQ(WaitForVoice(kMain)->text, before->text);
@@ -211,7 +214,7 @@ TEST_F(KeyboardDialogs, KeysTypedAheadReachTheDialogTheFirstKeyOpens) {
   quickly({"Return", "Right", "Return"});
   ASSERT_TRUE(WaitForControl("another voice chosen", kMain, "btn_sel_anchor",
                              [&](const UiControl& c) { return c.text != before->text; }));
-  ASSERT_TRUE(WaitForNoTitle(kVoices, 10s));
+  ASSERT_TRUE(WaitForNoTitle(kVoices));
 
   ASSERT_TRUE(TabTo("btn_feedback"));
   quickly({"Return", "q"});
