@@ -246,6 +246,16 @@ class ExportSources {
     args.push_back(Path(name));
     return testmedia::RunFfmpeg(args);
   }
+  // "video.mp4": a black picture of `seconds` with a 1-kHz tone; "silent.mp4": the same picture
+  // without sound.
+  bool MakeToneVideos(int seconds) {
+    const std::string length = std::to_string(seconds);
+    return Make("video.mp4",
+                {"-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=" + length, "-f",
+                 "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=" + length, "-c:v",
+                 "mpeg4", "-c:a", "aac", "-shortest"}) &&
+           Make("silent.mp4", {"-i", Path("video.mp4"), "-an", "-c:v", "copy"});
+  }
 
  private:
   TempFolder _folder;

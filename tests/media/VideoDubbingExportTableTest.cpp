@@ -69,12 +69,7 @@ class TheSoundLastsAsLongAsThePicture : public ExportTable<SoundCase> {
  protected:
   // A 2-s video with and without its sound, a clip and music shorter than it.
   void SetUp() override {
-    ASSERT_TRUE(_sources->Make(
-        "video.mp4", {"-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=2", "-f",
-                      "lavfi", "-i", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:v",
-                      "mpeg4", "-c:a", "aac", "-shortest"}));
-    ASSERT_TRUE(
-        _sources->Make("silent.mp4", {"-i", _sources->Path("video.mp4"), "-an", "-c:v", "copy"}));
+    ASSERT_TRUE(_sources->MakeToneVideos(2));
     ASSERT_TRUE(_sources->Make(
         "clip.wav", {"-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1"}));
     ASSERT_TRUE(_sources->Make(
@@ -313,12 +308,7 @@ class VolumeSettingsHoldInPausesAndUnderSpeech : public ExportTable<VolumeCase> 
   // channel, as the videos have: its own level is then the level it should have in the
   // export's one channel, with no folding of channels in between.
   void SetUp() override {
-    ASSERT_TRUE(_sources->Make(
-        "video.mp4", {"-f", "lavfi", "-i", "color=c=black:size=160x120:rate=25:duration=4", "-f",
-                      "lavfi", "-i", "sine=frequency=1000:duration=4:sample_rate=44100", "-c:v",
-                      "mpeg4", "-c:a", "aac", "-shortest"}));
-    ASSERT_TRUE(
-        _sources->Make("silent.mp4", {"-i", _sources->Path("video.mp4"), "-an", "-c:v", "copy"}));
+    ASSERT_TRUE(_sources->MakeToneVideos(4));
     ASSERT_TRUE(_sources->Make(
         "clip1.wav", {"-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", "1"}));
     ASSERT_TRUE(_sources->Make(
