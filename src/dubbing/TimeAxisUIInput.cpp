@@ -62,6 +62,9 @@ void CTimeAxisUI::OnAxisButtonDown(const TEventUI& event) {
   if (_duration <= 0) return;
   const auto t = ClickToTime(event.ptMouse.x - m_rcItem.left - kOriginX, _msPerTick, _duration);
   if (t && *t != _playPos) SetPlayPos(ClampInt(*t), true);
+  // The click put the play head there: its keys step on from it, as a clicked clip's move the
+  // clip. The axis itself has no keys of its own to move anything.
+  if (m_pManager) m_pManager->Navigator().HandKeysTo(_playHandle, false);
 }
 
 void CTimeAxisUI::OnAxisWheel(const TEventUI& event) {
@@ -92,7 +95,14 @@ bool CTimeAxisUI::OnPlayHeadEvent(void* param) {
       if (m_pManager) m_pManager->SetCursor(UICURSOR_SIZEWE);
       return false;
     case UIEVENT_KEYDOWN:
-      return !MovePlayHeadByKey(*event);
+      if (MovePlayHeadByKey(*event)) return false;
+      // The axis's own keys (Delete for the selected element, its menu) work on the play head
+      // too, where a click on the ruler or a track leaves them.
+      if (event->chKey == VK_DELETE || event->chKey == VK_BACK || IsMenuKey(*event)) {
+        DoEvent(*event);
+        return false;
+      }
+      return true;
     default:
       return true;
   }

@@ -138,7 +138,8 @@ TEST_F(TimeAxisUITest, DeleteAsksAndRemovesTheSelectedElement) {
 
   // On the axis itself the selected subtitle is the one asked about.
   Click(X(5500), kSubtitleY);
-  Click(X(9000), kAudioY);  // an empty spot of a track is the axis: it seeks and takes the keys
+  // An empty spot of a track is the axis: it seeks, and the play head has the keys.
+  Click(X(9000), kAudioY);
   prompts.asked.clear();
   prompts.answers = {1};
   Key(Wnd(), Qt::Key_Delete);
@@ -379,6 +380,13 @@ TEST_F(TimeAxisUITest, SeekingByTheRulerAndThePlayHead) {
   Click(X(10000), 20);
   EXPECT_EQ(axis->GetPlayPos(), 10000);
   EXPECT_EQ(calls.Take(), (Log{"pos 0", "pos 10000"}));
+  // The click gave the play head the keys: a key steps on from where it put it, framed.
+  EXPECT_EQ(win.pm.GetFocus(), axis->GetPlayHeadHandle());
+  duitest::KeyClick(Wnd(), Qt::Key_Right);
+  EXPECT_EQ(axis->GetPlayPos(), 10100);
+  EXPECT_TRUE(win.pm.Navigator().IsCueShown());
+  EXPECT_EQ(calls.Take(), Log{"pos 10100"});
+  axis->SetPlayPos(10000, false);
   axis->SetPlayPos(10000, true);
   EXPECT_TRUE(calls.Take().empty()) << "the same position is no change";
 

@@ -303,6 +303,47 @@ TEST_F(Dubbing, ThePlayHeadMovesWithTheKeys) {
   })) << Shot("the play head after three steps");
 }
 
+// A click on the ruler moves the play head there and gives it the keys: Right then steps it
+// one tick of the ruler on, framed.
+TEST_F(Dubbing, AClickOnTheRulerGivesThePlayHeadTheKeys) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(ZoomOutAllTheWay());
+  // At the lowest zoom the 10-s video spans the track, and the ruler's small ticks are 100 ms
+  // apart: a hundredth of the track.
+  const auto track = WaitForControl("the track across the view", kMain, "", [](const UiControl& c) {
+    return c.cls == "TimeAxisTrackUI" && c.Visible() && c.box.w > 500;
+  });
+  ASSERT_TRUE(track);
+  const double tick = track->box.w / 100.0;
+  const auto start = WaitForWindow("the play head", [](const UiWindow& w) {
+    const auto h = PlayHeadOf(w);
+    return h && h->second <= 1;
+  });
+  ASSERT_TRUE(start);
+  const UiControl handle = PlayHeadOf(*start)->first;
+  // Halfway along the ruler, a few pixels under the axis's top edge, clear of the handle.
+  x.Click(track->box.x + track->box.w / 2, handle.box.y + 4);
+  std::optional<std::pair<UiControl, int>> clicked;
+  ASSERT_TRUE(WaitForWindow("the play head moved to the click", [&](const UiWindow& w) {
+    clicked = PlayHeadOf(w);
+    return clicked && clicked->second > track->box.w / 3;
+  })) << Shot("the ruler clicked");
+  const std::optional<UiControl> keys = KeysIn(kMain);
+  ASSERT_TRUE(keys);
+  EXPECT_EQ(keys->name, "timeaxis_play_head") << keys->cls << Shot("the keys after the click");
+  x.Key("Right");
+  std::optional<std::pair<UiControl, int>> stepped;
+  EXPECT_TRUE(WaitForWindow("Right steps the play head", [&](const UiWindow& w) {
+    stepped = PlayHeadOf(w);
+    return stepped && stepped->second > clicked->second;
+  })) << Shot("Right after the ruler click");
+  ASSERT_TRUE(stepped);
+  EXPECT_LE(stepped->second - clicked->second, tick + 1) << "a tick is " << tick << " px";
+  EXPECT_TRUE(stepped->first.Focused() && stepped->first.Framed())
+      << Shot("the play head after Right");
+}
+
 // The only subtitle line deleted with the keys: they go on with the list, to 添加配音 framed,
 // not past it to the export.
 TEST_F(Dubbing, TheOnlySubtitleLineDeletedByKeysLeavesThemWithTheList) {
