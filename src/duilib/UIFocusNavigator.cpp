@@ -131,9 +131,7 @@ bool CFocusNavigator::HandKeysTo(CControlUI* pControl, bool bFromKeyboard) {
     stop = pControl;
   } else if (pControl->GetKeyRegion() > 0) {
     // A region: where it had the keys last, as F6 takes them there.
-    for (const auto& [region, control] : _regionFocus) {
-      if (region == pControl && Shown(control, root)) stop = control;
-    }
+    stop = RegionReturn(pControl);
   }
   // The first stop in it; a control that is none (a menu's row) takes them itself.
   if (!stop) stop = FirstStop(pControl);
@@ -408,22 +406,27 @@ void CFocusNavigator::RememberRegion(CControlUI* pControl) {
   _regionFocus.emplace_back(region, pControl);
 }
 
-bool CFocusNavigator::FocusRegion(CControlUI* pRegion) {
+CControlUI* CFocusNavigator::RegionReturn(CControlUI* pRegion) const {
   CControlUI* root = _pm.GetRoot();
-  if (!pRegion || !root || !Shown(pRegion, root)) return false;
-  _pm.UpdateLayout();
   CControlUI* target = nullptr;
   for (const auto& [region, control] : _regionFocus) {
     if (region == pRegion && Shown(control, root)) target = control;
   }
-  if (target) {
-    TakeFromNativeField(target);
-    _pm.SetFocus(target);
-  } else if (CControlUI* first = FirstStop(pRegion)) {
-    FocusStop(first);
-  } else {
-    return false;
-  }
+  // A group is entered as Tab enters it, on its selected row: the navigation's row of the page
+  // shown, not the row the keys last stood on before another way led to another page.
+  int index = -1;
+  CControlUI* group = GroupOf(target, index);
+  return group ? group : target;
+}
+
+bool CFocusNavigator::FocusRegion(CControlUI* pRegion) {
+  CControlUI* root = _pm.GetRoot();
+  if (!pRegion || !root || !Shown(pRegion, root)) return false;
+  _pm.UpdateLayout();
+  CControlUI* target = RegionReturn(pRegion);
+  if (!target) target = FirstStop(pRegion);
+  if (!target) return false;
+  FocusStop(target);
   return CueFocus(true);
 }
 
@@ -431,14 +434,27 @@ bool CFocusNavigator::NextRegion(bool bForward) {
   CControlUI* root = _pm.GetRoot();
   if (!root) return false;
   HandOver();
+  std::vector<CControlUI*> all;
+  CollectRegions(root, all);
+  // A region made of regions (a page with parts of its own) is walked through its parts.
   std::vector<CControlUI*> regions;
-  CollectRegions(root, regions);
+  for (CControlUI* region : all) {
+    if (std::none_of(all.begin(), all.end(), [region](CControlUI* part) {
+          return RegionOf(part->GetParent()) == region;
+        })) {
+      regions.push_back(region);
+    }
+  }
   std::stable_sort(regions.begin(), regions.end(), [](CControlUI* a, CControlUI* b) {
     return a->GetKeyRegion() < b->GetKeyRegion();
   });
   const int count = static_cast<int>(regions.size());
   if (count == 0) return false;
-  const auto at = std::find(regions.begin(), regions.end(), RegionOf(_pm.GetFocus()));
+  auto at = regions.end();
+  for (CControlUI* r = RegionOf(_pm.GetFocus()); r && at == regions.end();
+       r = RegionOf(r->GetParent())) {
+    at = std::find(regions.begin(), regions.end(), r);
+  }
   int next = bForward ? 0 : count - 1;
   if (at != regions.end()) {
     next = static_cast<int>(at - regions.begin());

@@ -113,6 +113,9 @@ class CFocusNavigator {
   // The control at one place that takes the keys; null to look further out.
   CControlUI* SearchPlace(const Place& place, bool fromHidden);
   void RememberRegion(CControlUI* pControl);
+  // Where the keys go back to in a region: the control of it that had them last (the group it
+  // is an item of, entered as Tab enters it); null when none is shown.
+  CControlUI* RegionReturn(CControlUI* pRegion) const;
   void ShowToolTip();
   void HideToolTip();
 

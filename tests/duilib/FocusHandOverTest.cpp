@@ -235,4 +235,67 @@ TEST(FocusHandOver, F6GoesRoundTheRegionsToTheirRememberedControl) {
   w.DestroyWindow();
 }
 
+// A page made of parts (a player, a time axis) is walked by F6 part by part, both ways. The
+// navigation is entered on the row of the page shown, whichever row the keys walked to before
+// the page was shown another way (a back button).
+TEST(FocusHandOver, F6WalksAPageByItsPartsAndEntersTheNavigationOnThePageShown) {
+  TestWindow w{
+      LR"(<Window size="500,300"><HorizontalLayout>
+  <VerticalLayout name="nav" keyregion="1" width="120">
+    <TreeView name="tree" height="120">
+      <TreeNode name="tool_1" text="1"/><TreeNode name="tool_2" text="2"/>
+      <TreeNode name="tool_3" text="3"/>
+    </TreeView>
+  </VerticalLayout>
+  <VerticalLayout>
+    <HorizontalLayout name="header" keyregion="3" height="30">
+      <Button name="back" width="60" text="back"/>
+    </HorizontalLayout>
+    <VerticalLayout name="body" keyregion="2">
+      <VerticalLayout name="player" keyregion="2" height="60">
+        <Button name="play" height="26" text="play"/><Button name="change" height="26" text="c"/>
+      </VerticalLayout>
+      <VerticalLayout name="axis" keyregion="2" height="60">
+        <Button name="add" height="26" text="add"/>
+      </VerticalLayout>
+    </VerticalLayout>
+  </VerticalLayout>
+</HorizontalLayout></Window>)"};
+  ASSERT_TRUE(w.Open(500, 300));
+  Activate(w);
+  auto* tree = w.Find<CTreeViewUI>(L"tree");
+  tree->SelectItem(0);
+  w.Find<CControlUI>(L"play")->SetFocus();
+  const auto select = [&](int row) {
+    return [&w, row] { w.Find<CTreeViewUI>(L"tree")->SelectItem(row); };
+  };
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const wchar_t* focus;
+  } steps[] = {
+      {"the player's next part", nullptr, Qt::Key_F6, Qt::NoModifier, L"add"},
+      {"the header after the page's last part", nullptr, Qt::Key_F6, Qt::NoModifier, L"back"},
+      {"the navigation on the page shown", nullptr, Qt::Key_F6, Qt::NoModifier, L"tool_1"},
+      {"the page's first part", nullptr, Qt::Key_F6, Qt::NoModifier, L"play"},
+      {"back from the first part to the navigation", nullptr, Qt::Key_F6, Qt::ShiftModifier,
+       L"tool_1"},
+      {"a walk down the navigation", nullptr, Qt::Key_Down, Qt::NoModifier, L"tool_2"},
+      {"on to the third row", nullptr, Qt::Key_Down, Qt::NoModifier, L"tool_3"},
+      {"into the header", nullptr, Qt::Key_F6, Qt::ShiftModifier, L"back"},
+      {"the navigation on the page the back button showed", select(1), Qt::Key_F6, Qt::NoModifier,
+       L"tool_2"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.before) step.before();
+    duitest::KeyClick(w.GetHWND(), step.key, step.mods);
+    EXPECT_EQ(FocusName(w), step.focus);
+  }
+  EXPECT_EQ(tree->GetCurSel(), 1);
+  w.DestroyWindow();
+}
+
 }  // namespace

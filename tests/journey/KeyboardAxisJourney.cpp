@@ -74,6 +74,26 @@ class KeyboardAxis : public Journey {
     return PollUntil([&] { return Clips().size() == clipsAfter; }, 30s) ||
            (FailStep("the clip on the axis", "not there"), false);
   }
+  static bool InNavigation(const UiControl& c, const std::string&) { return c.cls == "TreeNodeUI"; }
+  // Return on the navigation's 视频配音; the first visit's help box is declined with Escape.
+  bool OpenTheToolDecliningItsHelp() {
+    x.Key("Return");
+    const auto help = WaitForWindow("the help box has the keys", [](const UiWindow& w) {
+      return w.title != kMain && !w.WithText("不需要").empty() && w.active;
+    });
+    if (!help) return false;
+    x.Key("Escape");
+    return WaitForNoTitle(help->title) && WaitForKeys("the keys after the help box");
+  }
+  // Presses the key until the keys are on the named control, unless they are there already.
+  bool KeyTo(const std::string& key, const std::string& name, int presses,
+             const std::string& title = kMain) {
+    const std::optional<UiControl> now = KeysIn(title);
+    if (now && now->name == name) return true;
+    return Journey::KeyUntil(
+        key + " to " + name, key,
+        [&](const UiControl& c, const std::string&) { return c.name == name; }, title, presses);
+  }
   // The client's question answered with Return, as the default button takes it.
   bool ConfirmWithReturn(const std::string& question) {
     const auto box = WaitForWindow("asked " + question, [&](const UiWindow& w) {
@@ -101,20 +121,11 @@ TEST_F(KeyboardAxis, ClipsMovedAndDeletedAndThePlayHeadSteppedByKeys) {
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
 
   // 视频配音 through the navigation; the first visit's help box is declined with Escape.
-  ASSERT_TRUE(KeyUntil("Tab to the navigation", "Tab", [](const UiControl& c, const std::string&) {
-    return c.cls == "TreeNodeUI";
-  }));
+  ASSERT_TRUE(KeyUntil("Tab to the navigation", "Tab", InNavigation));
   ASSERT_TRUE(KeyUntil("Down to 视频配音", "Down", [](const UiControl&, const std::string& text) {
     return text == "视频配音";
   }));
-  x.Key("Return");
-  const auto help = WaitForWindow("the help box has the keys", [](const UiWindow& w) {
-    return w.title != kMain && !w.WithText("不需要").empty() && w.active;
-  });
-  ASSERT_TRUE(help);
-  x.Key("Escape");
-  ASSERT_TRUE(WaitForNoTitle(help->title));
-  ASSERT_TRUE(WaitForKeys("the keys after the help box"));
+  ASSERT_TRUE(OpenTheToolDecliningItsHelp());
 
   // The video through 选择视频's file dialog.
   ASSERT_TRUE(TabTo("btn_select_file"));
@@ -205,6 +216,91 @@ TEST_F(KeyboardAxis, ClipsMovedAndDeletedAndThePlayHeadSteppedByKeys) {
   x.Key("shift+Tab");
   EXPECT_TRUE(
       WaitForControl("shift+Tab from the play head", kMain, "btn_enlarge_timeaxis", HasFocus));
+}
+
+// The whole job by keys under a window manager, counted: 视频配音 opened from the navigation, a
+// video chosen, a speech clip added and the video exported. The page's parts are F6 stops, so
+// the time axis's tools are two keys from the player. ‹ 返回 then leads back to the page the
+// client opened on, and F6 into the navigation frames that page's row, not the one the keys
+// left there.
+TEST_F(KeyboardAxis, AVideoIsDubbedAndExportedByKeysInFewStrokes) {
+  // The fewest keys this route takes; more means a stop on the way was lost.
+  constexpr int kJobKeys = 18;
+  const fs::path video = Media() / "键盘 整段.mp4";
+  ASSERT_TRUE(MakeMedia({"-f", "lavfi", "-i", "color=c=0x336699:s=320x180:d=8", "-f", "lavfi", "-i",
+                         "sine=frequency=600:duration=8", "-c:v", "libx264", "-preset", "ultrafast",
+                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", video.string()}));
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(WaitForKeys("the keys at the start"));
+  const int before = x.KeysPressed();
+
+  // 视频配音 from the navigation; the first visit's help box is declined with Escape.
+  if (!InNavigation(*Keys(), "")) {
+    ASSERT_TRUE(KeyUntil("shift+F6 to the navigation", "shift+F6", InNavigation, 3));
+  }
+  ASSERT_TRUE(KeyUntil("Down to 视频配音", "Down", [](const UiControl&, const std::string& text) {
+    return text == "视频配音";
+  }));
+  ASSERT_TRUE(OpenTheToolDecliningItsHelp());
+
+  // The video through 选择视频's file dialog; the keys wait on the player's 播放.
+  ASSERT_TRUE(KeyTo("F6", "btn_select_file", 3));
+  x.Key("Return");
+  ASSERT_TRUE(AnswerFileDialog(video));
+  ASSERT_TRUE(WaitForControl(
+      "the video's length shown", kMain, "lbl_duration_time",
+      [](const UiControl& c) { return c.text == "00:08"; }, 60s));
+  ASSERT_TRUE(WaitForControl("the keys on 播放", kMain, "opt_play_video", HasFocus));
+
+  // The time axis's tools are a part of the page of their own: F6 from the player reaches them.
+  ASSERT_TRUE(KeyTo("F6", "btn_add_text", 3));
+  EXPECT_TRUE(Keys()->Framed());
+  Shot("添加配音 reached by F6");
+  x.Key("Return");
+  ASSERT_TRUE(WaitForTitle("配音"));
+  ASSERT_TRUE(WaitForVoice("配音"));
+  ASSERT_TRUE(WaitForControl("the keys in the pop-up's editor", "配音", "richedit_text", HasFocus));
+  ASSERT_TRUE(x.Paste("键盘配好了这段话。"));
+  ASSERT_TRUE(WaitForControl("the text pasted", "配音", "richedit_text",
+                             [](const UiControl& c) { return c.text == "键盘配好了这段话。"; }));
+  // Out of the editor backwards (Tab in it types a tab), round to the last button.
+  x.Key("ctrl+shift+Tab");
+  ASSERT_TRUE(KeyTo("shift+Tab", "btn_start_convert", 3, "配音"));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle("配音", 120s));
+  ASSERT_TRUE(PollUntil([&] { return Clips().size() == 1; }, 60s)) << Shot("the speech clip");
+
+  // 导出视频 ends the settings, just before the time axis's tools in the Tab order.
+  ASSERT_TRUE(WaitForControl(
+      "the main window usable again", kMain, "btn_add_text",
+      [](const UiControl& c) { return c.Focused(); }, 60s));
+  ASSERT_TRUE(KeyTo("shift+Tab", "btn_start_convert", 3));
+  x.Key("Return");
+  const fs::path exported = WaitForNewFile(DefaultOutputFolder(), ".mp4", {}, 300s);
+  ASSERT_FALSE(exported.empty());
+  const int keys = x.KeysPressed() - before;
+  RecordProperty("keys_for_the_whole_job", keys);
+  EXPECT_LE(keys, kJobKeys) << Shot("the video exported");
+
+  // ‹ 返回 to the page the client opened on; F6 into the navigation frames its row.
+  ASSERT_TRUE(WaitForWindow(
+      "the main window has the keys after the export",
+      [](const UiWindow& w) { return w.title == kMain && w.active && w.enabled; }, 60s));
+  ASSERT_TRUE(KeyTo("F6", "btn_return1", 4));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("back on 智能配音", kMain, "lbl_title",
+                             [](const UiControl& c) { return c.text == "智能配音"; }));
+  ASSERT_TRUE(KeyUntil("F6 to the navigation", "F6", InNavigation, 3));
+  std::string row;
+  const std::optional<UiControl> entry = KeysIn(kMain, &row);
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(row, "专业配音") << Shot("F6 into the navigation after ‹ 返回");
+  EXPECT_TRUE(entry->Framed());
+  Shot("the row of the page shown");
 }
 
 }  // namespace

@@ -402,6 +402,7 @@ void XSession::Key(const std::string& combo) {
   std::stringstream in(combo);
   for (std::string part; std::getline(in, part, '+');) parts.push_back(part);
   if (parts.empty()) return;
+  ++_keysPressed;
   std::vector<unsigned> held;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     const char* name = parts[i] == "ctrl"    ? "Control_L"
@@ -426,6 +427,7 @@ void XSession::Type(const std::string& ascii) {
     unsigned long keysym = static_cast<unsigned char>(c);
     if (c == '\n') keysym = XK_Return;
     if (c == '\t') keysym = XK_Tab;
+    ++_keysPressed;
     TapKeysym(keysym, false);
     // A person's typing: each key is its own event, never a burst the program may merge.
     std::this_thread::sleep_for(15ms);

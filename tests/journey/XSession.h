@@ -83,6 +83,9 @@ class XSession {
   void Type(const std::string& ascii);
   // Any text (CJK too) through the clipboard and ctrl+v, as a person pastes it.
   bool Paste(const std::string& utf8);
+  // The keys pressed so far, as a person counts them: a combination ("ctrl+v") is one, typed
+  // text one a character.
+  int KeysPressed() const { return _keysPressed; }
 
   // The colour drawn at a point of the screen, 0xRRGGBB.
   unsigned PixelAt(int x, int y) const;
@@ -103,6 +106,7 @@ class XSession {
   Display* _display = nullptr;
   std::string _name;
   std::string _busAddress;
+  int _keysPressed = 0;
 };
 
 }  // namespace journey

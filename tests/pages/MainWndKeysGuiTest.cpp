@@ -140,8 +140,8 @@ TEST_F(MainWndKeysTest, AClickOnTheToolBoxRowGivesTheTreeTheKeysThere) {
 }
 
 // From the navigation F6 reaches the page in one press, then the header, then the navigation
-// again on the tool it left; shift+F6 goes the other way. Each region is entered framed, on
-// the control it had last.
+// again on the row of the page shown, whichever row the keys walked to; shift+F6 goes the other
+// way. The other regions are entered framed, on the control they had last.
 TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
   ASSERT_TRUE(wnd->SelectTool(1));
   Pm().SetFocus(nullptr);
@@ -149,7 +149,8 @@ TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
   Key(Qt::Key_Tab);
   ASSERT_EQ(Where(), L"tree_tool");
   Key(Qt::Key_Down);
-  CControlUI* tool = Pm().GetFocus();
+  CControlUI* shown = wnd->FindToolNode(1);
+  ASSERT_NE(Pm().GetFocus(), shown) << "the keys walked on from the page's row";
   const struct {
     Qt::KeyboardModifiers mods;
     const wchar_t* region;
@@ -165,7 +166,13 @@ TEST_F(MainWndKeysTest, F6GoesFromTheNavigationToThePageAndTheHeader) {
     EXPECT_TRUE(Pm().Navigator().IsCueShown() || Pm().GetFocus()->GetInterface(L"RichEdit") ||
                 Pm().GetFocus()->GetInterface(L"Edit"));
   }
-  EXPECT_EQ(Pm().GetFocus(), tool);
+  EXPECT_EQ(Pm().GetFocus(), shown);
+  // A page shown another way (‹ 返回, 任务列表 in the header): its row, when F6 comes back.
+  ASSERT_TRUE(wnd->SelectTool(2));
+  Key(Qt::Key_F6, Qt::ShiftModifier);
+  Key(Qt::Key_F6);
+  EXPECT_EQ(Pm().GetFocus(), wnd->FindToolNode(2));
+  ASSERT_TRUE(wnd->SelectTool(1));
   // The page is entered where its keys were last.
   Key(Qt::Key_F6);
   Key(Qt::Key_Tab);
