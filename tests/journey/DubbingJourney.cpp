@@ -340,8 +340,8 @@ TEST_F(Dubbing, AClickOnTheRulerGivesThePlayHeadTheKeys) {
   })) << Shot("Right after the ruler click");
   ASSERT_TRUE(stepped);
   EXPECT_LE(stepped->second - clicked->second, tick + 1) << "a tick is " << tick << " px";
-  EXPECT_TRUE(stepped->first.Focused() && stepped->first.Framed())
-      << Shot("the play head after Right");
+  EXPECT_TRUE(stepped->first.Focused() && stepped->first.Framed());
+  Shot("the play head after Right");
 }
 
 // The only subtitle line deleted with the keys: they go on with the list, to 添加配音 framed,
