@@ -28,8 +28,6 @@ bool FileExists(const std::wstring& path) {
   return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0;
 }
 
-void RemovePath(const std::wstring& path) { ::unlink(platform::WideToUtf8String(path).c_str()); }
-
 // Steps 3 to 10 of the job; false with errorText set on failure. outputRead tells the caller
 // whether an output path was taken from the parameters.
 bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
@@ -58,7 +56,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
   }
   const std::wstring music = LocalMusicPath(params);
   if (!music.empty() && IsSameFile(music, output)) {
-    // Preparing the output would delete the music before it is read.
+    // The audio would take the music's place before the music is read.
     errorText = L"输出文件不能与背景音乐文件相同!";
     MEDIA_LOG(2, L"TextToAudio.输出文件与背景音乐相同！");
     output.clear();
@@ -73,7 +71,8 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     return false;
   }
   std::string text = UnifyLineEnds(input);
-  // An empty file is what an interrupted earlier run may leave; it is made again.
+  // An empty file is what an interrupted earlier run may leave; it is made again, and takes
+  // the name only where it may (OutputStaging).
   if (IsFileWithBytes(output, 1)) {
     if (JsonGetBool("needsentences", params, false)) {
       std::string sentences;
@@ -82,7 +81,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     }
   } else {
     // The task has made the output's folder, or failed for it, before the service was asked.
-    PrepareOutputFile(output);
+    // Nothing under the output's name is deleted before the audio is there to take its place.
     const int anchorType = JsonGetInt(params, "anchorType", 0);
     msg->result["anchorType"] = anchorType;
     OutputStaging staging(output);
@@ -97,6 +96,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
       MEDIA_LOG(2, L"TextToAudio.保存音频文件失败！");
       return false;
     }
+    output = staging.Output();
   }
   RemoveMarkupTags(text);
   XmlUnescape(text);
@@ -114,9 +114,10 @@ bool TextToAudio(TaskContext* context, FFMpegFuncTask& task,
   MEDIA_LOG(4, L"begin TextToAudio.");
   std::wstring errorText;
   std::wstring output;
+  // A failed job wrote nothing under the output's name (its staging file went with it): what
+  // stands there is not the job's to delete.
   const bool ok = RunTextToAudio(context, task, msg, clock, errorText, output);
   msg->msg = platform::WideToUtf8String(errorText);
-  if (!ok && !output.empty() && FileExists(output)) RemovePath(output);
   MEDIA_LOG(4, L"end TextToAudio.");
   return ok;
 }
