@@ -287,7 +287,7 @@ TEST_F(ClientProgram, ADisplayThatIsNotThereFailsTheStartWithoutACrash) {
   const std::string log = ReadUtf16Log(UserFolder() / "Log");
   const std::size_t why = log.find("no window system");
   ASSERT_NE(why, std::string::npos) << log;
-  EXPECT_NE(log.find("QvAudio????-----", why), std::string::npos) << log;
+  EXPECT_NE(log.find("QvAudio\?\?\?\?-----", why), std::string::npos) << log;
   std::error_code error;
   EXPECT_TRUE(fs::is_empty(UserFolder() / "Dump", error) || !fs::exists(UserFolder() / "Dump"));
 }
