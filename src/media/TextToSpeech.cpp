@@ -28,11 +28,12 @@ bool FileExists(const std::wstring& path) {
   return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0;
 }
 
-// Steps 3 to 10 of the job; false with errorText set on failure. outputRead tells the caller
-// whether an output path was taken from the parameters.
+// Steps 3 to 10 of the job; false with errorText set on failure. A failed job leaves nothing
+// under the output's name (its staging file goes with it), and deletes nothing there either:
+// what stands there is not the job's.
 bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
                     const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock,
-                    std::wstring& errorText, std::wstring& output) {
+                    std::wstring& errorText) {
   const Json::Value& params = task._params;
   const int wordsCount = JsonGetInt(params, "wordscount", 0);
   if (IsJobStopped(task, context)) {
@@ -48,7 +49,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     MEDIA_LOG(2, L"TextToAudio.输入内容为空！");
     return false;
   }
-  output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
+  std::wstring output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
   if (output.empty()) {
     errorText = L"输出文件路径不能为空!";
     MEDIA_LOG(2, L"TextToAudio.输出文件路径为空！");
@@ -59,7 +60,6 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     // The audio would take the music's place before the music is read.
     errorText = L"输出文件不能与背景音乐文件相同!";
     MEDIA_LOG(2, L"TextToAudio.输出文件与背景音乐相同！");
-    output.clear();
     return false;
   }
   if (FileExists(output) && !IsFileWithBytes(output)) {
@@ -67,7 +67,6 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     // service had been paid for it, and then refuse it.
     errorText = L"输出文件路径无效!";
     MEDIA_LOG(2, L"TextToAudio.输出文件路径无效！");
-    output.clear();
     return false;
   }
   std::string text = UnifyLineEnds(input);
@@ -113,10 +112,7 @@ bool TextToAudio(TaskContext* context, FFMpegFuncTask& task,
                  const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock) {
   MEDIA_LOG(4, L"begin TextToAudio.");
   std::wstring errorText;
-  std::wstring output;
-  // A failed job wrote nothing under the output's name (its staging file went with it): what
-  // stands there is not the job's to delete.
-  const bool ok = RunTextToAudio(context, task, msg, clock, errorText, output);
+  const bool ok = RunTextToAudio(context, task, msg, clock, errorText);
   msg->msg = platform::WideToUtf8String(errorText);
   MEDIA_LOG(4, L"end TextToAudio.");
   return ok;
