@@ -48,6 +48,8 @@ void EndStartWithoutWindowSystem(QtMsgType type, const QMessageLogContext& conte
   std::fputs("Vuzad 无法启动：无法连接到显示（DISPLAY 所指的显示不存在或已关闭）。\n", stderr);
   LOG_ERROR(L"-----------------------------QvAudio启动失败 no window system: %ls",
             text.toStdWString().c_str());
+  // The banner ends this run's log as it ends every other.
+  LogExitBanner();
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
   ::_exit(kExitStartFailed);
 }

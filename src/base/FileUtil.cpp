@@ -279,11 +279,43 @@ std::size_t Utf8Bytes(wchar_t c) {
   return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
 
+bool IsBlankCharacter(wchar_t c) {
+  switch (c) {
+    case 0x0085:  // next line
+    case 0x00A0:  // no-break space
+    case 0x115F:  // Hangul fillers
+    case 0x1160:
+    case 0x1680:  // Ogham space mark
+    case 0x180E:  // Mongolian vowel separator
+    case 0x2028:  // line and paragraph separators
+    case 0x2029:
+    case 0x202F:  // narrow no-break space
+    case 0x205F:  // medium mathematical space
+    case 0x3000:  // ideographic space
+    case 0x3164:  // Hangul filler
+    case 0xFEFF:  // zero-width no-break space, the byte-order mark
+    case 0xFFA0:  // half-width Hangul filler
+      return true;
+    default:
+      // Controls and the space; the spaces of typography (en, em, thin, hair...) and the
+      // zero-width space and joiners; the word joiner and the invisible operators.
+      return static_cast<uint32_t>(c) <= 0x20 || (c >= 0x2000 && c <= 0x200D) ||
+             (c >= 0x2060 && c <= 0x2064);
+  }
+}
+
+std::wstring WithoutBlanksAtTheEnd(std::wstring name) {
+  while (!name.empty() && IsBlankCharacter(name.back())) name.pop_back();
+  return name;
+}
+
 }  // namespace
 
 std::wstring VisibleNameStem(const std::wstring& name) {
-  const std::size_t start = name.find_first_not_of(L". ");
-  return start == std::wstring::npos ? std::wstring(kUnnamedStem) : name.substr(start);
+  std::size_t start = 0;
+  while (start < name.size() && (name[start] == L'.' || IsBlankCharacter(name[start]))) ++start;
+  std::wstring stem = WithoutBlanksAtTheEnd(name.substr(start));
+  return stem.empty() ? std::wstring(kUnnamedStem) : stem;
 }
 
 std::wstring FitNameInBytes(const std::wstring& name, const std::wstring& kept, std::size_t limit) {
@@ -297,7 +329,7 @@ std::wstring FitNameInBytes(const std::wstring& name, const std::wstring& kept, 
     if (used + bytes > limit) break;
     used += bytes;
   }
-  return cut.substr(0, length);
+  return WithoutBlanksAtTheEnd(cut.substr(0, length));
 }
 
 std::wstring GetParentFolder(const std::wstring& path) {

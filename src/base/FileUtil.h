@@ -67,12 +67,16 @@ void FilterFilesByExtension(std::vector<std::wstring>& paths,
 inline constexpr std::size_t kMaxMadeUpNameBytes = 255 - 9;
 // The stem of a made-up name when nothing of its source is left: a name must never be empty.
 inline constexpr wchar_t kUnnamedStem[] = L"未命名";
-// The name without the dots and spaces it begins with: a name that begins with a dot is hidden
-// from `ls` and the file managers, and "..x" reads as a way up. kUnnamedStem when nothing is
-// left.
+// The name without the dots and blanks it begins with and the blanks it ends with: a name that
+// begins with a dot is hidden from `ls` and the file managers, "..x" reads as a way up, and
+// blanks at either end cannot be seen in a file list or typed back. A blank is whatever shows
+// as empty room or as nothing at all: a space of any width (the ideographic space, the no-break
+// space), a tab or line end, a zero-width character (joiners, the byte-order mark), a filler.
+// kUnnamedStem when nothing is left.
 std::wstring VisibleNameStem(const std::wstring& name);
 // VisibleNameStem(cut) without as many whole characters at its end as it takes for it + kept
-// to fit in `limit` bytes of UTF-8; empty when kept alone does not fit.
+// to fit in `limit` bytes of UTF-8, and without the blanks the cut leaves at its end; empty
+// when kept alone does not fit.
 std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept,
                             std::size_t limit = kMaxMadeUpNameBytes);
 // The path up to and including its last separator ('\' is read as '/'); the path unchanged

@@ -315,19 +315,49 @@ bool RenameRunFile(const std::wstring& from, const std::wstring& to) {
       from.compare(0, slash, to, 0, slash) != 0) {
     return false;
   }
+  const std::string fromUtf8 = WideToUtf8(from);
+  const std::string toUtf8 = WideToUtf8(to);
+  // Never over a file that is there: one the run did not make is somebody else's.
+  const auto renameWithoutReplacing = [&] {
+    if (::renameat2(AT_FDCWD, fromUtf8.c_str(), AT_FDCWD, toUtf8.c_str(), RENAME_NOREPLACE) == 0) {
+      return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system that cannot rename so: a second link, which no file under the name lets
+    // be made, and the first one dropped.
+    if (::link(fromUtf8.c_str(), toUtf8.c_str()) != 0) return false;
+    ::unlink(fromUtf8.c_str());
+    return true;
+  };
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(from);
   const bool recorded = found != runs.made.end() && found->second.kind == MadeKind::kFile;
   std::optional<Made> before;
+  if (const auto there = runs.made.find(to); there != runs.made.end()) before = there->second;
   if (recorded) {
-    if (const auto there = runs.made.find(to); there != runs.made.end()) before = there->second;
     Made moved = found->second;
     moved.path = run_records::FolderOf(moved.path) + "/" + WideToUtf8(to.substr(slash + 1));
     runs.made[to] = std::move(moved);
     UpdateRecord(runs);
   }
-  if (std::rename(WideToUtf8(from).c_str(), WideToUtf8(to).c_str()) != 0) {
+  bool renamed = renameWithoutReplacing();
+  if (!renamed && errno == EEXIST && before && before->kind == MadeKind::kFile) {
+    // The run's own earlier file under the name makes way, when it is still the one made; what
+    // was put there in its place stays, and so does this one under its own name.
+    if (DeleteOwnFile(*before) == Removal::kGone) {
+      before.reset();
+      if (!recorded) {
+        runs.made.erase(to);
+        UpdateRecord(runs);
+      }
+      renamed = renameWithoutReplacing();
+    } else {
+      errno = EEXIST;
+    }
+  }
+  if (!renamed) {
+    const int error = errno;
     if (recorded) {
       if (before) {
         runs.made[to] = *before;
@@ -336,6 +366,7 @@ bool RenameRunFile(const std::wstring& from, const std::wstring& to) {
       }
       UpdateRecord(runs);
     }
+    errno = error;
     return false;
   }
   if (recorded) {

@@ -73,11 +73,13 @@ void WaitForLeftoverSweep();
 void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.
 void RemoveRunFile(const std::wstring& path);
-// Renames the run's file `from` to `to` in the same folder, over whatever is there, and keeps
-// it recorded under its new name: what a job writes under a staging name for the run's own use
-// (a preview's speech in the store's "Temp") goes at the run's end under its final one. While it
-// moves it is recorded under both, so a run killed meanwhile leaves neither name behind. False
-// when it could not be renamed; it then stays recorded under `from`.
+// Renames the run's file `from` to `to` in the same folder and keeps it recorded under its new
+// name: what a job writes under a staging name for the run's own use (a preview's speech in the
+// store's "Temp") goes at the run's end under its final one. While it moves it is recorded under
+// both, so a run killed meanwhile leaves neither name behind. It never goes over a file that is
+// there, save one this run made under `to` and that is still the one made. False when it could
+// not be renamed, with errno EEXIST when another file holds `to`; it then stays recorded under
+// `from`.
 [[nodiscard]] bool RenameRunFile(const std::wstring& from, const std::wstring& to);
 
 // Writes the file whole, through a temporary file and a rename. When nothing was under its name,

@@ -6,6 +6,7 @@
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -26,6 +27,7 @@ std::atomic<int64_t> g_requestCounter{1};
 CefBrowserControl::CefBrowserControl() = default;
 
 CefBrowserControl::~CefBrowserControl() {
+  _focusWatch.reset();
   if (_handler) _handler->SetOwner(nullptr);
   if (_browser) {
     _browser->Detach();
@@ -39,6 +41,9 @@ LPCTSTR CefBrowserControl::GetClass() const { return L"CefBrowserCtrl"; }
 LPVOID CefBrowserControl::GetInterface(LPCTSTR pstrName) {
   if (!_created) return nullptr;
   if (std::wcscmp(pstrName, L"CefBrowserCtrl") == 0) return this;
+  // The page takes the keys in a native widget over the control, as a text field does: the
+  // window's focus order gives them to it and takes them back the same way.
+  if (std::wcscmp(pstrName, L"NativeField") == 0) return this;
   return CTabLayoutUI::GetInterface(pstrName);
 }
 
@@ -105,6 +110,15 @@ bool CefBrowserControl::CreateBrowser() {
   LOG_DEBUG(L"CefBrowserHandler::OnAfterCreated");
   CefMgr::Instance().OnBrowserCreated();
   _browser->Widget()->setGeometry(0, 0, 0, 0);
+  // A click in the page gives its widget the keys natively; the window learns it here, so that
+  // the control it knows as focused is the page, and the one before lets them go.
+  _focusWatch = std::make_unique<QObject>();
+  QObject::connect(qApp, &QApplication::focusChanged, _focusWatch.get(),
+                   [this](QWidget*, QWidget* now) {
+                     QWidget* view = GetBrowserWindow();
+                     if (!now || !view || !m_pManager || m_pManager->GetFocus() == this) return;
+                     if (now == view || view->isAncestorOf(now)) m_pManager->SetFocus(this);
+                   });
   return true;
 }
 
@@ -165,7 +179,6 @@ bool CefBrowserControl::IsOwnPage(const QUrl& url) const {
 
 void CefBrowserControl::Navigate(const std::wstring& url) {
   if (!_created || !_browser || RefusedAddress(url)) return;
-  if (QWidget* w = _browser->Widget()) w->setFocus();
   const std::wstring current = GetCurrentUrl();
   if (!current.empty() && QString::fromStdWString(current).compare(QString::fromStdWString(url),
                                                                    Qt::CaseInsensitive) == 0) {
@@ -325,6 +338,7 @@ bool CefBrowserControl::FlushCookies(std::function<void()> done) {
 
 void CefBrowserControl::CloseBrowser() {
   if (!_created) return;
+  _focusWatch.reset();
   _owner.onLoadEnd = nullptr;
   _owner.onLoadError = nullptr;
   _owner.onResourceFilter = nullptr;
@@ -376,8 +390,9 @@ void CefBrowserControl::SetInternVisible(bool bVisible) {
 }
 
 void CefBrowserControl::DoEvent(TEventUI& event) {
-  if (event.Type == UIEVENT_MOUSEENTER) {
-    if (QWidget* w = GetBrowserWindow()) w->setFocus();
+  // The keys follow the focus order and the clicks, never the pointer passing over the page.
+  if (event.Type == UIEVENT_SETFOCUS) {
+    if (QWidget* w = GetBrowserWindow(); w && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
   } else if (event.Type == UIEVENT_TIMER && event.wParam == kFlushTimer) {
     if (m_pManager) m_pManager->KillTimer(this, kFlushTimer);
     FlushCookies(_extras.onFlushDone);

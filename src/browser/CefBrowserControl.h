@@ -112,4 +112,6 @@ class CefBrowserControl : public DuiLib::CTabLayoutUI, public IBrowserControl {
   std::wstring _loadFailedPageXml;
   bool _pluginsDisabled = false;
   std::set<QString> _ownOrigins;
+  // Holds the watch on the application's focus while the browser lives.
+  std::unique_ptr<QObject> _focusWatch;
 };

@@ -112,6 +112,38 @@ bool RequestWindowRect(QWidget* window, const QRect& target) {
 #endif
 }
 
+bool BringBackHiddenWindow(QWidget* window) {
+#ifdef QV_HAVE_XCB
+  xcb_connection_t* c = x11::Connection();
+  if (!window || !window->isWindow() || !window->isVisible() || !window->windowHandle() || !c) {
+    return false;
+  }
+  const auto id = static_cast<xcb_window_t>(window->winId());
+  const Reply<xcb_get_window_attributes_reply_t> attributes{
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr)};
+  if (!attributes || attributes->map_state == XCB_MAP_STATE_VIEWABLE) return false;
+  const xcb_atom_t active = Atom(c, "_NET_ACTIVE_WINDOW");
+  if (active == XCB_ATOM_NONE) return false;
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = id;
+  request.type = active;
+  // The request of a pager: the user's own, which no focus-stealing rule holds back; a second
+  // start or a click on the tray icon is just that.
+  request.data.data32[0] = 2;
+  request.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, RootOf(c),
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(c);
+  return true;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
 int DisplayConnectionFd() {
 #ifdef QV_HAVE_XCB
   xcb_connection_t* c = x11::Connection();

@@ -27,6 +27,13 @@ bool PrimaryButtonHeldNow();
 // caller places the window itself.
 bool RequestWindowRect(QWidget* window, const QRect& target);
 
+// Asks the window manager, as a task bar or pager asks it for the user, to bring back and
+// activate a window it keeps off the screen although the program shows it: hidden by "show
+// desktop", or on another workspace. Qt's own activation waits for the window to be mapped
+// again, which then never comes. False, and nothing asked, when the window is on the screen,
+// and off X11.
+bool BringBackHiddenWindow(QWidget* window);
+
 // The descriptor of the windows' connection to the X server, as the X library holds it; -1 off
 // X11 and before the application object is made.
 int DisplayConnectionFd();

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -132,7 +133,12 @@ bool OutputStaging::Commit() {
     return false;
   }
   if (IsStoreTempFile(_output)) {
-    if (!RenameRunFile(_staging, _output)) return false;
+    if (!RenameRunFile(_staging, _output)) {
+      if (errno != EEXIST) return false;
+      // Another file holds the run's name (put there by hand, or by another program): it stays,
+      // and the output stays under its staging name, which goes with the run all the same.
+      _output = _staging;
+    }
   } else {
     if (std::rename(staging.c_str(), Narrow(_output).c_str()) != 0) return false;
     // The output is the user's, and the staging name is free: a file put under it later is

@@ -44,8 +44,9 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b);
 // format is still chosen from it; Commit renames it over the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
 // object; one that a killed run left goes at the next start (base/RunLeftovers.h). An output
-// that is the run's own (IsStoreTempFile) stays recorded under its name once committed; every
-// other output is the user's.
+// that is the run's own (IsStoreTempFile) stays recorded under its name once committed, and
+// never takes the name from a file the run did not make: it then stays under its staging name
+// (Output); every other output is the user's, and replaces what the user chose to replace.
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);
@@ -54,6 +55,9 @@ class OutputStaging {
   OutputStaging& operator=(const OutputStaging&) = delete;
 
   const std::wstring& Path() const { return _staging; }
+  // Where the output lies once committed: its own name, or the staging name when another file
+  // holds the run's own name.
+  const std::wstring& Output() const { return _output; }
   // False when nothing was written or the rename failed.
   bool Commit();
 

@@ -28,13 +28,12 @@ bool FileExists(const std::wstring& path) {
   return ::stat(platform::WideToUtf8String(path).c_str(), &info) == 0;
 }
 
-void RemovePath(const std::wstring& path) { ::unlink(platform::WideToUtf8String(path).c_str()); }
-
-// Steps 3 to 10 of the job; false with errorText set on failure. outputRead tells the caller
-// whether an output path was taken from the parameters.
+// Steps 3 to 10 of the job; false with errorText set on failure. A failed job leaves nothing
+// under the output's name (its staging file goes with it), and deletes nothing there either:
+// what stands there is not the job's.
 bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
                     const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock,
-                    std::wstring& errorText, std::wstring& output) {
+                    std::wstring& errorText) {
   const Json::Value& params = task._params;
   const int wordsCount = JsonGetInt(params, "wordscount", 0);
   if (IsJobStopped(task, context)) {
@@ -50,7 +49,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     MEDIA_LOG(2, L"TextToAudio.输入内容为空！");
     return false;
   }
-  output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
+  std::wstring output = platform::Utf8ToWideString(JsonGetString(params, "output", ""));
   if (output.empty()) {
     errorText = L"输出文件路径不能为空!";
     MEDIA_LOG(2, L"TextToAudio.输出文件路径为空！");
@@ -58,10 +57,9 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
   }
   const std::wstring music = LocalMusicPath(params);
   if (!music.empty() && IsSameFile(music, output)) {
-    // Preparing the output would delete the music before it is read.
+    // The audio would take the music's place before the music is read.
     errorText = L"输出文件不能与背景音乐文件相同!";
     MEDIA_LOG(2, L"TextToAudio.输出文件与背景音乐相同！");
-    output.clear();
     return false;
   }
   if (FileExists(output) && !IsFileWithBytes(output)) {
@@ -69,11 +67,11 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     // service had been paid for it, and then refuse it.
     errorText = L"输出文件路径无效!";
     MEDIA_LOG(2, L"TextToAudio.输出文件路径无效！");
-    output.clear();
     return false;
   }
   std::string text = UnifyLineEnds(input);
-  // An empty file is what an interrupted earlier run may leave; it is made again.
+  // An empty file is what an interrupted earlier run may leave; it is made again, and takes
+  // the name only where it may (OutputStaging).
   if (IsFileWithBytes(output, 1)) {
     if (JsonGetBool("needsentences", params, false)) {
       std::string sentences;
@@ -82,7 +80,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     }
   } else {
     // The task has made the output's folder, or failed for it, before the service was asked.
-    PrepareOutputFile(output);
+    // Nothing under the output's name is deleted before the audio is there to take its place.
     const int anchorType = JsonGetInt(params, "anchorType", 0);
     msg->result["anchorType"] = anchorType;
     OutputStaging staging(output);
@@ -97,6 +95,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
       MEDIA_LOG(2, L"TextToAudio.保存音频文件失败！");
       return false;
     }
+    output = staging.Output();
   }
   RemoveMarkupTags(text);
   XmlUnescape(text);
@@ -113,10 +112,8 @@ bool TextToAudio(TaskContext* context, FFMpegFuncTask& task,
                  const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock) {
   MEDIA_LOG(4, L"begin TextToAudio.");
   std::wstring errorText;
-  std::wstring output;
-  const bool ok = RunTextToAudio(context, task, msg, clock, errorText, output);
+  const bool ok = RunTextToAudio(context, task, msg, clock, errorText);
   msg->msg = platform::WideToUtf8String(errorText);
-  if (!ok && !output.empty() && FileExists(output)) RemovePath(output);
   MEDIA_LOG(4, L"end TextToAudio.");
   return ok;
 }

@@ -20,6 +20,7 @@
 #include "duilib/UIRender.h"
 #include "duilib/UITabLayout.h"
 #include "duilib/UITreeView.h"
+#include "duilib/UIWindowSystem.h"
 #include "logic/IPageBody.h"
 #include "logic/IPageTextToAudio.h"
 #include "pages/MainWndLinks.h"
@@ -379,6 +380,10 @@ void MainWnd::ShowAndActivate() {
   } else if (IsIconic()) {
     CControlUI* max = Find(L"btn_max");
     SendMessage(WM_SYSCOMMAND, max && max->IsVisible() ? SC_RESTORE : SC_MAXIMIZE);
+  } else {
+    // Shown as far as the window knows, yet the desktop may keep it off the screen ("show
+    // desktop", another workspace), where an activation alone brings nothing back.
+    BringBackHiddenWindow(GetHWND());
   }
   SetForegroundWindow(GetHWND());
 }

@@ -283,6 +283,11 @@ TEST_F(ClientProgram, ADisplayThatIsNotThereFailsTheStartWithoutACrash) {
   Client client(env, ErrFile());
   EXPECT_EQ(client.Wait(), 24) << Stderr();
   EXPECT_NE(Stderr().find("无法连接到显示"), std::string::npos) << Stderr();
+  // The log tells why, and the exit banner ends it as it ends every run.
+  const std::string log = ReadUtf16Log(UserFolder() / "Log");
+  const std::size_t why = log.find("no window system");
+  ASSERT_NE(why, std::string::npos) << log;
+  EXPECT_NE(log.find("QvAudio\?\?\?\?-----", why), std::string::npos) << log;
   std::error_code error;
   EXPECT_TRUE(fs::is_empty(UserFolder() / "Dump", error) || !fs::exists(UserFolder() / "Dump"));
 }

@@ -228,7 +228,17 @@ TEST(FileUtil, FitNameInBytesCutsWholeCharactersAtTheEnd) {
       {L"...然后他笑了。", L"_x.mp3", 255, L"然后他笑了。"},
       {L" .. .bashrc", L"_x", 255, L"bashrc"},
       {L". .", L"_x", 255, L"未命名"},
-      {L"a.b ", L"_x", 255, L"a.b "},
+      // Nor does it begin or end with room that shows nothing: blanks of every kind go at
+      // either end, and those the cut leaves at its end; inside the name they stay.
+      {L"a.b ", L"_x", 255, L"a.b"},
+      {L"\u3000\u3000你好，", L"_x.mp3", 255, L"你好，"},
+      {L" . .\u3000", L"_x.mp3", 255, L"未命名"},
+      {L"\u00A0\u200B\u200C\u200D\u2060\uFEFF歌", L"_x", 255, L"歌"},
+      {L"\u2003\u2009\u202F\u205F\u1680\u3164\t名", L"_x", 255, L"名"},
+      {L"歌\u3000\u00A0\u200B\uFEFF\u2028 ", L"_x", 255, L"歌"},
+      {L"\uFEFF\u3000", L"_x", 255, L"未命名"},
+      {L"你\u3000好 .x", L"_x", 255, L"你\u3000好 .x"},
+      {L"ab\u3000cd", L"_", 6, L"ab"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FitNameInBytes(c.cut, c.kept, c.limit), c.fitted)

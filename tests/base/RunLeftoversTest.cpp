@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -311,6 +312,55 @@ TEST(RunLeftovers, TheRunsFileGoesUnderTheNameItWasRenamedTo) {
     }
     EXPECT_EQ(NamesIn(root.path() / "store/Temp", ""), std::vector<std::string>{users});
     EXPECT_TRUE(NamesIn(root.path() / "records", ".run").empty());
+  }
+}
+
+// The run's file never takes its name from a file the run did not make: the user's file under
+// it, empty or not, keeps its bytes through the rename and the run's end, and the run's file
+// stays under its staging name, which goes with the run. Only the run's own earlier file there
+// makes way.
+TEST(RunLeftovers, ARenameNeverGoesOverAFileTheRunDidNotMake) {
+  const std::string audio = "store/Temp/0123456789abcdef0123456789abcdef.mp3";
+  const std::string staging = "store/Temp/.qvpart1.mp3";
+  const struct {
+    const char* name;
+    const char* there;  // what stands under the final name; null: nothing
+    bool runsOwn;       // made by the run (an earlier preview of the same request)
+    bool renamed;
+  } cases[] = {
+      {"nothing there", nullptr, false, true},
+      {"the user's file", "the user's", false, false},
+      {"the user's empty file", "", false, false},
+      {"the run's own earlier file", "earlier speech", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder root;
+    EndsItsRun ends;
+    StartRecords(root);
+    if (c.runsOwn) {
+      ASSERT_TRUE(CreateRunFile(root.Wide(audio)));
+    }
+    if (c.there) root.Write(audio, c.there);
+    ASSERT_TRUE(CreateRunFile(root.Wide(staging)));
+    root.Write(staging, "speech");
+    errno = 0;
+    const bool renamed = RenameRunFile(root.Wide(staging), root.Wide(audio));
+    const int error = errno;
+    EXPECT_EQ(renamed, c.renamed);
+    if (!c.renamed) {
+      EXPECT_EQ(error, EEXIST);
+    }
+    EXPECT_EQ(testing_support::ReadBytes(root.path() / audio), c.renamed ? "speech" : c.there);
+    EXPECT_EQ(fs::exists(root.path() / staging), !c.renamed);
+    RemoveWhatThisRunLeft();
+    const std::vector<std::string> left = NamesIn(root.path() / "store/Temp", "");
+    if (c.runsOwn || !c.there) {
+      EXPECT_EQ(left, std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(left, std::vector<std::string>{fs::path(audio).filename().string()});
+      EXPECT_EQ(testing_support::ReadBytes(root.path() / audio), c.there);
+    }
   }
 }
 

@@ -35,9 +35,9 @@ class CefBrowserControlTest : public ::testing::Test {
     WaitFor([] { return CefMgr::Instance().OpenBrowserCount() == 0; });
   }
 
-  void Open(const std::wstring& attributes) {
+  void Open(const std::wstring& attributes, const std::wstring& above = L"") {
     if (control) control->CloseBrowser();
-    wnd = std::make_unique<BrowserTestWnd>(attributes);
+    wnd = std::make_unique<BrowserTestWnd>(attributes, above);
     ASSERT_TRUE(wnd->Create(nullptr, 0, 0));
     wnd->MoveWindow(0, 0, 800, 600);
     wnd->ShowWindow(true, true);
@@ -198,6 +198,49 @@ TEST_F(CefBrowserControlTest, CtrlSReachesTheOwner) {
     QApplication::sendEvent(keys, &press);
     EXPECT_EQ(asked, c.asked) << c.key << " " << c.modifiers.toInt();
   }
+}
+
+// The keys stay where they are while the pointer passes over the page, as they do over any
+// control; a click in the page gives it the keys, and the window knows the page has them, so
+// that the field before lets them go and Tab goes on from the page.
+TEST_F(CefBrowserControlTest, TheKeysGoToThePageOnAClickNeverOnThePointerPassing) {
+  Open(L"", L"<Edit name=\"edit_before\" height=\"30\"/>");
+  DuiLib::CPaintManagerUI& pm = wnd->GetPaintManager();
+  DuiLib::CControlUI* field = pm.FindControl(L"edit_before");
+  ASSERT_NE(field, nullptr);
+  duitest::ClickControl(wnd->GetHWND(), field);
+  ASSERT_TRUE(duitest::RunUntilFocusOn(pm, L"edit_before"));
+
+  // Before the page is there the control is drawn by the window itself; then the page's view.
+  const QPoint middle = duitest::CenterOf(control);
+  const QPoint fieldMiddle = duitest::CenterOf(field);
+  const auto passOver = [&] {
+    for (int y = fieldMiddle.y(); y <= middle.y(); y += 4) {
+      duitest::MoveTo(wnd->GetHWND(), middle.x(), y);
+    }
+    duitest::MoveTo(wnd->GetHWND(), 2, 2);
+  };
+  passOver();
+  EXPECT_EQ(duitest::FocusName(pm), L"edit_before");
+  testing_support::TempFolder folder;
+  folder.Write("page.html", "<html><body><input id=\"q\"></body></html>");
+  browser->LoadUrl(L"", QUrl::fromLocalFile(QString::fromStdString(folder.Utf8("page.html")))
+                            .toString()
+                            .toStdWString());
+  ASSERT_TRUE(WaitLoads(1));
+  QWidget* view = control->GetBrowserWindow();
+  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  passOver();
+  EXPECT_EQ(duitest::FocusName(pm), L"edit_before") << "the pointer took the keys";
+  EXPECT_FALSE(view->hasFocus());
+
+  duitest::Click(wnd->GetHWND(), middle.x(), middle.y());
+  EXPECT_TRUE(duitest::RunUntilFocusOn(pm, L"cef_browser_web"));
+  EXPECT_TRUE(view->hasFocus());
+  // Given back to the field by the window, they leave the page.
+  pm.Navigator().HandKeysTo(field, true);
+  EXPECT_TRUE(duitest::RunUntil([&] { return !view->hasFocus(); }));
+  EXPECT_EQ(duitest::FocusName(pm), L"edit_before");
 }
 
 // Addresses that are no web or local page leave the page shown as it is and tell the owner.

@@ -1,6 +1,7 @@
 // The client on an ordinary desktop: a window manager that stacks and focuses the windows, a
 // screen smaller than the main window's skin, a panel along the bottom, a compositor. The windows
-// open inside the work area, and a dialog stays in front of the main window that waits for it.
+// open inside the work area, a dialog stays in front of the main window that waits for it, and
+// a second start brings the main window back whatever hid it.
 #include "journey/JourneyFixture.h"
 
 #include <cstdlib>
@@ -185,6 +186,31 @@ TEST_F(BareScreen, MaximiseAfterAMinimiseThatDidNothingCanStillBeRestored) {
   EXPECT_TRUE(WaitForWindow("restored by its button", [&](const UiWindow& w) {
     return w.title == kMain && w.box.w == normal->box.w && w.box.h == normal->box.h;
   }));
+}
+
+// A second start (from a menu or a terminal) brings the running client's main window to the
+// front from whatever state the desktop left it in, "show desktop" included: the window manager
+// hides every window then, and shows the desktop alone until a window is asked for.
+class SecondStart : public Journey {};
+
+TEST_F(SecondStart, ShowsTheMainWindowTheDesktopHid) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  const auto main = WaitForWindow("the main window has the keys",
+                                  [](const UiWindow& w) { return w.title == kMain && w.active; });
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(x.ShowDesktop(true));
+  ASSERT_TRUE(PollUntil([&] { return !x.ShownRect(main->xid); }, 10s))
+      << Shot("the main window still shown with the desktop");
+  Shot("the desktop shown");
+  EXPECT_EQ(StartAgain(), 0);
+  EXPECT_TRUE(PollUntil(
+      [&] { return x.ShownRect(main->xid).has_value() && x.ActiveWindow() == main->xid; }, 30s))
+      << Shot("the main window not back after a second start");
+  EXPECT_FALSE(x.ShowingDesktop());
+  EXPECT_TRUE(WaitForWindow("the main window has the keys again",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  Shot("the main window back after a second start");
 }
 
 }  // namespace

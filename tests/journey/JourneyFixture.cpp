@@ -96,6 +96,11 @@ bool Journey::StartClient() {
 
 void Journey::LaunchClient() {
   KillClient();
+  _client = SpawnProgram();
+  _clientPidFd = static_cast<int>(::syscall(SYS_pidfd_open, _client, 0));
+}
+
+pid_t Journey::SpawnProgram() const {
   const std::map<std::string, std::string> env = {
       {"HOME", _home.string()},
       {"XDG_DATA_HOME", (_home / "data").string()},
@@ -111,8 +116,8 @@ void Journey::LaunchClient() {
                    (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
   };
   const std::string err = (_root.path() / "client-stderr.txt").string();
-  _client = ::fork();
-  if (_client == 0) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
     const int out = ::open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -122,7 +127,22 @@ void Journey::LaunchClient() {
     ::execl(VUZAD_PATH, VUZAD_PATH, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  _clientPidFd = static_cast<int>(::syscall(SYS_pidfd_open, _client, 0));
+  return pid;
+}
+
+int Journey::StartAgain(std::chrono::milliseconds bound) {
+  const pid_t second = SpawnProgram();
+  const int fd = static_cast<int>(::syscall(SYS_pidfd_open, second, 0));
+  pollfd p{fd, POLLIN, 0};
+  ::poll(&p, 1, static_cast<int>(bound.count()));
+  ::close(fd);
+  int status = 0;
+  if (::waitpid(second, &status, WNOHANG) != second) {
+    ::kill(second, SIGKILL);
+    ::waitpid(second, nullptr, 0);
+    return -1000;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 void Journey::KillClient() {

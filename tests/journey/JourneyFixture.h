@@ -53,6 +53,10 @@ class Journey : public ::testing::Test {
   bool StartClient();
   // Starts it and returns at once, as a person's double click does not wait either.
   void LaunchClient();
+  // Starts the program once more beside the running client, as a person does from a menu or a
+  // terminal, and waits for that second process to end; its exit code, or -1000 when it did not
+  // end within the bound (it is then killed).
+  int StartAgain(std::chrono::milliseconds bound = 60s);
   // Waits for the client to end by itself; its exit code, -signal, or -1000 when it did not end
   // within the bound (it is then killed).
   int WaitForClientExit(std::chrono::milliseconds bound = 60s);
@@ -173,6 +177,8 @@ class Journey : public ::testing::Test {
 
  private:
   void KillClient();
+  // Starts the program with the journey's environment, its output added to the client's.
+  pid_t SpawnProgram() const;
   // Clicks the centre of the first control of the window that matches and a person can click.
   bool ClickFirst(const std::string& step, const std::string& title,
                   const std::function<bool(const UiControl&)>& match, int button);

@@ -243,6 +243,31 @@ unsigned long XSession::ActiveWindow() const {
   return active.empty() ? 0 : active[0];
 }
 
+bool XSession::ShowDesktop(bool shown) {
+  if (!_display) return false;
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = DefaultRootWindow(_display);
+  request.xclient.message_type = XInternAtom(_display, "_NET_SHOWING_DESKTOP", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = shown ? 1 : 0;
+  XSendEvent(_display, DefaultRootWindow(_display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  Sync();
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (ShowingDesktop() != shown) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return SettleWindowManager();
+}
+
+bool XSession::ShowingDesktop() const {
+  const std::vector<unsigned long> showing =
+      _display ? RootProperty("_NET_SHOWING_DESKTOP") : std::vector<unsigned long>{};
+  return !showing.empty() && showing[0] != 0;
+}
+
 std::optional<Box> XSession::ShownRect(unsigned long window) const {
   XWindowAttributes attributes{};
   int x = 0;

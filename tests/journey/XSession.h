@@ -52,6 +52,11 @@ class XSession {
   std::optional<Box> ShownRect(unsigned long window) const;
   // The window the window manager has made active (0 when none).
   unsigned long ActiveWindow() const;
+  // "Show desktop" turned on or off, as a desktop's key or panel button asks the window manager
+  // (every window hidden, the desktop alone shown); true once the manager says it is so.
+  bool ShowDesktop(bool shown);
+  // Whether the window manager shows the desktop alone now.
+  bool ShowingDesktop() const;
   // Returns once the window manager has handled everything sent to the server so far (a click
   // included): it answers a request of its own after them. False when it did not answer.
   bool SettleWindowManager();

@@ -564,6 +564,66 @@ TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThe
   }
 }
 
+// A file of the user's under the name a preview or a conversion is about to take, there from
+// the start or put there while the service speaks, keeps its bytes through the job's end, its
+// failure and the run's end: a preview's speech then stays under its staging name for the run,
+// and a failed job deletes nothing but its own staging file.
+TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAndExit) {
+  const std::string speech = ReadBytes(testmedia::Media().mp3);
+  const std::wstring tempFolder = MakeStoreTempDir();
+  const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
+  const struct {
+    const char* name;
+    bool preview;       // in the store's Temp under a digest, else in the output folder
+    bool before;        // the user's file is there before the job starts
+    const char* bytes;  // the user's file
+    bool fails;         // the audio's download fails
+  } cases[] = {
+      {"preview, put there while it speaks", true, false, "the user's", false},
+      {"preview, an empty one there before", true, true, "", false},
+      {"preview that fails, put there while it speaks", true, false, "the user's", true},
+      {"conversion that fails, put there while it speaks", false, false, "the user's", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder records;
+    run_leftovers_test::EndsItsRun ends;
+    StartRunRecords(records.wstr(), tempFolder);
+    const std::filesystem::path output =
+        c.preview ? temp / (GetStringMd5(c.name) + ".mp3") : std::filesystem::path(Output());
+    std::filesystem::remove(output);
+    const std::vector<std::string> already = FolderEntries(temp);
+    if (c.before) testing_support::WriteBytes(output, c.bytes);
+    standin::LoopbackServer audio([&](const standin::RecordedRequest&) {
+      if (!std::filesystem::exists(output)) testing_support::WriteBytes(output, c.bytes);
+      return c.fails ? standin::Reply::Status(500, "gone") : standin::Reply::Status(200, speech);
+    });
+    ASSERT_TRUE(audio.Start());
+    FakeCloudServices::JobPlan plan = AudioPlan();
+    plan.audioAddress = audio.BaseUrl() + "/audio.mp3";
+    cloud.SetNextJobPlan(plan);
+    Json::Value params = Request(kAsync, "保留用户文件。");
+    params["output"] = output.string();
+    const Outcome outcome = Run(25, params);
+    ASSERT_EQ(outcome.Finals(), 1);
+    EXPECT_EQ(outcome.Final().isSuccess, !c.fails) << outcome.Final().msg;
+    // Compared whole; an audio file in the message would say nothing more.
+    EXPECT_TRUE(ReadBytes(output.string()) == c.bytes) << "the user's file was replaced";
+    if (!c.fails) {
+      // The preview plays its own speech, from where it stays.
+      const std::string file = outcome.Final().result["file"].asString();
+      EXPECT_NE(file, output.string());
+      EXPECT_TRUE(ReadBytes(file) == speech) << file;
+    }
+    RemoveWhatThisRunLeft();
+    EXPECT_TRUE(std::filesystem::exists(output) && ReadBytes(output.string()) == c.bytes)
+        << "the user's file went at the run's end";
+    std::filesystem::remove(output);
+    EXPECT_EQ(FolderEntries(temp), already);
+    ExpectNothingLeft(c.name);
+  }
+}
+
 // A run killed while a preview's audio downloads leaves the staging file and the download's
 // own part files in the store's Temp; the next start takes them all.
 TEST_F(TextToSpeechTest, ThePartsOfADownloadAKilledRunLeftInTheStoresTempGoAtTheNextStart) {

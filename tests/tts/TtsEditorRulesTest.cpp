@@ -1,5 +1,8 @@
 #include "tts/TtsEditorRules.h"
 
+#include "platform/Unicode.h"
+#include "ui/PageFileRules.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +106,23 @@ TEST(TtsEditorRules, BaseNameIsCutBeforeBadCharactersGo) {
   EXPECT_EQ(ConversionBaseName(L"a/b:c今天天气"), L"abc");
   EXPECT_EQ(ConversionBaseName(L"[break=500]你好[number=12]世界"), L"你好12世");
   EXPECT_EQ(ConversionBaseName(L"短"), L"短");
+}
+
+// The name of a conversion of typed text shows its first words: blanks of any kind before or
+// after them never make the name begin or end with empty room.
+TEST(TtsEditorRules, ConversionNamesFromTextNeverBeginOrEndWithBlanks) {
+  const struct {
+    std::wstring text;
+    std::wstring name;
+  } cases[] = {
+      {L"\u3000\u3000你好，世界", L"你好，_t.mp3"}, {L" . .\u3000.点空交替", L"未命名_t.mp3"},
+      {L"\u00A0\uFEFF\u200B好的", L"好的_t.mp3"},   {L"好\u3000\u200D\u2060\u00A0的", L"好_t.mp3"},
+      {L"[break=500]\u3000你好", L"你好_t.mp3"},    {L"你 好 啊", L"你 好 啊_t.mp3"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OutputFileName(L"", ConversionBaseName(c.text), L"_t.mp3"), c.name)
+        << platform::WideToUtf8String(c.text);
+  }
 }
 
 TEST(TtsEditorRules, SpokenTextAndLimitCut) {
