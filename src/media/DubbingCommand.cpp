@@ -28,16 +28,9 @@ std::wstring Format(const wchar_t* format, double value) {
 // silenced a setting under 5 and moved 25 to 0.3, away from what the preview plays.
 std::wstring VolumeFilter(int percent) { return Format(L"volume=%g", percent / 100.0); }
 
-std::wstring Delays(int64_t ms, int channels) {
-  // Without a channel count one value would delay only the first channel, or none at all.
-  if (channels < 1) return std::to_wstring(ms) + L":all=1";
-  std::wstring text;
-  for (int i = 0; i < channels; ++i) {
-    if (i > 0) text += L'|';
-    text += std::to_wstring(ms);
-  }
-  return text;
-}
+// Every channel alike, however many the source has: a count that missed one (a stereo clip
+// reported as mono) would leave that channel undelayed, heard before its place.
+std::wstring Delays(int64_t ms) { return std::to_wstring(ms) + L":all=1"; }
 
 void AppendChain(std::wstring& graph, const std::wstring& chain) {
   if (!graph.empty()) graph += L';';
@@ -148,10 +141,12 @@ std::wstring Silence(const std::wstring& length, int channels) {
   return text + L":duration=" + length;
 }
 
-// A mono source in a stereo mix is played on both sides at its own level; the mix's own
-// conversion would spread it at -3 dB a side, below the level the editor plays it at.
-std::wstring Upmix(int sourceChannels, int mixChannels) {
-  return sourceChannels == 1 && mixChannels == 2 ? L"pan=stereo|c0=c0|c1=c0" : L"";
+// Every source of a stereo mix is heard as the preview plays it: a mono source whole on both
+// sides (the mix's own conversion would spread it at -3 dB a side), a stereo one as it is.
+// Named channels make one filter right for either, so a source's level does not hang on the
+// channel count its media information gives matching what FFmpeg decodes.
+std::wstring Upmix(int mixChannels) {
+  return mixChannels == 2 ? L"pan=stereo|FL=FL+FC|FR=FR+FC" : L"";
 }
 
 // The video's own sound at its volume, silent in the muted ranges; a silent track where the
@@ -211,8 +206,8 @@ std::wstring AddSpeechMix(const DubbingInputs& in, const std::wstring& span, int
   for (const auto& [index, clip] : in.clips) {
     std::wstring chain = L"[" + std::to_wstring(index) + L"]" + kSpeechNormaliser;
     if (clip->volume != 100) chain += L"," + VolumeFilter(clip->volume);
-    chain += L",adelay=" + Delays(clip->begin, clip->channels);
-    const std::wstring upmix = Upmix(clip->channels, channels);
+    chain += L",adelay=" + Delays(clip->begin);
+    const std::wstring upmix = Upmix(channels);
     if (!upmix.empty()) chain += L"," + upmix;
     chains.push_back(chain);
   }
@@ -253,14 +248,15 @@ std::wstring AudioMix(const DubbingProject& p, const DubbingInputs& in, const Du
   const int videoChannels = p.haveAudio ? env.audioChannels(p.videoPath) : 0;
   const int musicChannels = in.music >= 0 ? env.audioChannels(p.musicPath) : 0;
   const int channels = MixChannels(in, videoChannels, musicChannels);
-  const std::wstring source = SourceSound(p, length, Upmix(videoChannels, channels), channels, cmd);
+  // Alone, the video's sound goes out in its own channels.
+  const bool mixed = in.music >= 0 || !in.clips.empty();
+  const std::wstring source = SourceSound(p, length, mixed ? Upmix(channels) : L"", channels, cmd);
 
   std::wstring music;
   if (in.music >= 0) {
     std::wstring chain = L"[" + std::to_wstring(in.music) + L"]" + VolumeFilter(p.musicVolume);
-    if (p.musicDelay > 0)
-      chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000, musicChannels);
-    const std::wstring upmix = Upmix(musicChannels, channels);
+    if (p.musicDelay > 0) chain += L",adelay=" + Delays(int64_t{p.musicDelay} * 1000);
+    const std::wstring upmix = Upmix(channels);
     if (!upmix.empty()) chain += L"," + upmix;
     // The music loops without end: it stops at the video's end, or with the video's sound
     // when the length is not known.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -66,7 +67,28 @@ Share ShareOf(const QRect& text, const QRect& picture) {
   return {double(text.width()) / picture.width(), double(text.height()) / picture.height()};
 }
 
-class DubbingExportPictureTest : public DubbingPageTest {
+// One export of a picture table: a video of that size exported at an item of
+// "combo_video_size" (0 the video's own size, 1 480P, 2 720P, 3 1080P).
+struct PictureCase {
+  const char* name;
+  const char* source;
+  int sizeIndex;
+  int width = 0, height = 0;  // the frame the item gives
+  int fontSize = 60;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
+std::string PictureCaseName(const testing::TestParamInfo<PictureCase>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+// Each export is a test of its own, so that a slow machine meets the time limit per export.
+class DubbingExportPictureTest : public DubbingPageTest,
+                                 public ::testing::WithParamInterface<PictureCase> {
  protected:
   // A grey picture of that size with a red square in its upper half; ten frames are enough to
   // grab one, and each export of a large frame costs its frames' encoding.
@@ -106,7 +128,8 @@ class DubbingExportPictureTest : public DubbingPageTest {
     return ShareOf(text, overlay.rect());
   }
 
-  // Exported at the resolution of that item of "combo_video_size", a frame grab at 0.2 s.
+  // Exported at the resolution of that item of "combo_video_size", a frame grab at 0.2 s; the
+  // subtitle file the export burns is kept as `subtitles`.
   ExportedFrame Export(int sizeIndex) {
     ExportedFrame out;
     auto* combo = window.Find<CComboUI>(L"combo_video_size");
@@ -115,7 +138,11 @@ class DubbingExportPictureTest : public DubbingPageTest {
     host.pending.clear();
     Click(L"btn_start_convert");
     if (host.pending.size() != 1u) return out;
-    const std::string output = host.pending.front().params["output"].asString();
+    const Json::Value& params = host.pending.front().params;
+    const std::string output = params["output"].asString();
+    std::error_code error;
+    std::filesystem::copy_file(dir.Utf8("Temp/") + params["subtitlefile"].asString(), subtitles,
+                               std::filesystem::copy_options::overwrite_existing, error);
     Deliver();
     const std::string grab = dir.Utf8("grab.png");
     if (!testmedia::RunFfmpeg({"-y", "-ss", "0.2", "-i", output, "-frames:v", "1", grab}))
@@ -130,81 +157,99 @@ class DubbingExportPictureTest : public DubbingPageTest {
     out.text = Bounds(out.image, out.picture, IsText);
     return out;
   }
+
+  // The subtitle's box as the export's renderer draws that subtitle file on a picture of the
+  // video's own size: the shape its glyphs have unscaled.
+  QRect TextAtOwnSize(const std::string& size) {
+    const std::string grab = dir.Utf8("own.png");
+    if (!testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                               "color=c=0x606060:duration=0.4:rate=25:size=" + size, "-vf",
+                               "ass=" + subtitles, "-frames:v", "1", grab}))
+      return {};
+    const QImage image = QImage(QString::fromStdString(grab)).convertToFormat(QImage::Format_RGB32);
+    return Bounds(image, image.rect(), IsText);
+  }
+
+  const std::string subtitles = dir.Utf8("exported.ass");
 };
+
+const PictureCase kResolutionCases[] = {
+    {"640x480 at its own size", "640x480", 0, 640, 480},
+    {"640x480 at 720P", "640x480", 2, 1280, 720},
+    {"640x480 at 480P", "640x480", 1, 720, 480},
+    {"1280x720 at its own size", "1280x720", 0, 1280, 720},
+    {"1280x720 at 480P", "1280x720", 1, 720, 480},
+    {"1280x720 at 1080P", "1280x720", 3, 1920, 1080},
+};
+
+class ChosenResolution : public DubbingExportPictureTest {};
 
 // A chosen resolution gives a frame of that size with square pixels; the picture keeps its
 // shape inside it, fitted and centred, and the subtitle's glyphs keep theirs: its box has the
 // shape it has at the video's own size.
-TEST_F(DubbingExportPictureTest, ChosenResolutionFitsThePictureWithoutStretchingIt) {
-  struct Case {
-    const char* source;
-    int sizeIndex;  // 0 the video's own size, 1 480P, 2 720P, 3 1080P
-    int width, height;
-  };
-  const Case cases[] = {
-      {"640x480", 0, 640, 480},   {"640x480", 2, 1280, 720}, {"640x480", 1, 720, 480},
-      {"1280x720", 0, 1280, 720}, {"1280x720", 1, 720, 480}, {"1280x720", 3, 1920, 1080},
-  };
-  double ownTextShape = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.source) + " exported at item " + std::to_string(c.sizeIndex));
-    LoadWithSubtitle(MakeSquareVideo(c.source), 60);
-    const ExportedFrame f = Export(c.sizeIndex);
-    ASSERT_FALSE(f.image.isNull());
-    EXPECT_EQ(f.image.width(), c.width);
-    EXPECT_EQ(f.image.height(), c.height);
-    EXPECT_TRUE(f.sampleAspect == "1:1" || f.sampleAspect == "N/A") << f.sampleAspect;
-    ASSERT_FALSE(f.picture.isEmpty());
-    const int sourceWidth = std::stoi(c.source);
-    const int sourceHeight =
-        std::stoi(std::string(c.source).substr(std::string(c.source).find('x') + 1));
-    const double aspect = double(sourceWidth) / sourceHeight;
-    EXPECT_NEAR(double(f.picture.width()) / f.picture.height(), aspect, aspect * 0.015)
-        << f.picture.width() << "x" << f.picture.height();
-    // Fitted: it fills the frame one way, and stands in its middle the other.
-    EXPECT_TRUE(f.picture.width() >= c.width - 1 || f.picture.height() >= c.height - 1);
-    EXPECT_LE(std::abs(f.picture.left() - (c.width - 1 - f.picture.right())), 2);
-    EXPECT_LE(std::abs(f.picture.top() - (c.height - 1 - f.picture.bottom())), 2);
-    ASSERT_FALSE(f.square.isEmpty());
-    EXPECT_NEAR(double(f.square.width()) / f.square.height(), 1.0, 0.05)
-        << "the square is " << f.square.width() << "x" << f.square.height();
-    ASSERT_FALSE(f.text.isEmpty());
-    const double textShape = double(f.text.width()) / f.text.height();
-    if (c.sizeIndex == 0) ownTextShape = textShape;
-    EXPECT_NEAR(textShape, ownTextShape, ownTextShape * 0.05)
-        << "the subtitle is " << f.text.width() << "x" << f.text.height();
-  }
+TEST_P(ChosenResolution, FitsThePictureWithoutStretchingIt) {
+  const PictureCase& c = GetParam();
+  LoadWithSubtitle(MakeSquareVideo(c.source), c.fontSize);
+  const ExportedFrame f = Export(c.sizeIndex);
+  ASSERT_FALSE(f.image.isNull());
+  EXPECT_EQ(f.image.width(), c.width);
+  EXPECT_EQ(f.image.height(), c.height);
+  EXPECT_TRUE(f.sampleAspect == "1:1" || f.sampleAspect == "N/A") << f.sampleAspect;
+  ASSERT_FALSE(f.picture.isEmpty());
+  const int sourceWidth = std::stoi(c.source);
+  const int sourceHeight =
+      std::stoi(std::string(c.source).substr(std::string(c.source).find('x') + 1));
+  const double aspect = double(sourceWidth) / sourceHeight;
+  EXPECT_NEAR(double(f.picture.width()) / f.picture.height(), aspect, aspect * 0.015)
+      << f.picture.width() << "x" << f.picture.height();
+  // Fitted: it fills the frame one way, and stands in its middle the other.
+  EXPECT_TRUE(f.picture.width() >= c.width - 1 || f.picture.height() >= c.height - 1);
+  EXPECT_LE(std::abs(f.picture.left() - (c.width - 1 - f.picture.right())), 2);
+  EXPECT_LE(std::abs(f.picture.top() - (c.height - 1 - f.picture.bottom())), 2);
+  ASSERT_FALSE(f.square.isEmpty());
+  EXPECT_NEAR(double(f.square.width()) / f.square.height(), 1.0, 0.05)
+      << "the square is " << f.square.width() << "x" << f.square.height();
+  ASSERT_FALSE(f.text.isEmpty());
+  const QRect own = TextAtOwnSize(c.source);
+  ASSERT_FALSE(own.isEmpty());
+  const double ownShape = double(own.width()) / own.height();
+  EXPECT_NEAR(double(f.text.width()) / f.text.height(), ownShape, ownShape * 0.05)
+      << "the subtitle is " << f.text.width() << "x" << f.text.height() << ", at its own size "
+      << own.width() << "x" << own.height();
 }
+
+INSTANTIATE_TEST_SUITE_P(DubbingExportPicture, ChosenResolution,
+                         ::testing::ValuesIn(kResolutionCases), PictureCaseName);
+
+// Videos near the preview's own size, so that a pixel of the preview is a small share.
+const PictureCase kShareCases[] = {
+    {.name = "640x480 at 40", .source = "640x480", .sizeIndex = 0, .fontSize = 40},
+    {.name = "640x480 at 100", .source = "640x480", .sizeIndex = 0, .fontSize = 100},
+    {.name = "960x540 at 40", .source = "960x540", .sizeIndex = 0, .fontSize = 40},
+    {.name = "960x540 at 120", .source = "960x540", .sizeIndex = 0, .fontSize = 120},
+    {.name = "640x480 at 60 at 720P", .source = "640x480", .sizeIndex = 2, .fontSize = 60},
+};
+
+class BurnedSubtitles : public DubbingExportPictureTest {};
 
 // The subtitle takes the same share of the picture's width and height in the export as in
 // the preview it was chosen by: at the default size and a large one, on both shapes of video,
 // and at a chosen resolution.
-TEST_F(DubbingExportPictureTest, BurnedSubtitlesTakeThePreviewsShareOfThePicture) {
-  struct Case {
-    const char* source;
-    int fontSize;
-    int sizeIndex;
-  };
-  // Videos near the preview's own size, so that a pixel of the preview is a small share.
-  const Case cases[] = {{"640x480", 40, 0},
-                        {"640x480", 100, 0},
-                        {"960x540", 40, 0},
-                        {"960x540", 120, 0},
-                        {"640x480", 60, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.source) + " at size " + std::to_string(c.fontSize) + ", item " +
-                 std::to_string(c.sizeIndex));
-    LoadWithSubtitle(MakeSquareVideo(c.source), c.fontSize);
-    const Share preview = PreviewShare();
-    const ExportedFrame f = Export(c.sizeIndex);
-    ASSERT_FALSE(f.text.isEmpty()) << "no subtitle in the export";
-    const Share burned = ShareOf(f.text, f.picture);
-    EXPECT_NEAR(burned.width / preview.width, 1.0, 0.05)
-        << "width: preview " << preview.width << ", export " << burned.width;
-    EXPECT_NEAR(burned.height / preview.height, 1.0, 0.05)
-        << "height: preview " << preview.height << ", export " << burned.height;
-  }
+TEST_P(BurnedSubtitles, TakeThePreviewsShareOfThePicture) {
+  const PictureCase& c = GetParam();
+  LoadWithSubtitle(MakeSquareVideo(c.source), c.fontSize);
+  const Share preview = PreviewShare();
+  const ExportedFrame f = Export(c.sizeIndex);
+  ASSERT_FALSE(f.text.isEmpty()) << "no subtitle in the export";
+  const Share burned = ShareOf(f.text, f.picture);
+  EXPECT_NEAR(burned.width / preview.width, 1.0, 0.05)
+      << "width: preview " << preview.width << ", export " << burned.width;
+  EXPECT_NEAR(burned.height / preview.height, 1.0, 0.05)
+      << "height: preview " << preview.height << ", export " << burned.height;
 }
+
+INSTANTIATE_TEST_SUITE_P(DubbingExportPicture, BurnedSubtitles, ::testing::ValuesIn(kShareCases),
+                         PictureCaseName);
 
 }  // namespace
 

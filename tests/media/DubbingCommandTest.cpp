@@ -210,12 +210,15 @@ TEST(DubbingCommand, WorkedExampleGraphAndMaps) {
   EXPECT_TRUE(Along(graph.Path(std::to_wstring(music), maps.audio),
                     {L"volume=0.1", L"atrim=end=60.000", mix, length[0], length[1]}));
   const std::wstring speech = L"dynaudnorm=f=200:g=15";
-  // Each clip is evened out before its volume and place; the mono one plays on both sides of
-  // the stereo mix at its own level.
+  // Each clip is evened out before its volume and place, every channel delayed alike; each
+  // source plays on both sides of the stereo mix at its own level, whatever its channels.
+  const std::wstring sides = L"pan=stereo|FL=FL+FC|FR=FR+FC";
   EXPECT_TRUE(Along(graph.Path(std::to_wstring(InputIndex(cmd, L"/c/a.wav")), maps.audio),
-                    {speech, L"adelay=500", L"pan=stereo|c0=c0|c1=c0", mix}));
+                    {speech, L"adelay=500:all=1", sides, mix}));
   EXPECT_TRUE(Along(graph.Path(std::to_wstring(InputIndex(cmd, L"/c/b.wav")), maps.audio),
-                    {speech, L"adelay=800|800", mix}));
+                    {speech, L"adelay=800:all=1", sides, mix}));
+  EXPECT_TRUE(Along(graph.Path(L"0:a", maps.audio), {sides, mix}));
+  EXPECT_TRUE(Along(graph.Path(std::to_wstring(music), maps.audio), {sides, mix}));
   // A mix drops what it still holds of its first input when that input ends: every mix starts
   // with silence of the video's length, never with a source; the mix takes its channels from
   // that silence, so it has the stereo sources' two.
@@ -282,7 +285,7 @@ TEST(DubbingCommand, GraphCases) {
            video + "}}",
        .ways = {{.from = L"1",
                  .toPicture = false,
-                 .along = {L"volume=0.1", L"adelay=3000|3000", L"atrim=end=10.000",
+                 .along = {L"volume=0.1", L"adelay=3000:all=1", L"atrim=end=10.000",
                            L"amix=inputs=3:duration=longest:normalize=0", L"atrim=end=10.000"}},
                 {.from = L"0:a",
                  .toPicture = false,
@@ -316,7 +319,7 @@ TEST(DubbingCommand, GraphCases) {
                 {.from = L"1", .toPicture = false, .along = {L"volume=0.25"}},
                 {.from = L"2",
                  .toPicture = false,
-                 .along = {speech, L"volume=1.55", L"adelay=0"}}}},
+                 .along = {speech, L"volume=1.55", L"adelay=0:all=1"}}}},
       {.name = "clip past the end is left out",
        .json = R"({"fileduration":5000,"input":{)" + video +
                R"(,"audio":[{"audiopath":"/late.wav","begin":5000}]}})",
@@ -333,7 +336,7 @@ TEST(DubbingCommand, GraphCases) {
                  .along = {L"volume=0.1", L"amix=inputs=3:duration=first:normalize=0"}},
                 {.from = L"3",
                  .toPicture = false,
-                 .along = {speech, L"adelay=0", L"amix=inputs=3:duration=first:normalize=0"}},
+                 .along = {speech, L"adelay=0:all=1", L"amix=inputs=3:duration=first:normalize=0"}},
                 {.from = L"2", .toPicture = true, .along = {L"overlay=x=main_w-overlay_w-20:y=10"}},
                 {.from = L"0:v",
                  .toPicture = true,

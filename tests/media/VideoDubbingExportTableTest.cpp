@@ -376,3 +376,140 @@ TEST_P(VolumeSettingsHoldInPausesAndUnderSpeech, Export) {
 
 INSTANTIATE_TEST_SUITE_P(VideoDubbingExport, VolumeSettingsHoldInPausesAndUnderSpeech,
                          testing::ValuesIn(kVolumeCases), CaseName<VolumeCase>);
+
+namespace {
+
+// One export of the original-level table: a video of that many channels, with or without a
+// clip, at a volume setting.
+struct OriginalCase {
+  const char* name;
+  const char* video;
+  const char* clip = nullptr;  // a clip on the axis from 1.2 s
+  int clipChannels = 1;        // as the editor reports it
+  const char* music = nullptr;
+  int videoVolume = 100;
+  // The video's channels as the media information gives them, when they are not what FFmpeg
+  // decodes; -1: as the export's own reading finds them.
+  int videoReported = -1;
+};
+
+void PrintTo(const OriginalCase& c, std::ostream* out) { *out << c.name; }
+
+const OriginalCase kOriginalCases[] = {
+    {.name = "mono alone", .video = "mono.mp4"},
+    {.name = "mono alone at 50", .video = "mono.mp4", .videoVolume = 50},
+    {.name = "mono with a mono clip", .video = "mono.mp4", .clip = "clip mono.wav"},
+    {.name = "mono with a stereo clip",
+     .video = "mono.mp4",
+     .clip = "clip stereo.wav",
+     .clipChannels = 2},
+    {.name = "mono with a stereo clip at 50",
+     .video = "mono.mp4",
+     .clip = "clip stereo.wav",
+     .clipChannels = 2,
+     .videoVolume = 50},
+    {.name = "mono with a stereo clip reported without channels",
+     .video = "mono.mp4",
+     .clip = "clip stereo.wav"},
+    {.name = "mono with stereo music", .video = "mono.mp4", .music = "music stereo.wav"},
+    {.name = "mono read as stereo with a mono clip",
+     .video = "mono.mp4",
+     .clip = "clip mono.wav",
+     .videoReported = 2},
+    {.name = "mono of unknown channels with a stereo clip at 50",
+     .video = "mono.mp4",
+     .clip = "clip stereo.wav",
+     .clipChannels = 2,
+     .videoVolume = 50,
+     .videoReported = 0},
+    {.name = "stereo alone", .video = "stereo.mp4"},
+    {.name = "stereo with a mono clip", .video = "stereo.mp4", .clip = "clip mono.wav"},
+    {.name = "stereo with a stereo clip at 50",
+     .video = "stereo.mp4",
+     .clip = "clip stereo.wav",
+     .clipChannels = 2,
+     .videoVolume = 50},
+};
+
+class TheOriginalKeepsThePreviewsLevel : public ExportTable<OriginalCase> {
+ protected:
+  // The export's own command with the video's channels reported as given, the other sources'
+  // as they are.
+  static bool ExportAsReported(const Json::Value& params, int videoChannels) {
+    DubbingProject p;
+    if (!ReadDubbingProject(params, p).empty()) return false;
+    const DubbingEnv env{[](const std::wstring&) { return true; },
+                         [&](const std::wstring& path) {
+                           return path == p.videoPath
+                                      ? videoChannels
+                                      : AudioChannelsOf(platform::WideToUtf8String(path));
+                         }};
+    std::vector<std::string> args;
+    for (const std::wstring& arg : BuildDubbingCommand(p, {}, p.output, env).args)
+      args.push_back(platform::WideToUtf8String(arg));
+    return testmedia::RunFfmpeg(args);
+  }
+
+  // 2-s videos with a 1-kHz tone in one and in two channels, clips in one and two channels at
+  // 3 kHz and music at 500 Hz, short of the stretch where the video's sound is measured.
+  void SetUp() override {
+    const std::string picture = "color=c=black:size=160x120:rate=25:duration=2";
+    const std::string tone = "sine=frequency=1000:sample_rate=44100:duration=2";
+    for (const auto& [name, channels] : {std::pair{"mono.mp4", "1"}, {"stereo.mp4", "2"}}) {
+      ASSERT_TRUE(
+          _sources->Make(name, {"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone, "-ac",
+                                channels, "-c:v", "mpeg4", "-c:a", "aac", "-shortest"}));
+    }
+    for (const auto& [name, channels] :
+         {std::pair{"clip mono.wav", "1"}, {"clip stereo.wav", "2"}}) {
+      ASSERT_TRUE(_sources->Make(
+          name, {"-f", "lavfi", "-i", "sine=frequency=3000:duration=0.6", "-ac", channels}));
+    }
+    ASSERT_TRUE(_sources->Make("music stereo.wav",
+                               {"-f", "lavfi", "-i", "sine=frequency=500:duration=2", "-ac", "2"}));
+  }
+};
+
+}  // namespace
+
+// The video's own sound comes out of the export at the level the preview plays it at: the
+// source's own level (a mono source is heard at that level on both sides) with the setting's
+// gain, whatever the source's channels and whether or not clips or music join it in a mix.
+TEST_P(TheOriginalKeepsThePreviewsLevel, Export) {
+  const OriginalCase& c = GetParam();
+  const std::string video = _sources->Path(c.video);
+  Json::Value params;
+  params["fileduration"] = 2000;
+  params["output"] = _out.Utf8("out.mp4");
+  Json::Value& v = params["input"]["video"];
+  v["videopath"] = video;
+  v["haveaudio"] = true;
+  v["vol"] = c.videoVolume;
+  if (c.clip) {
+    Json::Value item;
+    item["audiopath"] = _sources->Path(c.clip);
+    item["begin"] = 1200;
+    item["channel"] = c.clipChannels;
+    params["input"]["audio"].append(item);
+  }
+  if (c.music) {
+    params["bg_music_file_path"] = _sources->Path(c.music);
+    params["bg_music_voice"] = 100;
+  }
+  if (c.videoReported < 0) {
+    const ExportOutcome outcome = RunExport(params, _plugIn);
+    ASSERT_TRUE(outcome.ok) << outcome.msg;
+  } else {
+    ASSERT_TRUE(ExportAsReported(params, c.videoReported));
+  }
+  const std::string out = params["output"].asString();
+  const double own = BandLevel(video, 0.2, 0.8, 1000);
+  ASSERT_LT(own, 0);
+  const double expected = own + 20 * std::log10(c.videoVolume / 100.0);
+  const double exported = BandLevel(out, 0.2, 0.8, 1000);
+  RecordProperty("source_export_dB", std::to_string(own) + "/" + std::to_string(exported));
+  EXPECT_NEAR(exported, expected, 0.5) << "the source's own level " << own << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoDubbingExport, TheOriginalKeepsThePreviewsLevel,
+                         testing::ValuesIn(kOriginalCases), CaseName<OriginalCase>);

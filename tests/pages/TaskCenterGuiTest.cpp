@@ -44,6 +44,11 @@ using testing_support::TempFolder;
 
 namespace {
 
+// A real engine's job (media information, a conversion, a recognition by the local service's
+// own program) takes seconds alone and many times that beside a crowded machine's other work:
+// the bound is minutes, which costs nothing when the job ends sooner.
+constexpr int kTaskCentreJobBoundMs = 240000;
+
 const wchar_t kCentreHostXml[] =
     LR"(<Window size="1100,720">
   <Font id="0" name="Noto Sans CJK SC" size="13" default="true"/>
@@ -116,7 +121,8 @@ class TaskCenterGuiTest : public ::testing::Test {
     editor.reset();
     // Lets the workers end before the pages that receive their messages go.
     duitest::RunUntil(
-        [this] { return !center->HasUnfinishedTask() && jobs.Tasks().GetTaskCount() == 0; }, 20000);
+        [this] { return !center->HasUnfinishedTask() && jobs.Tasks().GetTaskCount() == 0; },
+        kTaskCentreJobBoundMs);
     for (int kind : {1, 2, 3, 5}) jobs.Route(kind, nullptr);
     host.DestroyWindow();
     // As the program's way out: a picture still flying to the task list goes too.
@@ -154,7 +160,7 @@ class TaskCenterGuiTest : public ::testing::Test {
           ToolFileInfoPtr record;
           return page->FindFileRecordByPath(Utf8ToWide(path), record) && record->duration >= 0;
         },
-        20000));
+        kTaskCentreJobBoundMs));
   }
   void ClickIn(const wchar_t* pageName, CControlUI* control) {
     Show(pageName);
@@ -174,7 +180,7 @@ class TaskCenterGuiTest : public ::testing::Test {
           auto task = TopTask();
           return task && (task->IsFinished() || task->IsFailed());
         },
-        30000);
+        kTaskCentreJobBoundMs);
   }
   // The audio page's conversion of the file, until its row in the task list has ended.
   bool ConvertOnAudioPage(const std::string& path) {
