@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -52,6 +53,12 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
   const QRect rect = QRect(QPoint(pos.left, pos.top), QPoint(pos.right - 1, pos.bottom - 1)) & clip;
   if (rect.isEmpty()) return;
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
+  // A list's row is read as one line, its name and badges together: a tip over any of it
+  // makes the row read wrong, as a tip over a value does.
+  if (c->GetInterface(L"ListItem") && !rect.intersects(about)) {
+    out.values.push_back(rect.translated(toScreen));
+    return;
+  }
   if (box && !c->GetInterface(L"Combo")) {
     for (int i = 0; i < box->GetCount(); ++i)
       CollectShown(box->GetItemAt(i), rect, about, toScreen, out);
@@ -67,6 +74,14 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
     return;
   }
   (IsCaption(c) ? out.captions : out.values).push_back(rect.translated(toScreen));
+}
+
+// What of `shown` stays in sight beside the windows in front of it.
+void AddUncovered(const std::vector<QRect>& shown, const QRegion& inFront,
+                  std::vector<QRect>& out) {
+  for (const QRect& r : shown) {
+    for (const QRect& part : QRegion(r).subtracted(inFront)) out.push_back(part);
+  }
 }
 
 long long Covered(const QRect& tip, const std::vector<QRect>& shown) {
@@ -154,6 +169,9 @@ QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, cons
 TShown ShownAround(QWidget* window, const QRect& about) {
   TShown shown;
   QRect own = about;
+  // What an owner shows under a window in front of it (a modal picker over the page that
+  // opened it) is out of sight already: a tip placed over that hides nothing more.
+  QRegion inFront;
   // Pop-ups are top-levels without a Qt parent: their owner is the window's own.
   const auto owner = [](QWidget* w) -> QWidget* {
     UIWindowHost* host = UIWindowHost::From(w);
@@ -164,7 +182,11 @@ TShown ShownAround(QWidget* window, const QRect& about) {
     UIWindowHost* host = UIWindowHost::From(w);
     CPaintManagerUI* pm = host ? host->PaintManager() : nullptr;
     if (pm && pm->GetRoot() && w->isVisible()) {
-      CollectShown(pm->GetRoot(), w->rect(), own, w->mapToGlobal(QPoint(0, 0)), shown);
+      TShown mine;
+      CollectShown(pm->GetRoot(), w->rect(), own, w->mapToGlobal(QPoint(0, 0)), mine);
+      AddUncovered(mine.values, inFront, shown.values);
+      AddUncovered(mine.captions, inFront, shown.captions);
+      inFront += QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     // The owners' controls are measured on their own: none of them is the one spoken of.
     own = QRect();
