@@ -6,6 +6,7 @@
 #include "duilib/UIWindowHost.h"
 #include "duilib/WindowWnd.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRegion>
@@ -84,6 +85,24 @@ void AddUncovered(const std::vector<QRect>& shown, const QRegion& inFront,
   }
 }
 
+// A window raised after its tip showed (a dialog brought to the front as it opens, with the tip
+// of the control that takes its keys already shown) would stand over the tip: where no window
+// manager keeps tips on top, the tip follows its window up.
+class TipAbove : public QObject {
+ public:
+  explicit TipAbove(QLabel* tip) : QObject(tip), _tip(tip) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ZOrderChange || type == QEvent::WindowActivate) && _tip->isVisible()) {
+      _tip->raise();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QLabel* _tip;
+};
+
 long long Covered(const QRect& tip, const std::vector<QRect>& shown) {
   long long area = 0;
   for (const QRect& r : shown) {
@@ -113,6 +132,7 @@ QLabel* WindowTip(QWidget* window, const QString& name, bool make) {
   timer->setSingleShot(true);
   timer->setInterval(6000);
   QObject::connect(timer, &QTimer::timeout, label, &QWidget::hide);
+  window->installEventFilter(new TipAbove(label));
   return label;
 }
 

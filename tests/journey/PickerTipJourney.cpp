@@ -85,6 +85,15 @@ TEST_P(PickerTips, TheKeyboardTipHidesNoGroupRowOfThePicker) {
         60s);
     ASSERT_TRUE(shown);
     const UiControl* card = picker.Focused();
+    // On the screen, not only in the program: the tip's frame is drawn in the tip's dark text
+    // colour, where the picker shows a light ground.
+    const double ratio = GetParam().ratio;
+    const auto inked = [&] {
+      const unsigned c = x.PixelAt(static_cast<int>(std::lround(tip.x * ratio)),
+                                   static_cast<int>(std::lround((tip.y + tip.h / 2) * ratio)));
+      return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128;
+    };
+    EXPECT_TRUE(PollUntil(inked, 10s)) << "the tip " << Text(tip) << " is not on the screen";
     Shot(std::string(p.title) + " with the keyboard tip");
     EXPECT_FALSE(Overlap(tip, card->box)) << "the tip hides its card " << Text(card->box);
     int rows = 0;
