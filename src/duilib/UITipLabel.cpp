@@ -54,9 +54,11 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
   const QRect rect = QRect(QPoint(pos.left, pos.top), QPoint(pos.right - 1, pos.bottom - 1)) & clip;
   if (rect.isEmpty()) return;
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
-  // A list's row is read as one line, its name and badges together: a tip over any of it
-  // makes the row read wrong, as a tip over a value does.
-  if (c->GetInterface(L"ListItem") && !rect.intersects(about)) {
+  // A list's row is read as one line, its name and badges together, and a card of a grid as
+  // one tile: a tip over any of it makes it read wrong, as a tip over a value does.
+  const bool item =
+      c->GetInterface(L"ListItem") || (c->GetParent() && c->GetParent()->IsTabGroup());
+  if (item && !rect.intersects(about)) {
     out.values.push_back(rect.translated(toScreen));
     return;
   }

@@ -244,8 +244,8 @@ TEST(TipPlace, ADropDownRowsTipHidesNoOtherRow) {
 
 // A picker over the window that opened it, as the effect picker stands over the speech page:
 // the tip of its first card hides none of its group rows (each row reads as one, its name and
-// badge together), and what the page shows under the picker is hidden already, so a place over
-// it hides nothing more.
+// badge together) and no other card (whose bars show no text but are read with it), and what
+// the page shows under the picker is hidden already, so a place over it hides nothing more.
 TEST(TipPlace, APickersTipHidesNoGroupRowAndCountsNothingUnderThePicker) {
   TestWindow page(
       LR"(<Window size="600,500">
@@ -266,10 +266,22 @@ TEST(TipPlace, APickersTipHidesNoGroupRowAndCountsNothingUnderThePicker) {
         <ListContainerElement height="42"><Label text="综艺"/></ListContainerElement>
       </List>
       <TileLayout name="tiles" tabgroup="true" itemsize="120,100" childpadding="12" inset="16,16,16,16">
-        <Button name="tile_1" text="掌声" tooltip="按 P 试听，回车或空格选用"/>
-        <Button name="tile_2" text="欢呼" tooltip="按 P 试听，回车或空格选用"/>
-        <Button name="tile_3" text="笑声" tooltip="按 P 试听，回车或空格选用"/>
-        <Button name="tile_4" text="鼓点" tooltip="按 P 试听，回车或空格选用"/>
+        <VerticalLayout name="tile_1" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="掌声" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+        <VerticalLayout name="tile_2" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="欢呼" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+        <VerticalLayout name="tile_3" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="笑声" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+        <VerticalLayout name="tile_4" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="鼓点" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
       </TileLayout>
     </HorizontalLayout>
   </VerticalLayout>
@@ -297,7 +309,7 @@ TEST(TipPlace, APickersTipHidesNoGroupRowAndCountsNothingUnderThePicker) {
   }
   for (const wchar_t* name : {L"tile_2", L"tile_3", L"tile_4"}) {
     EXPECT_FALSE(at.intersects(OnScreen(picker.GetHWND(), picker.Find<CControlUI>(name))))
-        << "the tip hides " << QString::fromWCharArray(name).toStdString();
+        << "the tip hides the card " << QString::fromWCharArray(name).toStdString();
   }
   picker.DestroyWindow();
   page.DestroyWindow();
