@@ -88,6 +88,28 @@ bool CFocusNavigator::NextTabStop(bool bForward) {
     at = std::find(stops.begin(), stops.end(), c);
   }
   const int count = static_cast<int>(stops.size());
+  // A window that is one group of choices (a pop-up of pause lengths) has no other stop for Tab
+  // to go to: Tab walks its choices, round from the last to the first.
+  if (count == 1 && at != stops.end() && (*at)->IsTabGroup() && *at != _pm.GetFocus()) {
+    const GroupItems items(*at);
+    int index = -1;
+    for (CControlUI* c = _pm.GetFocus(); c && index < 0; c = c->GetParent()) {
+      if (GroupOf(c, index) != *at) index = -1;
+    }
+    int step = items.Find(index + (bForward ? 1 : -1), bForward ? 1 : -1);
+    if (step < 0) step = items.Find(bForward ? 0 : items.Count() - 1, bForward ? 1 : -1);
+    if (step >= 0 && step != index) {
+      (*at)->SetTabGroupItem(step);
+      if (items.List()) {
+        items.List()->SelectItem(step, true);
+      } else {
+        ScrollIntoView(*at, items.At(step));
+        _pm.SetFocus(items.At(step));
+      }
+      SetCue(true);
+      return true;
+    }
+  }
   int next = 0;
   if (at == stops.end()) {
     next = bForward ? 0 : count - 1;

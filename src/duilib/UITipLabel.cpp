@@ -6,8 +6,10 @@
 #include "duilib/UIWindowHost.h"
 #include "duilib/WindowWnd.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QToolTip>
@@ -52,6 +54,14 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
   const QRect rect = QRect(QPoint(pos.left, pos.top), QPoint(pos.right - 1, pos.bottom - 1)) & clip;
   if (rect.isEmpty()) return;
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
+  // A list's row is read as one line, its name and badges together, and a card of a grid as
+  // one tile: a tip over any of it makes it read wrong, as a tip over a value does.
+  const bool item =
+      c->GetInterface(L"ListItem") || (c->GetParent() && c->GetParent()->IsTabGroup());
+  if (item && !rect.intersects(about)) {
+    out.values.push_back(rect.translated(toScreen));
+    return;
+  }
   if (box && !c->GetInterface(L"Combo")) {
     for (int i = 0; i < box->GetCount(); ++i)
       CollectShown(box->GetItemAt(i), rect, about, toScreen, out);
@@ -68,6 +78,32 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
   }
   (IsCaption(c) ? out.captions : out.values).push_back(rect.translated(toScreen));
 }
+
+// What of `shown` stays in sight beside the windows in front of it.
+void AddUncovered(const std::vector<QRect>& shown, const QRegion& inFront,
+                  std::vector<QRect>& out) {
+  for (const QRect& r : shown) {
+    for (const QRect& part : QRegion(r).subtracted(inFront)) out.push_back(part);
+  }
+}
+
+// A window raised after its tip showed (a dialog brought to the front as it opens, with the tip
+// of the control that takes its keys already shown) would stand over the tip: where no window
+// manager keeps tips on top, the tip follows its window up.
+class TipAbove : public QObject {
+ public:
+  explicit TipAbove(QLabel* tip) : QObject(tip), _tip(tip) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ZOrderChange || type == QEvent::WindowActivate) && _tip->isVisible()) {
+      _tip->raise();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QLabel* _tip;
+};
 
 long long Covered(const QRect& tip, const std::vector<QRect>& shown) {
   long long area = 0;
@@ -98,6 +134,7 @@ QLabel* WindowTip(QWidget* window, const QString& name, bool make) {
   timer->setSingleShot(true);
   timer->setInterval(6000);
   QObject::connect(timer, &QTimer::timeout, label, &QWidget::hide);
+  window->installEventFilter(new TipAbove(label));
   return label;
 }
 
@@ -154,6 +191,9 @@ QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, cons
 TShown ShownAround(QWidget* window, const QRect& about) {
   TShown shown;
   QRect own = about;
+  // What an owner shows under a window in front of it (a modal picker over the page that
+  // opened it) is out of sight already: a tip placed over that hides nothing more.
+  QRegion inFront;
   // Pop-ups are top-levels without a Qt parent: their owner is the window's own.
   const auto owner = [](QWidget* w) -> QWidget* {
     UIWindowHost* host = UIWindowHost::From(w);
@@ -164,7 +204,11 @@ TShown ShownAround(QWidget* window, const QRect& about) {
     UIWindowHost* host = UIWindowHost::From(w);
     CPaintManagerUI* pm = host ? host->PaintManager() : nullptr;
     if (pm && pm->GetRoot() && w->isVisible()) {
-      CollectShown(pm->GetRoot(), w->rect(), own, w->mapToGlobal(QPoint(0, 0)), shown);
+      TShown mine;
+      CollectShown(pm->GetRoot(), w->rect(), own, w->mapToGlobal(QPoint(0, 0)), mine);
+      AddUncovered(mine.values, inFront, shown.values);
+      AddUncovered(mine.captions, inFront, shown.captions);
+      inFront += QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     // The owners' controls are measured on their own: none of them is the one spoken of.
     own = QRect();

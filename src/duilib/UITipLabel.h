@@ -37,7 +37,9 @@ struct TShown {
 QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, const QRect& room);
 
 // What the windows from `window` out through its owners show, in screen coordinates, apart from
-// the control at `about` (in `window`'s coordinates) and any part of it.
+// the control at `about` (in `window`'s coordinates) and any part of it, and apart from what an
+// owner shows under a window in front of it. A list's row and a grid's card count whole, as
+// values.
 TShown ShownAround(QWidget* window, const QRect& about);
 
 }  // namespace DuiLib

@@ -328,14 +328,41 @@ bool CCataloguePickerWnd::OnTileActivate(void* param) {
   if (msg->sType != DUI_MSGTYPE_ITEMACTIVATE || IsBusy()) return true;
   if (auto* lazy = dynamic_cast<CCatalogueTileUI*>(msg->pSender)) lazy->EnsureBuilt();
   // A voice with emotions is picked through its emotion panel, the others directly.
+  bool pressable = false;
   for (const wchar_t* name : {L"btn_use", L"btn_sel_style", L"btn_select"}) {
     auto* button = dynamic_cast<CButtonUI*>(Sub(msg->pSender, name));
+    pressable = pressable || button;
     if (button && button->IsVisibleFlag() && button->IsEnabled()) {
       button->Activate();
       return true;
     }
   }
+  // A tile that is its own choice (no music) has nothing to press: it is chosen as a click on
+  // it chooses it.
+  auto* choice = pressable ? nullptr : dynamic_cast<COptionUI*>(Sub(msg->pSender, L"opt_sel"));
+  if (choice && choice->IsVisible() && choice->IsEnabled()) ChooseAgain(choice);
   return true;
+}
+
+void CCataloguePickerWnd::ChooseAgain(COptionUI* choice) {
+  // Selected already (the choice the picker opened with), the option says nothing when it is
+  // selected once more.
+  if (choice->IsSelected()) {
+    OnSelectChanged(choice);
+  } else {
+    choice->Activate();
+  }
+}
+
+bool CCataloguePickerWnd::OnChoiceEvent(void* param) {
+  auto* event = static_cast<TEventUI*>(param);
+  auto* choice = dynamic_cast<COptionUI*>(event->pSender);
+  if (event->Type != UIEVENT_BUTTONUP || !choice || !choice->IsSelected() || IsBusy() ||
+      !choice->GetPos().Contains(event->ptMouse)) {
+    return true;
+  }
+  ChooseAgain(choice);
+  return false;
 }
 
 CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {

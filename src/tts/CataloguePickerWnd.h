@@ -116,6 +116,10 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   // Return or space on a tile or item the keyboard stands on: its pick button is pressed, as a
   // click on it would be.
   bool OnTileActivate(void* param);
+  // A tile that is its own choice, chosen by the keys or by a click on it, also when it is the
+  // choice already (the event handler goes on its option).
+  void ChooseAgain(DuiLib::COptionUI* choice);
+  bool OnChoiceEvent(void* param);
   // The grid enters on the current item; the first group shown takes the keys from the close
   // button the loading page left them on.
   void PlaceKeysOnTiles();

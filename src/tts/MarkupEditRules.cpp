@@ -199,11 +199,13 @@ MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, b
 }
 
 MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
-                           std::u16string_view tag) {
+                           std::u16string_view tag, long limit) {
   const long length = Length(text);
   const long start = std::clamp(std::min(selStart, selEnd), 0L, length);
   const long end = std::clamp(std::max(selStart, selEnd), 0L, length);
   MarkupEdit edit;
+  // The room a paste gets: the limit less what stays of the text.
+  if (limit > 0 && Length(tag) > std::max(limit - (length - (end - start)), 0L)) return edit;
   edit.handled = true;
   edit.textChanged = true;
   edit.text.reserve(text.size() + tag.size());

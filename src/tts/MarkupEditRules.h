@@ -48,9 +48,11 @@ MarkupEdit StepOverTag(std::u16string_view text, long anchor, long caret, bool b
 // Backspace (or Delete) next to or inside a tag removes the whole tag; next to a reading it
 // removes the character with its reading. Not handled when the editor's own key does.
 MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, bool isBackspace);
-// The selection replaced by the tag, the caret just after it.
+// The selection replaced by the tag, the caret just after it. With a `limit` (units, 0 for
+// none) a tag that would take the text past it is not inserted (not handled): a tag goes in
+// whole or not at all, as a pasted one does.
 MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
-                           std::u16string_view tag);
+                           std::u16string_view tag, long limit = 0);
 // How much of a pasted text goes in when only `room` units are left: the longest start that
 // splits neither a character nor a tag. A tag that does not fit stays out whole (the user could
 // not close a cut one, and its half would be read out as text); what comes before it stays.

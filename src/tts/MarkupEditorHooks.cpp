@@ -1,5 +1,6 @@
 #include "tts/MarkupEditorHooks.h"
 
+#include "duilib/UIManager.h"
 #include "duilib/UIRichEdit.h"
 #include "platform/Unicode.h"
 #include "tts/SpeechMarkup.h"
@@ -86,8 +87,15 @@ bool CMarkupEditorHooks::RemoveNestedTags(CRichEditUI* edit) {
   return true;
 }
 
-void CMarkupEditorHooks::InsertTag(CRichEditUI* edit, long start, long end, const wchar_t* tag) {
-  Apply(edit, InsertMarkupTag(EditorText(edit), start, end, platform::WideToUtf16(tag)));
+bool CMarkupEditorHooks::InsertTag(CRichEditUI* edit, long start, long end, const wchar_t* tag) {
+  const MarkupEdit change = InsertMarkupTag(EditorText(edit), start, end,
+                                            platform::WideToUtf16(tag), edit->GetLimitText());
+  if (!change.handled) {
+    if (CPaintManagerUI* pm = edit->GetManager()) pm->SendNotify(edit, L"maxtext");
+    return false;
+  }
+  Apply(edit, change);
+  return true;
 }
 
 void CMarkupEditorHooks::Apply(CRichEditUI* edit, const MarkupEdit& change) {

@@ -31,8 +31,9 @@ class CMarkupEditorHooks {
   // user's own step and sends no change note, so it cannot start another clean-up.
   static bool RemoveNestedTags(DuiLib::CRichEditUI* edit);
   // The selection [start, end) replaced by the tag, the caret after it; an empty editor takes
-  // the tag at 0.
-  static void InsertTag(DuiLib::CRichEditUI* edit, long start, long end, const wchar_t* tag);
+  // the tag at 0. A tag that would take the text past the editor's limit stays out, and the
+  // editor sends "maxtext" as for a paste the limit cut; false then.
+  static bool InsertTag(DuiLib::CRichEditUI* edit, long start, long end, const wchar_t* tag);
   // The text and selection of a rule applied to the editor.
   static void Apply(DuiLib::CRichEditUI* edit, const MarkupEdit& change);
 };

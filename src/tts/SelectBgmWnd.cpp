@@ -52,9 +52,11 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
       narrowGroup != GetBgMusicFixedGroupIdB()) {
     if (CContainerUI* empty = BuildItem(L"SelectBgmWnd/tile_item_empty_bgm.xml")) {
       empty->SetUserData(L"NULL");
+      empty->OnNotify += MakeDelegate(this, &CSelectBgmWnd::OnTileActivate);
       _groupView->Add(empty);
       if (auto* sel = dynamic_cast<COptionUI*>(Sub(empty, L"opt_sel"))) {
         BindTileControl(sel, empty, L"NULL");
+        sel->OnEvent += MakeDelegate(this, &CSelectBgmWnd::OnChoiceEvent);
         if (_selectedId == L"NULL") sel->Selected(true, false);
       }
     }

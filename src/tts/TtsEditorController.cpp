@@ -355,12 +355,14 @@ void CTtsEditorController::InsertAudioEffect() {
 void CTtsEditorController::ReplaceSelectionWithTag(const std::wstring& tag) {
   const long start = std::max(0L, std::min(_selRestoreStart, _selRestoreEnd));
   const long end = std::max(0L, std::max(_selRestoreStart, _selRestoreEnd));
-  CMarkupEditorHooks::InsertTag(_edit, start, end, tag.c_str());
-  long caret = 0;
-  long ignored = 0;
-  _edit->GetSel(caret, ignored);
-  RememberSelection(caret, caret);
-  RefreshCounter();
+  // A tag refused at the limit leaves the text and the selection as they were.
+  if (CMarkupEditorHooks::InsertTag(_edit, start, end, tag.c_str())) {
+    long caret = 0;
+    long ignored = 0;
+    _edit->GetSel(caret, ignored);
+    RememberSelection(caret, caret);
+    RefreshCounter();
+  }
   ArmRestore(false);
 }
 

@@ -14,6 +14,7 @@
 #include "TestWindow.h"
 #include "duilib/UICombo.h"
 #include "duilib/UIEdit.h"
+#include "duilib/UIList.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITipLabel.h"
 #include "support/ClientSkins.h"
@@ -239,6 +240,79 @@ TEST(TipPlace, ADropDownRowsTipHidesNoOtherRow) {
   duitest::KeyClick(drop, Qt::Key_Escape);
   ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
   w.DestroyWindow();
+}
+
+// A picker over the window that opened it, as the effect picker stands over the speech page:
+// the tip of its first card hides none of its group rows (each row reads as one, its name and
+// badge together) and no other card (whose bars show no text but are read with it), and what
+// the page shows under the picker is hidden already, so a place over it hides nothing more.
+TEST(TipPlace, APickersTipHidesNoGroupRowAndCountsNothingUnderThePicker) {
+  TestWindow page(
+      LR"(<Window size="600,500">
+  <VerticalLayout>
+    <Button name="page_text" text="一段很长的正文，铺满整个页面" height="500"/>
+  </VerticalLayout>
+</Window>)");
+  ASSERT_TRUE(page.Open(600, 500));
+  page.GetHWND()->move(100, 50);
+  TestWindow picker(
+      LR"(<Window size="480,360">
+  <VerticalLayout bkcolor="#FFFFFFFF">
+    <Label name="title" text="选择音效" height="52"/>
+    <HorizontalLayout>
+      <List name="list_group" width="100">
+        <ListContainerElement height="42"><Label text="本地音效"/></ListContainerElement>
+        <ListContainerElement height="42"><Label text="中文"/><Control float="true" pos="60,0,80,20" bkimage="new.png"/></ListContainerElement>
+        <ListContainerElement height="42"><Label text="综艺"/></ListContainerElement>
+      </List>
+      <TileLayout name="tiles" tabgroup="true" itemsize="120,100" childpadding="12" inset="16,16,16,16">
+        <VerticalLayout name="tile_1" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="掌声" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+        <VerticalLayout name="tile_2" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="欢呼" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+        <VerticalLayout name="tile_3" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="笑声" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+        <VerticalLayout name="tile_4" tooltip="按 P 试听，回车或空格选用" inset="12,12,12,12">
+          <Label text="鼓点" height="20"/>
+          <Control height="40" bkcolor="#FF2D7FF9"/>
+        </VerticalLayout>
+      </TileLayout>
+    </HorizontalLayout>
+  </VerticalLayout>
+</Window>)");
+  ASSERT_TRUE(picker.Create(page.GetHWND(), L"picker", WS_POPUP, 0, 100, 80, 480, 360));
+  picker.ShowWindow(true, false);
+  picker.GetHWND()->setGeometry(100, 80, 480, 360);
+  picker.pm.UpdateLayout();
+  QApplication::setActiveWindow(picker.GetHWND());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(picker.GetHWND()));
+  CControlUI* card = picker.Find<CControlUI>(L"tile_1");
+  ASSERT_TRUE(card);
+  picker.pm.Navigator().HandKeysTo(card, true);
+  auto* tip = picker.GetHWND()->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+  ASSERT_TRUE(tip && tip->isVisible());
+  const QRect at = tip->geometry();
+  const QRect own = OnScreen(picker.GetHWND(), card);
+  EXPECT_FALSE(at.intersects(own)) << "the tip hides its card";
+  EXPECT_LE(GapBetween(at, own), 8) << "the tip stands by its card";
+  auto* list = picker.Find<CListUI>(L"list_group");
+  ASSERT_TRUE(list && list->GetCount() == 3);
+  for (int i = 0; i < list->GetCount(); ++i) {
+    EXPECT_FALSE(at.intersects(OnScreen(picker.GetHWND(), list->GetItemAt(i))))
+        << "the tip hides group row " << i;
+  }
+  for (const wchar_t* name : {L"tile_2", L"tile_3", L"tile_4"}) {
+    EXPECT_FALSE(at.intersects(OnScreen(picker.GetHWND(), picker.Find<CControlUI>(name))))
+        << "the tip hides the card " << QString::fromWCharArray(name).toStdString();
+  }
+  picker.DestroyWindow();
+  page.DestroyWindow();
 }
 
 }  // namespace

@@ -127,7 +127,9 @@ class KeyboardPickersTest : public TtsGuiTest {
 };
 
 // Each picker is one Tab stop, entered on the value in use (the first where there is none),
-// walked with the arrows (sideways only in a grid), Home and End; Return chooses.
+// walked with the arrows (sideways only in a grid), Home and End, and with Tab and shift+Tab,
+// round from the last to the first (there is nowhere else for Tab to go); Return chooses. The
+// pauses say which keys work.
 TEST_F(KeyboardPickersTest, ThePickersAreWalkedWithTheArrowsAndChosenWithReturn) {
   struct Step {
     Qt::Key key;
@@ -140,6 +142,7 @@ TEST_F(KeyboardPickersTest, ThePickersAreWalkedWithTheArrowsAndChosenWithReturn)
     int opensOn;
     std::vector<Step> steps;
     std::wstring chosen;
+    const wchar_t* keysTip;  // the tip beside the frame; null where the picker's own is tested
   } rows[] = {
       {"插入停顿 (two columns)",
        0,
@@ -147,25 +150,33 @@ TEST_F(KeyboardPickersTest, ThePickersAreWalkedWithTheArrowsAndChosenWithReturn)
        {{Qt::Key_Right, 1},
         {Qt::Key_Down, 3},
         {Qt::Key_End, 7},
+        {Qt::Key_Tab, 0},
+        {Qt::Key_Backtab, 7},
         {Qt::Key_Down, 7},
         {Qt::Key_Up, 5},
         {Qt::Key_Left, 4},
         {Qt::Key_Home, 0},
         {Qt::Key_Up, 0},
         {Qt::Key_Down, 2},
-        {Qt::Key_Tab, 2}},
-       L"500"},
+        {Qt::Key_Tab, 3},
+        {Qt::Key_Backtab, 2}},
+       L"500",
+       L"按 Tab 或方向键切换，回车或空格选用"},
       {"数字读法 (a list)",
        1,
        0,
        {{Qt::Key_Down, 1},
         {Qt::Key_Right, 1},
         {Qt::Key_End, 2},
+        {Qt::Key_Tab, 0},
+        {Qt::Key_Backtab, 2},
         {Qt::Key_Down, 2},
         {Qt::Key_Home, 0},
         {Qt::Key_Down, 1},
-        {Qt::Key_Tab, 1}},
-       L"2"},
+        {Qt::Key_Tab, 2},
+        {Qt::Key_Backtab, 1}},
+       L"2",
+       nullptr},
       {"字体颜色 (six columns, on the colour in use)",
        2,
        3,
@@ -178,8 +189,10 @@ TEST_F(KeyboardPickersTest, ThePickersAreWalkedWithTheArrowsAndChosenWithReturn)
         {Qt::Key_Left, 0},
         {Qt::Key_Down, 6},
         {Qt::Key_Right, 7},
-        {Qt::Key_Tab, 7}},
-       std::to_wstring(0xFF000000u)},
+        {Qt::Key_Tab, 8},
+        {Qt::Key_Backtab, 7}},
+       std::to_wstring(0xFF000000u),
+       nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.picker);
@@ -199,6 +212,11 @@ TEST_F(KeyboardPickersTest, ThePickersAreWalkedWithTheArrowsAndChosenWithReturn)
           << "after key " << QKeySequence(step.key).toString().toStdString();
     }
     EXPECT_TRUE(KeysShown(*picker));
+    if (row.keysTip) {
+      auto* tip = hwnd->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+      ASSERT_TRUE(tip && tip->isVisible()) << "no tip says which keys work";
+      EXPECT_EQ(tip->text().toStdWString(), row.keysTip);
+    }
     duitest::KeyClick(hwnd, Qt::Key_Return);
     ASSERT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd); }));
     EXPECT_EQ(answers, std::vector<std::wstring>{row.chosen});

@@ -196,4 +196,34 @@ TEST(MarkupInsert, ReplacesTheSelectionCaretAfterTheTag) {
   EXPECT_EQ(edit.selEnd, 11);
 }
 
+// Under a limit a tag goes in whole or not at all; what it replaces makes room for it. A text
+// already past the limit (loaded from a file) takes no tag that lengthens it.
+TEST(MarkupInsert, ATagThatWouldPassTheLimitStaysOut) {
+  struct Case {
+    const char16_t* text;
+    long selStart, selEnd;
+    long limit;
+    bool inserted;
+  } cases[] = {
+      {u"abcdef", 6, 6, 15, true},   // 6 + 9 = 15
+      {u"abcdef", 6, 6, 14, false},  // one over
+      {u"abcdef", 0, 0, 14, false},  // wherever the caret stands
+      {u"abcdef", 3, 6, 14, true},   // the selection it replaces makes room
+      {u"abcdef", 6, 3, 11, false},  // 3 + 9 = 12
+      {u"abcdef", 0, 0, 0, true},    // no limit
+      {u"abcdefghij", 10, 10, 8, false}, {u"abcdefghij", 0, 10, 9, true},
+      {u"𠀀", 2, 2, 10, false},  // a character outside the BMP counts two
+      {u"𠀀", 2, 2, 11, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Show(c.text) + " limit " + std::to_string(c.limit));
+    const MarkupEdit edit = InsertMarkupTag(c.text, c.selStart, c.selEnd, u"[break=5]", c.limit);
+    EXPECT_EQ(edit.handled, c.inserted);
+    EXPECT_EQ(edit.textChanged, c.inserted);
+    if (c.inserted && c.limit > 0) {
+      EXPECT_LE(static_cast<long>(edit.text.size()), c.limit);
+    }
+  }
+}
+
 }  // namespace

@@ -233,6 +233,80 @@ TEST_F(PageTextToAudioTest, APasteAtTheLimitKeepsWholeTagsAndSaysItWasCut) {
   }
 }
 
+// 插入停顿, 插入音效 and 数字读法 near the limit: a tag that fits goes in whole; one that would
+// take the text past the limit stays out, the text and the counter stay as they were, and the
+// editor says why, as for a paste the limit cut.
+TEST_F(PageTextToAudioTest, ATagThatWouldPassTheLimitStaysOutAndTheEditorSaysWhy) {
+  const std::wstring cutNote = L"最多只能输入3000字，超出部分已略去";
+  UIMgr::EditorOpeners().selectAudioEffect = [](DuiLib::HWND, std::string& id) {
+    id = "e1";
+    return true;
+  };
+  enum class Tool { kPause, kEffect, kNumber };
+  struct Case {
+    Tool tool;
+    int before;  // characters in the editor (the number's digits last for 数字读法)
+    const wchar_t* tag;
+    bool fits;
+  } cases[] = {
+      {Tool::kPause, 2989, L"[break=500]", true},
+      {Tool::kPause, 2990, L"[break=500]", false},
+      {Tool::kPause, 3000, L"[break=500]", false},
+      {Tool::kEffect, 2990, L"[audio=e1]", true},
+      {Tool::kEffect, 2991, L"[audio=e1]", false},
+      {Tool::kEffect, 2999, L"[audio=e1]", false},
+      // The tag takes the place of the selected digits: only what it adds must fit.
+      {Tool::kNumber, 2991, L"[number=123]", true},
+      {Tool::kNumber, 2992, L"[number=123]", false},
+      {Tool::kNumber, 3000, L"[number=123]", false},
+  };
+  auto* editor = Control<CTextToAudioEditUI>(L"richedit_text");
+  ASSERT_TRUE(editor);
+  // The pop-up the button opened, once it shows.
+  const auto popUp = [](const wchar_t* title) -> BaseWnd* {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->windowTitle() == QString::fromWCharArray(title))
+        return dynamic_cast<BaseWnd*>(DuiLib::CWindowWnd::FromHWND(w));
+    }
+    return nullptr;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.tool)) + " at " + std::to_string(c.before));
+    const bool number = c.tool == Tool::kNumber;
+    const std::wstring before =
+        std::wstring(static_cast<std::size_t>(c.before - (number ? 3 : 0)), L'字') +
+        (number ? L"123" : L"");
+    page->Controller().SetText(before, true);
+    editor->SetSel(number ? c.before - 3 : c.before, c.before);
+    notices.clear();
+    if (c.tool == Tool::kEffect) {
+      Click(L"btn_insert_audio");
+    } else {
+      const wchar_t* title = number ? L"数字读法" : L"插入停顿";
+      Click(number ? L"btn_read_number" : L"btn_insert_pause");
+      BaseWnd* pop = nullptr;
+      ASSERT_TRUE(duitest::RunUntil([&] { return (pop = popUp(title)) != nullptr; }));
+      DuiLib::HWND hwnd = pop->GetHWND();
+      pop->GetPaintManager().UpdateLayout();
+      duitest::ClickControl(hwnd, pop->GetPaintManager().FindControl(number ? L"btn_1" : L"btn_3"));
+      ASSERT_TRUE(duitest::RunUntil([hwnd] { return !DuiLib::IsWindow(hwnd); }));
+    }
+    const std::wstring text = EditorText();
+    const std::wstring kept = number ? before.substr(0, before.size() - 3) : before;
+    const std::wstring expected = c.fits ? kept + c.tag : before;
+    const auto tail = [](const std::wstring& t) {
+      return platform::WideToUtf8String(t.substr(t.size() > 16 ? t.size() - 16 : 0));
+    };
+    EXPECT_EQ(text.size(), expected.size());
+    EXPECT_TRUE(text == expected) << "ends " << tail(text) << ", not " << tail(expected);
+    EXPECT_LE(platform::Utf16Length(text), 3000u);
+    EXPECT_EQ(Toasted(cutNote), !c.fits);
+    const std::wstring shown = std::to_wstring(platform::Utf16Length(text));
+    EXPECT_EQ(std::wstring(Control(L"lbl_text_len")->GetText()),
+              L"{f 0}{c #007aff}" + shown + L"{/c}{c #b8b8b9} / 3000{/c}{/f}");
+  }
+}
+
 TEST_F(PageTextToAudioTest, TheEditorsToolButtonsLeaveItTheKeys) {
   auto* editor = Control<CTextToAudioEditUI>(L"richedit_text");
   ASSERT_TRUE(editor);

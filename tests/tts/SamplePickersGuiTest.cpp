@@ -164,6 +164,51 @@ TEST_F(SamplePickersTest, NoMusicAndOwnFilesAreChosenAsTheyAre) {
   }
 }
 
+// The no-music card is one tile: a click anywhere on it, or Return with the keys on it, chooses
+// no music and closes the picker, as a click on its words does; also when no music is the choice
+// the picker opened with.
+TEST_F(SamplePickersTest, TheNoMusicCardTakesAClickAnywhereOnIt) {
+  struct Case {
+    const char* where;
+    double x, y;  // in the card, from its top left corner, as parts of its size
+    bool byKeys;
+    const wchar_t* openedWith;
+  } cases[] = {
+      {"its words", 0.5, 0.1, false, L"m0"},
+      {"its middle", 0.5, 0.5, false, L"m0"},
+      {"low left", 0.1, 0.9, false, L"m0"},
+      {"low right", 0.9, 0.9, false, L"m0"},
+      {"Return", 0, 0, true, L"m0"},
+      {"its middle, no music chosen already", 0.5, 0.5, false, L"NULL"},
+      {"Return, no music chosen already", 0, 0, true, L"NULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    std::wstring id = c.openedWith;
+    std::wstring path = L"/stale";
+    RunIn<CSelectBgmWnd>(
+        &BgmWnd,
+        [&](CSelectBgmWnd& wnd) {
+          DuiLib::CControlUI* card = wnd.FindTile(L"NULL");
+          ASSERT_TRUE(card);
+          wnd.GetPaintManager().UpdateLayout();
+          if (c.byKeys) {
+            wnd.GetPaintManager().Navigator().HandKeysTo(card, true);
+            ASSERT_EQ(wnd.GetPaintManager().GetFocus(), card);
+            duitest::KeyClick(wnd.GetHWND(), Qt::Key_Return);
+          } else {
+            const DuiLib::RECT& rc = card->GetPos();
+            duitest::Click(wnd.GetHWND(), static_cast<int>(rc.left + c.x * rc.Width()),
+                           static_cast<int>(rc.top + c.y * rc.Height()));
+          }
+          EXPECT_TRUE(!wnd.GetHWND() || !wnd.GetHWND()->isVisible()) << "the picker stays";
+        },
+        [&] { EXPECT_TRUE(UIMgr::Instance().ShowSelectBgmWnd(id, 2, path)); });
+    EXPECT_EQ(id, L"NULL");
+    EXPECT_EQ(path, L"");
+  }
+}
+
 // A home folder named with CJK characters and a space, under the locale the client sets: the
 // samples are fetched into the store below it and played from there, a fetched piece is chosen
 // from there, and the user's own music comes from a folder named so too.
