@@ -19,9 +19,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +203,138 @@ TEST_F(StandinEngines, RecordingsThatSlowEachOtherAreHeardWhenEachAloneWouldBe) 
   }
   // Together they took most of the wait, which one recording's pace alone would not show.
   EXPECT_GT(wallMs.load(), 15000);
+}
+
+// Waits for every answer of recognitions sent together. One that never comes means threads
+// waiting for ever: the run ends there with the failure told, rather than hanging until ctest
+// gives up on the whole program without a word. The bound is far beyond any round's work on a
+// busy machine and below ctest's limit for a test.
+void AnsweredOrEndTheRun(std::vector<std::future<Json::Value>>& together, const std::string& what) {
+  const auto bound = Clock::now() + std::chrono::minutes(4);
+  for (std::size_t i = 0; i < together.size(); ++i) {
+    if (together[i].wait_until(bound) == std::future_status::ready) continue;
+    ADD_FAILURE() << what << ": recognition " << i + 1 << " of " << together.size()
+                  << " still unanswered after four minutes";
+    std::fflush(stdout);
+    std::_Exit(EXIT_FAILURE);
+  }
+}
+
+// Recognitions that start together set their decoders up side by side, while others decode.
+// The speech library's set-up is not safe beside itself: done at once it crashed the service or
+// left its threads waiting for ever, and every later recognition with them. Each round is a
+// fresh recogniser, so that all but its first decoder are made while the others work.
+TEST_F(StandinEngines, RecognitionsStartedTogetherAreAllAnsweredRoundAfterRound) {
+  struct Case {
+    int decoders;
+    int together;
+    int rounds;
+  };
+  const Case cases[] = {{4, 4, 3}, {4, 6, 2}, {2, 5, 2}};
+  const std::vector<std::int16_t> talk = Talk(2);
+  ASSERT_FALSE(talk.empty());
+  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
+  for (const Case& c : cases) {
+    for (int round = 1; round <= c.rounds; ++round) {
+      const std::string what = std::to_string(c.together) + " at once on " +
+                               std::to_string(c.decoders) + " decoders, round " +
+                               std::to_string(round);
+      SpeechTranscriber transcriber(FfmpegTool(), SpeechTranscriber::kMaxSeconds, c.decoders);
+      ASSERT_TRUE(transcriber.Available()) << what;
+      std::vector<std::future<Json::Value>> together;
+      for (int i = 0; i < c.together; ++i) {
+        together.push_back(std::async(std::launch::async, [&] {
+          return transcriber.Answer(recording, Clock::now() + std::chrono::hours(1));
+        }));
+      }
+      AnsweredOrEndTheRun(together, what);
+      for (auto& answer : together) {
+        const Json::Value heard = answer.get();
+        EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << what << heard.toStyledString();
+      }
+    }
+  }
+}
+
+// Recordings well under the limit, sent together on a machine too slow for all of them within
+// the client's wait: those the decoders cannot reach in time are answered busy (or, when the
+// wait ran out while one was decoded, out of time), never called too long. Only a recording
+// that would not fit the wait even alone is too long, and the length it names is below its own.
+// The clock is the test's own, shared by the decoders: each look of any is 100 ms later,
+// and each is 100 ms of the looking decoder's work (about 1.3 seconds of speech a second).
+TEST_F(StandinEngines, RecordingsSentTogetherAreCalledTooLongOnlyWhenEachAloneWouldBe) {
+  struct Case {
+    int decoders;
+    double seconds;
+    int together;
+    int waitSeconds;
+    bool tooLong;
+  };
+  const Case cases[] = {
+      {1, 5.3, 7, 12, false},
+      {2, 5.3, 7, 12, false},
+      {4, 5.3, 7, 20, false},
+      {1, 20, 3, 12, true},
+  };
+  const std::vector<std::int16_t> talk = Talk(20);
+  ASSERT_FALSE(talk.empty());
+  const std::string refusal = "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约";
+  for (const Case& c : cases) {
+    std::ostringstream named;
+    named << c.together << " of " << c.seconds << " s on " << c.decoders << " decoders";
+    const std::string what = named.str();
+    const std::vector<std::int16_t> samples(
+        talk.begin(),
+        talk.begin() + static_cast<std::ptrdiff_t>(c.seconds * SpeechTranscriber::kSampleRate));
+    const std::string recording = WavFile(samples, SpeechTranscriber::kSampleRate);
+    // Far ahead of the steady clock, so that nothing real (ffmpeg reading the audio, the line
+    // for a decoder) runs out of time on the way: only the test's clock does.
+    const Clock::time_point start = Clock::now() + std::chrono::hours(1);
+    std::atomic<std::int64_t> wallMs{0};
+    SpeechTranscriber transcriber(
+        FfmpegTool(), SpeechTranscriber::kMaxSeconds, c.decoders,
+        [&] {
+          ++tLooks;
+          return start + std::chrono::milliseconds(wallMs += 100);
+        },
+        [&] { return start + std::chrono::milliseconds(100 * tLooks); });
+    ASSERT_TRUE(transcriber.Available()) << what;
+    const auto deadline = start + std::chrono::seconds(c.waitSeconds);
+    std::vector<std::future<Json::Value>> together;
+    for (int i = 0; i < c.together; ++i) {
+      together.push_back(std::async(std::launch::async, [&] {
+        tLooks = 0;
+        return transcriber.Answer(recording, deadline);
+      }));
+    }
+    AnsweredOrEndTheRun(together, what);
+    std::map<std::string, int> reasons;
+    for (auto& answer : together) {
+      const Json::Value heard = answer.get();
+      const std::string message = heard["message"].asString();
+      ++reasons[message.substr(0, message.find(':'))];
+      if (message.rfind(refusal, 0) == 0) {
+        EXPECT_TRUE(c.tooLong) << what << ": " << message;
+        EXPECT_LT(std::atoi(message.c_str() + refusal.size()), c.seconds) << what << message;
+      } else {
+        EXPECT_FALSE(c.tooLong) << what << ": " << message;
+        EXPECT_TRUE(heard["status"].asInt() == kRecognizerOk ||
+                    heard["status"].asInt() == kRecognizerBusy ||
+                    heard["status"].asInt() == kRecognizerTimeout)
+            << what << heard.toStyledString();
+      }
+    }
+    std::string counted;
+    for (const auto& [reason, count] : reasons)
+      counted += " " + reason + " x" + std::to_string(count);
+    std::printf("%s:%s\n", what.c_str(), counted.c_str());
+    if (!c.tooLong) {
+      // The line works: the first recordings are heard. And the wait is short enough that the
+      // case reaches the refusals it is about.
+      EXPECT_GE(reasons["SUCCESS"], 1) << what << counted;
+      EXPECT_LT(reasons["SUCCESS"], c.together) << what << counted;
+    }
+  }
 }
 
 // A recording the decoder cannot finish before the client stops waiting is refused as soon as

@@ -1,11 +1,13 @@
 #include "standin/SpeechTranscriber.h"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "standin/SpeechAudio.h"
@@ -27,6 +29,17 @@ Json::Value Failure(int status, const std::string& message) {
   answer["status"] = status;
   answer["message"] = message;
   return answer;
+}
+
+// The speech library keeps process-wide state its set-up changes (its log stream above all:
+// a decoder given a log file swaps and closes the stream every other thread writes to), so
+// decoders of any recogniser in the process are made and freed one at a time. Its log is
+// silenced once, before the first, and never touched again.
+std::mutex& LibraryLock() {
+  static std::mutex lock;
+  static std::once_flag silenced;
+  std::call_once(silenced, [] { err_set_logfp(nullptr); });
+  return lock;
 }
 
 std::string NextTaskId() {
@@ -56,6 +69,7 @@ SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int deco
 }
 
 SpeechTranscriber::~SpeechTranscriber() {
+  std::lock_guard<std::mutex> lock(LibraryLock());
   for (ps_decoder_t* decoder : _decoders)
     if (decoder) ps_free(decoder);
 }
@@ -74,10 +88,10 @@ SpeechTranscriber::Clock::time_point SpeechTranscriber::ThreadWork() {
 
 ps_decoder_t* SpeechTranscriber::MakeDecoder() const {
   const std::string model = QV_POCKETSPHINX_MODELDIR "/en-us/";
-  cmd_ln_t* config =
-      cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "en-us").c_str(), "-lm",
-                  (model + "en-us.lm.bin").c_str(), "-dict", (model + "cmudict-en-us.dict").c_str(),
-                  "-logfn", "/dev/null", nullptr);
+  std::lock_guard<std::mutex> lock(LibraryLock());
+  cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "en-us").c_str(), "-lm",
+                                 (model + "en-us.lm.bin").c_str(), "-dict",
+                                 (model + "cmudict-en-us.dict").c_str(), nullptr);
   if (!config) return nullptr;
   ps_decoder_t* decoder = ps_init(config);
   cmd_ln_free_r(config);
@@ -177,23 +191,26 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
     std::lock_guard<std::mutex> lock(_speedLock);
     if (asked - _speedSeen < kPaceKept) speed = _speed;
   }
-  const auto tooLong = [](double left, double pace) {
+  // Too long is judged against the whole wait from the recording's arrival: one that would fit
+  // it alone is not too long, whatever the recordings before it left of the wait. What fits is
+  // then always less than the recording.
+  const double wait = std::chrono::duration<double>(deadline - asked).count();
+  const auto tooLong = [&](double pace) { return seconds / pace > wait; };
+  const auto tooLongAnswer = [&](double pace) {
     return Failure(kRecognizerBadRequest,
                    "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约" +
-                       std::to_string(std::max(1, static_cast<int>(left * pace))) +
+                       std::to_string(std::max(1, static_cast<int>(wait * pace))) +
                        "秒的英语语音，请分段识别");
   };
-  const double left = std::chrono::duration<double>(deadline - asked).count();
-  if (speed > 0 && seconds / speed > left) return tooLong(left, speed);
+  if (speed > 0 && tooLong(speed)) return tooLongAnswer(speed);
   EngineGate::Turn turn(_gate, deadline);
-  if (!turn.Held()) {
+  if (!turn.Held() || _now() >= deadline) {
     return Failure(kRecognizerBusy, "TOO_MANY_REQUESTS: 本地服务排队的识别太多，未能在时限内轮到");
   }
   ps_decoder_t*& decoder = _decoders[static_cast<std::size_t>(turn.Worker())];
   if (!decoder) decoder = MakeDecoder();
   if (!decoder) return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
   std::vector<RecognizedSentence> sentences;
-  const auto start = _now();
   const auto workStart = _work();
   double pace = 0;
   if (!Transcribe(samples, deadline, sentences, turn.Worker(), pace)) {
@@ -205,7 +222,10 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
       _speed = pace;
       _speedSeen = _now();
     }
-    return tooLong(std::chrono::duration<double>(deadline - start).count(), pace);
+    if (tooLong(pace)) return tooLongAnswer(pace);
+    // Alone it would have been done: the wait went to the recordings before it.
+    return Failure(kRecognizerBusy,
+                   "TOO_MANY_REQUESTS: 本地服务同时识别的语音太多，这段未能在时限内识别完");
   }
   const auto done = _now();
   const double worked = std::chrono::duration<double>(_work() - workStart).count();
