@@ -1,10 +1,12 @@
 // The main job with the keyboard alone, as a person who cannot use a mouse does it: a text
 // pasted, a voice picked, the conversion started, the task list opened through the navigation,
-// the result played and 设置中心 opened from the 设置 menu; a video added with the keys leaves
-// them on its list.
+// the result played and 设置中心 opened from the 设置 menu; a recording made text; a video added
+// with the keys leaves them on its list. The whole jobs count their keys.
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace journey {
 namespace {
@@ -79,11 +81,16 @@ class KeyboardAlone : public Journey {
 };
 
 TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
+  // The keys from the start to the mp3: ctrl+v; ctrl+Tab out of the editor and 9 Tabs along its
+  // tools to the voice button; the picker's Return, Tab, Tab, Down, Tab, Right and Return; 13
+  // Tabs along the voice's settings to 开始转换 and Return. More means a key went astray.
+  constexpr int kJobKeys = 32;
   ASSERT_TRUE(StartClient());
   const auto voice = WaitForVoice(kMain);
   ASSERT_TRUE(voice);
   ASSERT_TRUE(WaitForWindow("the main window has the keys",
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  const int before = x.KeysPressed();
 
   // The editor, reached with Tab; a text pasted into it.
   const std::optional<Focus> first = FocusOf(kMain);
@@ -105,6 +112,9 @@ TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
   x.Key("Return");
   const fs::path made = WaitForNewFile(DefaultOutputFolder(), ".mp3");
   ASSERT_FALSE(made.empty());
+  const int keys = x.KeysPressed() - before;
+  RecordProperty("keys_for_the_whole_job", keys);
+  EXPECT_LE(keys, kJobKeys) << Shot("the speech made");
 
   // 任务列表 through the navigation; the keys stay on its entry once the page is open.
   ASSERT_TRUE(OpenThroughNavigation("任务列表", "the focused navigation"));
@@ -157,6 +167,70 @@ TEST_F(KeyboardAlone, PasteVoiceConvertTaskListPlayAndSettings) {
   x.Key("Escape");
   ASSERT_TRUE(WaitForNoTitle("aAboutWnd"));
   ASSERT_TRUE(WaitForControl("the keys back on 设置", kMain, "btn_setting", HasFocus));
+}
+
+// A recording made text with the keys alone under a window manager, counted: 录音转文字 opened
+// from the navigation, an English recording added through the file dialog, 英文 chosen and the
+// conversion started; the job is done when its text file is in the output folder.
+TEST_F(KeyboardAlone, ARecordingBecomesTextByKeysInFewStrokes) {
+  // shift+F6 to the navigation, Down Down to 录音转文字 and Return; F6 into the page on its add
+  // button and Return; the dialog's ctrl+a, ctrl+v and Return; 7 Tabs from the listed row to 英文
+  // and space; 4 Tabs to 开始转换 and Return. More means a key went astray.
+  constexpr int kJobKeys = 22;
+  const fs::path wav = Media() / "speech.wav";
+  Capture("/usr/bin/espeak-ng",
+          {"-w", wav.string(), "hello world. this is a test of the speech recognition."});
+  const fs::path recording = Media() / "键盘 录音.mp3";
+  ASSERT_TRUE(MakeMedia({"-i", wav.string(), recording.string()}));
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(PollUntil([&] { return FocusOf(kMain).has_value(); }, 10s))
+      << Shot("the keys at the start");
+  const int before = x.KeysPressed();
+
+  const std::optional<Focus> first = FocusOf(kMain);
+  if (!first || !InNavigation(*first)) {
+    ASSERT_TRUE(KeyUntil("shift+F6 to the navigation", "shift+F6", InNavigation, 3));
+  }
+  ASSERT_TRUE(KeyUntil(
+      "Down to 录音转文字", "Down", [](const Focus& f) { return f.tool == "录音转文字"; }, 12));
+  x.Key("Return");
+  ASSERT_TRUE(WaitForControl("the page of 录音转文字", kMain, "lbl_title",
+                             [](const UiControl& c) { return c.text == "录音转文字"; }));
+  // Either add button opens the file dialog: the page's first stop or the one in its middle.
+  ASSERT_TRUE(KeyUntil(
+      "F6 to an add button", "F6",
+      [](const Focus& f) { return f.name == "btn_select_file_1" || f.name == "btn_select_file"; },
+      3));
+  x.Key("Return");
+  ASSERT_TRUE(AnswerFileDialog(recording));
+  ASSERT_TRUE(WaitForControl("the recording is listed", kMain, "lbl_file_name",
+                             [](const UiControl& c) { return c.text == "键盘 录音.mp3"; }));
+  ASSERT_TRUE(TabTo("opt_lan_eng"));
+  x.Key("space");
+  ASSERT_TRUE(WaitForControl("英文 chosen", kMain, "opt_lan_eng",
+                             [](const UiControl& c) { return c.Selected(); }));
+  ASSERT_TRUE(TabTo("btn_start_convert"));
+  x.Key("Return");
+  // The text file, once it has the recogniser's words (which are its own: what counts is that
+  // the speech gave some).
+  std::string heard;
+  const bool made = PollUntil(
+      [&] {
+        const std::vector<fs::path> texts = FilesWithExtension(DefaultOutputFolder(), ".txt");
+        if (texts.empty()) return false;
+        std::ifstream in(texts.front(), std::ios::binary);
+        heard.assign(std::istreambuf_iterator<char>(in), {});
+        return !heard.empty();
+      },
+      240s);
+  ASSERT_TRUE(made) << Shot("the recording made text");
+  const int keys = x.KeysPressed() - before;
+  RecordProperty("keys_for_the_whole_job", keys);
+  EXPECT_LE(keys, kJobKeys) << Shot("the recording made text");
 }
 
 // A video added through 添加视频文件 from the keyboard: the button goes with the empty page and
