@@ -229,22 +229,6 @@ bool UIMgr::Init(void* instance, const std::string& channel) {
   return loaded;
 }
 
-bool UIMgr::CreateMainWnd() {
-  if (!_hooks.make) {
-    LOG_ERROR(L"UIMgr::CreateMainWnd: no main window is installed");
-    return false;
-  }
-  std::shared_ptr<BaseWnd> wnd = _hooks.make();
-  if (!wnd || !wnd->Create(nullptr, 0, 0)) {
-    _mainWnd.reset();
-    return false;
-  }
-  wnd->CenterWindow();
-  if (_hooks.createShadow) _hooks.createShadow(*wnd);
-  SetMainWnd(wnd, _hooks.prepareExit);
-  return true;
-}
-
 bool UIMgr::ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask) {
   MsgBoxRequest request(
       MainHwnd(), L"", L"当前任务列表有未完成的任务，退出程序任务将自动终止，确定继续退出？", 2, 1);
@@ -253,14 +237,7 @@ bool UIMgr::ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask)
   return answer == CPopWndMsgBox::kResultOk || answer == CPopWndMsgBox::kResultWithdrawn;
 }
 
-void UIMgr::ExitApp() {
-  if (_hooks.hasUnfinishedTask && _hooks.hasUnfinishedTask()) {
-    if (_hooks.showAndActivate) _hooks.showAndActivate();
-    if (!ConfirmExitWithTasks(_hooks.hasUnfinishedTask)) {
-      if (_hooks.showAndActivate) _hooks.showAndActivate();
-      return;
-    }
-  }
+void UIMgr::BeginExit() {
   SetExiting();
   CloseAllWnd();
   if (!_browserHostWnds.empty()) {
