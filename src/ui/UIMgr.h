@@ -35,9 +35,11 @@ class UIMgr {
   // runs the main window's exit step now, or once the last browser loop has returned.
   void BeginExit();
   // The exit's question about unfinished tasks; true to go on with the exit. The question
-  // stands only while a task is unfinished: once the last one has ended it is withdrawn and
-  // the exit goes on, as an exit with nothing running does.
+  // stands only while a task is unfinished: once the last one has ended (OnTaskEnded) it is
+  // withdrawn and the exit goes on, as an exit with nothing running does.
   bool ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask);
+  // A task has ended: an open box that stood only for what the task was doing goes.
+  void OnTaskEnded();
 
   std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
   // prepareExit is the main window's exit step, run when the last browser host ends during
@@ -143,13 +145,17 @@ class UIMgr {
     const std::wstring* cancelText = nullptr;
     std::wstring checkText;
     bool* checked = nullptr;
-    // Looked at while the box is open: true withdraws it.
+    // Looked at when a task ends while the box is open: true withdraws it.
     std::function<bool()> withdrawWhen;
+  };
+  struct OpenMsgBox {
+    CPopWndMsgBox* box;
+    const std::function<bool()>* withdrawWhen;
   };
   int RunMsgBox(const MsgBoxRequest& request);
   DuiLib::HWND MainHwnd() const;
 
-  std::vector<CPopWndMsgBox*> _openMsgBoxes;
+  std::vector<OpenMsgBox> _openMsgBoxes;
   std::shared_ptr<CClientCloseTipWnd> _closeTipWnd;
   std::shared_ptr<CComonProgressWnd> _progressWnd;
   std::shared_ptr<CFeedbackWnd> _feedbackWnd;

@@ -182,7 +182,11 @@ TEST_F(AppExitTest, WithNothingRunningTheExitAsksNothingAndEndsCleanly) {
 // Hour-long jobs end while the question waits for the user: once none runs, it goes and the
 // exit ends as one with nothing running does.
 TEST_F(AppExitTest, TheQuestionGoesWhenTheLastTaskEndsAndTheExitEndsCleanly) {
-  WhenAsked([this](CPopWndMsgBox&) { running = false; });
+  // The task list's word that a task has ended.
+  WhenAsked([this](CPopWndMsgBox&) {
+    running = false;
+    UIMgr::Instance().OnTaskEnded();
+  });
   EXPECT_EQ(CloseInTheProgramsLoop(), 0) << "the question stayed after the last task ended";
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(wnd->IsExitPrepared());
