@@ -48,14 +48,17 @@ TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
   EXPECT_EQ(StagingFileName(L"-42", L".m4a"), L".qvpart-42.m4a");
   EXPECT_TRUE(IsStagingFileName(StagingFileName(L"9223372036854775807", L".mp3")));
   EXPECT_TRUE(IsStagingFileName(StagingFileName(L"55", L"")));
-  // The part files of a download into a staging file.
-  EXPECT_TRUE(IsStagingFileName(L".qvpart-42.mp3_tmp"));
-  EXPECT_TRUE(IsStagingFileName(L".qvpart-42.mp3_tmp.validator"));
+  // The part files of downloads into a staging file, a second one at the same time's too.
+  for (const wchar_t* name : {L".qvpart-42.mp3_tmp", L".qvpart-42.mp3_tmp.validator",
+                              L".qvpart-42.mp3_tmp1", L".qvpart-42.mp3_tmp15.validator"}) {
+    EXPECT_TRUE(IsStagingFileName(name)) << name;
+  }
   for (const wchar_t* name :
        {L".qvpart.mp3", L".qvpart12x.mp3", L".qvpart12.mp3.bak~", L".qvpart12.",
         L"会议.qvpart12.mp3", L"qvpart12.mp3", L"12.mp3", L"", L".qvpart12345678901234567890.mp3",
-        L".qvpart12.mp3_tmp1", L".qvpart12.mp3.validator", L".qvpart12.mp3_tmp_tmp", L"12.mp3_tmp",
-        L"_tmp"}) {
+        L".qvpart12.mp3_tmp0", L".qvpart12.mp3_tmp01", L".qvpart12.mp3.validator",
+        L".qvpart12.mp3_tmp_tmp", L".qvpart12.mp3_tmp1.validator.validator", L"12.mp3_tmp", L"_tmp",
+        L"_tmp1"}) {
     EXPECT_FALSE(IsStagingFileName(name)) << name;
   }
 }
