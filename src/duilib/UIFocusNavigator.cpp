@@ -6,6 +6,7 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIList.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UITabStops.h"
 #include "duilib/UITipLabel.h"
 
@@ -570,9 +571,8 @@ void CFocusNavigator::ShowToolTip() {
   }
   // Below the frame, where the pointer's tool tip would stand, unless it would hide what is
   // there: the next row of a list, the field under this one.
-  const RECT rc = focus->GetFocusCueRect();
   ShowWindowTipAbout(KeyboardTip(host, true), QString::fromStdWString(tip.GetData()),
-                     QRect(rc.left, rc.top, rc.Width(), rc.Height()));
+                     render::ToQRect(focus->GetFocusCueRect()));
 }
 
 void CFocusNavigator::HideToolTip() {
