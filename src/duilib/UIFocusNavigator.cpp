@@ -186,6 +186,23 @@ bool CFocusNavigator::ReleaseKeys(CControlUI* pBox, std::initializer_list<CContr
   return false;
 }
 
+void CFocusNavigator::FocusPopupRow(CControlUI* pRow) {
+  if (!pRow) return;
+  // One row looks chosen at a time: the one the pointer left lit goes dark, as does the one the
+  // keys were on; the new one lights as under the pointer.
+  _pm.ClearHover();
+  TEventUI event;
+  event.Type = UIEVENT_MOUSELEAVE;
+  if (CControlUI* focus = _pm.GetFocus(); focus && focus != pRow) {
+    event.pSender = focus;
+    focus->Event(event);
+  }
+  HandKeysTo(pRow, true);
+  event.Type = UIEVENT_MOUSEENTER;
+  event.pSender = pRow;
+  pRow->Event(event);
+}
+
 bool CFocusNavigator::HandleGroupKey(UINT key) {
   int index = -1;
   CControlUI* item = _pm.GetFocus();
