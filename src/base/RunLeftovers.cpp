@@ -1,5 +1,6 @@
 #include "base/RunLeftovers.h"
 
+#include "base/AppPaths.h"
 #include "base/DeadRunSweep.h"
 #include "base/DownloadPartNames.h"
 #include "base/Encoding.h"
@@ -212,6 +213,17 @@ bool IsStoreTempFileName(std::wstring_view name) {
       });
   if (isDigest && run_records::IsExtension(own.substr(kDigestSize))) return true;
   return !sentences && (run_records::IsJobFileName(name) || name == kQrPictureName);
+}
+
+bool IsStoreTempFile(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring_view folder = std::wstring_view(path).substr(0, slash + 1);
+  // Only then is the store asked for: without a stored one, asking would choose and make one.
+  if (slash == std::wstring::npos || !folder.ends_with(L"/Temp/") ||
+      !IsStoreTempFileName(std::wstring_view(path).substr(slash + 1))) {
+    return false;
+  }
+  return IsSameFile(std::wstring(folder), GetStoreTempDir());
 }
 
 bool IsJobFolderPath(const std::wstring& folder) {

@@ -45,6 +45,9 @@ inline constexpr wchar_t kSentenceFileEnd[] = L".sentence";
 // file, or kQrPictureName. The one place that knows those shapes; only files of these names go
 // from there as left over.
 bool IsStoreTempFileName(std::wstring_view name);
+// Whether the path lies in the store's "Temp" (base/AppPaths.h) under such a name. Such a file
+// is the run's, whoever asked for its name, and goes at the run's end.
+bool IsStoreTempFile(const std::wstring& path);
 
 // Whether the path has the shape of a job folder: absolute, and its last two parts "tmp" and a
 // job key (decimal digits, perhaps after '-').

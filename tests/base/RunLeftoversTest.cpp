@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "RunLeftoversTestSupport.h"
+#include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "base/MadeFiles.h"
 #include "support/LogCapture.h"
@@ -89,6 +90,37 @@ TEST(RunLeftovers, OnlyTheRunsOwnShapesOfNameAreTakenInTheStoresTemp) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsStoreTempFileName(c.name), c.runs) << platform::WideToUtf8String(c.name);
   }
+}
+
+// Only a name of the run's shape right in the store's Temp makes a file the run's (it goes at
+// the run's end): the user's names there and the same names elsewhere stay the user's.
+TEST(RunLeftovers, OnlyTheRunsNamesRightInTheStoresTempAreTheRuns) {
+  TempFolder home;
+  const testing_support::ScopedEnv homeEnv("HOME", home.str());
+  const testing_support::ScopedEnv dataEnv("XDG_DATA_HOME", home.str());
+  ASSERT_TRUE(SetStorePath(home.Wide("store")));
+  const std::wstring temp = MakeStoreTempDir();
+  std::filesystem::create_directories(home.path() / "Music/Temp/sub");
+  const std::wstring digest = L"0123456789abcdef0123456789abcdef";
+  const struct {
+    std::wstring path;
+    bool runs;
+  } cases[] = {
+      {temp + digest + L".mp3", true},
+      {temp + digest + L".mp3.sentence", true},
+      {temp + L"-42.mp3", true},
+      {home.Wide("store//Temp/") + digest + L".ass", true},
+      {temp + L"draft.txt", false},
+      {temp + L"会议.mp3", false},
+      {home.Wide("Music/Temp/") + digest + L".mp3", false},
+      {temp + L"sub/" + digest + L".mp3", false},
+      {home.Wide("store/") + digest + L".mp3", false},
+      {digest + L".mp3", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsStoreTempFile(c.path), c.runs) << platform::WideToUtf8String(c.path);
+  }
+  RemoveWhatThisRunLeft();
 }
 
 TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {
