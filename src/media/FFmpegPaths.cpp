@@ -83,7 +83,7 @@ bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
   // Recorded as it is made: the audio of a long video must not outlive a killed run. Another
   // client that ends may take the folder away the moment it is empty; it is made again.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    out = MakeStoreTempDir() + NewFreshNumberW() + ext;
+    out = GetStoreTempDir() + NewFreshNumberW() + ext;
     if (CreateRunFile(out)) return true;
   }
   return false;

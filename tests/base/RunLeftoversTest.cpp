@@ -99,7 +99,7 @@ TEST(RunLeftovers, OnlyTheRunsNamesRightInTheStoresTempAreTheRuns) {
   const testing_support::ScopedEnv homeEnv("HOME", home.str());
   const testing_support::ScopedEnv dataEnv("XDG_DATA_HOME", home.str());
   ASSERT_TRUE(SetStorePath(home.Wide("store")));
-  const std::wstring temp = MakeStoreTempDir();
+  const std::wstring temp = GetStoreTempDir();
   std::filesystem::create_directories(home.path() / "Music/Temp/sub");
   const std::wstring digest = L"0123456789abcdef0123456789abcdef";
   const struct {
