@@ -35,7 +35,12 @@ std::shared_ptr<MainWnd>& MainWndSlot() {
 
 std::shared_ptr<MainWnd> AppMainWnd() { return MainWndSlot(); }
 
-void SetAppMainWnd(std::shared_ptr<MainWnd> wnd) { MainWndSlot() = std::move(wnd); }
+void SetAppMainWnd(std::shared_ptr<MainWnd> wnd) {
+  UIMgr::Instance().SetMainWnd(wnd, [] {
+    if (auto w = AppMainWnd()) w->PrepareExit();
+  });
+  MainWndSlot() = std::move(wnd);
+}
 
 void ReleaseAppMainWnd() {
   UIMgr::Instance().SetMainWnd(nullptr, nullptr);

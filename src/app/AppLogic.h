@@ -14,7 +14,8 @@ void ExitLogic();
 // in progress stops and what it left goes, as in ExitLogic, but no window is touched (their
 // display may be gone). Nothing when the logic never started.
 void ExitLogicWithoutWindows();
-// The main window once made; null before.
+// The main window once made; null before. Set, it is also the window manager's main window,
+// whose exit step it runs.
 std::shared_ptr<MainWnd> AppMainWnd();
 void SetAppMainWnd(std::shared_ptr<MainWnd> wnd);
 // Drops the main window object once the loop has ended.

@@ -124,20 +124,14 @@ void AppMainWndHost::IncClientAdv3PopCount(const std::string& advertId) {
 void AppMainWndHost::ExitApp() {
   auto wnd = AppMainWnd();
   if (!wnd) return;
-  const bool busy = hasUnfinishedTask && hasUnfinishedTask();
-  if (busy) {
+  if (hasUnfinishedTask && hasUnfinishedTask()) {
     wnd->ShowAndActivate();
-    const bool goOn = confirmExitWithTasks
-                          ? confirmExitWithTasks()
-                          : UIMgr::Instance().ConfirmExitWithTasks(hasUnfinishedTask);
-    if (!goOn) {
+    if (!UIMgr::Instance().ConfirmExitWithTasks(hasUnfinishedTask)) {
       wnd->ShowAndActivate();
       return;
     }
   }
-  UIMgr::Instance().SetExiting();
-  UIMgr::Instance().CloseAllWnd();
-  if (UIMgr::Instance().GetBrowserHostWnds().empty()) wnd->PrepareExit();
+  UIMgr::Instance().BeginExit();
 }
 
 void AppMainWndHost::CloseAllPagePlayers() {

@@ -40,8 +40,6 @@ class AppMainWndHost : public IMainWndHost {
   bool DubbingPageHoldsVideo() override;
   void ShowAllTaskTypes() override;
 
-  // The unfinished-task question at exit: true to go on. Tests answer it themselves.
-  std::function<bool()> confirmExitWithTasks;
   // Whether the task list has unfinished work.
   std::function<bool()> hasUnfinishedTask;
 };

@@ -45,9 +45,6 @@ bool AppUIMgr::CreateMainWnd() {
   wnd->CenterWindow();
   wnd->CreateShadow();
   SetAppMainWnd(wnd);
-  UIMgr::Instance().SetMainWnd(wnd, [] {
-    if (auto w = AppMainWnd()) w->PrepareExit();
-  });
   wnd->ShowWindow(true, true);
   UIMgr::Instance()._mainWndShown = true;
   return true;

@@ -5,7 +5,7 @@
 #include "app/CrashReport.h"
 #include "base/AppPaths.h"
 #include "base/FileUtil.h"
-#include "base/LogEntryFormatter.h"
+#include "base/LogTail.h"
 #include "base/SystemInfo.h"
 #include "platform/BrokenDisplay.h"
 #include "platform/DumpWriter.h"
@@ -18,7 +18,6 @@
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <netinet/in.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -50,76 +49,21 @@ struct PreparedCrash {
 
 std::atomic<const PreparedCrash*> g_prepared{nullptr};
 
-// The log's last entries after the display went away, in the log file's own encoding; only the
-// time of each is filled in by the filter.
+// The log's last entries after the display went away, made at start-up.
 struct DisplayGoneEntries {
+  explicit DisplayGoneEntries(long utcOffset) : tail(utcOffset) {}
   int fd = -1;
-  std::vector<char> bytes;
-  std::vector<std::size_t> stamps;  // byte offsets of each entry's "YYYY-MM-DD hh:mm:ss"
-  long utcOffset = 0;               // local time's, in seconds, when they were made
+  LogTail tail;
 };
 
 std::atomic<DisplayGoneEntries*> g_displayGoneEntries{nullptr};
-
-char16_t* PutDigits(char16_t* out, long value, int count) {
-  for (int i = count - 1; i >= 0; --i, value /= 10) {
-    out[i] = static_cast<char16_t>(u'0' + value % 10);
-  }
-  return out + count;
-}
-
-// "YYYY-MM-DD hh:mm:ss" of the local time `seconds` since the epoch (with its offset), by
-// arithmetic alone: localtime is not async-signal-safe.
-void PutLocalStamp(char16_t* out, long long seconds) {
-  long long days = seconds / 86400;
-  long long rest = seconds % 86400;
-  if (rest < 0) {
-    rest += 86400;
-    --days;
-  }
-  // Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
-  const long long z = days + 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long dayOfEra = z - era * 146097;
-  const long long yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const long long monthIndex = (5 * dayOfYear + 2) / 153;
-  const long day = static_cast<long>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-  const long month = static_cast<long>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-  const long year = static_cast<long>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-  out = PutDigits(out, year, 4);
-  *out++ = u'-';
-  out = PutDigits(out, month, 2);
-  *out++ = u'-';
-  out = PutDigits(out, day, 2);
-  *out++ = u' ';
-  out = PutDigits(out, static_cast<long>(rest / 3600), 2);
-  *out++ = u':';
-  out = PutDigits(out, static_cast<long>(rest / 60 % 60), 2);
-  *out++ = u':';
-  PutDigits(out, static_cast<long>(rest % 60), 2);
-}
 
 void WriteDisplayGoneEntries() {
   DisplayGoneEntries* entries = g_displayGoneEntries.load();
   if (entries == nullptr || entries->fd < 0) return;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  for (const std::size_t at : entries->stamps) {
-    char16_t stamp[19];
-    PutLocalStamp(stamp, static_cast<long long>(now.tv_sec) + entries->utcOffset);
-    std::memcpy(entries->bytes.data() + at, stamp, sizeof stamp);
-  }
-  // As the log's writer does: a new file starts with the byte-order mark, one that a write cut
-  // short left at an odd size is evened out first.
-  struct stat info {};
-  if (::fstat(entries->fd, &info) == 0 && info.st_size == 0) {
-    platform::WriteAllSignalSafe(entries->fd, "\xFF\xFE", 2);
-  } else if (info.st_size % 2 != 0) {
-    platform::WriteAllSignalSafe(entries->fd, "", 1);
-  }
-  platform::WriteAllSignalSafe(entries->fd, entries->bytes.data(), entries->bytes.size());
+  entries->tail.Write(entries->fd, static_cast<long long>(now.tv_sec));
 }
 
 std::string Narrow(const std::wstring& text) { return platform::WideToUtf8String(text); }
@@ -263,25 +207,16 @@ void CrashHandler::Install(const std::wstring& commandLine, const std::wstring& 
 }
 
 void CrashHandler::PrepareDisplayGoneEntries(const std::wstring& logFile) {
-  auto* entries = new DisplayGoneEntries();
-  entries->fd = ::open(Narrow(logFile).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  entries->utcOffset = local.tm_gmtoff;
-  LogEntryFormatter out;
-  LogRecord record;
-  record.threadId = static_cast<int>(::gettid());
-  const auto add = [&](int level, std::wstring_view source, int line, std::wstring_view text) {
-    entries->stamps.push_back(out.byteCount());
-    record.level = level;
-    record.line = line;
-    out.Append(record, source, text);
-  };
-  add(2, L"CrashHandler.cpp", __LINE__,
+  auto* entries = new DisplayGoneEntries(local.tm_gmtoff);
+  entries->fd = ::open(Narrow(logFile).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int thread = static_cast<int>(::gettid());
+  entries->tail.Add(
+      2, thread, L"CrashHandler.cpp", __LINE__,
       L"the connection to the display broke while a library used it: the client ends at once");
-  add(4, kExitBannerSource, __LINE__, kExitBanner);
-  entries->bytes.assign(out.data(), out.data() + out.byteCount());
+  entries->tail.Add(4, thread, kExitBannerSource, __LINE__, kExitBanner);
   // An earlier set stays allocated: a crash on another thread may be writing it.
   g_displayGoneEntries.store(entries);
 }

@@ -162,10 +162,9 @@ std::wstring GetStoreAudioDir() { return StoreChild(L"Vuzad/"); }
 std::wstring GetStoreVideoDir() { return StoreChild(L"Video/"); }
 std::wstring GetStoreOtherDir() { return StoreChild(L"Other/"); }
 std::wstring GetStoreDocDir() { return StoreChild(L"Doc/"); }
-std::wstring GetStoreTempDir() { return GetStorePath() + L"/Temp/"; }
-std::wstring MakeStoreTempDir() {
+std::wstring GetStoreTempDir() {
   // The user may have chosen a store folder that holds a "Temp" of the user's own.
-  const std::wstring temp = GetStoreTempDir();
+  const std::wstring temp = GetStorePath() + L"/Temp/";
   CreateRunFolder(temp);
   return temp;
 }

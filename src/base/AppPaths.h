@@ -7,11 +7,11 @@
 
 #include "platform/DriveTable.h"
 
-// Where the program keeps everything on disk. Every getter except GetModuleDir and
-// GetStoreTempDir builds its path on each call and creates the folder (with its parents) before
-// returning it; creation failures are not reported. The per-user folder is <application-data
-// folder>/<channel key>Vuzad; when the application-data folder is unknown every per-user getter
-// answers an empty path instead of one at the root of the file system.
+// Where the program keeps everything on disk. Every getter except GetModuleDir builds its path
+// on each call and creates the folder (with its parents) before returning it; creation failures are
+// not reported. The per-user folder is <application-data folder>/<channel key>Vuzad; when the
+// application-data folder is unknown every per-user getter answers an empty path instead of one at
+// the root of the file system.
 
 std::wstring GetModuleDir();  // ends with '/', not created
 std::wstring GetAppDataDir();
@@ -36,11 +36,8 @@ std::wstring GetStoreAudioDir();
 std::wstring GetStoreVideoDir();
 std::wstring GetStoreOtherDir();
 std::wstring GetStoreDocDir();
-// The store's "Temp" folder; made neither here nor by the store folder's getter.
+// The store's "Temp" folder; one made here is the run's (base/RunLeftovers.h, CreateRunFolder).
 std::wstring GetStoreTempDir();
-// The same, made when it is missing; one made here is the run's (base/RunLeftovers.h,
-// CreateRunFolder). What writes into it asks for it through here.
-std::wstring MakeStoreTempDir();
 std::wstring GetStoreFontDir();
 std::wstring GetOutputPath();
 std::wstring GetOutputPath(const platform::CDriveTable& drives);

@@ -158,6 +158,15 @@ bool RegularFileExists(const std::wstring& path) {
   return !path.empty() && ::stat(WideToUtf8(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsSameFile(const std::wstring& a, const std::wstring& b) {
+  struct stat first {};
+  struct stat second {};
+  if (::stat(WideToUtf8(a).c_str(), &first) != 0 || ::stat(WideToUtf8(b).c_str(), &second) != 0) {
+    return false;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 bool CanCreateFileIn(const std::wstring& folder) {
   if (folder.empty()) return false;
   const std::string probe = WideToUtf8(folder) + "/QvAudioTestRight.txt";

@@ -31,6 +31,8 @@ bool ReadTextFileAsUtf8(int& encoding, std::string& out, const std::string& path
 int DetectTextEncoding(const std::string& bytes);
 
 bool FolderExists(const std::wstring& folder);
+// True when both paths name one existing file (same device and inode), links included.
+bool IsSameFile(const std::wstring& a, const std::wstring& b);
 // Whether a regular file (or a link to one) is at the path; a folder of that name is none.
 bool RegularFileExists(const std::wstring& path);
 // Whether a new file can be made in the folder now: a probe file is created and removed, which

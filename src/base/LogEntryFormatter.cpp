@@ -88,27 +88,30 @@ char16_t* LogEntryFormatter::Reserve(std::size_t units) {
   return _units.data() + _size;
 }
 
-void LogEntryFormatter::Append(const LogRecord& record, std::wstring_view source,
-                               std::wstring_view text) {
+void LogEntryFormatter::PutStamp(char16_t* out, int dateKey, int timeOfDay) {
+  out = PutTwoDigits(out, dateKey / 1000000);
+  out = PutTwoDigits(out, dateKey / 10000 % 100);
+  *out++ = u'-';
+  out = PutTwoDigits(out, dateKey / 100 % 100);
+  *out++ = u'-';
+  out = PutTwoDigits(out, dateKey % 100);
+  *out++ = u' ';
+  out = PutTwoDigits(out, timeOfDay / 3600);
+  *out++ = u':';
+  out = PutTwoDigits(out, timeOfDay / 60 % 60);
+  *out++ = u':';
+  PutTwoDigits(out, timeOfDay % 60);
+}
+
+std::size_t LogEntryFormatter::Append(const LogRecord& record, std::wstring_view source,
+                                      std::wstring_view text) {
   const std::wstring_view cutMark = record.cut ? Logger::kCutMark : L"";
   // Header figures and words take at most 96 units; the rest may double as surrogate pairs.
   char16_t* out = Reserve(96 + 2 * (source.size() + text.size() + cutMark.size()));
   char16_t* const start = out;
   // The same second repeats for many entries; its "YYYY-MM-DD hh:mm:ss" is made once.
   if (record.dateKey != _stampDate || record.timeOfDay != _stampTime) {
-    char16_t* s = _stamp;
-    s = PutTwoDigits(s, record.dateKey / 1000000);
-    s = PutTwoDigits(s, record.dateKey / 10000 % 100);
-    *s++ = u'-';
-    s = PutTwoDigits(s, record.dateKey / 100 % 100);
-    *s++ = u'-';
-    s = PutTwoDigits(s, record.dateKey % 100);
-    *s++ = u' ';
-    s = PutTwoDigits(s, record.timeOfDay / 3600);
-    *s++ = u':';
-    s = PutTwoDigits(s, record.timeOfDay / 60 % 60);
-    *s++ = u':';
-    PutTwoDigits(s, record.timeOfDay % 60);
+    PutStamp(_stamp, record.dateKey, record.timeOfDay);
     _stampDate = record.dateKey;
     _stampTime = record.timeOfDay;
   }
@@ -126,5 +129,7 @@ void LogEntryFormatter::Append(const LogRecord& record, std::wstring_view source
   out = PutWide(out, text);
   out = PutWide(out, cutMark);
   out = PutLiteral(out, u"\r\n");
+  const std::size_t at = _size * sizeof(char16_t);
   _size += static_cast<std::size_t>(out - start);
+  return at;
 }

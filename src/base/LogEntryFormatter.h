@@ -12,12 +12,18 @@
 // mark when the text was cut, and "\r\n". Entries collect in one buffer, written in one call.
 class LogEntryFormatter {
  public:
-  void Append(const LogRecord& record, std::wstring_view source, std::wstring_view text);
+  // The length of an entry's leading "YYYY-MM-DD hh:mm:ss", in UTF-16 units.
+  static constexpr std::size_t kStampUnits = 19;
+
+  // The byte offset in data() at which the new entry, and so its stamp, begins.
+  std::size_t Append(const LogRecord& record, std::wstring_view source, std::wstring_view text);
   const char* data() const { return reinterpret_cast<const char*>(_units.data()); }
   std::size_t byteCount() const { return _size * sizeof(char16_t); }
   void Clear() { _size = 0; }
 
   static const wchar_t* LevelWord(int level);
+  // Writes the stamp of a LogRecord's dateKey and timeOfDay; async-signal-safe.
+  static void PutStamp(char16_t* out, int dateKey, int timeOfDay);
 
  private:
   char16_t* Reserve(std::size_t units);
@@ -25,7 +31,7 @@ class LogEntryFormatter {
   std::vector<char16_t> _units;
   std::size_t _size = 0;
   // "YYYY-MM-DD hh:mm:ss" of the last entry's second.
-  char16_t _stamp[19] = {};
+  char16_t _stamp[kStampUnits] = {};
   int _stampDate = -1;
   int _stampTime = -1;
 };

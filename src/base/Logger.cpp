@@ -15,6 +15,7 @@
 
 #include "base/LogEntryFormatter.h"
 #include "base/LogEntryQueue.h"
+#include "base/LogTail.h"
 #include "base/LogTextFormat.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
@@ -306,15 +307,7 @@ bool Logger::Impl::Open(const std::wstring& dir, const std::wstring& base, int d
   const int handle =
       ::open(PathBytes(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (handle < 0) return false;
-  struct stat info {};
-  if (::fstat(handle, &info) == 0 && info.st_size == 0) {
-    static const char kByteOrderMark[] = {'\xFF', '\xFE'};
-    WriteAll(handle, kByteOrderMark, sizeof kByteOrderMark);
-  } else if (info.st_size % 2 != 0) {
-    // A write cut short (a crash, a full disk) left half a UTF-16 unit; entries appended at
-    // the odd offset would read as garbage for the rest of the day.
-    WriteAll(handle, "", 1);
-  }
+  StartLogFileAppend(handle);
   fd = handle;
   fileDateKey = dateKey;
   fileFolder = dir;

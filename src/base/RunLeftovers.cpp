@@ -1,6 +1,8 @@
 #include "base/RunLeftovers.h"
 
+#include "base/AppPaths.h"
 #include "base/DeadRunSweep.h"
+#include "base/DownloadPartNames.h"
 #include "base/Encoding.h"
 #include "base/FileUtil.h"
 #include "base/Logger.h"
@@ -189,14 +191,8 @@ std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& 
 }
 
 bool IsStagingFileName(std::wstring_view name) {
-  // A download into a staging file first writes a part of its own beside it, with the part's
-  // record (net/HttpDownload.h, net/DownloadResumeRecord.h).
-  for (const std::wstring_view part : {L"_tmp", L"_tmp.validator"}) {
-    if (name.ends_with(part)) {
-      name.remove_suffix(part.size());
-      break;
-    }
-  }
+  // A download into a staging file first writes parts of its own beside it.
+  name = DownloadTargetName(name);
   const std::wstring_view start = kStagingStart;
   if (!name.starts_with(start)) return false;
   const std::wstring_view rest = name.substr(start.size());
@@ -217,6 +213,17 @@ bool IsStoreTempFileName(std::wstring_view name) {
       });
   if (isDigest && run_records::IsExtension(own.substr(kDigestSize))) return true;
   return !sentences && (run_records::IsJobFileName(name) || name == kQrPictureName);
+}
+
+bool IsStoreTempFile(const std::wstring& path) {
+  const std::size_t slash = path.rfind(L'/');
+  const std::wstring_view folder = std::wstring_view(path).substr(0, slash + 1);
+  // Only then is the store asked for: without a stored one, asking would choose and make one.
+  if (slash == std::wstring::npos || !folder.ends_with(L"/Temp/") ||
+      !IsStoreTempFileName(std::wstring_view(path).substr(slash + 1))) {
+    return false;
+  }
+  return IsSameFile(std::wstring(folder), GetStoreTempDir());
 }
 
 bool IsJobFolderPath(const std::wstring& folder) {
@@ -271,7 +278,11 @@ void StartLeftoverSweep() {
 
 void WaitForLeftoverSweep() { JoinSweep(Runs()); }
 
-bool CreateRunFile(const std::wstring& path) {
+namespace {
+
+// Opens the file at `path` in its folder reached without links (`flags` as openat's) and
+// records it as the run's under `path`.
+bool OpenAndRecord(const std::wstring& path, int flags) {
   const std::string utf8 = WideToUtf8(path);
   const std::size_t slash = utf8.rfind('/');
   if (slash == std::string::npos) return false;
@@ -282,15 +293,28 @@ bool CreateRunFile(const std::wstring& path) {
   if (folder.empty() || !SplitPlainPath(full, parts)) return false;
   const Fd parent = OpenFolderWithoutLinks(parts, parts.size() - 1);
   if (!parent.Valid()) return false;
-  const Fd file(::openat(parent.Get(), name.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const Fd file(::openat(parent.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666));
+  struct stat info {};
   Made made{MadeKind::kFile, full, {}};
-  if (!file.Valid() || !IdentityOf(file.Get(), made.id)) return false;
+  if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      !IdentityOf(file.Get(), made.id)) {
+    return false;
+  }
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   runs.made[path] = std::move(made);
   UpdateRecord(runs);
   return true;
+}
+
+}  // namespace
+
+bool CreateRunFile(const std::wstring& path) {
+  return OpenAndRecord(path, O_WRONLY | O_CREAT | O_EXCL);
+}
+
+bool RecordRunFile(const std::wstring& path) {
+  return OpenAndRecord(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
 }
 
 void ForgetRunFile(const std::wstring& path) {

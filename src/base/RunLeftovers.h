@@ -30,7 +30,7 @@
 
 // The name of a staging file for a job number and the output's extension (with its dot, or
 // empty), and whether a name is one, or one of the part files a download into it writes beside
-// it ("_tmp" and "_tmp.validator" after its name). The one place that knows that shape.
+// it (base/DownloadPartNames.h). The one place that knows that shape.
 std::wstring StagingFileName(const std::wstring& jobNumber, const std::wstring& ext);
 bool IsStagingFileName(std::wstring_view name);
 
@@ -45,6 +45,9 @@ inline constexpr wchar_t kSentenceFileEnd[] = L".sentence";
 // file, or kQrPictureName. The one place that knows those shapes; only files of these names go
 // from there as left over.
 bool IsStoreTempFileName(std::wstring_view name);
+// Whether the path lies in the store's "Temp" (base/AppPaths.h) under such a name. Such a file
+// is the run's, whoever asked for its name, and goes at the run's end.
+bool IsStoreTempFile(const std::wstring& path);
 
 // Whether the path has the shape of a job folder: absolute, and its last two parts "tmp" and a
 // job key (decimal digits, perhaps after '-').
@@ -69,6 +72,9 @@ void WaitForLeftoverSweep();
 // A writer that renames a new file over it (platform/AtomicFile.h tells of that) leaves the new
 // one recorded in its place.
 [[nodiscard]] bool CreateRunFile(const std::wstring& path);
+// Records the file another writer has just made for the run (a download's part files, told by
+// the download) as it is under its name now; false when there is no plain file to record.
+[[nodiscard]] bool RecordRunFile(const std::wstring& path);
 // The job renamed its file away or is done with it: the file is no longer this run's.
 void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.

@@ -20,7 +20,7 @@ DubbingPageHost& DubbingPageHost::Instance() {
   return host;
 }
 
-std::wstring DubbingPageHost::GetStoreTempDir() { return ::MakeStoreTempDir(); }
+std::wstring DubbingPageHost::GetStoreTempDir() { return ::GetStoreTempDir(); }
 
 std::wstring DubbingPageHost::GetStoreFontDir() { return ::GetStoreFontDir(); }
 

@@ -14,7 +14,6 @@
 
 #include "duilib/UIListRow.h"
 #include "duilib/UIManager.h"
-#include "duilib/UIMenu.h"
 #include "duilib/UIRender.h"
 #include "duilib/UIScrollBar.h"
 #include "duilib/UITabStops.h"
@@ -219,7 +218,7 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
     if (!row || row->GetManager() != &_pm) return;
     _pm.UpdateLayout();
     tabstops::ScrollIntoView(_layout, row);
-    FocusPopupRow(_pm, row);
+    _pm.Navigator().FocusPopupRow(row);
   }
 
   void GiveBackRows() {

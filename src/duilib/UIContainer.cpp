@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "duilib/UIManager.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UIScrollBar.h"
 
 namespace DuiLib {
@@ -290,7 +291,7 @@ bool CContainerUI::DoPaint(HDC hDC, const RECT& rcPaint, CControlUI* pStopContro
       const RECT& clip = c->IsFloat() ? whole : content;
       if (!Intersects(clip, c->GetPos())) continue;
       hDC->save();
-      hDC->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::IntersectClip);
+      hDC->setClipRect(render::ToQRect(clip), Qt::IntersectClip);
       const bool go_on = c->Paint(hDC, clip, pStopControl);
       hDC->restore();
       if (!go_on) return false;

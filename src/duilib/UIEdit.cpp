@@ -14,6 +14,7 @@
 #include "duilib/UIManager.h"
 #include "duilib/UINumberInput.h"
 #include "duilib/UIRender.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UIWindowHost.h"
 
 namespace DuiLib {
@@ -110,8 +111,7 @@ class CNativeEditHolder : public QObject {
     if (_owner->m_bNumberOnly && !edit.isReadOnly() && TypesNoDigit(key)) {
       // Said at once, under the field: a point or comma dropped without a word would turn the
       // 0.5 typed next into 5.
-      const RECT& rc = _owner->GetPos();
-      ShowNumberTip(pm.GetPaintWindow(), QRect(rc.left, rc.top, rc.Width(), rc.Height()));
+      ShowNumberTip(pm.GetPaintWindow(), render::ToQRect(_owner->GetPos()));
       return true;
     }
     // Tab belongs to the window: its owner may move the focus on the notification above;

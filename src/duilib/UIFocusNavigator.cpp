@@ -6,6 +6,7 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIList.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UITabStops.h"
 #include "duilib/UITipLabel.h"
 
@@ -203,6 +204,23 @@ bool CFocusNavigator::ReleaseKeys(CControlUI* pBox, std::initializer_list<CContr
     if (heir && HandKeysTo(heir, _heldCue)) return true;
   }
   return false;
+}
+
+void CFocusNavigator::FocusPopupRow(CControlUI* pRow) {
+  if (!pRow) return;
+  // One row looks chosen at a time: the one the pointer left lit goes dark, as does the one the
+  // keys were on; the new one lights as under the pointer.
+  _pm.ClearHover();
+  TEventUI event;
+  event.Type = UIEVENT_MOUSELEAVE;
+  if (CControlUI* focus = _pm.GetFocus(); focus && focus != pRow) {
+    event.pSender = focus;
+    focus->Event(event);
+  }
+  HandKeysTo(pRow, true);
+  event.Type = UIEVENT_MOUSEENTER;
+  event.pSender = pRow;
+  pRow->Event(event);
 }
 
 bool CFocusNavigator::HandleGroupKey(UINT key) {
@@ -608,9 +626,8 @@ void CFocusNavigator::ShowToolTip() {
   }
   // Below the frame, where the pointer's tool tip would stand, unless it would hide what is
   // there: the next row of a list, the field under this one.
-  const RECT rc = focus->GetFocusCueRect();
   ShowWindowTipAbout(KeyboardTip(host, true), QString::fromStdWString(tip.GetData()),
-                     QRect(rc.left, rc.top, rc.Width(), rc.Height()));
+                     render::ToQRect(focus->GetFocusCueRect()));
 }
 
 void CFocusNavigator::HideToolTip() {

@@ -39,6 +39,9 @@ class CFocusNavigator {
   // when the frame was shown already. False when the control is hidden or has nothing to take
   // them.
   bool HandKeysTo(CControlUI* pControl, bool bFromKeyboard);
+  // A row of a pop-up list (a menu's, an open drop-down's) reached by the keys: it gets them,
+  // framed, and lights as under the pointer while the row lit before goes dark.
+  void FocusPopupRow(CControlUI* pRow);
   // A box at work or waiting (a page reading a file, a bubble of choices the pointer opened)
   // takes the keys itself: no control in it stands ready for a Return or space meanwhile, and
   // none is framed. They stay there until ReleaseKeys or until someone gives them elsewhere.

@@ -65,26 +65,11 @@ int FindMenuRow(CListUI& rows, int from, int step) {
   return -1;
 }
 
-void FocusMenuRow(CPaintManagerUI& pm, CControlUI* pRow) { FocusPopupRow(pm, MenuRowTarget(pRow)); }
+void FocusMenuRow(CPaintManagerUI& pm, CControlUI* pRow) {
+  pm.Navigator().FocusPopupRow(MenuRowTarget(pRow));
+}
 
 }  // namespace
-
-void FocusPopupRow(CPaintManagerUI& pm, CControlUI* pRow) {
-  if (!pRow) return;
-  // One row looks chosen at a time: the one the pointer left lit goes dark, as does the one the
-  // keys were on; the new one lights as under the pointer.
-  pm.ClearHover();
-  TEventUI event;
-  event.Type = UIEVENT_MOUSELEAVE;
-  if (CControlUI* focus = pm.GetFocus(); focus && focus != pRow) {
-    event.pSender = focus;
-    focus->Event(event);
-  }
-  pm.Navigator().HandKeysTo(pRow, true);
-  event.Type = UIEVENT_MOUSEENTER;
-  event.pSender = pRow;
-  pRow->Event(event);
-}
 
 void FocusFirstMenuRow(CPaintManagerUI& pm, CControlUI* pList) {
   auto* rows = pList ? static_cast<CListUI*>(pList->GetInterface(L"List")) : nullptr;

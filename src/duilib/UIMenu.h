@@ -21,10 +21,6 @@ class CMenuElementUI : public CListContainerElementUI {
 // button's click, else the row's "itemclick"), sent as from the keyboard with the keys held
 // (keyState). False for any other key.
 bool HandleMenuKey(CPaintManagerUI& pm, CControlUI* pList, UINT key, WORD keyState);
-// A row of a pop-up list (a menu's, an open drop-down's) reached by the keys: the window's
-// navigator gives it the keys, framed, and it lights as under the pointer while the row lit
-// before goes dark.
-void FocusPopupRow(CPaintManagerUI& pm, CControlUI* pRow);
 // A menu opened from the keyboard starts with its first row that can be chosen focused.
 void FocusFirstMenuRow(CPaintManagerUI& pm, CControlUI* pList);
 

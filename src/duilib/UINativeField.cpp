@@ -9,6 +9,7 @@
 
 #include "duilib/UIManager.h"
 #include "duilib/UIRender.h"
+#include "duilib/UIRenderShared.h"
 
 namespace DuiLib {
 
@@ -95,8 +96,7 @@ void CNativeFieldUI::SyncLooksAndPlace(QWidget& field) const {
 void CNativeFieldUI::PaintPrompt(HDC hDC, DWORD color, UINT uStyle) const {
   const QWidget* field = NativeField();
   if (m_sPrompt.IsEmpty() || !field) return;
-  const QRect g = field->geometry();
-  RECT rcText{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  RECT rcText = render::ToRect(field->geometry());
   // Past the field's caret, which sits where the native placeholder's first glyph would: a caret
   // over the first glyph would cut it.
   const QRect caret = field->inputMethodQuery(Qt::ImCursorRectangle).toRect();

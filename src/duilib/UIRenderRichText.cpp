@@ -74,132 +74,171 @@ struct Layout {
   int lineRoom = 0;  // blank pixels above and below the text of every line
 };
 
-// Places the runs in lines of at most `width` (no limit for single-line text). With a link
-// room, every link keeps that many blank pixels on either side and every line half as many
-// above and below its text.
-Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UINT uStyle, int width,
-                      int linkRoom) {
-  Layout out;
-  out.lineRoom = std::max(linkRoom, 0) / 2;
-  const bool wrap = (uStyle & DT_SINGLELINE) == 0 && (uStyle & DT_WORDBREAK) != 0 && width > 0;
-  out.lines.push_back({});
-  int x = 0;
-  // The link of what was placed last on the line (-1 for plain text).
-  int lastLink = -1;
-  // The room a fragment of `link` needs before it: after a link that ends, before one that
-  // starts.
-  auto roomBefore = [&](int link) {
-    if (linkRoom <= 0 || link == lastLink) return 0;
-    return (lastLink >= 0 ? linkRoom : 0) + (link >= 0 ? linkRoom : 0);
-  };
-  auto endLine = [&]() {
-    if (linkRoom > 0 && lastLink >= 0) out.lines.back().width = x + linkRoom;
-    lastLink = -1;
-  };
-  auto newLine = [&]() {
-    endLine();
-    out.lines.push_back({});
-    x = 0;
-  };
-  auto place = [&](const QString& piece, const QFont& font, const QFontMetrics& fm,
-                   const TRichRun& run) {
-    const int w = fm.horizontalAdvance(piece);
-    if (wrap && x > 0 && x + roomBefore(run.link) + w > width && !piece.trimmed().isEmpty()) {
-      newLine();
-    }
-    if (wrap && x == 0 && piece.trimmed().isEmpty() && out.lines.size() > 1) return;
-    x += roomBefore(run.link);
-    lastLink = run.link;
-    Line& line = out.lines.back();
-    line.ascent = std::max(line.ascent, fm.ascent());
-    line.descent = std::max(line.descent, fm.descent());
-    Fragment f;
-    f.text = piece;
-    f.font = font;
-    f.color = run.color;
-    f.link = run.link;
-    f.x = x;
-    f.width = w;
-    f.line = static_cast<int>(out.lines.size()) - 1;
-    out.fragments.push_back(std::move(f));
-    x += w;
-    line.width = x;
-  };
+// Places runs, one after the other, in lines of at most `width` (no limit for single-line
+// text). With a link room, every link keeps that many blank pixels on either side and every line
+// half as many above and below its text.
+class RichTextLineBuilder {
+ public:
+  RichTextLineBuilder(CPaintManagerUI* pm, int iFont, UINT uStyle, int width, int linkRoom)
+      : _pm(pm),
+        _font(iFont),
+        _style(uStyle),
+        _width(width),
+        _linkRoom(linkRoom),
+        _wrap((uStyle & DT_SINGLELINE) == 0 && (uStyle & DT_WORDBREAK) != 0 && width > 0) {
+    _out.lineRoom = std::max(linkRoom, 0) / 2;
+    _out.lines.push_back({});
+  }
 
-  for (const TRichRun& run : rich.runs) {
+  void Add(const TRichRun& run) {
     if (run.newline) {
-      if (out.lines.back().ascent == 0) {
-        const QFontMetrics fm(FontOf(pm, iFont));
-        out.lines.back().ascent = fm.ascent();
-        out.lines.back().descent = fm.descent();
-      }
-      if ((uStyle & DT_SINGLELINE) == 0) newLine();
+      GiveEmptyLineTheFontsHeight();
+      if ((_style & DT_SINGLELINE) == 0) NewLine();
     }
     if (run.space > 0) {
-      if (wrap && x > 0 && x + run.space > width) newLine();
-      x += run.space;
-      out.lines.back().width = x;
+      if (_wrap && _x > 0 && _x + run.space > _width) NewLine();
+      _x += run.space;
+      _out.lines.back().width = _x;
     }
-    out.lines.back().minHeight = std::max(out.lines.back().minHeight, run.minLineHeight);
+    _out.lines.back().minHeight = std::max(_out.lines.back().minHeight, run.minLineHeight);
     if (!run.image.IsEmpty()) {
-      CDuiString description;
-      QSize size;
-      if (!InlineImage(pm, run, description, size)) continue;
-      if (wrap && x > 0 && x + roomBefore(run.link) + size.width() > width) newLine();
-      x += roomBefore(run.link);
-      lastLink = run.link;
-      Line& line = out.lines.back();
-      line.ascent = std::max(line.ascent, size.height());
-      Fragment f;
-      f.image = description;
-      f.height = size.height();
-      f.link = run.link;
-      f.x = x;
-      f.width = size.width();
-      f.line = static_cast<int>(out.lines.size()) - 1;
-      out.fragments.push_back(std::move(f));
-      x += size.width();
-      line.width = x;
-      continue;
+      AddImage(run);
+    } else {
+      AddText(run);
     }
-    QFont font = FontOf(pm, run.font >= 0 ? run.font : iFont);
+  }
+
+  // The lines stacked from the top, and the size of the whole.
+  Layout Finish() {
+    EndLine();
+    GiveEmptyLineTheFontsHeight();
+    int y = 0;
+    for (Line& line : _out.lines) {
+      line.top = y;
+      line.height = std::max(line.ascent + line.descent, line.minHeight) + 2 * _out.lineRoom;
+      y += line.height;
+      _out.width = std::max(_out.width, line.width);
+    }
+    _out.height = y;
+    return std::move(_out);
+  }
+
+ private:
+  void AddImage(const TRichRun& run) {
+    CDuiString description;
+    QSize size;
+    if (!InlineImage(_pm, run, description, size)) return;
+    if (Overflows(run.link, size.width())) NewLine();
+    Line& line = _out.lines.back();
+    line.ascent = std::max(line.ascent, size.height());
+    Fragment& f = Put(run.link, size.width());
+    f.image = description;
+    f.height = size.height();
+  }
+
+  void AddText(const TRichRun& run) {
+    QFont font = FontOf(_pm, run.font >= 0 ? run.font : _font);
     if (run.bold) font.setBold(true);
     if (run.italic) font.setItalic(true);
     if (run.underline || run.link >= 0) font.setUnderline(run.underline);
     const QFontMetrics fm(font);
-    if (!wrap) {
-      if (!run.text.empty()) place(ToQString(run.text), font, fm, run);
-      continue;
+    if (!_wrap) {
+      if (!run.text.empty()) AddPiece(ToQString(run.text), font, fm, run);
+      return;
     }
     // Words break at blanks; wide (CJK) characters break anywhere.
     std::wstring word;
     for (wchar_t c : run.text) {
       if (c == L' ' || IsBreakableWide(c)) {
-        if (!word.empty()) place(ToQString(word), font, fm, run);
+        if (!word.empty()) AddPiece(ToQString(word), font, fm, run);
         word.clear();
         // wchar_t holds whole code points: one past the 16-bit range needs two QChars.
-        place(ToQString(std::wstring(1, c)), font, fm, run);
+        AddPiece(ToQString(std::wstring(1, c)), font, fm, run);
       } else {
         word += c;
       }
     }
-    if (!word.empty()) place(ToQString(word), font, fm, run);
+    if (!word.empty()) AddPiece(ToQString(word), font, fm, run);
   }
-  endLine();
-  if (out.lines.back().ascent == 0) {
-    const QFontMetrics fm(FontOf(pm, iFont));
-    out.lines.back().ascent = fm.ascent();
-    out.lines.back().descent = fm.descent();
+
+  void AddPiece(const QString& piece, const QFont& font, const QFontMetrics& fm,
+                const TRichRun& run) {
+    const int w = fm.horizontalAdvance(piece);
+    const bool blank = piece.trimmed().isEmpty();
+    if (!blank && Overflows(run.link, w)) NewLine();
+    if (_wrap && _x == 0 && blank && _out.lines.size() > 1) return;
+    Line& line = _out.lines.back();
+    line.ascent = std::max(line.ascent, fm.ascent());
+    line.descent = std::max(line.descent, fm.descent());
+    Fragment& f = Put(run.link, w);
+    f.text = piece;
+    f.font = font;
+    f.color = run.color;
   }
-  int y = 0;
-  for (Line& line : out.lines) {
-    line.top = y;
-    line.height = std::max(line.ascent + line.descent, line.minHeight) + 2 * out.lineRoom;
-    y += line.height;
-    out.width = std::max(out.width, line.width);
+
+  // The room a fragment of `link` needs before it: after a link that ends, before one that
+  // starts.
+  int RoomBefore(int link) const {
+    if (_linkRoom <= 0 || link == _lastLink) return 0;
+    return (_lastLink >= 0 ? _linkRoom : 0) + (link >= 0 ? _linkRoom : 0);
   }
-  out.height = y;
-  return out;
+
+  bool Overflows(int link, int w) const {
+    return _wrap && _x > 0 && _x + RoomBefore(link) + w > _width;
+  }
+
+  // A fragment `w` wide of `link` after what the line holds, with the room it needs before it.
+  Fragment& Put(int link, int w) {
+    _x += RoomBefore(link);
+    _lastLink = link;
+    Fragment f;
+    f.link = link;
+    f.x = _x;
+    f.width = w;
+    f.line = static_cast<int>(_out.lines.size()) - 1;
+    _out.fragments.push_back(std::move(f));
+    _x += w;
+    _out.lines.back().width = _x;
+    return _out.fragments.back();
+  }
+
+  void EndLine() {
+    if (_linkRoom > 0 && _lastLink >= 0) _out.lines.back().width = _x + _linkRoom;
+    _lastLink = -1;
+  }
+
+  void NewLine() {
+    EndLine();
+    _out.lines.push_back({});
+    _x = 0;
+  }
+
+  // A line with nothing on it (an empty paragraph) is as high as the control's font.
+  void GiveEmptyLineTheFontsHeight() {
+    Line& line = _out.lines.back();
+    if (line.ascent != 0) return;
+    const QFontMetrics fm(FontOf(_pm, _font));
+    line.ascent = fm.ascent();
+    line.descent = fm.descent();
+  }
+
+  CPaintManagerUI* const _pm;
+  const int _font;
+  const UINT _style;
+  const int _width;
+  const int _linkRoom;
+  const bool _wrap;
+  Layout _out;
+  int _x = 0;
+  // The link of what was placed last on the line (-1 for plain text).
+  int _lastLink = -1;
+};
+
+Layout LayoutRichText(CPaintManagerUI* pm, const TRichText& rich, int iFont, UINT uStyle, int width,
+                      int linkRoom) {
+  RichTextLineBuilder lines(pm, iFont, uStyle, width, linkRoom);
+  for (const TRichRun& run : rich.runs) lines.Add(run);
+  return lines.Finish();
 }
 
 // One rectangle for the pieces of a link that stand side by side on one line: line breaking

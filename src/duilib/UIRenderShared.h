@@ -20,6 +20,9 @@ namespace render {
 inline QColor ToQColor(DWORD argb) { return QColor::fromRgba(argb); }
 
 inline QRect ToQRect(const RECT& rc) { return QRect(rc.left, rc.top, rc.Width(), rc.Height()); }
+inline RECT ToRect(const QRect& rc) {
+  return RECT{rc.left(), rc.top(), rc.left() + rc.width(), rc.top() + rc.height()};
+}
 
 inline QString ToQString(const std::wstring& s) { return QString::fromStdWString(s); }
 

@@ -17,6 +17,7 @@
 
 #include "duilib/UICaretRest.h"
 #include "duilib/UIManager.h"
+#include "platform/Unicode.h"
 
 namespace DuiLib {
 
@@ -301,11 +302,7 @@ void CRichEditUI::SetText(LPCTSTR pstrText, bool bNewUndoStep) {
 void CRichEditUI::SetLimitText(int iChars) { m_iLimitText = std::max(iChars, 0); }
 
 std::u16string_view CRichEditUI::FitToRoom(std::u16string_view text, std::size_t room) const {
-  if (text.size() <= room) return text;
-  // A pair's first half never stays behind on its own: it would be no character at all.
-  const bool splitsPair =
-      room > 0 && QChar::isHighSurrogate(text[room - 1]) && QChar::isLowSurrogate(text[room]);
-  return text.substr(0, splitsPair ? room - 1 : room);
+  return platform::Utf16Prefix(text, room);
 }
 
 void CRichEditUI::SetReadOnly(bool bReadOnly) {

@@ -2,6 +2,7 @@
 
 #include "duilib/UIContainer.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UISlider.h"
 #include "duilib/UIWindowHost.h"
 #include "duilib/WindowWnd.h"
@@ -51,7 +52,7 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
                   TShown& out) {
   if (!c || !c->IsVisible()) return;
   const RECT& pos = c->GetPos();
-  const QRect rect = QRect(QPoint(pos.left, pos.top), QPoint(pos.right - 1, pos.bottom - 1)) & clip;
+  const QRect rect = render::ToQRect(pos) & clip;
   if (rect.isEmpty()) return;
   auto* box = static_cast<CContainerUI*>(c->GetInterface(L"Container"));
   // A list's row is read as one line, its name and badges together, and a card of a grid as
@@ -71,9 +72,7 @@ void CollectShown(CControlUI* c, const QRect& clip, const QRect& about, const QP
   // A slider shows its value by where its thumb stands; its bare track may be covered for the
   // moment a tip is read, when nothing else is free.
   if (auto* slider = static_cast<CSliderUI*>(c->GetInterface(L"Slider"))) {
-    const RECT thumb = slider->GetThumbRect();
-    out.values.push_back(
-        (QRect(thumb.left, thumb.top, thumb.Width(), thumb.Height()) & clip).translated(toScreen));
+    out.values.push_back((render::ToQRect(slider->GetThumbRect()) & clip).translated(toScreen));
     return;
   }
   (IsCaption(c) ? out.captions : out.values).push_back(rect.translated(toScreen));

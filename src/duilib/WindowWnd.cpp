@@ -263,7 +263,9 @@ bool CWindowWnd::SetWindowPos(int x, int y, int cx, int cy, UINT uFlags) {
   pos.y = (uFlags & SWP_NOMOVE) ? g.y() : y;
   pos.cx = (uFlags & SWP_NOSIZE) ? g.width() : cx;
   pos.cy = (uFlags & SWP_NOSIZE) ? g.height() : cy;
-  return ChangeWindowPos(pos);
+  if (!ChangeWindowPos(pos) || !m_hWnd) return false;
+  if (uFlags & SWP_SHOWWINDOW) ShowWindow(true, !(uFlags & SWP_NOACTIVATE));
+  return true;
 }
 
 bool CWindowWnd::ChangeWindowPos(WINDOWPOS& pos) {

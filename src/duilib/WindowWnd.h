@@ -48,8 +48,9 @@ class CWindowWnd {
   RECT GetClientRect() const;
   // SetWindowPos without activation or z-order change; a negative size keeps the size.
   void MoveWindow(int x, int y, int cx, int cy, bool bMove = true, bool bSize = true);
-  // Moves and sizes the window (SWP_NOMOVE/SWP_NOSIZE keep either). WM_WINDOWPOSCHANGING goes
-  // first with the new rectangle, and what its handlers leave in it is what happens.
+  // Moves and sizes the window (SWP_NOMOVE/SWP_NOSIZE keep either) and shows it with
+  // SWP_SHOWWINDOW. WM_WINDOWPOSCHANGING goes first with the new rectangle, and what its
+  // handlers leave in it is what happens.
   bool SetWindowPos(int x, int y, int cx, int cy, UINT uFlags);
   void SetWindowText(LPCTSTR text);
   CDuiString GetWindowText() const;

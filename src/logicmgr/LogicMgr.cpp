@@ -192,7 +192,7 @@ void LogicMgr::StartIdleWorkers() { _tasks.StartIdleWorkers(kTaskWorkers); }
 void LogicMgr::StartRunRecordsAndSweep() {
   // Media jobs of a run that ended without its exit left their files and folders behind; they
   // go in the background.
-  StartRunRecords(GetJobRecordDir(), MakeStoreTempDir());
+  StartRunRecords(GetJobRecordDir(), GetStoreTempDir());
   StartLeftoverSweep();
 }
 
@@ -587,7 +587,7 @@ std::wstring LogicMgr::GetAudioCachePath(const std::wstring& defaultExtension,
 }
 
 std::wstring LogicMgr::GetTempFilePath(const std::wstring& extension, const std::string& key) {
-  return MakeStoreTempDir() + Utf8ToWide(GetStringMd5(key)) + extension;
+  return GetStoreTempDir() + Utf8ToWide(GetStringMd5(key)) + extension;
 }
 
 // ---- main-window timers

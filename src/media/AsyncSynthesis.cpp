@@ -16,7 +16,6 @@
 #include "media/SsmlText.h"
 #include "net/CloudServiceApi.h"
 #include "net/DataPostEvents.h"
-#include "net/DownloadResumeRecord.h"
 #include "net/HttpDownload.h"
 #include "net/ServerApiEndpoints.h"
 #include "platform/Unicode.h"
@@ -371,10 +370,13 @@ class AsyncSynthesisJob {
       download.maxFileBytes = g_audioLimit.load();
       // The download's part files beside the staging file are the run's as that is: a run
       // killed mid-download leaves them to the next start, not for good.
-      const std::string part = DownloadPartPath(platform::WideToUtf8String(_target.writeTo));
-      const std::wstring parts[] = {platform::Utf8ToWideString(part),
-                                    platform::Utf8ToWideString(ResumeRecordPath(part))};
-      for (const std::wstring& made : parts) (void)CreateRunFile(made);
+      std::vector<std::wstring> parts;
+      download.onFileMade = [&parts](const std::string& path) {
+        parts.push_back(platform::Utf8ToWideString(path));
+        if (!RecordRunFile(parts.back())) {
+          MEDIA_LOG(2, L"AliTextToAudio: the download's file %hs is not recorded", path.c_str());
+        }
+      };
       downloaded = download.DownloadFile(nullptr, _audioAddress,
                                          platform::WideToUtf8String(_target.writeTo), nullptr);
       for (const std::wstring& made : parts) RemoveRunFile(made);

@@ -84,30 +84,10 @@ bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out) {
   // Recorded as it is made: the audio of a long video must not outlive a killed run. Another
   // client that ends may take the folder away the moment it is empty; it is made again.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    out = MakeStoreTempDir() + NewFreshNumberW() + ext;
+    out = GetStoreTempDir() + NewFreshNumberW() + ext;
     if (CreateRunFile(out)) return true;
   }
   return false;
-}
-
-bool IsStoreTempFile(const std::wstring& path) {
-  const std::size_t slash = path.rfind(L'/');
-  const std::wstring_view folder = std::wstring_view(path).substr(0, slash + 1);
-  // Only then is the store asked for: without a stored one, asking would choose and make one.
-  if (slash == std::wstring::npos || !folder.ends_with(L"/Temp/") ||
-      !IsStoreTempFileName(std::wstring_view(path).substr(slash + 1))) {
-    return false;
-  }
-  return IsSameFile(std::wstring(folder), GetStoreTempDir());
-}
-
-bool IsSameFile(const std::wstring& a, const std::wstring& b) {
-  struct stat first {};
-  struct stat second {};
-  if (::stat(Narrow(a).c_str(), &first) != 0 || ::stat(Narrow(b).c_str(), &second) != 0) {
-    return false;
-  }
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 OutputStaging::OutputStaging(std::wstring output) : _output(std::move(output)) {

@@ -32,21 +32,15 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 
 // A fresh file in the store's temporary folder, made and recorded likewise.
 [[nodiscard]] bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out);
-// Whether the path lies in the store's temporary folder under a name the program gives its own
-// files there (base/RunLeftovers.h: the speech of previews and clips with its sentences, say).
-// Such a file is the run's, whoever asked for its name, and goes at the run's end.
-bool IsStoreTempFile(const std::wstring& path);
-
-// True when both paths name one existing file (same device and inode), links included.
-bool IsSameFile(const std::wstring& a, const std::wstring& b);
 
 // FFmpeg writes into a hidden name beside the output, with the output's extension so that the
 // format is still chosen from it; Commit renames it over the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
 // object; one that a killed run left goes at the next start (base/RunLeftovers.h). An output
-// that is the run's own (IsStoreTempFile) stays recorded under its name once committed, and
-// never takes the name from a file the run did not make: it then stays under its staging name
-// (Output); every other output is the user's, and replaces what the user chose to replace.
+// that is the run's own (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once
+// committed, and never takes the name from a file the run did not make: it then stays under its
+// staging name (Output); every other output is the user's, and replaces what the user chose to
+// replace.
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);

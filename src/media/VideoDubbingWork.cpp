@@ -4,6 +4,7 @@
 #include "Task/FFMpegParamCheck.h"
 #include "base/AppPaths.h"
 #include "base/FailureReason.h"
+#include "base/FileUtil.h"
 #include "base/JsonHelper.h"
 #include "media/DubbingCommand.h"
 #include "media/FFmpegArgs.h"

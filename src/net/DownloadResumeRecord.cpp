@@ -1,5 +1,7 @@
 #include "net/DownloadResumeRecord.h"
 
+#include "base/DownloadPartNames.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +14,12 @@ constexpr std::size_t kMaxValidator = 1024;
 
 }  // namespace
 
-std::string ResumeRecordPath(const std::string& tempPath) { return tempPath + ".validator"; }
+int OpenMaking(const std::string& path, int flags, bool& made) {
+  int fd = open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
+  return fd;
+}
 
 std::string PickResumeValidator(const std::string& etag, const std::string& lastModified) {
   if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
@@ -36,14 +43,17 @@ std::string ReadResumeRecord(const std::string& tempPath) {
   return text;
 }
 
-bool WriteResumeRecord(const std::string& tempPath, const std::string& validator) {
+bool WriteResumeRecord(const std::string& tempPath, const std::string& validator, bool* made) {
+  bool madeHere = false;
+  if (made) *made = false;
   if (validator.empty() || validator.size() > kMaxValidator) {
     RemoveResumeRecord(tempPath);  // an older record must not vouch for the new bytes
     return false;
   }
   // A record cut short by a crash no longer matches, which only costs a fresh start.
-  int fd = open(ResumeRecordPath(tempPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = OpenMaking(ResumeRecordPath(tempPath), O_WRONLY | O_TRUNC, madeHere);
   if (fd < 0) return false;
+  if (made) *made = madeHere;
   std::size_t done = 0;
   while (done < validator.size()) {
     ssize_t n = write(fd, validator.data() + done, validator.size() - done);

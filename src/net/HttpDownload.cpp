@@ -1,5 +1,6 @@
 #include "net/HttpDownload.h"
 
+#include "base/DownloadPartNames.h"
 #include "base/Logger.h"
 #include "net/DownloadResumeRecord.h"
 #include "net/HttpGlobal.h"
@@ -183,8 +184,6 @@ void HttpDownload::OnProbeHeaderLine(const char* data, size_t size) {
   }
 }
 
-std::string DownloadPartPath(const std::string& targetPath) { return targetPath + "_tmp"; }
-
 bool HttpDownload::OpenTempFile() {
   // Each download holds an exclusive lock on its temporary file until it is renamed or deleted.
   // A second download of the same target finds the first name locked and takes the next one,
@@ -192,12 +191,14 @@ bool HttpDownload::OpenTempFile() {
   // interrupted run and is continued.
   int reopenBudget = kMaxTempNames;
   for (int i = 0; i < kMaxTempNames;) {
-    _tempPath = DownloadPartPath(_targetPath) + (i == 0 ? std::string() : std::to_string(i));
-    int fd = open(_tempPath.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    _tempPath = DownloadPartPath(_targetPath, i);
+    bool made = false;
+    int fd = OpenMaking(_tempPath, O_RDWR | O_APPEND, made);
     if (fd < 0) {
       _failureCause = FailureCauseOfErrno(errno);
       return false;
     }
+    if (made && onFileMade) onFileMade(_tempPath);
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       close(fd);
       ++i;
@@ -223,7 +224,9 @@ bool HttpDownload::OpenTempFile() {
       _resumeOffset = 0;
     }
     // Written before any byte, so a run killed mid-transfer leaves a leftover with its record.
-    WriteResumeRecord(_tempPath, _validator);
+    bool recordMade = false;
+    WriteResumeRecord(_tempPath, _validator, &recordMade);
+    if (recordMade && onFileMade) onFileMade(ResumeRecordPath(_tempPath));
     _written = _resumeOffset;
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,15 +20,11 @@ enum HttpDownloadState {
 typedef void (*HttpDownloadCallback)(int state, double total, double now, void* user);
 
 // Fetches one URL into one file on the caller's thread. Bytes go to a temporary file beside the
-// target (the target's name followed by "_tmp"), which a later download continues from where
+// target (its part, base/DownloadPartNames.h), which a later download continues from where
 // it stopped when the remote file is still the same one; only a complete transfer replaces the
 // target, by rename. Complete means as many bytes as the reply announced, or where it announced
 // none (a compressed or chunked reply), as many as the size probe found. Progress counts the
 // bytes of the file, never those of redirect or error replies. One object per download.
-// The temporary file of the first download of the target; one at the same time as it takes
-// that name with a number after it.
-std::string DownloadPartPath(const std::string& targetPath);
-
 class HttpDownload {
  public:
   HttpDownload();
@@ -45,6 +42,10 @@ class HttpDownload {
   // The shared result code of the last transfer (HTTP status, kHttpAborted, kHttpOtherError).
   int LastResult() const { return _lastResult; }
 
+  // Told, on the download's thread, of each file the download makes beside its target (the
+  // part and its resume record) as soon as it is made: a run that keeps its files for itself
+  // records them. Files a download continues from an earlier one are not told.
+  std::function<void(const std::string& path)> onFileMade;
   // Seconds; each applies only when above 0.
   int timeout = 0;
   int connectTimeout = 0;

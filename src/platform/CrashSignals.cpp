@@ -12,7 +12,7 @@
 #include <cstring>
 
 // glibc's own entry, exported beside the weak `sigaction`: a program that locks the handlers in
-// place (SignalLock.cpp) replaces `sigaction` itself.
+// place (processhooks/SignalLock.cpp) replaces `sigaction` itself.
 extern "C" int __sigaction(int signo, const struct sigaction* act, struct sigaction* old);
 
 namespace platform {

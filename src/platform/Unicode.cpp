@@ -270,6 +270,14 @@ std::wstring_view Utf16Prefix(std::wstring_view wide, std::size_t units) {
   return wide.substr(0, taken);
 }
 
+std::u16string_view Utf16Prefix(std::u16string_view text, std::size_t units) {
+  if (text.size() <= units) return text;
+  // A pair's first half never stays behind on its own: it would be no character at all.
+  const bool splitsPair = units > 0 && text[units - 1] >= 0xD800 && text[units - 1] <= 0xDBFF &&
+                          text[units] >= 0xDC00 && text[units] <= 0xDFFF;
+  return text.substr(0, splitsPair ? units - 1 : units);
+}
+
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   char32_t c = 0;

@@ -27,6 +27,7 @@ std::size_t Utf16Length(std::wstring_view wide);
 // The longest start of the text that fits in `units` UTF-16 code units; a character outside
 // the BMP is never split in half.
 std::wstring_view Utf16Prefix(std::wstring_view wide, std::size_t units);
+std::u16string_view Utf16Prefix(std::u16string_view text, std::size_t units);
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/Unicode.h"
+
 namespace {
 
 constexpr char16_t kOpen = u'[';
@@ -218,8 +220,7 @@ MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
 
 std::size_t FitMarkupToRoom(std::u16string_view text, std::size_t room) {
   if (text.size() <= room) return text.size();
-  long cut = static_cast<long>(room);
-  if (IsLow(text[cut]) && cut > 0 && IsHigh(text[cut - 1])) --cut;
+  long cut = static_cast<long>(platform::Utf16Prefix(text, room).size());
   MarkupTagSpan tag;
   if (FindTagAround(text, cut, tag)) cut = tag.open;
   return static_cast<std::size_t>(cut);

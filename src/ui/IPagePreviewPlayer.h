@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "media/VlcMediaKind.h"
+#include "media/PreviewKind.h"
 
 // The video player of a page's preview, as the page drives it: the player control's own
 // operations plus the libvlc calls the page makes on its media player.
@@ -20,7 +20,7 @@ class IPagePreviewPlayer {
   virtual bool SetVolume(int volume) = 0;
   virtual int64_t GetLength() const = 0;
   virtual int GetVolume() const = 0;
-  virtual PreviewKind MediaKind() const = 0;
+  virtual PreviewKind GetPreviewKind() const = 0;
   // The calls on the media player; nothing (or -1, false) while there is none.
   virtual void Play() = 0;
   virtual void Pause() = 0;

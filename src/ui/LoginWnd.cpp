@@ -326,7 +326,7 @@ void CLoginWnd::ShowQrPicture(const std::string& body) {
   KillTimer(kQrHandOverTimer);
   if (!_qrLabel) return;
   _qrLabel->SetBkImage(L"");
-  const std::wstring path = MakeStoreTempDir() + kQrPictureName;
+  const std::wstring path = GetStoreTempDir() + kQrPictureName;
   if (!WriteRunFile(path, body)) {
     LOG_ERROR(L"the WeChat QR picture could not be written to %ls", path.c_str());
   }

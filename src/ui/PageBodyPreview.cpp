@@ -98,7 +98,7 @@ void CPageBody::SeekPreview(int64_t ms) {
   // A place chosen while the player is on its way to a stop is where it stops: the seek to the
   // stop would otherwise undo it, with the time label still showing the chosen place.
   if (_seekToStartPending) _pendingStopTime = ms;
-  if (_preview && _preview->MediaKind() != PreviewKind::kStillPicture) _preview->SetTime(ms);
+  if (_preview && _preview->GetPreviewKind() != PreviewKind::kStillPicture) _preview->SetTime(ms);
 }
 
 void CPageBody::ShowPreviewTime(int64_t position) {

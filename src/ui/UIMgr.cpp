@@ -1,7 +1,5 @@
 #include "ui/UIMgr.h"
 
-#include <QTimer>
-
 #include <algorithm>
 #include <exception>
 
@@ -15,13 +13,6 @@
 #include "ui/ShowToastWnd.h"
 
 using namespace DuiLib;
-
-namespace {
-
-// How often an open box that can be withdrawn looks again at what it asks about.
-constexpr int kWithdrawCheckMs = 250;
-
-}  // namespace
 
 UIMgr& UIMgr::Instance() {
   // Never destroyed: the windows held here may not go after the application object, which
@@ -97,7 +88,7 @@ int UIMgr::RunMsgBox(const MsgBoxRequest& request) {
   // A box asked for while another is open over the same window goes over that box, so the
   // user answers them one at a time and the first keeps its place.
   if (!_openMsgBoxes.empty()) {
-    CPopWndMsgBox* last = _openMsgBoxes.back();
+    CPopWndMsgBox* last = _openMsgBoxes.back().box;
     if (last->GetHWND() && last->GetOwner() == parent) parent = last->GetHWND();
   }
   auto box = std::make_shared<CMsgBoxWndA3>();
@@ -109,20 +100,10 @@ int UIMgr::RunMsgBox(const MsgBoxRequest& request) {
   if (!request.checkText.empty()) {
     box->SetCheckBox(request.checkText, request.checked ? *request.checked : false);
   }
-  _openMsgBoxes.push_back(box.get());
-  // What a box asks about can change while it waits, with no word to the window manager (a
-  // task ends): it is looked at again on a timer.
-  QTimer watch;
-  if (request.withdrawWhen) {
-    QObject::connect(&watch, &QTimer::timeout, [&box, &request] {
-      if (request.withdrawWhen()) box->Withdraw();
-    });
-    watch.start(kWithdrawCheckMs);
-  }
+  _openMsgBoxes.push_back({box.get(), &request.withdrawWhen});
   const int result =
       box->ShowOn(request.title, parent, request.text, request.icon, request.showCancel);
-  watch.stop();
-  std::erase(_openMsgBoxes, box.get());
+  std::erase_if(_openMsgBoxes, [&box](const OpenMsgBox& open) { return open.box == box.get(); });
   if (request.checked && !request.checkText.empty()) *request.checked = box->IsChecked();
   return result;
 }
@@ -229,20 +210,12 @@ bool UIMgr::Init(void* instance, const std::string& channel) {
   return loaded;
 }
 
-bool UIMgr::CreateMainWnd() {
-  if (!_hooks.make) {
-    LOG_ERROR(L"UIMgr::CreateMainWnd: no main window is installed");
-    return false;
+void UIMgr::OnTaskEnded() {
+  // A copy: a withdrawn box leaves the list when its loop returns, which may be at once.
+  const std::vector<OpenMsgBox> open = _openMsgBoxes;
+  for (const OpenMsgBox& entry : open) {
+    if (*entry.withdrawWhen && (*entry.withdrawWhen)()) entry.box->Withdraw();
   }
-  std::shared_ptr<BaseWnd> wnd = _hooks.make();
-  if (!wnd || !wnd->Create(nullptr, 0, 0)) {
-    _mainWnd.reset();
-    return false;
-  }
-  wnd->CenterWindow();
-  if (_hooks.createShadow) _hooks.createShadow(*wnd);
-  SetMainWnd(wnd, _hooks.prepareExit);
-  return true;
 }
 
 bool UIMgr::ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask) {
@@ -253,14 +226,7 @@ bool UIMgr::ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask)
   return answer == CPopWndMsgBox::kResultOk || answer == CPopWndMsgBox::kResultWithdrawn;
 }
 
-void UIMgr::ExitApp() {
-  if (_hooks.hasUnfinishedTask && _hooks.hasUnfinishedTask()) {
-    if (_hooks.showAndActivate) _hooks.showAndActivate();
-    if (!ConfirmExitWithTasks(_hooks.hasUnfinishedTask)) {
-      if (_hooks.showAndActivate) _hooks.showAndActivate();
-      return;
-    }
-  }
+void UIMgr::BeginExit() {
   SetExiting();
   CloseAllWnd();
   if (!_browserHostWnds.empty()) {

@@ -31,25 +31,15 @@ class UIMgr {
   // built without it.
   bool Init(void* instance, const std::string& channel);
 
-  // What the main window (built by an area above this one) brings to the start and the exit.
-  struct MainWndHooks {
-    // A main window, made but not created (its class, title and skin set).
-    std::function<std::shared_ptr<BaseWnd>()> make;
-    std::function<void(BaseWnd&)> createShadow;
-    // The task list holds tasks that an exit would end.
-    std::function<bool()> hasUnfinishedTask;
-    std::function<void()> showAndActivate;
-    std::function<void()> prepareExit;
-  };
-  void SetMainWndHooks(MainWndHooks hooks) { _hooks = std::move(hooks); }
-  bool CreateMainWnd();
-  // The exit command: asks first when tasks are unfinished, then closes every pop-up and lets
-  // the main window end the program (after the last browser loop when pop-ups host one).
-  void ExitApp();
+  // The exit once it is decided: closes every pop-up, those running a browser loop too, and
+  // runs the main window's exit step now, or once the last browser loop has returned.
+  void BeginExit();
   // The exit's question about unfinished tasks; true to go on with the exit. The question
-  // stands only while a task is unfinished: once the last one has ended it is withdrawn and
-  // the exit goes on, as an exit with nothing running does.
+  // stands only while a task is unfinished: once the last one has ended (OnTaskEnded) it is
+  // withdrawn and the exit goes on, as an exit with nothing running does.
   bool ConfirmExitWithTasks(const std::function<bool()>& hasUnfinishedTask);
+  // A task has ended: an open box that stood only for what the task was doing goes.
+  void OnTaskEnded();
 
   std::shared_ptr<BaseWnd> GetMainWnd() const { return _mainWnd; }
   // prepareExit is the main window's exit step, run when the last browser host ends during
@@ -155,14 +145,17 @@ class UIMgr {
     const std::wstring* cancelText = nullptr;
     std::wstring checkText;
     bool* checked = nullptr;
-    // Looked at while the box is open: true withdraws it.
+    // Looked at when a task ends while the box is open: true withdraws it.
     std::function<bool()> withdrawWhen;
+  };
+  struct OpenMsgBox {
+    CPopWndMsgBox* box;
+    const std::function<bool()>* withdrawWhen;
   };
   int RunMsgBox(const MsgBoxRequest& request);
   DuiLib::HWND MainHwnd() const;
 
-  MainWndHooks _hooks;
-  std::vector<CPopWndMsgBox*> _openMsgBoxes;
+  std::vector<OpenMsgBox> _openMsgBoxes;
   std::shared_ptr<CClientCloseTipWnd> _closeTipWnd;
   std::shared_ptr<CComonProgressWnd> _progressWnd;
   std::shared_ptr<CFeedbackWnd> _feedbackWnd;

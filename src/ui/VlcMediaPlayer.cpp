@@ -7,9 +7,9 @@
 #include "duilib/UIHorizontalLayout.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIVerticalLayout.h"
+#include "media/PreviewKind.h"
 #include "media/VideoFrameAt.h"
 #include "media/VlcInstanceHolder.h"
-#include "media/VlcMediaKind.h"
 #include "media/VlcVideoSink.h"
 #include "platform/Unicode.h"
 
@@ -275,7 +275,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
   libvlc_media_t* media = libvlc_media_new_path(instance, platform::WideToUtf8String(path).c_str());
   if (media == nullptr) return false;
-  _mediaKind = GetMediaKindByExt(path);
+  _mediaKind = PreviewKindOf(path);
   if (startMs > 0 && _mediaKind != PreviewKind::kStillPicture) {
     // libvlc starts there itself, before its first picture. A seek issued once it reports
     // playing can be overtaken by the position its playing thread reports next (on a busy

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "duilib/UITabLayout.h"
+#include "media/PreviewKind.h"
 #include "media/VideoFrameAt.h"
-#include "media/VlcMediaKind.h"
 #include "ui/VlcClipOverlay.h"
 
 #include <QImage>
@@ -93,7 +93,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   };
   void SetPaintObserver(PaintObserver* observer) { _paintObserver = observer; }
   const VlcClipOverlay& ClipOverlay() const { return _clip; }
-  PreviewKind MediaKind() const { return _mediaKind; }
+  PreviewKind GetPreviewKind() const { return _mediaKind; }
   // The rectangle the video is painted in, in the window's coordinates.
   DuiLib::RECT VideoRect() const { return _videoRect; }
 

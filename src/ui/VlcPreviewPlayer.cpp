@@ -25,7 +25,7 @@ int VlcPreviewPlayer::GetVolume() const {
   return volume < 0 ? 0 : volume;
 }
 
-PreviewKind VlcPreviewPlayer::MediaKind() const { return _control->MediaKind(); }
+PreviewKind VlcPreviewPlayer::GetPreviewKind() const { return _control->GetPreviewKind(); }
 
 void VlcPreviewPlayer::Play() {
   if (_control->_player != nullptr) libvlc_media_player_play(_control->_player);

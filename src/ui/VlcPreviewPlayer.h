@@ -17,7 +17,7 @@ class VlcPreviewPlayer : public IPagePreviewPlayer {
   bool SetVolume(int volume) override;
   int64_t GetLength() const override;
   int GetVolume() const override;
-  PreviewKind MediaKind() const override;
+  PreviewKind GetPreviewKind() const override;
   void Play() override;
   void Pause() override;
   bool IsPlaying() const override;

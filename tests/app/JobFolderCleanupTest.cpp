@@ -221,8 +221,8 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheSmallFilesAKilledRunKeptInTemp) {
     StartLogic();
     std::wstring subtitles;
     std::wstring preview;
-    const bool written = WriteRunFile(MakeStoreTempDir() + kQrPictureName, "a QR picture") &&
-                         WriteAssFile("[Script Info]\n", MakeStoreTempDir(), subtitles) &&
+    const bool written = WriteRunFile(GetStoreTempDir() + kQrPictureName, "a QR picture") &&
+                         WriteAssFile("[Script Info]\n", GetStoreTempDir(), subtitles) &&
                          SpeakPreview("短句试听", preview);
     ::_exit(written ? 0 : 1);
   }

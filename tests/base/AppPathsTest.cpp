@@ -124,11 +124,9 @@ TEST_F(AppPathsTest, StorePathIsChosenWrittenBackAndKeptWhileItsDriveExists) {
   EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
                                               GetConfigDir() + L"QvAudioStorePath.txt"),
             store);
-  // Asking where the store's Temp is makes nothing; what writes there has it made, and the
-  // run's end takes the one it made.
-  EXPECT_EQ(GetStoreTempDir(), store + L"/Temp/");
+  // The store's Temp is made as its siblings are, but as the run's: the run's end takes it.
   EXPECT_FALSE(fs::exists(platform::ToFsPath(store + L"/Temp")));
-  EXPECT_EQ(MakeStoreTempDir(), store + L"/Temp/");
+  EXPECT_EQ(GetStoreTempDir(), store + L"/Temp/");
   EXPECT_TRUE(fs::is_directory(platform::ToFsPath(store + L"/Temp")));
   RemoveWhatThisRunLeft();
   EXPECT_FALSE(fs::exists(platform::ToFsPath(store + L"/Temp")));

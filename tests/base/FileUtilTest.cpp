@@ -284,4 +284,16 @@ TEST(FileUtil, DriveOfPathExists) {
   EXPECT_TRUE(DriveOfPathExists(L"/home/u/qvdxVuzad", drives));
 }
 
+TEST(FileUtil, SameFileFollowsLinks) {
+  TempFolder folder;
+  folder.Write("a", "1");
+  folder.Write("b", "1");
+  std::filesystem::create_symlink(folder.path() / "a", folder.path() / "l");
+  std::filesystem::create_hard_link(folder.path() / "a", folder.path() / "h");
+  EXPECT_TRUE(IsSameFile(folder.Wide("a"), folder.Wide("l")));
+  EXPECT_TRUE(IsSameFile(folder.Wide("a"), folder.Wide("h")));
+  EXPECT_FALSE(IsSameFile(folder.Wide("a"), folder.Wide("b")));
+  EXPECT_FALSE(IsSameFile(folder.Wide("a"), folder.Wide("missing")));
+}
+
 }  // namespace

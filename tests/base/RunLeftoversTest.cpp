@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "RunLeftoversTestSupport.h"
+#include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "base/MadeFiles.h"
 #include "support/LogCapture.h"
@@ -49,14 +50,17 @@ TEST(RunLeftovers, OnlyTheStagingShapeMakesAStagingName) {
   EXPECT_EQ(StagingFileName(L"-42", L".m4a"), L".qvpart-42.m4a");
   EXPECT_TRUE(IsStagingFileName(StagingFileName(L"9223372036854775807", L".mp3")));
   EXPECT_TRUE(IsStagingFileName(StagingFileName(L"55", L"")));
-  // The part files of a download into a staging file.
-  EXPECT_TRUE(IsStagingFileName(L".qvpart-42.mp3_tmp"));
-  EXPECT_TRUE(IsStagingFileName(L".qvpart-42.mp3_tmp.validator"));
+  // The part files of downloads into a staging file, a second one at the same time's too.
+  for (const wchar_t* name : {L".qvpart-42.mp3_tmp", L".qvpart-42.mp3_tmp.validator",
+                              L".qvpart-42.mp3_tmp1", L".qvpart-42.mp3_tmp15.validator"}) {
+    EXPECT_TRUE(IsStagingFileName(name)) << name;
+  }
   for (const wchar_t* name :
        {L".qvpart.mp3", L".qvpart12x.mp3", L".qvpart12.mp3.bak~", L".qvpart12.",
         L"会议.qvpart12.mp3", L"qvpart12.mp3", L"12.mp3", L"", L".qvpart12345678901234567890.mp3",
-        L".qvpart12.mp3_tmp1", L".qvpart12.mp3.validator", L".qvpart12.mp3_tmp_tmp", L"12.mp3_tmp",
-        L"_tmp"}) {
+        L".qvpart12.mp3_tmp0", L".qvpart12.mp3_tmp01", L".qvpart12.mp3.validator",
+        L".qvpart12.mp3_tmp_tmp", L".qvpart12.mp3_tmp1.validator.validator", L"12.mp3_tmp", L"_tmp",
+        L"_tmp1"}) {
     EXPECT_FALSE(IsStagingFileName(name)) << name;
   }
 }
@@ -87,6 +91,37 @@ TEST(RunLeftovers, OnlyTheRunsOwnShapesOfNameAreTakenInTheStoresTemp) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsStoreTempFileName(c.name), c.runs) << platform::WideToUtf8String(c.name);
   }
+}
+
+// Only a name of the run's shape right in the store's Temp makes a file the run's (it goes at
+// the run's end): the user's names there and the same names elsewhere stay the user's.
+TEST(RunLeftovers, OnlyTheRunsNamesRightInTheStoresTempAreTheRuns) {
+  TempFolder home;
+  const testing_support::ScopedEnv homeEnv("HOME", home.str());
+  const testing_support::ScopedEnv dataEnv("XDG_DATA_HOME", home.str());
+  ASSERT_TRUE(SetStorePath(home.Wide("store")));
+  const std::wstring temp = GetStoreTempDir();
+  std::filesystem::create_directories(home.path() / "Music/Temp/sub");
+  const std::wstring digest = L"0123456789abcdef0123456789abcdef";
+  const struct {
+    std::wstring path;
+    bool runs;
+  } cases[] = {
+      {temp + digest + L".mp3", true},
+      {temp + digest + L".mp3.sentence", true},
+      {temp + L"-42.mp3", true},
+      {home.Wide("store//Temp/") + digest + L".ass", true},
+      {temp + L"draft.txt", false},
+      {temp + L"会议.mp3", false},
+      {home.Wide("Music/Temp/") + digest + L".mp3", false},
+      {temp + L"sub/" + digest + L".mp3", false},
+      {home.Wide("store/") + digest + L".mp3", false},
+      {digest + L".mp3", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsStoreTempFile(c.path), c.runs) << platform::WideToUtf8String(c.path);
+  }
+  RemoveWhatThisRunLeft();
 }
 
 TEST(RunLeftovers, TheProgramsEndTakesWhatItMadeAndNothingElse) {

@@ -206,7 +206,7 @@ TEST_F(LogicMgrTest, ExitWithoutInitDoesNothing) {
 // The store's Temp folder was made by this run and holds nothing any more.
 TEST_F(LogicMgrTest, ExitStopsStatisticsClosesTheMainWindowAndDeletesTheTempFolderItMade) {
   InitQuietly();
-  MakeStoreTempDir();
+  GetStoreTempDir();
   ASSERT_TRUE(std::filesystem::is_directory(folder.path() / "store" / "Temp"));
   mgr.Exit();
   EXPECT_EQ(journal, (Journal{"stats.stop", "main.CloseMainWnd:1"}));

@@ -1,8 +1,6 @@
 #include "media/FFmpegPaths.h"
 
 #include "Task/FFMpegFuncTask.h"
-#include "base/AppPaths.h"
-#include "base/RunLeftovers.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,49 +78,6 @@ TEST(FFmpegPaths, TwoTasksWritingBesideOneOutputKeepApart) {
   FFMpegFuncTask unused(3, "1", "", "{}", noPost);
   EXPECT_TRUE(DeleteTmpFolderBeside(output, unused));
   EXPECT_TRUE(std::filesystem::exists(platform::WideToUtf8String(b)));
-}
-
-TEST(FFmpegPaths, SameFileFollowsLinks) {
-  TempFolder folder;
-  folder.Write("a", "1");
-  folder.Write("b", "1");
-  std::filesystem::create_symlink(folder.path() / "a", folder.path() / "l");
-  std::filesystem::create_hard_link(folder.path() / "a", folder.path() / "h");
-  EXPECT_TRUE(IsSameFile(folder.Wide("a"), folder.Wide("l")));
-  EXPECT_TRUE(IsSameFile(folder.Wide("a"), folder.Wide("h")));
-  EXPECT_FALSE(IsSameFile(folder.Wide("a"), folder.Wide("b")));
-  EXPECT_FALSE(IsSameFile(folder.Wide("a"), folder.Wide("missing")));
-}
-
-// Only a name of the run's shape right in the store's Temp makes a file the run's (it goes at
-// the run's end): the user's names there and the same names elsewhere stay the user's.
-TEST(FFmpegPaths, OnlyTheRunsNamesRightInTheStoresTempAreTheRuns) {
-  TempFolder home;
-  const testing_support::ScopedEnv homeEnv("HOME", home.str());
-  const testing_support::ScopedEnv dataEnv("XDG_DATA_HOME", home.str());
-  ASSERT_TRUE(SetStorePath(home.Wide("store")));
-  const std::wstring temp = MakeStoreTempDir();
-  std::filesystem::create_directories(home.path() / "Music/Temp/sub");
-  const std::wstring digest = L"0123456789abcdef0123456789abcdef";
-  const struct {
-    std::wstring path;
-    bool runs;
-  } cases[] = {
-      {temp + digest + L".mp3", true},
-      {temp + digest + L".mp3.sentence", true},
-      {temp + L"-42.mp3", true},
-      {home.Wide("store//Temp/") + digest + L".ass", true},
-      {temp + L"draft.txt", false},
-      {temp + L"会议.mp3", false},
-      {home.Wide("Music/Temp/") + digest + L".mp3", false},
-      {temp + L"sub/" + digest + L".mp3", false},
-      {home.Wide("store/") + digest + L".mp3", false},
-      {digest + L".mp3", false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsStoreTempFile(c.path), c.runs) << platform::WideToUtf8String(c.path);
-  }
-  RemoveWhatThisRunLeft();
 }
 
 TEST(FFmpegPaths, StagingReplacesTheOutputOnlyOnCommit) {

@@ -517,7 +517,7 @@ TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThe
   sentence["text"] = "退出清理测试一。";
   plan.sentences.append(sentence);
   cloud.SetNextJobPlan(plan);
-  const std::wstring tempFolder = MakeStoreTempDir();
+  const std::wstring tempFolder = GetStoreTempDir();
   const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
   std::vector<std::string> users = {"draft.txt", GetStringMd5("the user's") + ".mp3",
                                     GetStringMd5("the user's") + ".mp3.sentence"};
@@ -637,7 +637,7 @@ TEST_F(TextToSpeechTest, ThePartsOfADownloadAKilledRunLeftInTheStoresTempGoAtThe
   FakeCloudServices::JobPlan plan = AudioPlan();
   plan.audioAddress = audio.BaseUrl() + "/audio.mp3";
   cloud.SetNextJobPlan(plan);
-  const std::wstring tempFolder = MakeStoreTempDir();
+  const std::wstring tempFolder = GetStoreTempDir();
   const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
   testing_support::WriteBytes(temp / "draft.txt", "the user's");
   testing_support::TempFolder records;

@@ -11,6 +11,8 @@
 #include "pages/PagesTestRuntime.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/PopWndMsgBox.h"
+#include "ui/UIMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +182,34 @@ TEST_F(HeldJobsTest, ClearingKeepsRunningRowsAndAsksFirst) {
   Click(L"btn_clear_list");
   EXPECT_EQ(Rows()->GetCount(), 5);
   EXPECT_EQ(center->GetModel().GetWaitingCount(), 0);
+}
+
+// The exit's question about running tasks stands while the user decides; the list's last task
+// ending takes it away, and the exit goes on.
+TEST_F(HeldJobsTest, TheExitsQuestionGoesWhenTheLastRunningTaskEnds) {
+  Request(1);
+  Request(2);
+  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 2; }));
+  bool shown = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (BaseWnd* pop : UIMgr::Instance().GetPopWnds()) {
+      auto* box = dynamic_cast<CPopWndMsgBox*>(pop);
+      if (!box || !box->GetHWND() || !box->GetHWND()->isVisible()) continue;
+      shown = true;
+      watch.stop();
+      Release();
+      // A question left standing is closed without an answer, so the test goes on and fails.
+      QTimer::singleShot(60000, box->GetHWND(), [box] { box->ClosePopup(1); });
+      return;
+    }
+  });
+  watch.start(1);
+  const bool goOn =
+      UIMgr::Instance().ConfirmExitWithTasks([this] { return center->HasUnfinishedTask(); });
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(center->HasUnfinishedTask()) << "the question went before the tasks ended";
+  EXPECT_TRUE(goOn);
 }
 
 }  // namespace

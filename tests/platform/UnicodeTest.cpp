@@ -135,4 +135,31 @@ TEST(Unicode, Utf16LengthCountsPairsAsTwo) {
   EXPECT_EQ(platform::Utf16Length(L"a\U0001F600"), 3u);
 }
 
+// Wide (UTF-32) text and UTF-16 units are cut alike: never between a pair's halves.
+TEST(Unicode, APrefixInUtf16UnitsNeverSplitsAPair) {
+  const struct {
+    std::size_t units;
+    std::u16string_view prefix;
+  } cases[] = {
+      {0, u""},
+      {1, u"a"},
+      {2, u"a"},
+      {3, u"a\U0001F600"},
+      {4, u"a\U0001F600b"},
+      {9, u"a\U0001F600b"},
+  };
+  const std::u16string_view text = u"a\U0001F600b";
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::Utf16Prefix(text, c.units), c.prefix) << c.units;
+    EXPECT_EQ(platform::Utf16Prefix(std::wstring_view(L"a\U0001F600b"), c.units),
+              platform::Utf16ToWide(std::u16string(c.prefix)))
+        << c.units;
+  }
+  // A lone half is no pair: the cut falls where it was asked for.
+  EXPECT_EQ(platform::Utf16Prefix(std::u16string_view(u"a\xDC00"
+                                                      u"b"),
+                                  2),
+            u"a\xDC00");
+}
+
 }  // namespace

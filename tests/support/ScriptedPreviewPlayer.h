@@ -37,7 +37,7 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
   }
   int64_t GetLength() const override { return length; }
   int GetVolume() const override { return 80; }
-  PreviewKind MediaKind() const override { return kind; }
+  PreviewKind GetPreviewKind() const override { return kind; }
   void Play() override {
     calls.push_back("play");
     playing = true;

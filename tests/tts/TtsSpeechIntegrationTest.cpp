@@ -3,8 +3,6 @@
 #include "TtsGuiSupport.h"
 #include "base/FFmpegPlugin.h"
 #include "base/JsonHelper.h"
-#include "base/RunLeftovers.h"
-#include "base/RunLeftoversTestSupport.h"
 #include "duilib/UIOption.h"
 #include "duilib/UIText.h"
 #include "logic/MsgMgr.h"
@@ -260,47 +258,6 @@ TEST_F(TtsPageSpeechTest, APreviewPlaysWithTheHighlightMovingSentenceBySentence)
   EXPECT_TRUE(sawSecond);
   EXPECT_EQ(std::wstring(g_page->FindSubControl(L"btn_try_listen")->GetText()), L"试听一下");
   EXPECT_EQ(g_page->Controller().GetText(), L"第一句。{n}第二句。");
-}
-
-// 试听一下, 短句试听 and a clip of the pop-up speak into the store's Temp, each with a sentence
-// file that holds the user's text beside the audio. They are the run's: its end takes them,
-// and the user's own files there stay.
-TEST_F(TtsPageSpeechTest, WhatPreviewsAndClipsLeaveInTheStoresTempGoesAtTheRunsEnd) {
-  FakeCloudServices::JobPlan plan = Plan(testmedia::Media().mp3);
-  Json::Value sentence;
-  sentence["begin_time"] = 0;
-  sentence["end_time"] = 800;
-  sentence["text"] = "退出清理测试一。";
-  plan.sentences.append(sentence);
-  cloud.SetNextJobPlan(plan);
-  cloud.SetSsmlAudio(ReadBytes(testmedia::Media().mp3));
-  testing_support::TempFolder records;
-  run_leftovers_test::EndsItsRun ends;
-  StartRunRecords(records.wstr(), MakeStoreTempDir());
-  store.Write("Temp/draft.txt", "the user's");
-  const auto temp = [this] { return speech_test::FolderEntries(store.path() / "Temp"); };
-  // Each preview plays its second of audio to the end.
-  const auto previewOnce = [this](const wchar_t* button) {
-    Click(button);
-    ASSERT_TRUE(duitest::RunUntil([] { return g_page->Controller().IsPreviewShown(); }, 60000))
-        << platform::WideToUtf8String(button);
-    ASSERT_TRUE(duitest::RunUntil([] { return !g_page->Controller().IsPreviewShown(); }, 20000));
-  };
-
-  ASSERT_TRUE(g_page->SetCurrentAnchor("xiaoyun"));
-  g_page->Controller().SetText(L"退出清理测试一。退出清理测试二。", true);
-  previewOnce(L"btn_try_listen");
-  g_page->Controller().Editor()->SetSel(0, 8);
-  previewOnce(L"btn_try_listen_short_text");
-  Json::Value clip;
-  ASSERT_TRUE(ParseJson(ConvertInPopup("xiaoyun", L"退出清理测试一。"), clip));
-  const std::string clipAudio = clip["audiopath"].asString();
-  ASSERT_EQ(temp().size(), 7u) << ::testing::PrintToString(temp());
-  EXPECT_EQ(std::filesystem::path(clipAudio).parent_path(), store.path() / "Temp");
-  EXPECT_NE(ReadBytes(clipAudio + ".sentence").find("退出清理测试一。"), std::string::npos);
-
-  RemoveWhatThisRunLeft();
-  EXPECT_EQ(temp(), std::vector<std::string>{"draft.txt"});
 }
 
 TEST_F(TtsPageSpeechTest, AServiceFailingMidJobIsShownAndTheTextKept) {

@@ -125,7 +125,7 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   PlayerWindow w;
   ASSERT_TRUE(w.Open());
   ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 0, 0, 0, 0));
-  EXPECT_EQ(w.player->MediaKind(), PreviewKind::kVideo);
+  EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kVideo);
   EXPECT_EQ(w.player->GetCurSel(), 1);
   ASSERT_NE(w.player->_player, nullptr);
 
@@ -254,7 +254,7 @@ TEST(VlcMediaPlayer, RefusesWhatItCannotOpen) {
   const std::string junk = testmedia::WriteFile("junk.mp4", std::string(4096, 'z'));
   EXPECT_FALSE(w.player->Open(Wide(junk), 0, 0, 0, 0));
   EXPECT_EQ(w.player->_player, nullptr);
-  EXPECT_EQ(w.player->MediaKind(), PreviewKind::kNone);
+  EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kNone);
   // With sizes given nothing is parsed: the failure comes as an event once it plays.
   ASSERT_TRUE(w.player->Open(Wide(junk), 320, 240, 320, 240));
   ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
@@ -298,12 +298,12 @@ TEST(VlcMediaPlayer, VolumeAndMuteKeepTheVolumeToComeBackTo) {
   const std::string jpg = testmedia::Media().folder + "still.jpg";
   testmedia::RunFfmpeg({"-y", "-i", still, jpg});
   ASSERT_TRUE(w.player->Open(Wide(jpg), 0, 0, 0, 0));
-  EXPECT_EQ(w.player->MediaKind(), PreviewKind::kStillPicture);
+  EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kStillPicture);
   EXPECT_FALSE(w.player->SetTime(0));
   EXPECT_FALSE(w.player->SetVolume(50));
   // Audio shows the music picture.
   ASSERT_TRUE(w.player->Open(Wide(testmedia::Media().wav), 0, 0, 0, 0));
-  EXPECT_EQ(w.player->MediaKind(), PreviewKind::kAudio);
+  EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kAudio);
   EXPECT_EQ(w.player->GetCurSel(), 2);
 }
 

@@ -7,4 +7,4 @@ enum class PreviewKind { kNone = 0, kVideo = 1, kAudio = 2, kStillPicture = 3, k
 
 // The kind of a file from its extension. The extension (from the last dot, lower-cased) is
 // tested for contained names, so ".docx" is a document and ".flac" counts as video.
-PreviewKind GetMediaKindByExt(const std::wstring& path);
+PreviewKind PreviewKindOf(const std::wstring& path);

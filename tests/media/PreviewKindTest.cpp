@@ -1,8 +1,8 @@
-#include "media/VlcMediaKind.h"
+#include "media/PreviewKind.h"
 
 #include <gtest/gtest.h>
 
-TEST(VlcMediaKind, KindFromContainedExtensionNames) {
+TEST(PreviewKind, KindFromContainedExtensionNames) {
   using K = PreviewKind;
   const struct {
     const wchar_t* path;
@@ -18,5 +18,5 @@ TEST(VlcMediaKind, KindFromContainedExtensionNames) {
                {L"/a/noext", K::kVideo},
                {L"/a.b/noext", K::kVideo},
                {L"/a/x.m4r", K::kVideo}};
-  for (const auto& c : cases) EXPECT_EQ(GetMediaKindByExt(c.path), c.kind) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(PreviewKindOf(c.path), c.kind) << c.path;
 }

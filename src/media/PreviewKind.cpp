@@ -1,4 +1,4 @@
-#include "media/VlcMediaKind.h"
+#include "media/PreviewKind.h"
 
 #include <cwctype>
 #include <initializer_list>
@@ -14,7 +14,7 @@ bool ContainsAny(const std::wstring& ext, std::initializer_list<const wchar_t*> 
 
 }  // namespace
 
-PreviewKind GetMediaKindByExt(const std::wstring& path) {
+PreviewKind PreviewKindOf(const std::wstring& path) {
   const std::size_t dot = path.rfind(L'.');
   std::wstring ext = dot == std::wstring::npos ? std::wstring() : path.substr(dot);
   for (wchar_t& c : ext) c = static_cast<wchar_t>(std::towlower(c));
