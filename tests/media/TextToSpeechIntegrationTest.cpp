@@ -570,7 +570,7 @@ TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThe
 // and a failed job deletes nothing but its own staging file.
 TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAndExit) {
   const std::string speech = ReadBytes(testmedia::Media().mp3);
-  const std::wstring tempFolder = MakeStoreTempDir();
+  const std::wstring tempFolder = GetStoreTempDir();
   const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
   const struct {
     const char* name;
