@@ -1,6 +1,8 @@
 // Keys typed ahead of a window: those pressed while a window shown to take the keys is not yet
-// active reach it, in order, once it is.
+// active reach it, in order, once it is; those for a window that does not come go back where
+// they were typed.
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "TestWindow.h"
+#include "duilib/UIList.h"
+#include "duilib/UIMenu.h"
 
 using namespace DuiLib;
 
@@ -31,6 +35,37 @@ class KeyLog : public duitest::TestWindow {
   std::wstring keys;
 };
 
+const wchar_t* kMenuXml =
+    LR"(<Window size="120,80">
+  <List name="menulist">
+    <MenuElement name="menu_open" text="打开" height="30"/>
+  </List>
+</Window>)";
+
+// A pop-up menu whose row, chosen, closes the menu and asks for its window by a message, as the
+// program's menus report their choice: the window comes a turn of the loop after the menu went.
+class PostingMenu : public duitest::TestWindow {
+ public:
+  PostingMenu() : TestWindow(kMenuXml) {}
+  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
+    if (msg == WM_KEYDOWN &&
+        HandleMenuKey(pm, pm.FindControl(L"menulist"), static_cast<UINT>(w), KeyStateOf(l))) {
+      return 0;
+    }
+    return TestWindow::HandleMessage(msg, w, l);
+  }
+  void Notify(TNotifyUI& msg) override {
+    TestWindow::Notify(msg);
+    if (msg.sType != DUI_MSGTYPE_ITEMCLICK) return;
+    ShowWindow(false);
+    QTimer::singleShot(0, [this] {
+      if (opens) opens->ShowWindow(true, true);
+    });
+  }
+  // The window the row opens; none for a row that opens nothing.
+  CWindowWnd* opens = nullptr;
+};
+
 class TypeAheadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -44,9 +79,23 @@ class TypeAheadTest : public ::testing::Test {
     owner.DestroyWindow();
   }
 
+  // A key as the window system hands it to Qt, to the window that has the keys.
+  void Key(QEvent::Type type, Qt::Key k, const QString& text = {}) {
+    qt_handleKeyEvent(owner.GetHWND()->windowHandle(), type, k, Qt::NoModifier, text);
+  }
+  // a and b typed, quicker than a turn of the loop.
+  void TypeAB() {
+    Key(QEvent::KeyPress, Qt::Key_A, QStringLiteral("a"));
+    Key(QEvent::KeyRelease, Qt::Key_A, QStringLiteral("a"));
+    Key(QEvent::KeyPress, Qt::Key_B, QStringLiteral("b"));
+    Key(QEvent::KeyRelease, Qt::Key_B, QStringLiteral("b"));
+  }
+
   KeyLog owner;
   KeyLog dialog;
 };
+
+const std::wstring kTypedAB = L"↓Aa↑A↓Bb↑B";
 
 // The window system activates a new window a moment after it shows: keys typed meanwhile still
 // reach the window that had the keys before. They come here as the window system hands them
@@ -76,6 +125,67 @@ TEST_F(TypeAheadTest, KeysTypedBeforeTheNewWindowIsActiveReachItInOrder) {
   duitest::KeyClick(dialog.GetHWND(), Qt::Key_C);
   EXPECT_EQ(dialog.keys, typed + L"↑B↓Cc↑C");
   EXPECT_EQ(owner.keys, L"↓\r↑\r");
+}
+
+// A menu row chosen by Return: the menu goes at once and its window comes a turn later. The
+// keys typed in between are that window's and act on nothing behind it; a row that opens
+// nothing gives them back to the window they were typed in, in order.
+TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
+  struct Case {
+    const char* what;
+    bool opensWindow;
+    std::wstring dialogGets;
+    std::wstring ownerGets;  // the Return's release first: its press was the menu's
+  };
+  const Case cases[] = {
+      {"a row that opens a window", true, kTypedAB, L"↑\r"},
+      {"a row that opens nothing", false, L"", L"↑\r" + kTypedAB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.keys.clear();
+    dialog.keys.clear();
+    dialog.ShowWindow(false);
+    owner.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
+    PostingMenu menu;
+    menu.opens = c.opensWindow ? &dialog : nullptr;
+    ASSERT_TRUE(menu.Create(owner.GetHWND(), L"menu", WS_POPUP, 0, 0, 0, 120, 80));
+    menu.GetHWND()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu.ShowWindow(true, true);
+    FocusFirstMenuRow(menu.pm, menu.pm.FindControl(L"menulist"));
+    ASSERT_EQ(QApplication::activePopupWidget(), menu.GetHWND());
+
+    Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_FALSE(menu.GetHWND()->isVisible()) << "the row was not chosen";
+    Key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"));
+    TypeAB();
+    EXPECT_EQ(owner.keys, L"↑\r") << "keys acted on the window behind the menu";
+    ASSERT_TRUE(duitest::RunUntil([&] {
+      return dialog.keys.size() >= c.dialogGets.size() && owner.keys.size() >= c.ownerGets.size();
+    }));
+    EXPECT_EQ(dialog.keys, c.dialogGets);
+    EXPECT_EQ(owner.keys, c.ownerGets);
+    menu.DestroyWindow();
+  }
+}
+
+// A window the window manager does not activate (it leaves the keys on the window that had
+// them): the keys typed meanwhile go back, in order, to that window, and the new one gets none.
+TEST_F(TypeAheadTest, KeysForAWindowNeverActivatedGoBackWhereTheyWereTyped) {
+  dialog.ShowWindow(true, true);
+  ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
+  // The platform activates every window it shows; the owner's activation, asked for after,
+  // comes in the same turn and has the last word, as a window manager's refusal does.
+  owner.GetHWND()->activateWindow();
+  TypeAB();
+  ASSERT_TRUE(duitest::RunUntil([&] { return owner.keys.size() >= kTypedAB.size(); }, 20000));
+  EXPECT_TRUE(owner.GetHWND()->isActiveWindow());
+  EXPECT_EQ(owner.keys, kTypedAB);
+  EXPECT_EQ(dialog.keys, L"");
+  // Nothing is held any more: the next key reaches the owner at once.
+  duitest::KeyClick(owner.GetHWND(), Qt::Key_C);
+  EXPECT_EQ(owner.keys, kTypedAB + L"↓Cc↑C");
 }
 
 // A window shown without taking the keys (a notice) leaves them where they are.
