@@ -111,7 +111,7 @@ bool HandleMenuKey(CPaintManagerUI& pm, CControlUI* pList, UINT key, WORD keySta
       if (at < 0) return true;
       // The menu goes at once; what the row opens may come only once its choice has been
       // handled: the keys typed meanwhile are that window's, not the one behind the menu's.
-      const KeysWaitForWhatOpens wait;
+      HoldKeysForWhatOpens();
       const CPaintManagerUI::KeyScope scope(pm, keyState);
       CControlUI* row = list->GetItemAt(at);
       CControlUI* target = MenuRowTarget(row);

@@ -73,25 +73,22 @@ class TypeAhead : public QObject {
     if (window->isActiveWindow()) HandSoon();
   }
 
-  unsigned long long Wait() {
+  void Wait() {
     ClaimHeld();
     Begin(State::Waiting);
     _window = nullptr;
-    _bound.start(kHoldBoundMs);
-    return _turn;
-  }
-
-  // Posted behind what the key that waits has posted: it runs once that has.
-  void WaitEnds(unsigned long long turn) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, turn] {
-          if (_state == State::Waiting && _turn == turn) GiveBack();
-        },
-        Qt::QueuedConnection);
+    _bound.stop();
+    // Of a lower priority than what the choice posts next, it runs after that. Within a loop the
+    // choice runs itself (a dialog of the system's) it comes at once: nothing there is held.
+    QCoreApplication::postEvent(this, new WaitEnds(_turn), Qt::LowEventPriority);
   }
 
  protected:
+  void customEvent(QEvent* e) override {
+    if (e->type() != WaitEnds::Kind()) return;
+    if (_state == State::Waiting && _turn == static_cast<WaitEnds*>(e)->turn) GiveBack();
+  }
+
   bool eventFilter(QObject* receiver, QEvent* e) override {
     // The type before the receiver: objects half made or half gone get events too (a web
     // view's items as the focus moves among them), and only a key's receiver is looked at.
@@ -149,6 +146,14 @@ class TypeAhead : public QObject {
     // Handed over: only the releases of keys the window got follow it.
     Following,
   };
+  struct WaitEnds : QEvent {
+    explicit WaitEnds(unsigned long long t) : QEvent(Kind()), turn(t) {}
+    static QEvent::Type Kind() {
+      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+      return type;
+    }
+    const unsigned long long turn;
+  };
   struct Held {
     std::unique_ptr<QKeyEvent> key;
     QPointer<QWindow> typedIn;
@@ -159,7 +164,7 @@ class TypeAhead : public QObject {
     connect(&_bound, &QTimer::timeout, this, [this] {
       if (_state == State::Following) {
         End();
-      } else if (_state == State::Waiting || _state == State::Holding) {
+      } else if (_state == State::Holding) {
         GiveBack();
       }
     });
@@ -199,8 +204,9 @@ class TypeAhead : public QObject {
     QTimer::singleShot(0, this, [this] { Hand(); });
   }
   void GiveBackSoon() {
+    // Only a window still gone: one the program hid to show again (new window flags) comes.
     QTimer::singleShot(0, this, [this] {
-      if (_state == State::Holding) GiveBack();
+      if (_state == State::Holding && (!_window || !_window->isVisible())) GiveBack();
     });
   }
 
@@ -288,10 +294,8 @@ void HoldKeysFor(QWidget* window) {
   if (qApp) TypeAhead::Instance().Hold(window);
 }
 
-KeysWaitForWhatOpens::KeysWaitForWhatOpens() : _turn(qApp ? TypeAhead::Instance().Wait() : 0) {}
-
-KeysWaitForWhatOpens::~KeysWaitForWhatOpens() {
-  if (qApp) TypeAhead::Instance().WaitEnds(_turn);
+void HoldKeysForWhatOpens() {
+  if (qApp) TypeAhead::Instance().Wait();
 }
 
 }  // namespace DuiLib

@@ -14,19 +14,10 @@ namespace DuiLib {
 // pop-up that is open takes is left to it.
 void HoldKeysFor(QWidget* window);
 
-// A key that chooses something whose window comes only once a message the choice posts has
-// been handled (a menu row: the menu goes at once, the window a turn of the loop later) holds
-// the keys typed after it while it lives and until what it posted has run: a window shown to
-// take them by then gets them as above; otherwise they go back to where they were typed.
-class KeysWaitForWhatOpens {
- public:
-  KeysWaitForWhatOpens();
-  ~KeysWaitForWhatOpens();
-  KeysWaitForWhatOpens(const KeysWaitForWhatOpens&) = delete;
-  KeysWaitForWhatOpens& operator=(const KeysWaitForWhatOpens&) = delete;
-
- private:
-  unsigned long long _turn;
-};
+// Called as a key chooses something whose window comes only once a message the choice posts
+// has been handled (a menu row: the menu goes at once, the window a turn of the loop later):
+// the keys typed next are held until what the choice posted has run. A window shown to take
+// them by then gets them as above; otherwise they go back to where they were typed.
+void HoldKeysForWhatOpens();
 
 }  // namespace DuiLib

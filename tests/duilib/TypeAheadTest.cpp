@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,11 +43,11 @@ const wchar_t* kMenuXml =
   </List>
 </Window>)";
 
-// A pop-up menu whose row, chosen, closes the menu and asks for its window by a message, as the
-// program's menus report their choice: the window comes a turn of the loop after the menu went.
-class PostingMenu : public duitest::TestWindow {
+// A pop-up menu of one row, chosen by the keys: the menu goes, then `choose` runs, which asks
+// for a window as the program's menus do.
+class ChoosingMenu : public duitest::TestWindow {
  public:
-  PostingMenu() : TestWindow(kMenuXml) {}
+  ChoosingMenu() : TestWindow(kMenuXml) {}
   LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
     if (msg == WM_KEYDOWN &&
         HandleMenuKey(pm, pm.FindControl(L"menulist"), static_cast<UINT>(w), KeyStateOf(l))) {
@@ -58,12 +59,9 @@ class PostingMenu : public duitest::TestWindow {
     TestWindow::Notify(msg);
     if (msg.sType != DUI_MSGTYPE_ITEMCLICK) return;
     ShowWindow(false);
-    QTimer::singleShot(0, [this] {
-      if (opens) opens->ShowWindow(true, true);
-    });
+    if (choose) choose();
   }
-  // The window the row opens; none for a row that opens nothing.
-  CWindowWnd* opens = nullptr;
+  std::function<void()> choose;
 };
 
 class TypeAheadTest : public ::testing::Test {
@@ -83,12 +81,24 @@ class TypeAheadTest : public ::testing::Test {
   void Key(QEvent::Type type, Qt::Key k, const QString& text = {}) {
     qt_handleKeyEvent(owner.GetHWND()->windowHandle(), type, k, Qt::NoModifier, text);
   }
-  // a and b typed, quicker than a turn of the loop.
-  void TypeAB() {
-    Key(QEvent::KeyPress, Qt::Key_A, QStringLiteral("a"));
-    Key(QEvent::KeyRelease, Qt::Key_A, QStringLiteral("a"));
-    Key(QEvent::KeyPress, Qt::Key_B, QStringLiteral("b"));
-    Key(QEvent::KeyRelease, Qt::Key_B, QStringLiteral("b"));
+  // a and b typed in the window, quicker than a turn of the loop.
+  static void TypeAB(QWindow* window) {
+    for (const auto& [k, text] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_B, "b"}}) {
+      for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        qt_handleKeyEvent(window, type, k, Qt::NoModifier, QString::fromLatin1(text));
+      }
+    }
+  }
+  void TypeAB() { TypeAB(owner.GetHWND()->windowHandle()); }
+  // Opens the menu over the owner, which has the keys, with its row focused as the keys open it.
+  void OpenMenu(ChoosingMenu& menu) {
+    owner.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
+    ASSERT_TRUE(menu.Create(owner.GetHWND(), L"menu", WS_POPUP, 0, 0, 0, 120, 80));
+    menu.GetHWND()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu.ShowWindow(true, true);
+    FocusFirstMenuRow(menu.pm, menu.pm.FindControl(L"menulist"));
+    ASSERT_EQ(QApplication::activePopupWidget(), menu.GetHWND());
   }
 
   KeyLog owner;
@@ -146,15 +156,14 @@ TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
     owner.keys.clear();
     dialog.keys.clear();
     dialog.ShowWindow(false);
-    owner.GetHWND()->activateWindow();
-    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
-    PostingMenu menu;
-    menu.opens = c.opensWindow ? &dialog : nullptr;
-    ASSERT_TRUE(menu.Create(owner.GetHWND(), L"menu", WS_POPUP, 0, 0, 0, 120, 80));
-    menu.GetHWND()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    menu.ShowWindow(true, true);
-    FocusFirstMenuRow(menu.pm, menu.pm.FindControl(L"menulist"));
-    ASSERT_EQ(QApplication::activePopupWidget(), menu.GetHWND());
+    ChoosingMenu menu;
+    // As the program's menus report their choice: by a message, handled a turn later.
+    menu.choose = [&] {
+      QTimer::singleShot(0, [&] {
+        if (c.opensWindow) dialog.ShowWindow(true, true);
+      });
+    };
+    OpenMenu(menu);
 
     Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
     ASSERT_FALSE(menu.GetHWND()->isVisible()) << "the row was not chosen";
@@ -168,6 +177,25 @@ TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
     EXPECT_EQ(owner.keys, c.ownerGets);
     menu.DestroyWindow();
   }
+}
+
+// A row that runs a window in a loop of its own at once (a dialog of the system's, which asks
+// for the keys itself): the keys typed there reach it while it runs.
+TEST_F(TypeAheadTest, ARowThatRunsAWindowAtOnceGetsTheKeysTypedInIt) {
+  ChoosingMenu menu;
+  bool typedWhileRunning = false;
+  menu.choose = [&] {
+    dialog.ShowWindow(true, false);
+    dialog.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return dialog.GetHWND()->isActiveWindow(); }));
+    TypeAB(dialog.GetHWND()->windowHandle());
+    typedWhileRunning = duitest::RunUntil([&] { return dialog.keys == kTypedAB; });
+  };
+  OpenMenu(menu);
+  Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_TRUE(typedWhileRunning) << "the window got " << testing::PrintToString(dialog.keys);
+  EXPECT_EQ(owner.keys, L"");
+  menu.DestroyWindow();
 }
 
 // A window the window manager does not activate (it leaves the keys on the window that had
