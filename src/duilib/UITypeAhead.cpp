@@ -105,10 +105,11 @@ class TypeAhead : public QObject {
     // Keys reach windows and widgets only; events other threads post to plain objects (the
     // message queue's wake-ups) are not looked at.
     if (!(receiver->isWidgetType() || receiver->isWindowType())) return false;
-    // An open pop-up grabbed the keys as it showed: they are its.
+    // An open pop-up grabbed the keys as it showed: they are its. Those the window system
+    // still gives one that has gone (typed before its grab ended) are for what comes after it.
     if (QApplication::activePopupWidget()) return false;
     QWindow* to = WindowOf(receiver);
-    if (!to || to->flags().testFlag(Qt::Popup)) return false;
+    if (!to || (to->flags().testFlag(Qt::Popup) && to->isVisible())) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     const auto pressed = std::find(_pressed.begin(), _pressed.end(), key->key());
     if (_state == State::Following) return Follow(type, to, *key, pressed);
@@ -264,7 +265,10 @@ class TypeAhead : public QObject {
     while (!_held.empty()) {
       Held next = std::move(_held.front());
       _held.pop_front();
-      if (QWidget* window = WidgetOf(next.typedIn)) Send(window, *next.key);
+      // A window gone since (a menu that closed) leaves them to the one with the keys now.
+      QWindow* back = next.typedIn && next.typedIn->isVisible() ? next.typedIn.data()
+                                                                : QGuiApplication::focusWindow();
+      if (QWidget* window = WidgetOf(back)) Send(window, *next.key);
       if (_turn != turn) return;
     }
     End();

@@ -138,18 +138,22 @@ TEST_F(TypeAheadTest, KeysTypedBeforeTheNewWindowIsActiveReachItInOrder) {
 }
 
 // A menu row chosen by Return: the menu goes at once and its window comes a turn later. The
-// keys typed in between are that window's and act on nothing behind it; a row that opens
-// nothing gives them back to the window they were typed in, in order.
+// keys typed in between are that window's and act on nothing behind it, also those the window
+// system still gives the menu (its grab ends a moment after it went); a row that opens nothing
+// gives them back, in order, to the window that has the keys.
 TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
   struct Case {
     const char* what;
     bool opensWindow;
+    bool typedToMenu;
     std::wstring dialogGets;
     std::wstring ownerGets;  // the Return's release first: its press was the menu's
   };
   const Case cases[] = {
-      {"a row that opens a window", true, kTypedAB, L"↑\r"},
-      {"a row that opens nothing", false, L"", L"↑\r" + kTypedAB},
+      {"a row that opens a window", true, false, kTypedAB, L"↑\r"},
+      {"the same, the keys given the menu", true, true, kTypedAB, L"↑\r"},
+      {"a row that opens nothing", false, false, L"", L"↑\r" + kTypedAB},
+      {"the same, the keys given the menu", false, true, L"", L"↑\r" + kTypedAB},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +172,7 @@ TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
     Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
     ASSERT_FALSE(menu.GetHWND()->isVisible()) << "the row was not chosen";
     Key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"));
-    TypeAB();
+    TypeAB(c.typedToMenu ? menu.GetHWND()->windowHandle() : owner.GetHWND()->windowHandle());
     EXPECT_EQ(owner.keys, L"↑\r") << "keys acted on the window behind the menu";
     ASSERT_TRUE(duitest::RunUntil([&] {
       return dialog.keys.size() >= c.dialogGets.size() && owner.keys.size() >= c.ownerGets.size();
