@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuKeysWindow.h"
 #include "TestWindow.h"
 #include "duilib/UIList.h"
 #include "duilib/UIMenu.h"
@@ -43,27 +44,6 @@ const wchar_t* kMenuXml =
   </List>
 </Window>)";
 
-// A pop-up menu of one row, chosen by the keys: the menu goes, then `choose` runs, which asks
-// for a window as the program's menus do.
-class ChoosingMenu : public duitest::TestWindow {
- public:
-  ChoosingMenu() : TestWindow(kMenuXml) {}
-  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == WM_KEYDOWN &&
-        HandleMenuKey(pm, pm.FindControl(L"menulist"), static_cast<UINT>(w), KeyStateOf(l))) {
-      return 0;
-    }
-    return TestWindow::HandleMessage(msg, w, l);
-  }
-  void Notify(TNotifyUI& msg) override {
-    TestWindow::Notify(msg);
-    if (msg.sType != DUI_MSGTYPE_ITEMCLICK) return;
-    ShowWindow(false);
-    if (choose) choose();
-  }
-  std::function<void()> choose;
-};
-
 class TypeAheadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -90,8 +70,13 @@ class TypeAheadTest : public ::testing::Test {
     }
   }
   void TypeAB() { TypeAB(owner.GetHWND()->windowHandle()); }
-  // Opens the menu over the owner, which has the keys, with its row focused as the keys open it.
-  void OpenMenu(ChoosingMenu& menu) {
+  // Opens the menu over the owner, which has the keys, with its row focused as the keys open it;
+  // the row chosen closes the menu, then runs `choose`, which asks for a window.
+  void OpenMenu(duitest::MenuKeysWindow& menu, std::function<void()> choose) {
+    menu.onChoice = [&menu, choose] {
+      menu.ShowWindow(false);
+      choose();
+    };
     owner.GetHWND()->activateWindow();
     ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
     ASSERT_TRUE(menu.Create(owner.GetHWND(), L"menu", WS_POPUP, 0, 0, 0, 120, 80));
@@ -160,14 +145,13 @@ TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
     owner.keys.clear();
     dialog.keys.clear();
     dialog.ShowWindow(false);
-    ChoosingMenu menu;
+    duitest::MenuKeysWindow menu(kMenuXml);
     // As the program's menus report their choice: by a message, handled a turn later.
-    menu.choose = [&] {
+    OpenMenu(menu, [&] {
       QTimer::singleShot(0, [&] {
         if (c.opensWindow) dialog.ShowWindow(true, true);
       });
-    };
-    OpenMenu(menu);
+    });
 
     Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
     ASSERT_FALSE(menu.GetHWND()->isVisible()) << "the row was not chosen";
@@ -186,16 +170,15 @@ TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
 // A row that runs a window in a loop of its own at once (a dialog of the system's, which asks
 // for the keys itself): the keys typed there reach it while it runs.
 TEST_F(TypeAheadTest, ARowThatRunsAWindowAtOnceGetsTheKeysTypedInIt) {
-  ChoosingMenu menu;
+  duitest::MenuKeysWindow menu(kMenuXml);
   bool typedWhileRunning = false;
-  menu.choose = [&] {
+  OpenMenu(menu, [&] {
     dialog.ShowWindow(true, false);
     dialog.GetHWND()->activateWindow();
     ASSERT_TRUE(duitest::RunUntil([&] { return dialog.GetHWND()->isActiveWindow(); }));
     TypeAB(dialog.GetHWND()->windowHandle());
     typedWhileRunning = duitest::RunUntil([&] { return dialog.keys == kTypedAB; });
-  };
-  OpenMenu(menu);
+  });
   Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
   EXPECT_TRUE(typedWhileRunning) << "the window got " << testing::PrintToString(dialog.keys);
   EXPECT_EQ(owner.keys, L"");
