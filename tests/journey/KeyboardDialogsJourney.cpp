@@ -308,6 +308,7 @@ TEST_F(KeyboardDialogs, KeysTypedAheadThroughTheSettingsMenuReachSettingsCentre)
     ASSERT_TRUE(behind && behind->name == "btn_setting")
         << Shot("the main window's frame behind 设置中心") << ": the main window's keys on "
         << name(behind);
+    if (round == 10) Shot("设置中心 on its third stop, the keys typed ahead");
     ASSERT_TRUE(LeftWithEscape(kSettings, "btn_setting"));
     ASSERT_TRUE(WaitForWindow("the main window has the keys again",
                               [](const UiWindow& w) { return w.title == kMain && w.active; }));
