@@ -217,8 +217,12 @@ class TypeAhead : public QObject {
     while (_state == State::Holding && !_held.empty() && _window && _window->isActiveWindow()) {
       Held next = std::move(_held.front());
       _held.pop_front();
+      QWidget* window = _window;
+      // The last key may open a window of the system's that runs a loop of its own: what is
+      // typed there is not held.
+      if (_held.empty()) Settle();
       const unsigned long long turn = _turn;
-      Send(_window, *next.key);
+      Send(window, *next.key);
       if (_turn != turn) return;
     }
     if (_state != State::Holding) return;
@@ -227,8 +231,12 @@ class TypeAhead : public QObject {
       GiveBackSoon();
       return;
     }
-    if (!_held.empty() || !_window->isActiveWindow()) return;
-    // The keys still down come up in the window too, whichever window they reach.
+    if (_held.empty() && _window->isActiveWindow()) Settle();
+  }
+
+  // The window has the keys: the keys still down come up in it too, whichever window they
+  // reach.
+  void Settle() {
     if (_pressed.empty()) {
       End();
       return;
@@ -268,6 +276,7 @@ class TypeAhead : public QObject {
       // A window gone since (a menu that closed) leaves them to the one with the keys now.
       QWindow* back = next.typedIn && next.typedIn->isVisible() ? next.typedIn.data()
                                                                 : QGuiApplication::focusWindow();
+      if (_held.empty()) End();
       if (QWidget* window = WidgetOf(back)) Send(window, *next.key);
       if (_turn != turn) return;
     }

@@ -32,9 +32,12 @@ class KeyLog : public duitest::TestWindow {
     if (msg == WM_KEYDOWN) keys += L"↓" + std::wstring(1, static_cast<wchar_t>(w));
     if (msg == WM_KEYUP) keys += L"↑" + std::wstring(1, static_cast<wchar_t>(w));
     if (msg == WM_CHAR) keys += static_cast<wchar_t>(w);
+    if (msg == WM_KEYDOWN && onKeyDown) onKeyDown(w);
     return TestWindow::HandleMessage(msg, w, l);
   }
   std::wstring keys;
+  // What a key going down does besides.
+  std::function<void(WPARAM)> onKeyDown;
 };
 
 const wchar_t* kMenuXml =
@@ -183,6 +186,29 @@ TEST_F(TypeAheadTest, ARowThatRunsAWindowAtOnceGetsTheKeysTypedInIt) {
   EXPECT_TRUE(typedWhileRunning) << "the window got " << testing::PrintToString(dialog.keys);
   EXPECT_EQ(owner.keys, L"");
   menu.DestroyWindow();
+}
+
+// The last key typed ahead of a dialog opens, in a loop of its own, a window of the system's
+// there: what is typed in that window reaches it as it is typed.
+TEST_F(TypeAheadTest, AWindowAHandedKeyRunsGetsTheKeysTypedInIt) {
+  KeyLog other;
+  ASSERT_TRUE(other.Create(owner.GetHWND(), L"other", WS_POPUP, 0, 0, 0, 200, 100));
+  std::wstring typedThere;
+  dialog.onKeyDown = [&](WPARAM key) {
+    if (key != 'O') return;
+    other.ShowWindow(true, false);
+    other.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return other.GetHWND()->isActiveWindow(); }));
+    TypeAB(other.GetHWND()->windowHandle());
+    typedThere = other.keys;
+    other.ShowWindow(false);
+  };
+  dialog.ShowWindow(true, true);
+  ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
+  Key(QEvent::KeyPress, Qt::Key_O, QStringLiteral("o"));
+  ASSERT_TRUE(duitest::RunUntil([&] { return dialog.keys.find(L"↓O") != std::wstring::npos; }));
+  EXPECT_EQ(typedThere, kTypedAB);
+  other.DestroyWindow();
 }
 
 // A window the window manager does not activate (it leaves the keys on the window that had
