@@ -7,6 +7,7 @@
 #include "duilib/UIList.h"
 #include "duilib/UIListItem.h"
 #include "duilib/UIRender.h"
+#include "duilib/UITypeAhead.h"
 
 namespace DuiLib {
 
@@ -93,6 +94,9 @@ bool HandleMenuKey(CPaintManagerUI& pm, CControlUI* pList, UINT key, WORD keySta
     case VK_RETURN:
     case VK_SPACE: {
       if (at < 0) return true;
+      // The menu goes at once; what the row opens may come only once its choice has been
+      // handled: the keys typed meanwhile are that window's, not the one behind the menu's.
+      HoldKeysForWhatOpens();
       const CPaintManagerUI::KeyScope scope(pm, keyState);
       CControlUI* row = list->GetItemAt(at);
       CControlUI* target = MenuRowTarget(row);

@@ -17,8 +17,9 @@ namespace DuiLib {
 
 namespace {
 
-// Long enough for a window manager on a busy machine; short enough that keys held for a window
-// it refused to activate are not long kept from it.
+// Long enough for a window manager on a busy machine to activate a window it has put on the
+// screen; short enough that keys held for a window it refused are soon back where they were
+// typed.
 constexpr int kHoldBoundMs = 3000;
 
 // The top-level window a key event is addressed to: Qt gives it to the window first, then to
@@ -27,6 +28,25 @@ QWindow* WindowOf(QObject* receiver) {
   if (auto* window = qobject_cast<QWindow*>(receiver)) return window;
   if (receiver->isWidgetType()) return static_cast<QWidget*>(receiver)->window()->windowHandle();
   return nullptr;
+}
+
+QWidget* WidgetOf(QWindow* window) {
+  if (!window) return nullptr;
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  const auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](QWidget* w) { return w->windowHandle() == window; });
+  return it != windows.end() ? *it : nullptr;
+}
+
+// Where a key for the window goes: to an open pop-up, as Qt sends it one, else to the window's
+// focused widget.
+QWidget* KeyTarget(QWidget* window) {
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    return popup->focusWidget() ? popup->focusWidget() : popup;
+  }
+  QWidget* to = QApplication::focusWidget();
+  if (!to || to->window() != window) to = window->focusWidget();
+  return to ? to : window;
 }
 
 class TypeAhead : public QObject {
@@ -40,103 +60,241 @@ class TypeAhead : public QObject {
 
   void Hold(QWidget* window) {
     if (!window || !window->isWindow() || window->windowType() == Qt::Popup) return;
-    if (window->isActiveWindow() && _held.empty()) return;
+    if (window->isActiveWindow() && _held.empty()) {
+      // It has the keys already: what a key was waited on for has come.
+      if (_state == State::Waiting) End();
+      return;
+    }
     // Keys held for a window that opened another before it had them go to the newest one.
+    ClaimHeld();
+    Begin(State::Holding);
     _window = window;
-    _holding = true;
     _bound.start(kHoldBoundMs);
+    if (window->isActiveWindow()) HandSoon();
+  }
+
+  void Wait() {
+    ClaimHeld();
+    Begin(State::Waiting);
+    _window = nullptr;
+    _bound.stop();
+    // Of a lower priority than what the choice posts next, it runs after that. Within a loop the
+    // choice runs itself (a dialog of the system's) it comes at once: nothing there is held.
+    QCoreApplication::postEvent(this, new WaitEnds(_turn), Qt::LowEventPriority);
   }
 
  protected:
+  void customEvent(QEvent* e) override {
+    if (e->type() != WaitEnds::Kind()) return;
+    if (_state == State::Waiting && _turn == static_cast<WaitEnds*>(e)->turn) GiveBack();
+  }
+
   bool eventFilter(QObject* receiver, QEvent* e) override {
-    // Keys reach windows and widgets only; events other threads post to plain objects (the
-    // message queue's wake-ups) are not looked at.
-    if (!_window || !(receiver->isWidgetType() || receiver->isWindowType())) return false;
+    // The type before the receiver: objects half made or half gone get events too (a web
+    // view's items as the focus moves among them), and only a key's receiver is looked at.
     const QEvent::Type type = e->type();
-    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || e == _handing) return false;
-    if (!_window->isVisible()) {
-      End();
+    if (type == QEvent::Expose || type == QEvent::Hide) {
+      if (_state != State::Holding || !_window) return false;
+      // On the screen at last: the window manager activates it now if it ever does.
+      if (type == QEvent::Expose && receiver == _window->windowHandle()) _bound.start(kHoldBoundMs);
+      // Gone before it had the keys (the program closed it): they go back.
+      if (type == QEvent::Hide && receiver == _window.data()) GiveBackSoon();
       return false;
     }
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || e == _handing) return false;
+    // Keys reach windows and widgets only; events other threads post to plain objects (the
+    // message queue's wake-ups) are not looked at.
+    if (!(receiver->isWidgetType() || receiver->isWindowType())) return false;
+    // An open pop-up grabbed the keys as it showed: they are its. Those the window system
+    // still gives one that has gone (typed before its grab ended) are for what comes after it.
+    if (QApplication::activePopupWidget()) return false;
     QWindow* to = WindowOf(receiver);
-    if (!to || to->flags().testFlag(Qt::Popup)) return false;
+    if (!to || (to->flags().testFlag(Qt::Popup) && to->isVisible())) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     const auto pressed = std::find(_pressed.begin(), _pressed.end(), key->key());
-    if (!_holding) {
-      // Handed over already: a key whose press the window got comes up there too.
-      if (type != QEvent::KeyRelease || pressed == _pressed.end()) return false;
-      _pressed.erase(pressed);
-      const bool elsewhere = to != _window->windowHandle();
-      if (elsewhere) Send(std::unique_ptr<QKeyEvent>(key->clone()));
-      if (_pressed.empty()) End();
-      return elsewhere;
-    }
+    if (_state == State::Following) return Follow(type, to, *key, pressed);
+    const bool gone = _state == State::Holding && (!_window || !_window->isVisible());
     // Keys for the window itself wait behind those held for it.
-    if (to == _window->windowHandle() && _held.empty()) return false;
+    if (_state == State::Holding && !gone && to == _window->windowHandle() && _held.empty()) {
+      return false;
+    }
     if (type == QEvent::KeyRelease) {
-      // The release of a key pressed before the window came (the one that opened it) is not
+      // The release of a key pressed before the hold (the one that opened the window) is not
       // the window's.
       if (pressed == _pressed.end()) return false;
       _pressed.erase(pressed);
     } else {
       _pressed.push_back(key->key());
     }
-    _held.emplace_back(key->clone());
-    if (_window->isActiveWindow()) QTimer::singleShot(0, this, [this] { Hand(false); });
+    _held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), to});
+    if (gone) {
+      GiveBackSoon();
+    } else if (_state == State::Holding && _window->isActiveWindow()) {
+      HandSoon();
+    }
     return true;
   }
 
  private:
+  enum class State {
+    Idle,
+    // A key chose something whose window is yet to show.
+    Waiting,
+    // A window shown to take the keys is yet to have them.
+    Holding,
+    // The keys held go back where they were typed.
+    GivingBack,
+    // Handed over: only the releases of keys the window got follow it.
+    Following,
+  };
+  struct WaitEnds : QEvent {
+    explicit WaitEnds(unsigned long long t) : QEvent(Kind()), turn(t) {}
+    static QEvent::Type Kind() {
+      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+      return type;
+    }
+    const unsigned long long turn;
+  };
+  struct Held {
+    std::unique_ptr<QKeyEvent> key;
+    QPointer<QWindow> typedIn;
+  };
+
   explicit TypeAhead(QObject* parent) : QObject(parent) {
     _bound.setSingleShot(true);
-    connect(&_bound, &QTimer::timeout, this, [this] { Hand(true); });
-    // Once the window has the keys its own focus settles first; then it gets what was held.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-      if (_window && focus && focus == _window->windowHandle()) {
-        QTimer::singleShot(0, this, [this] { Hand(false); });
+    connect(&_bound, &QTimer::timeout, this, [this] {
+      if (_state == State::Following) {
+        End();
+      } else if (_state == State::Holding) {
+        GiveBack();
       }
     });
-    qApp->installEventFilter(this);
+    // Once the window has the keys its own focus settles first; then it gets what was held.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+      if (_state == State::Holding && _window && focus && focus == _window->windowHandle()) {
+        HandSoon();
+      }
+    });
   }
 
-  // Hands the held keys to the window's focused widget, in order. A key handed may open yet
-  // another window: the rest then wait for that one.
-  void Hand(bool anyway) {
-    while (_window && _holding && !_held.empty() && (anyway || _window->isActiveWindow())) {
-      std::unique_ptr<QKeyEvent> key = std::move(_held.front());
-      _held.pop_front();
-      QPointer<QWidget> window = _window;
-      Send(std::move(key));
-      if (_window != window) return;
-    }
-    if (!_window || !_holding || !_held.empty() || !(anyway || _window->isActiveWindow())) return;
-    _holding = false;
-    _bound.stop();
-    // The keys still down come up in the window too, whichever window they reach.
-    if (_pressed.empty()) End();
+  // A key handed to the window chose something that comes later: the keys held behind it were
+  // typed for the window, and go back to it should nothing come.
+  void ClaimHeld() {
+    if (_state != State::Holding || !_window || !_window->isActiveWindow()) return;
+    for (Held& held : _held) held.typedIn = _window->windowHandle();
   }
 
-  void Send(std::unique_ptr<QKeyEvent> key) {
-    QWidget* to = QApplication::focusWidget();
-    if (!to || to->window() != _window) to = _window->focusWidget();
-    if (!to) to = _window;
-    _handing = key.get();
-    QCoreApplication::sendEvent(to, key.get());
-    _handing = nullptr;
+  // The filter watches the keys only while something is held or waited for.
+  void Begin(State state) {
+    if (_state == State::Idle) qApp->installEventFilter(this);
+    _state = state;
+    ++_turn;
   }
 
   void End() {
+    if (_state != State::Idle) qApp->removeEventFilter(this);
+    _state = State::Idle;
+    ++_turn;
     _window = nullptr;
-    _holding = false;
     _held.clear();
     _pressed.clear();
     _bound.stop();
   }
 
+  void HandSoon() {
+    QTimer::singleShot(0, this, [this] { Hand(); });
+  }
+  void GiveBackSoon() {
+    // Only a window still gone: one the program hid to show again (new window flags) comes.
+    QTimer::singleShot(0, this, [this] {
+      if (_state == State::Holding && (!_window || !_window->isVisible())) GiveBack();
+    });
+  }
+
+  // Hands the held keys to the window, in order. A key handed may open yet another window, or
+  // choose something that does: the rest then wait for that one.
+  void Hand() {
+    while (_state == State::Holding && !_held.empty() && _window && _window->isActiveWindow()) {
+      Held next = std::move(_held.front());
+      _held.pop_front();
+      QWidget* window = _window;
+      // The last key may open a window of the system's that runs a loop of its own: what is
+      // typed there is not held.
+      if (_held.empty()) Settle();
+      const unsigned long long turn = _turn;
+      Send(window, *next.key);
+      if (_turn != turn) return;
+    }
+    if (_state != State::Holding) return;
+    if (!_window || !_window->isVisible()) {
+      // A window that went before it had the keys (the program closed it) gives them back.
+      GiveBackSoon();
+      return;
+    }
+    if (_held.empty() && _window->isActiveWindow()) Settle();
+  }
+
+  // The window has the keys: the keys still down come up in it too, whichever window they
+  // reach.
+  void Settle() {
+    if (_pressed.empty()) {
+      End();
+      return;
+    }
+    _state = State::Following;
+    ++_turn;
+    _bound.start(kHoldBoundMs);
+  }
+
+  bool Follow(QEvent::Type type, QWindow* to, QKeyEvent& key, std::vector<int>::iterator pressed) {
+    if (!_window || !_window->isVisible()) {
+      End();
+      return false;
+    }
+    if (type != QEvent::KeyRelease || pressed == _pressed.end()) return false;
+    _pressed.erase(pressed);
+    const bool elsewhere = to != _window->windowHandle();
+    if (elsewhere) {
+      const std::unique_ptr<QKeyEvent> copy(key.clone());
+      Send(_window, *copy);
+    }
+    if (_pressed.empty()) End();
+    return elsewhere;
+  }
+
+  // No window came for the keys (none was shown, or the window manager never activated it):
+  // they go back, in order, to the windows they were typed in. One of them may open a window
+  // in turn: the rest then wait for that one.
+  void GiveBack() {
+    _state = State::GivingBack;
+    const unsigned long long turn = ++_turn;
+    _window = nullptr;
+    _bound.stop();
+    while (!_held.empty()) {
+      Held next = std::move(_held.front());
+      _held.pop_front();
+      // A window gone since (a menu that closed) leaves them to the one with the keys now.
+      QWindow* back = next.typedIn && next.typedIn->isVisible() ? next.typedIn.data()
+                                                                : QGuiApplication::focusWindow();
+      if (_held.empty()) End();
+      if (QWidget* window = WidgetOf(back)) Send(window, *next.key);
+      if (_turn != turn) return;
+    }
+    End();
+  }
+
+  void Send(QWidget* window, QKeyEvent& key) {
+    // A key sent may run a loop of its own (a modal window) in which others are sent.
+    const QEvent* outer = std::exchange(_handing, &key);
+    QCoreApplication::sendEvent(KeyTarget(window), &key);
+    _handing = outer;
+  }
+
+  State _state = State::Idle;
+  // Changes with every step, so that what was posted for an earlier one does nothing.
+  unsigned long long _turn = 0;
   QPointer<QWidget> _window;
-  // Until the window has the keys; afterwards only the releases of keys it got follow it.
-  bool _holding = false;
-  std::deque<std::unique_ptr<QKeyEvent>> _held;
+  std::deque<Held> _held;
   // The keys whose presses were held: their releases follow them.
   std::vector<int> _pressed;
   QTimer _bound;
@@ -147,6 +305,10 @@ class TypeAhead : public QObject {
 
 void HoldKeysFor(QWidget* window) {
   if (qApp) TypeAhead::Instance().Hold(window);
+}
+
+void HoldKeysForWhatOpens() {
+  if (qApp) TypeAhead::Instance().Wait();
 }
 
 }  // namespace DuiLib

@@ -7,9 +7,17 @@ namespace DuiLib {
 // A window shown to take the keys is not the one they reach until the window system has
 // activated it, a moment later (the window manager maps and focuses it first). Keys pressed
 // meanwhile are held wherever they land and handed to that window, in order, once it has the
-// keys: the key typed right after the one that opened a dialog belongs to the dialog. Should the
-// window never be activated, it gets them after a bound all the same; keys held for a window that
-// goes before it had them go with it. Pop-ups, which grab the keys as they show, hold nothing.
+// keys: the key typed right after the one that opened a dialog belongs to the dialog, and acts
+// on no window behind it. Should the window never be activated (within a bound, counted again
+// once it is on the screen), or go before it had them, the keys go back, in order, to the windows
+// they were typed in. Pop-ups, which grab the keys as they show, hold nothing, and whatever a
+// pop-up that is open takes is left to it.
 void HoldKeysFor(QWidget* window);
+
+// Called as a key chooses something whose window comes only once a message the choice posts
+// has been handled (a menu row: the menu goes at once, the window a turn of the loop later):
+// the keys typed next are held until what the choice posted has run. A window shown to take
+// them by then gets them as above; otherwise they go back to where they were typed.
+void HoldKeysForWhatOpens();
 
 }  // namespace DuiLib

@@ -40,6 +40,14 @@ void CancelMouseCapture(QWidget* grabber) {
   if (QWidget::mouseGrabber() == grabber) grabber->releaseMouse();
 }
 
+// A pop-up takes the keys by its grab as it shows. Asked to be activated as well, the window
+// system does it once the pop-up is mapped, which on a busy machine comes after a menu row has
+// closed it and the window the row opened has the keys: the focus then goes with the pop-up,
+// to no window at all.
+void ActivateUnlessPopup(QWidget* window) {
+  if (window->windowType() != Qt::Popup) window->activateWindow();
+}
+
 }  // namespace
 
 struct CWindowWnd::Impl {
@@ -129,7 +137,7 @@ void CWindowWnd::ShowWindow(bool bShow, bool bTakeFocus) {
   m_hWnd->show();
   if (bTakeFocus) {
     m_hWnd->raise();
-    m_hWnd->activateWindow();
+    ActivateUnlessPopup(m_hWnd);
     HoldKeysFor(m_hWnd);
   }
 }
@@ -463,7 +471,7 @@ void SetFocus(HWND hWnd) {
 void SetForegroundWindow(HWND hWnd) {
   if (!IsWindow(hWnd)) return;
   hWnd->raise();
-  hWnd->activateWindow();
+  ActivateUnlessPopup(hWnd);
 }
 
 void PostQuitMessage(int nExitCode) { QCoreApplication::exit(nExitCode); }

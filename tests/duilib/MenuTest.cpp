@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TestWindow.h"
+#include "MenuKeysWindow.h"
 #include "duilib/UIList.h"
 #include "duilib/UIMenu.h"
 
@@ -22,24 +22,6 @@ const wchar_t* kMenuXml =
     <MenuElement name="menu_delete" text="删除" height="30"/>
   </List>
 </Window>)";
-
-// A window that hands its keys to the menu's keys first, as a menu window does.
-class MenuKeysWindow : public duitest::TestWindow {
- public:
-  MenuKeysWindow() : TestWindow(kMenuXml) {}
-  LRESULT HandleMessage(UINT msg, WPARAM w, LPARAM l) override {
-    if (msg == WM_KEYDOWN &&
-        HandleMenuKey(pm, pm.FindControl(L"menulist"), static_cast<UINT>(w), KeyStateOf(l))) {
-      return 0;
-    }
-    return TestWindow::HandleMessage(msg, w, l);
-  }
-  void Notify(TNotifyUI& msg) override {
-    TestWindow::Notify(msg);
-    if (msg.sType == DUI_MSGTYPE_ITEMCLICK) choices.push_back(msg);
-  }
-  std::vector<TNotifyUI> choices;
-};
 
 // A menu from the keyboard: opened by keys it starts on its first row; the arrows, Home and End
 // walk the rows the pointer could choose (not a divider), from either end when the pointer
@@ -85,7 +67,7 @@ TEST(MenuKeys, TheKeysWalkTheRowsAndChooseOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MenuKeysWindow w;
+    duitest::MenuKeysWindow w(kMenuXml);
     ASSERT_TRUE(w.Open(120, 120));
     CPaintManagerUI& pm = w.pm;
     if (c.byKeys) {

@@ -1,14 +1,20 @@
 // Keys typed ahead of a window: those pressed while a window shown to take the keys is not yet
-// active reach it, in order, once it is.
+// active reach it, in order, once it is; those for a window that does not come go back where
+// they were typed.
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "MenuKeysWindow.h"
 #include "TestWindow.h"
+#include "duilib/UIList.h"
+#include "duilib/UIMenu.h"
 
 using namespace DuiLib;
 
@@ -26,10 +32,20 @@ class KeyLog : public duitest::TestWindow {
     if (msg == WM_KEYDOWN) keys += L"↓" + std::wstring(1, static_cast<wchar_t>(w));
     if (msg == WM_KEYUP) keys += L"↑" + std::wstring(1, static_cast<wchar_t>(w));
     if (msg == WM_CHAR) keys += static_cast<wchar_t>(w);
+    if (msg == WM_KEYDOWN && onKeyDown) onKeyDown(w);
     return TestWindow::HandleMessage(msg, w, l);
   }
   std::wstring keys;
+  // What a key going down does besides.
+  std::function<void(WPARAM)> onKeyDown;
 };
+
+const wchar_t* kMenuXml =
+    LR"(<Window size="120,80">
+  <List name="menulist">
+    <MenuElement name="menu_open" text="打开" height="30"/>
+  </List>
+</Window>)";
 
 class TypeAheadTest : public ::testing::Test {
  protected:
@@ -44,9 +60,40 @@ class TypeAheadTest : public ::testing::Test {
     owner.DestroyWindow();
   }
 
+  // A key as the window system hands it to Qt, to the window that has the keys.
+  void Key(QEvent::Type type, Qt::Key k, const QString& text = {}) {
+    qt_handleKeyEvent(owner.GetHWND()->windowHandle(), type, k, Qt::NoModifier, text);
+  }
+  // a and b typed in the window, quicker than a turn of the loop.
+  static void TypeAB(QWindow* window) {
+    for (const auto& [k, text] : {std::pair{Qt::Key_A, "a"}, std::pair{Qt::Key_B, "b"}}) {
+      for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        qt_handleKeyEvent(window, type, k, Qt::NoModifier, QString::fromLatin1(text));
+      }
+    }
+  }
+  void TypeAB() { TypeAB(owner.GetHWND()->windowHandle()); }
+  // Opens the menu over the owner, which has the keys, with its row focused as the keys open it;
+  // the row chosen closes the menu, then runs `choose`, which asks for a window.
+  void OpenMenu(duitest::MenuKeysWindow& menu, std::function<void()> choose) {
+    menu.onChoice = [&menu, choose] {
+      menu.ShowWindow(false);
+      choose();
+    };
+    owner.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
+    ASSERT_TRUE(menu.Create(owner.GetHWND(), L"menu", WS_POPUP, 0, 0, 0, 120, 80));
+    menu.GetHWND()->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    menu.ShowWindow(true, true);
+    FocusFirstMenuRow(menu.pm, menu.pm.FindControl(L"menulist"));
+    ASSERT_EQ(QApplication::activePopupWidget(), menu.GetHWND());
+  }
+
   KeyLog owner;
   KeyLog dialog;
 };
+
+const std::wstring kTypedAB = L"↓Aa↑A↓Bb↑B";
 
 // The window system activates a new window a moment after it shows: keys typed meanwhile still
 // reach the window that had the keys before. They come here as the window system hands them
@@ -76,6 +123,110 @@ TEST_F(TypeAheadTest, KeysTypedBeforeTheNewWindowIsActiveReachItInOrder) {
   duitest::KeyClick(dialog.GetHWND(), Qt::Key_C);
   EXPECT_EQ(dialog.keys, typed + L"↑B↓Cc↑C");
   EXPECT_EQ(owner.keys, L"↓\r↑\r");
+}
+
+// A menu row chosen by Return: the menu goes at once and its window comes a turn later. The
+// keys typed in between are that window's and act on nothing behind it, also those the window
+// system still gives the menu (its grab ends a moment after it went); a row that opens nothing
+// gives them back, in order, to the window that has the keys.
+TEST_F(TypeAheadTest, KeysTypedAfterAMenuRowReachTheWindowItOpens) {
+  struct Case {
+    const char* what;
+    bool opensWindow;
+    bool typedToMenu;
+    std::wstring dialogGets;
+    std::wstring ownerGets;  // the Return's release first: its press was the menu's
+  };
+  const Case cases[] = {
+      {"a row that opens a window", true, false, kTypedAB, L"↑\r"},
+      {"the same, the keys given the menu", true, true, kTypedAB, L"↑\r"},
+      {"a row that opens nothing", false, false, L"", L"↑\r" + kTypedAB},
+      {"the same, the keys given the menu", false, true, L"", L"↑\r" + kTypedAB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.keys.clear();
+    dialog.keys.clear();
+    dialog.ShowWindow(false);
+    duitest::MenuKeysWindow menu(kMenuXml);
+    // As the program's menus report their choice: by a message, handled a turn later.
+    OpenMenu(menu, [&] {
+      QTimer::singleShot(0, [&] {
+        if (c.opensWindow) dialog.ShowWindow(true, true);
+      });
+    });
+
+    Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_FALSE(menu.GetHWND()->isVisible()) << "the row was not chosen";
+    Key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"));
+    TypeAB(c.typedToMenu ? menu.GetHWND()->windowHandle() : owner.GetHWND()->windowHandle());
+    EXPECT_EQ(owner.keys, L"↑\r") << "keys acted on the window behind the menu";
+    ASSERT_TRUE(duitest::RunUntil([&] {
+      return dialog.keys.size() >= c.dialogGets.size() && owner.keys.size() >= c.ownerGets.size();
+    }));
+    EXPECT_EQ(dialog.keys, c.dialogGets);
+    EXPECT_EQ(owner.keys, c.ownerGets);
+    menu.DestroyWindow();
+  }
+}
+
+// A row that runs a window in a loop of its own at once (a dialog of the system's, which asks
+// for the keys itself): the keys typed there reach it while it runs.
+TEST_F(TypeAheadTest, ARowThatRunsAWindowAtOnceGetsTheKeysTypedInIt) {
+  duitest::MenuKeysWindow menu(kMenuXml);
+  bool typedWhileRunning = false;
+  OpenMenu(menu, [&] {
+    dialog.ShowWindow(true, false);
+    dialog.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return dialog.GetHWND()->isActiveWindow(); }));
+    TypeAB(dialog.GetHWND()->windowHandle());
+    typedWhileRunning = duitest::RunUntil([&] { return dialog.keys == kTypedAB; });
+  });
+  Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_TRUE(typedWhileRunning) << "the window got " << testing::PrintToString(dialog.keys);
+  EXPECT_EQ(owner.keys, L"");
+  menu.DestroyWindow();
+}
+
+// The last key typed ahead of a dialog opens, in a loop of its own, a window of the system's
+// there: what is typed in that window reaches it as it is typed.
+TEST_F(TypeAheadTest, AWindowAHandedKeyRunsGetsTheKeysTypedInIt) {
+  KeyLog other;
+  ASSERT_TRUE(other.Create(owner.GetHWND(), L"other", WS_POPUP, 0, 0, 0, 200, 100));
+  std::wstring typedThere;
+  dialog.onKeyDown = [&](WPARAM key) {
+    if (key != 'O') return;
+    other.ShowWindow(true, false);
+    other.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return other.GetHWND()->isActiveWindow(); }));
+    TypeAB(other.GetHWND()->windowHandle());
+    typedThere = other.keys;
+    other.ShowWindow(false);
+  };
+  dialog.ShowWindow(true, true);
+  ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
+  Key(QEvent::KeyPress, Qt::Key_O, QStringLiteral("o"));
+  ASSERT_TRUE(duitest::RunUntil([&] { return dialog.keys.find(L"↓O") != std::wstring::npos; }));
+  EXPECT_EQ(typedThere, kTypedAB);
+  other.DestroyWindow();
+}
+
+// A window the window manager does not activate (it leaves the keys on the window that had
+// them): the keys typed meanwhile go back, in order, to that window, and the new one gets none.
+TEST_F(TypeAheadTest, KeysForAWindowNeverActivatedGoBackWhereTheyWereTyped) {
+  dialog.ShowWindow(true, true);
+  ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
+  // The platform activates every window it shows; the owner's activation, asked for after,
+  // comes in the same turn and has the last word, as a window manager's refusal does.
+  owner.GetHWND()->activateWindow();
+  TypeAB();
+  ASSERT_TRUE(duitest::RunUntil([&] { return owner.keys.size() >= kTypedAB.size(); }, 20000));
+  EXPECT_TRUE(owner.GetHWND()->isActiveWindow());
+  EXPECT_EQ(owner.keys, kTypedAB);
+  EXPECT_EQ(dialog.keys, L"");
+  // Nothing is held any more: the next key reaches the owner at once.
+  duitest::KeyClick(owner.GetHWND(), Qt::Key_C);
+  EXPECT_EQ(owner.keys, kTypedAB + L"↓Cc↑C");
 }
 
 // A window shown without taking the keys (a notice) leaves them where they are.

@@ -5,12 +5,40 @@
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
+#include <vector>
 
 namespace journey {
 namespace {
 
 constexpr char kVoices[] = "选择主播";
+constexpr char kSettings[] = "aAboutWnd";
+
+// Every core kept busy while it lives, as a build beside the user keeps a machine: the client
+// then handles the keys in bursts, and a window comes well after the key that asked for it.
+class BusyCores {
+ public:
+  BusyCores() {
+    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < cores; ++i) {
+      _spinners.emplace_back([this] {
+        while (!_stop.load(std::memory_order_relaxed)) {
+        }
+      });
+    }
+  }
+  ~BusyCores() {
+    _stop = true;
+    for (std::thread& t : _spinners) t.join();
+  }
+  BusyCores(const BusyCores&) = delete;
+  BusyCores& operator=(const BusyCores&) = delete;
+
+ private:
+  std::atomic<bool> _stop{false};
+  std::vector<std::thread> _spinners;
+};
 
 class KeyboardDialogs : public Journey {
  protected:
@@ -35,6 +63,14 @@ class KeyboardDialogs : public Journey {
           return c.Framed() || field;
         },
         title, 40);
+  }
+  // The keys at a fast typist's pace, as `xdotool key --delay 10` sends them: the pace is
+  // what is tested, not a wait for the client.
+  void Quickly(const std::vector<std::string>& keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i > 0) std::this_thread::sleep_for(10ms);
+      x.Key(keys[i]);
+    }
   }
   // Waits for the dialog to have the keys on a control it shows as having them, while the
   // main window shows no frame at all; the text on that control.
@@ -189,19 +225,11 @@ TEST_F(KeyboardDialogs, KeysTypedAheadReachTheDialogTheFirstKeyOpens) {
   ASSERT_TRUE(WaitForVoice(kMain));
   ASSERT_TRUE(WaitForWindow("the main window has the keys",
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  // The keys at a fast typist's pace, as `xdotool key --delay 10` sends them: the pace is
-  // what is tested, not a wait for the client.
-  const auto quickly = [&](const std::vector<std::string>& keys) {
-    for (size_t i = 0; i < keys.size(); ++i) {
-      if (i > 0) std::this_thread::sleep_for(10ms);
-      x.Key(keys[i]);
-    }
-  };
 
   ASSERT_TRUE(TabTo("btn_sel_anchor"));
   const auto before = WaitForVoice(kMain);
   ASSERT_TRUE(before);
-  quickly({"Return", "Escape"});
+  Quickly({"Return", "Escape"});
   ASSERT_TRUE(WaitForNoTitle(kVoices)) << "Escape closes the picker";
   // A picker that took no Escape stays in front: the main window would not have the keys.
   ASSERT_TRUE(WaitForWindow("the main window has the keys again",
@@ -211,17 +239,80 @@ TEST_F(KeyboardDialogs, KeysTypedAheadReachTheDialogTheFirstKeyOpens) {
   EXPECT_EQ(WaitForVoice(kMain)->text, before->text);
 
   // The picker opens on a voice of its first group: Right is the next one, Return picks it.
-  quickly({"Return", "Right", "Return"});
+  Quickly({"Return", "Right", "Return"});
   ASSERT_TRUE(WaitForControl("another voice chosen", kMain, "btn_sel_anchor",
                              [&](const UiControl& c) { return c.text != before->text; }));
   ASSERT_TRUE(WaitForNoTitle(kVoices));
 
   ASSERT_TRUE(TabTo("btn_feedback"));
-  quickly({"Return", "q"});
+  Quickly({"Return", "q"});
   ASSERT_TRUE(WaitForControl("the letter in the description", "问题反馈", "richedit_content",
                              [](const UiControl& c) { return c.text == "q" && c.Focused(); }));
   x.Key("Escape");
   ASSERT_TRUE(WaitForNoTitle("问题反馈"));
+}
+
+// The keys typed through the 设置 menu at a typist's pace on a busy machine: Return opens the
+// menu, Return chooses 设置中心 (the menu goes, and the window comes only once the choice has
+// been handled), the three Tabs are 设置中心's. None of them moves the frame in the main window
+// behind it, every time.
+TEST_F(KeyboardDialogs, KeysTypedAheadThroughTheSettingsMenuReachSettingsCentre) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(TabTo("btn_setting"));
+
+  // Where three Tabs lead in 设置中心, watched key by key.
+  x.Key("Return");
+  ASSERT_TRUE(WaitForWindow("the 设置 menu on its first item", [](const UiWindow& w) {
+    return w.title == "菜单" && w.Focused() != nullptr;
+  }));
+  x.Key("Return");
+  ASSERT_TRUE(OpenedWithKeys(kSettings));
+  std::optional<UiControl> third;
+  for (int i = 0; i < 3; ++i) {
+    third = PressAndWatch("Tab", kSettings);
+    ASSERT_TRUE(third) << "Tab " << i + 1 << " in 设置中心";
+  }
+  std::printf("three Tabs in 设置中心 lead to %s\n", third->name.c_str());
+  ASSERT_TRUE(LeftWithEscape(kSettings, "btn_setting"));
+
+  const BusyCores busy;
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    // Every other time the client is held back while the keys are typed, as a machine far
+    // busier than this one holds it: they all come to it at once when it goes on.
+    const bool heldBack = round % 2 == 1;
+    if (heldBack) {
+      ASSERT_TRUE(HoldClient(true));
+    }
+    Quickly({"Return", "Return", "Tab", "Tab", "Tab"});
+    if (heldBack) {
+      ASSERT_TRUE(HoldClient(false));
+    }
+    const auto reached = WaitForWindow(
+        "设置中心 has the keys on its third stop",
+        [&](const UiWindow& w) {
+          const UiControl* c = w.title == kSettings && w.active ? w.Focused() : nullptr;
+          return c && c->name == third->name && c->box.x == third->box.x &&
+                 c->box.y == third->box.y;
+        },
+        60s);
+    const auto name = [](const std::optional<UiControl>& c) {
+      return c ? c->name : std::string("nothing");
+    };
+    const std::optional<UiControl> behind = KeysIn(kMain);
+    ASSERT_TRUE(reached) << "设置中心's keys on " << name(KeysIn(kSettings))
+                         << ", the main window's on " << name(behind);
+    ASSERT_TRUE(behind && behind->name == "btn_setting")
+        << Shot("the main window's frame behind 设置中心") << ": the main window's keys on "
+        << name(behind);
+    if (round == 10) Shot("设置中心 on its third stop, the keys typed ahead");
+    ASSERT_TRUE(LeftWithEscape(kSettings, "btn_setting"));
+    ASSERT_TRUE(WaitForWindow("the main window has the keys again",
+                              [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  }
 }
 
 }  // namespace
