@@ -43,6 +43,10 @@ TEST_F(MainWindow, QrPanelsAndHintBubblesStayBesideTheirButtons) {
   });
   ASSERT_TRUE(normal);
   Shot("normal window");
+  // The pictures come with the service's addresses, which a busy machine may still be fetching
+  // after the window shows; a panel opened before then is empty (and says so in the log).
+  ASSERT_TRUE(PollUntil(
+      [&] { return ClientLog().find("end GetClientUrlInfo") != std::string::npos; }, 120s));
 
   // The pointer on a button opens its panel.
   for (const auto& [panel, button] : {std::pair{"ver_show_service_qrcode", "btn_online_service"},
