@@ -15,6 +15,13 @@ std::chrono::milliseconds g_blinkTime{10000};
 
 QPointer<CCaretRest> g_installed;
 
+// Left out of the sanitizer's check of the object's type: the web engine's own items are built
+// without type information, so the check cannot tell they are QObjects, though they are; both
+// questions read QObject's own flags.
+__attribute__((no_sanitize("vptr"))) bool IsWidgetOrWindow(const QObject* object) {
+  return object->isWidgetType() || object->isWindowType();
+}
+
 }  // namespace
 
 void CCaretRest::SetBlinkTime(std::chrono::milliseconds time) {
@@ -54,7 +61,7 @@ bool CCaretRest::eventFilter(QObject* watched, QEvent* event) {
   // Input reaches widgets and windows only. Events other threads post to plain objects (the
   // message targets' wake-ups) are not looked at: they pass Qt's queue, which the thread
   // checker cannot see into.
-  if (!watched->isWidgetType() && !watched->isWindowType()) return false;
+  if (!IsWidgetOrWindow(watched)) return false;
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
