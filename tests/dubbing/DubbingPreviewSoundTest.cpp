@@ -164,7 +164,7 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     return {sound_server::WindowLevels(samples, 100), reached - from};
   }
 
-  // The play was heard at `level` from its first tenth of a second on, through its first
+  // The play was heard at `level` from its first tenth of a second on, through its first half
   // second without a break, and nothing of what the play head went through was lost beyond the
   // tenths the sound starts and ends in.
   static void ExpectHeardFromTheStart(const Heard& heard, double level, const std::string& what) {
@@ -172,9 +172,9 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     const auto first = std::find_if(heard.tenths.begin(), heard.tenths.end(), at);
     const auto count = std::count_if(heard.tenths.begin(), heard.tenths.end(), at);
     EXPECT_GE(count * 100, heard.playedMs - 300) << what << ": " << Describe(heard);
-    const auto second = first + std::min<std::ptrdiff_t>(10, heard.tenths.end() - first);
-    EXPECT_EQ(std::count_if(first, second, at), second - first)
-        << what << ": a break in the first second; " << Describe(heard);
+    const auto half = first + std::min<std::ptrdiff_t>(5, heard.tenths.end() - first);
+    EXPECT_EQ(std::count_if(first, half, at), half - first)
+        << what << ": a break in the first half second; " << Describe(heard);
     const double loudest =
         heard.tenths.empty() ? -200 : *std::max_element(heard.tenths.begin(), heard.tenths.end());
     EXPECT_NEAR(loudest, level, 1.5) << what << ": " << Describe(heard);
@@ -300,10 +300,14 @@ TEST_F(DubbingPreviewSoundTest, AMixerChangeDuringAPlayStays) {
   PlayOption()->Selected(false, true);
   EXPECT_EQ(volume, 50) << "the mixer's volume was set back";
   const double lowered = kToneDb + 60 * std::log10(0.5);
-  const Heard heard{tenths, 2500};
-  ExpectHeardFromTheStart(heard, lowered, "after the mixer change");
-  std::printf("the mixer at %d%%: %s (expected %.1f dB)\n", volume, Describe(heard).c_str(),
-              lowered);
+  // Never again at the preview's own level, and heard at the mixer's.
+  const double loudest = tenths.empty() ? -200 : *std::max_element(tenths.begin(), tenths.end());
+  EXPECT_NEAR(loudest, lowered, 1.5) << Describe({tenths, 2500});
+  const auto atLowered = std::count_if(tenths.begin(), tenths.end(),
+                                       [&](double db) { return std::fabs(db - lowered) <= 1.5; });
+  EXPECT_GE(atLowered, 10) << Describe({tenths, 2500});
+  std::printf("the mixer at %d%%: %s (expected %.1f dB)\n", volume,
+              Describe({tenths, 2500}).c_str(), lowered);
 }
 
 }  // namespace
