@@ -200,7 +200,7 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
 }
 
 void VlcMediaPlayer::OnSinkEvent(int type) {
-  if (type == libvlc_MediaPlayerPlaying) DropExactFrame();
+  if (type == libvlc_MediaPlayerPlaying && !_stillUntilPicture) DropExactFrame();
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
@@ -212,7 +212,10 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
 }
 
 void VlcMediaPlayer::OnPlayerEvent(int type) {
-  if (type == libvlc_MediaPlayerPlaying) ApplyVolume();
+  if (type == libvlc_MediaPlayerPlaying) {
+    ApplyVolume();
+    _levelPending = !_pausedAt;
+  }
   if (IsOutputEvent(type)) {
     KeepOutputLevel();
     return;
@@ -221,18 +224,27 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
 }
 
 void VlcMediaPlayer::KeepOutputLevel() {
-  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return;
-  // A sound server gives a new stream the volume and the mute an earlier stream of the kind
-  // had (a preview silenced once stayed silent on every later start, at every 原声音量), and
-  // libvlc keeps what it reports. The level is the one set here, however the output came to
-  // another: the mute ranges are volume 0, so libvlc's own mute is never wanted.
-  if (libvlc_audio_get_mute(_player) == 1) libvlc_audio_set_mute(_player, 0);
+  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture || !_levelPending ||
+      _pausedAt) {
+    return;
+  }
   const int reported = libvlc_audio_get_volume(_player);
   // -1: no output at the moment; the next one reports again.
-  if (reported >= 0 && reported != (_muted ? 0 : _volume)) ApplyVolume();
+  if (reported < 0) return;
+  // The output made for this play is given the level set here once, however the sound server
+  // came to another (it gives a new stream the volume and mute an earlier one had, and libvlc
+  // keeps what it reports; the mute ranges are volume 0, so libvlc's own mute is never wanted).
+  // After that the mixer is the user's: a change made there during the play stays.
+  _levelPending = false;
+  if (libvlc_audio_get_mute(_player) == 1) libvlc_audio_set_mute(_player, 0);
+  if (reported != (_muted ? 0 : _volume)) ApplyVolume();
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
+  if (_still && _stillUntilPicture) {
+    _stillUntilPicture = false;
+    _still.reset();
+  }
   if (_still) return;
   RepaintVideo();
 }
@@ -259,6 +271,45 @@ void VlcMediaPlayer::ReleasePlayer() {
   _player = nullptr;
 }
 
+libvlc_media_t* VlcMediaPlayer::NewMedia(libvlc_instance_t* instance, int64_t startMs) const {
+  libvlc_media_t* media =
+      libvlc_media_new_path(instance, platform::WideToUtf8String(_mediaPath).c_str());
+  if (media == nullptr || _mediaKind == PreviewKind::kStillPicture) return media;
+  if (startMs > 0) {
+    // libvlc starts there itself, before its first picture. A seek issued once it reports
+    // playing can be overtaken by the position its playing thread reports next (on a busy
+    // machine the time then stayed 0 although the picture moved on).
+    libvlc_media_add_option(media, TimeOption("start-time", startMs).c_str());
+  }
+  if (_stopMs > startMs) {
+    // Ended by libvlc's own clock: a stop the window's thread makes when it hears the time
+    // comes a quarter of a second late at best (libvlc tells the time four times a second),
+    // and later still while a busy machine keeps that thread waiting.
+    libvlc_media_add_option(media, TimeOption("stop-time", _stopMs).c_str());
+  }
+  return media;
+}
+
+bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
+  _player = libvlc_media_player_new_from_media(media);
+  libvlc_media_release(media);
+  if (_player == nullptr) return false;
+  // Given before the sound server makes the stream, volume and mute are the stream's own from
+  // its first sample: a server that remembers an earlier stream's (a preview silenced once,
+  // muted in the mixer) would otherwise start this one so, and the start is not heard.
+  ApplyVolume();
+  if (_mediaKind != PreviewKind::kStillPicture) libvlc_audio_set_mute(_player, 0);
+  _levelPending = true;
+  _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
+                                         [this] { OnSinkFrame(); });
+  std::vector<int> events = kForwardedEvents;
+  events.insert(events.end(), kOutputEvents.begin(), kOutputEvents.end());
+  _sink->Attach(_player, events);
+  libvlc_video_set_mouse_input(_player, 0);
+  libvlc_video_set_key_input(_player, 0);
+  return true;
+}
+
 bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
                           int displayWidth, int displayHeight, int64_t startMs, int64_t stopMs) {
   libvlc_instance_t* instance = VlcInstanceHolder::Instance().WaitForInstance(kInstanceWait);
@@ -273,20 +324,15 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _mediaPath.clear();
   ReleasePlayer();
 
-  libvlc_media_t* media = libvlc_media_new_path(instance, platform::WideToUtf8String(path).c_str());
-  if (media == nullptr) return false;
+  _mediaPath = path;
   _mediaKind = PreviewKindOf(path);
-  if (startMs > 0 && _mediaKind != PreviewKind::kStillPicture) {
-    // libvlc starts there itself, before its first picture. A seek issued once it reports
-    // playing can be overtaken by the position its playing thread reports next (on a busy
-    // machine the time then stayed 0 although the picture moved on).
-    libvlc_media_add_option(media, TimeOption("start-time", startMs).c_str());
-  }
-  if (stopMs > startMs && _mediaKind != PreviewKind::kStillPicture) {
-    // Ended by libvlc's own clock: a stop the window's thread makes when it hears the time
-    // comes a quarter of a second late at best (libvlc tells the time four times a second),
-    // and later still while a busy machine keeps that thread waiting.
-    libvlc_media_add_option(media, TimeOption("stop-time", stopMs).c_str());
+  _stopMs = stopMs;
+  _pausedAt.reset();
+  libvlc_media_t* media = NewMedia(instance, startMs);
+  if (media == nullptr) {
+    _mediaKind = PreviewKind::kNone;
+    _mediaPath.clear();
+    return false;
   }
   if (ShowsPictures() && (_videoWidth < 1 || _videoHeight < 1)) {
     int width = 0;
@@ -295,40 +341,69 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
       LOG_ERROR(L"libvlc cannot read %ls", path.c_str());
       libvlc_media_release(media);
       _mediaKind = PreviewKind::kNone;
+      _mediaPath.clear();
       return false;
     }
     _videoWidth = width;
     _videoHeight = height;
   }
-  _player = libvlc_media_player_new_from_media(media);
-  if (_player == nullptr) {
-    libvlc_media_release(media);
-    _mediaKind = PreviewKind::kNone;
-    return false;
-  }
   _volume = 100;
   _muted = false;
-  ApplyVolume();
+  if (!StartPlayer(media)) {
+    _mediaKind = PreviewKind::kNone;
+    _mediaPath.clear();
+    return false;
+  }
   if (_displayWidth < 1) _displayWidth = _videoWidth;
   if (_videoWidth < 1) _videoWidth = _displayWidth;
   if (_displayHeight < 1) _displayHeight = _videoHeight;
   if (_videoHeight < 1) _videoHeight = _displayHeight;
   _clip.SetDisplaySize(_displayWidth, _displayHeight);
   _videoWnd = true;
-
-  _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
-                                         [this] { OnSinkFrame(); });
-  std::vector<int> events = kForwardedEvents;
-  events.insert(events.end(), kOutputEvents.begin(), kOutputEvents.end());
-  _sink->Attach(_player, events);
-  libvlc_video_set_mouse_input(_player, 0);
-  libvlc_video_set_key_input(_player, 0);
   if (_initialised) {
     _videoShown = 1;
     ShowVideoWindow(1);
   }
-  _mediaPath = path;
-  libvlc_media_release(media);
+  return true;
+}
+
+void VlcMediaPlayer::Play() {
+  if (_player == nullptr) return;
+  if ((libvlc_media_player_get_state(_player) == libvlc_Paused || _pausedAt) &&
+      _mediaKind != PreviewKind::kStillPicture) {
+    // libvlc resumed from a pause keeps the clock it had, and after a seek while paused its
+    // clock runs before the sound is decoded: the sound server holds the stream back until its
+    // first sample's time, every first block comes late and is dropped, and seconds of the
+    // start (or all of it) go unheard while the picture runs. A play started afresh where the
+    // preview stands starts picture and sound together, on one clock, from the first sample.
+    const int64_t at = _pausedAt ? *_pausedAt : libvlc_media_player_get_time(_player);
+    if (!Restart(std::max<int64_t>(at, 0))) return;
+  }
+  _pausedAt.reset();
+  libvlc_media_player_play(_player);
+}
+
+void VlcMediaPlayer::Pause() {
+  if (_player != nullptr) libvlc_media_player_set_pause(_player, 1);
+}
+
+bool VlcMediaPlayer::Restart(int64_t atMs) {
+  libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
+  if (instance == nullptr) return false;
+  // What shows stays until the new player's first picture: the exact frame, or libvlc's.
+  if (_frameReader) _frameReader->Cancel();
+  std::optional<StillPicture> shown = std::move(_still);
+  _still.reset();
+  if (!shown && ShowsPictures()) shown = StillPicture{SinkPicture(), false};
+  ReleasePlayer();
+  libvlc_media_t* media = NewMedia(instance, atMs);
+  if (media == nullptr || !StartPlayer(media)) {
+    _mediaKind = PreviewKind::kNone;
+    Invalidate();
+    return false;
+  }
+  _still = std::move(shown);
+  _stillUntilPicture = _still.has_value();
   return true;
 }
 
@@ -356,9 +431,17 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
   // picture libvlc showed, taken before the seek replaces it.
   QImage shown = _still ? _still->picture : SinkPicture();
   DropExactFrame();
+  const bool paused = libvlc_media_player_get_state(_player) == libvlc_Paused;
+  if (paused && !_pausedAt) {
+    // Sought while paused, libvlc starts its sound output for the new place and plays what it
+    // decodes there although paused (reporting playing for a moment). The play after it starts
+    // afresh (Play) at its own level, so this player stays silent.
+    libvlc_audio_set_mute(_player, 1);
+  }
   libvlc_media_player_set_time(_player, ms);
-  if (_mediaKind == PreviewKind::kVideo &&
-      libvlc_media_player_get_state(_player) == libvlc_Paused && RequestExactFrame(ms)) {
+  // A play after it starts there, whatever libvlc's paused clock says by then.
+  if (paused || _pausedAt) _pausedAt = ms;
+  if (_mediaKind == PreviewKind::kVideo && paused && RequestExactFrame(ms)) {
     _still = StillPicture{std::move(shown), false};
   }
   return true;
@@ -406,6 +489,7 @@ void VlcMediaPlayer::OnExactFrame(VideoFrameReader::Picture& picture) {
 }
 
 void VlcMediaPlayer::DropExactFrame() {
+  _stillUntilPicture = false;
   if (_frameReader) _frameReader->Cancel();
   if (!_still) return;
   _still.reset();

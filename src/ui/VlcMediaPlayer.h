@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+struct libvlc_instance_t;
 struct libvlc_media_player_t;
+struct libvlc_media_t;
 class VlcVideoSink;
 
 // The preview of video, audio and still pictures on the tool pages and the dubbing page, by the
@@ -45,6 +47,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // at startMs and, when stopMs lies after it, libvlc ends it there (the end-reached event).
   bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
             int displayHeight, int64_t startMs = 0, int64_t stopMs = -1);
+  // Plays from where the preview stands; from a pause, a seek or the start of an Open alike the
+  // sound is heard from the first moment, with the picture.
+  void Play();
+  void Pause();
   bool Stop();
   void Close();
   int64_t GetLength() const;
@@ -57,9 +63,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The paused picture is the exact frame of the last seek.
   bool ShowsExactFrame() const { return _still && _still->exact; }
   // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. It is
-  // given again each time libvlc starts playing and whenever its audio output reports another
-  // level or a mute: the output is made after the start, and a sound server may give it an
-  // earlier stream's volume or mute.
+  // given again each time libvlc starts playing, and once to the audio output made for the play
+  // if that reports another level or a mute (a sound server may give a new stream an earlier
+  // stream's); a change the user makes in the mixer later in the play stays.
   bool SetVolume(int volume);
   bool SetMute(bool mute);
   // The volume last given to libvlc for the open media (0 while muted), -1 when none was.
@@ -110,6 +116,12 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void OnSinkEvent(int type);
   void OnPlayerEvent(int type);
   void KeepOutputLevel();
+  // The open file's media, to start at startMs and end at the Open's stop.
+  libvlc_media_t* NewMedia(libvlc_instance_t* instance, int64_t startMs) const;
+  // Takes the media; false when libvlc made no player of it.
+  bool StartPlayer(libvlc_media_t* media);
+  // A new player at atMs in place of the paused one, the picture shown kept until its first.
+  bool Restart(int64_t atMs);
   void OnSinkFrame();
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
@@ -149,6 +161,13 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   int _volume = 100;
   bool _muted = false;
   int _appliedVolume = -1;
+  // The output made for the current play has not yet been given the level.
+  bool _levelPending = false;
+  int64_t _stopMs = -1;
+  // Where a seek while paused put the preview; the player is silent from then on.
+  std::optional<int64_t> _pausedAt;
+  // The still picture goes with the first picture libvlc shows, not when it reports playing.
+  bool _stillUntilPicture = false;
   DuiLib::RECT _videoRect;
 
   uint64_t _framesPainted = 0;

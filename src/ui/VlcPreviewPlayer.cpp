@@ -27,13 +27,9 @@ int VlcPreviewPlayer::GetVolume() const {
 
 PreviewKind VlcPreviewPlayer::GetPreviewKind() const { return _control->GetPreviewKind(); }
 
-void VlcPreviewPlayer::Play() {
-  if (_control->_player != nullptr) libvlc_media_player_play(_control->_player);
-}
+void VlcPreviewPlayer::Play() { _control->Play(); }
 
-void VlcPreviewPlayer::Pause() {
-  if (_control->_player != nullptr) libvlc_media_player_set_pause(_control->_player, 1);
-}
+void VlcPreviewPlayer::Pause() { _control->Pause(); }
 
 bool VlcPreviewPlayer::IsPlaying() const {
   return _control->_player != nullptr && libvlc_media_player_is_playing(_control->_player) != 0;

@@ -1,15 +1,19 @@
 // The dubbing preview's original sound as a person hears it: the preview plays through a sound
-// server of the test's own, and what the server plays is recorded and measured.
+// server of the test's own, and what the server plays is recorded and measured in tenths of a
+// second from the click on 播放.
 #include <gtest/gtest.h>
 
 #include <vlc/vlc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DubbingPageFixture.h"
@@ -24,10 +28,56 @@ using namespace dubbing_page;
 
 // A 440 Hz tone of amplitude 1/8 (ffmpeg's sine): its mean level is 20 log10(0.125 / sqrt 2).
 const double kToneDb = 20 * std::log10(0.125 / std::sqrt(2.0));
+// A tenth of a second counts as heard at a level when it is within this of it: a window the
+// sound starts or ends in holds part of it.
+constexpr double kHeardWithin = 6;
 
 sound_server::SoundServer& Server() {
   static sound_server::SoundServer server;
   return server;
+}
+
+// Every core busy twice over, as beside a build, for as long as it lives and ten minutes at most.
+class BusyMachine {
+ public:
+  BusyMachine() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i) {
+      _threads.emplace_back([this, until] {
+        volatile std::uint64_t spin = 0;
+        while (!_stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
+          for (int k = 0; k < 100000; ++k) spin = spin + 1;
+      });
+    }
+  }
+  ~BusyMachine() {
+    _stop = true;
+    for (std::thread& t : _threads) t.join();
+  }
+  BusyMachine(const BusyMachine&) = delete;
+  BusyMachine& operator=(const BusyMachine&) = delete;
+
+ private:
+  std::atomic<bool> _stop{false};
+  std::vector<std::thread> _threads;
+};
+
+// One play as heard: the tenths of a second from the click on, and how much of the video
+// played meanwhile by the play head.
+struct Heard {
+  std::vector<double> tenths;
+  int playedMs = 0;
+};
+
+std::string Describe(const Heard& heard) {
+  std::string text = "played " + std::to_string(heard.playedMs) + " ms; dB per tenth:";
+  char level[16];
+  for (std::size_t i = 0; i < heard.tenths.size() && i < 40; ++i) {
+    std::snprintf(level, sizeof level, " %.1f", heard.tenths[i]);
+    text += level;
+  }
+  return text;
 }
 
 class DubbingPreviewSoundTest : public DubbingPageTest {
@@ -43,103 +93,221 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     DubbingPageTest::SetUp();
   }
 
-  // Plays on from where the preview stands until the play head passes `until`, recording, and
-  // pauses; what was heard.
-  std::vector<int16_t> PlayAndRecord(int until, const char* name) {
-    auto* play = window.Find<COptionUI>(L"opt_play_video");
-    sound_server::SoundServer::Recording recording(Server().Path(name));
-    EXPECT_TRUE(recording.Started()) << "the recorder did not start";
-    play->Selected(true, true);
-    EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= until; }, 60000))
-        << "the preview did not reach " << until << " ms";
-    play->Selected(false, true);
-    EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
-    return recording.Stop();
+  // A grey video with a steady tone from its first sample to its last, at the same level in
+  // every channel.
+  std::string MakeToneVideo(const std::string& name, int seconds, int channels) {
+    const std::string video = dir.Utf8(name);
+    const std::string length = std::to_string(seconds);
+    EXPECT_TRUE(
+        testmedia::RunFfmpeg({"-y",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "color=c=0x606060:duration=" + length + ":size=640x480:rate=25",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "sine=frequency=440:sample_rate=48000:duration=" + length,
+                              "-pix_fmt",
+                              "yuv420p",
+                              "-c:v",
+                              "libx264",
+                              "-preset",
+                              "ultrafast",
+                              "-c:a",
+                              "aac",
+                              "-b:a",
+                              "192k",
+                              "-ac",
+                              std::to_string(channels),
+                              "-shortest",
+                              video}));
+    return video;
   }
+
+  COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
   bool Paused() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
-    auto* play = window.Find<COptionUI>(L"opt_play_video");
-    return player->_player && !play->IsSelected() &&
+    return player->_player && !PlayOption()->IsSelected() &&
            libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+  }
+
+  // Clicks 播放 where the preview stands and records until the play head passes `until`, then
+  // pauses; with kToTheEnd it plays to the end, where the preview opens again at its start.
+  static constexpr int kToTheEnd = -1;
+  Heard PlayAndRecord(int until, const std::string& name, int lengthMs) {
+    sound_server::SoundServer::Recording recording(Server().Path(name));
+    EXPECT_TRUE(recording.Started()) << "the recorder did not start";
+    const int from = Axis()->GetPlayPos();
+    const std::size_t click = recording.Recorded();
+    PlayOption()->Selected(true, true);
+    int reached = from;
+    if (until == kToTheEnd) {
+      EXPECT_TRUE(duitest::RunUntil(
+          [&] {
+            reached = std::max(reached, Axis()->GetPlayPos());
+            return reached > from && Axis()->GetPlayPos() < reached && Paused();
+          },
+          90000))
+          << "the preview did not end and open again";
+      reached = lengthMs;
+    } else {
+      EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= until; }, 90000))
+          << "the preview did not reach " << until << " ms";
+      PlayOption()->Selected(false, true);
+      EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+      reached = Axis()->GetPlayPos();
+    }
+    std::vector<int16_t> samples = recording.Stop();
+    samples.erase(samples.begin(),
+                  samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
+    return {sound_server::WindowLevels(samples, 100), reached - from};
+  }
+
+  // The play was heard at `level` from its first tenth of a second on, through its first half
+  // second without a break, and nothing of what the play head went through was lost beyond the
+  // tenths the sound starts and ends in.
+  static void ExpectHeardFromTheStart(const Heard& heard, double level, const std::string& what) {
+    const auto at = [&](double db) { return std::fabs(db - level) <= kHeardWithin; };
+    const auto first = std::find_if(heard.tenths.begin(), heard.tenths.end(), at);
+    const auto count = std::count_if(heard.tenths.begin(), heard.tenths.end(), at);
+    EXPECT_GE(count * 100, heard.playedMs - 300) << what << ": " << Describe(heard);
+    const auto half = first + std::min<std::ptrdiff_t>(5, heard.tenths.end() - first);
+    EXPECT_EQ(std::count_if(first, half, at), half - first)
+        << what << ": a break in the first half second; " << Describe(heard);
+    const double loudest =
+        heard.tenths.empty() ? -200 : *std::max_element(heard.tenths.begin(), heard.tenths.end());
+    EXPECT_NEAR(loudest, level, 1.5) << what << ": " << Describe(heard);
   }
 };
 
-double Loudest(std::vector<double>::const_iterator from, std::vector<double>::const_iterator to) {
-  return from == to ? -200 : *std::max_element(from, to);
-}
-double Loudest(const std::vector<double>& levels) { return Loudest(levels.begin(), levels.end()); }
-
-// The original sound is heard at 原声音量 from the preview's first second, after a seek and after
-// a muted range, as the export gives it, even where the sound server remembers the last video
-// stream it played as muted: the preview is there to judge the mix by.
+// The original sound is heard at 原声音量 from the first tenth of a second of each play, after a
+// seek and after a muted range a user puts near the start, as the export gives it, even where the
+// sound server remembers the last video stream it played as muted: the preview is there to judge
+// the mix by.
 TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlayStarts) {
   ASSERT_TRUE(Server().RememberMuted("video", MakeTone("remembered.wav", 30)));
   auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
   ASSERT_NE(chosen, nullptr);
   chosen->SetValue(50);
   window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
-  const std::string video = dir.Utf8("tone.mp4");
-  ASSERT_TRUE(testmedia::RunFfmpeg({"-y",
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    "color=c=0x606060:duration=11:size=320x240:rate=25",
-                                    "-f",
-                                    "lavfi",
-                                    "-i",
-                                    "sine=frequency=440:sample_rate=48000:duration=11",
-                                    "-pix_fmt",
-                                    "yuv420p",
-                                    "-c:v",
-                                    "libx264",
-                                    "-preset",
-                                    "ultrafast",
-                                    "-c:a",
-                                    "aac",
-                                    "-b:a",
-                                    "192k",
-                                    "-shortest",
-                                    video}));
-  LoadVideo(video);
+  LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
-  // Two seconds of sound before the range: a busy machine loses the first half second of a
-  // start, a slower one more.
-  Axis()->AddMufflingElement(L"消声片段", 6500, 8000);
+  Axis()->AddMufflingElement(L"消声片段", 500, 1000);
   // The export's level of the tone at 50: half its amplitude.
   const double expected = kToneDb + 20 * std::log10(0.5);
 
-  // The tone's level over half a second, clear of the gaps a busy machine leaves in a stream.
-  const auto loudest = [](const std::vector<int16_t>& heard) {
-    return Loudest(sound_server::WindowLevels(heard, 500));
+  // Heard from the start, silent through the range (the mute follows the play head's reports),
+  // then heard again.
+  const Heard through = PlayAndRecord(2500, "muted.raw", 6000);
+  const auto at = [&](double db) { return std::fabs(db - expected) <= kHeardWithin; };
+  const auto first = std::find_if(through.tenths.begin(), through.tenths.end(), at);
+  const auto firstSilent = std::find_if_not(first, through.tenths.end(), at);
+  const auto again = std::find_if(firstSilent, through.tenths.end(), at);
+  EXPECT_GE((firstSilent - first) * 100, 500 - 200) << "before the range: " << Describe(through);
+  const double mutedDb = firstSilent < again ? *std::min_element(firstSilent, again) : 0;
+  EXPECT_LT(mutedDb, expected - 40) << "inside the range: " << Describe(through);
+  // The mute follows the play head's reports, four a second: it may end that much late.
+  const Heard after{std::vector<double>(again, through.tenths.end()),
+                    through.playedMs - 1000 - 250};
+  ExpectHeardFromTheStart(after, expected, "after the muted range");
+
+  Axis()->SetPlayPos(3000, true);
+  const Heard seek = PlayAndRecord(5000, "seek.raw", 6000);
+  ExpectHeardFromTheStart(seek, expected, "after a seek");
+  std::printf("before the range: %s\nafter a seek: %s\n(the export: %.1f dB)\n",
+              Describe(through).c_str(), Describe(seek).c_str(), expected);
+}
+
+// Ten plays in a row, the way a user goes over a video: to its end and again, with pauses, seeks
+// and a play near the end; each heard at the set level from its first tenth of a second, on a
+// quiet machine and on a busy one.
+struct TenPlaysCase {
+  const char* name;
+  int channels;
+  bool busy;
+  // The level the server's one-channel recording of the tone gives: the stereo tone stands 3 dB
+  // under the mono one there, in every play, before this preview's start was mended as after.
+  double levelDb;
+};
+
+class DubbingPreviewTenPlaysTest : public DubbingPreviewSoundTest,
+                                   public ::testing::WithParamInterface<TenPlaysCase> {};
+
+TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
+  constexpr int kLengthMs = 4000;
+  LoadVideo(MakeToneVideo("tone.mp4", kLengthMs / 1000, GetParam().channels));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  struct Step {
+    const char* what;
+    int seekTo;  // -1: where the last play left it
+    int until;
   };
-  const double fromStart = loudest(PlayAndRecord(2000, "start.raw"));
-  EXPECT_NEAR(fromStart, expected, 1.5) << "played from 0 s";
+  const Step steps[] = {
+      {"the first play, to the end", -1, kToTheEnd},
+      {"again to the end", -1, kToTheEnd},
+      {"from the start to a pause", -1, 1500},
+      {"on from the pause", -1, 2500},
+      {"after a seek back", 500, 2000},
+      {"after a seek near the end, to the end", 3300, kToTheEnd},
+      {"from the start to a pause", -1, 1000},
+      {"after a seek forward, to the end", 2500, kToTheEnd},
+      {"to the end once more", -1, kToTheEnd},
+      {"the tenth play", -1, 2000},
+  };
+  std::unique_ptr<BusyMachine> busy;
+  if (GetParam().busy) busy = std::make_unique<BusyMachine>();
+  int number = 0;
+  for (const Step& step : steps) {
+    ++number;
+    if (step.seekTo >= 0) Axis()->SetPlayPos(step.seekTo, true);
+    const std::string what = "play " + std::to_string(number) + " (" + step.what + ")";
+    const Heard heard =
+        PlayAndRecord(step.until, "play" + std::to_string(number) + ".raw", kLengthMs);
+    ExpectHeardFromTheStart(heard, GetParam().levelDb, what);
+    std::printf("%s: %s\n", what.c_str(), Describe(heard).c_str());
+  }
+}
 
-  Axis()->SetPlayPos(2500, true);
-  const double afterSeek = loudest(PlayAndRecord(4500, "seek.raw"));
-  EXPECT_NEAR(afterSeek, expected, 1.5) << "after a seek";
+INSTANTIATE_TEST_SUITE_P(Machines, DubbingPreviewTenPlaysTest,
+                         ::testing::Values(TenPlaysCase{"MonoQuiet", 1, false, kToneDb},
+                                           TenPlaysCase{"StereoQuiet", 2, false, kToneDb - 3},
+                                           TenPlaysCase{"MonoBusy", 1, true, kToneDb},
+                                           TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-  // Through the muted range and on past it: silent inside it (the mute follows the play head's
-  // reports, later on a busy machine), then the set level again.
-  const std::vector<int16_t> through = PlayAndRecord(10000, "muted.raw");
-  const std::vector<double> tenths = sound_server::WindowLevels(through, 100);
-  const auto heard = [&](double level) { return level > expected - 10; };
-  const auto first = std::find_if(tenths.begin(), tenths.end(), heard);
-  const auto last = std::find_if(tenths.rbegin(), tenths.rend(), heard).base();
-  const auto muted = first < last ? std::min_element(first, last) : tenths.end();
-  EXPECT_NE(muted, tenths.end()) << "nothing heard around the muted range";
-  const double mutedDb = muted != tenths.end() ? *muted : 0;
-  EXPECT_LT(mutedDb, expected - 40) << "inside the muted range";
-  // The windows of both lists start at the same tenths of a second.
-  const std::vector<double> halves = sound_server::WindowLevels(through, 500);
-  const auto from = std::min<std::ptrdiff_t>(muted != tenths.end() ? muted - tenths.begin() : 0,
-                                             static_cast<std::ptrdiff_t>(halves.size()));
-  const double afterMuted = Loudest(halves.begin() + from, halves.end());
-  EXPECT_NEAR(afterMuted, expected, 1.5) << "after the muted range";
-  std::printf(
-      "from 0 s %.1f dB, after a seek %.1f dB, muted %.1f dB, after it %.1f dB "
-      "(the export: %.1f dB)\n",
-      fromStart, afterSeek, mutedDb, afterMuted, expected);
+// A change the user makes in the desktop's mixer while the preview plays is the user's: the
+// preview gives its level at the start of a play, not again whenever the mixer reports.
+TEST_F(DubbingPreviewSoundTest, AMixerChangeDuringAPlayStays) {
+  LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  PlayOption()->Selected(true, true);
+  std::string stream;
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] {
+        stream = sound_server::SoundServer::OnlyStream();
+        return !stream.empty() && Axis()->GetPlayPos() >= 500;
+      },
+      60000));
+  // Half in the mixer's terms: an eighth of the amplitude, 18 dB down.
+  ASSERT_TRUE(sound_server::SoundServer::SetStreamVolume(stream, 50));
+  sound_server::SoundServer::Recording recording(Server().Path("mixer.raw"));
+  ASSERT_TRUE(recording.Started());
+  const int changedAt = Axis()->GetPlayPos();
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= changedAt + 2500; }, 60000));
+  const int volume = sound_server::SoundServer::StreamVolume(stream);
+  const std::vector<double> tenths = sound_server::WindowLevels(recording.Stop(), 100);
+  PlayOption()->Selected(false, true);
+  EXPECT_EQ(volume, 50) << "the mixer's volume was set back";
+  const double lowered = kToneDb + 60 * std::log10(0.5);
+  // Never again at the preview's own level, and heard at the mixer's.
+  const double loudest = tenths.empty() ? -200 : *std::max_element(tenths.begin(), tenths.end());
+  EXPECT_NEAR(loudest, lowered, 1.5) << Describe({tenths, 2500});
+  const auto atLowered = std::count_if(tenths.begin(), tenths.end(),
+                                       [&](double db) { return std::fabs(db - lowered) <= 1.5; });
+  EXPECT_GE(atLowered, 10) << Describe({tenths, 2500});
+  std::printf("the mixer at %d%%: %s (expected %.1f dB)\n", volume,
+              Describe({tenths, 2500}).c_str(), lowered);
 }
 
 }  // namespace

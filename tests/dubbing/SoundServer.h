@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,12 @@ class SoundServer {
                             30000);
     }
     bool Started() const { return _recording; }
+    // How many samples have been recorded so far.
+    std::size_t Recorded() const {
+      std::error_code error;
+      const auto bytes = std::filesystem::file_size(_path, error);
+      return error ? 0 : static_cast<std::size_t>(bytes / 2);
+    }
     // The samples recorded.
     std::vector<int16_t> Stop() {
       _recorder.terminate();
@@ -133,6 +140,31 @@ class SoundServer {
   };
 
   std::string Path(const std::string& name) const { return _dir.Utf8(name); }
+
+  // The one stream playing into the sink, as the mixer lists it; empty when none or several.
+  static std::string OnlyStream() {
+    const std::string list = Run("pactl", {"list", "short", "sink-inputs"}).text;
+    const auto end = list.find('\n');
+    if (list.empty() || (end != std::string::npos && end + 1 < list.size())) return {};
+    return list.substr(0, list.find('\t'));
+  }
+  // Sets the stream's volume in the mixer, in percent, as a user does.
+  static bool SetStreamVolume(const std::string& stream, int percent) {
+    return Run("pactl", {"set-sink-input-volume", QString::fromStdString(stream),
+                         QString::number(percent) + "%"})
+        .ok;
+  }
+  // The stream's volume in the mixer, in percent of the first channel; -1 when unknown.
+  static int StreamVolume(const std::string& stream) {
+    const std::string list = Run("pactl", {"list", "sink-inputs"}).text;
+    const auto at = list.find("Sink Input #" + stream + "\n");
+    if (at == std::string::npos) return -1;
+    const auto volume = list.find("Volume:", at);
+    const auto percent = list.find('%', volume);
+    if (volume == std::string::npos || percent == std::string::npos) return -1;
+    const auto slash = list.rfind('/', percent);
+    return std::atoi(list.substr(slash + 1, percent - slash - 1).c_str());
+  }
 
  private:
   testing_support::TempFolder _dir;
