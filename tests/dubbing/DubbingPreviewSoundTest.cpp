@@ -20,6 +20,7 @@
 #include "SoundServer.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "support/BusyCores.h"
 #include "ui/VlcMediaPlayer.h"
 
 namespace {
@@ -36,32 +37,6 @@ sound_server::SoundServer& Server() {
   static sound_server::SoundServer server;
   return server;
 }
-
-// Every core busy twice over, as beside a build, for as long as it lives and ten minutes at most.
-class BusyMachine {
- public:
-  BusyMachine() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < count; ++i) {
-      _threads.emplace_back([this, until] {
-        volatile std::uint64_t spin = 0;
-        while (!_stop.load(std::memory_order_relaxed) && std::chrono::steady_clock::now() < until)
-          for (int k = 0; k < 100000; ++k) spin = spin + 1;
-      });
-    }
-  }
-  ~BusyMachine() {
-    _stop = true;
-    for (std::thread& t : _threads) t.join();
-  }
-  BusyMachine(const BusyMachine&) = delete;
-  BusyMachine& operator=(const BusyMachine&) = delete;
-
- private:
-  std::atomic<bool> _stop{false};
-  std::vector<std::thread> _threads;
-};
 
 // One play as heard: the tenths of a second from the click on, and how much of the video
 // played meanwhile by the play head.
@@ -255,8 +230,8 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
       {"to the end once more", -1, kToTheEnd},
       {"the tenth play", -1, 2000},
   };
-  std::unique_ptr<BusyMachine> busy;
-  if (GetParam().busy) busy = std::make_unique<BusyMachine>();
+  std::unique_ptr<testing_support::BusyCores> busy;
+  if (GetParam().busy) busy = std::make_unique<testing_support::BusyCores>(2);  // twice over
   int number = 0;
   for (const Step& step : steps) {
     ++number;

@@ -3,6 +3,7 @@
 // opened it shows no frame; each gives the keys back to that button. A voice's sample is heard
 // from the voice picker by the keys and the voice chosen.
 #include "journey/JourneyFixture.h"
+#include "support/BusyCores.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,31 +15,6 @@ namespace {
 
 constexpr char kVoices[] = "选择主播";
 constexpr char kSettings[] = "aAboutWnd";
-
-// Every core kept busy while it lives, as a build beside the user keeps a machine: the client
-// then handles the keys in bursts, and a window comes well after the key that asked for it.
-class BusyCores {
- public:
-  BusyCores() {
-    const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-    for (unsigned i = 0; i < cores; ++i) {
-      _spinners.emplace_back([this] {
-        while (!_stop.load(std::memory_order_relaxed)) {
-        }
-      });
-    }
-  }
-  ~BusyCores() {
-    _stop = true;
-    for (std::thread& t : _spinners) t.join();
-  }
-  BusyCores(const BusyCores&) = delete;
-  BusyCores& operator=(const BusyCores&) = delete;
-
- private:
-  std::atomic<bool> _stop{false};
-  std::vector<std::thread> _spinners;
-};
 
 class KeyboardDialogs : public Journey {
  protected:
@@ -278,7 +254,7 @@ TEST_F(KeyboardDialogs, KeysTypedAheadThroughTheSettingsMenuReachSettingsCentre)
   std::printf("three Tabs in 设置中心 lead to %s\n", third->name.c_str());
   ASSERT_TRUE(LeftWithEscape(kSettings, "btn_setting"));
 
-  const BusyCores busy;
+  const testing_support::BusyCores busy;
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Every other time the client is held back while the keys are typed, as a machine far
