@@ -43,12 +43,15 @@ sound_server::SoundServer& Server() {
 struct Heard {
   std::vector<double> tenths;
   int playedMs = 0;
+  // How long the click held the window's thread.
+  double clickMs = 0;
 };
 
 std::string Describe(const Heard& heard) {
-  std::string text = "played " + std::to_string(heard.playedMs) + " ms; dB per tenth:";
-  char level[16];
-  for (std::size_t i = 0; i < heard.tenths.size() && i < 40; ++i) {
+  char level[48];
+  std::snprintf(level, sizeof level, "the click took %.0f ms; ", heard.clickMs);
+  std::string text = level + ("played " + std::to_string(heard.playedMs) + " ms; dB per tenth:");
+  for (std::size_t i = 0; i < heard.tenths.size() && i < 60; ++i) {
     std::snprintf(level, sizeof level, " %.1f", heard.tenths[i]);
     text += level;
   }
@@ -113,9 +116,15 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   Heard PlayAndRecord(int until, const std::string& name, int lengthMs) {
     sound_server::SoundServer::Recording recording(Server().Path(name));
     EXPECT_TRUE(recording.Started()) << "the recorder did not start";
-    const int from = Axis()->GetPlayPos();
+    int from = Axis()->GetPlayPos();
+    // A play asked for in the last second starts over from the start.
+    if (from > lengthMs - 1000) from = 0;
     const std::size_t click = recording.Recorded();
+    const auto clicked = std::chrono::steady_clock::now();
     PlayOption()->Selected(true, true);
+    const double clickMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked)
+            .count();
     int reached = from;
     if (until == kToTheEnd) {
       EXPECT_TRUE(duitest::RunUntil(
@@ -136,7 +145,7 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     std::vector<int16_t> samples = recording.Stop();
     samples.erase(samples.begin(),
                   samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
-    return {sound_server::WindowLevels(samples, 100), reached - from};
+    return {sound_server::WindowLevels(samples, 100), reached - from, clickMs};
   }
 
   // The play was heard at `level` from its first tenth of a second on, through its first half
@@ -224,7 +233,7 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
       {"from the start to a pause", -1, 1500},
       {"on from the pause", -1, 2500},
       {"after a seek back", 500, 2000},
-      {"after a seek near the end, to the end", 3300, kToTheEnd},
+      {"after a seek into the last second, from the start to the end", 3300, kToTheEnd},
       {"from the start to a pause", -1, 1000},
       {"after a seek forward, to the end", 2500, kToTheEnd},
       {"to the end once more", -1, kToTheEnd},
