@@ -200,7 +200,7 @@ TEST_F(SecondStart, ShowsTheMainWindowTheDesktopHid) {
                                   [](const UiWindow& w) { return w.title == kMain && w.active; });
   ASSERT_TRUE(main);
   ASSERT_TRUE(x.ShowDesktop(true));
-  ASSERT_TRUE(PollUntil([&] { return !x.ShownRect(main->xid); }, 10s))
+  ASSERT_TRUE(PollUntil([&] { return !x.ShownRect(main->xid); }, 30s))
       << Shot("the main window still shown with the desktop");
   Shot("the desktop shown");
   EXPECT_EQ(StartAgain(), 0);

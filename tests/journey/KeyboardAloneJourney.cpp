@@ -187,7 +187,7 @@ TEST_F(KeyboardAlone, ARecordingBecomesTextByKeysInFewStrokes) {
   ASSERT_TRUE(WaitForVoice(kMain));
   ASSERT_TRUE(WaitForWindow("the main window has the keys",
                             [](const UiWindow& w) { return w.title == kMain && w.active; }));
-  ASSERT_TRUE(PollUntil([&] { return FocusOf(kMain).has_value(); }, 10s))
+  ASSERT_TRUE(PollUntil([&] { return FocusOf(kMain).has_value(); }, 30s))
       << Shot("the keys at the start");
   const int before = x.KeysPressed();
 

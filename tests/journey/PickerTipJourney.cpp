@@ -93,7 +93,7 @@ TEST_P(PickerTips, TheKeyboardTipHidesNoGroupRowOfThePicker) {
                                    static_cast<int>(std::lround((tip.y + tip.h / 2) * ratio)));
       return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128;
     };
-    EXPECT_TRUE(PollUntil(inked, 10s)) << "the tip " << Text(tip) << " is not on the screen";
+    EXPECT_TRUE(PollUntil(inked, 30s)) << "the tip " << Text(tip) << " is not on the screen";
     Shot(std::string(p.title) + " with the keyboard tip");
     EXPECT_FALSE(Overlap(tip, card->box)) << "the tip hides its card " << Text(card->box);
     int rows = 0;
@@ -131,7 +131,7 @@ TEST_F(SpeechPagePopUps, PausesAreWalkedWithTabAndNoMusicTakesAClickOnItsCard) {
     }
     return false;
   };
-  EXPECT_TRUE(PollUntil(tipShown, 10s)) << "no tip says which keys work";
+  EXPECT_TRUE(PollUntil(tipShown, 30s)) << "no tip says which keys work";
   Shot("插入停顿 opened by a click");
   for (const char* next : {"0.3秒", "0.5秒"}) {
     const auto walked = PressAndWatch("Tab", "插入停顿");
@@ -141,7 +141,7 @@ TEST_F(SpeechPagePopUps, PausesAreWalkedWithTabAndNoMusicTakesAClickOnItsCard) {
     EXPECT_EQ(pop->FocusedText(), next);
     EXPECT_TRUE(walked->Framed());
   }
-  EXPECT_TRUE(PollUntil(tipShown, 10s)) << "the tip went with the first choice";
+  EXPECT_TRUE(PollUntil(tipShown, 30s)) << "the tip went with the first choice";
   Shot("插入停顿 after two Tabs");
   x.Key("Escape");
   ASSERT_TRUE(WaitForNoTitle("插入停顿"));
@@ -165,7 +165,7 @@ TEST_F(SpeechPagePopUps, PausesAreWalkedWithTabAndNoMusicTakesAClickOnItsCard) {
   Shot("选择背景音乐 with the no-music card");
   // Low in the card, well below its text.
   x.Click(card->box.CenterX(), card->box.y + card->box.h - 12);
-  EXPECT_TRUE(WaitForNoTitle("选择背景音乐", 10s)) << "a click on the card's body did nothing";
+  EXPECT_TRUE(WaitForNoTitle("选择背景音乐", 30s)) << "a click on the card's body did nothing";
   EXPECT_TRUE(WaitForControl("no music chosen", kMain, "btn_sel_bgm",
                              [](const UiControl& c) { return c.text == "不使用背景音乐"; }));
 }

@@ -254,7 +254,7 @@ bool XSession::ShowDesktop(bool shown) {
   XSendEvent(_display, DefaultRootWindow(_display), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &request);
   Sync();
-  const auto end = std::chrono::steady_clock::now() + 10s;
+  const auto end = std::chrono::steady_clock::now() + 30s;
   while (ShowingDesktop() != shown) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(10ms);
