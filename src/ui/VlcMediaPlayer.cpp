@@ -10,6 +10,7 @@
 #include "media/PreviewKind.h"
 #include "media/VideoFrameAt.h"
 #include "media/VlcInstanceHolder.h"
+#include "media/VlcSoundOutput.h"
 #include "media/VlcVideoSink.h"
 #include "platform/Unicode.h"
 
@@ -224,8 +225,8 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
 }
 
 void VlcMediaPlayer::KeepOutputLevel() {
-  if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture || !_levelPending ||
-      _pausedAt) {
+  if (_player == nullptr || _sound || _mediaKind == PreviewKind::kStillPicture ||
+      !_levelPending || _pausedAt) {
     return;
   }
   const int reported = libvlc_audio_get_volume(_player);
@@ -264,11 +265,14 @@ void VlcMediaPlayer::RepaintVideo() {
 void VlcMediaPlayer::ReleasePlayer() {
   DropExactFrame();
   if (_player == nullptr) return;
+  // What is queued for the sound server goes unheard, and libvlc stops without waiting for it.
+  if (_sound) _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   libvlc_media_player_stop(_player);
   _sink.reset();
   libvlc_media_player_release(_player);
   _player = nullptr;
+  _sound.reset();
 }
 
 libvlc_media_t* VlcMediaPlayer::NewMedia(libvlc_instance_t* instance, int64_t startMs) const {
@@ -294,11 +298,15 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = libvlc_media_player_new_from_media(media);
   libvlc_media_release(media);
   if (_player == nullptr) return false;
+  if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
+    _sound = std::make_unique<VlcSoundOutput>();
+    _sound->Attach(_player);
+  }
   // Given before the sound server makes the stream, volume and mute are the stream's own from
   // its first sample: a server that remembers an earlier stream's (a preview silenced once,
   // muted in the mixer) would otherwise start this one so, and the start is not heard.
   ApplyVolume();
-  if (_mediaKind != PreviewKind::kStillPicture) libvlc_audio_set_mute(_player, 0);
+  if (_mediaKind != PreviewKind::kStillPicture && !_sound) libvlc_audio_set_mute(_player, 0);
   _levelPending = true;
   _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
                                          [this] { OnSinkFrame(); });
@@ -384,7 +392,11 @@ void VlcMediaPlayer::Play() {
 }
 
 void VlcMediaPlayer::Pause() {
-  if (_player != nullptr) libvlc_media_player_set_pause(_player, 1);
+  if (_player == nullptr) return;
+  // Silent at once, even where libvlc is still handing over the end of the file; a play after
+  // the pause starts a new player.
+  if (_sound) _sound->Hold();
+  libvlc_media_player_set_pause(_player, 1);
 }
 
 bool VlcMediaPlayer::Restart(int64_t atMs) {
@@ -436,7 +448,11 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
     // Sought while paused, libvlc starts its sound output for the new place and plays what it
     // decodes there although paused (reporting playing for a moment). The play after it starts
     // afresh (Play) at its own level, so this player stays silent.
-    libvlc_audio_set_mute(_player, 1);
+    if (_sound) {
+      _sound->Hold();
+    } else {
+      libvlc_audio_set_mute(_player, 1);
+    }
   }
   libvlc_media_player_set_time(_player, ms);
   // A play after it starts there, whatever libvlc's paused clock says by then.
@@ -514,6 +530,10 @@ bool VlcMediaPlayer::SetMute(bool mute) {
 bool VlcMediaPlayer::ApplyVolume() {
   if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return true;
   _appliedVolume = _muted ? 0 : _volume;
+  if (_sound) {
+    _sound->SetLevel(_appliedVolume);
+    return true;
+  }
   return libvlc_audio_set_volume(_player, _appliedVolume) == 0;
 }
 

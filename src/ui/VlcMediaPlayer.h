@@ -16,6 +16,7 @@
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
+class VlcSoundOutput;
 class VlcVideoSink;
 
 // The preview of video, audio and still pictures on the tool pages and the dubbing page, by the
@@ -139,6 +140,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
   bool _videoWnd = false;
   std::unique_ptr<VlcVideoSink> _sink;
+  // The player's sound, when a sound server answers; otherwise libvlc's own output plays it.
+  std::unique_ptr<VlcSoundOutput> _sound;
   std::unique_ptr<VideoFrameReader> _frameReader;
   std::wstring _frameProgram;
   // Painted instead of libvlc's picture from a paused seek until the next seek or play: the

@@ -1,0 +1,504 @@
+#include "media/VlcSoundOutput.h"
+
+#include <dlfcn.h>
+#include <pulse/pulseaudio.h>
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/LibrarySymbols.h"
+
+// Named, not anonymous: the output's state keeps a connection, and the sound server's library is
+// bound here separately from the system volume's query.
+namespace vlc_sound_output {
+
+// The sound server's library is loaded with the first sound, as libvlc's own output loads it.
+struct SoundServerApi {
+  decltype(&::pa_threaded_mainloop_new) loop_new = nullptr;
+  decltype(&::pa_threaded_mainloop_free) loop_free = nullptr;
+  decltype(&::pa_threaded_mainloop_start) loop_start = nullptr;
+  decltype(&::pa_threaded_mainloop_stop) loop_stop = nullptr;
+  decltype(&::pa_threaded_mainloop_lock) lock = nullptr;
+  decltype(&::pa_threaded_mainloop_unlock) unlock = nullptr;
+  decltype(&::pa_threaded_mainloop_wait) wait = nullptr;
+  decltype(&::pa_threaded_mainloop_signal) signal = nullptr;
+  decltype(&::pa_threaded_mainloop_get_api) loop_api = nullptr;
+  decltype(&::pa_context_new) context_new = nullptr;
+  decltype(&::pa_context_set_state_callback) context_on_state = nullptr;
+  decltype(&::pa_context_connect) context_connect = nullptr;
+  decltype(&::pa_context_get_state) context_state = nullptr;
+  decltype(&::pa_context_disconnect) context_disconnect = nullptr;
+  decltype(&::pa_context_unref) context_unref = nullptr;
+  decltype(&::pa_stream_new) stream_new = nullptr;
+  decltype(&::pa_stream_set_state_callback) stream_on_state = nullptr;
+  decltype(&::pa_stream_set_write_callback) stream_on_write = nullptr;
+  decltype(&::pa_stream_connect_playback) stream_connect = nullptr;
+  decltype(&::pa_stream_get_state) stream_state = nullptr;
+  decltype(&::pa_stream_write) stream_write = nullptr;
+  decltype(&::pa_stream_writable_size) stream_writable = nullptr;
+  decltype(&::pa_stream_get_latency) stream_latency = nullptr;
+  decltype(&::pa_stream_cork) stream_cork = nullptr;
+  decltype(&::pa_stream_flush) stream_flush = nullptr;
+  decltype(&::pa_stream_drain) stream_drain = nullptr;
+  decltype(&::pa_stream_disconnect) stream_disconnect = nullptr;
+  decltype(&::pa_stream_unref) stream_unref = nullptr;
+  decltype(&::pa_operation_unref) operation_unref = nullptr;
+  decltype(&::pa_cvolume_set) cvolume_set = nullptr;
+  decltype(&::pa_usec_to_bytes) usec_to_bytes = nullptr;
+  bool loaded = false;
+};
+
+// Null when the library or one of its functions is missing.
+const SoundServerApi* SoundServerLibrary() {
+  static const SoundServerApi api = [] {
+    SoundServerApi a;
+    // Kept loaded: its threads may outlive an output.
+    void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) return a;
+    using platform::ResolveSymbol;
+    a.loaded = ResolveSymbol(library, "pa_threaded_mainloop_new", a.loop_new) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_free", a.loop_free) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_start", a.loop_start) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_stop", a.loop_stop) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_lock", a.lock) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_unlock", a.unlock) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_wait", a.wait) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_signal", a.signal) &&
+               ResolveSymbol(library, "pa_threaded_mainloop_get_api", a.loop_api) &&
+               ResolveSymbol(library, "pa_context_new", a.context_new) &&
+               ResolveSymbol(library, "pa_context_set_state_callback", a.context_on_state) &&
+               ResolveSymbol(library, "pa_context_connect", a.context_connect) &&
+               ResolveSymbol(library, "pa_context_get_state", a.context_state) &&
+               ResolveSymbol(library, "pa_context_disconnect", a.context_disconnect) &&
+               ResolveSymbol(library, "pa_context_unref", a.context_unref) &&
+               ResolveSymbol(library, "pa_stream_new", a.stream_new) &&
+               ResolveSymbol(library, "pa_stream_set_state_callback", a.stream_on_state) &&
+               ResolveSymbol(library, "pa_stream_set_write_callback", a.stream_on_write) &&
+               ResolveSymbol(library, "pa_stream_connect_playback", a.stream_connect) &&
+               ResolveSymbol(library, "pa_stream_get_state", a.stream_state) &&
+               ResolveSymbol(library, "pa_stream_write", a.stream_write) &&
+               ResolveSymbol(library, "pa_stream_writable_size", a.stream_writable) &&
+               ResolveSymbol(library, "pa_stream_get_latency", a.stream_latency) &&
+               ResolveSymbol(library, "pa_stream_cork", a.stream_cork) &&
+               ResolveSymbol(library, "pa_stream_flush", a.stream_flush) &&
+               ResolveSymbol(library, "pa_stream_drain", a.stream_drain) &&
+               ResolveSymbol(library, "pa_stream_disconnect", a.stream_disconnect) &&
+               ResolveSymbol(library, "pa_stream_unref", a.stream_unref) &&
+               ResolveSymbol(library, "pa_operation_unref", a.operation_unref) &&
+               ResolveSymbol(library, "pa_cvolume_set", a.cvolume_set) &&
+               ResolveSymbol(library, "pa_usec_to_bytes", a.usec_to_bytes);
+    return a;
+  }();
+  return api.loaded ? &api : nullptr;
+}
+
+// How far ahead of the time it is heard a sample reaches the server: a level or a pause is
+// heard that much later, and a busy machine has that long to write the next samples.
+constexpr int64_t kAheadUs = 100000;
+// A block this far from its place is moved there (silence before it, or its late part left out);
+// closer, the sound runs on unbroken.
+constexpr int64_t kPlaceToleranceUs = 20000;
+constexpr int64_t kSoundSecondUs = 1000000;
+
+void UnrefOperation(const SoundServerApi& pa, pa_operation* operation) {
+  if (operation != nullptr) pa.operation_unref(operation);
+}
+
+// A threaded loop with a context connected to the server, or nothing.
+struct ServerConnection {
+  pa_threaded_mainloop* loop = nullptr;
+  pa_context* context = nullptr;
+};
+
+void SignalServerLoop(pa_context* /*context*/, void* loop) {
+  SoundServerLibrary()->signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+}
+
+void DisconnectFromServer(const SoundServerApi& pa, ServerConnection& connection) {
+  if (connection.loop == nullptr) return;
+  if (connection.context != nullptr) {
+    pa.lock(connection.loop);
+    pa.context_on_state(connection.context, nullptr, nullptr);
+    pa.context_disconnect(connection.context);
+    pa.context_unref(connection.context);
+    pa.unlock(connection.loop);
+  }
+  pa.loop_stop(connection.loop);
+  pa.loop_free(connection.loop);
+  connection = {};
+}
+
+// Connected, the loop's lock is held on return; the caller unlocks it.
+ServerConnection ConnectToServer(const SoundServerApi& pa) {
+  ServerConnection connection;
+  connection.loop = pa.loop_new();
+  if (connection.loop == nullptr) return {};
+  if (pa.loop_start(connection.loop) < 0) {
+    pa.loop_free(connection.loop);
+    return {};
+  }
+  pa.lock(connection.loop);
+  connection.context = pa.context_new(pa.loop_api(connection.loop), "QvMediaPlayer");
+  // Playing must not start a sound server as a side effect.
+  if (connection.context != nullptr) {
+    pa.context_on_state(connection.context, SignalServerLoop, connection.loop);
+    if (pa.context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0) {
+      for (;;) {
+        const pa_context_state_t state = pa.context_state(connection.context);
+        if (state == PA_CONTEXT_READY) return connection;
+        if (!PA_CONTEXT_IS_GOOD(state)) break;
+        pa.wait(connection.loop);
+      }
+    }
+  }
+  pa.unlock(connection.loop);
+  DisconnectFromServer(pa, connection);
+  return {};
+}
+
+}  // namespace vlc_sound_output
+
+using namespace vlc_sound_output;
+
+struct VlcSoundOutput::State {
+  // Guards the connection's making and unmaking (libvlc's threads) against the UI thread's
+  // calls. Everything else is guarded by the loop's lock, which the server's callbacks hold.
+  std::mutex lifetime;
+  ServerConnection connection;
+  pa_stream* stream = nullptr;
+  unsigned rate = 0;
+  unsigned channels = 0;
+
+  struct Block {
+    std::vector<int16_t> samples;
+    std::size_t used = 0;  // frames already written
+    int64_t pts = 0;       // libvlc's clock: when the first frame is to be heard
+  };
+  std::deque<Block> queue;
+  // The next block is placed by its time rather than run on from what was written.
+  bool place = true;
+  // No sound since the stream was made or flushed: nothing is written until the first block, so
+  // that its silence before it is only as long as its time says.
+  bool idle = true;
+  // The server asked for samples that were not there; the next block is written at once.
+  bool starved = false;
+  bool corked = false;
+  int64_t corkedAt = 0;
+  bool held = false;
+  bool aborted = false;
+  bool draining = false;
+  bool drainAsked = false;
+  bool drained = false;
+  std::atomic<float> gain{1.0f};
+
+  const SoundServerApi& pa() const { return *SoundServerLibrary(); }
+  bool Open() const { return stream != nullptr; }
+
+  // --- the server's side, on its loop's thread with the loop's lock held ---
+  static void OnStreamState(pa_stream* /*stream*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->pa().signal(state->connection.loop, 0);
+  }
+  static void OnDrained(pa_stream* /*stream*/, int /*success*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->drained = true;
+    state->pa().signal(state->connection.loop, 0);
+  }
+  static void OnWritable(pa_stream* /*stream*/, size_t bytes, void* self) {
+    static_cast<State*>(self)->Fill(bytes);
+  }
+
+  int64_t HeardAt(std::size_t framesAhead) const {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    int64_t delay = 0;
+    if (pa().stream_latency(stream, &latency, &negative) == 0) {
+      delay = negative != 0 ? -static_cast<int64_t>(latency) : static_cast<int64_t>(latency);
+    }
+    return libvlc_clock() + delay + static_cast<int64_t>(framesAhead) * kSoundSecondUs / rate;
+  }
+
+  void AskDrain() {
+    if (drainAsked) return;
+    drainAsked = true;
+    UnrefOperation(pa(), pa().stream_drain(stream, OnDrained, this));
+  }
+
+  void Fill(std::size_t bytes) {
+    const std::size_t frames = bytes / (2 * channels);
+    if (frames == 0) return;
+    if (queue.empty() && draining) {
+      // Nothing more is coming: what the server has plays out.
+      AskDrain();
+      return;
+    }
+    std::vector<int16_t> out;
+    out.reserve(frames * channels);
+    const float level = gain.load();
+    while (out.size() < frames * channels && !queue.empty()) {
+      Block& block = queue.front();
+      const std::size_t blockFrames = block.samples.size() / channels;
+      if (place) {
+        const int64_t due =
+            block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
+        const int64_t early = due - HeardAt(out.size() / channels);
+        if (early > kPlaceToleranceUs) {
+          const std::size_t room = frames - out.size() / channels;
+          const std::size_t silence =
+              std::min<std::size_t>(room, static_cast<std::size_t>(early * rate / kSoundSecondUs));
+          out.insert(out.end(), silence * channels, 0);
+          // Placed once the silence before it is all written.
+          if (silence == room) break;
+        } else if (early < -kPlaceToleranceUs) {
+          // Too late for its time: its late part goes unheard, the rest keeps the picture's pace.
+          block.used += static_cast<std::size_t>(-early * rate / kSoundSecondUs);
+          if (block.used >= blockFrames) {
+            queue.pop_front();
+            continue;
+          }
+        }
+        place = false;
+        idle = false;
+      }
+      const std::size_t take =
+          std::min(blockFrames - block.used, frames - out.size() / channels);
+      const int16_t* from = block.samples.data() + block.used * channels;
+      for (std::size_t i = 0; i < take * channels; ++i) {
+        const float value = static_cast<float>(from[i]) * level;
+        out.push_back(static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f)));
+      }
+      block.used += take;
+      if (block.used >= blockFrames) queue.pop_front();
+    }
+    if (out.size() < frames * channels && queue.empty() && !draining) {
+      if (idle) {
+        starved = true;
+      } else {
+        // The machine fell behind: silence keeps the stream going, and what comes next is placed
+        // by its time.
+        out.resize(frames * channels, 0);
+        place = true;
+      }
+    }
+    if (!out.empty()) {
+      pa().stream_write(stream, out.data(), out.size() * sizeof(int16_t), nullptr, 0,
+                        PA_SEEK_RELATIVE);
+    }
+  }
+
+  void Cork(bool cork) {
+    if (!Open() || corked == cork) return;
+    corked = cork;
+    UnrefOperation(pa(), pa().stream_cork(stream, cork ? 1 : 0, nullptr, nullptr));
+  }
+
+  // --- libvlc's side, on its own threads, one call at a time ---
+  bool Setup(unsigned* sampleRate, unsigned* channelCount) {
+    std::lock_guard<std::mutex> guard(lifetime);
+    // Two channels at most: libvlc mixes more down in its own channel order.
+    *channelCount = std::clamp(*channelCount, 1u, 2u);
+    rate = *sampleRate;
+    channels = *channelCount;
+    place = true;
+    idle = true;
+    starved = false;
+    if (aborted || SoundServerLibrary() == nullptr || rate == 0) return true;
+    connection = ConnectToServer(pa());
+    if (connection.loop == nullptr) return true;
+    pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
+    stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
+    if (stream != nullptr) {
+      pa().stream_on_state(stream, OnStreamState, this);
+      pa().stream_on_write(stream, OnWritable, this);
+      pa_buffer_attr attr;
+      attr.maxlength = static_cast<uint32_t>(-1);
+      attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kAheadUs, &spec));
+      attr.prebuf = static_cast<uint32_t>(-1);
+      attr.minreq = static_cast<uint32_t>(-1);
+      attr.fragsize = static_cast<uint32_t>(-1);
+      // The stream's own volume and mute are given, unmuted and whole, so that a server which
+      // remembers an earlier stream's (muted in the mixer once) does not start this one so.
+      pa_cvolume whole;
+      pa().cvolume_set(&whole, channels, PA_VOLUME_NORM);
+      auto flags = static_cast<pa_stream_flags_t>(
+          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+          PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED |
+          (held ? PA_STREAM_START_CORKED : 0));
+      corked = held;
+      bool ready = false;
+      if (pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) == 0) {
+        for (;;) {
+          const pa_stream_state_t state = pa().stream_state(stream);
+          if (state == PA_STREAM_READY) ready = true;
+          if (state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state)) break;
+          pa().wait(connection.loop);
+        }
+      }
+      if (!ready) DropStream();
+    }
+    pa().unlock(connection.loop);
+    if (stream == nullptr) DisconnectFromServer(pa(), connection);
+    return true;
+  }
+
+  // With the loop's lock held.
+  void DropStream() {
+    if (stream == nullptr) return;
+    pa().stream_on_state(stream, nullptr, nullptr);
+    pa().stream_on_write(stream, nullptr, nullptr);
+    pa().stream_disconnect(stream);
+    pa().stream_unref(stream);
+    stream = nullptr;
+  }
+
+  void Cleanup() {
+    std::lock_guard<std::mutex> guard(lifetime);
+    if (connection.loop == nullptr) return;
+    pa().lock(connection.loop);
+    DropStream();
+    queue.clear();
+    pa().unlock(connection.loop);
+    DisconnectFromServer(pa(), connection);
+  }
+
+  void Play(const void* samples, unsigned count, int64_t pts) {
+    if (connection.loop == nullptr) return;
+    pa().lock(connection.loop);
+    if (Open() && !aborted && count > 0) {
+      const auto* from = static_cast<const int16_t*>(samples);
+      queue.push_back({std::vector<int16_t>(from, from + count * channels), 0, pts});
+      if (starved) {
+        starved = false;
+        Fill(pa().stream_writable(stream));
+      }
+    }
+    pa().unlock(connection.loop);
+  }
+
+  void Pause(int64_t date) {
+    if (connection.loop == nullptr) return;
+    pa().lock(connection.loop);
+    if (!corked) corkedAt = date;
+    Cork(true);
+    pa().unlock(connection.loop);
+  }
+
+  void Resume(int64_t date) {
+    if (connection.loop == nullptr) return;
+    pa().lock(connection.loop);
+    if (corked && !held && !aborted) {
+      // libvlc's clock stood still for the pause; what was queued before it moves on as much.
+      const int64_t paused = date - corkedAt;
+      for (Block& block : queue) block.pts += paused;
+      place = true;
+      Cork(false);
+    }
+    pa().unlock(connection.loop);
+  }
+
+  void Flush() {
+    if (connection.loop == nullptr) return;
+    pa().lock(connection.loop);
+    queue.clear();
+    if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
+    place = true;
+    idle = true;
+    draining = false;
+    drainAsked = false;
+    drained = false;
+    pa().unlock(connection.loop);
+  }
+
+  // Returns once what was queued has been heard, or the player stops or fails.
+  void Drain() {
+    if (connection.loop == nullptr) return;
+    pa().lock(connection.loop);
+    draining = true;
+    while (Open() && !aborted && !drained &&
+           PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
+      if (queue.empty() && !corked) AskDrain();
+      pa().wait(connection.loop);
+    }
+    pa().unlock(connection.loop);
+  }
+
+  // --- the UI thread's side ---
+  void HoldOrAbort(bool abort) {
+    std::lock_guard<std::mutex> guard(lifetime);
+    if (connection.loop == nullptr) {
+      held = true;
+      aborted = aborted || abort;
+      return;
+    }
+    pa().lock(connection.loop);
+    held = true;
+    aborted = aborted || abort;
+    if (!corked) corkedAt = libvlc_clock();
+    Cork(true);
+    if (abort) {
+      queue.clear();
+      if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
+      pa().signal(connection.loop, 0);
+    }
+    pa().unlock(connection.loop);
+  }
+};
+
+namespace {
+
+VlcSoundOutput::State* StateOf(void* opaque) { return static_cast<VlcSoundOutput::State*>(opaque); }
+
+int OnSetup(void** opaque, char* format, unsigned* rate, unsigned* channels) {
+  std::memcpy(format, "S16N", 4);
+  return StateOf(*opaque)->Setup(rate, channels) ? 0 : -1;
+}
+void OnCleanup(void* opaque) { StateOf(opaque)->Cleanup(); }
+void OnPlay(void* opaque, const void* samples, unsigned count, int64_t pts) {
+  StateOf(opaque)->Play(samples, count, pts);
+}
+void OnPause(void* opaque, int64_t date) { StateOf(opaque)->Pause(date); }
+void OnResume(void* opaque, int64_t date) { StateOf(opaque)->Resume(date); }
+void OnFlush(void* opaque, int64_t /*pts*/) { StateOf(opaque)->Flush(); }
+void OnDrain(void* opaque) { StateOf(opaque)->Drain(); }
+
+}  // namespace
+
+bool VlcSoundOutput::ServerAnswers() {
+  // Once one answered it is taken to stay; a missing one is asked again by the next player (a
+  // refused connection costs nothing), as one may be started later.
+  static std::atomic<bool> answered{false};
+  if (answered.load()) return true;
+  const SoundServerApi* pa = SoundServerLibrary();
+  if (pa == nullptr) return false;
+  ServerConnection connection = ConnectToServer(*pa);
+  if (connection.loop == nullptr) return false;
+  pa->unlock(connection.loop);
+  DisconnectFromServer(*pa, connection);
+  answered = true;
+  return true;
+}
+
+VlcSoundOutput::VlcSoundOutput() : _state(std::make_unique<State>()) {}
+
+VlcSoundOutput::~VlcSoundOutput() { _state->Cleanup(); }
+
+void VlcSoundOutput::Attach(libvlc_media_player_t* player) {
+  libvlc_audio_set_callbacks(player, OnPlay, OnPause, OnResume, OnFlush, OnDrain, _state.get());
+  libvlc_audio_set_format_callbacks(player, OnSetup, OnCleanup);
+}
+
+void VlcSoundOutput::SetLevel(int volume) {
+  const float share = std::max(volume, 0) / 100.0f;
+  _state->gain = share * share * share;
+}
+
+void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }
+
+void VlcSoundOutput::Abort() { _state->HoldOrAbort(true); }
