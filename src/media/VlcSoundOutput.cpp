@@ -246,8 +246,7 @@ struct VlcSoundOutput::State {
       Block& block = queue.front();
       const std::size_t blockFrames = block.samples.size() / channels;
       if (place) {
-        const int64_t due =
-            block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
+        const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
         const int64_t early = due - HeardAt(out.size() / channels);
         if (early > kPlaceToleranceUs) {
           const std::size_t room = frames - out.size() / channels;
@@ -267,8 +266,7 @@ struct VlcSoundOutput::State {
         place = false;
         idle = false;
       }
-      const std::size_t take =
-          std::min(blockFrames - block.used, frames - out.size() / channels);
+      const std::size_t take = std::min(blockFrames - block.used, frames - out.size() / channels);
       const int16_t* from = block.samples.data() + block.used * channels;
       for (std::size_t i = 0; i < take * channels; ++i) {
         const float value = static_cast<float>(from[i]) * level;
@@ -328,9 +326,8 @@ struct VlcSoundOutput::State {
       pa_cvolume whole;
       pa().cvolume_set(&whole, channels, PA_VOLUME_NORM);
       auto flags = static_cast<pa_stream_flags_t>(
-          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-          PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED |
-          (held ? PA_STREAM_START_CORKED : 0));
+          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+          PA_STREAM_START_UNMUTED | (held ? PA_STREAM_START_CORKED : 0));
       corked = held;
       bool ready = false;
       if (pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) == 0) {
@@ -421,8 +418,7 @@ struct VlcSoundOutput::State {
     if (connection.loop == nullptr) return;
     pa().lock(connection.loop);
     draining = true;
-    while (Open() && !aborted && !drained &&
-           PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
+    while (Open() && !aborted && !drained && PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
       if (queue.empty() && !corked) AskDrain();
       pa().wait(connection.loop);
     }

@@ -225,8 +225,8 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
 }
 
 void VlcMediaPlayer::KeepOutputLevel() {
-  if (_player == nullptr || _sound || _mediaKind == PreviewKind::kStillPicture ||
-      !_levelPending || _pausedAt) {
+  if (_player == nullptr || _sound || _mediaKind == PreviewKind::kStillPicture || !_levelPending ||
+      _pausedAt) {
     return;
   }
   const int reported = libvlc_audio_get_volume(_player);

@@ -148,17 +148,23 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     return {sound_server::WindowLevels(samples, 100), reached - from, clickMs};
   }
 
-  // The play was heard at `level` from its first tenth of a second on, through its first half
-  // second without a break, and nothing of what the play head went through was lost beyond the
+  // The play was heard at `level` from its first tenth of a second on, to its end without a
+  // break, and nothing of what the play head went through was lost or heard twice beyond the
   // tenths the sound starts and ends in.
   static void ExpectHeardFromTheStart(const Heard& heard, double level, const std::string& what) {
     const auto at = [&](double db) { return std::fabs(db - level) <= kHeardWithin; };
     const auto first = std::find_if(heard.tenths.begin(), heard.tenths.end(), at);
     const auto count = std::count_if(heard.tenths.begin(), heard.tenths.end(), at);
     EXPECT_GE(count * 100, heard.playedMs - 300) << what << ": " << Describe(heard);
-    const auto half = first + std::min<std::ptrdiff_t>(5, heard.tenths.end() - first);
-    EXPECT_EQ(std::count_if(first, half, at), half - first)
-        << what << ": a break in the first half second; " << Describe(heard);
+    // Heard longer than the play head went (beyond the edges and the play head's reports, four a
+    // second): what was queued before the click played out, or a stretch was heard twice.
+    EXPECT_LE(count * 100, heard.playedMs + 500)
+        << what << ": more heard than played; " << Describe(heard);
+    const auto last = std::find_if(heard.tenths.rbegin(), heard.tenths.rend(), at).base();
+    if (first < last) {
+      EXPECT_EQ(std::count_if(first, last, at), last - first)
+          << what << ": a break in the play; " << Describe(heard);
+    }
     const double loudest =
         heard.tenths.empty() ? -200 : *std::max_element(heard.tenths.begin(), heard.tenths.end());
     EXPECT_NEAR(loudest, level, 1.5) << what << ": " << Describe(heard);
@@ -259,6 +265,36 @@ INSTANTIATE_TEST_SUITE_P(Machines, DubbingPreviewTenPlaysTest,
                                            TenPlaysCase{"MonoBusy", 1, true, kToneDb},
                                            TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A pause is silent at once, also in a file's last seconds, where libvlc has read the file to its
+// end and its own sound output would play out everything it had queued first.
+TEST_F(DubbingPreviewSoundTest, APauseNearTheEndIsSilentAtOnce) {
+  LoadVideo(MakeToneVideo("tone.mp4", 4, 1));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  for (const int pauseAt : {2800, 3300}) {
+    SCOPED_TRACE("paused at " + std::to_string(pauseAt) + " ms");
+    Axis()->SetPlayPos(2000, true);
+    PlayOption()->Selected(true, true);
+    ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= pauseAt; }, 60000));
+    sound_server::SoundServer::Recording recording(
+        Server().Path("pause" + std::to_string(pauseAt) + ".raw"));
+    ASSERT_TRUE(recording.Started());
+    const std::size_t paused = recording.Recorded();
+    PlayOption()->Selected(false, true);
+    ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+    // A second of what the sink plays after the click.
+    ASSERT_TRUE(duitest::RunUntil(
+        [&] { return recording.Recorded() >= paused + sound_server::kRate; }, 60000));
+    std::vector<int16_t> samples = recording.Stop();
+    samples.erase(samples.begin(),
+                  samples.begin() + static_cast<std::ptrdiff_t>(std::min(paused, samples.size())));
+    const std::vector<double> tenths = sound_server::WindowLevels(samples, 100);
+    ASSERT_GE(tenths.size(), 10u);
+    // The first two tenths may still carry the sound the server had when the click came.
+    const double loudest = *std::max_element(tenths.begin() + 2, tenths.begin() + 10);
+    EXPECT_LT(loudest, kToneDb - 40) << "heard after the pause: " << Describe({tenths, 0});
+  }
+}
 
 // A change the user makes in the desktop's mixer while the preview plays is the user's: the
 // preview gives its level at the start of a play, not again whenever the mixer reports.
