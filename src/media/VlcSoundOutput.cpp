@@ -1,11 +1,11 @@
 #include "media/VlcSoundOutput.h"
 
-#include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 #include <vlc/vlc.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -13,91 +13,10 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/LibrarySymbols.h"
+#include "media/PulseLibrary.h"
 
-// Named, not anonymous: the output's state keeps a connection, and the sound server's library is
-// bound here separately from the system volume's query.
+// Named, not anonymous: the output's state keeps a connection.
 namespace vlc_sound_output {
-
-// The sound server's library is loaded with the first sound, as libvlc's own output loads it.
-struct SoundServerApi {
-  decltype(&::pa_threaded_mainloop_new) loop_new = nullptr;
-  decltype(&::pa_threaded_mainloop_free) loop_free = nullptr;
-  decltype(&::pa_threaded_mainloop_start) loop_start = nullptr;
-  decltype(&::pa_threaded_mainloop_stop) loop_stop = nullptr;
-  decltype(&::pa_threaded_mainloop_lock) lock = nullptr;
-  decltype(&::pa_threaded_mainloop_unlock) unlock = nullptr;
-  decltype(&::pa_threaded_mainloop_wait) wait = nullptr;
-  decltype(&::pa_threaded_mainloop_signal) signal = nullptr;
-  decltype(&::pa_threaded_mainloop_get_api) loop_api = nullptr;
-  decltype(&::pa_context_new) context_new = nullptr;
-  decltype(&::pa_context_set_state_callback) context_on_state = nullptr;
-  decltype(&::pa_context_connect) context_connect = nullptr;
-  decltype(&::pa_context_get_state) context_state = nullptr;
-  decltype(&::pa_context_disconnect) context_disconnect = nullptr;
-  decltype(&::pa_context_unref) context_unref = nullptr;
-  decltype(&::pa_stream_new) stream_new = nullptr;
-  decltype(&::pa_stream_set_state_callback) stream_on_state = nullptr;
-  decltype(&::pa_stream_set_write_callback) stream_on_write = nullptr;
-  decltype(&::pa_stream_connect_playback) stream_connect = nullptr;
-  decltype(&::pa_stream_get_state) stream_state = nullptr;
-  decltype(&::pa_stream_write) stream_write = nullptr;
-  decltype(&::pa_stream_writable_size) stream_writable = nullptr;
-  decltype(&::pa_stream_get_latency) stream_latency = nullptr;
-  decltype(&::pa_stream_cork) stream_cork = nullptr;
-  decltype(&::pa_stream_flush) stream_flush = nullptr;
-  decltype(&::pa_stream_drain) stream_drain = nullptr;
-  decltype(&::pa_stream_disconnect) stream_disconnect = nullptr;
-  decltype(&::pa_stream_unref) stream_unref = nullptr;
-  decltype(&::pa_operation_unref) operation_unref = nullptr;
-  decltype(&::pa_cvolume_set) cvolume_set = nullptr;
-  decltype(&::pa_usec_to_bytes) usec_to_bytes = nullptr;
-  bool loaded = false;
-};
-
-// Null when the library or one of its functions is missing.
-const SoundServerApi* SoundServerLibrary() {
-  static const SoundServerApi api = [] {
-    SoundServerApi a;
-    // Kept loaded: its threads may outlive an output.
-    void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (library == nullptr) return a;
-    using platform::ResolveSymbol;
-    a.loaded = ResolveSymbol(library, "pa_threaded_mainloop_new", a.loop_new) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_free", a.loop_free) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_start", a.loop_start) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_stop", a.loop_stop) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_lock", a.lock) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_unlock", a.unlock) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_wait", a.wait) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_signal", a.signal) &&
-               ResolveSymbol(library, "pa_threaded_mainloop_get_api", a.loop_api) &&
-               ResolveSymbol(library, "pa_context_new", a.context_new) &&
-               ResolveSymbol(library, "pa_context_set_state_callback", a.context_on_state) &&
-               ResolveSymbol(library, "pa_context_connect", a.context_connect) &&
-               ResolveSymbol(library, "pa_context_get_state", a.context_state) &&
-               ResolveSymbol(library, "pa_context_disconnect", a.context_disconnect) &&
-               ResolveSymbol(library, "pa_context_unref", a.context_unref) &&
-               ResolveSymbol(library, "pa_stream_new", a.stream_new) &&
-               ResolveSymbol(library, "pa_stream_set_state_callback", a.stream_on_state) &&
-               ResolveSymbol(library, "pa_stream_set_write_callback", a.stream_on_write) &&
-               ResolveSymbol(library, "pa_stream_connect_playback", a.stream_connect) &&
-               ResolveSymbol(library, "pa_stream_get_state", a.stream_state) &&
-               ResolveSymbol(library, "pa_stream_write", a.stream_write) &&
-               ResolveSymbol(library, "pa_stream_writable_size", a.stream_writable) &&
-               ResolveSymbol(library, "pa_stream_get_latency", a.stream_latency) &&
-               ResolveSymbol(library, "pa_stream_cork", a.stream_cork) &&
-               ResolveSymbol(library, "pa_stream_flush", a.stream_flush) &&
-               ResolveSymbol(library, "pa_stream_drain", a.stream_drain) &&
-               ResolveSymbol(library, "pa_stream_disconnect", a.stream_disconnect) &&
-               ResolveSymbol(library, "pa_stream_unref", a.stream_unref) &&
-               ResolveSymbol(library, "pa_operation_unref", a.operation_unref) &&
-               ResolveSymbol(library, "pa_cvolume_set", a.cvolume_set) &&
-               ResolveSymbol(library, "pa_usec_to_bytes", a.usec_to_bytes);
-    return a;
-  }();
-  return api.loaded ? &api : nullptr;
-}
 
 // How far ahead of the time it is heard a sample reaches the server: a level or a pause is
 // heard that much later, and a busy machine has that long to write the next samples.
@@ -107,7 +26,7 @@ constexpr int64_t kAheadUs = 100000;
 constexpr int64_t kPlaceToleranceUs = 20000;
 constexpr int64_t kSoundSecondUs = 1000000;
 
-void UnrefOperation(const SoundServerApi& pa, pa_operation* operation) {
+void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
 }
 
@@ -118,10 +37,10 @@ struct ServerConnection {
 };
 
 void SignalServerLoop(pa_context* /*context*/, void* loop) {
-  SoundServerLibrary()->signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+  LoadPulseLibrary()->signal(static_cast<pa_threaded_mainloop*>(loop), 0);
 }
 
-void DisconnectFromServer(const SoundServerApi& pa, ServerConnection& connection) {
+void DisconnectFromServer(const PulseLibrary& pa, ServerConnection& connection) {
   if (connection.loop == nullptr) return;
   if (connection.context != nullptr) {
     pa.lock(connection.loop);
@@ -136,7 +55,7 @@ void DisconnectFromServer(const SoundServerApi& pa, ServerConnection& connection
 }
 
 // Connected, the loop's lock is held on return; the caller unlocks it.
-ServerConnection ConnectToServer(const SoundServerApi& pa) {
+ServerConnection ConnectToServer(const PulseLibrary& pa) {
   ServerConnection connection;
   connection.loop = pa.loop_new();
   if (connection.loop == nullptr) return {};
@@ -151,7 +70,7 @@ ServerConnection ConnectToServer(const SoundServerApi& pa) {
     pa.context_on_state(connection.context, SignalServerLoop, connection.loop);
     if (pa.context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0) {
       for (;;) {
-        const pa_context_state_t state = pa.context_state(connection.context);
+        const pa_context_state_t state = pa.context_get_state(connection.context);
         if (state == PA_CONTEXT_READY) return connection;
         if (!PA_CONTEXT_IS_GOOD(state)) break;
         pa.wait(connection.loop);
@@ -198,7 +117,7 @@ struct VlcSoundOutput::State {
   bool drained = false;
   std::atomic<float> gain{1.0f};
 
-  const SoundServerApi& pa() const { return *SoundServerLibrary(); }
+  const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
   bool Open() const { return stream != nullptr; }
 
   // --- the server's side, on its loop's thread with the loop's lock held ---
@@ -307,7 +226,7 @@ struct VlcSoundOutput::State {
     place = true;
     idle = true;
     starved = false;
-    if (aborted || SoundServerLibrary() == nullptr || rate == 0) return true;
+    if (aborted || LoadPulseLibrary() == nullptr || rate == 0) return true;
     connection = ConnectToServer(pa());
     if (connection.loop == nullptr) return true;
     pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
@@ -368,7 +287,9 @@ struct VlcSoundOutput::State {
   void Play(const void* samples, unsigned count, int64_t pts) {
     if (connection.loop == nullptr) return;
     pa().lock(connection.loop);
-    if (Open() && !aborted && count > 0) {
+    // A stream the server dropped (it stopped or went away) takes nothing more: the picture
+    // plays on without sound.
+    if (Open() && !aborted && count > 0 && PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
       const auto* from = static_cast<const int16_t*>(samples);
       queue.push_back({std::vector<int16_t>(from, from + count * channels), 0, pts});
       if (starved) {
@@ -471,12 +392,7 @@ bool VlcSoundOutput::ServerAnswers() {
   // refused connection costs nothing), as one may be started later.
   static std::atomic<bool> answered{false};
   if (answered.load()) return true;
-  const SoundServerApi* pa = SoundServerLibrary();
-  if (pa == nullptr) return false;
-  ServerConnection connection = ConnectToServer(*pa);
-  if (connection.loop == nullptr) return false;
-  pa->unlock(connection.loop);
-  DisconnectFromServer(*pa, connection);
+  if (!PulseQuery(std::chrono::milliseconds(1500)).Ready()) return false;
   answered = true;
   return true;
 }

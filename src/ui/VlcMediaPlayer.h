@@ -63,10 +63,12 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void SetFrameProgram(const std::wstring& ffmpegExe) { _frameProgram = ffmpegExe; }
   // The paused picture is the exact frame of the last seek.
   bool ShowsExactFrame() const { return _still && _still->exact; }
-  // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. It is
-  // given again each time libvlc starts playing, and once to the audio output made for the play
-  // if that reports another level or a mute (a sound server may give a new stream an earlier
-  // stream's); a change the user makes in the mixer later in the play stays.
+  // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. Through a
+  // sound server it is given to the samples as they are written, the stream itself made whole
+  // and unmuted; through libvlc's own output it is given again each time libvlc starts playing,
+  // and once to the output made for the play if that reports another level or a mute (a sound
+  // server may give a new stream an earlier stream's). Either way a change the user makes in the
+  // mixer during the play stays.
   bool SetVolume(int volume);
   bool SetMute(bool mute);
   // The volume last given to libvlc for the open media (0 while muted), -1 when none was.

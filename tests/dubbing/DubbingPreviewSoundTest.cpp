@@ -20,6 +20,7 @@
 #include "SoundServer.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "media/SystemVolume.h"
 #include "support/BusyCores.h"
 #include "ui/VlcMediaPlayer.h"
 
@@ -328,6 +329,24 @@ TEST_F(DubbingPreviewSoundTest, AMixerChangeDuringAPlayStays) {
   EXPECT_GE(atLowered, 10) << Describe({tenths, 2500});
   std::printf("the mixer at %d%%: %s (expected %.1f dB)\n", volume,
               Describe({tenths, 2500}).c_str(), lowered);
+}
+
+// The system's output level, read from the sound server's default output: muted reads 0 whatever
+// the level, a boosted one 100.
+TEST(SystemVolumeOfASoundServer, IsTheDefaultOutputsLevelAndMute) {
+  ASSERT_TRUE(Server().Started()) << "pulseaudio and pulseaudio-utils are needed";
+  struct Case {
+    const char* mute;
+    const char* level;
+    int expected;
+  };
+  const Case cases[] = {{"0", "50%", 50}, {"1", "50%", 0}, {"0", "150%", 100}, {"0", "100%", 100}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(sound_server::SoundServer::Run("pactl", {"set-sink-mute", "preview", c.mute}).ok);
+    ASSERT_TRUE(
+        sound_server::SoundServer::Run("pactl", {"set-sink-volume", "preview", c.level}).ok);
+    EXPECT_EQ(GetSystemVolume(), c.expected) << "muted " << c.mute << " at " << c.level;
+  }
 }
 
 }  // namespace

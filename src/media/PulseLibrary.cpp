@@ -1,0 +1,91 @@
+#include "media/PulseLibrary.h"
+
+#include <dlfcn.h>
+
+#include "platform/LibrarySymbols.h"
+
+const PulseLibrary* LoadPulseLibrary() {
+  static const PulseLibrary* const loaded = []() -> const PulseLibrary* {
+    void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) return nullptr;
+    static PulseLibrary api;
+    using platform::ResolveSymbol;
+    const bool all =
+        ResolveSymbol(library, "pa_mainloop_new", api.mainloop_new) &&
+        ResolveSymbol(library, "pa_mainloop_free", api.mainloop_free) &&
+        ResolveSymbol(library, "pa_mainloop_get_api", api.mainloop_get_api) &&
+        ResolveSymbol(library, "pa_mainloop_prepare", api.mainloop_prepare) &&
+        ResolveSymbol(library, "pa_mainloop_poll", api.mainloop_poll) &&
+        ResolveSymbol(library, "pa_mainloop_dispatch", api.mainloop_dispatch) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_new", api.loop_new) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_free", api.loop_free) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_start", api.loop_start) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_stop", api.loop_stop) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_lock", api.lock) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_unlock", api.unlock) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_wait", api.wait) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_signal", api.signal) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_get_api", api.loop_api) &&
+        ResolveSymbol(library, "pa_context_new", api.context_new) &&
+        ResolveSymbol(library, "pa_context_set_state_callback", api.context_on_state) &&
+        ResolveSymbol(library, "pa_context_connect", api.context_connect) &&
+        ResolveSymbol(library, "pa_context_get_state", api.context_get_state) &&
+        ResolveSymbol(library, "pa_context_disconnect", api.context_disconnect) &&
+        ResolveSymbol(library, "pa_context_unref", api.context_unref) &&
+        ResolveSymbol(library, "pa_context_get_sink_info_by_name",
+                      api.context_get_sink_info_by_name) &&
+        ResolveSymbol(library, "pa_stream_new", api.stream_new) &&
+        ResolveSymbol(library, "pa_stream_set_state_callback", api.stream_on_state) &&
+        ResolveSymbol(library, "pa_stream_set_write_callback", api.stream_on_write) &&
+        ResolveSymbol(library, "pa_stream_connect_playback", api.stream_connect) &&
+        ResolveSymbol(library, "pa_stream_get_state", api.stream_state) &&
+        ResolveSymbol(library, "pa_stream_write", api.stream_write) &&
+        ResolveSymbol(library, "pa_stream_writable_size", api.stream_writable) &&
+        ResolveSymbol(library, "pa_stream_get_latency", api.stream_latency) &&
+        ResolveSymbol(library, "pa_stream_cork", api.stream_cork) &&
+        ResolveSymbol(library, "pa_stream_flush", api.stream_flush) &&
+        ResolveSymbol(library, "pa_stream_drain", api.stream_drain) &&
+        ResolveSymbol(library, "pa_stream_disconnect", api.stream_disconnect) &&
+        ResolveSymbol(library, "pa_stream_unref", api.stream_unref) &&
+        ResolveSymbol(library, "pa_operation_cancel", api.operation_cancel) &&
+        ResolveSymbol(library, "pa_operation_unref", api.operation_unref) &&
+        ResolveSymbol(library, "pa_cvolume_max", api.cvolume_max) &&
+        ResolveSymbol(library, "pa_cvolume_set", api.cvolume_set) &&
+        ResolveSymbol(library, "pa_usec_to_bytes", api.usec_to_bytes);
+    return all ? &api : nullptr;
+  }();
+  return loaded;
+}
+
+PulseQuery::PulseQuery(std::chrono::steady_clock::duration timeout)
+    : _api(LoadPulseLibrary()), _deadline(std::chrono::steady_clock::now() + timeout) {
+  if (_api == nullptr) return;
+  _loop = _api->mainloop_new();
+  if (_loop == nullptr) return;
+  _context = _api->context_new(_api->mainloop_get_api(_loop), "QvMediaPlayer");
+  if (_context == nullptr) return;
+  if (_api->context_connect(_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+  pa_context* context = _context;
+  const PulseLibrary& api = *_api;
+  _ready = RunUntil([&api, context] {
+             const pa_context_state_t state = api.context_get_state(context);
+             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+           }) &&
+           api.context_get_state(context) == PA_CONTEXT_READY;
+}
+
+PulseQuery::~PulseQuery() {
+  if (_context != nullptr) {
+    _api->context_disconnect(_context);
+    _api->context_unref(_context);
+  }
+  if (_loop != nullptr) _api->mainloop_free(_loop);
+}
+
+bool PulseQuery::RunOnce() {
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+      _deadline - std::chrono::steady_clock::now());
+  if (left.count() <= 0) return false;
+  return _api->mainloop_prepare(_loop, static_cast<int>(left.count())) >= 0 &&
+         _api->mainloop_poll(_loop) >= 0 && _api->mainloop_dispatch(_loop) >= 0;
+}
