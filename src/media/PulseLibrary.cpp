@@ -34,6 +34,8 @@ const PulseLibrary* LoadPulseLibrary() {
         ResolveSymbol(library, "pa_context_unref", api.context_unref) &&
         ResolveSymbol(library, "pa_context_get_sink_info_by_name",
                       api.context_get_sink_info_by_name) &&
+        ResolveSymbol(library, "pa_context_rttime_new", api.context_rttime_new) &&
+        ResolveSymbol(library, "pa_rtclock_now", api.rtclock_now) &&
         ResolveSymbol(library, "pa_stream_new", api.stream_new) &&
         ResolveSymbol(library, "pa_stream_set_state_callback", api.stream_on_state) &&
         ResolveSymbol(library, "pa_stream_set_write_callback", api.stream_on_write) &&

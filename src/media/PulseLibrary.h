@@ -34,6 +34,8 @@ struct PulseLibrary {
   decltype(&::pa_context_disconnect) context_disconnect = nullptr;
   decltype(&::pa_context_unref) context_unref = nullptr;
   decltype(&::pa_context_get_sink_info_by_name) context_get_sink_info_by_name = nullptr;
+  decltype(&::pa_context_rttime_new) context_rttime_new = nullptr;
+  decltype(&::pa_rtclock_now) rtclock_now = nullptr;
   // A playback stream.
   decltype(&::pa_stream_new) stream_new = nullptr;
   decltype(&::pa_stream_set_state_callback) stream_on_state = nullptr;

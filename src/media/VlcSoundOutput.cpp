@@ -30,57 +30,15 @@ void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
 }
 
-// A threaded loop with a context connected to the server, or nothing.
+// A sound server that has not taken the stream by then is taken for gone; a stop ends the wait
+// sooner.
+constexpr pa_usec_t kConnectUs = 5000000;
+
+// A threaded loop with a context on it.
 struct ServerConnection {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
 };
-
-void SignalServerLoop(pa_context* /*context*/, void* loop) {
-  LoadPulseLibrary()->signal(static_cast<pa_threaded_mainloop*>(loop), 0);
-}
-
-void DisconnectFromServer(const PulseLibrary& pa, ServerConnection& connection) {
-  if (connection.loop == nullptr) return;
-  if (connection.context != nullptr) {
-    pa.lock(connection.loop);
-    pa.context_on_state(connection.context, nullptr, nullptr);
-    pa.context_disconnect(connection.context);
-    pa.context_unref(connection.context);
-    pa.unlock(connection.loop);
-  }
-  pa.loop_stop(connection.loop);
-  pa.loop_free(connection.loop);
-  connection = {};
-}
-
-// Connected, the loop's lock is held on return; the caller unlocks it.
-ServerConnection ConnectToServer(const PulseLibrary& pa) {
-  ServerConnection connection;
-  connection.loop = pa.loop_new();
-  if (connection.loop == nullptr) return {};
-  if (pa.loop_start(connection.loop) < 0) {
-    pa.loop_free(connection.loop);
-    return {};
-  }
-  pa.lock(connection.loop);
-  connection.context = pa.context_new(pa.loop_api(connection.loop), "QvMediaPlayer");
-  // Playing must not start a sound server as a side effect.
-  if (connection.context != nullptr) {
-    pa.context_on_state(connection.context, SignalServerLoop, connection.loop);
-    if (pa.context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0) {
-      for (;;) {
-        const pa_context_state_t state = pa.context_get_state(connection.context);
-        if (state == PA_CONTEXT_READY) return connection;
-        if (!PA_CONTEXT_IS_GOOD(state)) break;
-        pa.wait(connection.loop);
-      }
-    }
-  }
-  pa.unlock(connection.loop);
-  DisconnectFromServer(pa, connection);
-  return {};
-}
 
 }  // namespace vlc_sound_output
 
@@ -115,6 +73,7 @@ struct VlcSoundOutput::State {
   bool draining = false;
   bool drainAsked = false;
   bool drained = false;
+  bool timedOut = false;
   std::atomic<float> gain{1.0f};
 
   const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
@@ -217,23 +176,73 @@ struct VlcSoundOutput::State {
   }
 
   // --- libvlc's side, on its own threads, one call at a time ---
+  // With the loop's lock held: waits until done() holds, the player stops, or the deadline of
+  // the stream's making passes, so that a server that stops answering holds no one.
+  template <typename Done>
+  bool WaitFor(Done done) {
+    while (!done()) {
+      if (aborted || timedOut) return false;
+      pa().wait(connection.loop);
+    }
+    return true;
+  }
+  static void OnContextState(pa_context* /*context*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->pa().signal(state->connection.loop, 0);
+  }
+  static void OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                         const struct timeval* /*when*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->timedOut = true;
+    state->pa().signal(state->connection.loop, 0);
+  }
+
   bool Setup(unsigned* sampleRate, unsigned* channelCount) {
-    std::lock_guard<std::mutex> guard(lifetime);
-    // Two channels at most: libvlc mixes more down in its own channel order.
-    *channelCount = std::clamp(*channelCount, 1u, 2u);
-    rate = *sampleRate;
-    channels = *channelCount;
-    place = true;
-    idle = true;
-    starved = false;
-    if (aborted || LoadPulseLibrary() == nullptr || rate == 0) return true;
-    connection = ConnectToServer(pa());
-    if (connection.loop == nullptr) return true;
-    pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
-    stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
+    {
+      std::lock_guard<std::mutex> guard(lifetime);
+      // Two channels at most: libvlc mixes more down in its own channel order.
+      *channelCount = std::clamp(*channelCount, 1u, 2u);
+      rate = *sampleRate;
+      channels = *channelCount;
+      place = true;
+      idle = true;
+      starved = false;
+      if (aborted || LoadPulseLibrary() == nullptr || rate == 0) return true;
+      pa_threaded_mainloop* loop = pa().loop_new();
+      if (loop == nullptr) return true;
+      if (pa().loop_start(loop) < 0) {
+        pa().loop_free(loop);
+        return true;
+      }
+      connection.loop = loop;
+    }
+    // The waits below leave the lifetime lock free, so that a stop from the UI ends them.
+    pa().lock(connection.loop);
+    timedOut = false;
+    connection.context = pa().context_new(pa().loop_api(connection.loop), "QvMediaPlayer");
+    pa_time_event* deadline = nullptr;
+    bool ready = false;
+    if (connection.context != nullptr) {
+      deadline = pa().context_rttime_new(connection.context, pa().rtclock_now() + kConnectUs,
+                                         OnDeadline, this);
+      pa().context_on_state(connection.context, OnContextState, this);
+      // Playing must not start a sound server as a side effect.
+      ready =
+          pa().context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0 &&
+          WaitFor([this] {
+            return !PA_CONTEXT_IS_GOOD(pa().context_get_state(connection.context)) ||
+                   pa().context_get_state(connection.context) == PA_CONTEXT_READY;
+          }) &&
+          pa().context_get_state(connection.context) == PA_CONTEXT_READY;
+    }
+    if (ready) {
+      pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
+      stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
+    }
     if (stream != nullptr) {
       pa().stream_on_state(stream, OnStreamState, this);
       pa().stream_on_write(stream, OnWritable, this);
+      pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
       pa_buffer_attr attr;
       attr.maxlength = static_cast<uint32_t>(-1);
       attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kAheadUs, &spec));
@@ -248,19 +257,17 @@ struct VlcSoundOutput::State {
           PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
           PA_STREAM_START_UNMUTED | (held ? PA_STREAM_START_CORKED : 0));
       corked = held;
-      bool ready = false;
-      if (pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) == 0) {
-        for (;;) {
-          const pa_stream_state_t state = pa().stream_state(stream);
-          if (state == PA_STREAM_READY) ready = true;
-          if (state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state)) break;
-          pa().wait(connection.loop);
-        }
-      }
-      if (!ready) DropStream();
+      const bool connected =
+          pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) == 0 &&
+          WaitFor([this] {
+            return !PA_STREAM_IS_GOOD(pa().stream_state(stream)) ||
+                   pa().stream_state(stream) == PA_STREAM_READY;
+          }) &&
+          pa().stream_state(stream) == PA_STREAM_READY;
+      if (!connected) DropStream();
     }
+    if (deadline != nullptr) pa().loop_api(connection.loop)->time_free(deadline);
     pa().unlock(connection.loop);
-    if (stream == nullptr) DisconnectFromServer(pa(), connection);
     return true;
   }
 
@@ -280,8 +287,15 @@ struct VlcSoundOutput::State {
     pa().lock(connection.loop);
     DropStream();
     queue.clear();
+    if (connection.context != nullptr) {
+      pa().context_on_state(connection.context, nullptr, nullptr);
+      pa().context_disconnect(connection.context);
+      pa().context_unref(connection.context);
+    }
     pa().unlock(connection.loop);
-    DisconnectFromServer(pa(), connection);
+    pa().loop_stop(connection.loop);
+    pa().loop_free(connection.loop);
+    connection = {};
   }
 
   void Play(const void* samples, unsigned count, int64_t pts) {

@@ -297,6 +297,32 @@ TEST_F(DubbingPreviewSoundTest, APauseNearTheEndIsSilentAtOnce) {
   }
 }
 
+// A sound server that goes away during a play holds up neither the picture nor a click: the play
+// goes on without sound, and pauses and plays after it too.
+TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
+  LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  PlayOption()->Selected(true, true);
+  ASSERT_TRUE(
+      duitest::RunUntil([&] { return !sound_server::SoundServer::OnlyStream().empty(); }, 60000));
+  Server().Kill();
+  const int killedAt = Axis()->GetPlayPos();
+  EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= killedAt + 800; }, 60000))
+      << "the picture stood still when the server went";
+  for (const int seekTo : {-1, 500, 4800}) {
+    SCOPED_TRACE("then from " + std::to_string(seekTo));
+    PlayOption()->Selected(false, true);
+    EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+    if (seekTo >= 0) Axis()->SetPlayPos(seekTo, true);
+    const int from = Axis()->GetPlayPos();
+    PlayOption()->Selected(true, true);
+    // Played on, or to the end, where the preview opens again at its start.
+    EXPECT_TRUE(duitest::RunUntil(
+        [&] { return Axis()->GetPlayPos() >= from + 800 || Axis()->GetPlayPos() < from; }, 60000))
+        << "the picture stood still";
+  }
+}
+
 // A change the user makes in the desktop's mixer while the preview plays is the user's: the
 // preview gives its level at the start of a play, not again whenever the mixer reports.
 TEST_F(DubbingPreviewSoundTest, AMixerChangeDuringAPlayStays) {

@@ -62,6 +62,12 @@ class SoundServer {
 
   bool Started() const { return _started; }
 
+  // Ends the server at once, as a crash would: its clients' streams fail where they stand.
+  void Kill() {
+    _server.kill();
+    _server.waitForFinished(30000);
+  }
+
   struct Output {
     bool ok = false;
     std::string text;
