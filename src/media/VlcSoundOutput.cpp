@@ -198,6 +198,8 @@ struct VlcSoundOutput::State {
   }
 
   bool Setup(unsigned* sampleRate, unsigned* channelCount) {
+    // libvlc ends an output before it makes the next; should it not, the last one goes now.
+    Cleanup();
     {
       std::lock_guard<std::mutex> guard(lifetime);
       // Two channels at most: libvlc mixes more down in its own channel order.
@@ -207,6 +209,9 @@ struct VlcSoundOutput::State {
       place = true;
       idle = true;
       starved = false;
+      draining = false;
+      drainAsked = false;
+      drained = false;
       if (aborted || LoadPulseLibrary() == nullptr || rate == 0) return true;
       pa_threaded_mainloop* loop = pa().loop_new();
       if (loop == nullptr) return true;
