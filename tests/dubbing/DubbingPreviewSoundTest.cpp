@@ -294,6 +294,7 @@ TEST_F(DubbingPreviewSoundTest, APauseNearTheEndIsSilentAtOnce) {
     // The first two tenths may still carry the sound the server had when the click came.
     const double loudest = *std::max_element(tenths.begin() + 2, tenths.begin() + 10);
     EXPECT_LT(loudest, kToneDb - 40) << "heard after the pause: " << Describe({tenths, 0});
+    std::printf("after a pause at %d ms: %s\n", pauseAt, Describe({tenths, 0}).c_str());
   }
 }
 
