@@ -71,6 +71,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // mixer during the play stays.
   bool SetVolume(int volume);
   bool SetMute(bool mute);
+  // The volume set for the open media, muted or not.
+  int Volume() const { return _volume; }
   // The volume last given to libvlc for the open media (0 while muted), -1 when none was.
   int AppliedVolume() const { return _player != nullptr ? _appliedVolume : -1; }
   DuiLib::LRESULT OnParentWndMsg(DuiLib::HWND hwnd, DuiLib::UINT msg, DuiLib::WPARAM wParam,

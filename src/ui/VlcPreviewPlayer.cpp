@@ -19,10 +19,9 @@ bool VlcPreviewPlayer::SetVolume(int volume) { return _control->SetVolume(volume
 int64_t VlcPreviewPlayer::GetLength() const { return _control->GetLength(); }
 
 int VlcPreviewPlayer::GetVolume() const {
-  if (_control->_player == nullptr) return 0;
-  // libvlc answers -1 until an audio output exists.
-  const int volume = libvlc_audio_get_volume(_control->_player);
-  return volume < 0 ? 0 : volume;
+  // The volume set, not libvlc's: through a sound server libvlc's own stays at 100 while the
+  // player gives the level to the samples.
+  return _control->_player != nullptr ? _control->Volume() : 0;
 }
 
 PreviewKind VlcPreviewPlayer::GetPreviewKind() const { return _control->GetPreviewKind(); }

@@ -18,11 +18,13 @@
 
 #include "DubbingPageFixture.h"
 #include "SoundServer.h"
+#include "dubbing/PreviewPlanner.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "media/SystemVolume.h"
 #include "support/BusyCores.h"
 #include "ui/VlcMediaPlayer.h"
+#include "ui/VlcPreviewPlayer.h"
 
 namespace {
 
@@ -321,6 +323,26 @@ TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
     EXPECT_TRUE(duitest::RunUntil(
         [&] { return Axis()->GetPlayPos() >= from + 800 || Axis()->GetPlayPos() < from; }, 60000))
         << "the picture stood still";
+  }
+}
+
+// A page that shows the preview's volume on its slider when a play starts reads the volume it
+// set, in every play, not libvlc's own (through the sound server, libvlc's stays at 100).
+TEST_F(DubbingPreviewSoundTest, ThePreviewsVolumeReadsAsSetInEveryPlay) {
+  auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
+  ASSERT_NE(chosen, nullptr);
+  chosen->SetValue(50);
+  window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
+  LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  VlcPreviewPlayer player(page->GetVideoPlayer());
+  for (int play = 1; play <= 2; ++play) {
+    const int from = Axis()->GetPlayPos();
+    PlayOption()->Selected(true, true);
+    ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= from + 500; }, 60000));
+    EXPECT_EQ(player.GetVolume(), preview::VideoPlayerVolume(50)) << "play " << play;
+    PlayOption()->Selected(false, true);
+    ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
   }
 }
 
