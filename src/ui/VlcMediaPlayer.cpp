@@ -298,6 +298,7 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = libvlc_media_player_new_from_media(media);
   libvlc_media_release(media);
   if (_player == nullptr) return false;
+  _pauseAsked = false;
   if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
     _sound = std::make_unique<VlcSoundOutput>();
     _sound->Attach(_player);
@@ -377,7 +378,8 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
 void VlcMediaPlayer::Play() {
   if (_player == nullptr) return;
-  if ((libvlc_media_player_get_state(_player) == libvlc_Paused || _pausedAt) &&
+  // A pause asked for counts even before libvlc reports it: the sound output is held from then.
+  if ((libvlc_media_player_get_state(_player) == libvlc_Paused || _pausedAt || _pauseAsked) &&
       _mediaKind != PreviewKind::kStillPicture) {
     // libvlc resumed from a pause keeps the clock it had, and after a seek while paused its
     // clock runs before the sound is decoded: the sound server holds the stream back until its
@@ -396,6 +398,7 @@ void VlcMediaPlayer::Pause() {
   // Silent at once, even where libvlc is still handing over the end of the file; a play after
   // the pause starts a new player.
   if (_sound) _sound->Hold();
+  _pauseAsked = true;
   libvlc_media_player_set_pause(_player, 1);
 }
 

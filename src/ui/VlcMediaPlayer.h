@@ -171,6 +171,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The output made for the current play has not yet been given the level.
   bool _levelPending = false;
   int64_t _stopMs = -1;
+  // Pause was asked of this player (libvlc reports it a moment later).
+  bool _pauseAsked = false;
   // Where a seek while paused put the preview; the player is silent from then on.
   std::optional<int64_t> _pausedAt;
   // The still picture goes with the first picture libvlc shows, not when it reports playing.

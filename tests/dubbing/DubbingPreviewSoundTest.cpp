@@ -300,6 +300,33 @@ TEST_F(DubbingPreviewSoundTest, APauseNearTheEndIsSilentAtOnce) {
   }
 }
 
+// The player asked to play right after a pause, before libvlc has paused, plays and is heard as
+// after any other pause (the page itself waits for the pause to land before it asks).
+TEST_F(DubbingPreviewSoundTest, APlayAskedRightAfterAPauseIsHeard) {
+  LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  PlayOption()->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 1000; }, 60000));
+  sound_server::SoundServer::Recording recording(Server().Path("again.raw"));
+  ASSERT_TRUE(recording.Started());
+  const std::size_t click = recording.Recorded();
+  VlcMediaPlayer* player = page->GetVideoPlayer();
+  player->Pause();
+  player->Play();
+  const int from = Axis()->GetPlayPos();
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= from + 1500; }, 60000))
+      << "the player stayed paused";
+  player->Pause();
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+  const int played = Axis()->GetPlayPos() - from;
+  std::vector<int16_t> samples = recording.Stop();
+  samples.erase(samples.begin(),
+                samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
+  const Heard heard{sound_server::WindowLevels(samples, 100), played};
+  ExpectHeardFromTheStart(heard, kToneDb, "a play right after a pause");
+  std::printf("a play right after a pause: %s\n", Describe(heard).c_str());
+}
+
 // A sound server that goes away during a play holds up neither the picture nor a click: the play
 // goes on without sound, and pauses and plays after it too.
 TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
