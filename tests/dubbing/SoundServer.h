@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +50,9 @@ class SoundServer {
     env.insert("XDG_CONFIG_HOME", QString::fromStdString(_dir.Utf8("home")));
     _server.setProcessEnvironment(env);
     _server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that dies takes its server with it: one left behind would keep the test's output
+    // open, and ctest would wait on it to its time-out.
+    _server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     _server.start("pulseaudio",
                   {"-n", "-F", QString::fromStdString(_dir.Utf8("server.pa")), "--daemonize=no",
                    "--exit-idle-time=-1", "--use-pid-file=no", "--log-level=error"});
@@ -110,6 +117,7 @@ class SoundServer {
    public:
     explicit Recording(const std::string& path) : _path(path) {
       _recorder.setStandardOutputFile(QString::fromStdString(path));
+      _recorder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
       _recorder.start("parec", {"--device=preview.monitor", "--format=s16le", "--channels=1",
                                 "--rate=48000", "--raw", "--latency-msec=20"});
       // The recorder may take a second to reach the server on a busy machine; the sink plays
