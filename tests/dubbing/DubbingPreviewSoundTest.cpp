@@ -106,6 +106,14 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     return video;
   }
 
+  // 原声音量, as the user sets it on its slider.
+  void ChooseOriginalVolume(int value) {
+    auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
+    ASSERT_NE(chosen, nullptr);
+    chosen->SetValue(value);
+    window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
+  }
+
   COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
   bool Paused() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
@@ -180,10 +188,7 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
 // the mix by.
 TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlayStarts) {
   ASSERT_TRUE(Server().RememberMuted("video", MakeTone("remembered.wav", 30)));
-  auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
-  ASSERT_NE(chosen, nullptr);
-  chosen->SetValue(50);
-  window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
+  ChooseOriginalVolume(50);
   LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
   Axis()->AddMufflingElement(L"消声片段", 500, 1000);
@@ -356,10 +361,7 @@ TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
 // A page that shows the preview's volume on its slider when a play starts reads the volume it
 // set, in every play, not libvlc's own (through the sound server, libvlc's stays at 100).
 TEST_F(DubbingPreviewSoundTest, ThePreviewsVolumeReadsAsSetInEveryPlay) {
-  auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
-  ASSERT_NE(chosen, nullptr);
-  chosen->SetValue(50);
-  window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
+  ChooseOriginalVolume(50);
   LoadVideo(MakeToneVideo("tone.mp4", 6, 1));
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
   VlcPreviewPlayer player(page->GetVideoPlayer());
