@@ -25,6 +25,9 @@ constexpr int64_t kAheadUs = 100000;
 // closer, the sound runs on unbroken.
 constexpr int64_t kPlaceToleranceUs = 20000;
 constexpr int64_t kSoundSecondUs = 1000000;
+// Beyond what the server says it holds, how long the end of a play may take to be heard.
+constexpr pa_usec_t kDrainSlackUs = 500000;
+constexpr pa_usec_t kDrainLongestUs = 5000000;
 
 void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
@@ -73,6 +76,7 @@ struct VlcSoundOutput::State {
   bool draining = false;
   bool drainAsked = false;
   bool drained = false;
+  pa_time_event* drainDeadline = nullptr;
   bool timedOut = false;
   std::atomic<float> gain{1.0f};
 
@@ -107,6 +111,27 @@ struct VlcSoundOutput::State {
     if (drainAsked) return;
     drainAsked = true;
     UnrefOperation(pa(), pa().stream_drain(stream, OnDrained, this));
+    // The server's answer does not always come (a stream that ran dry on a busy machine and
+    // stopped waits for more before it plays the rest): what it holds has been heard by the end
+    // of its latency, whatever it answers.
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa().stream_latency(stream, &latency, &negative) != 0 || negative != 0) latency = 0;
+    if (latency > static_cast<pa_usec_t>(kDrainLongestUs)) latency = kDrainLongestUs;
+    DropDrainDeadline();
+    drainDeadline = pa().context_rttime_new(
+        connection.context, pa().rtclock_now() + latency + kDrainSlackUs, OnDrainDeadline, this);
+  }
+  static void OnDrainDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                              const struct timeval* /*when*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->drained = true;
+    state->pa().signal(state->connection.loop, 0);
+  }
+  void DropDrainDeadline() {
+    if (drainDeadline == nullptr) return;
+    pa().loop_api(connection.loop)->time_free(drainDeadline);
+    drainDeadline = nullptr;
   }
 
   void Fill(std::size_t bytes) {
@@ -290,6 +315,7 @@ struct VlcSoundOutput::State {
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) return;
     pa().lock(connection.loop);
+    DropDrainDeadline();
     DropStream();
     queue.clear();
     if (connection.context != nullptr) {
@@ -350,6 +376,7 @@ struct VlcSoundOutput::State {
     draining = false;
     drainAsked = false;
     drained = false;
+    DropDrainDeadline();
     pa().unlock(connection.loop);
   }
 
@@ -362,6 +389,7 @@ struct VlcSoundOutput::State {
       if (queue.empty() && !corked) AskDrain();
       pa().wait(connection.loop);
     }
+    DropDrainDeadline();
     pa().unlock(connection.loop);
   }
 
