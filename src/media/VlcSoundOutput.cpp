@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -15,8 +14,7 @@
 
 #include "media/PulseLibrary.h"
 
-// Named, not anonymous: the output's state keeps a connection.
-namespace vlc_sound_output {
+namespace {
 
 // How far ahead of the time it is heard a sample reaches the server: a level or a pause is
 // heard that much later, and a busy machine has that long to write the next samples.
@@ -25,33 +23,29 @@ constexpr int64_t kAheadUs = 100000;
 // closer, the sound runs on unbroken.
 constexpr int64_t kPlaceToleranceUs = 20000;
 constexpr int64_t kSoundSecondUs = 1000000;
+// A sound server that has not taken the stream by then is taken for gone; a stop ends the wait
+// sooner.
+constexpr pa_usec_t kConnectUs = 5000000;
 // Beyond what the server says it holds, how long the end of a play may take to be heard.
 constexpr pa_usec_t kDrainSlackUs = 500000;
-constexpr pa_usec_t kDrainLongestUs = 5000000;
+constexpr int64_t kDrainLongestUs = 5000000;
 
 void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
 }
 
-// A sound server that has not taken the stream by then is taken for gone; a stop ends the wait
-// sooner.
-constexpr pa_usec_t kConnectUs = 5000000;
-
-// A threaded loop with a context on it.
-struct ServerConnection {
-  pa_threaded_mainloop* loop = nullptr;
-  pa_context* context = nullptr;
-};
-
-}  // namespace vlc_sound_output
-
-using namespace vlc_sound_output;
+}  // namespace
 
 struct VlcSoundOutput::State {
   // Guards the connection's making and unmaking (libvlc's threads) against the UI thread's
   // calls. Everything else is guarded by the loop's lock, which the server's callbacks hold.
   std::mutex lifetime;
-  ServerConnection connection;
+  // A threaded loop with a context on it.
+  struct Connection {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+  };
+  Connection connection;
   pa_stream* stream = nullptr;
   unsigned rate = 0;
   unsigned channels = 0;
@@ -76,7 +70,8 @@ struct VlcSoundOutput::State {
   bool draining = false;
   bool drainAsked = false;
   bool drained = false;
-  pa_time_event* drainDeadline = nullptr;
+  // The stream's making, then the wait for a play's end, ends at the latest when this fires.
+  pa_time_event* deadline = nullptr;
   bool timedOut = false;
   std::atomic<float> gain{1.0f};
 
@@ -97,14 +92,43 @@ struct VlcSoundOutput::State {
     static_cast<State*>(self)->Fill(bytes);
   }
 
-  int64_t HeardAt(std::size_t framesAhead) const {
+  // How long a sample written now takes to be heard; 0 while the server cannot tell yet.
+  int64_t LatencyUs() const {
     pa_usec_t latency = 0;
     int negative = 0;
-    int64_t delay = 0;
-    if (pa().stream_latency(stream, &latency, &negative) == 0) {
-      delay = negative != 0 ? -static_cast<int64_t>(latency) : static_cast<int64_t>(latency);
-    }
-    return libvlc_clock() + delay + static_cast<int64_t>(framesAhead) * kSoundSecondUs / rate;
+    if (pa().stream_latency(stream, &latency, &negative) != 0) return 0;
+    return negative != 0 ? -static_cast<int64_t>(latency) : static_cast<int64_t>(latency);
+  }
+  int64_t HeardAt(std::size_t framesAhead) const {
+    return libvlc_clock() + LatencyUs() + static_cast<int64_t>(framesAhead) * kSoundSecondUs / rate;
+  }
+
+  void ArmDeadline(pa_usec_t fromNowUs) {
+    DropDeadline();
+    timedOut = false;
+    deadline = pa().context_rttime_new(connection.context, pa().rtclock_now() + fromNowUs,
+                                       OnDeadline, this);
+  }
+  void DropDeadline() {
+    if (deadline == nullptr) return;
+    pa().loop_api(connection.loop)->time_free(deadline);
+    deadline = nullptr;
+  }
+  static void OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                         const struct timeval* /*when*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->timedOut = true;
+    state->pa().signal(state->connection.loop, 0);
+  }
+
+  // No sound written yet and nothing asked of the server's end: after a flush or a new stream.
+  // (A request of the server's that found nothing stays open through a flush: `starved`.)
+  void StartOver() {
+    place = true;
+    idle = true;
+    draining = false;
+    drainAsked = false;
+    drained = false;
   }
 
   void AskDrain() {
@@ -114,24 +138,8 @@ struct VlcSoundOutput::State {
     // The server's answer does not always come (a stream that ran dry on a busy machine and
     // stopped waits for more before it plays the rest): what it holds has been heard by the end
     // of its latency, whatever it answers.
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa().stream_latency(stream, &latency, &negative) != 0 || negative != 0) latency = 0;
-    if (latency > static_cast<pa_usec_t>(kDrainLongestUs)) latency = kDrainLongestUs;
-    DropDrainDeadline();
-    drainDeadline = pa().context_rttime_new(
-        connection.context, pa().rtclock_now() + latency + kDrainSlackUs, OnDrainDeadline, this);
-  }
-  static void OnDrainDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
-                              const struct timeval* /*when*/, void* self) {
-    auto* state = static_cast<State*>(self);
-    state->drained = true;
-    state->pa().signal(state->connection.loop, 0);
-  }
-  void DropDrainDeadline() {
-    if (drainDeadline == nullptr) return;
-    pa().loop_api(connection.loop)->time_free(drainDeadline);
-    drainDeadline = nullptr;
+    const int64_t latency = std::clamp<int64_t>(LatencyUs(), 0, kDrainLongestUs);
+    ArmDeadline(static_cast<pa_usec_t>(latency) + kDrainSlackUs);
   }
 
   void Fill(std::size_t bytes) {
@@ -199,6 +207,11 @@ struct VlcSoundOutput::State {
     corked = cork;
     UnrefOperation(pa(), pa().stream_cork(stream, cork ? 1 : 0, nullptr, nullptr));
   }
+  // Silent from `date` on, libvlc's clock; a resume moves what is queued on by the pause.
+  void CorkAt(int64_t date) {
+    if (!corked) corkedAt = date;
+    Cork(true);
+  }
 
   // --- libvlc's side, on its own threads, one call at a time ---
   // With the loop's lock held: waits until done() holds, the player stops, or the deadline of
@@ -215,12 +228,6 @@ struct VlcSoundOutput::State {
     auto* state = static_cast<State*>(self);
     state->pa().signal(state->connection.loop, 0);
   }
-  static void OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
-                         const struct timeval* /*when*/, void* self) {
-    auto* state = static_cast<State*>(self);
-    state->timedOut = true;
-    state->pa().signal(state->connection.loop, 0);
-  }
 
   bool Setup(unsigned* sampleRate, unsigned* channelCount) {
     // libvlc ends an output before it makes the next; should it not, the last one goes now.
@@ -231,12 +238,8 @@ struct VlcSoundOutput::State {
       *channelCount = std::clamp(*channelCount, 1u, 2u);
       rate = *sampleRate;
       channels = *channelCount;
-      place = true;
-      idle = true;
+      StartOver();
       starved = false;
-      draining = false;
-      drainAsked = false;
-      drained = false;
       if (aborted || LoadPulseLibrary() == nullptr || rate == 0) return true;
       pa_threaded_mainloop* loop = pa().loop_new();
       if (loop == nullptr) return true;
@@ -248,13 +251,10 @@ struct VlcSoundOutput::State {
     }
     // The waits below leave the lifetime lock free, so that a stop from the UI ends them.
     pa().lock(connection.loop);
-    timedOut = false;
     connection.context = pa().context_new(pa().loop_api(connection.loop), "QvMediaPlayer");
-    pa_time_event* deadline = nullptr;
     bool ready = false;
     if (connection.context != nullptr) {
-      deadline = pa().context_rttime_new(connection.context, pa().rtclock_now() + kConnectUs,
-                                         OnDeadline, this);
+      ArmDeadline(kConnectUs);
       pa().context_on_state(connection.context, OnContextState, this);
       // Playing must not start a sound server as a side effect.
       ready =
@@ -265,14 +265,11 @@ struct VlcSoundOutput::State {
           }) &&
           pa().context_get_state(connection.context) == PA_CONTEXT_READY;
     }
-    if (ready) {
-      pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
-      stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
-    }
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
+    if (ready) stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
     if (stream != nullptr) {
       pa().stream_on_state(stream, OnStreamState, this);
       pa().stream_on_write(stream, OnWritable, this);
-      pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
       pa_buffer_attr attr;
       attr.maxlength = static_cast<uint32_t>(-1);
       attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kAheadUs, &spec));
@@ -296,7 +293,7 @@ struct VlcSoundOutput::State {
           pa().stream_state(stream) == PA_STREAM_READY;
       if (!connected) DropStream();
     }
-    if (deadline != nullptr) pa().loop_api(connection.loop)->time_free(deadline);
+    DropDeadline();
     pa().unlock(connection.loop);
     return true;
   }
@@ -315,7 +312,7 @@ struct VlcSoundOutput::State {
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) return;
     pa().lock(connection.loop);
-    DropDrainDeadline();
+    DropDeadline();
     DropStream();
     queue.clear();
     if (connection.context != nullptr) {
@@ -348,8 +345,7 @@ struct VlcSoundOutput::State {
   void Pause(int64_t date) {
     if (connection.loop == nullptr) return;
     pa().lock(connection.loop);
-    if (!corked) corkedAt = date;
-    Cork(true);
+    CorkAt(date);
     pa().unlock(connection.loop);
   }
 
@@ -371,12 +367,8 @@ struct VlcSoundOutput::State {
     pa().lock(connection.loop);
     queue.clear();
     if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
-    place = true;
-    idle = true;
-    draining = false;
-    drainAsked = false;
-    drained = false;
-    DropDrainDeadline();
+    StartOver();
+    DropDeadline();
     pa().unlock(connection.loop);
   }
 
@@ -385,11 +377,12 @@ struct VlcSoundOutput::State {
     if (connection.loop == nullptr) return;
     pa().lock(connection.loop);
     draining = true;
-    while (Open() && !aborted && !drained && PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
+    while (Open() && !aborted && !drained && !(drainAsked && timedOut) &&
+           PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
       if (queue.empty() && !corked) AskDrain();
       pa().wait(connection.loop);
     }
-    DropDrainDeadline();
+    DropDeadline();
     pa().unlock(connection.loop);
   }
 
@@ -404,8 +397,7 @@ struct VlcSoundOutput::State {
     pa().lock(connection.loop);
     held = true;
     aborted = aborted || abort;
-    if (!corked) corkedAt = libvlc_clock();
-    Cork(true);
+    CorkAt(libvlc_clock());
     if (abort) {
       queue.clear();
       if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
