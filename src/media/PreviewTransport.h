@@ -20,8 +20,10 @@ class PreviewTransport {
     virtual void Start() = 0;
     virtual void SetPause(bool pause) = 0;
     virtual void Seek(int64_t ms) = 0;
-    // Where the player stands, -1 when it cannot tell.
+    // Where the player stands, -1 when it cannot tell. libvlc tells it four times a second.
     virtual int64_t Time() const = 0;
+    // A steady clock, in milliseconds.
+    virtual int64_t NowMs() const = 0;
     // Silent at once, and heard again: the sound output, which the player pauses and resumes
     // only once its own threads get to it.
     virtual void HoldSound() = 0;
@@ -46,7 +48,10 @@ class PreviewTransport {
 
   State GetState() const { return _state; }
   bool Playing() const { return _state == State::kPlaying; }
-  // Where the preview stands: the place chosen while paused, else the player's time.
+  // Where the preview stands: the place chosen while paused, else the player's time; while
+  // playing, the time runs on between the player's reports from where the play started, so that
+  // the play head moves with the picture and the sound from their first moment rather than a
+  // quarter of a second later, and never back.
   int64_t Time() const;
   // The place chosen while paused or before the first play, if one was.
   std::optional<int64_t> ChosenPlace() const { return _place; }
@@ -64,4 +69,14 @@ class PreviewTransport {
   bool _enginePaused = false;
   // The place was sought before the pause had landed.
   bool _placeOvertaken = false;
+  // The running time: where it stood at _clockAt, the player's last report, and the last time
+  // given, below which it does not go while playing. Where a pause left it, until a seek.
+  void StartClock(int64_t ms);
+  mutable int64_t _clockMs = 0;
+  int64_t _startMs = 0;
+  mutable int64_t _clockAt = 0;
+  mutable int64_t _lastReport = -1;
+  mutable int64_t _given = 0;
+  std::optional<int64_t> _pausedTime;
+  bool _clockRunning = false;
 };

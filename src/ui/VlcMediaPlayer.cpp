@@ -31,6 +31,10 @@
 namespace {
 
 constexpr DuiLib::UINT kEventTimerBase = 1000000;
+// The owner hears the time this often while playing: libvlc tells it four times a second, and
+// the play head, the captions and the mute ranges would move in quarter-second steps.
+constexpr DuiLib::UINT kTickTimer = kEventTimerBase - 1;
+constexpr DuiLib::UINT kTickMs = 40;
 // libvlc's event types the owner hears of: playing, paused, time changed, end reached and
 // stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
 const std::vector<int> kForwardedEvents = {
@@ -193,6 +197,15 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 }
 
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kTickTimer) {
+    if (!IsPlaying()) {
+      TickTime(false);
+    } else if (const int64_t now = GetTime(); now != _tickedTime && _eventCallback != nullptr) {
+      _tickedTime = now;
+      _eventCallback(libvlc_MediaPlayerTimeChanged, _eventUser);
+    }
+    return;
+  }
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam >= kEventTimerBase) {
     if (m_pManager) m_pManager->KillTimer(this, static_cast<DuiLib::UINT>(event.wParam));
     OnPlayerEvent(static_cast<int>(event.wParam - kEventTimerBase));
@@ -389,11 +402,22 @@ void VlcMediaPlayer::Play() {
   // seek, which libvlc's own pictures there would otherwise replace a few frames off.
   _stillUntilPicture = _still.has_value();
   _transport.Play();
+  TickTime(true);
 }
 
 void VlcMediaPlayer::Pause() {
   if (_player == nullptr) return;
   _transport.Pause();
+  TickTime(false);
+}
+
+void VlcMediaPlayer::TickTime(bool playing) {
+  if (m_pManager == nullptr || _mediaKind == PreviewKind::kStillPicture) return;
+  if (playing) {
+    m_pManager->SetTimer(this, kTickTimer, kTickMs);
+  } else {
+    m_pManager->KillTimer(this, kTickTimer);
+  }
 }
 
 void VlcMediaPlayer::Engine::Start() { libvlc_media_player_play(_owner._player); }
@@ -406,6 +430,12 @@ void VlcMediaPlayer::Engine::Seek(int64_t ms) { libvlc_media_player_set_time(_ow
 
 int64_t VlcMediaPlayer::Engine::Time() const {
   return libvlc_media_player_get_time(_owner._player);
+}
+
+int64_t VlcMediaPlayer::Engine::NowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void VlcMediaPlayer::Engine::HoldSound() {

@@ -132,6 +132,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // Takes the media; false when libvlc made no player of it.
   bool StartPlayer(libvlc_media_t* media);
   void OnSinkFrame();
+  // While playing, the owner hears the time run on between libvlc's reports.
+  void TickTime(bool playing);
+  int64_t _tickedTime = -1;
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
   bool ApplyVolume();
@@ -183,6 +186,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
     void SetPause(bool pause) override;
     void Seek(int64_t ms) override;
     int64_t Time() const override;
+    int64_t NowMs() const override;
     void HoldSound() override;
     void ReleaseSound() override;
 
