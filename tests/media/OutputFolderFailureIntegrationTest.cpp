@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -138,15 +139,12 @@ TEST_F(OutputFolderFailureTest, AFileInPlaceOfTheStoresTempIsToldAsTheStoreFolde
       {"an output folder's Temp", folder.Utf8("output/Temp/a_1.mp3"),
        "输出文件夹里有同名文件，无法创建文件夹“Temp”"},
   };
-  const Tool preview{"试听一下", "", "", FFMPEG_FUNC_TEXT_TO_AUDIO_TRY,
-                     [this](const std::string& output) {
-                       Json::Value p = Params();
-                       p["input"] = "一句要读出来的话";
-                       p["output"] = output;
-                       p["voice"] = "xiaoyun";
-                       p["format"] = "mp3";
-                       return p;
-                     }};
+  // The speech tool's job as 试听一下 starts it.
+  const std::vector<Tool> tools = Tools();
+  Tool preview = *std::find_if(tools.begin(), tools.end(), [](const Tool& tool) {
+    return std::string(tool.name) == "文字转语音";
+  });
+  preview.type = FFMPEG_FUNC_TEXT_TO_AUDIO_TRY;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectRefusedBeforeWork(preview, c.output, c.reason);
