@@ -203,8 +203,12 @@ void TaskCenterModel::OnTaskResult(int64_t key, ToolTaskInfo& task, const FFMpeg
   }
   task._result = msg.result;
   task._resultText = JsonGetString(msg.result, "text", "");
-  if (task._outputPath.empty())
+  // A file put under the output's name while the job ran moved the output to a numbered name.
+  if (const std::string written = JsonGetString(msg.result, "output", ""); !written.empty()) {
+    task._outputPath = Utf8ToWide(written);
+  } else if (task._outputPath.empty()) {
     task._outputPath = Utf8ToWide(JsonGetString(msg.result, "file", ""));
+  }
   if (task._outputPath.empty() || !_host.FileExists(task._outputPath)) {
     task._status = TOOL_TASK_FAILED;
     task._errorText =

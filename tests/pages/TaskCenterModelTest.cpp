@@ -345,17 +345,38 @@ TEST_F(TaskCenterModelTest, EveryFailedRowSaysWhy) {
   }
 }
 
-TEST_F(TaskCenterModelTest, OutputTakenFromTheResultWhenTheRequestHadNone) {
-  const int64_t key = Add(0, 26, "{\"input\":\"x\"}");
-  auto task = model.GetTask(key);
-  host.files[L"/o/speech.mp3"] = 1;
-  Json::Value result;
-  result["file"] = "/o/speech.mp3";
-  result["text"] = "[{\"text\":\"a\"}]";
-  model.OnTaskMessage(Message(task->_taskId, true, true, 100, result));
-  EXPECT_EQ(task->_outputPath, L"/o/speech.mp3");
-  EXPECT_EQ(task->_resultText, "[{\"text\":\"a\"}]");
-  EXPECT_TRUE(task->IsFinished());
+// The row shows and opens the file the job wrote: the request's output, the result's file when
+// the request named none, and the numbered name the output moved to when a file was put under
+// its own while the job ran (that file is somebody else's).
+TEST_F(TaskCenterModelTest, TheRowNamesTheFileTheJobWrote) {
+  const struct {
+    const char* name;
+    int funcType;
+    std::string params;
+    std::string result;
+    std::wstring output;
+  } cases[] = {
+      {"no output asked", 26, R"({"input":"x"})",
+       R"({"file":"/o/speech.mp3","text":"[{\"text\":\"a\"}]"})", L"/o/speech.mp3"},
+      {"the output as asked", 6, Params("/m/a.mp4", "/o/a.mp3"),
+       R"({"file":"/o/a.mp3","output":"/o/a.mp3"})", L"/o/a.mp3"},
+      {"a numbered name", 6, Params("/m/c.mp4", "/o/c.mp3"),
+       R"({"file":"/o/c(2).mp3","output":"/o/c(2).mp3"})", L"/o/c(2).mp3"},
+      {"a recognition's file is its input", 22, Params("/m/b.wav", "/o/b.txt"),
+       R"({"file":"/m/b.wav","text":"[{\"text\":\"a\"}]"})", L"/o/b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t key = Add(0, c.funcType, c.params);
+    auto task = model.GetTask(key);
+    host.files[c.output] = 1;
+    Json::Value result;
+    ASSERT_TRUE(ParseJson(c.result, result));
+    model.OnTaskMessage(Message(task->_taskId, true, true, 100, result));
+    EXPECT_EQ(task->_outputPath, c.output);
+    EXPECT_EQ(task->_resultText, JsonGetString(result, "text", ""));
+    EXPECT_TRUE(task->IsFinished());
+  }
 }
 
 TEST_F(TaskCenterModelTest, LogoutFailsEverythingAndLaterMessagesChangeNothing) {
