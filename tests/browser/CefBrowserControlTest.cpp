@@ -243,6 +243,28 @@ TEST_F(CefBrowserControlTest, TheKeysGoToThePageOnAClickNeverOnThePointerPassing
   EXPECT_EQ(duitest::FocusName(pm), L"edit_before");
 }
 
+// The page is a stop of the window's Tab order: Tab from the button before it hands the keys to
+// the page's own widget, which shows its own caret, so the window draws no frame around it.
+TEST_F(CefBrowserControlTest, TabFromTheControlBeforeGivesThePageTheKeys) {
+  Open(L"", L"<Button name=\"btn_before\" height=\"30\" text=\"before\"/>");
+  DuiLib::CPaintManagerUI& pm = wnd->GetPaintManager();
+  testing_support::TempFolder folder;
+  folder.Write("page.html", "<html><body><input id=\"q\"></body></html>");
+  browser->LoadUrl(L"", QUrl::fromLocalFile(QString::fromStdString(folder.Utf8("page.html")))
+                            .toString()
+                            .toStdWString());
+  ASSERT_TRUE(WaitLoads(1));
+  QWidget* view = control->GetBrowserWindow();
+  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  ASSERT_TRUE(pm.Navigator().HandKeysTo(pm.FindControl(L"btn_before"), true));
+  ASSERT_TRUE(duitest::RunUntilFocusOn(pm, L"btn_before"));
+
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+  EXPECT_TRUE(duitest::RunUntilFocusOn(pm, L"cef_browser_web"));
+  EXPECT_TRUE(duitest::RunUntil([&] { return view->hasFocus(); }));
+  EXPECT_FALSE(pm.Navigator().IsCueDrawn());
+}
+
 // Addresses that are no web or local page leave the page shown as it is and tell the owner.
 TEST_F(CefBrowserControlTest, AddressesThatAreNoPagesAreRefused) {
   standin::LoopbackServer server(
