@@ -40,10 +40,7 @@ int GroupItems::Find(int from, int step) const {
   return -1;
 }
 
-bool HasNativeField(const CControlUI* c) {
-  auto* control = const_cast<CControlUI*>(c);
-  return control && control->GetInterface(L"NativeField") != nullptr;
-}
+bool HasNativeField(const CControlUI* c) { return c && c->PassesKeysToNativeWidget(); }
 
 bool IsTabStop(CControlUI* c) {
   if (c->GetPos().IsEmpty() || !c->IsMouseEnabled()) return false;

@@ -16,8 +16,8 @@ class CListUI;
 
 namespace tabstops {
 
-// Edits hand the keys on to a native field, which shows its own caret; every other control
-// keeps them in the window's own widget.
+// Edits and web pages hand the keys on to a native widget, which shows its own caret; every
+// other control keeps them in the window's own widget.
 bool HasNativeField(const CControlUI* c);
 // A field, button, drop-down or keyboard stop that is laid out and can be clicked.
 bool IsTabStop(CControlUI* c);

@@ -164,6 +164,7 @@ void TaskCenterModel::StartTask(int64_t key, ToolTaskInfo& task) {
   }
   --_waitingCount;
   _host.OnTaskChanged(key);
+  if (taskId < 0) _host.OnTaskEnded(key);
 }
 
 void TaskCenterModel::StartWaitingTasks() {
@@ -187,6 +188,7 @@ bool TaskCenterModel::OnTaskMessage(const FFMpegFuncMsg& msg) {
     OnTaskResult(key, *task, msg);
   }
   _host.OnTaskChanged(key);
+  if (msg.isResult) _host.OnTaskEnded(key);
   StartWaitingTasks();
   return true;
 }
@@ -247,12 +249,14 @@ void TaskCenterModel::OnUserLogout() {
       task->_errorText = kLogoutText;
       --_waitingCount;
       _host.OnTaskChanged(key);
+      _host.OnTaskEnded(key);
     } else if (task->IsRunning()) {
       _host.RequestQuit(task->_taskId);
       task->_status = TOOL_TASK_FAILED;
       task->_errorText = kLogoutText;
       --_runningCount;
       _host.OnTaskChanged(key);
+      _host.OnTaskEnded(key);
     }
   }
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,35 @@ TEST_F(TaskCenterModelTest, LogoutFailsEverythingAndLaterMessagesChangeNothing) 
   host.files[L"/o"] = 1;
   EXPECT_FALSE(model.OnTaskMessage(Message(model.GetTask(keys[0])->_taskId, true, true)));
   EXPECT_EQ(Status(keys[0]), TOOL_TASK_FAILED);
+}
+
+// The exit's question waits on the tasks' ends: each end is told once, whatever ended it, and
+// nothing else is.
+TEST_F(TaskCenterModelTest, EveryEndIsToldOnceAndNothingElseIs) {
+  host.refuseStarts = true;
+  const int64_t refused = Add(1, 22, Params("/m/refused", "/o/r.txt"));
+  host.refuseStarts = false;
+  std::vector<int64_t> keys;
+  for (int i = 0; i < 9; ++i) keys.push_back(Add(1, 22, Params("/m/" + std::to_string(i), "/o")));
+  EXPECT_EQ(host.ended, std::vector<int64_t>{refused});
+
+  host.ended.clear();
+  model.OnTaskMessage(Message(model.GetTask(keys[0])->_taskId, false, false, 40));
+  // An equal request of a running task is the same task, moved to the top.
+  EXPECT_TRUE(model.AddTask("{}", 1, 22, Params("/m/1", "/o/other"), "1").reused);
+  EXPECT_EQ(host.ended, std::vector<int64_t>{});
+
+  Finish(keys[0]);
+  model.OnTaskMessage(Message(model.GetTask(keys[1])->_taskId, true, false));
+  EXPECT_EQ(host.ended, (std::vector<int64_t>{keys[0], keys[1]}));
+
+  // Five running and two waiting are left; the logout ends each of them.
+  host.ended.clear();
+  model.OnUserLogout();
+  std::sort(host.ended.begin(), host.ended.end());
+  EXPECT_EQ(host.ended, (std::vector<int64_t>(keys.begin() + 2, keys.end())));
+  model.OnTaskMessage(Message(model.GetTask(keys[2])->_taskId, true, true));
+  EXPECT_EQ(host.ended.size(), 7u);
 }
 
 TEST_F(TaskCenterModelTest, DeleteAndClearNeverRemoveARunningTask) {
