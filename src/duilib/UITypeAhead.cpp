@@ -43,6 +43,24 @@ QWidget* KeyTarget(QWidget* window) {
   return to ? to : window;
 }
 
+// Ends a turn of the program's own once what the event being handled posts has run: of a lower
+// priority, it comes behind that. One posted for an earlier turn does nothing.
+struct TurnEnds : QEvent {
+  explicit TurnEnds(unsigned long long t) : QEvent(Kind()), turn(t) {}
+  static QEvent::Type Kind() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  static bool Ends(const QEvent* e, unsigned long long turn) {
+    return e->type() == Kind() && static_cast<const TurnEnds*>(e)->turn == turn;
+  }
+  const unsigned long long turn;
+};
+
+void PostTurnEnds(QObject* to, unsigned long long turn) {
+  QCoreApplication::postEvent(to, new TurnEnds(turn), Qt::LowEventPriority);
+}
+
 // Whether a key or a click is being handled, or what its handling posted: a window shown then
 // was asked for by the user. Watched for the whole run, by type alone.
 class InputAsks : public QObject {
@@ -63,24 +81,16 @@ class InputAsks : public QObject {
         return false;
     }
     _now = true;
-    // Of a lower priority than what the handling posts, it runs after that (a menu's choice, a
-    // window a click's handler opens a turn later).
-    QCoreApplication::postEvent(this, new Ends(++_turn), Qt::LowEventPriority);
+    // Also what the handling posts asks (a menu's choice, a window a click's handler opens a
+    // turn later).
+    PostTurnEnds(this, ++_turn);
     return false;
   }
   void customEvent(QEvent* e) override {
-    if (e->type() == Ends::Kind() && static_cast<Ends*>(e)->turn == _turn) _now = false;
+    if (TurnEnds::Ends(e, _turn)) _now = false;
   }
 
  private:
-  struct Ends : QEvent {
-    explicit Ends(unsigned long long t) : QEvent(Kind()), turn(t) {}
-    static QEvent::Type Kind() {
-      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-      return type;
-    }
-    const unsigned long long turn;
-  };
   bool _now = false;
   unsigned long long _turn = 0;
 };
@@ -120,13 +130,12 @@ class TypeAhead : public QObject {
     _bound.stop();
     // Of a lower priority than what the choice posts next, it runs after that. Within a loop the
     // choice runs itself (a dialog of the system's) it comes at once: nothing there is held.
-    QCoreApplication::postEvent(this, new WaitEnds(_turn), Qt::LowEventPriority);
+    PostTurnEnds(this, _turn);
   }
 
  protected:
   void customEvent(QEvent* e) override {
-    if (e->type() != WaitEnds::Kind()) return;
-    if (_state == State::Waiting && _turn == static_cast<WaitEnds*>(e)->turn) GiveBack();
+    if (_state == State::Waiting && TurnEnds::Ends(e, _turn)) GiveBack();
   }
 
   bool eventFilter(QObject* receiver, QEvent* e) override {
@@ -190,14 +199,6 @@ class TypeAhead : public QObject {
     GivingBack,
     // Handed over: only the releases of keys the window got follow it.
     Following,
-  };
-  struct WaitEnds : QEvent {
-    explicit WaitEnds(unsigned long long t) : QEvent(Kind()), turn(t) {}
-    static QEvent::Type Kind() {
-      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-      return type;
-    }
-    const unsigned long long turn;
   };
   struct Held {
     std::unique_ptr<QKeyEvent> key;

@@ -319,7 +319,7 @@ TEST_F(TypeAheadTest, OnlyAWindowAKeyOrAClickAskedForHoldsTheKeys) {
 // stops the program under the sanitizer.
 TEST_F(TypeAheadTest, AKeyForAnObjectWithoutTypeInformationIsLeftToIt) {
   int keys = 0;
-  const std::unique_ptr<QObject> item = duitest::MakeUntypedObject(keys);
+  const duitest::UntypedObject item = duitest::MakeUntypedObject(keys);
   OpenDialogByKey();
   ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
   for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {

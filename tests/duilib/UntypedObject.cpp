@@ -23,6 +23,8 @@ bool Untyped::event(QEvent* e) {
 
 }  // namespace
 
-std::unique_ptr<QObject> MakeUntypedObject(int& keys) { return std::make_unique<Untyped>(keys); }
+void UntypedDelete::operator()(QObject* object) const { delete object; }
+
+UntypedObject MakeUntypedObject(int& keys) { return UntypedObject(new Untyped(keys)); }
 
 }  // namespace duitest
