@@ -109,6 +109,52 @@ TEST_P(PickerTips, TheKeyboardTipHidesNoGroupRowOfThePicker) {
   }
 }
 
+// The pauses' tip is wider than their picker, which stands over the speech page's text: for
+// each choice the keys walk to, the tip stands beside the picker and hides no choice and not
+// the title.
+TEST_P(PickerTips, ThePausesTipHidesNoChoiceAndNoTitle) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(ClickScaled(kMain, "btn_insert_pause"));
+  for (int choice = 1; choice <= 8; ++choice) {
+    const std::string name = "btn_" + std::to_string(choice);
+    SCOPED_TRACE(name);
+    UiWindow picker;
+    Box tip;
+    const auto shown = WaitForWindow(
+        "插入停顿 with the keys on " + name + " and its tip",
+        [&](const UiWindow& w) {
+          if (w.title != "插入停顿") return false;
+          const UiControl* focus = w.Focused();
+          if (!focus || focus->name != name || !focus->Framed()) return false;
+          for (const UiWindow& other : Windows()) {
+            if (other.cls == "QLabel" && !other.box.Empty()) {
+              picker = w;
+              tip = other.box;
+              return true;
+            }
+          }
+          return false;
+        },
+        60s);
+    ASSERT_TRUE(shown);
+    if (choice <= 2) Shot("插入停顿 with the tip of " + name);
+    int checked = 0;
+    for (const UiControl& c : picker.controls) {
+      if (c.name != "lbl_title" && c.name.rfind("btn_", 0) != 0) continue;
+      ++checked;
+      EXPECT_FALSE(Overlap(tip, c.box))
+          << "the tip " << Text(tip) << " hides " << picker.TextOn(c) << " " << Text(c.box);
+    }
+    EXPECT_EQ(checked, 9) << "the title and eight choices";
+    if (choice < 8) {
+      ASSERT_TRUE(PressAndWatch("Tab", "插入停顿"));
+    }
+  }
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("插入停顿"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, PickerTips,
                          ::testing::Values(Scale{"One", 1280, 720, "1", 1.0},
                                            Scale{"OneAndAHalf", 1920, 1080, "1.5", 1.5},
