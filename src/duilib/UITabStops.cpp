@@ -172,6 +172,19 @@ CControlUI* RegionOf(CControlUI* c) {
   return nullptr;
 }
 
+CListUI* RegionList(CControlUI* region) {
+  if (!region) return nullptr;
+  auto* box = static_cast<CContainerUI*>(region->GetInterface(L"Container"));
+  for (int i = 0; box && i < box->GetCount(); ++i) {
+    CControlUI* c = box->GetItemAt(i);
+    if (!c->IsVisible() || c->GetKeyRegion() > 0) continue;
+    if (auto* list = static_cast<CListUI*>(c->GetInterface(L"List")); list && c->IsTabGroup())
+      return list;
+    if (CListUI* inner = RegionList(c)) return inner;
+  }
+  return nullptr;
+}
+
 void CollectRegions(CControlUI* c, std::vector<CControlUI*>& regions) {
   if (!c->IsVisible() || !c->IsEnabled()) return;
   if (c->GetKeyRegion() > 0) regions.push_back(c);

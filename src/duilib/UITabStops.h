@@ -63,6 +63,9 @@ CControlUI* ItemStop(CContainerUI& box, int index);
 CControlUI* NeighbourStop(CContainerUI& box, int index, const RECT& rc);
 // The region ("keyregion") a control lies in; null for none.
 CControlUI* RegionOf(CControlUI* c);
+// The first shown keyboard group with a selection (a list, a tree) in the region, not counting
+// the regions inside it; null for none.
+CListUI* RegionList(CControlUI* region);
 // The shown regions under `c`, in the skin's order.
 void CollectRegions(CControlUI* c, std::vector<CControlUI*>& regions);
 // A control the keys can start on: one a person could also click; a list or grid with an item.
