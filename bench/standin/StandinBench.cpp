@@ -15,9 +15,9 @@
 #include <string>
 
 #include "platform/ChildProcess.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FfmpegTool.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCloudServices.h"
+#include "service/FfmpegTool.h"
+#include "service/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 #include "support/TempFolder.h"
 

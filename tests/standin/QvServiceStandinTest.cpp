@@ -8,10 +8,10 @@
 #include <map>
 
 #include "platform/IniFile.h"
-#include "standin/FakeCatalogues.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/LocalFonts.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCatalogues.h"
+#include "service/FakeServiceSupport.h"
+#include "service/LocalFonts.h"
+#include "service/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 
 namespace standin {

@@ -2,12 +2,12 @@
 
 // The local service program with its real engines, run as a child process the way the client's
 // run command starts it, and what its tests ask of it.
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/FfmpegTool.h"
-#include "standin/LocalServiceHost.h"
-#include "standin/SpeechAudio.h"
-#include "standin/SpeechTranscriber.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeServiceSupport.h"
+#include "service/FfmpegTool.h"
+#include "service/LocalServiceHost.h"
+#include "service/SpeechAudio.h"
+#include "service/SpeechTranscriber.h"
 #include "standin/StandinProcess.h"
 
 #include <QBuffer>
