@@ -31,15 +31,19 @@ Json::Value Failure(int status, const std::string& message) {
   return answer;
 }
 
-// The speech library keeps process-wide state its set-up changes (its log stream above all:
-// a decoder given a log file swaps and closes the stream every other thread writes to), so
-// decoders of any recogniser in the process are made and freed one at a time. Its log is
-// silenced once, before the first, and never touched again.
-std::mutex& LibraryLock() {
+// The speech library keeps process-wide state its set-up changes, so decoders of any
+// recogniser in the process are made and freed one at a time.
+std::mutex& DecoderSetUpLock() {
   static std::mutex lock;
+  return lock;
+}
+
+// The library writes its log to the standard error unless told otherwise. It is told once,
+// before the first decoder, and never again: a decoder given a log file swaps and closes the
+// stream every other thread writes to.
+void SilenceLibraryLog() {
   static std::once_flag silenced;
   std::call_once(silenced, [] { err_set_logfp(nullptr); });
-  return lock;
 }
 
 std::string NextTaskId() {
@@ -69,7 +73,7 @@ SpeechTranscriber::SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds, int deco
 }
 
 SpeechTranscriber::~SpeechTranscriber() {
-  std::lock_guard<std::mutex> lock(LibraryLock());
+  std::lock_guard<std::mutex> lock(DecoderSetUpLock());
   for (ps_decoder_t* decoder : _decoders)
     if (decoder) ps_free(decoder);
 }
@@ -88,7 +92,8 @@ SpeechTranscriber::Clock::time_point SpeechTranscriber::ThreadWork() {
 
 ps_decoder_t* SpeechTranscriber::MakeDecoder() const {
   const std::string model = QV_POCKETSPHINX_MODELDIR "/en-us/";
-  std::lock_guard<std::mutex> lock(LibraryLock());
+  SilenceLibraryLog();
+  std::lock_guard<std::mutex> lock(DecoderSetUpLock());
   cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", (model + "en-us").c_str(), "-lm",
                                  (model + "en-us.lm.bin").c_str(), "-dict",
                                  (model + "cmudict-en-us.dict").c_str(), nullptr);
