@@ -23,15 +23,15 @@ std::string FindProgramOnPath(const std::string& name) {
 
 FfmpegTool::FfmpegTool() : _program(FindProgramOnPath("ffmpeg")) {}
 
-bool FfmpegTool::Run(const std::vector<std::string>& args, std::chrono::milliseconds limit,
-                     std::string* log) const {
-  if (_program.empty()) return false;
+ToolEnd FfmpegTool::Run(const std::vector<std::string>& args, std::chrono::milliseconds limit,
+                        std::string* log) const {
+  if (_program.empty()) return ToolEnd::kFailed;
   platform::ChildProcessOptions options;
   options.program = _program;
   options.args = {"-nostdin", "-hide_banner", "-loglevel", "error"};
   options.args.insert(options.args.end(), args.begin(), args.end());
   platform::ChildProcess child;
-  if (child.Start(options) != 0) return false;
+  if (child.Start(options) != 0) return ToolEnd::kFailed;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string output;
   char buffer[4096];
@@ -42,7 +42,7 @@ bool FfmpegTool::Run(const std::vector<std::string>& args, std::chrono::millisec
       child.Kill();
       child.WaitForExit(std::chrono::seconds(5));
       if (log) *log = output + "\n(time limit reached)";
-      return false;
+      return ToolEnd::kOutOfTime;
     }
     std::size_t count = 0;
     const auto result = child.Read(buffer, sizeof buffer, count, left);
@@ -58,9 +58,11 @@ bool FfmpegTool::Run(const std::vector<std::string>& args, std::chrono::millisec
   if (!child.WaitForExit(std::max(left, std::chrono::milliseconds(100)))) {
     child.Kill();
     child.WaitForExit(std::chrono::seconds(5));
+    if (log) *log = output + "\n(time limit reached)";
+    return ToolEnd::kOutOfTime;
   }
   if (log) *log = output;
-  return child.HasExited() && child.ExitCode() == 0;
+  return child.ExitCode() == 0 ? ToolEnd::kDone : ToolEnd::kFailed;
 }
 
 }  // namespace standin

@@ -161,7 +161,7 @@ std::string LocalCatalogue::MakeFile(const std::string& name) {
       ScratchFolder folder;
       const std::string out = folder.Path(name);
       if (_ffmpeg.Run({"-f", "lavfi", "-i", audio.source, "-ac", "2", "-b:a", "96k", out},
-                      std::chrono::minutes(2))) {
+                      std::chrono::minutes(2)) == ToolEnd::kDone) {
         bytes = ReadWholeFile(out);
       }
     }

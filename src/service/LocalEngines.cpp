@@ -216,22 +216,20 @@ Json::Value LocalEngines::ReadImage(const std::string& image) {
 Json::Value LocalEngines::Recognize(const std::string& appKey, const std::string& audio) {
   const auto deadline = Deadline();
   if (appKey == kLocalAsrAppKeyEnglish) return Transcriber().Answer(audio, deadline);
-  std::vector<std::int16_t> samples;
-  std::vector<RecognizedSentence> sentences;
-  std::string error;
-  if (!_spoken.Empty() && !audio.empty() &&
-      DecodeAudio(_ffmpeg, audio, SpokenAudioMemory::kSampleRate, kMaxHeardSeconds, deadline,
-                  samples, error) &&
-      _spoken.Recall(samples, sentences)) {
-    return RecognizerAnswer(
-        static_cast<std::int64_t>(samples.size() * 1000 / SpokenAudioMemory::kSampleRate),
-        sentences);
+  if (!_spoken.Empty() && !audio.empty()) {
+    std::vector<std::int16_t> samples;
+    std::string error;
+    const ToolEnd read = DecodeAudio(_ffmpeg, audio, SpokenAudioMemory::kSampleRate,
+                                     kMaxHeardSeconds, deadline, samples, error);
+    if (read == ToolEnd::kOutOfTime) return RecognizerFailure(kRecognizerTimeout, kTimeoutMessage);
+    std::vector<RecognizedSentence> sentences;
+    if (read == ToolEnd::kDone && _spoken.Recall(samples, sentences)) {
+      return RecognizerAnswer(
+          static_cast<std::int64_t>(samples.size() * 1000 / SpokenAudioMemory::kSampleRate),
+          sentences);
+    }
   }
-  Json::Value answer;
-  answer["task_id"] = "";
-  answer["status"] = kRecognizerBadRequest;
-  answer["message"] = kUnsupportedSpeech;
-  return answer;
+  return RecognizerFailure(kRecognizerBadRequest, kUnsupportedSpeech);
 }
 
 std::string LocalEngines::VoiceSample(const LocalVoice& voice) {

@@ -194,7 +194,7 @@ bool EncodeSpeech(const FfmpegTool& ffmpeg, const std::vector<std::int16_t>& sam
   }
   args.push_back(out);
   std::string log;
-  if (!ffmpeg.Run(args, Left(deadline), &log)) {
+  if (ffmpeg.Run(args, Left(deadline), &log) != ToolEnd::kDone) {
     error = encoding.background.empty() ? "encoding failed" : "背景音乐不是有效的音频文件";
     return false;
   }
@@ -203,32 +203,34 @@ bool EncodeSpeech(const FfmpegTool& ffmpeg, const std::vector<std::int16_t>& sam
   return !audio.empty();
 }
 
-bool DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate, int maxSeconds,
-                 Clock::time_point deadline, std::vector<std::int16_t>& samples,
-                 std::string& error) {
+ToolEnd DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate, int maxSeconds,
+                    Clock::time_point deadline, std::vector<std::int16_t>& samples,
+                    std::string& error) {
   if (ReadPlainWav(bytes, rate, samples)) {
     samples.resize(std::min(samples.size(), static_cast<std::size_t>(rate) * (maxSeconds + 1)));
-    return true;
+    return ToolEnd::kDone;
   }
   ScratchFolder folder;
   const std::string in = folder.Path("in");
   const std::string out = folder.Path("out.raw");
   if (!WriteBytes(in, bytes.data(), bytes.size())) {
     error = "cannot write the audio";
-    return false;
+    return ToolEnd::kFailed;
   }
   std::string log;
-  if (!ffmpeg.Run({"-i", in, "-t", std::to_string(maxSeconds + 1), "-vn", "-ac", "1", "-ar",
-                   std::to_string(rate), "-f", "s16le", "-c:a", "pcm_s16le", out},
-                  Left(deadline), &log)) {
-    error = "not audio that can be read";
-    return false;
+  const ToolEnd end =
+      ffmpeg.Run({"-i", in, "-t", std::to_string(maxSeconds + 1), "-vn", "-ac", "1", "-ar",
+                  std::to_string(rate), "-f", "s16le", "-c:a", "pcm_s16le", out},
+                 Left(deadline), &log);
+  if (end != ToolEnd::kDone) {
+    error = end == ToolEnd::kOutOfTime ? "out of time" : "not audio that can be read";
+    return end;
   }
   const std::string raw = ReadBytes(out);
   samples.resize(raw.size() / sizeof(std::int16_t));
   std::copy(raw.data(), raw.data() + samples.size() * sizeof(std::int16_t),
             reinterpret_cast<char*>(samples.data()));
-  return true;
+  return ToolEnd::kDone;
 }
 
 }  // namespace standin

@@ -34,9 +34,9 @@ std::string WavFile(const std::vector<std::int16_t>& samples, int rate);
 bool ReadPlainWav(const std::string& bytes, int rate, std::vector<std::int16_t>& samples);
 
 // Mono 16-bit samples at `rate` of the first maxSeconds (and a little more, so a caller can tell
-// longer audio) of any audio file ffmpeg reads.
-bool DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate, int maxSeconds,
-                 std::chrono::steady_clock::time_point deadline, std::vector<std::int16_t>& samples,
-                 std::string& error);
+// longer audio) of any audio file ffmpeg reads; out of time when the deadline cut the reading.
+ToolEnd DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate, int maxSeconds,
+                    std::chrono::steady_clock::time_point deadline,
+                    std::vector<std::int16_t>& samples, std::string& error);
 
 }  // namespace standin

@@ -23,14 +23,6 @@ constexpr std::size_t kPaceSamples = 2 * SpeechTranscriber::kSampleRate;
 // recording is tried again and its own pace judges it.
 constexpr std::chrono::seconds kPaceKept{30};
 
-Json::Value Failure(int status, const std::string& message) {
-  Json::Value answer;
-  answer["task_id"] = "";
-  answer["status"] = status;
-  answer["message"] = message;
-  return answer;
-}
-
 // The speech library keeps process-wide state its set-up changes, so decoders of any
 // recogniser in the process are made and freed one at a time.
 std::mutex& DecoderSetUpLock() {
@@ -44,6 +36,23 @@ std::mutex& DecoderSetUpLock() {
 void SilenceLibraryLog() {
   static std::once_flag silenced;
   std::call_once(silenced, [] { err_set_logfp(nullptr); });
+}
+
+// Whether the recordings before it took the time a recording ran out of: it waited in line for
+// a decoder, and at the pace it then got on the clock it would have been done had it started
+// when it came. A decoder is slowed by other programs too, and by the recordings decoded beside
+// it; neither is a line the service could have spared it, so that is a time-out. With nothing
+// heard there is no pace: the line took the time when it took more than the decoder had.
+bool LineTookTheTime(SpeechTranscriber::Clock::time_point asked,
+                     SpeechTranscriber::Clock::time_point began,
+                     SpeechTranscriber::Clock::time_point stopped, std::size_t heard,
+                     std::size_t samples, SpeechTranscriber::Clock::time_point deadline) {
+  const auto waited = began - asked;
+  const auto decoding = stopped - began;
+  if (heard == 0) return waited > decoding;
+  const auto alone = std::chrono::duration_cast<SpeechTranscriber::Clock::duration>(
+      std::chrono::duration<double>(decoding) * (static_cast<double>(samples) / heard));
+  return asked + alone <= deadline;
 }
 
 std::string NextTaskId() {
@@ -103,11 +112,10 @@ ps_decoder_t* SpeechTranscriber::MakeDecoder() const {
   return decoder;
 }
 
-bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
-                                   Clock::time_point deadline,
-                                   std::vector<RecognizedSentence>& sentences, int decoder,
-                                   double& pace) {
-  pace = 0;
+SpeechTranscriber::Decoding SpeechTranscriber::Transcribe(
+    const std::vector<std::int16_t>& samples, Clock::time_point deadline,
+    std::vector<RecognizedSentence>& sentences, int decoder) {
+  Decoding decoding;
   ps_decoder_t* const engine = _decoders[static_cast<std::size_t>(decoder)];
   const int frameRate = static_cast<int>(cmd_ln_int32_r(ps_get_config(engine), "-frate"));
   const std::size_t frameSamples = static_cast<std::size_t>(std::max(1, kSampleRate / frameRate));
@@ -135,10 +143,11 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
   ps_start_utt(engine);
   bool inUtterance = false;
   for (std::size_t at = 0; at < samples.size(); at += kChunk) {
+    decoding.heard = at;
     const auto now = _now();
     if (now > deadline) {
       ps_end_utt(engine);
-      return false;
+      return decoding;
     }
     // What the decoder cannot finish in time even at its own pace of now is given up as soon
     // as that shows, not when the client stops waiting. Its pace is its work's: other
@@ -146,9 +155,9 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
     if (at >= kPaceSamples) {
       const std::chrono::duration<double> spent = _work() - began;
       if (now + spent * (static_cast<double>(samples.size() - at) / at) > deadline) {
-        pace = static_cast<double>(at) / kSampleRate / spent.count();
+        decoding.pace = static_cast<double>(at) / kSampleRate / spent.count();
         ps_end_utt(engine);
-        return false;
+        return decoding;
       }
     }
     // The voice detector is asked after every frame. A pause it hears and leaves again within
@@ -171,22 +180,27 @@ bool SpeechTranscriber::Transcribe(const std::vector<std::int16_t>& samples,
   }
   ps_end_utt(engine);
   if (inUtterance) collect();
-  return true;
+  decoding.heard = samples.size();
+  decoding.finished = true;
+  return decoding;
 }
 
 Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_point deadline) {
-  if (!Available())
-    return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
+  if (!Available()) return RecognizerFailure(kRecognizerBadRequest, kUnavailableMessage);
   std::vector<std::int16_t> samples;
   std::string error;
-  if (audio.empty() ||
-      !DecodeAudio(_ffmpeg, audio, kSampleRate, _maxSeconds, deadline, samples, error)) {
-    return Failure(kRecognizerBadRequest, "INVALID_AUDIO: 本地服务读不出这段音频");
+  const ToolEnd read = audio.empty() ? ToolEnd::kFailed
+                                     : DecodeAudio(_ffmpeg, audio, kSampleRate, _maxSeconds,
+                                                   deadline, samples, error);
+  if (read == ToolEnd::kOutOfTime) return RecognizerFailure(kRecognizerTimeout, kTimeoutMessage);
+  if (read != ToolEnd::kDone) {
+    return RecognizerFailure(kRecognizerBadRequest, "INVALID_AUDIO: 本地服务读不出这段音频");
   }
   const double seconds = static_cast<double>(samples.size()) / kSampleRate;
   if (samples.size() > static_cast<std::size_t>(_maxSeconds) * kSampleRate) {
-    return Failure(kRecognizerBadRequest, "AUDIO_TOO_LONG: 本地服务每次最多识别" +
-                                              std::to_string(_maxSeconds) + "秒的英语语音");
+    return RecognizerFailure(
+        kRecognizerBadRequest,
+        "AUDIO_TOO_LONG: 本地服务每次最多识别" + std::to_string(_maxSeconds) + "秒的英语语音");
   }
   // The pace lately says when a recording cannot be done in time even with a decoder free:
   // refused now, with what would fit, rather than after the client gave up waiting.
@@ -202,35 +216,40 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   const double wait = std::chrono::duration<double>(deadline - asked).count();
   const auto tooLong = [&](double pace) { return seconds / pace > wait; };
   const auto tooLongAnswer = [&](double pace) {
-    return Failure(kRecognizerBadRequest,
-                   "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约" +
-                       std::to_string(std::max(1, static_cast<int>(wait * pace))) +
-                       "秒的英语语音，请分段识别");
+    return RecognizerFailure(kRecognizerBadRequest,
+                             "AUDIO_TOO_LONG: 本地服务现在每次只能在时限内识别约" +
+                                 std::to_string(std::max(1, static_cast<int>(wait * pace))) +
+                                 "秒的英语语音，请分段识别");
   };
   if (speed > 0 && tooLong(speed)) return tooLongAnswer(speed);
   EngineGate::Turn turn(_gate, deadline);
-  if (!turn.Held() || _now() >= deadline) {
-    return Failure(kRecognizerBusy, "TOO_MANY_REQUESTS: 本地服务排队的识别太多，未能在时限内轮到");
+  const auto began = _now();
+  if (!turn.Held() || began >= deadline) {
+    return RecognizerFailure(kRecognizerBusy,
+                             "TOO_MANY_REQUESTS: 本地服务排队的识别太多，未能在时限内轮到");
   }
   ps_decoder_t*& decoder = _decoders[static_cast<std::size_t>(turn.Worker())];
   if (!decoder) decoder = MakeDecoder();
-  if (!decoder) return Failure(kRecognizerBadRequest, "UNAVAILABLE: 本地服务的英语语音识别不可用");
+  if (!decoder) return RecognizerFailure(kRecognizerBadRequest, kUnavailableMessage);
   std::vector<RecognizedSentence> sentences;
   const auto workStart = _work();
-  double pace = 0;
-  if (!Transcribe(samples, deadline, sentences, turn.Worker(), pace)) {
-    if (pace <= 0)
-      return Failure(kRecognizerTimeout, "TIMEOUT: 本地服务没能在时限内识别完这段语音");
-    // The pace of now is what the next recordings are judged by.
-    {
-      std::lock_guard<std::mutex> lock(_speedLock);
-      _speed = pace;
-      _speedSeen = _now();
+  const Decoding decoding = Transcribe(samples, deadline, sentences, turn.Worker());
+  if (!decoding.finished) {
+    const auto stopped = _now();
+    if (decoding.pace > 0) {
+      // The pace of now is what the next recordings are judged by.
+      {
+        std::lock_guard<std::mutex> lock(_speedLock);
+        _speed = decoding.pace;
+        _speedSeen = stopped;
+      }
+      if (tooLong(decoding.pace)) return tooLongAnswer(decoding.pace);
     }
-    if (tooLong(pace)) return tooLongAnswer(pace);
-    // Alone it would have been done: the wait went to the recordings before it.
-    return Failure(kRecognizerBusy,
-                   "TOO_MANY_REQUESTS: 本地服务同时识别的语音太多，这段未能在时限内识别完");
+    if (LineTookTheTime(asked, began, stopped, decoding.heard, samples.size(), deadline)) {
+      return RecognizerFailure(
+          kRecognizerBusy, "TOO_MANY_REQUESTS: 本地服务同时识别的语音太多，这段未能在时限内识别完");
+    }
+    return RecognizerFailure(kRecognizerTimeout, kTimeoutMessage);
   }
   const auto done = _now();
   const double worked = std::chrono::duration<double>(_work() - workStart).count();
@@ -243,6 +262,14 @@ Json::Value SpeechTranscriber::Answer(const std::string& audio, Clock::time_poin
   }
   return RecognizerAnswer(static_cast<std::int64_t>(samples.size() * 1000 / kSampleRate),
                           sentences);
+}
+
+Json::Value RecognizerFailure(int status, const std::string& message) {
+  Json::Value answer;
+  answer["task_id"] = "";
+  answer["status"] = status;
+  answer["message"] = message;
+  return answer;
 }
 
 Json::Value RecognizerAnswer(std::int64_t durationMs,

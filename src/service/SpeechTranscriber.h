@@ -24,6 +24,8 @@ inline constexpr int kRecognizerOk = 20000000;
 inline constexpr int kRecognizerBadRequest = 40000003;
 inline constexpr int kRecognizerBusy = 40000005;
 inline constexpr int kRecognizerTimeout = 40000004;
+inline constexpr char kTimeoutMessage[] = "TIMEOUT: 本地服务没能在时限内识别完这段语音";
+inline constexpr char kUnavailableMessage[] = "UNAVAILABLE: 本地服务的英语语音识别不可用";
 
 struct RecognizedSentence {
   std::string text;
@@ -41,9 +43,10 @@ class SpeechTranscriber {
   // and the decoder hears two minutes well within that on an ordinary machine.
   static constexpr int kMaxSeconds = 120;
 
-  // `work`: the processor time the calling thread got. A decoder's pace is judged by it, not by
-  // the clock: decoders that work side by side on a busy machine slow each other, and a
-  // recording is refused only when it could not be finished in time even alone.
+  // `work`: the processor time the calling thread got. Too long is judged by the pace of a
+  // decoder's work, not by the clock: other programs and the decoders beside it slow it on the
+  // clock, and a recording is too long only when it could not be finished in time even with a
+  // processor of its own.
   explicit SpeechTranscriber(FfmpegTool ffmpeg, int maxSeconds = kMaxSeconds,
                              int decoders = DefaultDecoders(), Now now = Clock::now,
                              Now work = ThreadWork);
@@ -55,11 +58,19 @@ class SpeechTranscriber {
   static Clock::time_point ThreadWork();
 
   bool Available() const { return !_decoders.empty() && _decoders.front() != nullptr; }
-  // Sentences of 16 kHz mono samples; false when the deadline came first, or when the
-  // decoder's pace showed on the way that it would even with a processor of its own (`pace`
-  // then says the seconds of speech it heard per second of work, otherwise it is 0).
-  bool Transcribe(const std::vector<std::int16_t>& samples, Clock::time_point deadline,
-                  std::vector<RecognizedSentence>& sentences, int decoder, double& pace);
+  struct Decoding {
+    bool finished = false;
+    // The samples the decoder heard before it finished or stopped.
+    std::size_t heard = 0;
+    // When it stopped because its pace showed on the way that it would not finish by the
+    // deadline even with a processor of its own: the seconds of speech it heard per second of
+    // its work. 0 otherwise.
+    double pace = 0;
+  };
+  // Sentences of 16 kHz mono samples by the decoder; unfinished when the deadline came first,
+  // or when its pace showed it would.
+  Decoding Transcribe(const std::vector<std::int16_t>& samples, Clock::time_point deadline,
+                      std::vector<RecognizedSentence>& sentences, int decoder);
   // The recogniser's whole answer to audio in any format ffmpeg reads, by the deadline.
   Json::Value Answer(const std::string& audio, Clock::time_point deadline);
 
@@ -80,6 +91,8 @@ class SpeechTranscriber {
   Clock::time_point _speedSeen;
 };
 
+// The recogniser's refusal with its status and message.
+Json::Value RecognizerFailure(int status, const std::string& message);
 // The recogniser's successful answer: the sentences heard in audio of that length.
 Json::Value RecognizerAnswer(std::int64_t durationMs,
                              const std::vector<RecognizedSentence>& sentences);

@@ -523,7 +523,7 @@ bool MakeMedia(Session& session) {
                                   "-c:a",         "aac",
                                   "-b:a",         "192k",
                                   "-y",           video.string()},
-                                 120s, &log);
+                                 120s, &log) == standin::ToolEnd::kDone;
     if (!made) std::fprintf(stderr, "ffmpeg: %s\n", log.c_str());
     return made;
   };

@@ -40,8 +40,8 @@ inline std::string Lower(std::string text) {
 inline double SecondsOf(const std::string& audio) {
   std::vector<std::int16_t> samples;
   std::string error;
-  if (!DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + kToolPatience, samples,
-                   error)) {
+  if (DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + kToolPatience, samples, error) !=
+      ToolEnd::kDone) {
     return -1;
   }
   return samples.size() / 16000.0;
@@ -102,8 +102,8 @@ class StandinEngines : public ::testing::Test {
     std::vector<std::int16_t> speech;
     std::string error;
     if (job["error_message"].asString() != "SUCCESS" ||
-        !DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
-                     Clock::now() + kToolPatience, speech, error) ||
+        DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
+                    Clock::now() + kToolPatience, speech, error) != ToolEnd::kDone ||
         speech.empty()) {
       return {};
     }
