@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "net/LocalServiceBound.h"
 #include "service/FfmpegTool.h"
 #include "service/LocalServiceHost.h"
 #include "service/SpeechScript.h"
@@ -21,10 +22,10 @@ class SpeechTranscriber;
 
 class LocalEngines {
  public:
-  // How long one request may take by default: below the client's own time-out of 30 s.
-  static constexpr int kRequestSeconds = 25;
-  // No bound of its own: a request takes as long as the machine needs (tests on a busy
-  // machine), and only the client's own wait ends it.
+  // How long one request may take by default: a margin below the client's own wait.
+  static constexpr int kRequestSeconds = kLocalServiceRequestSeconds;
+  // No bound of its own: a request takes as long as the machine needs (the engines' tests on a
+  // busy machine), and only the asker's own wait ends it.
   static constexpr int kNoRequestLimit = 0;
 
   explicit LocalEngines(int requestSeconds = kRequestSeconds);

@@ -3,9 +3,10 @@
 //
 //   QvServiceStandin --config-dir DIR [--port N] [--time-limit SECONDS]
 //
-// --time-limit bounds the engines' work on one request (25 s by default, below the client's own
-// time-out); a request that needs longer gets the service's failure. 0: no bound (tests on a
-// busy machine, where only the client's own wait should end a request).
+// --time-limit bounds the engines' work on one request (25 s by default, a margin below the
+// client's own wait: net/LocalServiceBound.h); a request that needs longer gets the service's
+// failure. 0: no bound (the engines' tests on a busy machine, which ask the service without the
+// client's wait).
 // Writes DIR/QvAudioUrl.ini, prints "READY <port>" and serves until SIGTERM or SIGINT, or
 // until its standard input (a pipe or a terminal) is closed. Exit code 2 when the port is taken,
 // 1 for any other failure to start.

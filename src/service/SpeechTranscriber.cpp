@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "net/LocalServiceBound.h"
 #include "service/SpeechAudio.h"
 
 namespace standin {
@@ -21,7 +22,7 @@ constexpr std::size_t kPaceSamples = 2 * SpeechTranscriber::kSampleRate;
 // How long a pace refuses recordings in advance: as long as a client waits for one answer.
 // Refused recordings are never decoded, so no newer pace would ever replace it; after this a
 // recording is tried again and its own pace judges it.
-constexpr std::chrono::seconds kPaceKept{30};
+constexpr std::chrono::seconds kPaceKept{kRecognizerWaitSeconds};
 
 // The speech library keeps process-wide state its set-up changes, so decoders of any
 // recogniser in the process are made and freed one at a time.

@@ -69,7 +69,8 @@ TEST(QvServiceStandin, ExitsWithTwoWhenThePortIsTaken) {
   EXPECT_EQ(first.Post("/home/singlecheck", "").status, 200);
 }
 
-// 0 is no bound of its own (what tests start it with); what is no number of seconds is refused.
+// 0 is no bound of its own (what the engines' tests start it with); what is no number of seconds
+// is refused.
 TEST(QvServiceStandin, TakesItsTimeLimitFromItsCaller) {
   const struct {
     const char* limit;

@@ -56,7 +56,9 @@ inline std::string Ssml(const std::string& voice, const std::string& body) {
 
 class StandinEngines : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { _standin = new StandinProcess(QV_STANDIN_PROGRAM); }
+  static void SetUpTestSuite() {
+    _standin = new StandinProcess(QV_STANDIN_PROGRAM, {"--time-limit", "0"});
+  }
   static void TearDownTestSuite() {
     delete _standin;
     _standin = nullptr;
