@@ -23,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "standin/FakeCatalogues.h"
-#include "standin/FakeMakerService.h"
-#include "standin/FakeServiceSupport.h"
+#include "service/FakeCatalogues.h"
+#include "service/FakeMakerService.h"
+#include "service/FakeServiceSupport.h"
 #include "standin/StandinProcess.h"
 #include "support/ClientFolders.h"
 #include "support/TempFolder.h"

@@ -14,7 +14,7 @@
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
 #include "duilib/TestWindow.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/TempFolder.h"
 #include "ui/IBrowserControl.h"
 #include "webengine/EngineTestSupport.h"

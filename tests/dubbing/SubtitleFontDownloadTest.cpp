@@ -20,7 +20,7 @@
 #include "duilib/UICombo.h"
 #include "imaging/GdiText.h"
 #include "net/HttpGlobal.h"
-#include "standin/LocalServiceHost.h"
+#include "service/LocalServiceHost.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace DuiLib;

@@ -4,8 +4,8 @@
 #include "media/AsyncSynthesis.h"
 #include "media/SpeechTestSupport.h"
 #include "net/DataPostMgr.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/LoopbackServer.h"
+#include "service/FakeServiceSupport.h"
+#include "service/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
