@@ -107,6 +107,9 @@ void CPageBody::ShowPreviewTime(int64_t position) {
   UpdatePlayTime(position, static_cast<int>(length));
   if (_sliderProgress != nullptr && !_sliderProgress->IsDragThumb() && length > 0) {
     _sliderProgress->SetValue(static_cast<int>(position * 100 / length));
+    // The value the bar shows is the one a click compares with: a click at the place an earlier
+    // click chose, after the play moved the bar on, is a new place.
+    _progressValue = _sliderProgress->GetValue();
   }
 }
 

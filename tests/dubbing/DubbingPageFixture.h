@@ -111,11 +111,16 @@ class DubbingPageTest : public ::testing::Test {
   virtual CPageVideoDubbing* MakePage() { return new TestDubbingPage(&host); }
 
   // A still grey picture, so that only the subtitles change a frame of the export.
-  std::string MakeVideo(const std::string& name, const std::string& size, bool audio) {
+  std::string MakeVideo(const std::string& name, const std::string& size, bool audio,
+                        int seconds = 3) {
     const std::string path = dir.Utf8(name);
-    std::vector<std::string> args = {"-y", "-f", "lavfi", "-i",
-                                     "color=c=0x606060:duration=3:size=" + size + ":rate=25"};
-    if (audio) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=3"});
+    const std::string length = std::to_string(seconds);
+    std::vector<std::string> args = {
+        "-y", "-f", "lavfi", "-i",
+        "color=c=0x606060:duration=" + length + ":size=" + size + ":rate=25"};
+    if (audio) {
+      args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=440:duration=" + length});
+    }
     args.insert(args.end(), {"-pix_fmt", "yuv444p", "-c:v", "libx264", "-preset", "ultrafast"});
     if (audio) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
     args.push_back(path);

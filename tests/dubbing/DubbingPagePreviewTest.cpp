@@ -367,3 +367,82 @@ TEST_F(DubbingPageTest, PreviewShowsTheWholePictureAtItsOwnShapeAboveThePlayBar)
 }
 
 }  // namespace
+
+namespace {
+
+// A place chosen while paused, by the bar, the ruler or the keys, with clips and music on the
+// axis and with the pause still on its way to libvlc or landed: the time label and the play head
+// show it at once, and the next play starts there, not where the pause left the video.
+TEST_F(DubbingPageTest, APlaceChosenWhilePausedIsWhereTheNextPlayStarts) {
+  LoadVideo(MakeVideo("long.mp4", "320x240", true, 8));
+  host.bgmId = MakeTone("music.wav", 8);
+  host.bgmPath = Utf8ToWide(host.bgmId);
+  Click(L"btn_sel_bgm");
+  const std::string speech = MakeTone("speech.wav", 1.5);
+  Axis()->AddAudioElement(
+      Utf8ToWide(speech),
+      R"({"formattext":"话","duration":1500,"channels":1,"audiopath":")" + speech + "\"}", L"话", 0,
+      1500, 1, 1, "");
+  window.pm.UpdateLayout();
+  VlcMediaPlayer* player = page->GetVideoPlayer();
+  auto* play = window.Find<COptionUI>(L"opt_play_video");
+  auto* progress = window.Find<CSliderUI>(L"slider_progress");
+  auto* label = window.Find<CControlUI>(L"lbl_play_time");
+  ASSERT_TRUE(player && play && progress && label);
+  const auto paused = [&] {
+    return player->_player && !play->IsSelected() &&
+           libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+  };
+  ASSERT_TRUE(duitest::RunUntil(paused, 60000));
+  const int duration = Axis()->GetDuration();
+  ASSERT_GT(duration, 7000);
+
+  const struct {
+    const char* how;
+    std::function<void()> choose;  // puts the place at 5.2 s, the video's length being 8 s
+  } ways[] = {
+      {"the bar",
+       [&] {
+         progress->SetValue(5200 * 100 / duration);
+         window.pm.SendNotify(progress, DUI_MSGTYPE_VALUECHANGED);
+       }},
+      {"the ruler", [&] { Axis()->SetPlayPos(5200, true); }},
+      {"the keys",
+       [&] {
+         progress->SetFocus();
+         progress->SetValue(5200 * 100 / duration - 10);
+         duitest::KeyClick(window.GetHWND(), Qt::Key_PageUp);
+       }},
+  };
+  for (const auto& way : ways) {
+    for (const bool pauseOnItsWay : {false, true}) {
+      SCOPED_TRACE(std::string(way.how) + (pauseOnItsWay ? ", the pause on its way" : ""));
+      Axis()->SetPlayPos(0, true);
+      play->Selected(true, true);
+      ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 1000; }, 60000));
+      play->Selected(false, true);
+      if (!pauseOnItsWay) {
+        ASSERT_TRUE(duitest::RunUntil(paused, 30000));
+      }
+      way.choose();
+      const int place = Axis()->GetPlayPos();
+      EXPECT_NEAR(place, 5200, 100);
+      EXPECT_EQ(std::wstring(label->GetText()), L"00:05");
+      EXPECT_EQ(player->GetTime(), place);
+      ASSERT_TRUE(duitest::RunUntil(paused, 30000));
+      EXPECT_EQ(player->GetTime(), place) << "the landing pause moved the place";
+      EXPECT_EQ(std::wstring(label->GetText()), L"00:05");
+      play->Selected(true, true);
+      // Played from the place: from where the pause left it (about 1 s) it would not get there.
+      ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= place + 500; }, 60000))
+          << "the play did not start at the place";
+      const int64_t played = libvlc_media_player_get_time(player->_player);
+      EXPECT_GE(played, place - 100) << "libvlc plays from elsewhere";
+      EXPECT_EQ(std::wstring(label->GetText()).substr(0, 4), L"00:0");
+      play->Selected(false, true);
+      ASSERT_TRUE(duitest::RunUntil(paused, 30000));
+    }
+  }
+}
+
+}  // namespace

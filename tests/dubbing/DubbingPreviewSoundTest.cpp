@@ -22,6 +22,7 @@
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "media/SystemVolume.h"
+#include "platform/Unicode.h"
 #include "support/BusyCores.h"
 #include "ui/VlcMediaPlayer.h"
 #include "ui/VlcPreviewPlayer.h"
@@ -404,8 +405,14 @@ TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
       duitest::RunUntil([&] { return !sound_server::SoundServer::OnlyStream().empty(); }, 60000));
   Server().Kill();
   const int killedAt = Axis()->GetPlayPos();
+  const auto killed = std::chrono::steady_clock::now();
   EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= killedAt + 800; }, 60000))
       << "the picture stood still when the server went";
+  // At its pace: the video once ran to its end within a second of the server's going.
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - killed)
+                        .count();
+  EXPECT_GE(took, 600) << "800 ms of video played in " << took << " ms";
   for (const int seekTo : {-1, 500, 4800}) {
     SCOPED_TRACE("then from " + std::to_string(seekTo));
     PlayOption()->Selected(false, true);
@@ -418,6 +425,52 @@ TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
         [&] { return Axis()->GetPlayPos() >= from + 800 || Axis()->GetPlayPos() < from; }, 60000))
         << "the picture stood still";
   }
+}
+
+// A pause that comes while the sound server is still making the play's stream holds: the stream
+// is made paused (a cork asked of a stream still connecting is refused), and the play after the
+// pause is heard.
+TEST_F(DubbingPreviewSoundTest, APauseWhileTheStreamIsBeingMadeIsSilentAndThePlayAfterIsHeard) {
+  const std::string video = MakeToneVideo("tone.mp4", 6, 1);
+  LoadVideo(video);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  VlcMediaPlayer* player = page->GetVideoPlayer();
+  // A player of its own, whose stream is made at its first play.
+  ASSERT_TRUE(player->Open(platform::Utf8ToWideString(video), 0, 0, 0, 0));
+  Server().Freeze(true);
+  player->Play();
+  const bool started = duitest::RunUntil(
+      [&] { return libvlc_media_player_get_state(player->_player) == libvlc_Playing; }, 30000);
+  player->Pause();
+  const bool paused = duitest::RunUntil(
+      [&] { return libvlc_media_player_get_state(player->_player) == libvlc_Paused; }, 30000);
+  Server().Freeze(false);
+  ASSERT_TRUE(started && paused);
+  sound_server::SoundServer::Recording recording(Server().Path("made.raw"));
+  ASSERT_TRUE(recording.Started());
+  const std::size_t from = recording.Recorded();
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] { return recording.Recorded() >= from + sound_server::kRate * 3 / 2; }, 60000));
+  const std::size_t played = recording.Recorded();
+  player->Play();
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] { return recording.Recorded() >= played + sound_server::kRate * 3 / 2; }, 60000));
+  std::vector<int16_t> samples = recording.Stop();
+  const auto levels = [&](std::size_t begin, std::size_t end) {
+    return sound_server::WindowLevels(
+        std::vector<int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(begin),
+                             samples.begin() + static_cast<std::ptrdiff_t>(end)),
+        100);
+  };
+  ASSERT_GE(samples.size(), played + sound_server::kRate);
+  const std::vector<double> whilePaused = levels(from, played);
+  const std::vector<double> afterPlay = levels(played, played + sound_server::kRate);
+  EXPECT_LT(*std::max_element(whilePaused.begin(), whilePaused.end()), kToneDb - 40)
+      << "heard while paused: " << Describe({whilePaused, 0});
+  EXPECT_NEAR(*std::max_element(afterPlay.begin(), afterPlay.end()), kToneDb, 1.5)
+      << "the play after the pause: " << Describe({afterPlay, 0});
+  std::printf("paused: %s\nplayed: %s\n", Describe({whilePaused, 0}).c_str(),
+              Describe({afterPlay, 0}).c_str());
 }
 
 // A page that shows the preview's volume on its slider when a play starts reads the volume it

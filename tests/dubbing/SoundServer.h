@@ -69,6 +69,12 @@ class SoundServer {
 
   bool Started() const { return _started; }
 
+  // Holds the server still (it takes connections and answers nothing), or lets it go on.
+  void Freeze(bool frozen) {
+    if (_server.processId() > 0)
+      ::kill(static_cast<pid_t>(_server.processId()), frozen ? SIGSTOP : SIGCONT);
+  }
+
   // Ends the server at once, as a crash would: its clients' streams fail where they stand.
   void Kill() {
     _server.kill();
