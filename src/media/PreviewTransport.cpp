@@ -101,6 +101,8 @@ bool PreviewTransport::Accept(Report report) {
   switch (report) {
     case Report::kPlaying:
       _enginePaused = false;
+      // libvlc drops a pause asked while it is still opening the file and plays: asked again.
+      if (_state == State::kPaused) _engine.SetPause(true);
       if (_state == State::kPlaying && !_clockRunning) {
         _clockRunning = true;
         StartClock(_given);

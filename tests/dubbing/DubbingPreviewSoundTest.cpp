@@ -437,15 +437,13 @@ TEST_F(DubbingPreviewSoundTest, APauseWhileTheStreamIsBeingMadeIsSilentAndThePla
   VlcMediaPlayer* player = page->GetVideoPlayer();
   // A player of its own, whose stream is made at its first play.
   ASSERT_TRUE(player->Open(platform::Utf8ToWideString(video), 0, 0, 0, 0));
+  // The server holds the stream's making while the play and the pause are asked.
   Server().Freeze(true);
   player->Play();
-  const bool started = duitest::RunUntil(
-      [&] { return libvlc_media_player_get_state(player->_player) == libvlc_Playing; }, 30000);
   player->Pause();
-  const bool paused = duitest::RunUntil(
-      [&] { return libvlc_media_player_get_state(player->_player) == libvlc_Paused; }, 30000);
   Server().Freeze(false);
-  ASSERT_TRUE(started && paused);
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] { return libvlc_media_player_get_state(player->_player) == libvlc_Paused; }, 30000));
   sound_server::SoundServer::Recording recording(Server().Path("made.raw"));
   ASSERT_TRUE(recording.Started());
   const std::size_t from = recording.Recorded();

@@ -70,8 +70,9 @@ const Case kCases[] = {
          {S::kPause, 0, {"hold", "pause"}, true, false, 0},
          {S::kPauses, 0, {}, true, false, 0},
          {S::kSeek, 5000, {"seek 5000"}, true, false, 5000},
-         // libvlc reports playing for a moment after a seek while paused, and a time of its own.
-         {S::kPlays, 0, {}, false, false, 5000},
+         // libvlc reports playing for a moment after a seek while paused, and a time of its own;
+         // the pause is asked again, as after a pause libvlc dropped while opening.
+         {S::kPlays, 0, {"pause"}, false, false, 5000},
          {S::kStandsAt, 5040, {}, true, false, 5000},
          // Paused again: what the user sees already, told again.
          {S::kPauses, 0, {}, true, false, 5000},
@@ -99,6 +100,13 @@ const Case kCases[] = {
          // The page would take the pause for the user's and put its button on 播放.
          {S::kPauses, 0, {}, false, true, 0},
          {S::kPlays, 0, {}, true, true, 0},
+     }},
+    {"APauseLibvlcDroppedWhileOpeningIsAskedAgainWhenItPlays",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kPauses, 0, {}, true, false, 0},
      }},
     {"TheTimeRunsOnBetweenReportsNeverBackAndNotFarPastThePlayer",
      {
