@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "journey/DesktopStandIns.h"
 #include "journey/UiProbe.h"
 #include "journey/XSession.h"
 #include "standin/StandinProcess.h"
@@ -193,6 +194,7 @@ class Journey : public ::testing::Test {
 
   testing_support::TempFolder _root;
   testing_support::TempFolder _media;
+  DesktopStandIns _desktop{_root.path() / "desktop"};
   fs::path _home;
   std::string _probe;
   pid_t _client = -1;

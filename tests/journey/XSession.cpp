@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ std::string ReadFirstLine(int fd, std::chrono::milliseconds bound) {
 // A helper program of the session, its output thrown away: exec runs in the child and ends in
 // an exec call.
 pid_t StartQuiet(const std::function<void()>& exec) {
-  const pid_t pid = ::fork();
+  const pid_t pid = ForkTiedToTest();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
@@ -83,6 +84,14 @@ void EndChild(pid_t& pid) {
 int CarryOnAfterXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
+
+pid_t ForkTiedToTest() {
+  const pid_t test = ::getpid();
+  const pid_t pid = ::fork();
+  // The test may have ended before the tie was made.
+  if (pid == 0 && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)) ::_exit(127);
+  return pid;
+}
 
 XSession::XSession(int width, int height) {
   int pipeFds[2];
@@ -463,7 +472,7 @@ bool XSession::Paste(const std::string& utf8) {
   EndChild(_clipboard);
   int input[2];
   if (::pipe(input) != 0) return false;
-  _clipboard = ::fork();
+  _clipboard = ForkTiedToTest();
   if (_clipboard == 0) {
     ::dup2(input[0], STDIN_FILENO);
     ::close(input[0]);
