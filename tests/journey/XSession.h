@@ -13,8 +13,8 @@ typedef struct _XDisplay Display;
 namespace journey {
 
 // fork(), with the child tied to the test program: the kernel kills it should the test program
-// end without ending it (a crash, or ctest's time-out, which kills the test program alone), so
-// that no X server, bus or client outlives its journey.
+// end without ending it (a crash, an abort, a kill), so that no X server, bus or client outlives
+// its journey.
 pid_t ForkTiedToTest();
 
 // An X server of the journey's own (Xvfb), and a person's hands on it: pointer moves, button
