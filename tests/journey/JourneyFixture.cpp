@@ -83,7 +83,9 @@ bool Journey::StartClient() {
   LaunchClient();
   return WaitForWindow(
              "main window",
-             [](const UiWindow& w) { return w.title == "Vuzad" && w.Find("btn_close") != nullptr; },
+             [&](const UiWindow& w) {
+               return w.title == "Vuzad" && w.Find("btn_close") != nullptr && ShownAsLaidOut(w);
+             },
              120s)
       .has_value();
 }
@@ -300,7 +302,7 @@ bool Journey::ClickFirst(const std::string& step, const std::string& title,
   PollUntil(
       [&] {
         for (const UiWindow& w : Windows()) {
-          if (w.title != title || !w.enabled) continue;
+          if (w.title != title || !w.enabled || !ShownAsLaidOut(w)) continue;
           for (const UiControl& c : w.controls) {
             if (c.Visible() && c.Enabled() && match(c) && w.box.Contains(c.box)) {
               target = c;
@@ -318,6 +320,12 @@ bool Journey::ClickFirst(const std::string& step, const std::string& title,
   if (ShootEveryStep()) Shot("before " + step);
   x.Click(target->box.CenterX(), target->box.CenterY(), button);
   return true;
+}
+
+bool Journey::ShownAsLaidOut(const UiWindow& w) const {
+  if (w.xid == 0) return true;
+  const std::optional<Box> shown = x.ShownRect(w.xid);
+  return shown && shown->x == w.box.x && shown->y == w.box.y;
 }
 
 bool Journey::ClickControl(const std::string& title, const std::string& name,

@@ -383,11 +383,16 @@ void XSession::Tap(int x, int y) {
 }
 
 void XSession::DoubleClick(int x, int y) {
-  Click(x, y);
-  std::this_thread::sleep_for(60ms);
-  Press(1);
+  MoveTo(x, y);
   std::this_thread::sleep_for(30ms);
-  Release(1);
+  // The four go to the server together, spaced by the server's own clock (XTest's delays): the
+  // program tells a double click by the events' times, and a busy machine that held this program
+  // between two clicks of its own spacing made them two single clicks.
+  XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(_display, 1, False, 30);
+  XTestFakeButtonEvent(_display, 1, True, 60);
+  XTestFakeButtonEvent(_display, 1, False, 30);
+  Sync();
 }
 
 void XSession::Drag(int fromX, int fromY, int toX, int toY) {
