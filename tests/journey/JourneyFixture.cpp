@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -325,7 +326,10 @@ bool Journey::ClickFirst(const std::string& step, const std::string& title,
 bool Journey::ShownAsLaidOut(const UiWindow& w) const {
   if (w.xid == 0) return true;
   const std::optional<Box> shown = x.ShownRect(w.xid);
-  return shown && shown->x == w.box.x && shown->y == w.box.y;
+  if (!shown || w.box.w <= 0) return false;
+  // Under a scale factor the client counts its own pixels and the server the screen's.
+  const double ratio = static_cast<double>(shown->w) / w.box.w;
+  return std::abs(shown->x - w.box.x * ratio) <= 1 && std::abs(shown->y - w.box.y * ratio) <= 1;
 }
 
 bool Journey::ClickControl(const std::string& title, const std::string& name,
