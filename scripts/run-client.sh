@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds what the client needs to run and starts it: the release build of the client with what
 # it depends on (the crash reporter, the media-file library, the browser module, the skin
-# package) and the local service stand-in; tests and benchmarks are left to scripts/test.sh.
+# package) and the local service stand-in (the program QvServiceStandin, from src/service); tests
+# and benchmarks are left to scripts/test.sh.
 # Unless the user's own service settings name real hosts, the client runs against the local
 # service stand-in, which this script starts on loopback and stops again when the client ends;
 # the user's settings file is left as it is (the client reads the stand-in's file for this run

@@ -6,7 +6,7 @@
 #include "logic/CatalogueStore.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
-#include "standin/FakeCatalogues.h"
+#include "service/FakeCatalogues.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>

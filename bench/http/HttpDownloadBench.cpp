@@ -14,7 +14,7 @@
 
 #include "net/HttpDownload.h"
 #include "net/HttpGlobal.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 
 extern char** environ;
 

@@ -16,8 +16,8 @@
 #include "net/HttpGlobal.h"
 #include "net/ServerApi.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/LoopbackServer.h"
-#include "standin/SelfSignedCert.h"
+#include "service/LoopbackServer.h"
+#include "service/SelfSignedCert.h"
 #include "support/TempFolder.h"
 
 namespace {

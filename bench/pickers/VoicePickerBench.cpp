@@ -34,7 +34,7 @@
 #include "logic/DataMgr.h"
 #include "logicmgr/LogicMgr.h"
 #include "platform/Unicode.h"
-#include "standin/FakeCatalogues.h"
+#include "service/FakeCatalogues.h"
 #include "support/ClientSkins.h"
 #include "support/TempFolder.h"
 #include "tts/CataloguePickerServices.h"

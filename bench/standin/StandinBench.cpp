@@ -15,9 +15,9 @@
 #include <string>
 
 #include "platform/ChildProcess.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FfmpegTool.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCloudServices.h"
+#include "service/FfmpegTool.h"
+#include "service/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 #include "support/TempFolder.h"
 
@@ -94,9 +94,9 @@ struct Fixture {
     recording = folder.Utf8("recording.wav");
     standin::FfmpegTool ffmpeg;
     if (!RunProgram(espeak, {"-v", "en-us+klatt", "-s", "150", "-g", "8", "-w", raw, script}) ||
-        !ffmpeg.Run({"-y", "-i", raw, "-t", "60", "-af", "apad=whole_dur=60", "-ar", "16000", "-ac",
-                     "1", "-c:a", "pcm_s16le", recording},
-                    std::chrono::minutes(1))) {
+        ffmpeg.Run({"-y", "-i", raw, "-t", "60", "-af", "apad=whole_dur=60", "-ar", "16000", "-ac",
+                    "1", "-c:a", "pcm_s16le", recording},
+                   std::chrono::minutes(1)) != standin::ToolEnd::kDone) {
       throw std::runtime_error("the recording could not be made");
     }
     // A service runs warm: its first answers pay for fresh memory and for loading the engines'

@@ -19,7 +19,7 @@
 #include "net/HttpGlobal.h"
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegParamCheck.h"
+#include "base/AppPaths.h"
 #include "base/FFmpegPlugin.h"
 #include "base/FailureReason.h"
 #include "base/FileUtil.h"
@@ -13,6 +14,7 @@
 #include "platform/Unicode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -41,6 +43,18 @@ std::wstring PlugInFolder(const std::string& utf8) {
   std::wstring wide = platform::Utf8ToWideString(folder.string());
   if (wide.back() != L'/') wide += L'/';
   return wide;
+}
+
+// Why the output's folder cannot be made, as the user reads it. The store's "Temp" is the
+// program's own folder in the store folder the settings name, never one the user chose for an
+// output: a file in its place is told as that.
+std::wstring OutputFolderReason(const FolderResult& folder) {
+  const std::wstring storeTemp = StoredStoreTempDir();
+  if ((folder.error == EEXIST || folder.error == ENOTDIR) && !storeTemp.empty() &&
+      CollapseSeparators(folder.blocked + L"/") == CollapseSeparators(storeTemp)) {
+    return L"文件存储目录里有同名文件，无法创建文件夹“Temp”";
+  }
+  return folder.Reason();
 }
 
 // The reason a failed job reports: one the work gave (the service's own words), else the cause
@@ -190,8 +204,9 @@ void FFMpegFuncTask::Run(TaskContext* context) {
                !folder) {
       // Found before any work is done or any service is paid: a job that cannot keep its
       // result says what stands in the way of its folder.
-      LOG_ERROR(L"FFMpeg task type %d: %ls", _funcType, folder.Reason().c_str());
-      msg->msg = platform::WideToUtf8String(folder.Reason());
+      const std::wstring reason = OutputFolderReason(folder);
+      LOG_ERROR(L"FFMpeg task type %d: %ls", _funcType, reason.c_str());
+      msg->msg = platform::WideToUtf8String(reason);
       msg->failureCause = folder.Cause();
     } else {
       const int64_t seconds = JsonGetInt64(_params, "fileduration", 0) / 1000;

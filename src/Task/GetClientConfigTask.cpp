@@ -305,7 +305,6 @@ void GetClientConfigTask::GetClientUrlInfo() {
                  L"wechat.png");
   StoreQrPicture(path, CatalogueText(*data, "yd_url"), L"apk_url", L"phone_setup_qrcode_path",
                  L"apk.png");
-  LOG_INFO(L"end GetClientUrlInfo");
 }
 
 void GetClientConfigTask::StoreQrPicture(const std::wstring& iniPath, const std::string& url,

@@ -37,8 +37,9 @@ class IAppEntrySteps {
 // (SIGTERM, SIGHUP, SIGINT), and a second start that hands over to the running client; a second
 // such signal during that stop ends the process at once with 128 + the signal. The negative
 // codes below reach the system as their low byte: 255 while an installer of the program still
-// runs after 10 seconds, 24 when the start failed (no display, or one that cannot be reached;
-// an unreadable skin package: the reason is on standard error and in the log).
+// runs after 10 seconds, 24 when the start failed (no display, one that cannot be reached, or
+// one that does not answer within 15 seconds; an unreadable skin package: the reason is on
+// standard error and in the log).
 inline constexpr int kExitInstallerRunning = -1;
 inline constexpr int kExitStartFailed = -1000;
 // The connection to the X display broke (the server ended, a remote session dropped) and the

@@ -106,9 +106,8 @@ void ExitForSession() {
     QCoreApplication::quit();
     return;
   }
-  if (wnd->IsExitPrepared()) return;
+  // An exit already under way (the user's, or a first signal's) ends as it began.
+  if (wnd->IsExitPrepared() || UIMgr::Instance().IsExiting()) return;
   LOG_INFO(L"asked to stop: exiting without questions");
-  UIMgr::Instance().SetExiting();
-  UIMgr::Instance().CloseAllWnd();
-  wnd->PrepareExit();
+  UIMgr::Instance().BeginExit();
 }

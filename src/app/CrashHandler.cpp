@@ -9,6 +9,7 @@
 #include "base/SystemInfo.h"
 #include "platform/BrokenDisplay.h"
 #include "platform/DumpWriter.h"
+#include "platform/Fd.h"
 #include "platform/NamedMutex.h"
 #include "platform/ProgramPath.h"
 #include "platform/SignalSafeSpawn.h"
@@ -234,7 +235,7 @@ void CrashHandler::Filter(const platform::CrashSignalInfo& info) {
   if (self._processKind != kMain) return;
   if (platform::DisplayGone()) {
     static const char kGone[] = "the display went away while the program started or ran\n";
-    platform::WriteAllSignalSafe(STDERR_FILENO, kGone, sizeof kGone - 1);
+    platform::WriteAll(STDERR_FILENO, kGone, sizeof kGone - 1);
     WriteDisplayGoneEntries();
     ::_exit(kExitDisplayGone);
   }
@@ -257,8 +258,7 @@ void CrashHandler::Filter(const platform::CrashSignalInfo& info) {
   ::close(dump);
 
   if (::access(prepared->reporterPath.c_str(), F_OK) != 0) return;
-  platform::WriteAllSignalSafe(STDERR_FILENO, prepared->debugLine.data(),
-                               prepared->debugLine.size());
+  platform::WriteAll(STDERR_FILENO, prepared->debugLine.data(), prepared->debugLine.size());
   platform::SpawnFromSignalHandler(prepared->reporterPath.c_str(), prepared->reporterArgv.data(),
                                    environ);
 }

@@ -1,5 +1,6 @@
 #include "app/CrashReport.h"
 
+#include "platform/Fd.h"
 #include "platform/Unicode.h"
 
 #include <signal.h>
@@ -141,7 +142,7 @@ bool WriteCrashReport(int fd, const std::string& headerBytes, const CrashExcepti
                       std::size_t count) {
   static char ascii[2048];
   static char wide[4096];
-  if (!platform::WriteAllSignalSafe(fd, headerBytes.data(), headerBytes.size())) return false;
+  if (!platform::WriteAllBytes(fd, headerBytes)) return false;
   for (std::size_t r = 0; r < count; ++r) {
     platform::SignalSafeText text(ascii, sizeof(ascii));
     AppendExceptionRecord(text, records[r]);
@@ -150,7 +151,7 @@ bool WriteCrashReport(int fd, const std::string& headerBytes, const CrashExcepti
       wide[2 * i] = text.Data()[i];
       wide[2 * i + 1] = 0;
     }
-    if (!platform::WriteAllSignalSafe(fd, wide, 2 * text.Size())) return false;
+    if (!platform::WriteAll(fd, wide, 2 * text.Size()).complete) return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include "app/AfterFirstPaint.h"
 #include "app/AppEntry.h"
@@ -34,9 +35,17 @@ constexpr uint32_t kAppLogFolderLimit = 83886080;
 // The deferred start-up work runs at the latest this long after the main window was made,
 // also when the window never paints (started hidden).
 constexpr std::chrono::milliseconds kFirstPaintBound{5000};
+// A display answers a connection in milliseconds; a remote one, or one on a machine far busier
+// than any a user works at, in seconds.
+constexpr std::chrono::milliseconds kDisplayAnswerBound{15000};
 
 bool g_probe = false;
 QtMessageHandler g_qtMessages = nullptr;
+
+void TellNoWindowSystem(const char* why, const std::wstring& detail) {
+  std::fprintf(stderr, "Vuzad 无法启动：无法连接到显示（DISPLAY 所指的显示%s）。\n", why);
+  LOG_ERROR(L"-----------------------------QvAudio启动失败 no window system: %ls", detail.c_str());
+}
 
 // Qt ends the program (a fatal message, an abort) when no window system can be reached, as when
 // the display named is not there: that is no crash, so no dump and no reporter on a display
@@ -45,9 +54,7 @@ void EndStartWithoutWindowSystem(QtMsgType type, const QMessageLogContext& conte
                                  const QString& text) {
   if (g_qtMessages != nullptr) g_qtMessages(type, context, text);
   if (type != QtFatalMsg) return;
-  std::fputs("Vuzad 无法启动：无法连接到显示（DISPLAY 所指的显示不存在或已关闭）。\n", stderr);
-  LOG_ERROR(L"-----------------------------QvAudio启动失败 no window system: %ls",
-            text.toStdWString().c_str());
+  TellNoWindowSystem("不存在或已关闭", text.toStdWString());
   // The banner ends this run's log as it ends every other.
   LogExitBanner();
   if (g_pLogger != nullptr) g_pLogger->Shutdown();
@@ -96,6 +103,11 @@ bool QvAudioApp::Init() {
   // faults with no way back to the log's writer.
   if (g_pLogger != nullptr) {
     CrashHandler::Instance().PrepareDisplayGoneEntries(g_pLogger->FilePathToday());
+  }
+  if (!DuiLib::DisplayAnswersWithin(kDisplayAnswerBound)) {
+    TellNoWindowSystem("没有应答", L"the display " + Utf8ToWide(qgetenv("DISPLAY").toStdString()) +
+                                       L" took the connection and did not answer");
+    return false;
   }
   // Only the program's name: Qt would take our own arguments for its options.
   static int qtArgc = 1;

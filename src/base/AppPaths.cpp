@@ -168,6 +168,10 @@ std::wstring GetStoreTempDir() {
   CreateRunFolder(temp);
   return temp;
 }
+std::wstring StoredStoreTempDir() {
+  const std::wstring stored = StoredStorePath();
+  return stored.empty() ? stored : stored + L"/Temp/";
+}
 std::wstring GetStoreFontDir() { return StoreChild(L"Font/"); }
 
 bool SetStorePath(const std::wstring& path) {

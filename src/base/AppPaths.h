@@ -38,6 +38,9 @@ std::wstring GetStoreOtherDir();
 std::wstring GetStoreDocDir();
 // The store's "Temp" folder; one made here is the run's (base/RunLeftovers.h, CreateRunFolder).
 std::wstring GetStoreTempDir();
+// The same folder's path as the stored store folder names it, made by nothing: for telling
+// whether a path lies in it. Empty while no store folder is stored.
+std::wstring StoredStoreTempDir();
 std::wstring GetStoreFontDir();
 std::wstring GetOutputPath();
 std::wstring GetOutputPath(const platform::CDriveTable& drives);

@@ -19,6 +19,8 @@
 #include "platform/LinkFreeFiles.h"
 #include "platform/Unicode.h"
 
+#include <QChar>
+
 namespace {
 
 struct FileCloser {
@@ -288,28 +290,28 @@ std::size_t Utf8Bytes(wchar_t c) {
   return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
 }
 
+// The format characters that draw a sign of their own over what follows them (the Arabic
+// number signs and end of ayah, the Syriac abbreviation mark, the Kaithi number signs).
+bool DrawsASign(char32_t c) {
+  return (c >= 0x0600 && c <= 0x0605) || c == 0x06DD || c == 0x070F || c == 0x0890 || c == 0x0891 ||
+         c == 0x08E2 || c == 0x110BD || c == 0x110CD;
+}
+
 bool IsBlankCharacter(wchar_t c) {
-  switch (c) {
-    case 0x0085:  // next line
-    case 0x00A0:  // no-break space
-    case 0x115F:  // Hangul fillers
-    case 0x1160:
-    case 0x1680:  // Ogham space mark
-    case 0x180E:  // Mongolian vowel separator
-    case 0x2028:  // line and paragraph separators
-    case 0x2029:
-    case 0x202F:  // narrow no-break space
-    case 0x205F:  // medium mathematical space
-    case 0x3000:  // ideographic space
-    case 0x3164:  // Hangul filler
-    case 0xFEFF:  // zero-width no-break space, the byte-order mark
-    case 0xFFA0:  // half-width Hangul filler
+  const auto code = static_cast<char32_t>(c);
+  switch (QChar::category(code)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
       return true;
+    case QChar::Other_Format:
+      // Zero-width spaces and joiners, direction marks, embeddings and isolates, the soft
+      // hyphen, the byte-order mark, tags.
+      return !DrawsASign(code);
     default:
-      // Controls and the space; the spaces of typography (en, em, thin, hair...) and the
-      // zero-width space and joiners; the word joiner and the invisible operators.
-      return static_cast<uint32_t>(c) <= 0x20 || (c >= 0x2000 && c <= 0x200D) ||
-             (c >= 0x2060 && c <= 0x2064);
+      // Letters to Unicode that draw nothing.
+      return code == 0x115F || code == 0x1160 || code == 0x3164 || code == 0xFFA0;
   }
 }
 

@@ -73,7 +73,8 @@ inline constexpr wchar_t kUnnamedStem[] = L"未命名";
 // begins with a dot is hidden from `ls` and the file managers, "..x" reads as a way up, and
 // blanks at either end cannot be seen in a file list or typed back. A blank is whatever shows
 // as empty room or as nothing at all: a space of any width (the ideographic space, the no-break
-// space), a tab or line end, a zero-width character (joiners, the byte-order mark), a filler.
+// space), a tab or line end, a character of no width (joiners, direction marks and
+// embeddings, the soft hyphen, the byte-order mark), a filler.
 // kUnnamedStem when nothing is left.
 std::wstring VisibleNameStem(const std::wstring& name);
 // VisibleNameStem(cut) without as many whole characters at its end as it takes for it + kept

@@ -1,7 +1,7 @@
 #include "base/FileZip_LibZip.h"
 
 #include "base/Logger.h"
-#include "platform/AtomicFile.h"
+#include "platform/Fd.h"
 #include "platform/Unicode.h"
 
 #include <zip.h>

@@ -103,8 +103,12 @@ void LogEntryFormatter::PutStamp(char16_t* out, int dateKey, int timeOfDay) {
   PutTwoDigits(out, timeOfDay % 60);
 }
 
-std::size_t LogEntryFormatter::Append(const LogRecord& record, std::wstring_view source,
-                                      std::wstring_view text) {
+void LogEntryFormatter::Restamp(std::size_t at, int dateKey, int timeOfDay) {
+  if (at + kStampUnits <= _size) PutStamp(_units.data() + at, dateKey, timeOfDay);
+}
+
+void LogEntryFormatter::Append(const LogRecord& record, std::wstring_view source,
+                               std::wstring_view text) {
   const std::wstring_view cutMark = record.cut ? Logger::kCutMark : L"";
   // Header figures and words take at most 96 units; the rest may double as surrogate pairs.
   char16_t* out = Reserve(96 + 2 * (source.size() + text.size() + cutMark.size()));
@@ -129,7 +133,5 @@ std::size_t LogEntryFormatter::Append(const LogRecord& record, std::wstring_view
   out = PutWide(out, text);
   out = PutWide(out, cutMark);
   out = PutLiteral(out, u"\r\n");
-  const std::size_t at = _size * sizeof(char16_t);
   _size += static_cast<std::size_t>(out - start);
-  return at;
 }

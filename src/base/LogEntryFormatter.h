@@ -15,18 +15,20 @@ class LogEntryFormatter {
   // The length of an entry's leading "YYYY-MM-DD hh:mm:ss", in UTF-16 units.
   static constexpr std::size_t kStampUnits = 19;
 
-  // The byte offset in data() at which the new entry, and so its stamp, begins.
-  std::size_t Append(const LogRecord& record, std::wstring_view source, std::wstring_view text);
+  void Append(const LogRecord& record, std::wstring_view source, std::wstring_view text);
   const char* data() const { return reinterpret_cast<const char*>(_units.data()); }
   std::size_t byteCount() const { return _size * sizeof(char16_t); }
+  std::u16string_view units() const { return {_units.data(), _size}; }
   void Clear() { _size = 0; }
+  // Writes the stamp of dateKey and timeOfDay over that of the entry that begins at `at` (the
+  // units().size() before its Append); async-signal-safe.
+  void Restamp(std::size_t at, int dateKey, int timeOfDay);
 
   static const wchar_t* LevelWord(int level);
-  // Writes the stamp of a LogRecord's dateKey and timeOfDay; async-signal-safe.
-  static void PutStamp(char16_t* out, int dateKey, int timeOfDay);
 
  private:
   char16_t* Reserve(std::size_t units);
+  static void PutStamp(char16_t* out, int dateKey, int timeOfDay);
 
   std::vector<char16_t> _units;
   std::size_t _size = 0;

@@ -1,35 +1,29 @@
 #include "base/LogTail.h"
 
-#include "base/LogEntryFormatter.h"
-#include "platform/SignalSafeFormat.h"
+#include "platform/Fd.h"
 
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstring>
 
 void StartLogFileAppend(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return;
   if (info.st_size == 0) {
-    platform::WriteAllSignalSafe(fd, "\xFF\xFE", 2);
+    platform::WriteAll(fd, "\xFF\xFE", 2);
   } else if (info.st_size % 2 != 0) {
-    platform::WriteAllSignalSafe(fd, "", 1);
+    platform::WriteAll(fd, "", 1);
   }
 }
 
 void LogTail::Add(int level, int threadId, std::wstring_view source, int line,
                   std::wstring_view text) {
-  LogEntryFormatter out;
   LogRecord record;
   record.level = level;
   record.threadId = threadId;
   record.line = line;
-  out.Append(record, source, text);
-  _stamps.push_back(_units.size());
-  const std::size_t at = _units.size();
-  _units.resize(at + out.byteCount() / sizeof(char16_t));
-  std::memcpy(_units.data() + at, out.data(), out.byteCount());
+  _stamps.push_back(_entries.units().size());
+  _entries.Append(record, source, text);
 }
 
 bool LogTail::Write(int fd, long long utcSeconds) {
@@ -42,9 +36,7 @@ bool LogTail::Write(int fd, long long utcSeconds) {
                       static_cast<int>(static_cast<unsigned>(date.month())) * 100 +
                       static_cast<int>(static_cast<unsigned>(date.day()));
   const int timeOfDay = static_cast<int>((local - day).count());
-  for (const std::size_t at : _stamps) {
-    LogEntryFormatter::PutStamp(_units.data() + at, dateKey, timeOfDay);
-  }
+  for (const std::size_t at : _stamps) _entries.Restamp(at, dateKey, timeOfDay);
   StartLogFileAppend(fd);
-  return platform::WriteAllSignalSafe(fd, _units.data(), _units.size() * sizeof(char16_t));
+  return platform::WriteAll(fd, _entries.data(), _entries.byteCount()).complete;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/LogEntryFormatter.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -26,10 +28,10 @@ class LogTail {
   bool Write(int fd, long long utcSeconds);
 
   // The entries as the log file holds them (UTF-16LE), with the stamps of the last Write.
-  std::u16string_view units() const { return {_units.data(), _units.size()}; }
+  std::u16string_view units() const { return _entries.units(); }
 
  private:
-  std::vector<char16_t> _units;
+  LogEntryFormatter _entries;
   std::vector<std::size_t> _stamps;  // where each entry, led by its stamp, begins
   long _utcOffset;
 };

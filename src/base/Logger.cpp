@@ -17,6 +17,7 @@
 #include "base/LogEntryQueue.h"
 #include "base/LogTail.h"
 #include "base/LogTextFormat.h"
+#include "platform/Fd.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 
@@ -140,19 +141,6 @@ bool FormatText(FormatBuffers& buffers, const wchar_t* format, va_list args,
     }
     buffer.resize(std::min(capacity * 2, Logger::kMaxTextChars + 1));
   }
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, size);
-    if (done < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return true;
 }
 
 std::string PathBytes(const std::wstring& path) { return platform::WideToUtf8String(path); }
@@ -349,7 +337,7 @@ void Logger::Impl::CleanUpFolder(const std::wstring& dir, const std::wstring& ba
 
 void Logger::Impl::WriteOut() {
   // Write errors lose the entries; nothing else could be done with them.
-  if (fd >= 0 && out.byteCount() > 0) WriteAll(fd, out.data(), out.byteCount());
+  if (fd >= 0 && out.byteCount() > 0) platform::WriteAll(fd, out.data(), out.byteCount());
   out.Clear();
   written += inChunk;
   inChunk = 0;

@@ -1,6 +1,5 @@
 #include "base/RunLeftovers.h"
 
-#include "base/AppPaths.h"
 #include "base/DeadRunSweep.h"
 #include "base/DownloadPartNames.h"
 #include "base/Encoding.h"
@@ -10,6 +9,7 @@
 #include "base/RunRecordFiles.h"
 #include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
+#include "platform/NoReplaceRename.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,6 +162,19 @@ void JoinSweep(Registry& runs) {
   if (sweep.joinable()) sweep.join();
 }
 
+// The identity of the plain file now at the recorded path (every link resolved), reached
+// without following a link; false when none is there or it cannot be looked at.
+bool IdentityOfPlainFile(const std::string& path, MadeIdentity& id) {
+  int error = 0;
+  const Fd folder = run_records::OpenHoldingFolder(path, &error);
+  if (!folder.Valid()) return false;
+  const Fd file(::openat(folder.Get(), run_records::LastPart(path).c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat info {};
+  return file.Valid() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+         IdentityOf(file.Get(), id);
+}
+
 // A writer renamed a new file over one this run made: that one is what was made now.
 void FollowReplacedFile(const std::string& utf8) {
   const std::wstring path = Utf8ToWide(utf8);
@@ -169,17 +182,8 @@ void FollowReplacedFile(const std::string& utf8) {
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(path);
   if (found == runs.made.end() || found->second.kind != MadeKind::kFile) return;
-  int error = 0;
-  const Fd folder = run_records::OpenHoldingFolder(found->second.path, &error);
-  if (!folder.Valid()) return;
-  const Fd file(::openat(folder.Get(), run_records::LastPart(found->second.path).c_str(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat info {};
   MadeIdentity id;
-  if (!file.Valid() || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      !IdentityOf(file.Get(), id)) {
-    return;
-  }
+  if (!IdentityOfPlainFile(found->second.path, id)) return;
   found->second.id = id;
   UpdateRecord(runs);
 }
@@ -215,15 +219,13 @@ bool IsStoreTempFileName(std::wstring_view name) {
   return !sentences && (run_records::IsJobFileName(name) || name == kQrPictureName);
 }
 
-bool IsStoreTempFile(const std::wstring& path) {
+bool IsStoreTempFile(const std::wstring& path, const std::wstring& storeTemp) {
   const std::size_t slash = path.rfind(L'/');
-  const std::wstring_view folder = std::wstring_view(path).substr(0, slash + 1);
-  // Only then is the store asked for: without a stored one, asking would choose and make one.
-  if (slash == std::wstring::npos || !folder.ends_with(L"/Temp/") ||
+  if (slash == std::wstring::npos || storeTemp.empty() ||
       !IsStoreTempFileName(std::wstring_view(path).substr(slash + 1))) {
     return false;
   }
-  return IsSameFile(std::wstring(folder), GetStoreTempDir());
+  return IsSameFile(path.substr(0, slash + 1), storeTemp);
 }
 
 bool IsJobFolderPath(const std::wstring& folder) {
@@ -317,6 +319,15 @@ bool RecordRunFile(const std::wstring& path) {
   return OpenAndRecord(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
 }
 
+bool IsRunFile(const std::wstring& path) {
+  Registry& runs = Runs();
+  std::lock_guard<std::mutex> hold(runs.lock);
+  const auto found = runs.made.find(path);
+  if (found == runs.made.end() || found->second.kind != MadeKind::kFile) return false;
+  MadeIdentity now;
+  return IdentityOfPlainFile(found->second.path, now) && IsWhatWasMade(now, found->second.id);
+}
+
 void ForgetRunFile(const std::wstring& path) {
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
@@ -333,26 +344,14 @@ void RemoveRunFile(const std::wstring& path) {
   UpdateRecord(runs);
 }
 
-bool RenameRunFile(const std::wstring& from, const std::wstring& to) {
+platform::RenameResult RenameRunFile(const std::wstring& from, const std::wstring& to) {
   const std::size_t slash = to.rfind(L'/');
   if (slash == std::wstring::npos || from.rfind(L'/') != slash ||
       from.compare(0, slash, to, 0, slash) != 0) {
-    return false;
+    return platform::RenameResult::Failed(EINVAL);
   }
   const std::string fromUtf8 = WideToUtf8(from);
   const std::string toUtf8 = WideToUtf8(to);
-  // Never over a file that is there: one the run did not make is somebody else's.
-  const auto renameWithoutReplacing = [&] {
-    if (::renameat2(AT_FDCWD, fromUtf8.c_str(), AT_FDCWD, toUtf8.c_str(), RENAME_NOREPLACE) == 0) {
-      return true;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system that cannot rename so: a second link, which no file under the name lets
-    // be made, and the first one dropped.
-    if (::link(fromUtf8.c_str(), toUtf8.c_str()) != 0) return false;
-    ::unlink(fromUtf8.c_str());
-    return true;
-  };
   Registry& runs = Runs();
   std::lock_guard<std::mutex> hold(runs.lock);
   const auto found = runs.made.find(from);
@@ -365,23 +364,20 @@ bool RenameRunFile(const std::wstring& from, const std::wstring& to) {
     runs.made[to] = std::move(moved);
     UpdateRecord(runs);
   }
-  bool renamed = renameWithoutReplacing();
-  if (!renamed && errno == EEXIST && before && before->kind == MadeKind::kFile) {
+  // Never over a file that is there: one the run did not make is somebody else's.
+  platform::RenameResult renamed = platform::RenameWithoutReplacing(fromUtf8, toUtf8);
+  if (renamed.NameWasTaken() && before && before->kind == MadeKind::kFile &&
+      DeleteOwnFile(*before) == Removal::kGone) {
     // The run's own earlier file under the name makes way, when it is still the one made; what
     // was put there in its place stays, and so does this one under its own name.
-    if (DeleteOwnFile(*before) == Removal::kGone) {
-      before.reset();
-      if (!recorded) {
-        runs.made.erase(to);
-        UpdateRecord(runs);
-      }
-      renamed = renameWithoutReplacing();
-    } else {
-      errno = EEXIST;
+    before.reset();
+    if (!recorded) {
+      runs.made.erase(to);
+      UpdateRecord(runs);
     }
+    renamed = platform::RenameWithoutReplacing(fromUtf8, toUtf8);
   }
   if (!renamed) {
-    const int error = errno;
     if (recorded) {
       if (before) {
         runs.made[to] = *before;
@@ -390,14 +386,13 @@ bool RenameRunFile(const std::wstring& from, const std::wstring& to) {
       }
       UpdateRecord(runs);
     }
-    errno = error;
-    return false;
+    return renamed;
   }
   if (recorded) {
     runs.made.erase(from);
     UpdateRecord(runs);
   }
-  return true;
+  return renamed;
 }
 
 bool WriteRunFile(const std::wstring& path, const std::string& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NoReplaceRename.h"
+
 #include <string>
 #include <string_view>
 
@@ -45,9 +47,10 @@ inline constexpr wchar_t kSentenceFileEnd[] = L".sentence";
 // file, or kQrPictureName. The one place that knows those shapes; only files of these names go
 // from there as left over.
 bool IsStoreTempFileName(std::wstring_view name);
-// Whether the path lies in the store's "Temp" (base/AppPaths.h) under such a name. Such a file
-// is the run's, whoever asked for its name, and goes at the run's end.
-bool IsStoreTempFile(const std::wstring& path);
+// Whether the path lies in `storeTemp`, the store's "Temp" folder (base/AppPaths.h), under such
+// a name. Such a file is the run's, whoever asked for its name, and goes at the run's end. Only
+// looks: a folder that is not there is no store's "Temp", and none is made.
+bool IsStoreTempFile(const std::wstring& path, const std::wstring& storeTemp);
 
 // Whether the path has the shape of a job folder: absolute, and its last two parts "tmp" and a
 // job key (decimal digits, perhaps after '-').
@@ -75,6 +78,9 @@ void WaitForLeftoverSweep();
 // Records the file another writer has just made for the run (a download's part files, told by
 // the download) as it is under its name now; false when there is no plain file to record.
 [[nodiscard]] bool RecordRunFile(const std::wstring& path);
+// Whether the file under the path is one this run made (or renamed there) and still the very
+// one made: what was put under its name since is not.
+bool IsRunFile(const std::wstring& path);
 // The job renamed its file away or is done with it: the file is no longer this run's.
 void ForgetRunFile(const std::wstring& path);
 // Deletes the file when it is still the one made, and forgets it.
@@ -83,10 +89,11 @@ void RemoveRunFile(const std::wstring& path);
 // name: what a job writes under a staging name for the run's own use (a preview's speech in the
 // store's "Temp") goes at the run's end under its final one. While it moves it is recorded under
 // both, so a run killed meanwhile leaves neither name behind. It never goes over a file that is
-// there, save one this run made under `to` and that is still the one made. False when it could
-// not be renamed, with errno EEXIST when another file holds `to`; it then stays recorded under
-// `from`.
-[[nodiscard]] bool RenameRunFile(const std::wstring& from, const std::wstring& to);
+// there, save one this run made under `to` and that is still the one made. When another file
+// holds `to` the name is taken; when it is taken or the rename fails, the file stays recorded
+// under `from`.
+[[nodiscard]] platform::RenameResult RenameRunFile(const std::wstring& from,
+                                                   const std::wstring& to);
 
 // Writes the file whole, through a temporary file and a rename. When nothing was under its name,
 // or what is there is this run's, the new file is this run's and goes as its jobs' files do;

@@ -2,7 +2,6 @@
 
 #include "base/Encoding.h"
 #include "base/Logger.h"
-#include "platform/AtomicFile.h"
 #include "platform/LinkFreeFiles.h"
 #include "platform/LockFile.h"
 #include "platform/RandomBytes.h"

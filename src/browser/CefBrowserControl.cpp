@@ -41,11 +41,12 @@ LPCTSTR CefBrowserControl::GetClass() const { return L"CefBrowserCtrl"; }
 LPVOID CefBrowserControl::GetInterface(LPCTSTR pstrName) {
   if (!_created) return nullptr;
   if (std::wcscmp(pstrName, L"CefBrowserCtrl") == 0) return this;
-  // The page takes the keys in a native widget over the control, as a text field does: the
-  // window's focus order gives them to it and takes them back the same way.
-  if (std::wcscmp(pstrName, L"NativeField") == 0) return this;
   return CTabLayoutUI::GetInterface(pstrName);
 }
+
+// The page takes the keys in a native widget over the control, as a text field does: the
+// window's focus order gives them to it and takes them back the same way.
+bool CefBrowserControl::PassesKeysToNativeWidget() const { return _created; }
 
 void CefBrowserControl::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   if (std::wcscmp(pstrName, L"loadingpage") == 0) {

@@ -43,6 +43,7 @@ class CefBrowserControl : public DuiLib::CTabLayoutUI, public IBrowserControl {
   // DuiLib.
   DuiLib::LPCTSTR GetClass() const override;
   DuiLib::LPVOID GetInterface(DuiLib::LPCTSTR pstrName) override;
+  bool PassesKeysToNativeWidget() const override;
   void SetPos(DuiLib::RECT rc, bool bNeedInvalidate = true) override;
   void SetVisible(bool bVisible = true) override;
   void SetInternVisible(bool bVisible = true) override;

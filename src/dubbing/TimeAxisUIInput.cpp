@@ -63,8 +63,9 @@ void CTimeAxisUI::OnAxisButtonDown(const TEventUI& event) {
   const auto t = ClickToTime(event.ptMouse.x - m_rcItem.left - kOriginX, _msPerTick, _duration);
   if (t && *t != _playPos) SetPlayPos(ClampInt(*t), true);
   // The click put the play head there: its keys step on from it, as a clicked clip's move the
-  // clip. The axis itself has no keys of its own to move anything.
-  if (m_pManager) m_pManager->Navigator().HandKeysTo(_playHandle, false);
+  // clip. The axis itself has no keys of its own to move anything. Framed at once, every
+  // click: the keys land on a control the pointer did not press, which nothing else would show.
+  if (m_pManager) m_pManager->Navigator().HandKeysTo(_playHandle, true);
 }
 
 void CTimeAxisUI::OnAxisWheel(const TEventUI& event) {

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QStyleHints>
 
+#include "duilib/UIInputReceiver.h"
+
 namespace DuiLib {
 
 namespace {
@@ -14,13 +16,6 @@ namespace {
 std::chrono::milliseconds g_blinkTime{10000};
 
 QPointer<CCaretRest> g_installed;
-
-// Left out of the sanitizer's check of the object's type: the web engine's own items are built
-// without type information, so the check cannot tell they are QObjects, though they are; both
-// questions read QObject's own flags.
-__attribute__((no_sanitize("vptr"))) bool IsWidgetOrWindow(const QObject* object) {
-  return object->isWidgetType() || object->isWindowType();
-}
 
 }  // namespace
 

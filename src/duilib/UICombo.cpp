@@ -223,6 +223,9 @@ class CComboWnd : public CWindowWnd, public INotifyUI {
 
   void GiveBackRows() {
     if (!_owner) return;
+    // The row a click or the keys left focused here would go back to the combo's window still
+    // marked focused, a second focus beside that window's own, hidden and for good.
+    _pm.SetFocus(nullptr);
     if (_layout) _layout->RemoveAll();
     CPaintManagerUI* opm = _owner->GetManager();
     for (int i = 0; i < _owner->GetCount(); ++i) {

@@ -130,6 +130,10 @@ class CControlUI {
   void SetFocusAnchor(LPCTSTR pstrName) { m_sFocusAnchor = pstrName ? pstrName : L""; }
   // A windowless control other than a button that takes keys of its own: Tab stops on it.
   virtual bool IsKeyboardStop() const { return false; }
+  // The keys given to the control go on to a native widget over it (a text field, a web page),
+  // which shows its own caret: Tab stops on it, and the window's own widget does not take the
+  // keys back while it has them.
+  virtual bool PassesKeysToNativeWidget() const { return false; }
   // Where the focus frame is drawn: the control, or the part of it that the keys act on.
   virtual RECT GetFocusCueRect() const { return m_rcItem; }
   virtual void SetFocus();

@@ -100,14 +100,7 @@ bool CFocusNavigator::NextTabStop(bool bForward) {
     int step = items.Find(index + (bForward ? 1 : -1), bForward ? 1 : -1);
     if (step < 0) step = items.Find(bForward ? 0 : items.Count() - 1, bForward ? 1 : -1);
     if (step >= 0 && step != index) {
-      (*at)->SetTabGroupItem(step);
-      if (items.List()) {
-        items.List()->SelectItem(step, true);
-      } else {
-        ScrollIntoView(*at, items.At(step));
-        _pm.SetFocus(items.At(step));
-      }
-      SetCue(true);
+      WalkGroupTo(*at, items, step);
       return true;
     }
   }
@@ -268,17 +261,20 @@ bool CFocusNavigator::HandleGroupKey(UINT key) {
     default:
       return false;
   }
-  if (next < 0 || next == index) return true;
-  group->SetTabGroupItem(next);
+  if (next >= 0 && next != index) WalkGroupTo(group, items, next);
+  return true;
+}
+
+void CFocusNavigator::WalkGroupTo(CControlUI* group, const GroupItems& items, int index) {
+  group->SetTabGroupItem(index);
   if (items.List()) {
     // The row a list's keys reach is its selection, which the window follows.
-    items.List()->SelectItem(next, true);
+    items.List()->SelectItem(index, true);
   } else {
-    ScrollIntoView(group, items.At(next));
-    _pm.SetFocus(items.At(next));
+    ScrollIntoView(group, items.At(index));
+    _pm.SetFocus(items.At(index));
   }
   SetCue(true);
-  return true;
 }
 
 CControlUI* CFocusNavigator::ClickTarget(CControlUI* pControl) const {
@@ -427,8 +423,8 @@ void CFocusNavigator::Forget(CControlUI* pControl) {
   }
   if (_goneRegion == pControl) _goneRegion = nullptr;
   if (_holder == pControl) _holder = nullptr;
-  std::erase_if(_regionFocus, [pControl](const auto& remembered) {
-    return remembered.first == pControl || remembered.second == pControl;
+  std::erase_if(_regionFocus, [pControl](const RegionPlace& remembered) {
+    return remembered.region == pControl || remembered.control == pControl;
   });
 }
 
@@ -437,21 +433,33 @@ void CFocusNavigator::Forget(CControlUI* pControl) {
 void CFocusNavigator::RememberRegion(CControlUI* pControl) {
   CControlUI* region = RegionOf(pControl);
   if (!region) return;
-  for (auto& remembered : _regionFocus) {
-    if (remembered.first == region) {
-      remembered.second = pControl;
+  const CListUI* list = RegionList(region);
+  const unsigned moves = list ? list->GetSelectionMoves() : 0;
+  for (RegionPlace& remembered : _regionFocus) {
+    if (remembered.region == region) {
+      remembered = {region, pControl, list, moves};
       return;
     }
   }
-  _regionFocus.emplace_back(region, pControl);
+  _regionFocus.push_back({region, pControl, list, moves});
 }
 
 CControlUI* CFocusNavigator::RegionReturn(CControlUI* pRegion) const {
   CControlUI* root = _pm.GetRoot();
-  CControlUI* target = nullptr;
-  for (const auto& [region, control] : _regionFocus) {
-    if (region == pRegion && Shown(control, root)) target = control;
+  const RegionPlace* place = nullptr;
+  for (const RegionPlace& remembered : _regionFocus) {
+    if (remembered.region == pRegion) place = &remembered;
   }
+  if (!place) return nullptr;
+  // Another way (a back button, a link in the header) chose a page since the keys left the
+  // navigation, if only the one it showed before: they come back on that page's row, wherever
+  // they stood last (a button below the rows).
+  CListUI* list = RegionList(pRegion);
+  if (list && list == place->list && list->GetSelectionMoves() != place->moves &&
+      CanStartOn(list) && Shown(list, root)) {
+    return list;
+  }
+  CControlUI* target = Shown(place->control, root) ? place->control : nullptr;
   // A group is entered as Tab enters it, on its selected row: the navigation's row of the page
   // shown, not the row the keys last stood on before another way led to another page.
   int index = -1;
@@ -567,8 +575,15 @@ void CFocusNavigator::Activated(bool bActive) {
   // The frame follows the window that has the keys: one left on the window a dialog came over
   // would show two focused controls at once.
   if (_cue && _pm.GetFocus()) _pm.Invalidate();
-  // The keyboard's tool tip belongs to the frame: it goes with the keys.
-  if (!bActive) HideToolTip();
+  // The keyboard's tool tip belongs to the frame: it goes with the keys. One cut short comes back
+  // with them, for its whole time: a window manager hands the activation round as a window
+  // opens, and one not yet active when its keys were given shows it only now.
+  QWidget* host = _pm.GetPaintWindow();
+  QLabel* label = host ? KeyboardTip(host, false) : nullptr;
+  const bool cutShort = _toolTipWaiting || (label && label->isVisible());
+  HideToolTip();
+  _toolTipWaiting = cutShort;
+  if (bActive && _toolTipWaiting && _cue) ShowToolTip();
 }
 
 bool CFocusNavigator::IsCueDrawn() const {
@@ -620,7 +635,10 @@ void CFocusNavigator::ShowToolTip() {
   if (!host) return;
   QLabel* label = KeyboardTip(host, false);
   const CDuiString tip = focus ? focus->GetToolTip() : CDuiString();
-  if (tip.IsEmpty() || !host->isVisible()) {
+  // Read only once the window is on the screen with the keys: its time runs from then. A dialog
+  // takes its keys as it shows, before the window manager has put it up and activated it.
+  _toolTipWaiting = !tip.IsEmpty() && !(host->isVisible() && host->window()->isActiveWindow());
+  if (tip.IsEmpty() || _toolTipWaiting) {
     if (label) label->hide();
     return;
   }
@@ -632,6 +650,7 @@ void CFocusNavigator::ShowToolTip() {
 
 void CFocusNavigator::HideToolTip() {
   _toolTipFocus = nullptr;
+  _toolTipWaiting = false;
   QWidget* host = _pm.GetPaintWindow();
   if (QLabel* label = host ? KeyboardTip(host, false) : nullptr) label->hide();
 }

@@ -10,7 +10,11 @@
 namespace DuiLib {
 
 class CControlUI;
+class CListUI;
 class CPaintManagerUI;
+namespace tabstops {
+class GroupItems;
+}
 
 // Where a window's keys go: the Tab order, the keyboard groups and regions, the hand-over when
 // the control with the keys goes, the dialog's first control, and the frame that shows a
@@ -107,6 +111,8 @@ class CFocusNavigator {
   };
 
   void FocusStop(CControlUI* stop);
+  // The keys walk to the group's item at `index`, framed: a list's row becomes its selection.
+  void WalkGroupTo(CControlUI* group, const tabstops::GroupItems& items, int index);
   // The frame follows the keys where `bShown` and the control that has them is windowless (a
   // native field shows its caret instead); true when some control has them.
   bool CueFocus(bool bShown);
@@ -126,6 +132,8 @@ class CFocusNavigator {
   bool _cue = false;
   // Only compared: the control the keyboard's tool tip was last shown for.
   const CControlUI* _toolTipFocus = nullptr;
+  // Its tip waits for the window to have the keys (again) before it shows.
+  bool _toolTipWaiting = false;
   CDuiString _initialFocus;
   std::vector<Place> _gone;
   // The region the control that went lay in: the keys are handed over inside it.
@@ -134,8 +142,15 @@ class CFocusNavigator {
   // The box that holds the keys while it works, and whether they were framed when it took them.
   CControlUI* _holder = nullptr;
   bool _heldCue = false;
-  // Per region of the window, the control of it that had the keys last.
-  std::vector<std::pair<CControlUI*, CControlUI*>> _regionFocus;
+  // Per region of the window, the control of it that had the keys last, and how often its list
+  // had moved its selection by then (the list only compared: it may have gone since).
+  struct RegionPlace {
+    CControlUI* region;
+    CControlUI* control;
+    const CListUI* list;
+    unsigned moves;
+  };
+  std::vector<RegionPlace> _regionFocus;
 };
 
 }  // namespace DuiLib

@@ -104,6 +104,7 @@ void CListUI::RemoveAll() {
 bool CListUI::SelectItem(int iIndex, bool bTakeFocus, bool bTriggerEvent) {
   if (iIndex == m_iCurSel) return true;
   const int old = m_iCurSel;
+  ++m_uSelectionMoves;
   if (old >= 0) {
     if (auto* item = static_cast<IListItemUI*>(
             GetItemAt(old) ? GetItemAt(old)->GetInterface(L"ListItem") : nullptr)) {

@@ -30,6 +30,9 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   TListInfoUI* GetListInfo() override { return &m_ListInfo; }
   int GetCurSel() const override { return m_iCurSel; }
   bool SelectItem(int iIndex, bool bTakeFocus = false, bool bTriggerEvent = true) override;
+  // How often the selection moved: the keyboard compares it to know whether a row was chosen
+  // another way while its keys were elsewhere, even one that came back to the row it left.
+  unsigned GetSelectionMoves() const { return m_uSelectionMoves; }
   void DoEvent(TEventUI& event) override;
   void EnsureVisible(int iIndex);
   // Called by the body when its rows scrolled.
@@ -59,6 +62,7 @@ class CListUI : public CVerticalLayoutUI, public IListOwnerUI {
   CVerticalLayoutUI* m_pList;
   CListHeaderUI* m_pHeader;
   int m_iCurSel = -1;
+  unsigned m_uSelectionMoves = 0;
   TListInfoUI m_ListInfo;
 };
 

@@ -22,6 +22,7 @@ bool TabGoesForward(const QKeyEvent& e);
 class CNativeFieldUI : public CLabelUI {
  public:
   LPVOID GetInterface(LPCTSTR pstrName) override;
+  bool PassesKeysToNativeWidget() const override { return true; }
 
   void SetPromptText(LPCTSTR text);
   void SetPos(RECT rc, bool bNeedInvalidate = true) override;

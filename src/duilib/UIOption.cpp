@@ -50,7 +50,10 @@ void COptionUI::Selected(bool bSelected, bool bTriggerEvent) {
 }
 
 bool COptionUI::Activate() {
-  if (!CControlUI::Activate()) return false;
+  // A click, as on any button, then the selection it makes: an option of a group chosen once
+  // more says nothing else, and its click is how a window hears of it. A window closes from its
+  // handlers only once the event is over, so the option is still there for its selection.
+  if (!CButtonUI::Activate()) return false;
   if (!m_sGroupName.IsEmpty()) {
     Selected(true);
   } else {

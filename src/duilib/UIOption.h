@@ -6,7 +6,8 @@ namespace DuiLib {
 
 // A button with a selected state; options of one "group" in a window exclude each other.
 // Every change sends "selectchanged" (wParam = the new state); in a group the option losing
-// the selection is told before the one gaining it.
+// the selection is told before the one gaining it. A click (or Return or space on it) sends
+// "click" first, as a button's does, also where it changes nothing.
 class COptionUI : public CButtonUI {
  public:
   LPCTSTR GetClass() const override;

@@ -40,10 +40,7 @@ int GroupItems::Find(int from, int step) const {
   return -1;
 }
 
-bool HasNativeField(const CControlUI* c) {
-  auto* control = const_cast<CControlUI*>(c);
-  return control && control->GetInterface(L"NativeField") != nullptr;
-}
+bool HasNativeField(const CControlUI* c) { return c && c->PassesKeysToNativeWidget(); }
 
 bool IsTabStop(CControlUI* c) {
   if (c->GetPos().IsEmpty() || !c->IsMouseEnabled()) return false;
@@ -171,6 +168,19 @@ CControlUI* NeighbourStop(CContainerUI& box, int index, const RECT& rc) {
 CControlUI* RegionOf(CControlUI* c) {
   for (; c; c = c->GetParent()) {
     if (c->GetKeyRegion() > 0) return c;
+  }
+  return nullptr;
+}
+
+CListUI* RegionList(CControlUI* region) {
+  if (!region) return nullptr;
+  auto* box = static_cast<CContainerUI*>(region->GetInterface(L"Container"));
+  for (int i = 0; box && i < box->GetCount(); ++i) {
+    CControlUI* c = box->GetItemAt(i);
+    if (!c->IsVisible() || c->GetKeyRegion() > 0) continue;
+    if (auto* list = static_cast<CListUI*>(c->GetInterface(L"List")); list && c->IsTabGroup())
+      return list;
+    if (CListUI* inner = RegionList(c)) return inner;
   }
   return nullptr;
 }

@@ -16,8 +16,8 @@ class CListUI;
 
 namespace tabstops {
 
-// Edits hand the keys on to a native field, which shows its own caret; every other control
-// keeps them in the window's own widget.
+// Edits and web pages hand the keys on to a native widget, which shows its own caret; every
+// other control keeps them in the window's own widget.
 bool HasNativeField(const CControlUI* c);
 // A field, button, drop-down or keyboard stop that is laid out and can be clicked.
 bool IsTabStop(CControlUI* c);
@@ -63,6 +63,9 @@ CControlUI* ItemStop(CContainerUI& box, int index);
 CControlUI* NeighbourStop(CContainerUI& box, int index, const RECT& rc);
 // The region ("keyregion") a control lies in; null for none.
 CControlUI* RegionOf(CControlUI* c);
+// The first shown keyboard group with a selection (a list, a tree) in the region, not counting
+// the regions inside it; null for none.
+CListUI* RegionList(CControlUI* region);
 // The shown regions under `c`, in the skin's order.
 void CollectRegions(CControlUI* c, std::vector<CControlUI*>& regions);
 // A control the keys can start on: one a person could also click; a list or grid with an item.

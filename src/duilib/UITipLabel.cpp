@@ -17,8 +17,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <limits>
-#include <utility>
 
 namespace DuiLib {
 
@@ -168,7 +168,8 @@ QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, cons
       {about.left(), about.top() - kTipGap - size.height()},
   };
   QPoint best = places[0];
-  std::pair<long long, long long> least{std::numeric_limits<long long>::max(), 0};
+  using Cover = std::array<long long, 4>;
+  Cover least{std::numeric_limits<long long>::max(), 0, 0, 0};
   for (const QPoint& place : places) {
     // A place cut by the screen's edge moves in, and then counts what it covers there.
     QRect tip(place, size);
@@ -176,9 +177,10 @@ QPoint TipPlace(const QRect& about, const QSize& size, const TShown& shown, cons
                             std::max(room.left(), room.right() + 1 - size.width())));
     tip.moveTop(
         std::clamp(tip.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height())));
-    const std::pair<long long, long long> covered{
-        Covered(tip, shown.values) + Covered(tip, {about}), Covered(tip, shown.captions)};
-    if (covered.first == 0 && covered.second == 0) return tip.topLeft();
+    const Cover covered{Covered(tip, shown.values) + Covered(tip, {about}),
+                        Covered(tip, shown.captions), Covered(tip, shown.ownersValues),
+                        Covered(tip, shown.ownersCaptions)};
+    if (covered == Cover{}) return tip.topLeft();
     if (covered < least) {
       least = covered;
       best = tip.topLeft();
@@ -205,8 +207,9 @@ TShown ShownAround(QWidget* window, const QRect& about) {
     if (pm && pm->GetRoot() && w->isVisible()) {
       TShown mine;
       CollectShown(pm->GetRoot(), w->rect(), own, w->mapToGlobal(QPoint(0, 0)), mine);
-      AddUncovered(mine.values, inFront, shown.values);
-      AddUncovered(mine.captions, inFront, shown.captions);
+      const bool its = w == window->window();
+      AddUncovered(mine.values, inFront, its ? shown.values : shown.ownersValues);
+      AddUncovered(mine.captions, inFront, its ? shown.captions : shown.ownersCaptions);
       inFront += QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
     }
     // The owners' controls are measured on their own: none of them is the one spoken of.

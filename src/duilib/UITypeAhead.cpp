@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "duilib/UIInputReceiver.h"
+
 namespace DuiLib {
 
 namespace {
@@ -21,14 +23,6 @@ namespace {
 // screen; short enough that keys held for a window it refused are soon back where they were
 // typed.
 constexpr int kHoldBoundMs = 3000;
-
-// The top-level window a key event is addressed to: Qt gives it to the window first, then to
-// the widget with the focus inside it.
-QWindow* WindowOf(QObject* receiver) {
-  if (auto* window = qobject_cast<QWindow*>(receiver)) return window;
-  if (receiver->isWidgetType()) return static_cast<QWidget*>(receiver)->window()->windowHandle();
-  return nullptr;
-}
 
 QWidget* WidgetOf(QWindow* window) {
   if (!window) return nullptr;
@@ -49,6 +43,58 @@ QWidget* KeyTarget(QWidget* window) {
   return to ? to : window;
 }
 
+// Ends a turn of the program's own once what the event being handled posts has run: of a lower
+// priority, it comes behind that. One posted for an earlier turn does nothing.
+struct TurnEnds : QEvent {
+  explicit TurnEnds(unsigned long long t) : QEvent(Kind()), turn(t) {}
+  static QEvent::Type Kind() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+  }
+  static bool Ends(const QEvent* e, unsigned long long turn) {
+    return e->type() == Kind() && static_cast<const TurnEnds*>(e)->turn == turn;
+  }
+  const unsigned long long turn;
+};
+
+void PostTurnEnds(QObject* to, unsigned long long turn) {
+  QCoreApplication::postEvent(to, new TurnEnds(turn), Qt::LowEventPriority);
+}
+
+// Whether a key or a click is being handled, or what its handling posted: a window shown then
+// was asked for by the user. Watched for the whole run, by type alone.
+class InputAsks : public QObject {
+ public:
+  using QObject::QObject;
+  bool Now() const { return _now; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+        break;
+      default:
+        return false;
+    }
+    _now = true;
+    // Also what the handling posts asks (a menu's choice, a window a click's handler opens a
+    // turn later).
+    PostTurnEnds(this, ++_turn);
+    return false;
+  }
+  void customEvent(QEvent* e) override {
+    if (TurnEnds::Ends(e, _turn)) _now = false;
+  }
+
+ private:
+  bool _now = false;
+  unsigned long long _turn = 0;
+};
+
 class TypeAhead : public QObject {
  public:
   static TypeAhead& Instance() {
@@ -60,6 +106,9 @@ class TypeAhead : public QObject {
 
   void Hold(QWidget* window) {
     if (!window || !window->isWindow() || window->windowType() == Qt::Popup) return;
+    // One a timer or a finished task shows while the user types elsewhere is no window the keys
+    // were typed for.
+    if (_state != State::Waiting && !_asks->Now()) return;
     if (window->isActiveWindow() && _held.empty()) {
       // It has the keys already: what a key was waited on for has come.
       if (_state == State::Waiting) End();
@@ -70,6 +119,7 @@ class TypeAhead : public QObject {
     Begin(State::Holding);
     _window = window;
     _bound.start(kHoldBoundMs);
+    _shown = window->windowHandle() && window->windowHandle()->isExposed();
     if (window->isActiveWindow()) HandSoon();
   }
 
@@ -80,13 +130,12 @@ class TypeAhead : public QObject {
     _bound.stop();
     // Of a lower priority than what the choice posts next, it runs after that. Within a loop the
     // choice runs itself (a dialog of the system's) it comes at once: nothing there is held.
-    QCoreApplication::postEvent(this, new WaitEnds(_turn), Qt::LowEventPriority);
+    PostTurnEnds(this, _turn);
   }
 
  protected:
   void customEvent(QEvent* e) override {
-    if (e->type() != WaitEnds::Kind()) return;
-    if (_state == State::Waiting && _turn == static_cast<WaitEnds*>(e)->turn) GiveBack();
+    if (_state == State::Waiting && TurnEnds::Ends(e, _turn)) GiveBack();
   }
 
   bool eventFilter(QObject* receiver, QEvent* e) override {
@@ -95,8 +144,12 @@ class TypeAhead : public QObject {
     const QEvent::Type type = e->type();
     if (type == QEvent::Expose || type == QEvent::Hide) {
       if (_state != State::Holding || !_window) return false;
-      // On the screen at last: the window manager activates it now if it ever does.
-      if (type == QEvent::Expose && receiver == _window->windowHandle()) _bound.start(kHoldBoundMs);
+      // On the screen at last: the window manager activates it now if it ever does. Once only:
+      // a window exposed again and again (covered, uncovered) would hold the keys for ever.
+      if (type == QEvent::Expose && !_shown && receiver == _window->windowHandle()) {
+        _shown = true;
+        _bound.start(kHoldBoundMs);
+      }
       // Gone before it had the keys (the program closed it): they go back.
       if (type == QEvent::Hide && receiver == _window.data()) GiveBackSoon();
       return false;
@@ -104,11 +157,11 @@ class TypeAhead : public QObject {
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || e == _handing) return false;
     // Keys reach windows and widgets only; events other threads post to plain objects (the
     // message queue's wake-ups) are not looked at.
-    if (!(receiver->isWidgetType() || receiver->isWindowType())) return false;
+    if (!IsWidgetOrWindow(receiver)) return false;
     // An open pop-up grabbed the keys as it showed: they are its. Those the window system
     // still gives one that has gone (typed before its grab ended) are for what comes after it.
     if (QApplication::activePopupWidget()) return false;
-    QWindow* to = WindowOf(receiver);
+    QWindow* to = TopLevelWindowOf(receiver);
     if (!to || (to->flags().testFlag(Qt::Popup) && to->isVisible())) return false;
     auto* key = static_cast<QKeyEvent*>(e);
     const auto pressed = std::find(_pressed.begin(), _pressed.end(), key->key());
@@ -147,20 +200,13 @@ class TypeAhead : public QObject {
     // Handed over: only the releases of keys the window got follow it.
     Following,
   };
-  struct WaitEnds : QEvent {
-    explicit WaitEnds(unsigned long long t) : QEvent(Kind()), turn(t) {}
-    static QEvent::Type Kind() {
-      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-      return type;
-    }
-    const unsigned long long turn;
-  };
   struct Held {
     std::unique_ptr<QKeyEvent> key;
     QPointer<QWindow> typedIn;
   };
 
-  explicit TypeAhead(QObject* parent) : QObject(parent) {
+  explicit TypeAhead(QObject* parent) : QObject(parent), _asks(new InputAsks(this)) {
+    qApp->installEventFilter(_asks);
     _bound.setSingleShot(true);
     connect(&_bound, &QTimer::timeout, this, [this] {
       if (_state == State::Following) {
@@ -290,10 +336,13 @@ class TypeAhead : public QObject {
     _handing = outer;
   }
 
+  InputAsks* _asks;
   State _state = State::Idle;
   // Changes with every step, so that what was posted for an earlier one does nothing.
   unsigned long long _turn = 0;
   QPointer<QWidget> _window;
+  // Whether the window has been on the screen since the hold began.
+  bool _shown = false;
   std::deque<Held> _held;
   // The keys whose presses were held: their releases follow them.
   std::vector<int> _pressed;
@@ -302,6 +351,10 @@ class TypeAhead : public QObject {
 };
 
 }  // namespace
+
+void WatchWhatAsksForWindows() {
+  if (qApp) TypeAhead::Instance();
+}
 
 void HoldKeysFor(QWidget* window) {
   if (qApp) TypeAhead::Instance().Hold(window);

@@ -20,6 +20,7 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIProbe.h"
+#include "duilib/UITypeAhead.h"
 #include "duilib/UIWindowSystem.h"
 #include "duilib/WindowWnd.h"
 
@@ -76,6 +77,7 @@ UIWindowHost::UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags fla
   setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   StartUiProbeFromEnvironment();
+  WatchWhatAsksForWindows();
 }
 
 UIWindowHost::~UIWindowHost() = default;

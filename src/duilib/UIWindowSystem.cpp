@@ -14,7 +14,11 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef QV_HAVE_XCB
@@ -141,6 +145,46 @@ bool BringBackHiddenWindow(QWidget* window) {
 #else
   (void)window;
   return false;
+#endif
+}
+
+#ifdef QV_HAVE_XCB
+namespace {
+
+// As Qt picks its platform: the one named, else X11 but in a Wayland session.
+bool WindowsGoToX11() {
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  if (!platform.isEmpty()) return platform.startsWith("xcb");
+  return qgetenv("XDG_SESSION_TYPE") != "wayland";
+}
+
+}  // namespace
+#endif
+
+bool DisplayAnswersWithin(std::chrono::milliseconds bound) {
+#ifdef QV_HAVE_XCB
+  const QByteArray display = qgetenv("DISPLAY");
+  if (display.isEmpty() || !WindowsGoToX11()) return true;
+  struct Probe {
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false;
+  };
+  auto probe = std::make_shared<Probe>();
+  // The connection has no time limit of its own: a thread makes it, and one that never returns
+  // is left behind for the process's end, which that display brings. A refusal is an answer
+  // too: the window library then tells why itself.
+  std::thread([probe, display] {
+    xcb_disconnect(xcb_connect(display.constData(), nullptr));
+    const std::lock_guard<std::mutex> hold(probe->lock);
+    probe->answered = true;
+    probe->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> hold(probe->lock);
+  return probe->done.wait_for(hold, bound, [&] { return probe->answered; });
+#else
+  (void)bound;
+  return true;
 #endif
 }
 

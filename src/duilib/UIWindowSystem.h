@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "duilib/UIDefs.h"
 
 class QRect;
@@ -33,6 +35,12 @@ bool RequestWindowRect(QWidget* window, const QRect& target);
 // again, which then never comes. False, and nothing asked, when the window is on the screen,
 // and off X11.
 bool BringBackHiddenWindow(QWidget* window);
+
+// Whether the X display the windows are about to go to (DISPLAY, unless the platform named is
+// another) answers a connection's opening within `bound`: the window library waits for that
+// answer without end, and a display that takes the connection and never answers would hold the
+// start for good. True when the windows go to no X display, and without xcb.
+bool DisplayAnswersWithin(std::chrono::milliseconds bound);
 
 // The descriptor of the windows' connection to the X server, as the X library holds it; -1 off
 // X11 and before the application object is made.

@@ -33,6 +33,17 @@ RECT FitRectInWorkArea(SIZE size, SIZE minSize, const RECT& area, const RECT& wo
   return CenterRectInWorkArea(size, area, work);
 }
 
+bool RefitRectInWorkArea(const RECT& now, SIZE fitted, SIZE size, SIZE minSize, const RECT& work,
+                         RECT& to) {
+  if (work.IsEmpty() || now.Width() != fitted.cx || now.Height() != fitted.cy) return false;
+  if (now.left >= work.left && now.top >= work.top && now.right <= work.right &&
+      now.bottom <= work.bottom) {
+    return false;
+  }
+  to = FitRectInWorkArea(size, minSize, work, work);
+  return !(to == now);
+}
+
 bool TaskbarRectOf(const RECT& monitor, const RECT& work, RECT& bar, UINT& edge) {
   bar = {};
   edge = ABE_BOTTOM;

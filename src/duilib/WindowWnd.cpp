@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "duilib/UIComposition.h"
@@ -48,6 +49,10 @@ void ActivateUnlessPopup(QWidget* window) {
   if (window->windowType() != Qt::Popup) window->activateWindow();
 }
 
+RECT RectOf(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 }  // namespace
 
 struct CWindowWnd::Impl {
@@ -57,12 +62,15 @@ struct CWindowWnd::Impl {
   bool destroyed = false;
   bool applyingPos = false;
   UINT modalResult = 0;
+  // Whose end stops the fit to a work area published later (see CenterWindow).
+  std::unique_ptr<QObject> workAreaWatch;
 };
 
 CWindowWnd::CWindowWnd() : d(std::make_unique<Impl>()) {}
 
 CWindowWnd::~CWindowWnd() {
   d->timers.clear();
+  d->workAreaWatch.reset();
   if (m_hWnd) {
     UIWindowHost* host = UIWindowHost::From(m_hWnd);
     LiveWindows().erase(m_hWnd);
@@ -193,13 +201,35 @@ void CWindowWnd::CenterWindow() {
   if (!screen) screen = m_hWnd->screen() ? m_hWnd->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect w = screen->availableGeometry();
-  if (area.isEmpty()) area = w;
+  const bool onWorkArea = area.isEmpty();
+  if (onWorkArea) area = w;
   const QSize minimum = m_hWnd->minimumSize();
-  const RECT rc = FitRectInWorkArea(
-      {m_hWnd->width(), m_hWnd->height()}, {minimum.width(), minimum.height()},
-      {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
-      {w.left(), w.top(), w.left() + w.width(), w.top() + w.height()});
+  const SIZE size{m_hWnd->width(), m_hWnd->height()};
+  const SIZE minSize{minimum.width(), minimum.height()};
+  const RECT rc = FitRectInWorkArea(size, minSize, RectOf(area), RectOf(w));
   SetWindowPos(rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+  d->workAreaWatch.reset();
+  if (!onWorkArea) return;
+  // A window manager that has just come up publishes its work area a moment later, without the
+  // panels it makes room for: a window fitted to the whole screen then reaches into them.
+  d->workAreaWatch = std::make_unique<QObject>();
+  QObject::connect(screen, &QScreen::availableGeometryChanged, d->workAreaWatch.get(),
+                   [this, screen, size, minSize,
+                    fitted = SIZE{rc.Width(), rc.Height()}](const QRect& work) mutable {
+                     if (!m_hWnd || m_hWnd->screen() != screen ||
+                         (m_hWnd->windowState() &
+                          (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+                       return;
+                     }
+                     RECT to;
+                     if (!RefitRectInWorkArea(RectOf(m_hWnd->geometry()), fitted, size, minSize,
+                                              RectOf(work), to)) {
+                       return;
+                     }
+                     fitted = {to.Width(), to.Height()};
+                     SetWindowPos(to.left, to.top, to.Width(), to.Height(),
+                                  SWP_NOZORDER | SWP_NOACTIVATE);
+                   });
 }
 
 void CWindowWnd::SetIcon(UINT) {
@@ -339,6 +369,7 @@ void CWindowWnd::DestroyWindow() {
   UIWindowHost* host = UIWindowHost::From(hWnd);
   HandleMessage(WM_DESTROY, 0, 0);
   d->timers.clear();
+  d->workAreaWatch.reset();
   d->destroyed = true;
   LiveWindows().erase(hWnd);
   if (host) {

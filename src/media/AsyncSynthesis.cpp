@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncHelpers.h"
 #include "Task/FFMpegFuncMsg.h"
+#include "base/AppPaths.h"
 #include "base/FFmpegPlugin.h"
 #include "base/FailureReason.h"
 #include "base/FileUtil.h"
@@ -351,7 +352,8 @@ class AsyncSynthesisJob {
     const std::string text = JsonToString(cleaned);
     // Beside a preview's or a clip's speech it holds the user's text, and goes with the run.
     const std::wstring side = _target.output + kSentenceFileEnd;
-    if (!(IsStoreTempFile(side) ? WriteRunFile(side, text) : WriteStringToFile(side, text))) {
+    if (!(IsStoreTempFile(side, StoredStoreTempDir()) ? WriteRunFile(side, text)
+                                                      : WriteStringToFile(side, text))) {
       _errorText = L"保存句子时间文件失败!";
       MEDIA_LOG(2, L"AliTextToAudio.保存句子时间文件失败！");
       return false;

@@ -6,6 +6,7 @@
 #include "base/CommonHelper.h"
 #include "base/FileUtil.h"
 #include "base/RunLeftovers.h"
+#include "platform/NoReplaceRename.h"
 #include "platform/RandomBytes.h"
 #include "platform/Unicode.h"
 
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -31,6 +33,37 @@ std::wstring ExtensionOf(const std::wstring& path) {
   if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return {};
   return path.substr(dot);
 }
+
+// A folder that holds this many numbered names of one output is no place to look further.
+constexpr int kNumberedTries = 1000;
+
+// An output's name with "(n)" before its extension, as the start numbers a taken name. A name
+// numbered so already counts on from its number rather than take a second one.
+struct NumberedName {
+  std::wstring stem;
+  std::wstring ext;
+  int first = 2;
+
+  explicit NumberedName(const std::wstring& path) {
+    ext = ExtensionOf(path);
+    stem = path.substr(0, path.size() - ext.size());
+    const std::size_t open = stem.rfind(L'(');
+    if (open == std::wstring::npos || stem.back() != L')' || open + 2 >= stem.size() ||
+        stem.find(L'/', open) != std::wstring::npos) {
+      return;
+    }
+    const std::wstring digits = stem.substr(open + 1, stem.size() - open - 2);
+    if (digits.size() > 6 || digits.front() == L'0' ||
+        digits.find_first_not_of(L"0123456789") != std::wstring::npos) {
+      return;
+    }
+    const int number = std::stoi(digits);
+    if (number < 2) return;
+    stem.resize(open);
+    first = number + 1;
+  }
+  std::wstring With(int n) const { return stem + L"(" + std::to_wstring(n) + L")" + ext; }
+};
 
 }  // namespace
 
@@ -106,25 +139,41 @@ OutputStaging::~OutputStaging() {
   if (!_committed) RemoveRunFile(_staging);
 }
 
-bool OutputStaging::Commit() {
+platform::RenameResult OutputStaging::Commit() {
+  using platform::RenameResult;
   struct stat info {};
   const std::string staging = Narrow(_staging);
-  if (::stat(staging.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) {
-    return false;
-  }
-  if (IsStoreTempFile(_output)) {
-    if (!RenameRunFile(_staging, _output)) {
-      if (errno != EEXIST) return false;
+  if (::stat(staging.c_str(), &info) != 0) return RenameResult::Failed(errno);
+  if (!S_ISREG(info.st_mode) || info.st_size == 0) return RenameResult::Failed(0);
+  if (IsStoreTempFile(_output, StoredStoreTempDir())) {
+    const RenameResult renamed = RenameRunFile(_staging, _output);
+    if (renamed.NameWasTaken()) {
       // Another file holds the run's name (put there by hand, or by another program): it stays,
       // and the output stays under its staging name, which goes with the run all the same.
       _output = _staging;
+    } else if (!renamed) {
+      return renamed;
     }
   } else {
-    if (std::rename(staging.c_str(), Narrow(_output).c_str()) != 0) return false;
+    // The name was free when the job began; a file put under it since is not the job's to
+    // replace, and the output takes the next free name as the start would have given it.
+    RenameResult renamed = platform::RenameWithoutReplacing(staging, Narrow(_output));
+    const NumberedName numbered(_output);
+    for (int n = numbered.first; renamed.NameWasTaken() && n < numbered.first + kNumberedTries;
+         ++n) {
+      const std::wstring next = numbered.With(n);
+      renamed = platform::RenameWithoutReplacing(staging, Narrow(next));
+      if (renamed) _output = next;
+    }
+    if (!renamed) return renamed;
     // The output is the user's, and the staging name is free: a file put under it later is
     // nobody's leftover.
     ForgetRunFile(_staging);
   }
   _committed = true;
-  return true;
+  return RenameResult::Renamed();
+}
+
+void TellOutput(Json::Value& result, const OutputStaging& staging) {
+  result["output"] = Narrow(staging.Output());
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/NoReplaceRename.h"
+
+#include <json/value.h>
+
 #include <cstdint>
 #include <string>
 
@@ -34,13 +38,15 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 [[nodiscard]] bool MakeStoreTempFile(const std::wstring& ext, std::wstring& out);
 
 // FFmpeg writes into a hidden name beside the output, with the output's extension so that the
-// format is still chosen from it; Commit renames it over the output. A run that fails or is
+// format is still chosen from it; Commit renames it to the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
-// object; one that a killed run left goes at the next start (base/RunLeftovers.h). An output
-// that is the run's own (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once
-// committed, and never takes the name from a file the run did not make: it then stays under its
-// staging name (Output); every other output is the user's, and replaces what the user chose to
-// replace.
+// object; one that a killed run left goes at the next start (base/RunLeftovers.h). Commit never
+// replaces a file: the job's start cleared the name or found it free, so whatever stands there
+// at the end was put there while the job ran, by somebody else. An output that is the run's own
+// (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once committed, and
+// replaces only the run's own earlier file there; under a name another file holds it stays under
+// its staging name. Every other output is the user's, and takes the next free name "(2)", "(3)"
+// ... before its extension. Output tells where it went.
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);
@@ -49,14 +55,20 @@ class OutputStaging {
   OutputStaging& operator=(const OutputStaging&) = delete;
 
   const std::wstring& Path() const { return _staging; }
-  // Where the output lies once committed: its own name, or the staging name when another file
-  // holds the run's own name.
+  // Where the output lies once committed: its own name, the next free numbered one, or the
+  // staging name when another file holds the run's own name.
   const std::wstring& Output() const { return _output; }
-  // False when nothing was written or the rename failed.
-  bool Commit();
+  // Renamed once the output lies under Output(); a failure with error 0 when nothing was
+  // written, with the rename's cause when it failed, and "name taken" when every numbered name
+  // tried was taken too.
+  platform::RenameResult Commit();
 
  private:
   std::wstring _output;
   std::wstring _staging;
   bool _committed = false;
 };
+
+// The result's "output": where the job's committed output lies, which the task centre shows and
+// opens (a file put under the name asked for while the job ran moves it to a numbered name).
+void TellOutput(Json::Value& result, const OutputStaging& staging);

@@ -96,8 +96,7 @@ StepResult RunFFmpeg(TaskContext* context, std::wstring& errorText, FFMpegFuncTa
 }
 
 StepResult CommitStaging(OutputStaging& staging) {
-  // Commit's last call is the rename; a staging file never written gives no cause.
-  errno = 0;
-  if (staging.Commit()) return StepResult::Success();
-  return StepResult::Failure(FailureCauseOfErrno(errno));
+  const platform::RenameResult committed = staging.Commit();
+  if (committed) return StepResult::Success();
+  return StepResult::Failure(FailureCauseOfErrno(committed.error));
 }

@@ -28,7 +28,7 @@ std::wstring FolderOf(const std::wstring& path) {
 }  // namespace
 
 bool GrabCoverFrame(FFMpegFuncTask& task, const std::wstring& input, TaskContext* context,
-                    const std::wstring& cover, const std::wstring& size) {
+                    std::wstring& cover, const std::wstring& size) {
   PrepareOutputFile(cover);
   OutputStaging staging(cover);
   std::vector<std::wstring> args = {L"-i", FFmpegPathArg(input)};
@@ -39,7 +39,11 @@ bool GrabCoverFrame(FFMpegFuncTask& task, const std::wstring& input, TaskContext
   args.insert(args.end(), {L"-f", L"image2", L"-y", L"-frames", L"1", staging.Path()});
   std::wstring errorText;
   // A cover is extra: its failure is no reason for the job's.
-  return RunFFmpeg(context, errorText, task, args, false, FolderOf(input)) && staging.Commit();
+  if (!RunFFmpeg(context, errorText, task, args, false, FolderOf(input)) || !staging.Commit()) {
+    return false;
+  }
+  cover = staging.Output();
+  return true;
 }
 
 int ProbeFrameRate(FFMpegFuncTask& task, const std::wstring& path) {
@@ -69,7 +73,7 @@ bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask
   sources.libraryDuration = [&](uint32_t& ms) { return MediaLibraryDuration(path, ms); };
   if (getCover) {
     sources.grabCover = [&](const std::wstring& size) {
-      const std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
+      std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
       if (!GrabCoverFrame(task, path, context, cover, size)) {
         MEDIA_LOG(2, L"no cover frame for %ls", path.c_str());
       }

@@ -14,9 +14,10 @@ bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask
                   bool getCover, const std::shared_ptr<FFMpegFuncMsg>& msg);
 
 // One frame of the input as a JPEG at the cover path, scaled to size ("WxH") unless it is
-// empty. True when FFmpeg succeeded and the cover exists; a failed grab leaves no file there.
+// empty. True when FFmpeg succeeded and the cover exists, with `cover` where it went (see
+// OutputStaging); a failed grab leaves no file there.
 bool GrabCoverFrame(FFMpegFuncTask& task, const std::wstring& input, TaskContext* context,
-                    const std::wstring& cover, const std::wstring& size);
+                    std::wstring& cover, const std::wstring& size);
 
 // Frames per second from FFmpeg's description of the file; 0 when it cannot be read.
 int ProbeFrameRate(FFMpegFuncTask& task, const std::wstring& path);

@@ -167,14 +167,17 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
     if (aspeed > 0) args.insert(args.end(), {L"-af", L"atempo=" + TrimSpeedText(aspeed)});
   }
   task._mediaDuration = 0;
+  std::wstring written;
   {
     OutputStaging staging(output);
     args.push_back(staging.Path());
     StepResult done = RunFFmpeg(context, errorText, task, args, true);
     if (done) done = CommitStaging(staging);
     if (!done) return FinishMerge(msg, kMergeFailed, false, done.cause);
+    written = staging.Output();
+    TellOutput(msg->result, staging);
   }
-  GetMediaInfo(context, output, task, true, msg);
+  GetMediaInfo(context, written, task, true, msg);
   task._progressOffset += task._progressScale;
   return FinishMerge(msg, "", true);
 }

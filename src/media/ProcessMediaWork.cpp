@@ -30,15 +30,21 @@ bool FinishWork(const std::shared_ptr<FFMpegFuncMsg>& msg, const std::string& fa
   return ok;
 }
 
-// FFmpeg writes into the output's folder, which it cannot make itself.
+// FFmpeg writes into the output's folder, which it cannot make itself. Once committed, `output`
+// is where the output went.
 StepResult RunIntoOutput(TaskContext* context, FFMpegFuncTask& task,
-                         const std::vector<std::wstring>& head, OutputStaging& staging,
-                         const std::wstring& workingFolder) {
+                         const std::vector<std::wstring>& head, std::wstring& output,
+                         const std::wstring& workingFolder, Json::Value& result) {
+  OutputStaging staging(output);
   std::vector<std::wstring> args = head;
   args.push_back(staging.Path());
   std::wstring errorText;
-  const StepResult ran = RunFFmpeg(context, errorText, task, args, true, workingFolder);
-  return ran ? CommitStaging(staging) : ran;
+  StepResult ran = RunFFmpeg(context, errorText, task, args, true, workingFolder);
+  if (ran) ran = CommitStaging(staging);
+  if (!ran) return ran;
+  output = staging.Output();
+  TellOutput(result, staging);
+  return ran;
 }
 
 struct VideoShape {
@@ -96,7 +102,7 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   MEDIA_LOG(4, L"begin ProcessMedia.");
   const std::wstring input = ParamText(task._params, "input");
   if (!RegularFileExists(input)) return FinishWork(msg, "输入文件不存在!", false);
-  const std::wstring output = ParamText(task._params, "output");
+  std::wstring output = ParamText(task._params, "output");
   if (output.empty()) return FinishWork(msg, "输出文件路径不能为空!", false);
 
   const int type = task._funcType;
@@ -118,13 +124,14 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   }
 
   PrepareOutputFile(output);
-  OutputStaging staging(output);
+  const std::wstring asked = output;
   std::vector<std::wstring> args = cut;
   args.insert(args.end(), {L"-y", L"-i", FFmpegPathArg(input)});
   args.insert(args.end(), options.begin(), options.end());
   if (!cut.empty()) args.push_back(L"-shortest");
-  const StepResult done = RunIntoOutput(context, task, args, staging, ArgFolderOf(input));
-  DeleteTmpFolderBeside(output, task);
+  const StepResult done =
+      RunIntoOutput(context, task, args, output, ArgFolderOf(input), msg->result);
+  DeleteTmpFolderBeside(asked, task);
   if (!done) {
     MEDIA_LOG(2, L"ProcessMedia failed for %ls", output.c_str());
     return FinishWork(msg, "视频处理失败!", false, done.cause);
@@ -150,7 +157,7 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
       task._params.isObject() ? task._params["input"] : Json::Value::nullSingleton();
   if (!list.isArray() || list.size() < 2)
     return FinishWork(msg, "input应该是大于1个的数组!", false);
-  const std::wstring output = ParamText(task._params, "output");
+  std::wstring output = ParamText(task._params, "output");
   if (output.empty()) return FinishWork(msg, "输出文件路径不能为空!", false);
   std::vector<std::wstring> inputs;
   for (const Json::Value& element : list) {
@@ -181,7 +188,7 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
     options.insert(options.end(), {L"-r", platform::Utf8ToWideString(firstRate)});
   }
   PrepareOutputFile(output);
-  OutputStaging staging(output);
+  const std::wstring asked = output;
   std::vector<std::wstring> args = cut;
   args.push_back(L"-y");
   for (const std::wstring& input : inputs) {
@@ -189,8 +196,8 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
     args.push_back(FFmpegPathArg(input));
   }
   args.insert(args.end(), options.begin(), options.end());
-  const StepResult done = RunIntoOutput(context, task, args, staging, {});
-  DeleteTmpFolderBeside(output, task);
+  const StepResult done = RunIntoOutput(context, task, args, output, {}, msg->result);
+  DeleteTmpFolderBeside(asked, task);
   if (!done) return FinishWork(msg, "合并视频失败!", false, done.cause);
   GetMediaInfo(context, output, task, true, msg);
   MEDIA_LOG(4, L"end StackVideos.");

@@ -17,15 +17,15 @@ const PulseLibrary* LoadPulseLibrary() {
         ResolveSymbol(library, "pa_mainloop_prepare", api.mainloop_prepare) &&
         ResolveSymbol(library, "pa_mainloop_poll", api.mainloop_poll) &&
         ResolveSymbol(library, "pa_mainloop_dispatch", api.mainloop_dispatch) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_new", api.loop_new) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_free", api.loop_free) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_start", api.loop_start) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_stop", api.loop_stop) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_lock", api.lock) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_unlock", api.unlock) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_wait", api.wait) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_signal", api.signal) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_get_api", api.loop_api) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_new", api.threaded_new) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_free", api.threaded_free) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_start", api.threaded_start) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_stop", api.threaded_stop) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_lock", api.threaded_lock) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_unlock", api.threaded_unlock) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_wait", api.threaded_wait) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_signal", api.threaded_signal) &&
+        ResolveSymbol(library, "pa_threaded_mainloop_get_api", api.threaded_api) &&
         ResolveSymbol(library, "pa_context_new", api.context_new) &&
         ResolveSymbol(library, "pa_context_set_state_callback", api.context_on_state) &&
         ResolveSymbol(library, "pa_context_connect", api.context_connect) &&
@@ -39,6 +39,7 @@ const PulseLibrary* LoadPulseLibrary() {
         ResolveSymbol(library, "pa_stream_new", api.stream_new) &&
         ResolveSymbol(library, "pa_stream_set_state_callback", api.stream_on_state) &&
         ResolveSymbol(library, "pa_stream_set_write_callback", api.stream_on_write) &&
+        ResolveSymbol(library, "pa_stream_set_underflow_callback", api.stream_on_underflow) &&
         ResolveSymbol(library, "pa_stream_connect_playback", api.stream_connect) &&
         ResolveSymbol(library, "pa_stream_get_state", api.stream_state) &&
         ResolveSymbol(library, "pa_stream_write", api.stream_write) &&

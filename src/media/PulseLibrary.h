@@ -17,15 +17,15 @@ struct PulseLibrary {
   decltype(&::pa_mainloop_poll) mainloop_poll = nullptr;
   decltype(&::pa_mainloop_dispatch) mainloop_dispatch = nullptr;
   // A loop on a thread of its own (a stream that plays).
-  decltype(&::pa_threaded_mainloop_new) loop_new = nullptr;
-  decltype(&::pa_threaded_mainloop_free) loop_free = nullptr;
-  decltype(&::pa_threaded_mainloop_start) loop_start = nullptr;
-  decltype(&::pa_threaded_mainloop_stop) loop_stop = nullptr;
-  decltype(&::pa_threaded_mainloop_lock) lock = nullptr;
-  decltype(&::pa_threaded_mainloop_unlock) unlock = nullptr;
-  decltype(&::pa_threaded_mainloop_wait) wait = nullptr;
-  decltype(&::pa_threaded_mainloop_signal) signal = nullptr;
-  decltype(&::pa_threaded_mainloop_get_api) loop_api = nullptr;
+  decltype(&::pa_threaded_mainloop_new) threaded_new = nullptr;
+  decltype(&::pa_threaded_mainloop_free) threaded_free = nullptr;
+  decltype(&::pa_threaded_mainloop_start) threaded_start = nullptr;
+  decltype(&::pa_threaded_mainloop_stop) threaded_stop = nullptr;
+  decltype(&::pa_threaded_mainloop_lock) threaded_lock = nullptr;
+  decltype(&::pa_threaded_mainloop_unlock) threaded_unlock = nullptr;
+  decltype(&::pa_threaded_mainloop_wait) threaded_wait = nullptr;
+  decltype(&::pa_threaded_mainloop_signal) threaded_signal = nullptr;
+  decltype(&::pa_threaded_mainloop_get_api) threaded_api = nullptr;
   // The connection.
   decltype(&::pa_context_new) context_new = nullptr;
   decltype(&::pa_context_set_state_callback) context_on_state = nullptr;
@@ -40,6 +40,7 @@ struct PulseLibrary {
   decltype(&::pa_stream_new) stream_new = nullptr;
   decltype(&::pa_stream_set_state_callback) stream_on_state = nullptr;
   decltype(&::pa_stream_set_write_callback) stream_on_write = nullptr;
+  decltype(&::pa_stream_set_underflow_callback) stream_on_underflow = nullptr;
   decltype(&::pa_stream_connect_playback) stream_connect = nullptr;
   decltype(&::pa_stream_get_state) stream_state = nullptr;
   decltype(&::pa_stream_write) stream_write = nullptr;

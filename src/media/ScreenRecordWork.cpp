@@ -121,5 +121,6 @@ bool RecordScreen(FFMpegFuncTask& task, TaskContext* context,
   if (child.TermSignal() != 0 || child.ExitCode() != 0 || !staging.Commit()) {
     return finish(stopped ? "用户取消!" : "屏幕录制失败!", false);
   }
+  TellOutput(msg->result, staging);
   return finish("", true);
 }

@@ -26,9 +26,9 @@ struct ShotOptions {
 
 // One picture at the time. FFmpeg writes under a staging name, read as a plain file name (a
 // "%d" in the user's path is not a frame pattern), and only one frame: a time past the end
-// writes nothing and so makes no picture.
+// writes nothing and so makes no picture. Once taken, `picture` is where it went.
 StepResult TakeShot(FFMpegFuncTask& task, TaskContext* context, const ShotOptions& shot,
-                    int64_t time, const std::wstring& picture) {
+                    int64_t time, std::wstring& picture) {
   PrepareOutputFile(picture);
   OutputStaging staging(picture);
   std::vector<std::wstring> args = {L"-y", L"-ss", FormatCutTime(time), L"-i",
@@ -38,8 +38,10 @@ StepResult TakeShot(FFMpegFuncTask& task, TaskContext* context, const ShotOption
   if (!shot.crop.empty()) args.insert(args.end(), {L"-vf", shot.crop});
   args.push_back(staging.Path());
   std::wstring errorText;
-  const StepResult ran = RunFFmpeg(context, errorText, task, args, false, shot.folder);
-  return ran ? CommitStaging(staging) : ran;
+  StepResult ran = RunFFmpeg(context, errorText, task, args, false, shot.folder);
+  if (ran) ran = CommitStaging(staging);
+  if (ran) picture = staging.Output();
+  return ran;
 }
 
 void DescribePicture(FFMpegFuncTask& task, const std::wstring& picture, Json::Value& result) {
@@ -91,8 +93,9 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
     }
     GetDirOfPath(shot.folder, FFmpegPathArg(shot.input));
     if (count <= 1) {
-      if (const StepResult taken = TakeShot(task, context, shot, begin, output); taken) {
-        DescribePicture(task, output, msg->result);
+      std::wstring picture = output;
+      if (const StepResult taken = TakeShot(task, context, shot, begin, picture); taken) {
+        DescribePicture(task, picture, msg->result);
         ok = true;
       } else {
         failure = "视频截图失败！";
@@ -104,7 +107,7 @@ bool VideoScreenshot(FFMpegFuncTask& task, TaskContext* context,
       if (ext.empty()) ext = L"jpg";
       Json::Value files(Json::arrayValue);
       for (int i = 0; i < count; ++i) {
-        const std::wstring picture = output + L"(" + std::to_wstring(i) + L")." + ext;
+        std::wstring picture = output + L"(" + std::to_wstring(i) + L")." + ext;
         if (const StepResult taken = TakeShot(task, context, shot, begin + i * interval, picture);
             taken) {
           ok = true;

@@ -148,7 +148,10 @@ bool SaveDocument(RecognitionJob& job, const RecognitionDocument& document, int 
   OutputStaging staging(job.output);
   StepResult saved =
       WriteFileSayingWhy(document.text.empty() ? job.output : staging.Path(), document.text);
-  if (saved && !document.text.empty()) saved = CommitStaging(staging);
+  if (saved && !document.text.empty()) {
+    saved = CommitStaging(staging);
+    if (saved) TellOutput(job.msg.result, staging);
+  }
   if (saved) return true;
   job.msg.failureCause = saved.cause;
   return job.Fail(L"保存识别结果失败!", L"保存识别结果失败!");

@@ -70,9 +70,10 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     return false;
   }
   std::string text = UnifyLineEnds(input);
-  // An empty file is what an interrupted earlier run may leave; it is made again, and takes
-  // the name only where it may (OutputStaging).
-  if (IsFileWithBytes(output, 1)) {
+  // Only speech this run made under the name is played again. Any other file there (an empty one
+  // an interrupted run left, the user's own) is no speech of this text: it is spoken anew, and
+  // takes the name only where it may (OutputStaging).
+  if (IsRunFile(output) && IsFileWithBytes(output, 1)) {
     if (JsonGetBool("needsentences", params, false)) {
       std::string sentences;
       ReadFileToString(sentences, output + kSentenceFileEnd);
@@ -96,6 +97,7 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
       return false;
     }
     output = staging.Output();
+    TellOutput(msg->result, staging);
   }
   RemoveMarkupTags(text);
   XmlUnescape(text);

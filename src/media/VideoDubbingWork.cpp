@@ -115,7 +115,8 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
     DeleteTmpFolderBeside(p.output, task);
     if (ran) ran = CommitStaging(staging);
     if (ran) {
-      GetMediaInfo(context, p.output, task, true, msg);
+      TellOutput(msg->result, staging);
+      GetMediaInfo(context, staging.Output(), task, true, msg);
       ok = true;
     } else {
       failure = L"视频处理失败!";

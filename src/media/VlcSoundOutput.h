@@ -8,17 +8,20 @@ struct libvlc_media_player_t;
 // own output. Once libvlc has read a file to its end (the last second or two of any file, all of
 // a short one) its own output waits for everything it has queued to play out, holding its lock
 // the while: a pause there goes unheard, a mute too, and stopping the player takes that long and
-// plays it all. Here a pause is silent at once, a stop drops what is queued, and the wait for the
-// end ends with either.
+// plays it all. Here a pause is silent at once, a stop drops what is queued, and libvlc never
+// waits for the end.
 //
 // The samples reach the server a tenth of a second before the time libvlc stamps them with, with
-// silence before the first, so sound and picture keep libvlc's one clock; the level is given to
-// each sample as it is written, so it is heard within that tenth of a second, and the stream's
-// own volume stays the mixer's.
+// silence before the first, so sound and picture keep libvlc's one clock; a play's start is
+// heard whole, and only a block that comes late in the middle of a play (the machine fell
+// behind) loses its late part. The level is given to each sample as it is written, so it is
+// heard within that tenth of a second, and the stream's own volume stays the mixer's.
 class VlcSoundOutput {
  public:
   // False when no sound server answers (none runs, or the library is missing): libvlc's own
-  // output, which can also reach a sound card directly, is then the player's.
+  // output, which can also reach a sound card directly, is then the player's. Asked off the
+  // caller's thread: only the very first ask waits for the answer (at most a second and a half);
+  // a "yes" is kept, a "no" for half a minute before the server is asked again in the background.
   static bool ServerAnswers();
 
   VlcSoundOutput();
@@ -32,9 +35,12 @@ class VlcSoundOutput {
   // On libvlc's scale: 100 plays the source as it is, 0 is silent; the gain is the cube, as it is
   // for libvlc's own volume and the sound server's.
   void SetLevel(int volume);
-  // Silent from now on for this player, whatever libvlc does later (a seek while paused makes it
-  // decode there and resume for a moment); a play after a pause starts a new player.
+  // Silent at once and until Release, whatever libvlc does meanwhile (a seek while paused makes
+  // it decode there and resume for a moment); a wait for the end of a play ends.
   void Hold();
+  // Heard again: at once where libvlc never paused, else with libvlc's resume, which moves what
+  // is queued on by the pause.
+  void Release();
   // Before the player stops: what is queued goes unheard and a wait for it ends.
   void Abort();
 

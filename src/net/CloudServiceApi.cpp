@@ -11,6 +11,7 @@
 #include "net/DataPostEvents.h"
 #include "net/HttpMutilPartRequest.h"
 #include "net/HttpRequest.h"
+#include "net/LocalServiceBound.h"
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
 
@@ -58,7 +59,7 @@ int UploadTimeoutSeconds(uint64_t fileSize) {
 }
 
 int RecognizerTimeoutSeconds(int durationSeconds) {
-  return std::max(30, 2 * (durationSeconds / 60) + 2);
+  return std::max(kRecognizerWaitSeconds, 2 * (durationSeconds / 60) + 2);
 }
 
 const char* SsmlOutputFormat(const std::string& outputFormat) {

@@ -18,7 +18,8 @@
 
 // Ten seconds per whole MiB; 0 (no limit of its own) below that.
 int UploadTimeoutSeconds(uint64_t fileSize);
-// 30 s, or two seconds per whole minute of audio plus two when that is longer.
+// kRecognizerWaitSeconds (30 s), or two seconds per whole minute of audio plus two when that is
+// longer.
 int RecognizerTimeoutSeconds(int durationSeconds);
 // The synthesis output line for the page's output format: PCM only for exactly "wav".
 const char* SsmlOutputFormat(const std::string& outputFormat);

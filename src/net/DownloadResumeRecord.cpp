@@ -1,6 +1,7 @@
 #include "net/DownloadResumeRecord.h"
 
 #include "base/DownloadPartNames.h"
+#include "platform/Fd.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,13 +14,6 @@ namespace {
 constexpr std::size_t kMaxValidator = 1024;
 
 }  // namespace
-
-int OpenMaking(const std::string& path, int flags, bool& made) {
-  int fd = open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  made = fd >= 0;
-  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), flags | O_CREAT | O_CLOEXEC, 0644);
-  return fd;
-}
 
 std::string PickResumeValidator(const std::string& etag, const std::string& lastModified) {
   if (!etag.empty() && etag.rfind("W/", 0) != 0) return etag;
@@ -51,17 +45,11 @@ bool WriteResumeRecord(const std::string& tempPath, const std::string& validator
     return false;
   }
   // A record cut short by a crash no longer matches, which only costs a fresh start.
-  int fd = OpenMaking(ResumeRecordPath(tempPath), O_WRONLY | O_TRUNC, madeHere);
+  int fd = platform::OpenMaking(ResumeRecordPath(tempPath), O_WRONLY | O_TRUNC, madeHere);
   if (fd < 0) return false;
   if (made) *made = madeHere;
-  std::size_t done = 0;
-  while (done < validator.size()) {
-    ssize_t n = write(fd, validator.data() + done, validator.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool ok = close(fd) == 0 && done == validator.size();
+  const bool written = platform::WriteAllBytes(fd, validator);
+  const bool ok = close(fd) == 0 && written;
   if (!ok) RemoveResumeRecord(tempPath);
   return ok;
 }

@@ -12,10 +12,6 @@
 // ETag is refused by If-Range).
 std::string PickResumeValidator(const std::string& etag, const std::string& lastModified);
 
-// Opens the file (`flags` as open's, without O_CREAT), making it when it is missing; `made`
-// says whether it was made by this call.
-int OpenMaking(const std::string& path, int flags, bool& made);
-
 // The record lies under ResumeRecordPath (base/DownloadPartNames.h). Empty when there is none.
 std::string ReadResumeRecord(const std::string& tempPath);
 // False, with no record left, for an empty validator or one longer than any header value.

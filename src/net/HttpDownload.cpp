@@ -6,6 +6,7 @@
 #include "net/HttpGlobal.h"
 #include "net/TlsTrust.h"
 #include "platform/AtomicFile.h"
+#include "platform/Fd.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -193,7 +194,7 @@ bool HttpDownload::OpenTempFile() {
   for (int i = 0; i < kMaxTempNames;) {
     _tempPath = DownloadPartPath(_targetPath, i);
     bool made = false;
-    int fd = OpenMaking(_tempPath, O_RDWR | O_APPEND, made);
+    int fd = platform::OpenMaking(_tempPath, O_RDWR | O_APPEND, made);
     if (fd < 0) {
       _failureCause = FailureCauseOfErrno(errno);
       return false;
@@ -330,17 +331,10 @@ size_t HttpDownload::OnWriteData(const char* data, size_t size) {
     _tooLarge = true;
     return 0;
   }
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = write(_tempFd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // Disk full, file too large: the short count ends the transfer.
-      if (n < 0) _failureCause = FailureCauseOfErrno(errno);
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  const platform::WriteAllResult out = platform::WriteAll(_tempFd, data, size);
+  // Disk full, file too large: the short count ends the transfer.
+  if (out.error != 0) _failureCause = FailureCauseOfErrno(out.error);
+  const size_t done = out.written;
   _written += static_cast<int64_t>(done);
   if (_expectedLength > 0 && _written > _expectedLength) return 0;
   return done;

@@ -45,11 +45,7 @@ int Ask(CControlUI* page, const wchar_t* text) {
 
 CPageTaskCenter::CPageTaskCenter() {
   _pageKind = 5;
-  _runtime.onTaskChanged = [this](int64_t key) {
-    UpdateTaskItem(key);
-    const std::shared_ptr<ToolTaskInfo> task = _model.GetTask(key);
-    if (task && !task->IsWaiting() && !task->IsRunning()) UIMgr::Instance().OnTaskEnded();
-  };
+  _runtime.onTaskChanged = [this](int64_t key) { UpdateTaskItem(key); };
   _runtime.onNotViewedCountChanged = [this](int count) { ShowBadge(count); };
   _openEditor = &CAudioToFileEditWnd::ShowModalEditor;
   SetPageTaskHandOver(this);

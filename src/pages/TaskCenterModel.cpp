@@ -164,6 +164,7 @@ void TaskCenterModel::StartTask(int64_t key, ToolTaskInfo& task) {
   }
   --_waitingCount;
   _host.OnTaskChanged(key);
+  if (taskId < 0) _host.OnTaskEnded(key);
 }
 
 void TaskCenterModel::StartWaitingTasks() {
@@ -187,6 +188,7 @@ bool TaskCenterModel::OnTaskMessage(const FFMpegFuncMsg& msg) {
     OnTaskResult(key, *task, msg);
   }
   _host.OnTaskChanged(key);
+  if (msg.isResult) _host.OnTaskEnded(key);
   StartWaitingTasks();
   return true;
 }
@@ -203,8 +205,12 @@ void TaskCenterModel::OnTaskResult(int64_t key, ToolTaskInfo& task, const FFMpeg
   }
   task._result = msg.result;
   task._resultText = JsonGetString(msg.result, "text", "");
-  if (task._outputPath.empty())
+  // A file put under the output's name while the job ran moved the output to a numbered name.
+  if (const std::string written = JsonGetString(msg.result, "output", ""); !written.empty()) {
+    task._outputPath = Utf8ToWide(written);
+  } else if (task._outputPath.empty()) {
     task._outputPath = Utf8ToWide(JsonGetString(msg.result, "file", ""));
+  }
   if (task._outputPath.empty() || !_host.FileExists(task._outputPath)) {
     task._status = TOOL_TASK_FAILED;
     task._errorText =
@@ -243,12 +249,14 @@ void TaskCenterModel::OnUserLogout() {
       task->_errorText = kLogoutText;
       --_waitingCount;
       _host.OnTaskChanged(key);
+      _host.OnTaskEnded(key);
     } else if (task->IsRunning()) {
       _host.RequestQuit(task->_taskId);
       task->_status = TOOL_TASK_FAILED;
       task->_errorText = kLogoutText;
       --_runningCount;
       _host.OnTaskChanged(key);
+      _host.OnTaskEnded(key);
     }
   }
 }

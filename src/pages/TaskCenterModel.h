@@ -31,6 +31,8 @@ class ITaskCenterHost {
   virtual int64_t NewRowKey() = 0;
   // A record's state changed: its row needs a redraw.
   virtual void OnTaskChanged(int64_t key) { (void)key; }
+  // A waiting or running record has ended, finished or failed (after its OnTaskChanged).
+  virtual void OnTaskEnded(int64_t key) { (void)key; }
   virtual void OnNotViewedCountChanged(int count) { (void)count; }
 };
 

@@ -6,6 +6,7 @@
 #include "logic/TaskMgr.h"
 #include "net/DataPostEvents.h"
 #include "ui/PageTaskHandOver.h"
+#include "ui/UIMgr.h"
 
 #include <ctime>
 #include <map>
@@ -59,6 +60,8 @@ int64_t TaskCenterRuntime::NewRowKey() { return RowKeyFromGuid(NewGuidStringA())
 void TaskCenterRuntime::OnTaskChanged(int64_t key) {
   if (onTaskChanged) onTaskChanged(key);
 }
+
+void TaskCenterRuntime::OnTaskEnded(int64_t) { UIMgr::Instance().OnTaskEnded(); }
 
 void TaskCenterRuntime::OnNotViewedCountChanged(int count) {
   if (onNotViewedCountChanged) onNotViewedCountChanged(count);

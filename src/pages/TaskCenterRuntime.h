@@ -9,7 +9,7 @@ class TaskMgr;
 // The task list's road to the rest of the program: media jobs through the page base's direct
 // starter (the logic manager once start-up installs it), the task manager's quit request, the
 // file system, the usage events, the wall clock and GUID row keys. What changed goes to the
-// two handlers.
+// two handlers; a task's end to the window manager, whose exit question waits on it.
 class TaskCenterRuntime : public ITaskCenterHost {
  public:
   std::function<void(int64_t key)> onTaskChanged;
@@ -27,5 +27,6 @@ class TaskCenterRuntime : public ITaskCenterHost {
   int64_t Now() override;
   int64_t NewRowKey() override;
   void OnTaskChanged(int64_t key) override;
+  void OnTaskEnded(int64_t key) override;
   void OnNotViewedCountChanged(int count) override;
 };

@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/Dir.h"
+#include "platform/Fd.h"
 #include "platform/HexDigits.h"
 #include "platform/LockFile.h"
 #include "platform/RandomBytes.h"
@@ -66,19 +67,6 @@ void SetReplacedFileListener(ReplacedFileListener listener) { g_replacedFileList
 
 void TellFileReplaced(const std::string& path) {
   if (const ReplacedFileListener listener = g_replacedFileListener) listener(path);
-}
-
-bool WriteAllBytes(int fd, std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t done = ::write(fd, data, left);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    left -= static_cast<std::size_t>(done);
-  }
-  return true;
 }
 
 FileWriteLock::FileWriteLock(std::string path) : _path(std::move(path)) {

@@ -49,9 +49,6 @@ using ReplacedFileListener = void (*)(const std::string& path);
 void SetReplacedFileListener(ReplacedFileListener listener);
 void TellFileReplaced(const std::string& path);
 
-// Writes all of `bytes` to the descriptor, going on after short writes and interruptions.
-bool WriteAllBytes(int fd, std::string_view bytes);
-
 // Replaces the file at `path` (UTF-8) with `bytes` under the file's write lock (see above).
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The same with the permission bits the file gets, whatever the old file had (0600 for a

@@ -1,5 +1,6 @@
 #include "platform/DumpWriter.h"
 
+#include "platform/Fd.h"
 #include "platform/SignalSafeFormat.h"
 
 #include <execinfo.h>
@@ -17,7 +18,7 @@ char g_copy[4096];
 void* g_frames[64];
 
 bool Flush(int fd, SignalSafeText& text) {
-  const bool ok = WriteAllSignalSafe(fd, text.Data(), text.Size());
+  const bool ok = WriteAll(fd, text.Data(), text.Size()).complete;
   text.Clear();
   return ok;
 }
@@ -83,7 +84,7 @@ bool WriteCrashDump(int fd, const CrashSignalInfo& info) {
     for (;;) {
       const ssize_t n = ::read(maps, g_copy, sizeof(g_copy));
       if (n <= 0) break;
-      if (!WriteAllSignalSafe(fd, g_copy, static_cast<std::size_t>(n))) break;
+      if (!WriteAll(fd, g_copy, static_cast<std::size_t>(n)).complete) break;
     }
     ::close(maps);
   }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -29,5 +32,26 @@ class Fd {
  private:
   int _fd = -1;
 };
+
+// What writing a whole buffer came to.
+struct WriteAllResult {
+  bool complete = false;
+  // The bytes that went out (all of them when complete).
+  std::size_t written = 0;
+  // The errno of the write that failed; 0 when complete, or when a write took nothing without
+  // a cause.
+  int error = 0;
+};
+
+// Writes all `size` bytes, going on after short writes and interruptions. Async-signal-safe:
+// write(2) alone, and errno is left as it was, so a fatal-signal handler may call it.
+WriteAllResult WriteAll(int fd, const void* data, std::size_t size);
+inline bool WriteAllBytes(int fd, std::string_view bytes) {
+  return WriteAll(fd, bytes.data(), bytes.size()).complete;
+}
+
+// Opens the file (`flags` as open's, without O_CREAT), making it when it is missing; `made`
+// says whether it was made by this call. The descriptor is closed on exec.
+int OpenMaking(const std::string& path, int flags, bool& made);
 
 }  // namespace platform

@@ -49,16 +49,4 @@ SignalSafeText& SignalSafeText::AppendHex(uint64_t value) {
   return *this;
 }
 
-bool WriteAllSignalSafe(int fd, const void* data, std::size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace platform

@@ -28,7 +28,4 @@ class SignalSafeText {
   std::size_t _size = 0;
 };
 
-// Writes all bytes, retrying after EINTR and short writes; false on any other failure.
-bool WriteAllSignalSafe(int fd, const void* data, std::size_t size);
-
 }  // namespace platform

@@ -340,29 +340,8 @@ bool CCataloguePickerWnd::OnTileActivate(void* param) {
   // A tile that is its own choice (no music) has nothing to press: it is chosen as a click on
   // it chooses it.
   auto* choice = pressable ? nullptr : dynamic_cast<COptionUI*>(Sub(msg->pSender, L"opt_sel"));
-  if (choice && choice->IsVisible() && choice->IsEnabled()) ChooseAgain(choice);
+  if (choice && choice->IsVisible() && choice->IsEnabled()) choice->Activate();
   return true;
-}
-
-void CCataloguePickerWnd::ChooseAgain(COptionUI* choice) {
-  // Selected already (the choice the picker opened with), the option says nothing when it is
-  // selected once more.
-  if (choice->IsSelected()) {
-    OnSelectChanged(choice);
-  } else {
-    choice->Activate();
-  }
-}
-
-bool CCataloguePickerWnd::OnChoiceEvent(void* param) {
-  auto* event = static_cast<TEventUI*>(param);
-  auto* choice = dynamic_cast<COptionUI*>(event->pSender);
-  if (event->Type != UIEVENT_BUTTONUP || !choice || !choice->IsSelected() || IsBusy() ||
-      !choice->GetPos().Contains(event->ptMouse)) {
-    return true;
-  }
-  ChooseAgain(choice);
-  return false;
 }
 
 CContainerUI* CCataloguePickerWnd::BuildItem(const wchar_t* skinItem) {
@@ -442,6 +421,11 @@ bool CCataloguePickerWnd::OnTileNotify(void* param) {
     OnSelectChanged(static_cast<COptionUI*>(msg->pSender));
   } else if (msg->sType == DUI_MSGTYPE_CLICK && name == L"btn_use") {
     OnUseClicked(msg->pSender->GetUserData().GetData());
+  } else if (msg->sType == DUI_MSGTYPE_CLICK && name == L"opt_sel") {
+    // Chosen once more (the choice the picker opened with): selected already, the option tells
+    // of no change, only of the click.
+    auto* choice = static_cast<COptionUI*>(msg->pSender);
+    if (choice->IsSelected()) OnSelectChanged(choice);
   }
   return true;
 }

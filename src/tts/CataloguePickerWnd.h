@@ -111,15 +111,12 @@ class CCataloguePickerWnd : public BasePopWnd, public ISelectWnd, public IAudioP
   // Binds a tile control: the tile as tag, the item id as user data, the picker's handler.
   void BindTileControl(DuiLib::CControlUI* control, DuiLib::CContainerUI* tile,
                        const std::wstring& id);
-  // Tile notifications: "selectchanged" of opt_play and opt_sel, "click" of the buttons.
+  // Tile notifications: "selectchanged" of opt_play and opt_sel, "click" of the buttons and of
+  // an opt_sel chosen again.
   virtual bool OnTileNotify(void* param);
-  // Return or space on a tile or item the keyboard stands on: its pick button is pressed, as a
-  // click on it would be.
+  // Return or space on a tile or item the keyboard stands on: its pick button is pressed, or a
+  // tile that is its own choice is chosen, as a click on it would.
   bool OnTileActivate(void* param);
-  // A tile that is its own choice, chosen by the keys or by a click on it, also when it is the
-  // choice already (the event handler goes on its option).
-  void ChooseAgain(DuiLib::COptionUI* choice);
-  bool OnChoiceEvent(void* param);
   // The grid enters on the current item; the first group shown takes the keys from the close
   // button the loading page left them on.
   void PlaceKeysOnTiles();

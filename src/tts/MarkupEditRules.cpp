@@ -218,6 +218,26 @@ MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
   return edit;
 }
 
+long CaretAfterChange(std::u16string_view before, std::u16string_view after) {
+  const std::size_t shorter = std::min(before.size(), after.size());
+  std::size_t same = 0;
+  while (same < shorter && before[same] == after[same]) ++same;
+  std::size_t sameEnd = 0;
+  while (sameEnd < shorter - same &&
+         before[before.size() - 1 - sameEnd] == after[after.size() - 1 - sameEnd]) {
+    ++sameEnd;
+  }
+  long caret = Length(after) - static_cast<long>(sameEnd);
+  // A reading changed for another that ends alike ("háng" for "xíng") leaves the end of the
+  // change inside its tag.
+  MarkupTagSpan tag;
+  if (FindTagAround(after, caret, tag)) caret = tag.close + 1;
+  if (caret > 0 && caret < Length(after) && IsHigh(after[caret - 1]) && IsLow(after[caret])) {
+    ++caret;
+  }
+  return caret;
+}
+
 std::size_t FitMarkupToRoom(std::u16string_view text, std::size_t room) {
   if (text.size() <= room) return text.size();
   long cut = static_cast<long>(platform::Utf16Prefix(text, room).size());

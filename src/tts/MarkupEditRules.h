@@ -53,6 +53,10 @@ MarkupEdit ApplyEraseKey(std::u16string_view text, long selStart, long selEnd, b
 // whole or not at all, as a pasted one does.
 MarkupEdit InsertMarkupTag(std::u16string_view text, long selStart, long selEnd,
                            std::u16string_view tag, long limit = 0);
+// Where the caret goes when the whole text is replaced by one that differs from it in a few
+// places (the readings window's answer): behind the last change, and behind the tag that change
+// ends in, so typing goes on after the reading just chosen.
+long CaretAfterChange(std::u16string_view before, std::u16string_view after);
 // How much of a pasted text goes in when only `room` units are left: the longest start that
 // splits neither a character nor a tag. A tag that does not fit stays out whole (the user could
 // not close a cut one, and its half would be read out as text); what comes before it stays.

@@ -1,6 +1,5 @@
 #include "tts/MarkupEditorHooks.h"
 
-#include "duilib/UIManager.h"
 #include "duilib/UIRichEdit.h"
 #include "platform/Unicode.h"
 #include "tts/SpeechMarkup.h"
@@ -90,10 +89,7 @@ bool CMarkupEditorHooks::RemoveNestedTags(CRichEditUI* edit) {
 bool CMarkupEditorHooks::InsertTag(CRichEditUI* edit, long start, long end, const wchar_t* tag) {
   const MarkupEdit change = InsertMarkupTag(EditorText(edit), start, end,
                                             platform::WideToUtf16(tag), edit->GetLimitText());
-  if (!change.handled) {
-    if (CPaintManagerUI* pm = edit->GetManager()) pm->SendNotify(edit, L"maxtext");
-    return false;
-  }
+  if (!change.handled) return false;
   Apply(edit, change);
   return true;
 }

@@ -31,8 +31,8 @@ class CMarkupEditorHooks {
   // user's own step and sends no change note, so it cannot start another clean-up.
   static bool RemoveNestedTags(DuiLib::CRichEditUI* edit);
   // The selection [start, end) replaced by the tag, the caret after it; an empty editor takes
-  // the tag at 0. A tag that would take the text past the editor's limit stays out, and the
-  // editor sends "maxtext" as for a paste the limit cut; false then.
+  // the tag at 0. A tag that would take the text past the editor's limit stays out; false then,
+  // and no "maxtext": that note says a paste was cut, and nothing of the tag went in.
   static bool InsertTag(DuiLib::CRichEditUI* edit, long start, long end, const wchar_t* tag);
   // The text and selection of a rule applied to the editor.
   static void Apply(DuiLib::CRichEditUI* edit, const MarkupEdit& change);

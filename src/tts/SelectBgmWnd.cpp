@@ -56,7 +56,6 @@ void CSelectBgmWnd::FillGroup(const std::wstring& groupId) {
       _groupView->Add(empty);
       if (auto* sel = dynamic_cast<COptionUI*>(Sub(empty, L"opt_sel"))) {
         BindTileControl(sel, empty, L"NULL");
-        sel->OnEvent += MakeDelegate(this, &CSelectBgmWnd::OnChoiceEvent);
         if (_selectedId == L"NULL") sel->Selected(true, false);
       }
     }

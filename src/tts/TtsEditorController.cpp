@@ -362,6 +362,10 @@ void CTtsEditorController::ReplaceSelectionWithTag(const std::wstring& tag) {
     _edit->GetSel(caret, ignored);
     RememberSelection(caret, caret);
     RefreshCounter();
+  } else {
+    // Nothing went in, so the paste's "the rest was left out" would not be true.
+    TtsNotices::Toast(_host.ToastWindow(),
+                      L"插入后将超过" + std::to_wstring(_limit) + L"字，未插入");
   }
   ArmRestore(false);
 }
@@ -388,12 +392,12 @@ void CTtsEditorController::ChooseReadings() {
   RememberSelection(start, end);
   std::wstring answer;
   UIMgr::Instance().ShowPolyphonicWnd(answer, _host.EditorWindow(), display);
-  if (!answer.empty()) {
+  const std::wstring text = GetText();
+  // Confirmed with no reading changed: no step for undo to spend on nothing.
+  if (!answer.empty() && answer != text) {
     SetText(answer, true);
-    // The caret stands after the rewritten text, where the set left it.
-    long caret = 0;
-    long ignored = 0;
-    GetSel(caret, ignored);
+    const long caret =
+        CaretAfterChange(platform::WideToUtf16(text), platform::WideToUtf16(GetText()));
     RememberSelection(caret, caret);
   }
   // As after every insertion, the editor gets the keys back, confirmed or not.

@@ -31,6 +31,10 @@
 namespace {
 
 constexpr DuiLib::UINT kEventTimerBase = 1000000;
+// The owner hears the time this often while playing: libvlc tells it four times a second, and
+// the play head, the captions and the mute ranges would move in quarter-second steps.
+constexpr DuiLib::UINT kTickTimer = kEventTimerBase - 1;
+constexpr DuiLib::UINT kTickMs = 40;
 // libvlc's event types the owner hears of: playing, paused, time changed, end reached and
 // stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
 const std::vector<int> kForwardedEvents = {
@@ -193,6 +197,15 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 }
 
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kTickTimer) {
+    if (!IsPlaying()) {
+      TickTime(false);
+    } else if (const int64_t now = GetTime(); now != _tickedTime && _eventCallback != nullptr) {
+      _tickedTime = now;
+      _eventCallback(libvlc_MediaPlayerTimeChanged, _eventUser);
+    }
+    return;
+  }
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam >= kEventTimerBase) {
     if (m_pManager) m_pManager->KillTimer(this, static_cast<DuiLib::UINT>(event.wParam));
     OnPlayerEvent(static_cast<int>(event.wParam - kEventTimerBase));
@@ -215,18 +228,26 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
 void VlcMediaPlayer::OnPlayerEvent(int type) {
   if (type == libvlc_MediaPlayerPlaying) {
     ApplyVolume();
-    _levelPending = !_pausedAt;
+    _levelPending = _transport.Playing();
   }
   if (IsOutputEvent(type)) {
     KeepOutputLevel();
     return;
   }
-  if (_eventCallback != nullptr) _eventCallback(type, _eventUser);
+  bool heard = true;
+  if (type == libvlc_MediaPlayerPlaying) {
+    heard = _transport.Accept(PreviewTransport::Report::kPlaying);
+  } else if (type == libvlc_MediaPlayerPaused) {
+    heard = _transport.Accept(PreviewTransport::Report::kPaused);
+  } else if (type == libvlc_MediaPlayerEndReached || type == libvlc_MediaPlayerStopped) {
+    heard = _transport.Accept(PreviewTransport::Report::kEnded);
+  }
+  if (heard && _eventCallback != nullptr) _eventCallback(type, _eventUser);
 }
 
 void VlcMediaPlayer::KeepOutputLevel() {
   if (_player == nullptr || _sound || _mediaKind == PreviewKind::kStillPicture || !_levelPending ||
-      _pausedAt) {
+      !_transport.Playing()) {
     return;
   }
   const int reported = libvlc_audio_get_volume(_player);
@@ -298,7 +319,7 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = libvlc_media_player_new_from_media(media);
   libvlc_media_release(media);
   if (_player == nullptr) return false;
-  _pauseAsked = false;
+  _transport.Opened();
   if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
     _sound = std::make_unique<VlcSoundOutput>();
     _sound->Attach(_player);
@@ -336,7 +357,6 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _mediaPath = path;
   _mediaKind = PreviewKindOf(path);
   _stopMs = stopMs;
-  _pausedAt.reset();
   libvlc_media_t* media = NewMedia(instance, startMs);
   if (media == nullptr) {
     _mediaKind = PreviewKind::kNone;
@@ -378,51 +398,69 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
 void VlcMediaPlayer::Play() {
   if (_player == nullptr) return;
-  // A pause asked for counts even before libvlc reports it: the sound output is held from then.
-  if ((libvlc_media_player_get_state(_player) == libvlc_Paused || _pausedAt || _pauseAsked) &&
-      _mediaKind != PreviewKind::kStillPicture) {
-    // libvlc resumed from a pause keeps the clock it had, and after a seek while paused its
-    // clock runs before the sound is decoded: the sound server holds the stream back until its
-    // first sample's time, every first block comes late and is dropped, and seconds of the
-    // start (or all of it) go unheard while the picture runs. A play started afresh where the
-    // preview stands starts picture and sound together, on one clock, from the first sample.
-    const int64_t at = _pausedAt ? *_pausedAt : libvlc_media_player_get_time(_player);
-    if (!Restart(std::max<int64_t>(at, 0))) return;
-  }
-  _pausedAt.reset();
-  libvlc_media_player_play(_player);
+  // What shows stays until libvlc's first picture from the place: the exact frame of a paused
+  // seek, which libvlc's own pictures there would otherwise replace a few frames off.
+  _stillUntilPicture = _still.has_value();
+  _transport.Play();
+  TickTime(true);
 }
 
 void VlcMediaPlayer::Pause() {
   if (_player == nullptr) return;
-  // Silent at once, even where libvlc is still handing over the end of the file; a play after
-  // the pause starts a new player.
-  if (_sound) _sound->Hold();
-  _pauseAsked = true;
-  libvlc_media_player_set_pause(_player, 1);
+  _transport.Pause();
+  TickTime(false);
 }
 
-bool VlcMediaPlayer::Restart(int64_t atMs) {
-  libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
-  if (instance == nullptr) return false;
-  // What shows stays until the new player's first picture: the exact frame, or libvlc's.
-  if (_frameReader) _frameReader->Cancel();
-  std::optional<StillPicture> shown = std::move(_still);
-  _still.reset();
-  if (!shown && ShowsPictures()) shown = StillPicture{SinkPicture(), false};
-  ReleasePlayer();
-  libvlc_media_t* media = NewMedia(instance, atMs);
-  if (media == nullptr || !StartPlayer(media)) {
-    _mediaKind = PreviewKind::kNone;
-    Invalidate();
-    return false;
+void VlcMediaPlayer::TickTime(bool playing) {
+  if (m_pManager == nullptr || _mediaKind == PreviewKind::kStillPicture) return;
+  if (playing) {
+    m_pManager->SetTimer(this, kTickTimer, kTickMs);
+  } else {
+    m_pManager->KillTimer(this, kTickTimer);
   }
-  _still = std::move(shown);
-  _stillUntilPicture = _still.has_value();
-  return true;
+}
+
+void VlcMediaPlayer::Engine::Start() { libvlc_media_player_play(_owner._player); }
+
+void VlcMediaPlayer::Engine::SetPause(bool pause) {
+  libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
+}
+
+void VlcMediaPlayer::Engine::Seek(int64_t ms) { libvlc_media_player_set_time(_owner._player, ms); }
+
+int64_t VlcMediaPlayer::Engine::Time() const {
+  return libvlc_media_player_get_time(_owner._player);
+}
+
+int64_t VlcMediaPlayer::Engine::NowMs() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void VlcMediaPlayer::Engine::HoldSound() {
+  if (_owner._mediaKind == PreviewKind::kStillPicture) return;
+  // Silent at once, even where libvlc is still handing over the end of the file, and through a
+  // seek while paused, where libvlc decodes at the new place and plays it for a moment.
+  if (_owner._sound) {
+    _owner._sound->Hold();
+  } else {
+    libvlc_audio_set_mute(_owner._player, 1);
+  }
+}
+
+void VlcMediaPlayer::Engine::ReleaseSound() {
+  if (_owner._mediaKind == PreviewKind::kStillPicture) return;
+  if (_owner._sound) {
+    _owner._sound->Release();
+  } else {
+    // The mute ranges are volume 0: libvlc's own mute is only ever the pause's.
+    libvlc_audio_set_mute(_owner._player, 0);
+  }
 }
 
 bool VlcMediaPlayer::Stop() {
+  _transport.Opened();
   _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
   ReleasePlayer();
@@ -446,20 +484,9 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
   // picture libvlc showed, taken before the seek replaces it.
   QImage shown = _still ? _still->picture : SinkPicture();
   DropExactFrame();
-  const bool paused = libvlc_media_player_get_state(_player) == libvlc_Paused;
-  if (paused && !_pausedAt) {
-    // Sought while paused, libvlc starts its sound output for the new place and plays what it
-    // decodes there although paused (reporting playing for a moment). The play after it starts
-    // afresh (Play) at its own level, so this player stays silent.
-    if (_sound) {
-      _sound->Hold();
-    } else {
-      libvlc_audio_set_mute(_player, 1);
-    }
-  }
-  libvlc_media_player_set_time(_player, ms);
-  // A play after it starts there, whatever libvlc's paused clock says by then.
-  if (paused || _pausedAt) _pausedAt = ms;
+  // Paused as the user sees it, whether libvlc has paused yet or not.
+  const bool paused = !_transport.Playing();
+  _transport.Seek(ms);
   if (_mediaKind == PreviewKind::kVideo && paused && RequestExactFrame(ms)) {
     _still = StillPicture{std::move(shown), false};
   }

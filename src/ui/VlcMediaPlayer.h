@@ -2,6 +2,7 @@
 
 #include "duilib/UITabLayout.h"
 #include "media/PreviewKind.h"
+#include "media/PreviewTransport.h"
 #include "media/VideoFrameAt.h"
 #include "ui/VlcClipOverlay.h"
 
@@ -24,8 +25,9 @@ class VlcVideoSink;
 // the pictures itself, with the captions over them; tab page 1 is the area under the video,
 // page 2 the music picture shown while audio plays, page 0 nothing.
 //
-// The owner starts, pauses and asks the time on _player with libvlc directly (null-tested).
-// libvlc's events reach _eventCallback on the UI thread as control timers 1000000 + type.
+// Play, pause and seek go through the control (PreviewTransport): the owner hears what the user
+// asked, not libvlc's late reports of it. libvlc's events reach _eventCallback on the UI thread
+// as control timers 1000000 + type, less the reports of a state the user has already left.
 class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
  public:
   using EventCallback = void (*)(int eventType, void* user);
@@ -52,6 +54,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // sound is heard from the first moment, with the picture.
   void Play();
   void Pause();
+  // Playing as the user last asked, whether libvlc has got there yet or not.
+  bool IsPlaying() const { return _player != nullptr && _transport.Playing(); }
+  // Where the preview stands: a place chosen while paused, else libvlc's time; -1 with no media.
+  int64_t GetTime() const { return _player != nullptr ? _transport.Time() : -1; }
   bool Stop();
   void Close();
   int64_t GetLength() const;
@@ -125,9 +131,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   libvlc_media_t* NewMedia(libvlc_instance_t* instance, int64_t startMs) const;
   // Takes the media; false when libvlc made no player of it.
   bool StartPlayer(libvlc_media_t* media);
-  // A new player at atMs in place of the paused one, the picture shown kept until its first.
-  bool Restart(int64_t atMs);
   void OnSinkFrame();
+  // While playing, the owner hears the time run on between libvlc's reports.
+  void TickTime(bool playing);
+  int64_t _tickedTime = -1;
   bool OnOwnNotify(void* param);
   void ReleasePlayer();
   bool ApplyVolume();
@@ -171,10 +178,23 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The output made for the current play has not yet been given the level.
   bool _levelPending = false;
   int64_t _stopMs = -1;
-  // Pause was asked of this player (libvlc reports it a moment later).
-  bool _pauseAsked = false;
-  // Where a seek while paused put the preview; the player is silent from then on.
-  std::optional<int64_t> _pausedAt;
+  // libvlc's player under the transport.
+  class Engine : public PreviewTransport::Engine {
+   public:
+    explicit Engine(VlcMediaPlayer& owner) : _owner(owner) {}
+    void Start() override;
+    void SetPause(bool pause) override;
+    void Seek(int64_t ms) override;
+    int64_t Time() const override;
+    int64_t NowMs() const override;
+    void HoldSound() override;
+    void ReleaseSound() override;
+
+   private:
+    VlcMediaPlayer& _owner;
+  };
+  Engine _engine{*this};
+  PreviewTransport _transport{_engine};
   // The still picture goes with the first picture libvlc shows, not when it reports playing.
   bool _stillUntilPicture = false;
   DuiLib::RECT _videoRect;

@@ -1,7 +1,5 @@
 #include "ui/VlcPreviewPlayer.h"
 
-#include <vlc/vlc.h>
-
 #include "ui/VlcMediaPlayer.h"
 
 bool VlcPreviewPlayer::Open(const std::wstring& path, int videoWidth, int videoHeight,
@@ -30,10 +28,6 @@ void VlcPreviewPlayer::Play() { _control->Play(); }
 
 void VlcPreviewPlayer::Pause() { _control->Pause(); }
 
-bool VlcPreviewPlayer::IsPlaying() const {
-  return _control->_player != nullptr && libvlc_media_player_is_playing(_control->_player) != 0;
-}
+bool VlcPreviewPlayer::IsPlaying() const { return _control->IsPlaying(); }
 
-int64_t VlcPreviewPlayer::GetTime() const {
-  return _control->_player != nullptr ? libvlc_media_player_get_time(_control->_player) : -1;
-}
+int64_t VlcPreviewPlayer::GetTime() const { return _control->GetTime(); }

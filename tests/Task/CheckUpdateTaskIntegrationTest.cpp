@@ -5,8 +5,8 @@
 #include "logic/MsgIds.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/IniFile.h"
-#include "standin/FakeMakerService.h"
-#include "standin/LoopbackServer.h"
+#include "service/FakeMakerService.h"
+#include "service/LoopbackServer.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -3,7 +3,7 @@
 #include "Task/TaskTestSupport.h"
 #include "logic/LogicTestSupport.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

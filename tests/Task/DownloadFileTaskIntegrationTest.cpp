@@ -3,7 +3,7 @@
 #include "Task/TaskTestSupport.h"
 #include "base/Md5.h"
 #include "platform/Unicode.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

@@ -15,8 +15,8 @@
 #include "net/ServiceTestSupport.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
-#include "standin/FakeCatalogues.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeCatalogues.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "Task/TaskTestSupport.h"
 #include "base/FFmpegPlugin.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

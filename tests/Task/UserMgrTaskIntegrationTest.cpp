@@ -3,7 +3,7 @@
 #include "Task/TaskTestSupport.h"
 #include "logic/MsgIds.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "BuildConfig.h"
@@ -115,6 +116,22 @@ class AppExitTest : public ::testing::Test {
     ASSERT_NE(control, nullptr);
     duitest::ClickControl(box.GetHWND(), control);
   }
+  void ExitWithABrowserHostOpen(const std::function<void()>& exit) {
+    running = false;
+    BrowserHost login;
+    bool preparedWhileHostRan = true;
+    const int ended = RunTheProgramsLoop([&] {
+      QTimer::singleShot(20, [&] {
+        exit();
+        preparedWhileHostRan = wnd->IsExitPrepared();
+      });
+      login.ShowPopupCentered(wnd->GetHWND(), 1);
+    });
+    EXPECT_EQ(ended, 0) << "the exit waited for the browser host";
+    EXPECT_FALSE(preparedWhileHostRan);
+    EXPECT_TRUE(wnd->IsExitPrepared());
+    EXPECT_EQ(host.exitLogicCalls, 1);
+  }
   testing_support::TempFolder data;
   QuietHost host;
   std::shared_ptr<MainWnd> wnd;
@@ -197,20 +214,12 @@ TEST_F(AppExitTest, TheQuestionGoesWhenTheLastTaskEndsAndTheExitEndsCleanly) {
 // A pop-up running the browser loop (a QR login) is open when the exit is asked for: the exit
 // closes it rather than waiting for the user, and ends once its loop has returned.
 TEST_F(AppExitTest, AnOpenBrowserHostIsClosedByTheExitWhichThenEnds) {
-  running = false;
-  BrowserHost login;
-  bool preparedWhileHostRan = true;
-  const int ended = RunTheProgramsLoop([&] {
-    QTimer::singleShot(20, [&] {
-      wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE);
-      preparedWhileHostRan = wnd->IsExitPrepared();
-    });
-    login.ShowPopupCentered(wnd->GetHWND(), 1);
-  });
-  EXPECT_EQ(ended, 0) << "the exit waited for the browser host";
-  EXPECT_FALSE(preparedWhileHostRan);
-  EXPECT_TRUE(wnd->IsExitPrepared());
-  EXPECT_EQ(host.exitLogicCalls, 1);
+  ExitWithABrowserHostOpen([this] { wnd->SendMessage(DuiLib::WM_SYSCOMMAND, DuiLib::SC_CLOSE); });
+}
+
+// The same when the session ends (the process is asked to stop): one way out.
+TEST_F(AppExitTest, AnOpenBrowserHostIsClosedByTheSessionsEndWhichThenEnds) {
+  ExitWithABrowserHostOpen(&ExitForSession);
 }
 
 TEST_F(AppExitTest, DubbingHelpTickIsKeptInThePerUserSettings) {

@@ -49,9 +49,9 @@
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesGuiSupport.h"
 #include "platform/Unicode.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FfmpegTool.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCloudServices.h"
+#include "service/FfmpegTool.h"
+#include "service/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 #include "support/ProgramOutput.h"
 #include "support/TempFolder.h"
@@ -523,7 +523,7 @@ bool MakeMedia(Session& session) {
                                   "-c:a",         "aac",
                                   "-b:a",         "192k",
                                   "-y",           video.string()},
-                                 120s, &log);
+                                 120s, &log) == standin::ToolEnd::kDone;
     if (!made) std::fprintf(stderr, "ffmpeg: %s\n", log.c_str());
     return made;
   };

@@ -7,11 +7,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,9 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "standin/FakeCatalogues.h"
-#include "standin/FakeMakerService.h"
-#include "standin/FakeServiceSupport.h"
+#include "service/FakeCatalogues.h"
+#include "service/FakeMakerService.h"
+#include "service/FakeServiceSupport.h"
 #include "standin/StandinProcess.h"
 #include "support/ClientFolders.h"
 #include "support/TempFolder.h"
@@ -274,22 +277,68 @@ TEST_F(ClientProgram, UnwritableUserFolderIsToldPlainly) {
   EXPECT_EQ(client.Wait(), 0);
 }
 
-// A display that is named but not there (a remote session that has dropped): the start fails
-// with its reason, as without any display, and is no crash.
-TEST_F(ClientProgram, ADisplayThatIsNotThereFailsTheStartWithoutACrash) {
+// An X display of the test's own that takes connections and never answers: a listening socket
+// where the X library looks first for display ":<n>", the abstract one, under a number nobody
+// else holds.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    for (int n = 300; n < 1000 && _fd < 0; ++n) {
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+      std::copy(path.begin(), path.end(), address.sun_path + 1);
+      const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+      if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 &&
+          ::listen(fd, 8) == 0) {
+        _fd = fd;
+        name = ":" + std::to_string(n);
+      } else {
+        ::close(fd);
+      }
+    }
+  }
+  ~SilentDisplay() {
+    if (_fd >= 0) ::close(_fd);
+  }
+  std::string name;
+
+ private:
+  int _fd = -1;
+};
+
+// A display that is named but cannot be reached (a remote session that has dropped, a server
+// that hangs): the start fails with its reason, as without any display, and is no crash.
+TEST_F(ClientProgram, ADisplayThatCannotBeReachedFailsTheStartWithoutACrash) {
+  const SilentDisplay silent;
+  ASSERT_FALSE(silent.name.empty());
+  const struct {
+    const char* what;
+    std::string display;
+  } cases[] = {
+      // They listen on 6000 and up, and not at all over TCP here.
+      {"a port no X server listens on", "127.0.0.1:63"},
+      // Within the start's bound, well before the wait's own.
+      {"a display that takes the connection and never answers", silent.name},
+  };
   env["QT_QPA_PLATFORM"] = "xcb";
-  // A port no X server listens on (they listen on 6000 and up, and not at all over TCP here).
-  env["DISPLAY"] = "127.0.0.1:63";
-  Client client(env, ErrFile());
-  EXPECT_EQ(client.Wait(), 24) << Stderr();
-  EXPECT_NE(Stderr().find("无法连接到显示"), std::string::npos) << Stderr();
-  // The log tells why, and the exit banner ends it as it ends every run.
-  const std::string log = ReadUtf16Log(UserFolder() / "Log");
-  const std::size_t why = log.find("no window system");
-  ASSERT_NE(why, std::string::npos) << log;
-  EXPECT_NE(log.find("QvAudio\?\?\?\?-----", why), std::string::npos) << log;
-  std::error_code error;
-  EXPECT_TRUE(fs::is_empty(UserFolder() / "Dump", error) || !fs::exists(UserFolder() / "Dump"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    env["DISPLAY"] = c.display;
+    fs::remove_all(UserFolder() / "Log");
+    fs::remove(ErrFile());
+    Client client(env, ErrFile());
+    EXPECT_EQ(client.Wait(), 24) << Stderr();
+    EXPECT_NE(Stderr().find("无法连接到显示"), std::string::npos) << Stderr();
+    // The log tells why, and the exit banner ends it as it ends every run.
+    const std::string log = ReadUtf16Log(UserFolder() / "Log");
+    const std::size_t why = log.find("no window system");
+    ASSERT_NE(why, std::string::npos) << log;
+    EXPECT_NE(log.find("QvAudio\?\?\?\?-----", why), std::string::npos) << log;
+    std::error_code error;
+    EXPECT_TRUE(fs::is_empty(UserFolder() / "Dump", error) || !fs::exists(UserFolder() / "Dump"));
+  }
 }
 
 // An installation whose skin package beside the program cannot be read: the start fails with

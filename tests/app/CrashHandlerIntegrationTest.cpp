@@ -3,7 +3,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/Unicode.h"
 #include "reporter/ReporterTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

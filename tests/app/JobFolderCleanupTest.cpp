@@ -44,7 +44,7 @@ bool SpeakPreview(const std::string& request, std::wstring& audio) {
   audio = LogicMgr::GetTempFilePath(L".mp3", request);
   OutputStaging staging(audio);
   testing_support::WriteBytes(WideToUtf8Path(staging.Path()), "a preview's speech");
-  return staging.Commit();
+  return static_cast<bool>(staging.Commit());
 }
 
 // An audio-to-text job's copy of the user's audio beside its output, as the job makes it.

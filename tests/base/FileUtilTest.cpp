@@ -237,6 +237,12 @@ TEST(FileUtil, FitNameInBytesCutsWholeCharactersAtTheEnd) {
       {L"\u2003\u2009\u202F\u205F\u1680\u3164\t名", L"_x", 255, L"名"},
       {L"歌\u3000\u00A0\u200B\uFEFF\u2028 ", L"_x", 255, L"歌"},
       {L"\uFEFF\u3000", L"_x", 255, L"未命名"},
+      // Direction marks, embeddings and isolates, and the soft hyphen: they draw nothing.
+      {L"\u200E\u200F\u00AD歌\u202A\u202B\u202C\u202D\u202E", L"_x", 255, L"歌"},
+      {L"\u2066\u2067\u2068\u2069名\u2069", L"_x", 255, L"名"},
+      {L"\u200F\u00AD\u202E", L"_x", 255, L"未命名"},
+      // A format character that draws a sign (the Arabic number sign) is no blank.
+      {L"\u0600١٢", L"_x", 255, L"\u0600١٢"},
       {L"你\u3000好 .x", L"_x", 255, L"你\u3000好 .x"},
       {L"ab\u3000cd", L"_", 6, L"ab"},
   };

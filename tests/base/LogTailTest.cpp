@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "base/LogEntryFormatter.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -26,20 +25,19 @@ std::string ReadAll(const std::string& path) {
 }
 
 // The time is filled in at the write, from the clock's seconds and the offset the tail was made
-// with, into entries the logger's own formatter would write for that local date and time.
+// with; the file gets the entries as the logger writes them, after a new file's byte-order mark.
 TEST(LogTailTest, EntriesAreStampedWithTheLocalTimeOfTheWrite) {
   const struct {
     long long utc;
     long offset;
-    int dateKey;
-    int timeOfDay;
+    const char16_t* stamp;
   } cases[] = {
-      {0, 0, 19700101, 0},
-      {1709251199, 3600, 20240301, 59 * 60 + 59},          // past a leap day by the offset
-      {1735691400, -3600, 20241231, 23 * 3600 + 30 * 60},  // back into the previous year
-      {951825600, 0, 20000229, 12 * 3600},                 // a century that is a leap year
-      {4107542400, 0, 21000301, 0},                        // one that is not
-      {-1, 0, 19691231, 23 * 3600 + 59 * 60 + 59},
+      {0, 0, u"1970-01-01 00:00:00"},
+      {1709251199, 3600, u"2024-03-01 00:59:59"},   // past a leap day by the offset
+      {1735691400, -3600, u"2024-12-31 23:30:00"},  // back into the previous year
+      {951825600, 0, u"2000-02-29 12:00:00"},       // a century that is a leap year
+      {4107542400, 0, u"2100-03-01 00:00:00"},      // one that is not
+      {-1, 0, u"1969-12-31 23:59:59"},
   };
   testing_support::TempFolder folder;
   for (const auto& c : cases) {
@@ -47,15 +45,16 @@ TEST(LogTailTest, EntriesAreStampedWithTheLocalTimeOfTheWrite) {
     LogTail tail(c.offset);
     tail.Add(2, 77, L"a.cpp", 10, L"first");
     tail.Add(4, 77, L"b.cpp", 20, L"второй 中");
-    LogEntryFormatter expected;
-    expected.Append({c.dateKey, c.timeOfDay, 2, 77, 10, false}, L"a.cpp", L"first");
-    expected.Append({c.dateKey, c.timeOfDay, 4, 77, 20, false}, L"b.cpp", L"второй 中");
-    const int fd =
-        ::open(folder.Utf8("log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::u16string stamp = c.stamp;
+    const std::u16string expected =
+        stamp + u" | ERROR | ThreadID:77 | File: a.cpp | Line:10:first\r\n" + stamp +
+        u" | INFO | ThreadID:77 | File: b.cpp | Line:20:второй 中\r\n";
+    const std::string path = folder.Utf8("log");
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_TRUE(tail.Write(fd, c.utc));
     ::close(fd);
-    EXPECT_EQ(Bytes(tail.units()), std::string(expected.data(), expected.byteCount()));
+    EXPECT_EQ(ReadAll(path), "\xFF\xFE" + Bytes(expected));
   }
 }
 

@@ -94,15 +94,19 @@ TEST(RunLeftovers, OnlyTheRunsOwnShapesOfNameAreTakenInTheStoresTemp) {
 }
 
 // Only a name of the run's shape right in the store's Temp makes a file the run's (it goes at
-// the run's end): the user's names there and the same names elsewhere stay the user's.
+// the run's end): the user's names there and the same names elsewhere stay the user's. Asking
+// only looks: a store's Temp that is not there is not made.
 TEST(RunLeftovers, OnlyTheRunsNamesRightInTheStoresTempAreTheRuns) {
   TempFolder home;
   const testing_support::ScopedEnv homeEnv("HOME", home.str());
   const testing_support::ScopedEnv dataEnv("XDG_DATA_HOME", home.str());
   ASSERT_TRUE(SetStorePath(home.Wide("store")));
-  const std::wstring temp = GetStoreTempDir();
-  std::filesystem::create_directories(home.path() / "Music/Temp/sub");
   const std::wstring digest = L"0123456789abcdef0123456789abcdef";
+  EXPECT_FALSE(IsStoreTempFile(home.Wide("store/Temp/") + digest + L".mp3", StoredStoreTempDir()));
+  EXPECT_FALSE(std::filesystem::exists(home.path() / "store"));
+  const std::wstring temp = GetStoreTempDir();
+  EXPECT_EQ(StoredStoreTempDir(), temp);
+  std::filesystem::create_directories(home.path() / "Music/Temp/sub");
   const struct {
     std::wstring path;
     bool runs;
@@ -119,7 +123,7 @@ TEST(RunLeftovers, OnlyTheRunsNamesRightInTheStoresTempAreTheRuns) {
       {digest + L".mp3", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsStoreTempFile(c.path), c.runs) << platform::WideToUtf8String(c.path);
+    EXPECT_EQ(IsStoreTempFile(c.path, temp), c.runs) << platform::WideToUtf8String(c.path);
   }
   RemoveWhatThisRunLeft();
 }
@@ -379,15 +383,14 @@ TEST(RunLeftovers, ARenameNeverGoesOverAFileTheRunDidNotMake) {
     if (c.there) root.Write(audio, c.there);
     ASSERT_TRUE(CreateRunFile(root.Wide(staging)));
     root.Write(staging, "speech");
-    errno = 0;
-    const bool renamed = RenameRunFile(root.Wide(staging), root.Wide(audio));
-    const int error = errno;
-    EXPECT_EQ(renamed, c.renamed);
-    if (!c.renamed) {
-      EXPECT_EQ(error, EEXIST);
-    }
+    const platform::RenameResult renamed = RenameRunFile(root.Wide(staging), root.Wide(audio));
+    EXPECT_EQ(renamed.kind, c.renamed ? platform::RenameResult::Kind::kRenamed
+                                      : platform::RenameResult::Kind::kNameTaken);
     EXPECT_EQ(testing_support::ReadBytes(root.path() / audio), c.renamed ? "speech" : c.there);
     EXPECT_EQ(fs::exists(root.path() / staging), !c.renamed);
+    // The run's file is known where it went; the file under the name it did not take is not.
+    EXPECT_EQ(IsRunFile(root.Wide(audio)), c.renamed);
+    EXPECT_EQ(IsRunFile(root.Wide(staging)), !c.renamed);
     RemoveWhatThisRunLeft();
     const std::vector<std::string> left = NamesIn(root.path() / "store/Temp", "");
     if (c.runsOwn || !c.there) {

@@ -14,7 +14,7 @@
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
 #include "duilib/TestWindow.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/TempFolder.h"
 #include "ui/IBrowserControl.h"
 #include "webengine/EngineTestSupport.h"
@@ -54,11 +54,23 @@ class CefBrowserControlTest : public ::testing::Test {
     return WaitFor([&] { return loadEnds.size() >= count; });
   }
 
+  // Loads a local page with a text field; the page's view once it shows, else null.
+  QWidget* ShowPageWithAField() {
+    pages.Write("field.html", "<html><body><input id=\"q\"></body></html>");
+    const std::size_t before = loadEnds.size();
+    browser->LoadUrl(L"", QUrl::fromLocalFile(QString::fromStdString(pages.Utf8("field.html")))
+                              .toString()
+                              .toStdWString());
+    QWidget* view = WaitLoads(before + 1) ? control->GetBrowserWindow() : nullptr;
+    return view && WaitFor([&] { return view->isVisible(); }) ? view : nullptr;
+  }
+
   std::unique_ptr<BrowserTestWnd> wnd;
   IBrowserControl* browser = nullptr;
   CefBrowserControl* control = nullptr;
   std::vector<std::wstring> loadEnds;
   std::vector<std::pair<std::wstring, int>> loadErrors;
+  testing_support::TempFolder pages;
 };
 
 std::wstring Wide(const std::string& s) { return QString::fromStdString(s).toStdWString(); }
@@ -222,14 +234,8 @@ TEST_F(CefBrowserControlTest, TheKeysGoToThePageOnAClickNeverOnThePointerPassing
   };
   passOver();
   EXPECT_EQ(duitest::FocusName(pm), L"edit_before");
-  testing_support::TempFolder folder;
-  folder.Write("page.html", "<html><body><input id=\"q\"></body></html>");
-  browser->LoadUrl(L"", QUrl::fromLocalFile(QString::fromStdString(folder.Utf8("page.html")))
-                            .toString()
-                            .toStdWString());
-  ASSERT_TRUE(WaitLoads(1));
-  QWidget* view = control->GetBrowserWindow();
-  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  QWidget* view = ShowPageWithAField();
+  ASSERT_NE(view, nullptr) << "the page did not show";
   passOver();
   EXPECT_EQ(duitest::FocusName(pm), L"edit_before") << "the pointer took the keys";
   EXPECT_FALSE(view->hasFocus());
@@ -241,6 +247,22 @@ TEST_F(CefBrowserControlTest, TheKeysGoToThePageOnAClickNeverOnThePointerPassing
   pm.Navigator().HandKeysTo(field, true);
   EXPECT_TRUE(duitest::RunUntil([&] { return !view->hasFocus(); }));
   EXPECT_EQ(duitest::FocusName(pm), L"edit_before");
+}
+
+// The page is a stop of the window's Tab order: Tab from the button before it hands the keys to
+// the page's own widget, which shows its own caret, so the window draws no frame around it.
+TEST_F(CefBrowserControlTest, TabFromTheControlBeforeGivesThePageTheKeys) {
+  Open(L"", L"<Button name=\"btn_before\" height=\"30\" text=\"before\"/>");
+  DuiLib::CPaintManagerUI& pm = wnd->GetPaintManager();
+  QWidget* view = ShowPageWithAField();
+  ASSERT_NE(view, nullptr) << "the page did not show";
+  ASSERT_TRUE(pm.Navigator().HandKeysTo(pm.FindControl(L"btn_before"), true));
+  ASSERT_TRUE(duitest::RunUntilFocusOn(pm, L"btn_before"));
+
+  duitest::KeyClick(wnd->GetHWND(), Qt::Key_Tab);
+  EXPECT_TRUE(duitest::RunUntilFocusOn(pm, L"cef_browser_web"));
+  EXPECT_TRUE(duitest::RunUntil([&] { return view->hasFocus(); }));
+  EXPECT_FALSE(pm.Navigator().IsCueDrawn());
 }
 
 // Addresses that are no web or local page leave the page shown as it is and tell the owner.

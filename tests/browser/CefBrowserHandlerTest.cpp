@@ -18,7 +18,7 @@
 #include "browser/BrowserTestWnd.h"
 #include "browser/CefBrowserControl.h"
 #include "browser/CefMgr.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/FakeDialogs.h"
 #include "support/TempFolder.h"
 #include "ui/IBrowserControl.h"

@@ -114,3 +114,23 @@ TEST_F(DubbingPageTest, EscapeInADropListKeepsItsValueTabChoosesAndMovesOn) {
     duitest::ExpectDropListKeys(window.pm, window.Find<CComboUI>(name));
   }
 }
+
+// A font chosen in 字幕样式's list with the pointer: the row clicked goes back to the combo
+// unmarked, and the window has one focused control, the combo.
+TEST_F(DubbingPageTest, AFontChosenByAClickLeavesOneFocusedControl) {
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  auto* combo = window.Find<CComboUI>(L"combo_font_name");
+  ASSERT_TRUE(combo);
+  duitest::BringUpTabsOf(combo);
+  window.pm.UpdateLayout();
+  ASSERT_TRUE(combo->IsVisible());
+  duitest::ClickControl(window.GetHWND(), combo);
+  HWND drop = combo->GetDropWindow();
+  ASSERT_TRUE(drop);
+  const int row = combo->GetCurSel() == 0 ? 1 : 0;
+  duitest::ClickControl(drop, combo->CContainerUI::GetItemAt(row));
+  ASSERT_TRUE(duitest::RunUntil([&] { return !combo->IsDropped(); }));
+  EXPECT_EQ(combo->GetCurSel(), row);
+  EXPECT_EQ(duitest::FocusedNames(window.pm.GetRoot()),
+            std::vector<std::wstring>{L"combo_font_name"});
+}

@@ -317,7 +317,7 @@ TEST_F(DubbingPageTest, PreviewShowsTheWholePictureAtItsOwnShapeAboveThePlayBar)
     // plays; then it is played.
     if (!duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 5000)) {
       ASSERT_NE(player->_player, nullptr);
-      libvlc_media_player_play(player->_player);
+      player->Play();
     }
     ASSERT_TRUE(duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 30000));
     // The picture: every pixel of the player's area that is not its dark background.

@@ -48,12 +48,28 @@ struct Heard {
   int playedMs = 0;
   // How long the click held the window's thread.
   double clickMs = 0;
+  // The levels of 10-ms windows from the click on: a break of a few hundredths between two
+  // blocks is lost in a tenth's mean.
+  std::vector<double> hundredths = {};
+  // From the click to the play head's first move; -1 when it was not seen to move.
+  int headMovedMs = -1;
 };
+
+// The first 10-ms window heard at `level`, in ms from the click; -1 for none.
+int FirstSoundMs(const Heard& heard, double level) {
+  for (std::size_t i = 0; i < heard.hundredths.size(); ++i) {
+    if (std::fabs(heard.hundredths[i] - level) <= kHeardWithin) return static_cast<int>(i) * 10;
+  }
+  return -1;
+}
 
 std::string Describe(const Heard& heard) {
   char level[48];
   std::snprintf(level, sizeof level, "the click took %.0f ms; ", heard.clickMs);
-  std::string text = level + ("played " + std::to_string(heard.playedMs) + " ms; dB per tenth:");
+  std::string text = level + ("played " + std::to_string(heard.playedMs) + " ms; ");
+  if (heard.headMovedMs >= 0)
+    text += "the play head moved at " + std::to_string(heard.headMovedMs) + " ms; ";
+  text += "dB per tenth:";
   for (std::size_t i = 0; i < heard.tenths.size() && i < 60; ++i) {
     std::snprintf(level, sizeof level, " %.1f", heard.tenths[i]);
     text += level;
@@ -124,8 +140,8 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   // Clicks 播放 where the preview stands and records until the play head passes `until`, then
   // pauses; with kToTheEnd it plays to the end, where the preview opens again at its start.
   static constexpr int kToTheEnd = -1;
-  Heard PlayAndRecord(int until, const std::string& name, int lengthMs) {
-    sound_server::SoundServer::Recording recording(Server().Path(name));
+  Heard PlayAndRecord(int until, const std::string& name, int lengthMs, int recorderMs = 20) {
+    sound_server::SoundServer::Recording recording(Server().Path(name), recorderMs);
     EXPECT_TRUE(recording.Started()) << "the recorder did not start";
     int from = Axis()->GetPlayPos();
     // A play asked for in the last second starts over from the start.
@@ -137,9 +153,18 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked)
             .count();
     int reached = from;
+    int headMovedMs = -1;
+    const auto noteHeadMove = [&] {
+      if (headMovedMs < 0 && Axis()->GetPlayPos() != from) {
+        headMovedMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - clicked)
+                                           .count());
+      }
+    };
     if (until == kToTheEnd) {
       EXPECT_TRUE(duitest::RunUntil(
           [&] {
+            noteHeadMove();
             reached = std::max(reached, Axis()->GetPlayPos());
             return reached > from && Axis()->GetPlayPos() < reached && Paused();
           },
@@ -147,7 +172,12 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
           << "the preview did not end and open again";
       reached = lengthMs;
     } else {
-      EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= until; }, 90000))
+      EXPECT_TRUE(duitest::RunUntil(
+          [&] {
+            noteHeadMove();
+            return Axis()->GetPlayPos() >= until;
+          },
+          90000))
           << "the preview did not reach " << until << " ms";
       PlayOption()->Selected(false, true);
       EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
@@ -156,7 +186,29 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     std::vector<int16_t> samples = recording.Stop();
     samples.erase(samples.begin(),
                   samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
-    return {sound_server::WindowLevels(samples, 100), reached - from, clickMs};
+    return {sound_server::WindowLevels(samples, 100), reached - from, clickMs,
+            sound_server::WindowLevels(samples, 10, 10), headMovedMs};
+  }
+
+  // Heard whole from its first hundredth of a second to its last (no gap between two blocks) and
+  // from no later than `firstSoundMs` after the click, in step with the play head, which moves
+  // at libvlc's reports, four a second.
+  static void ExpectWholeFromTheClick(const Heard& heard, double level, int firstSoundMs,
+                                      const std::string& what) {
+    const int first = FirstSoundMs(heard, level);
+    ASSERT_GE(first, 0) << what << ": nothing heard; " << Describe(heard);
+    EXPECT_LE(first, firstSoundMs)
+        << what << ": first heard " << first << " ms after the click; " << Describe(heard);
+    const auto at = [&](double db) { return std::fabs(db - level) <= kHeardWithin; };
+    const auto begin = heard.hundredths.begin() + first / 10;
+    const auto last = std::find_if(heard.hundredths.rbegin(), heard.hundredths.rend(), at).base();
+    const auto gap = std::find_if(begin, last, [&](double db) { return db < level - 20; });
+    EXPECT_EQ(gap, last) << what << ": a break at " << (gap - heard.hundredths.begin()) * 10
+                         << " ms after the click; " << Describe(heard);
+    if (heard.headMovedMs >= 0) {
+      EXPECT_NEAR(heard.headMovedMs, first, 350)
+          << what << ": the play head and the sound started apart; " << Describe(heard);
+    }
   }
 
   // The play was heard at `level` from its first tenth of a second on, to its end without a
@@ -213,13 +265,15 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
   Axis()->SetPlayPos(3000, true);
   const Heard seek = PlayAndRecord(5000, "seek.raw", 6000);
   ExpectHeardFromTheStart(seek, expected, "after a seek");
+  ExpectWholeFromTheClick(seek, expected, 150, "after a seek");
   std::printf("before the range: %s\nafter a seek: %s\n(the export: %.1f dB)\n",
               Describe(through).c_str(), Describe(seek).c_str(), expected);
 }
 
 // Ten plays in a row, the way a user goes over a video: to its end and again, with pauses, seeks
-// and a play near the end; each heard at the set level from its first tenth of a second, on a
-// quiet machine and on a busy one.
+// and a play near the end; each heard at the set level whole from the click on, on a quiet
+// machine and on a busy one, and with a sound server whose latency is low, half a second or up
+// to two seconds (as a recorder that asks for none leaves it).
 struct TenPlaysCase {
   const char* name;
   int channels;
@@ -227,6 +281,10 @@ struct TenPlaysCase {
   // The level the server's one-channel recording of the tone gives: the stereo tone stands 3 dB
   // under the mono one there, in every play, before this preview's start was mended as after.
   double levelDb;
+  // The recorder's latency on the sink's monitor (0: parec's default, none asked).
+  int recorderMs;
+  // The first sound comes no later than this after the click.
+  int firstSoundMs;
 };
 
 class DubbingPreviewTenPlaysTest : public DubbingPreviewSoundTest,
@@ -260,19 +318,23 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
     ++number;
     if (step.seekTo >= 0) Axis()->SetPlayPos(step.seekTo, true);
     const std::string what = "play " + std::to_string(number) + " (" + step.what + ")";
-    const Heard heard =
-        PlayAndRecord(step.until, "play" + std::to_string(number) + ".raw", kLengthMs);
+    const Heard heard = PlayAndRecord(step.until, "play" + std::to_string(number) + ".raw",
+                                      kLengthMs, GetParam().recorderMs);
     ExpectHeardFromTheStart(heard, GetParam().levelDb, what);
+    ExpectWholeFromTheClick(heard, GetParam().levelDb, GetParam().firstSoundMs, what);
     std::printf("%s: %s\n", what.c_str(), Describe(heard).c_str());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, DubbingPreviewTenPlaysTest,
-                         ::testing::Values(TenPlaysCase{"MonoQuiet", 1, false, kToneDb},
-                                           TenPlaysCase{"StereoQuiet", 2, false, kToneDb - 3},
-                                           TenPlaysCase{"MonoBusy", 1, true, kToneDb},
-                                           TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Machines, DubbingPreviewTenPlaysTest,
+    ::testing::Values(TenPlaysCase{"MonoQuiet", 1, false, kToneDb, 20, 150},
+                      TenPlaysCase{"StereoQuiet", 2, false, kToneDb - 3, 20, 150},
+                      TenPlaysCase{"MonoBusy", 1, true, kToneDb, 20, 500},
+                      TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3, 20, 500},
+                      TenPlaysCase{"MonoHalfSecondServer", 1, false, kToneDb, 500, 600},
+                      TenPlaysCase{"MonoSlowServer", 1, false, kToneDb, 0, 2100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A pause is silent at once, also in a file's last seconds, where libvlc has read the file to its
 // end and its own sound output would play out everything it had queued first.

@@ -78,7 +78,7 @@ double PlayedDb(VlcMediaPlayer* player, const std::string& video, int setting) {
   libvlc_audio_set_callbacks(player->_player, &Capture::Play, nullptr, nullptr, nullptr, nullptr,
                              &capture);
   libvlc_audio_set_format(player->_player, "S16N", kRate, 1);
-  libvlc_media_player_play(player->_player);
+  player->Play();
   // libvlc makes its audio output with the first sound; a volume given earlier has no output to
   // go to here (the page gives it again when libvlc reports playing).
   EXPECT_TRUE(capture.WaitFor([&] { return capture.started; })) << "no sound from libvlc";

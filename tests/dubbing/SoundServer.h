@@ -115,11 +115,16 @@ class SoundServer {
   // What the sink plays from the recording's making to Stop, mono 16-bit at kRate.
   class Recording {
    public:
-    explicit Recording(const std::string& path) : _path(path) {
+    // latencyMs: the latency the recorder asks of the sink's monitor, which the sink's own
+    // follows (a desktop's recorder or meter asks for 20 ms or so); 0 asks for none, as parec
+    // does by default, and the sink's latency is then up to two seconds.
+    explicit Recording(const std::string& path, int latencyMs = 20) : _path(path) {
       _recorder.setStandardOutputFile(QString::fromStdString(path));
       _recorder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-      _recorder.start("parec", {"--device=preview.monitor", "--format=s16le", "--channels=1",
-                                "--rate=48000", "--raw", "--latency-msec=20"});
+      QStringList args = {"--device=preview.monitor", "--format=s16le", "--channels=1",
+                          "--rate=48000", "--raw"};
+      if (latencyMs > 0) args << QString("--latency-msec=%1").arg(latencyMs);
+      _recorder.start("parec", args);
       // The recorder may take a second to reach the server on a busy machine; the sink plays
       // silence while nothing else plays, so its first bytes say that it records.
       std::error_code error;
@@ -186,11 +191,12 @@ class SoundServer {
   bool _started = false;
 };
 
-// The mean levels of the recording's windows of `windowMs`, one starting every tenth of a
-// second, in dB of full scale (-200 for digital silence).
-inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples, int windowMs) {
+// The mean levels of the recording's windows of `windowMs`, one starting every `stepMs`, in dB of
+// full scale (-200 for digital silence).
+inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples, int windowMs,
+                                        int stepMs = 100) {
   const std::size_t window = static_cast<std::size_t>(kRate) * windowMs / 1000;
-  constexpr std::size_t kStep = kRate / 10;
+  const std::size_t kStep = static_cast<std::size_t>(kRate) * stepMs / 1000;
   std::vector<double> levels;
   for (std::size_t start = 0; start + window <= samples.size(); start += kStep) {
     double squares = 0;

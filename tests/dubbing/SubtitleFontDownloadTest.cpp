@@ -20,7 +20,7 @@
 #include "duilib/UICombo.h"
 #include "imaging/GdiText.h"
 #include "net/HttpGlobal.h"
-#include "standin/LocalServiceHost.h"
+#include "service/LocalServiceHost.h"
 #include "ui/VlcMediaPlayer.h"
 
 using namespace DuiLib;
@@ -117,16 +117,14 @@ class SubtitleFontDownloadTest : public DubbingPageTest {
     return WhitePixels(grab);
   }
 
-  // How many pixels of the preview's overlay at 0.2 s are the subtitle's strokes, and the
-  // overlay's own count of pixels in `area`.
-  int PreviewTextPixels(int* area = nullptr) {
+  // How many pixels of the preview's overlay at 0.2 s are the subtitle's strokes.
+  int PreviewTextPixels() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
     if (player == nullptr) return -1;
     window.pm.UpdateLayout();
     if (!duitest::RunUntil([&] { return player->GetWidth() > 0; }, 10000)) return -1;
     page->UpdatePlayTime(200, 3000);
     const QImage& overlay = player->ClipOverlay().Picture();
-    if (area != nullptr) *area = overlay.width() * overlay.height();
     int strokes = 0;
     for (int y = 0; y < overlay.height(); ++y)
       for (int x = 0; x < overlay.width(); ++x) strokes += qAlpha(overlay.pixel(x, y)) > 127;
@@ -167,65 +165,52 @@ TEST_F(SubtitleFontDownloadTest, AServedFontDownloadsLoadsAndIsBurnedIntoTheExpo
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "Font/font9.TTF"));
 }
 
-// One export of the bold table: a family's regular and bold face, the export drawn with one.
+// One family of the bold table: its regular and its bold face.
 struct BoldCase {
   const char* name;
   const wchar_t* regular;
   const wchar_t* bold;
-  bool exportBold;
 };
 
 void PrintTo(const BoldCase& c, std::ostream* out) { *out << c.name; }
 
 const BoldCase kBoldCases[] = {
-    {"sans regular", L"思源黑体", L"思源黑体-粗", false},
-    {"sans bold", L"思源黑体", L"思源黑体-粗", true},
-    {"serif regular", L"思源宋体", L"思源宋体-粗", false},
-    {"serif bold", L"思源宋体", L"思源宋体-粗", true},
+    {"sans", L"思源黑体", L"思源黑体-粗"},
+    {"serif", L"思源宋体", L"思源宋体-粗"},
 };
 
-// Each export is a test of its own, so that a slow machine meets the time limit per export.
+// Each family is a test of its own, so that a slow machine meets the time limit per family.
 class BoldFonts : public SubtitleFontDownloadTest,
                   public ::testing::WithParamInterface<BoldCase> {};
 
 // The bold faces come out bold: one line in the regular and in the bold font of a family, told
-// apart by the pixels of their strokes in the preview, and a frame of the export (whose
-// renderer has only the downloaded files to choose from) drawn with one of them has the
-// strokes of that one: its share of the picture nearer that face's in the preview than the
-// other face's.
+// apart by the pixels of their strokes, in the preview and in a frame of the export (whose
+// renderer has only the downloaded files to choose from). Each renderer's bold is judged
+// against its own regular: they draw at sizes and with edges of their own.
 TEST_P(BoldFonts, AreDrawnBoldInThePreviewAndTheExport) {
   const BoldCase& c = GetParam();
-  constexpr int kFrameArea = 640 * 360;
   LoadVideo(MakeVideo("v.mp4", "640x360", false));
   Axis()->AddSubtitleElement(L"字幕你好", "", 0, 3000);
-  // Both faces downloaded and previewed, the exported one chosen last.
   int preview[2] = {};
-  int previewArea = 0;
-  for (const bool bold : {!c.exportBold, c.exportBold}) {
+  int exported[2] = {};
+  for (const bool bold : {false, true}) {
     const std::wstring name = bold ? c.bold : c.regular;
     ChooseFont(name);
     ASSERT_NO_FATAL_FAILURE(RunDownload());
     ASSERT_EQ(page->GetFontName(), name);
-    preview[bold ? 1 : 0] = PreviewTextPixels(&previewArea);
+    preview[bold] = PreviewTextPixels();
+    exported[bold] = ExportedTextPixels();
   }
-  const int exported = ExportedTextPixels();
   RecordProperty("preview_regular_bold",
                  std::to_string(preview[0]) + "/" + std::to_string(preview[1]));
-  RecordProperty("export", exported);
+  RecordProperty("export_regular_bold",
+                 std::to_string(exported[0]) + "/" + std::to_string(exported[1]));
   EXPECT_GT(preview[0], 200) << "no subtitle in the preview";
+  EXPECT_GT(exported[0], 200) << "no subtitle in the export";
   EXPECT_GT(preview[1], preview[0] * 6 / 5)
       << "the preview drew the bold font as regular: " << preview[0] << " / " << preview[1];
-  ASSERT_GT(exported, 200) << "no subtitle in the export";
-  ASSERT_GT(previewArea, 0);
-  const double between = (preview[0] + preview[1]) / 2.0 / previewArea;
-  const double share = double(exported) / kFrameArea;
-  if (c.exportBold) {
-    EXPECT_GT(share, between) << "the export drew the bold font as regular: " << exported
-                              << " pixels, the preview " << preview[0] << " / " << preview[1];
-  } else {
-    EXPECT_LT(share, between) << "the export drew the regular font as bold: " << exported
-                              << " pixels, the preview " << preview[0] << " / " << preview[1];
-  }
+  EXPECT_GT(exported[1], exported[0] * 6 / 5)
+      << "the export drew the bold font as regular: " << exported[0] << " / " << exported[1];
 }
 
 INSTANTIATE_TEST_SUITE_P(SubtitleFontDownload, BoldFonts, ::testing::ValuesIn(kBoldCases),

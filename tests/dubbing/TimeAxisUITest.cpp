@@ -380,12 +380,27 @@ TEST_F(TimeAxisUITest, SeekingByTheRulerAndThePlayHead) {
   Click(X(10000), 20);
   EXPECT_EQ(axis->GetPlayPos(), 10000);
   EXPECT_EQ(calls.Take(), (Log{"pos 0", "pos 10000"}));
-  // The click gave the play head the keys: a key steps on from where it put it, framed.
+  // The click gave the play head the keys, framed at once: nothing else shows where they went.
+  // A key steps on from where it put it.
   EXPECT_EQ(win.pm.GetFocus(), axis->GetPlayHeadHandle());
+  EXPECT_TRUE(win.pm.Navigator().IsCueShown()) << "no frame until a key is pressed";
   duitest::KeyClick(Wnd(), Qt::Key_Right);
   EXPECT_EQ(axis->GetPlayPos(), 10100);
   EXPECT_TRUE(win.pm.Navigator().IsCueShown());
   EXPECT_EQ(calls.Take(), Log{"pos 10100"});
+  // Every click after it keeps the frame, on the ruler or on a track's empty spot.
+  const struct {
+    int ms;
+    int y;
+  } clicks[] = {{2000, 20}, {6000, 20}, {8000, kAudioY}};
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.ms);
+    Click(X(click.ms), click.y);
+    EXPECT_EQ(axis->GetPlayPos(), click.ms);
+    EXPECT_EQ(win.pm.GetFocus(), axis->GetPlayHeadHandle());
+    EXPECT_TRUE(win.pm.Navigator().IsCueShown()) << "the click took the frame away";
+  }
+  EXPECT_EQ(calls.Take(), (Log{"pos 2000", "pos 6000", "pos 8000"}));
   axis->SetPlayPos(10000, false);
   axis->SetPlayPos(10000, true);
   EXPECT_TRUE(calls.Take().empty()) << "the same position is no change";

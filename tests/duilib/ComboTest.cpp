@@ -92,9 +92,11 @@ TEST_F(ComboTest, ClickingARowOfTheDropDownSelectsItAndClosesIt) {
       EXPECT_EQ(n.lParam, 0);
     }
   }
-  // The rows are the combo's again, so they paint and die with it.
+  // The rows are the combo's again, so they paint and die with it; the row clicked is not
+  // left marked focused beside the combo, which has the keys.
   EXPECT_EQ(row->GetManager(), &w.pm);
   EXPECT_EQ(row->GetParent(), combo);
+  EXPECT_EQ(duitest::FocusedNames(w.pm.GetRoot()), std::vector<std::wstring>{L"combo_src_lan"});
 }
 
 TEST_F(ComboTest, EscapeAndOutsideClicksCloseWithoutChoosing) {
@@ -172,6 +174,8 @@ TEST_F(ComboTest, TheKeysThatEndAWalkChooseOrRestore) {
     EXPECT_EQ(Count(L"itemselect"), c.value == 1 ? 0 : 1);
     ASSERT_TRUE(w.pm.GetFocus());
     EXPECT_EQ(w.pm.GetFocus()->GetName(), c.keysOn);
+    EXPECT_EQ(duitest::FocusedNames(w.pm.GetRoot()), std::vector<std::wstring>{c.keysOn})
+        << "no row of the closed list stays marked focused";
     EXPECT_TRUE(w.pm.Navigator().IsCueShown());
   }
 }

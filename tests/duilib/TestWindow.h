@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "duilib/UIContainer.h"
 #include "duilib/UIControl.h"
 #include "duilib/UIDlgBuilder.h"
 #include "duilib/UIManager.h"
@@ -200,6 +201,22 @@ inline std::wstring FocusName(DuiLib::CPaintManagerUI& pm) {
 // Runs the loop until the keys come to the control of that name; false after the bound.
 inline bool RunUntilFocusOn(DuiLib::CPaintManagerUI& pm, const std::wstring& name) {
   return RunUntil([&] { return FocusName(pm) == name; });
+}
+
+// The names of the controls of the tree marked focused, as the window's probe reports them
+// (the rows a combo keeps while its list is closed among them): one at most in a window.
+inline std::vector<std::wstring> FocusedNames(DuiLib::CControlUI* root) {
+  std::vector<std::wstring> names;
+  if (!root) return names;
+  if (root->IsFocused())
+    names.emplace_back(root->GetName().IsEmpty() ? root->GetText().GetData()
+                                                 : root->GetName().GetData());
+  if (auto* box = dynamic_cast<DuiLib::CContainerUI*>(root)) {
+    for (int i = 0; i < box->GetCount(); ++i) {
+      for (std::wstring& name : FocusedNames(box->GetItemAt(i))) names.push_back(std::move(name));
+    }
+  }
+  return names;
 }
 
 }  // namespace duitest

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ TEST(TipPlace, ATipStandsWhereItHidesNothing) {
     std::vector<QRect> shown;
     QPoint at;
     std::vector<QRect> captions = {};
+    std::vector<QRect> ownersValues = {};
   } cases[] = {
       {"nothing around: under it, from its left edge", field, {}, {200, 130}},
       {"something under it to the right: under it, up to its right edge",
@@ -82,10 +84,17 @@ TEST(TipPlace, ATipStandsWhereItHidesNothing) {
        {200 - 6 - 90, 100},
        {{100, 100, 60, 24}}},
       {"a caption under it, the rest free: beside it", field, {}, {250, 100}, {{200, 132, 44, 24}}},
+      {"a picker's choices under and left of it, its title above, the page it stands over all "
+       "round: over the page rather than a choice or the title",
+       field,
+       {{150, 132, 200, 24}, {50, 100, 140, 24}},
+       {250, 100},
+       {{150, 68, 200, 24}},
+       {{0, 0, 800, 600}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(TipPlace(c.about, tip, TShown{c.shown, c.captions}, room), c.at);
+    EXPECT_EQ(TipPlace(c.about, tip, TShown{c.shown, c.captions, c.ownersValues, {}}, room), c.at);
   }
 }
 
@@ -311,6 +320,79 @@ TEST(TipPlace, APickersTipHidesNoGroupRowAndCountsNothingUnderThePicker) {
     EXPECT_FALSE(at.intersects(OnScreen(picker.GetHWND(), picker.Find<CControlUI>(name))))
         << "the tip hides the card " << QString::fromWCharArray(name).toStdString();
   }
+  picker.DestroyWindow();
+  page.DestroyWindow();
+}
+
+// The keyboard's tip says which keys work for as long as a pointer's tip stays, counted from
+// when the person can read it. A picker given its keys as it shows, before the window manager
+// has made it the active window, shows the tip only then, with its whole time; a moment's loss
+// of the keys (a window manager handing the activation round as a window opens) brings it back
+// with its whole time, and only its own time ends it. Tab from the groups to a card shows the
+// card's, also after the tip of that card has run out once.
+TEST(TipPlace, AKeyboardTipStaysItsWholeTimeOnceItsWindowHasTheKeys) {
+  TestWindow page(
+      LR"(<Window size="600,500"><VerticalLayout><Button name="page_text" text="正文" height="500"/></VerticalLayout></Window>)");
+  ASSERT_TRUE(page.Open(600, 500));
+  TestWindow picker(
+      LR"(<Window size="400,300">
+  <HorizontalLayout bkcolor="#FFFFFFFF">
+    <List name="list_group" tabgroup="true" width="100">
+      <ListContainerElement height="42"><Label text="本地音效"/></ListContainerElement>
+      <ListContainerElement height="42"><Label text="综艺"/></ListContainerElement>
+    </List>
+    <TileLayout name="tiles" tabgroup="true" itemsize="120,100" childpadding="12" inset="16,16,16,16">
+      <VerticalLayout name="tile_1" tooltip="按 P 试听，回车或空格选用"><Label text="掌声" height="20"/></VerticalLayout>
+      <VerticalLayout name="tile_2" tooltip="按 P 试听，回车或空格选用"><Label text="欢呼" height="20"/></VerticalLayout>
+    </TileLayout>
+  </HorizontalLayout>
+</Window>)");
+  ASSERT_TRUE(picker.Create(page.GetHWND(), L"picker", WS_POPUP, 0, 100, 80, 400, 300));
+  picker.ShowWindow(true, false);
+  picker.pm.UpdateLayout();
+  // The activation as the window system hands it, each change over before the next.
+  const auto activate = [](HWND w) {
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(w);
+    QCoreApplication::processEvents();
+    return w->isActiveWindow();
+  };
+  ASSERT_TRUE(activate(page.GetHWND()));
+  CControlUI* card = picker.Find<CControlUI>(L"tile_1");
+  ASSERT_TRUE(card);
+  picker.pm.Navigator().HandKeysTo(card, true);
+  auto* tip = picker.GetHWND()->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+  EXPECT_FALSE(tip && tip->isVisible()) << "its time runs before anyone can read it";
+  const auto shownWholeTime = [&](const char* when) {
+    SCOPED_TRACE(when);
+    tip = picker.GetHWND()->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+    ASSERT_TRUE(tip && tip->isVisible());
+    auto* time = tip->findChild<QTimer*>();
+    ASSERT_TRUE(time && time->isActive());
+    EXPECT_GT(time->remainingTime(), time->interval() - 1000);
+  };
+  ASSERT_TRUE(activate(picker.GetHWND()));
+  shownWholeTime("the picker active");
+  ASSERT_TRUE(activate(page.GetHWND()));
+  EXPECT_FALSE(tip->isVisible()) << "the tip stays with a window that has no keys";
+  ASSERT_TRUE(activate(picker.GetHWND()));
+  shownWholeTime("the keys back after a moment");
+  // Its own time ends it, and then it stays gone as the activation goes round.
+  auto* time = tip->findChild<QTimer*>();
+  const int interval = time->interval();
+  time->start(0);
+  ASSERT_TRUE(duitest::RunUntil([&] { return !tip->isVisible(); }));
+  time->setInterval(interval);
+  ASSERT_TRUE(activate(page.GetHWND()));
+  ASSERT_TRUE(activate(picker.GetHWND()));
+  EXPECT_FALSE(tip->isVisible()) << "a tip read once comes back with the keys";
+  // To the groups and back to the card.
+  duitest::KeyClick(picker.GetHWND(), Qt::Key_Backtab, Qt::ShiftModifier);
+  ASSERT_EQ(picker.pm.GetFocus(), picker.Find<CListUI>(L"list_group")->GetItemAt(0));
+  EXPECT_FALSE(tip->isVisible());
+  duitest::KeyClick(picker.GetHWND(), Qt::Key_Tab);
+  ASSERT_EQ(picker.pm.GetFocus(), card);
+  shownWholeTime("Tab from the groups");
   picker.DestroyWindow();
   page.DestroyWindow();
 }

@@ -2,17 +2,21 @@
 // active reach it, in order, once it is; those for a window that does not come go back where
 // they were typed.
 #include <QApplication>
+#include <QExposeEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "MenuKeysWindow.h"
 #include "TestWindow.h"
+#include "UntypedObject.h"
 #include "duilib/UIList.h"
 #include "duilib/UIMenu.h"
 
@@ -33,11 +37,13 @@ class KeyLog : public duitest::TestWindow {
     if (msg == WM_KEYUP) keys += L"↑" + std::wstring(1, static_cast<wchar_t>(w));
     if (msg == WM_CHAR) keys += static_cast<wchar_t>(w);
     if (msg == WM_KEYDOWN && onKeyDown) onKeyDown(w);
+    if (msg == WM_LBUTTONUP && onClick) onClick();
     return TestWindow::HandleMessage(msg, w, l);
   }
   std::wstring keys;
-  // What a key going down does besides.
+  // What a key going down, or a click, does besides.
   std::function<void(WPARAM)> onKeyDown;
+  std::function<void()> onClick;
 };
 
 const wchar_t* kMenuXml =
@@ -73,6 +79,14 @@ class TypeAheadTest : public ::testing::Test {
     }
   }
   void TypeAB() { TypeAB(owner.GetHWND()->windowHandle()); }
+  // The dialog as a key asks for it: Return, gone down in the owner, opens it.
+  void OpenDialogByKey() {
+    owner.onKeyDown = [this](WPARAM key) {
+      if (key == VK_RETURN) dialog.ShowWindow(true, true);
+    };
+    Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+    owner.onKeyDown = nullptr;
+  }
   // Opens the menu over the owner, which has the keys, with its row focused as the keys open it;
   // the row chosen closes the menu, then runs `choose`, which asks for a window.
   void OpenMenu(duitest::MenuKeysWindow& menu, std::function<void()> choose) {
@@ -104,8 +118,7 @@ TEST_F(TypeAheadTest, KeysTypedBeforeTheNewWindowIsActiveReachItInOrder) {
     qt_handleKeyEvent(ownerWindow, type, k, Qt::NoModifier, text);
   };
   // The key that opens the window goes down in the owner; only its release follows the window.
-  key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
-  dialog.ShowWindow(true, true);
+  OpenDialogByKey();
   ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
   key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"));
   key(QEvent::KeyPress, Qt::Key_Escape);
@@ -203,7 +216,7 @@ TEST_F(TypeAheadTest, AWindowAHandedKeyRunsGetsTheKeysTypedInIt) {
     typedThere = other.keys;
     other.ShowWindow(false);
   };
-  dialog.ShowWindow(true, true);
+  OpenDialogByKey();
   ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
   Key(QEvent::KeyPress, Qt::Key_O, QStringLiteral("o"));
   ASSERT_TRUE(duitest::RunUntil([&] { return dialog.keys.find(L"↓O") != std::wstring::npos; }));
@@ -213,20 +226,107 @@ TEST_F(TypeAheadTest, AWindowAHandedKeyRunsGetsTheKeysTypedInIt) {
 
 // A window the window manager does not activate (it leaves the keys on the window that had
 // them): the keys typed meanwhile go back, in order, to that window, and the new one gets none.
+// The wait for its activation is bounded once, also for a window exposed again and again (its
+// parts covered and uncovered by others).
 TEST_F(TypeAheadTest, KeysForAWindowNeverActivatedGoBackWhereTheyWereTyped) {
-  dialog.ShowWindow(true, true);
+  for (const bool exposedAgain : {false, true}) {
+    SCOPED_TRACE(exposedAgain ? "exposed again and again" : "exposed once");
+    owner.keys.clear();
+    dialog.keys.clear();
+    dialog.ShowWindow(false);
+    owner.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
+    OpenDialogByKey();
+    ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
+    owner.keys.clear();
+    // The platform activates every window it shows; the owner's activation, asked for after,
+    // comes in the same turn and has the last word, as a window manager's refusal does.
+    owner.GetHWND()->activateWindow();
+    TypeAB();
+    QTimer exposes;
+    QObject::connect(&exposes, &QTimer::timeout, [&] {
+      QWindow* window = dialog.GetHWND()->windowHandle();
+      QExposeEvent expose(QRect(QPoint(), window->size()));
+      QCoreApplication::sendEvent(window, &expose);
+    });
+    if (exposedAgain) exposes.start(100);
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.keys.size() >= kTypedAB.size(); }, 20000));
+    exposes.stop();
+    EXPECT_TRUE(owner.GetHWND()->isActiveWindow());
+    EXPECT_EQ(owner.keys, kTypedAB);
+    EXPECT_EQ(dialog.keys, L"");
+    // Nothing is held any more: the next key reaches the owner at once.
+    duitest::KeyClick(owner.GetHWND(), Qt::Key_C);
+    EXPECT_EQ(owner.keys, kTypedAB + L"↓Cc↑C");
+  }
+}
+
+// Only a window a key or a click asked for holds the keys. One a timer shows (a notice, a task's
+// result) while the user types in the window behind leaves them there: what is typed is the
+// window's behind, also once the new one has the keys.
+TEST_F(TypeAheadTest, OnlyAWindowAKeyOrAClickAskedForHoldsTheKeys) {
+  const struct {
+    const char* what;
+    std::function<void()> openAndType;
+    std::wstring ownerGets;
+    std::wstring dialogGets;
+  } cases[] = {
+      {"a key",
+       [&] {
+         OpenDialogByKey();
+         TypeAB();
+       },
+       L"↓\r", kTypedAB},
+      {"a click",
+       [&] {
+         owner.onClick = [&] { dialog.ShowWindow(true, true); };
+         duitest::Click(owner.GetHWND(), 10, 10);
+         owner.onClick = nullptr;
+         TypeAB();
+       },
+       L"", kTypedAB},
+      {"a timer",
+       [&] {
+         bool typed = false;
+         QTimer::singleShot(1, [&] {
+           dialog.ShowWindow(true, true);
+           TypeAB();
+           typed = true;
+         });
+         ASSERT_TRUE(duitest::RunUntil([&] { return typed; }));
+       },
+       kTypedAB, L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog.ShowWindow(false);
+    owner.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
+    owner.keys.clear();
+    dialog.keys.clear();
+    c.openAndType();
+    ASSERT_TRUE(duitest::RunUntil([&] { return dialog.GetHWND()->isActiveWindow(); }));
+    // A key typed once the window has the keys comes after any held for it.
+    duitest::KeyClick(dialog.GetHWND(), Qt::Key_C);
+    ASSERT_TRUE(duitest::RunUntil([&] { return dialog.keys.size() >= c.dialogGets.size() + 5; }));
+    EXPECT_EQ(dialog.keys, c.dialogGets + L"↓Cc↑C");
+    EXPECT_EQ(owner.keys, c.ownerGets);
+  }
+}
+
+// The web engine's own objects, built without type information, get key events as the focus
+// moves among them: a key for one while keys are held is left to it, and nothing asked of it
+// stops the program under the sanitizer.
+TEST_F(TypeAheadTest, AKeyForAnObjectWithoutTypeInformationIsLeftToIt) {
+  int keys = 0;
+  const duitest::UntypedObject item = duitest::MakeUntypedObject(keys);
+  OpenDialogByKey();
   ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
-  // The platform activates every window it shows; the owner's activation, asked for after,
-  // comes in the same turn and has the last word, as a window manager's refusal does.
-  owner.GetHWND()->activateWindow();
-  TypeAB();
-  ASSERT_TRUE(duitest::RunUntil([&] { return owner.keys.size() >= kTypedAB.size(); }, 20000));
-  EXPECT_TRUE(owner.GetHWND()->isActiveWindow());
-  EXPECT_EQ(owner.keys, kTypedAB);
-  EXPECT_EQ(dialog.keys, L"");
-  // Nothing is held any more: the next key reaches the owner at once.
-  duitest::KeyClick(owner.GetHWND(), Qt::Key_C);
-  EXPECT_EQ(owner.keys, kTypedAB + L"↓Cc↑C");
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QCoreApplication::sendEvent(item.get(), &key);
+  }
+  EXPECT_EQ(keys, 2);
 }
 
 // A window shown without taking the keys (a notice) leaves them where they are.

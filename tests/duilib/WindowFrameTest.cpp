@@ -83,6 +83,50 @@ TEST(WorkArea, AWindowTooLargeForTheWorkAreaShrinksToItButNotBelowItsMinimum) {
   }
 }
 
+// At scale 2 on 2732x1536 the screen is 1366x768; a 40-px panel takes 20 of them. A window
+// fitted while the work area was the whole screen, as the window manager publishes the panel's.
+TEST(WorkArea, AWindowFittedToTheWholeScreenFitsAgainWhenThePanelsWorkAreaComes) {
+  const SIZE skin{1180, 760};
+  const SIZE minimum{1000, 640};
+  const RECT whole{0, 0, 1366, 768};
+  const RECT fitted = FitRectInWorkArea(skin, minimum, whole, whole);
+  struct Case {
+    const char* what;
+    RECT now;
+    RECT work;
+    bool moves;
+    RECT to;
+  };
+  const Case cases[] = {
+      {"a panel below", fitted, {0, 0, 1366, 748}, true, {93, 0, 1273, 748}},
+      {"a panel above", fitted, {0, 20, 1366, 768}, true, {93, 20, 1273, 768}},
+      {"a panel at the left: moved, its size kept",
+       fitted,
+       {100, 0, 1366, 768},
+       true,
+       {143, 4, 1323, 764}},
+      {"the whole screen again", fitted, whole, false, {}},
+      {"moved by the user, clear of a panel at the right",
+       fitted.Offset(-80, 0),
+       {0, 0, 1266, 768},
+       false,
+       {}},
+      {"not moved, under that panel", fitted, {0, 0, 1266, 768}, true, {43, 4, 1223, 764}},
+      {"sized by the user", {93, 0, 1200, 700}, {0, 0, 1366, 600}, false, {}},
+      {"no work area", fitted, {}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT to{};
+    EXPECT_EQ(
+        RefitRectInWorkArea(c.now, {fitted.Width(), fitted.Height()}, skin, minimum, c.work, to),
+        c.moves);
+    if (c.moves) {
+      EXPECT_EQ(to, c.to);
+    }
+  }
+}
+
 // A drag the window manager took over late, or never, is made up by the program: the caption
 // moves the frame, a border moves its own edges only, and no drag shrinks it below its minimum.
 TEST(FrameDrag, TheFrameFollowsTheDraggedCaptionOrEdgesAndKeepsItsMinimum) {
@@ -346,6 +390,30 @@ TEST_F(WindowFrameTest, CentringAWindowLargerThanTheWorkAreaShrinksItToFit) {
   w.CenterWindow();
   EXPECT_EQ(w.GetHWND()->geometry(),
             QRect(work.topLeft(), QSize(work.width() + 100, work.height())));
+  w.DestroyWindow();
+}
+
+// The window manager publishes the work area after the window was centred on the whole screen
+// (a panel came up later): the window fits the new one, unless the user has sized it since.
+TEST_F(WindowFrameTest, AWindowCentredOnTheScreenFitsAWorkAreaPublishedLater) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(screen);
+  const QRect all = screen->availableGeometry();
+  RoundWindow w;
+  ASSERT_TRUE(w.Open(all.width() / 2, all.height() / 2));
+  w.CenterWindow();
+  const QRect centred = w.GetHWND()->geometry();
+  // A panel below, reaching 10 px into the window.
+  const QRect work = all.adjusted(0, 0, 0, centred.bottom() - all.bottom() - 10);
+  emit screen->availableGeometryChanged(work);
+  EXPECT_TRUE(work.contains(w.GetHWND()->geometry()));
+  EXPECT_EQ(w.GetHWND()->size(), centred.size());
+  // Sized by the user since: where the user put it.
+  const QRect sized(work.topLeft(), centred.size() + QSize(10, 10));
+  w.MoveWindow(sized.x(), sized.y(), sized.width(), sized.height());
+  emit screen->availableGeometryChanged(work.adjusted(0, 20, 0, 0));
+  EXPECT_EQ(w.GetHWND()->geometry(), sized);
+  emit screen->availableGeometryChanged(all);
   w.DestroyWindow();
 }
 

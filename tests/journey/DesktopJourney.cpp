@@ -16,6 +16,9 @@ struct Screen {
   int height;
   int panel;  // a dock along the bottom, in pixels (0: none)
   bool compositor;
+  // The panel comes up after the client, as a desktop's own does a moment after its window
+  // manager: the work area is published with it.
+  bool panelLater = false;
 };
 
 class Desktop : public Journey, public ::testing::WithParamInterface<Screen> {
@@ -68,15 +71,21 @@ TEST_P(Desktop, WindowsOpenInsideTheWorkAreaAndDialogsStayInFrontOfTheMainWindow
   if (GetParam().compositor) {
     ASSERT_TRUE(x.StartCompositor()) << "xcompmgr";
   }
-  if (GetParam().panel > 0) {
+  if (GetParam().panel > 0 && !GetParam().panelLater) {
     ASSERT_TRUE(x.AddPanel(GetParam().panel)) << "panel";
   }
   ASSERT_TRUE(StartClient());
   ASSERT_TRUE(WaitForVoice(kMain));
+  if (GetParam().panelLater) {
+    ASSERT_TRUE(x.AddPanel(GetParam().panel)) << "panel";
+  }
   const Box work = WorkArea();
-  const auto main = WaitForWindow("main window with 开始转换", [](const UiWindow& w) {
-    return w.title == kMain && w.Find("btn_start_convert") != nullptr;
-  });
+  // The fit to a work area published late comes a moment after it.
+  const auto main =
+      WaitForWindow("main window with 开始转换, inside the work area", [&](const UiWindow& w) {
+        return w.title == kMain && w.Find("btn_start_convert") != nullptr &&
+               (!GetParam().panelLater || work.Contains(w.box));
+      });
   ASSERT_TRUE(main);
   EXPECT_TRUE(work.Contains(main->box))
       << main->box.x << "," << main->box.y << " " << main->box.w << "x" << main->box.h;
@@ -113,7 +122,9 @@ TEST_P(Desktop, WindowsOpenInsideTheWorkAreaAndDialogsStayInFrontOfTheMainWindow
 
 INSTANTIATE_TEST_SUITE_P(Screens, Desktop,
                          ::testing::Values(Screen{"Small", 1280, 720, 0, false},
-                                           Screen{"PanelAndCompositor", 1366, 768, 40, true}),
+                                           Screen{"PanelAndCompositor", 1366, 768, 40, true},
+                                           Screen{"PanelAfterTheClient", 1366, 768, 40, false,
+                                                  true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Under a window manager, a dialog closed from the keyboard gives the main window its keys back

@@ -3,6 +3,8 @@
 // buttons, in a normal and a maximised window.
 #include "journey/JourneyFixture.h"
 
+#include "platform/IniFile.h"
+
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -18,6 +20,18 @@ bool PanelBeside(const UiWindow& w, const char* panel, const char* button) {
   const UiControl* b = w.Find(button);
   return p && b && p->box.x == b->box.x + b->box.w && p->box.w == 140 && p->box.h == 160 &&
          w.box.Contains(p->box);
+}
+
+// Both QR pictures are on disk and named in the client's address file, where its panels take
+// them from.
+bool QrPicturesStored(const fs::path& urlIni) {
+  for (const char* key : {"wechat_qrcode_path", "phone_setup_qrcode_path"}) {
+    const std::string picture =
+        platform::GetPrivateProfileString("Param", key, "", 4096, urlIni.string());
+    std::error_code error;
+    if (picture.empty() || !fs::is_regular_file(picture, error)) return false;
+  }
+  return true;
 }
 
 // Each hint bubble sits at its place above its button, whatever sizes the skin gives them:
@@ -45,8 +59,9 @@ TEST_F(MainWindow, QrPanelsAndHintBubblesStayBesideTheirButtons) {
   Shot("normal window");
   // The pictures come with the service's addresses, which a busy machine may still be fetching
   // after the window shows; a panel opened before then is empty (and says so in the log).
-  ASSERT_TRUE(PollUntil(
-      [&] { return ClientLog().find("end GetClientUrlInfo") != std::string::npos; }, 120s));
+  const fs::path urlIni = service->ConfigFolder().path() / "QvAudioUrl.ini";
+  ASSERT_TRUE(PollUntil([&] { return QrPicturesStored(urlIni); }, 120s))
+      << "the QR pictures were not stored";
 
   // The pointer on a button opens its panel.
   for (const auto& [panel, button] : {std::pair{"ver_show_service_qrcode", "btn_online_service"},

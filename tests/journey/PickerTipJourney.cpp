@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 namespace journey {
 namespace {
@@ -52,6 +54,28 @@ class PickerTips : public Journey, public ::testing::WithParamInterface<Scale> {
             static_cast<int>(std::lround(box.CenterY() * ratio)));
     return true;
   }
+
+  // Waits for a window with the keys on a framed control that `match` takes, and a tip shown;
+  // the window and the tip's box, or the step fails.
+  bool WaitForTip(const std::string& step, const std::function<bool(const UiWindow&)>& match,
+                  UiWindow& window, Box& tip) {
+    return WaitForWindow(
+               step,
+               [&](const UiWindow& w) {
+                 const UiControl* focus = w.Focused();
+                 if (!focus || !focus->Framed() || !match(w)) return false;
+                 for (const UiWindow& other : Windows()) {
+                   if (other.cls == "QLabel" && !other.box.Empty()) {
+                     window = w;
+                     tip = other.box;
+                     return true;
+                   }
+                 }
+                 return false;
+               },
+               60s)
+        .has_value();
+  }
 };
 
 TEST_P(PickerTips, TheKeyboardTipHidesNoGroupRowOfThePicker) {
@@ -67,23 +91,9 @@ TEST_P(PickerTips, TheKeyboardTipHidesNoGroupRowOfThePicker) {
     // The first card takes the keys, framed, and its tip shows beside it.
     UiWindow picker;
     Box tip;
-    const auto shown = WaitForWindow(
+    ASSERT_TRUE(WaitForTip(
         std::string(p.title) + " with a framed card and its tip",
-        [&](const UiWindow& w) {
-          if (w.title != p.title || !w.active) return false;
-          const UiControl* focus = w.Focused();
-          if (!focus || !focus->Framed()) return false;
-          for (const UiWindow& other : Windows()) {
-            if (other.cls == "QLabel" && !other.box.Empty()) {
-              picker = w;
-              tip = other.box;
-              return true;
-            }
-          }
-          return false;
-        },
-        60s);
-    ASSERT_TRUE(shown);
+        [&](const UiWindow& w) { return w.title == p.title && w.active; }, picker, tip));
     const UiControl* card = picker.Focused();
     // On the screen, not only in the program: the tip's frame is drawn in the tip's dark text
     // colour, where the picker shows a light ground.
@@ -107,6 +117,39 @@ TEST_P(PickerTips, TheKeyboardTipHidesNoGroupRowOfThePicker) {
     ASSERT_TRUE(ClickScaled(p.title, "btn_close"));
     ASSERT_TRUE(WaitForNoTitle(p.title));
   }
+}
+
+// The pauses' tip is wider than their picker, which stands over the speech page's text: for
+// each choice the keys walk to, the tip stands beside the picker and hides no choice and not
+// the title.
+TEST_P(PickerTips, ThePausesTipHidesNoChoiceAndNoTitle) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(ClickScaled(kMain, "btn_insert_pause"));
+  for (int choice = 1; choice <= 8; ++choice) {
+    const std::string name = "btn_" + std::to_string(choice);
+    SCOPED_TRACE(name);
+    UiWindow picker;
+    Box tip;
+    ASSERT_TRUE(WaitForTip(
+        "插入停顿 with the keys on " + name + " and its tip",
+        [&](const UiWindow& w) { return w.title == "插入停顿" && w.Focused()->name == name; },
+        picker, tip));
+    if (choice <= 2) Shot("插入停顿 with the tip of " + name);
+    int checked = 0;
+    for (const UiControl& c : picker.controls) {
+      if (c.name != "lbl_title" && c.name.rfind("btn_", 0) != 0) continue;
+      ++checked;
+      EXPECT_FALSE(Overlap(tip, c.box))
+          << "the tip " << Text(tip) << " hides " << picker.TextOn(c) << " " << Text(c.box);
+    }
+    EXPECT_EQ(checked, 9) << "the title and eight choices";
+    if (choice < 8) {
+      ASSERT_TRUE(PressAndWatch("Tab", "插入停顿"));
+    }
+  }
+  x.Key("Escape");
+  ASSERT_TRUE(WaitForNoTitle("插入停顿"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PickerTips,

@@ -254,21 +254,45 @@ unsigned long XSession::ActiveWindow() const {
 
 bool XSession::ShowDesktop(bool shown) {
   if (!_display) return false;
+  const Window root = DefaultRootWindow(_display);
+  const Atom showing = XInternAtom(_display, "_NET_SHOWING_DESKTOP", False);
+  // Watched before the request, so that the manager's answer cannot come before the watch.
+  XSelectInput(_display, root, PropertyChangeMask);
   XEvent request{};
   request.xclient.type = ClientMessage;
-  request.xclient.window = DefaultRootWindow(_display);
-  request.xclient.message_type = XInternAtom(_display, "_NET_SHOWING_DESKTOP", False);
+  request.xclient.window = root;
+  request.xclient.message_type = showing;
   request.xclient.format = 32;
   request.xclient.data.l[0] = shown ? 1 : 0;
-  XSendEvent(_display, DefaultRootWindow(_display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XSendEvent(_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
   Sync();
-  const auto end = std::chrono::steady_clock::now() + 30s;
-  while (ShowingDesktop() != shown) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(10ms);
+  const bool done = WaitForRootProperty(
+      showing, [&] { return ShowingDesktop() == shown; }, 30s);
+  XSelectInput(_display, root, NoEventMask);
+  Sync();
+  return done && SettleWindowManager();
+}
+
+bool XSession::WaitForRootProperty(unsigned long property, const std::function<bool()>& done,
+                                   std::chrono::milliseconds bound) {
+  const Window root = DefaultRootWindow(_display);
+  const auto end = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (done()) return true;
+    // Each change of the property is read again; a wait with none queued lasts until the
+    // server sends something or the bound has passed.
+    bool changed = false;
+    XEvent event;
+    while (XCheckTypedWindowEvent(_display, root, PropertyNotify, &event)) {
+      changed = changed || event.xproperty.atom == property;
+    }
+    if (changed) continue;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{ConnectionNumber(_display), POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left.count()));
   }
-  return SettleWindowManager();
 }
 
 bool XSession::ShowingDesktop() const {

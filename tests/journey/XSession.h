@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,6 +107,10 @@ class XSession {
  private:
   void Sync() const;
   std::vector<unsigned long> RootProperty(const char* name) const;
+  // Waits, with the root window's property changes selected, until `done` holds, reading it
+  // again at each change of the property; false once the bound has passed.
+  bool WaitForRootProperty(unsigned long property, const std::function<bool()>& done,
+                           std::chrono::milliseconds bound);
   unsigned KeycodeOf(unsigned long keysym, bool& shift) const;
   void TapKeysym(unsigned long keysym, bool withShift);
 

@@ -8,8 +8,8 @@
 #include "logic/MsgIds.h"
 #include "net/HttpGlobal.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeCatalogues.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeCatalogues.h"
+#include "service/FakeMakerService.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "net/DataPostMgr.h"
 #include "net/NetTestSupport.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeMakerService.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeMakerService.h"
+#include "service/LocalServiceHost.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -80,7 +82,7 @@ TEST(FFmpegPaths, TwoTasksWritingBesideOneOutputKeepApart) {
   EXPECT_TRUE(std::filesystem::exists(platform::WideToUtf8String(b)));
 }
 
-TEST(FFmpegPaths, StagingReplacesTheOutputOnlyOnCommit) {
+TEST(FFmpegPaths, StagingTakesTheOutputsNameOnlyOnCommit) {
   TempFolder folder;
   folder.Write("out.mp4", "previous");
   {
@@ -90,11 +92,16 @@ TEST(FFmpegPaths, StagingReplacesTheOutputOnlyOnCommit) {
     // Dropped without a commit: a failed run.
   }
   EXPECT_EQ(testing_support::ReadBytes(folder.path() / "out.mp4"), "previous");
+  std::filesystem::remove(folder.path() / "out.mp4");
   {
     OutputStaging staging(folder.Wide("out.mp4"));
-    EXPECT_FALSE(staging.Commit());  // nothing written
+    const platform::RenameResult nothing = staging.Commit();
+    EXPECT_FALSE(nothing);
+    EXPECT_EQ(nothing.kind, platform::RenameResult::Kind::kFailed);
+    EXPECT_EQ(nothing.error, 0);
     testing_support::WriteBytes(platform::WideToUtf8String(staging.Path()), "new");
     EXPECT_TRUE(staging.Commit());
+    EXPECT_EQ(staging.Output(), folder.Wide("out.mp4"));
   }
   EXPECT_EQ(testing_support::ReadBytes(folder.path() / "out.mp4"), "new");
   std::size_t entries = 0;
@@ -102,6 +109,52 @@ TEST(FFmpegPaths, StagingReplacesTheOutputOnlyOnCommit) {
     ++entries;
   }
   EXPECT_EQ(entries, 1u);
+}
+
+// The job's start found the output's name free (or cleared it): whatever stands there when the
+// job ends was put there while it ran, by somebody else, and keeps its bytes. The output takes
+// the next free name, numbered as the start numbers a taken one.
+TEST(FFmpegPaths, ACommitNeverReplacesWhatWasPutUnderTheOutputsName) {
+  const struct {
+    const char* name;
+    const char* output;
+    std::vector<std::string> taken;  // put there while the job ran
+    const char* written;             // where the output goes
+  } cases[] = {
+      {"a free name", "third_1.mp3", {}, "third_1.mp3"},
+      {"a file put there", "third_1.mp3", {"third_1.mp3"}, "third_1(2).mp3"},
+      {"an empty file put there", "third_1.mp3", {"third_1.mp3"}, "third_1(2).mp3"},
+      {"the next name taken too",
+       "third_1.mp3",
+       {"third_1.mp3", "third_1(2).mp3"},
+       "third_1(3).mp3"},
+      {"a name numbered at the start", "third_1(2).mp3", {"third_1(2).mp3"}, "third_1(3).mp3"},
+      {"a name without extension", "third", {"third"}, "third(2)"},
+      {"a folder put there", "third_1.mp3", {"third_1.mp3/"}, "third_1(2).mp3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    OutputStaging staging(folder.Wide(c.output));
+    testing_support::WriteBytes(platform::WideToUtf8String(staging.Path()), "the conversion");
+    const std::string bytes = std::string(c.name).starts_with("an empty") ? "" : "a watcher's";
+    for (const std::string& name : c.taken) {
+      if (name.ends_with('/')) {
+        std::filesystem::create_directory(folder.path() / name);
+      } else {
+        folder.Write(name, bytes);
+      }
+    }
+    ASSERT_TRUE(staging.Commit());
+    EXPECT_EQ(staging.Output(), folder.Wide(c.written));
+    EXPECT_EQ(testing_support::ReadBytes(folder.path() / c.written), "the conversion");
+    for (const std::string& name : c.taken) {
+      if (!name.ends_with('/')) {
+        EXPECT_EQ(testing_support::ReadBytes(folder.path() / name), bytes);
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(platform::WideToUtf8String(staging.Path())));
+  }
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // the settings file written by the program itself: text becomes real speech, and English speech
 // becomes its words again.
 #include "media/SpeechTestSupport.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCloudServices.h"
+#include "service/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 #include "support/ProgramOutput.h"
 

@@ -163,8 +163,11 @@ TEST(MediaWork, ACoverThatCannotBeWrittenIsReportedAndLeavesNothing) {
   FFMpegFuncTask task(1, "0", "", "{}", [](const std::shared_ptr<FFMpegFuncMsg>&) {});
   task._ffmpegExe = platform::Utf8ToWideString(plugIn.Path() + "ffmpeg");
   const std::wstring input = platform::Utf8ToWideString(testmedia::InfoMedia().video);
-  EXPECT_FALSE(GrabCoverFrame(task, input, nullptr, out.Wide("file/cover.jpg"), L""));
-  EXPECT_TRUE(GrabCoverFrame(task, input, nullptr, out.Wide("new/cover.jpg"), L"160x120"));
+  std::wstring blocked = out.Wide("file/cover.jpg");
+  EXPECT_FALSE(GrabCoverFrame(task, input, nullptr, blocked, L""));
+  std::wstring cover = out.Wide("new/cover.jpg");
+  EXPECT_TRUE(GrabCoverFrame(task, input, nullptr, cover, L"160x120"));
+  EXPECT_EQ(cover, out.Wide("new/cover.jpg"));
   CxImage image;
   ASSERT_TRUE(image.Load(out.Wide("new/cover.jpg")));
   EXPECT_EQ(image.GetWidth(), 160);

@@ -1,5 +1,6 @@
 // A job whose output folder cannot be made says why, in every tool, before any work is done:
 // no progress, and the job's own failure text is the folder's reason, not that of a step.
+#include "base/AppPaths.h"
 #include "media/ProcessMediaWork.h"
 #include "media/SpeechTestSupport.h"
 #include "media/VideoDubbingWork.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -114,6 +116,38 @@ TEST_F(OutputFolderFailureTest, EachToolSaysWhyItsFolderCannotBeMade) {
     // A folder where nothing can be made: the system's words.
     ExpectRefusedBeforeWork(tool, "/proc/" + sub + "/" + tool.file,
                             "无法创建文件夹“/proc/" + sub + "”：No such file or directory");
+  }
+}
+
+// A file standing where the store's "Temp" goes stops a preview: the store folder the settings
+// name is where it stands, not an output folder the user chose. A "Temp" in an output folder
+// is the user's own, and said as such.
+TEST_F(OutputFolderFailureTest, AFileInPlaceOfTheStoresTempIsToldAsTheStoreFolders) {
+  TempFolder folder;
+  ASSERT_TRUE(SetStorePath(folder.Wide("store")));
+  folder.Write("store/Temp", "a file of the user's");
+  folder.Write("output/Temp", "a file of the user's");
+  const struct {
+    const char* name;
+    std::string output;
+    std::string reason;
+  } cases[] = {
+      {"the store's Temp", folder.Utf8("store/Temp/0123456789abcdef0123456789abcdef.mp3"),
+       "文件存储目录里有同名文件，无法创建文件夹“Temp”"},
+      {"the store's Temp, by another spelling", folder.Utf8("store//Temp/-42.mp3"),
+       "文件存储目录里有同名文件，无法创建文件夹“Temp”"},
+      {"an output folder's Temp", folder.Utf8("output/Temp/a_1.mp3"),
+       "输出文件夹里有同名文件，无法创建文件夹“Temp”"},
+  };
+  // The speech tool's job as 试听一下 starts it.
+  const std::vector<Tool> tools = Tools();
+  Tool preview = *std::find_if(tools.begin(), tools.end(), [](const Tool& tool) {
+    return std::string(tool.name) == "文字转语音";
+  });
+  preview.type = FFMPEG_FUNC_TEXT_TO_AUDIO_TRY;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefusedBeforeWork(preview, c.output, c.reason);
   }
 }
 

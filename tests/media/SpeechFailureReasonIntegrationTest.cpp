@@ -2,7 +2,7 @@
 // when it gave any, else the client's (no service, no answer in time, no room or no right to
 // write, no input, no audio in it).
 #include "media/SpeechTestSupport.h"
-#include "standin/FakeServiceSupport.h"
+#include "service/FakeServiceSupport.h"
 #include "support/SmallMount.h"
 
 #include <gtest/gtest.h>

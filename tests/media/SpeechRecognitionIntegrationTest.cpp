@@ -1,7 +1,7 @@
 #include "media/SpeechRecognition.h"
 
 #include "media/SpeechTestSupport.h"
-#include "standin/FakeServiceSupport.h"
+#include "service/FakeServiceSupport.h"
 
 #include <gtest/gtest.h>
 

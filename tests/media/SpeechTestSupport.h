@@ -9,8 +9,8 @@
 #include "mediafile/TestMedia.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/ManualResetEvent.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "media/AsyncSynthesis.h"
 #include "media/SpeechTestSupport.h"
 #include "net/DataPostMgr.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/LoopbackServer.h"
+#include "service/FakeServiceSupport.h"
+#include "service/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -479,31 +479,66 @@ TEST_F(TextToSpeechTest, ACancelDuringTheMusicUploadStopsBeforeTheSynthesis) {
   EXPECT_TRUE(cloud.Requests("/cognitiveservices/v1").empty());
 }
 
-TEST_F(TextToSpeechTest, AnExistingOutputIsReusedWithItsSentences) {
-  std::filesystem::copy_file(testmedia::Media().mp3, Output());
-  std::ofstream(Output() + ".sentence") << R"([{"text":"旧"}])";
+// Within a run the same preview plays the speech the run made for it, with its sentences. Any
+// other file under its name (the user's, one put in place of the run's, an empty one an
+// interrupted run left) is no speech of this text: it is spoken anew.
+TEST_F(TextToSpeechTest, OnlyTheSpeechThisRunMadeIsPlayedAgain) {
+  const std::wstring tempFolder = GetStoreTempDir();
+  const std::string output = (std::filesystem::path(platform::WideToUtf8String(tempFolder)) /
+                              (GetStringMd5("再听一次") + ".mp3"))
+                                 .string();
+  testing_support::TempFolder records;
+  run_leftovers_test::EndsItsRun ends;
+  StartRunRecords(records.wstr(), tempFolder);
   Json::Value params = Request(kAsync, "旧&amp;");
+  params["output"] = output;
   params["needsentences"] = true;
+  FakeCloudServices::JobPlan plan = AudioPlan();
+  Json::Value sentence;
+  sentence["text"] = "旧";
+  plan.sentences.append(sentence);
+  cloud.SetNextJobPlan(plan);
   Outcome outcome = Run(25, params);
+  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+  ASSERT_EQ(maker.Calls("voice/synthetic").size(), 1u);
+  ASSERT_EQ(outcome.Final().result["file"].asString(), output);
+
+  outcome = Run(25, params);
   ASSERT_TRUE(outcome.Final().isSuccess);
+  EXPECT_EQ(outcome.Final().result["file"].asString(), output);
   EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), R"([{"text":"旧"}])");
   EXPECT_EQ(outcome.Final().result["text"].asString(), "旧&");
   EXPECT_FALSE(outcome.Final().result.isMember("anchorType"));
   EXPECT_EQ(outcome.Final().result["fileType"].asInt(), 1);
-  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
+  EXPECT_EQ(maker.Calls("voice/synthetic").size(), 1u);
 
-  std::filesystem::remove(Output() + ".sentence");
+  std::filesystem::remove(output + ".sentence");
   outcome = Run(25, params);
   EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), "");
-  EXPECT_TRUE(maker.Calls("voice/synthetic").empty());
-
-  // An empty file is no earlier result: the text is synthesized again.
-  std::ofstream(Output(), std::ios::trunc).flush();
-  cloud.SetNextJobPlan(AudioPlan());
-  outcome = Run(25, params);
-  ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
   EXPECT_EQ(maker.Calls("voice/synthetic").size(), 1u);
-  EXPECT_EQ(ReadBytes(Output()), ReadBytes(testmedia::Media().mp3));
+
+  const struct {
+    const char* name;
+    std::string bytes;
+  } others[] = {
+      {"the user's speech put in place of the run's", ReadBytes(testmedia::Media().mp3)},
+      {"an empty file", ""},
+  };
+  std::size_t calls = 1;
+  for (const auto& other : others) {
+    SCOPED_TRACE(other.name);
+    std::filesystem::remove(output);
+    testing_support::WriteBytes(output, other.bytes);
+    cloud.SetNextJobPlan(AudioPlan());
+    outcome = Run(25, params);
+    ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+    EXPECT_EQ(maker.Calls("voice/synthetic").size(), ++calls);
+    // Spoken anew, beside the other file, which keeps its bytes.
+    EXPECT_NE(outcome.Final().result["file"].asString(), output);
+    EXPECT_TRUE(ReadBytes(output) == other.bytes);
+  }
+  std::filesystem::remove(output);
+  RemoveWhatThisRunLeft();
 }
 
 // Previews (试听一下, 短句试听) and the dubbing pop-up's clips are spoken into the store's Temp,
@@ -566,8 +601,9 @@ TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThe
 
 // A file of the user's under the name a preview or a conversion is about to take, there from
 // the start or put there while the service speaks, keeps its bytes through the job's end, its
-// failure and the run's end: a preview's speech then stays under its staging name for the run,
-// and a failed job deletes nothing but its own staging file.
+// failure and the run's end, and is never taken for the job's speech: a preview's speech then
+// stays under its staging name for the run, a conversion's takes the next free name, and a
+// failed job deletes nothing but its own staging file.
 TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAndExit) {
   const std::string speech = ReadBytes(testmedia::Media().mp3);
   const std::wstring tempFolder = GetStoreTempDir();
@@ -580,8 +616,11 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
     bool fails;         // the audio's download fails
   } cases[] = {
       {"preview, put there while it speaks", true, false, "the user's", false},
+      {"preview, the user's file there before", true, true, "the user's", false},
       {"preview, an empty one there before", true, true, "", false},
       {"preview that fails, put there while it speaks", true, false, "the user's", true},
+      {"conversion, put there while it speaks", false, false, "the user's", false},
+      {"conversion, the user's file there before", false, true, "the user's", false},
       {"conversion that fails, put there while it speaks", false, false, "the user's", true},
   };
   for (const auto& c : cases) {
@@ -610,10 +649,16 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
     // Compared whole; an audio file in the message would say nothing more.
     EXPECT_TRUE(ReadBytes(output.string()) == c.bytes) << "the user's file was replaced";
     if (!c.fails) {
-      // The preview plays its own speech, from where it stays.
+      // The preview plays its own speech, from where it stays; a conversion's takes the next
+      // free name in the output folder, and the task centre is told it.
       const std::string file = outcome.Final().result["file"].asString();
       EXPECT_NE(file, output.string());
       EXPECT_TRUE(ReadBytes(file) == speech) << file;
+      EXPECT_EQ(outcome.Final().result["output"].asString(), file);
+      if (!c.preview) {
+        EXPECT_EQ(file, out.Utf8("语音 'a'(2).mp3"));
+        std::filesystem::remove(file);
+      }
     }
     RemoveWhatThisRunLeft();
     EXPECT_TRUE(std::filesystem::exists(output) && ReadBytes(output.string()) == c.bytes)

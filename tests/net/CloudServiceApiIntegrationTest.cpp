@@ -6,8 +6,8 @@
 #include "net/NetTestSupport.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/FsPath.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeMakerService.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "net/NetTestSupport.h"
 #include "net/ServerApi.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/LoopbackServer.h"
-#include "standin/SelfSignedCert.h"
+#include "service/LoopbackServer.h"
+#include "service/SelfSignedCert.h"
 
 namespace {
 

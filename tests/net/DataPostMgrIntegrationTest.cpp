@@ -6,8 +6,8 @@
 
 #include "net/NetTestSupport.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeMakerService.h"
-#include "standin/LoopbackServer.h"
+#include "service/FakeMakerService.h"
+#include "service/LoopbackServer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/RunLeftoversTestSupport.h"
 #include "net/HttpDownload.h"
 #include "platform/Unicode.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/TempFolder.h"
 
 namespace {

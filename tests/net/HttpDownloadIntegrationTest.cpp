@@ -7,7 +7,7 @@
 #include "net/HttpDownload.h"
 #include "net/HttpGlobal.h"
 #include "net/NetTestSupport.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 
 namespace {
 

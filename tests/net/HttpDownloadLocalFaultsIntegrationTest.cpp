@@ -12,7 +12,7 @@
 #include "net/HttpDownload.h"
 #include "net/HttpGlobal.h"
 #include "net/NetTestSupport.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 
 // Faults on our side of the transfer: the disk, the target folder, a second download of the
 // same target, and the caller cancelling.

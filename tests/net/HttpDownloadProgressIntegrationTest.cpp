@@ -5,7 +5,7 @@
 #include "net/DownloadTestSupport.h"
 #include "net/HttpDownload.h"
 #include "net/NetTestSupport.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "net/HttpGlobal.h"
 #include "net/HttpMutilPartRequest.h"
 #include "net/NetTestSupport.h"
-#include "standin/FormParsers.h"
-#include "standin/LoopbackServer.h"
+#include "service/FormParsers.h"
+#include "service/LoopbackServer.h"
 
 namespace {
 

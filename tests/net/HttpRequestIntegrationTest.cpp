@@ -6,8 +6,8 @@
 #include "net/HttpGlobal.h"
 #include "net/HttpRequest.h"
 #include "net/NetTestSupport.h"
-#include "standin/FormParsers.h"
-#include "standin/LoopbackServer.h"
+#include "service/FormParsers.h"
+#include "service/LoopbackServer.h"
 
 namespace {
 

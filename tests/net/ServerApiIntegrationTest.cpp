@@ -6,7 +6,7 @@
 #include "net/NetTestSupport.h"
 #include "net/ServerApiEndpoints.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 
 namespace {
 

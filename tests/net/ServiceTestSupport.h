@@ -9,7 +9,7 @@
 
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
-#include "standin/FakeServiceSupport.h"
+#include "service/FakeServiceSupport.h"
 
 namespace service_test {
 

@@ -8,7 +8,7 @@
 #include "base/FailureReason.h"
 #include "net/HttpMutilPartRequest.h"
 #include "net/NetTestSupport.h"
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "pages/ToolBoxRules.h"
 #include "pages/ToolBoxTestSupport.h"
 #include "platform/Unicode.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 

@@ -273,6 +273,63 @@ TEST_F(MainWndKeysTest, TheKeysFollowThePageShownAndTheUserButton) {
   EXPECT_EQ(Pm().GetFocus(), Find(L"btn_user_login"));
 }
 
+// ‹ 返回 shows the page before by another way than the navigation (which the dubbing tool hides):
+// F6 from the page it led back to, either way round, enters the navigation on that page's row,
+// wherever the keys stood in it last (a row walked to, the buttons below the rows).
+TEST_F(MainWndKeysTest, F6AfterReturnEntersTheNavigationOnThePageShown) {
+  // Each puts the keys on the navigation's last place and gives it.
+  const struct {
+    const char* what;
+    std::function<CControlUI*()> place;
+  } places[] = {
+      {"a row walked to",
+       [&]() -> CControlUI* {
+         Pm().Navigator().FocusRegion(Find(L"ver_navigate"));
+         CControlUI* entered = Pm().GetFocus();
+         Key(Qt::Key_Down);
+         return Pm().GetFocus() != entered ? Pm().GetFocus() : nullptr;
+       }},
+      {"在线客服",
+       [&] {
+         Find(L"btn_online_service")->SetFocus();
+         return Pm().GetFocus();
+       }},
+      {"手机版",
+       [&] {
+         Find(L"btn_phone_clietn_download")->SetFocus();
+         return Pm().GetFocus();
+       }},
+  };
+  for (const auto& place : places) {
+    for (const Qt::KeyboardModifiers mods : {Qt::NoModifier, Qt::ShiftModifier}) {
+      SCOPED_TRACE(std::string(place.what) + (mods ? " by shift+F6" : " by F6"));
+      host.holdsVideo = false;
+      ASSERT_TRUE(wnd->SelectTool(1));
+      Pm().UpdateLayout();
+      Pm().Navigator().SetCue(true);
+      CControlUI* last = place.place();
+      ASSERT_TRUE(last && last->IsVisible());
+      bool inNavigation = false;
+      for (CControlUI* c = last; c; c = c->GetParent()) inNavigation |= c == Find(L"ver_navigate");
+      ASSERT_TRUE(inNavigation);
+      host.holdsVideo = true;
+      ASSERT_TRUE(wnd->SelectTool(4));
+      CControlUI* back = Find(L"btn_return1");
+      ASSERT_TRUE(back->IsVisible());
+      back->SetFocus();
+      Key(Qt::Key_Return);
+      testing_support::LoopUntil([&] { return Pm().GetFocus() != nullptr; }, 2000, 5);
+      ASSERT_EQ(wnd->GetCurrentTool(), 1);
+      ASSERT_EQ(Where(), L"tab_body");
+      // Forward through the header, or straight back.
+      Key(Qt::Key_F6, mods);
+      if (!mods) Key(Qt::Key_F6);
+      EXPECT_EQ(Pm().GetFocus(), wnd->FindToolNode(1));
+      EXPECT_TRUE(Pm().Navigator().IsCueShown());
+    }
+  }
+}
+
 // 在线客服 and 手机版 open their QR panels for the keys too: Return or space shows the panel and
 // hides it again; Escape hides it, and so does Tab on to the next button.
 TEST_F(MainWndKeysTest, TheQrPanelsOpenAndCloseFromTheKeys) {

@@ -2,8 +2,8 @@
 
 #include "net/ServiceTestSupport.h"
 #include "pages/PagesControls.h"
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 #include <stdlib.h>

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -345,17 +346,38 @@ TEST_F(TaskCenterModelTest, EveryFailedRowSaysWhy) {
   }
 }
 
-TEST_F(TaskCenterModelTest, OutputTakenFromTheResultWhenTheRequestHadNone) {
-  const int64_t key = Add(0, 26, "{\"input\":\"x\"}");
-  auto task = model.GetTask(key);
-  host.files[L"/o/speech.mp3"] = 1;
-  Json::Value result;
-  result["file"] = "/o/speech.mp3";
-  result["text"] = "[{\"text\":\"a\"}]";
-  model.OnTaskMessage(Message(task->_taskId, true, true, 100, result));
-  EXPECT_EQ(task->_outputPath, L"/o/speech.mp3");
-  EXPECT_EQ(task->_resultText, "[{\"text\":\"a\"}]");
-  EXPECT_TRUE(task->IsFinished());
+// The row shows and opens the file the job wrote: the request's output, the result's file when
+// the request named none, and the numbered name the output moved to when a file was put under
+// its own while the job ran (that file is somebody else's).
+TEST_F(TaskCenterModelTest, TheRowNamesTheFileTheJobWrote) {
+  const struct {
+    const char* name;
+    int funcType;
+    std::string params;
+    std::string result;
+    std::wstring output;
+  } cases[] = {
+      {"no output asked", 26, R"({"input":"x"})",
+       R"({"file":"/o/speech.mp3","text":"[{\"text\":\"a\"}]"})", L"/o/speech.mp3"},
+      {"the output as asked", 6, Params("/m/a.mp4", "/o/a.mp3"),
+       R"({"file":"/o/a.mp3","output":"/o/a.mp3"})", L"/o/a.mp3"},
+      {"a numbered name", 6, Params("/m/c.mp4", "/o/c.mp3"),
+       R"({"file":"/o/c(2).mp3","output":"/o/c(2).mp3"})", L"/o/c(2).mp3"},
+      {"a recognition's file is its input", 22, Params("/m/b.wav", "/o/b.txt"),
+       R"({"file":"/m/b.wav","text":"[{\"text\":\"a\"}]"})", L"/o/b.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t key = Add(0, c.funcType, c.params);
+    auto task = model.GetTask(key);
+    host.files[c.output] = 1;
+    Json::Value result;
+    ASSERT_TRUE(ParseJson(c.result, result));
+    model.OnTaskMessage(Message(task->_taskId, true, true, 100, result));
+    EXPECT_EQ(task->_outputPath, c.output);
+    EXPECT_EQ(task->_resultText, JsonGetString(result, "text", ""));
+    EXPECT_TRUE(task->IsFinished());
+  }
 }
 
 TEST_F(TaskCenterModelTest, LogoutFailsEverythingAndLaterMessagesChangeNothing) {
@@ -373,6 +395,35 @@ TEST_F(TaskCenterModelTest, LogoutFailsEverythingAndLaterMessagesChangeNothing) 
   host.files[L"/o"] = 1;
   EXPECT_FALSE(model.OnTaskMessage(Message(model.GetTask(keys[0])->_taskId, true, true)));
   EXPECT_EQ(Status(keys[0]), TOOL_TASK_FAILED);
+}
+
+// The exit's question waits on the tasks' ends: each end is told once, whatever ended it, and
+// nothing else is.
+TEST_F(TaskCenterModelTest, EveryEndIsToldOnceAndNothingElseIs) {
+  host.refuseStarts = true;
+  const int64_t refused = Add(1, 22, Params("/m/refused", "/o/r.txt"));
+  host.refuseStarts = false;
+  std::vector<int64_t> keys;
+  for (int i = 0; i < 9; ++i) keys.push_back(Add(1, 22, Params("/m/" + std::to_string(i), "/o")));
+  EXPECT_EQ(host.ended, std::vector<int64_t>{refused});
+
+  host.ended.clear();
+  model.OnTaskMessage(Message(model.GetTask(keys[0])->_taskId, false, false, 40));
+  // An equal request of a running task is the same task, moved to the top.
+  EXPECT_TRUE(model.AddTask("{}", 1, 22, Params("/m/1", "/o/other"), "1").reused);
+  EXPECT_EQ(host.ended, std::vector<int64_t>{});
+
+  Finish(keys[0]);
+  model.OnTaskMessage(Message(model.GetTask(keys[1])->_taskId, true, false));
+  EXPECT_EQ(host.ended, (std::vector<int64_t>{keys[0], keys[1]}));
+
+  // Five running and two waiting are left; the logout ends each of them.
+  host.ended.clear();
+  model.OnUserLogout();
+  std::sort(host.ended.begin(), host.ended.end());
+  EXPECT_EQ(host.ended, (std::vector<int64_t>(keys.begin() + 2, keys.end())));
+  model.OnTaskMessage(Message(model.GetTask(keys[2])->_taskId, true, true));
+  EXPECT_EQ(host.ended.size(), 7u);
 }
 
 TEST_F(TaskCenterModelTest, DeleteAndClearNeverRemoveARunningTask) {

@@ -37,6 +37,7 @@ class FakeTaskCenterHost : public ITaskCenterHost {
   int64_t Now() override { return now; }
   int64_t NewRowKey() override { return nextKey++; }
   void OnTaskChanged(int64_t key) override { changed.push_back(key); }
+  void OnTaskEnded(int64_t key) override { ended.push_back(key); }
   void OnNotViewedCountChanged(int count) override { badge = count; }
 
   std::vector<Start> starts;
@@ -44,6 +45,7 @@ class FakeTaskCenterHost : public ITaskCenterHost {
   std::map<std::wstring, uint64_t> files;
   std::vector<std::string> events;
   std::vector<int64_t> changed;
+  std::vector<int64_t> ended;
   int64_t now = 1000;
   int64_t nextKey = 100;
   int64_t nextTaskId = 1;

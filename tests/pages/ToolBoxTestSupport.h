@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
-#include "standin/FakeCloudServices.h"
+#include "service/FakeCloudServices.h"
 
 #include <QColor>
 #include <QFont>

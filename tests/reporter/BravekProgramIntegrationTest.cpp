@@ -7,7 +7,7 @@
 
 #include "reporter/ReporterProcess.h"
 #include "reporter/ReporterTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/Unicode.h"
 #include "reporter/CrashReportUpload.h"
 #include "reporter/ReporterTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 #include "support/TempFolder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "standin/EngineGate.h"
+#include "service/EngineGate.h"
 
 #include <gtest/gtest.h>
 

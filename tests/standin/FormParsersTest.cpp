@@ -1,4 +1,4 @@
-#include "standin/FormParsers.h"
+#include "service/FormParsers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -1,4 +1,4 @@
-#include "standin/NumberReading.h"
+#include "service/NumberReading.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Numbers marked with their reading, said by the local service's real voices. Each case is a
 // test of its own: a few syntheses each, so that a busy machine meets the time limit per case.
-#include "standin/LocalServiceHost.h"
-#include "standin/SpeechTranscriber.h"
+#include "service/LocalServiceHost.h"
+#include "service/SpeechTranscriber.h"
 #include "standin/StandinEnginesFixture.h"
 
 #include <gtest/gtest.h>

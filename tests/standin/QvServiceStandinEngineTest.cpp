@@ -1,10 +1,10 @@
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/LocalServiceHost.h"
-#include "standin/SpeechAudio.h"
-#include "standin/SpeechSynthesizer.h"
-#include "standin/SpeechTranscriber.h"
-#include "standin/SpokenAudioMemory.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeServiceSupport.h"
+#include "service/LocalServiceHost.h"
+#include "service/SpeechAudio.h"
+#include "service/SpeechSynthesizer.h"
+#include "service/SpeechTranscriber.h"
+#include "service/SpokenAudioMemory.h"
 #include "standin/StandinEnginesFixture.h"
 #include "standin/StandinProcess.h"
 #include "support/ProgramOutput.h"
@@ -43,7 +43,7 @@ std::string Transcoded(const std::string& audio, const std::vector<std::string>&
   std::vector<std::string> args = {"-y", "-i", folder.Utf8("in")};
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(folder.Utf8("out." + extension));
-  if (!FfmpegTool().Run(args, kToolPatience)) return {};
+  if (FfmpegTool().Run(args, kToolPatience) != ToolEnd::kDone) return {};
   std::ifstream in(folder.Utf8("out." + extension), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -155,9 +155,10 @@ TEST_F(StandinEngines, RecordingsWaitTheirTurnAndOneTooLongIsRefusedWithTheLimit
   }
 
   testing_support::TempFolder folder;
-  ASSERT_TRUE(FfmpegTool().Run({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=16000", "-t",
-                                "156", "-c:a", "libmp3lame", folder.Utf8("long.mp3")},
-                               kToolPatience));
+  ASSERT_EQ(FfmpegTool().Run({"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=16000", "-t",
+                              "156", "-c:a", "libmp3lame", folder.Utf8("long.mp3")},
+                             kToolPatience),
+            ToolEnd::kDone);
   std::ifstream in(folder.Utf8("long.mp3"), std::ios::binary);
   const std::string recording(std::istreambuf_iterator<char>(in), {});
   const Json::Value refused = Recognize(recording, kLocalAsrAppKeyEnglish);
@@ -409,6 +410,42 @@ TEST_F(StandinEngines, ASlowSpellRefusesNoLongerThanAClientsWait) {
   EXPECT_FALSE(heard["flash_result"]["sentences"].empty()) << heard.toStyledString();
 }
 
+// One recording alone, on a processor that other programs keep busy: the decoder gets a tenth of
+// the clock. With a processor of its own it would be done in a few seconds, so it is not too
+// long, and no recording of the service's own took its time, so the service is not busy: the
+// time ran out. The clock is the test's own: every look is 400 ms later and 40 ms of work.
+TEST_F(StandinEngines, ARecordingAloneBesideOtherProgramsRunsOutOfTime) {
+  const std::vector<std::int16_t> talk = Talk(11);
+  ASSERT_FALSE(talk.empty());
+  const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
+  const Clock::time_point start = Clock::now() + std::chrono::hours(1);
+  Clock::time_point now = start;
+  SpeechTranscriber transcriber(
+      FfmpegTool(), SpeechTranscriber::kMaxSeconds, 1,
+      [&] { return now += std::chrono::milliseconds(400); },
+      [&] { return start + (now - start) / 10; });
+  ASSERT_TRUE(transcriber.Available());
+  const Json::Value answer = transcriber.Answer(recording, start + std::chrono::seconds(25));
+  EXPECT_EQ(answer["status"].asInt(), kRecognizerTimeout) << answer.toStyledString();
+  EXPECT_EQ(answer["message"].asString(), kTimeoutMessage);
+}
+
+// The audio is read (by ffmpeg) within the recording's time too. A deadline that cuts the read
+// is the service's time running out, not audio it cannot read: the same recording read in time
+// is heard.
+TEST_F(StandinEngines, AReadCutShortByTheDeadlineRunsOutOfTime) {
+  const Json::Value job = SynthesizeJob("local-en-us-m", "Call me tomorrow.");
+  ASSERT_EQ(job["error_message"].asString(), "SUCCESS") << job.toStyledString();
+  const std::string mp3 = JobAudio(job);
+  SpeechTranscriber transcriber{FfmpegTool()};
+  ASSERT_TRUE(transcriber.Available());
+  const Json::Value cut = transcriber.Answer(mp3, Clock::now());
+  EXPECT_EQ(cut["status"].asInt(), kRecognizerTimeout) << cut.toStyledString();
+  EXPECT_EQ(cut["message"].asString(), kTimeoutMessage);
+  const Json::Value heard = transcriber.Answer(mp3, Clock::now() + kToolPatience);
+  EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << heard.toStyledString();
+}
+
 TEST_F(StandinEngines, ItsOwnSpeechComesBackInAnyLanguageAsTheSentencesItSpoke) {
   const char* kFirst = "今天天气很好。";
   const char* kSecond = "我们一起去公园散步吧。";
@@ -551,10 +588,11 @@ TEST_F(StandinEngines, OtherSpeechIsRecognisedInEnglishOnly) {
 
   testing_support::TempFolder folder;
   FfmpegTool ffmpeg;
-  ASSERT_TRUE(ffmpeg.Run(
-      {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t",
-       std::to_string(SecondsOf(JobAudio(job))), "-c:a", "libmp3lame", folder.Utf8("tone.mp3")},
-      kToolPatience));
+  ASSERT_EQ(ffmpeg.Run({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=16000", "-t",
+                        std::to_string(SecondsOf(JobAudio(job))), "-c:a", "libmp3lame",
+                        folder.Utf8("tone.mp3")},
+                       kToolPatience),
+            ToolEnd::kDone);
   std::ifstream in(folder.Utf8("tone.mp3"), std::ios::binary);
   const std::string tone(std::istreambuf_iterator<char>(in), {});
   for (const std::string& audio :
@@ -639,12 +677,14 @@ TEST_F(StandinEngines, BadTextGetsTheServiceFailure) {
 TEST_F(StandinEngines, SilenceAndOverlongAudioGetAnswersInTime) {
   testing_support::TempFolder folder;
   FfmpegTool ffmpeg;
-  ASSERT_TRUE(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "8", "-c:a",
-                          "libmp3lame", "-b:a", "16k", folder.Utf8("silence.mp3")},
-                         kToolPatience));
-  ASSERT_TRUE(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "3600", "-c:a",
-                          "libmp3lame", "-b:a", "8k", folder.Utf8("hour.mp3")},
-                         kToolPatience));
+  ASSERT_EQ(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=16000:cl=mono", "-t", "8", "-c:a",
+                        "libmp3lame", "-b:a", "16k", folder.Utf8("silence.mp3")},
+                       kToolPatience),
+            ToolEnd::kDone);
+  ASSERT_EQ(ffmpeg.Run({"-f", "lavfi", "-i", "anullsrc=r=8000:cl=mono", "-t", "3600", "-c:a",
+                        "libmp3lame", "-b:a", "8k", folder.Utf8("hour.mp3")},
+                       kToolPatience),
+            ToolEnd::kDone);
   const auto read = [&](const char* name) {
     std::ifstream in(folder.Utf8(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

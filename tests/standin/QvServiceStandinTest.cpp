@@ -8,10 +8,10 @@
 #include <map>
 
 #include "platform/IniFile.h"
-#include "standin/FakeCatalogues.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/LocalFonts.h"
-#include "standin/LocalServiceHost.h"
+#include "service/FakeCatalogues.h"
+#include "service/FakeServiceSupport.h"
+#include "service/LocalFonts.h"
+#include "service/LocalServiceHost.h"
 #include "standin/StandinProcess.h"
 
 namespace standin {
@@ -69,7 +69,8 @@ TEST(QvServiceStandin, ExitsWithTwoWhenThePortIsTaken) {
   EXPECT_EQ(first.Post("/home/singlecheck", "").status, 200);
 }
 
-// 0 is no bound of its own (what tests start it with); what is no number of seconds is refused.
+// 0 is no bound of its own (what the engines' tests start it with); what is no number of seconds
+// is refused.
 TEST(QvServiceStandin, TakesItsTimeLimitFromItsCaller) {
   const struct {
     const char* limit;

@@ -2,12 +2,12 @@
 
 // The local service program with its real engines, run as a child process the way the client's
 // run command starts it, and what its tests ask of it.
-#include "standin/FakeCloudServices.h"
-#include "standin/FakeServiceSupport.h"
-#include "standin/FfmpegTool.h"
-#include "standin/LocalServiceHost.h"
-#include "standin/SpeechAudio.h"
-#include "standin/SpeechTranscriber.h"
+#include "service/FakeCloudServices.h"
+#include "service/FakeServiceSupport.h"
+#include "service/FfmpegTool.h"
+#include "service/LocalServiceHost.h"
+#include "service/SpeechAudio.h"
+#include "service/SpeechTranscriber.h"
 #include "standin/StandinProcess.h"
 
 #include <QBuffer>
@@ -40,8 +40,8 @@ inline std::string Lower(std::string text) {
 inline double SecondsOf(const std::string& audio) {
   std::vector<std::int16_t> samples;
   std::string error;
-  if (!DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + kToolPatience, samples,
-                   error)) {
+  if (DecodeAudio(FfmpegTool(), audio, 16000, 3600, Clock::now() + kToolPatience, samples, error) !=
+      ToolEnd::kDone) {
     return -1;
   }
   return samples.size() / 16000.0;
@@ -56,7 +56,9 @@ inline std::string Ssml(const std::string& voice, const std::string& body) {
 
 class StandinEngines : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { _standin = new StandinProcess(QV_STANDIN_PROGRAM); }
+  static void SetUpTestSuite() {
+    _standin = new StandinProcess(QV_STANDIN_PROGRAM, {"--time-limit", "0"});
+  }
   static void TearDownTestSuite() {
     delete _standin;
     _standin = nullptr;
@@ -102,8 +104,8 @@ class StandinEngines : public ::testing::Test {
     std::vector<std::int16_t> speech;
     std::string error;
     if (job["error_message"].asString() != "SUCCESS" ||
-        !DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
-                     Clock::now() + kToolPatience, speech, error) ||
+        DecodeAudio(FfmpegTool(), JobAudio(job), SpeechTranscriber::kSampleRate, 60,
+                    Clock::now() + kToolPatience, speech, error) != ToolEnd::kDone ||
         speech.empty()) {
       return {};
     }

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace standin {
@@ -50,9 +49,6 @@ StandinProcess::StandinProcess(const std::string& program, std::vector<std::stri
   options.program = program;
   options.args = {"--config-dir", configFolder.empty() ? _config.str() : configFolder};
   options.args.insert(options.args.end(), extraArgs.begin(), extraArgs.end());
-  if (std::find(extraArgs.begin(), extraArgs.end(), "--time-limit") == extraArgs.end()) {
-    options.args.insert(options.args.end(), {"--time-limit", "0"});
-  }
   options.inputPipe = true;
   if (_child.Start(options) != 0) return;
   // Set-up reads the voices before READY: on a busy machine with a sanitizer, several seconds.

@@ -22,9 +22,10 @@ struct HttpAnswer {
 class StandinProcess {
  public:
   // Starts `program` (the path of QvServiceStandin) with a fresh configuration folder, or the
-  // one given, and waits (bounded) for its READY line. Its engines get no time limit of their
-  // own unless `extraArgs` gives one (--time-limit): a test is about what they answer, and a
-  // busy machine must not turn that into a refusal.
+  // one given, and waits (bounded) for its READY line. Its engines keep the program's own time
+  // limit, a margin below the client's wait, so that a client in the test reads the service's
+  // answer as a user would, unless `extraArgs` gives another (--time-limit; 0 for none, where a
+  // test is about what the engines answer and a busy machine must not turn that into a refusal).
   explicit StandinProcess(const std::string& program, std::vector<std::string> extraArgs = {},
                           const std::string& configFolder = {});
   ~StandinProcess();

@@ -6,7 +6,7 @@
 #include "duilib/UIList.h"
 #include "logic/CatalogueParser.h"
 #include "logic/DataMgr.h"
-#include "standin/FakeCatalogues.h"
+#include "service/FakeCatalogues.h"
 #include "support/ClientSkins.h"
 #include "support/TempFolder.h"
 #include "tts/CataloguePickerServices.h"

@@ -18,7 +18,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -264,6 +266,75 @@ TEST_F(KeyboardPickersTest, TheSwatchesSayTheirColour) {
   }
   duitest::KeyClick(hwnd, Qt::Key_Escape);
   ASSERT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd); }));
+}
+
+// The speech page as the pause picker opens over it: text all round the picker, the navigation
+// on the left, the tools under the text; on the whole of the offscreen screen.
+const wchar_t* kSpeechPageXml =
+    LR"(<Window size="800,600">
+  <HorizontalLayout bkcolor="#FFF5F6F8">
+    <VerticalLayout width="160" bkcolor="#FFFFFFFF" inset="8,76,8,0" childpadding="4">
+      <Button text="文字转语音" height="40"/><Button text="语音转文字" height="40"/>
+      <Button text="视频转语音" height="40"/><Button text="视频转文字" height="40"/>
+      <Button text="图片转文字" height="40"/><Button text="文本翻译" height="40"/>
+    </VerticalLayout>
+    <VerticalLayout inset="30,24,30,14" childpadding="8">
+      <RichEdit name="richedit_text" multiline="true" text="欢迎收听今天的节目。本期我们聊一聊重庆的美食，从火锅到小面，从街头到巷尾，一段很长的正文铺满整个编辑区。"/>
+      <HorizontalLayout height="30" childpadding="6">
+        <Button text="导入文本" width="72"/><Button text="多音字" width="60"/>
+        <Button name="btn_insert_pause" text="插入停顿" width="72"/><Button text="数字读法" width="72"/>
+      </HorizontalLayout>
+    </VerticalLayout>
+  </HorizontalLayout>
+</Window>)";
+
+// The pauses' tip is wider than their picker: it stands by the choice that has the keys and,
+// for every choice, beside the picker over the page's text rather than over the next row's
+// choices or the title, which the person reads while choosing.
+TEST_F(KeyboardPickersTest, ThePausesTipHidesNoChoiceAndNoTitle) {
+  duitest::TestWindow page{kSpeechPageXml};
+  ASSERT_TRUE(page.Open(800, 600));
+  page.GetHWND()->move(page.GetHWND()->screen()->availableGeometry().topLeft());
+  auto* pauses = page.Find<CButtonUI>(L"btn_insert_pause");
+  ASSERT_TRUE(pauses);
+  page.pm.UpdateLayout();
+  const RECT& rc = pauses->GetPos();
+  const QPoint at = page.GetHWND()->mapToGlobal(QPoint(rc.left, rc.top));
+  BaseWnd* picker = CSelectAudioBreakWnd::Show(page.GetHWND(), pauses, at.x(),
+                                               at.y() - CSelectAudioBreakWnd::kOffsetAbove);
+  ASSERT_TRUE(picker);
+  HWND hwnd = picker->GetHWND();
+  CPaintManagerUI& pm = picker->GetPaintManager();
+  pm.UpdateLayout();
+  const auto onScreen = [hwnd](CControlUI* c) {
+    const RECT& pos = c->GetPos();
+    return QRect(hwnd->mapToGlobal(QPoint(pos.left, pos.top)), QSize(pos.Width(), pos.Height()));
+  };
+  std::vector<CControlUI*> shown{pm.FindControl(L"lbl_title")};
+  for (int i = 1; i <= 8; ++i)
+    shown.push_back(pm.FindControl((L"btn_" + std::to_wstring(i)).c_str()));
+  for (int choice = 1; choice <= 8; ++choice) {
+    CControlUI* framed = pm.GetFocus();
+    ASSERT_EQ(framed, shown[static_cast<size_t>(choice)]);
+    SCOPED_TRACE(Utf8(framed->GetText().GetData()));
+    auto* tip = hwnd->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+    ASSERT_TRUE(tip && tip->isVisible());
+    const QRect place = tip->geometry();
+    ASSERT_GT(place.width(), hwnd->width()) << "a tip narrower than the picker";
+    const QRect own = onScreen(framed);
+    EXPECT_LE(std::max({place.top() - own.bottom(), own.top() - place.bottom(),
+                        place.left() - own.right(), own.left() - place.right()}),
+              10)
+        << "the tip stands by the choice";
+    for (CControlUI* c : shown) {
+      EXPECT_FALSE(place.intersects(onScreen(c)))
+          << "the tip hides " << Utf8(c->GetText().GetData());
+    }
+    duitest::KeyClick(hwnd, Qt::Key_Tab);
+  }
+  duitest::KeyClick(hwnd, Qt::Key_Escape);
+  ASSERT_TRUE(duitest::RunUntil([hwnd] { return !IsWindow(hwnd); }));
+  page.DestroyWindow();
 }
 
 // While a picker has the keys, the opener under it shows no frame: one frame on the screen.

@@ -226,4 +226,32 @@ TEST(MarkupInsert, ATagThatWouldPassTheLimitStaysOut) {
   }
 }
 
+// The readings window hands back the whole text: the caret goes behind the reading chosen last
+// in the text ("|" marks it), never to the end of the text nor inside a tag.
+TEST(MarkupInsert, TheCaretStandsBehindTheChangedReading) {
+  struct Case {
+    const char16_t* before;
+    const char16_t* after;
+  } cases[] = {
+      {u"银行行长说话。", u"银行[=háng]|行长说话。"},
+      {u"银行行长说话。", u"银行行[=háng]|长说话。"},
+      {u"行行", u"行[=háng]|行"},
+      {u"行行", u"行行[=háng]|"},
+      {u"行长", u"行[=háng]|长"},
+      {u"乐行长", u"乐[=yuè]行[=háng]|长"},
+      // A reading for another that ends alike, and one taken away.
+      {u"行[=xíng]长", u"行[=háng]|长"},
+      {u"行[=háng]长", u"行|长"},
+      {u"𠀀行", u"𠀀行[=háng]|"},
+  };
+  for (const Case& c : cases) {
+    std::u16string after = c.after;
+    const std::size_t mark = after.find(u'|');
+    ASSERT_NE(mark, std::u16string::npos);
+    after.erase(mark, 1);
+    SCOPED_TRACE(Show(c.before) + " -> " + Show(after));
+    EXPECT_EQ(CaretAfterChange(c.before, after), static_cast<long>(mark));
+  }
+}
+
 }  // namespace

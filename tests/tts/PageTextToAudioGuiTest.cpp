@@ -235,8 +235,9 @@ TEST_F(PageTextToAudioTest, APasteAtTheLimitKeepsWholeTagsAndSaysItWasCut) {
 
 // 插入停顿, 插入音效 and 数字读法 near the limit: a tag that fits goes in whole; one that would
 // take the text past the limit stays out, the text and the counter stay as they were, and the
-// editor says why, as for a paste the limit cut.
+// editor says the tag was not inserted (not that a part of it was left out, as for a paste).
 TEST_F(PageTextToAudioTest, ATagThatWouldPassTheLimitStaysOutAndTheEditorSaysWhy) {
+  const std::wstring refusedNote = L"插入后将超过3000字，未插入";
   const std::wstring cutNote = L"最多只能输入3000字，超出部分已略去";
   UIMgr::EditorOpeners().selectAudioEffect = [](DuiLib::HWND, std::string& id) {
     id = "e1";
@@ -300,10 +301,59 @@ TEST_F(PageTextToAudioTest, ATagThatWouldPassTheLimitStaysOutAndTheEditorSaysWhy
     EXPECT_EQ(text.size(), expected.size());
     EXPECT_TRUE(text == expected) << "ends " << tail(text) << ", not " << tail(expected);
     EXPECT_LE(platform::Utf16Length(text), 3000u);
-    EXPECT_EQ(Toasted(cutNote), !c.fits);
+    EXPECT_EQ(Toasted(refusedNote), !c.fits);
+    EXPECT_FALSE(Toasted(cutNote));
     const std::wstring shown = std::to_wstring(platform::Utf16Length(text));
     EXPECT_EQ(std::wstring(Control(L"lbl_text_len")->GetText()),
               L"{f 0}{c #007aff}" + shown + L"{/c}{c #b8b8b9} / 3000{/c}{/f}");
+  }
+}
+
+// 多音字 → 确认: the caret stands behind the reading chosen, so what is typed next goes there, and
+// one undo takes the readings back. Confirmed with no reading chosen, the text stays and so does
+// the caret, with no step for undo to spend on nothing.
+TEST_F(PageTextToAudioTest, AfterTheReadingsTheCaretStandsBehindTheOneChosen) {
+  auto* editor = Control<CTextToAudioEditUI>(L"richedit_text");
+  ASSERT_TRUE(editor);
+  const std::wstring said = L"银行行长说话。";
+  std::wstring answer;
+  UIMgr::EditorOpeners().polyphonic = [&](std::wstring& text, DuiLib::HWND parent,
+                                          const std::wstring&) {
+    // A modal window takes the keys; when it goes, its parent window gets them.
+    if (parent) parent->setFocus();
+    text = answer;
+    return true;
+  };
+  struct Case {
+    const wchar_t* answer;
+    const wchar_t* typed;  // after an x typed at once
+  } cases[] = {
+      {L"银行[=háng]行长说话。", L"银行[=háng]x行长说话。"},
+      {L"银行行[=háng]长说话。", L"银行行[=háng]x长说话。"},
+      {L"银行行长说话。", L"银x行行长说话。"},
+  };
+  for (const Case& c : cases) {
+    answer = c.answer;
+    SCOPED_TRACE(platform::WideToUtf8String(answer));
+    page->Controller().LoadText(said);
+    host.pm.UpdateLayout();
+    duitest::ClickControl(host.GetHWND(), editor);
+    editor->SetSel(1, 1);
+    Click(L"btn_muti_pinyin");
+    ASSERT_TRUE(duitest::RunUntil([&] {
+      return host.pm.GetFocus() == editor && QApplication::focusWidget() == editor->GetTextEdit();
+    }));
+    EXPECT_EQ(EditorText(), answer);
+    EXPECT_EQ(editor->CanUndo(), answer != said);
+    duitest::KeyClick(host.GetHWND(), Qt::Key_X);
+    EXPECT_EQ(EditorText(), c.typed);
+    duitest::KeyClick(host.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(EditorText(), answer);
+    if (answer != said) {
+      duitest::KeyClick(host.GetHWND(), Qt::Key_Z, Qt::ControlModifier);
+      EXPECT_EQ(EditorText(), said);
+    }
+    EXPECT_FALSE(editor->CanUndo());
   }
 }
 

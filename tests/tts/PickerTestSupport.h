@@ -12,8 +12,8 @@
 #include "logic/ISelectWnd.h"
 #include "media/QvMediaPlayer.h"
 #include "mediafile/TestMedia.h"
-#include "standin/FakeCatalogues.h"
-#include "standin/LoopbackServer.h"
+#include "service/FakeCatalogues.h"
+#include "service/LoopbackServer.h"
 #include "tts/CataloguePickerServices.h"
 #include "tts/CataloguePickerWnd.h"
 

@@ -193,6 +193,18 @@ TEST_F(TextToAudioWndTest, BadInputIsRefusedInPlainWordsAndTheTextIsKept) {
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].text, L"最多只能输入300字，超出部分已略去");
     EXPECT_EQ(notices[0].window, wnd.GetHWND());
+    // A sound effect that would pass the limit goes in not at all, and the pop-up says that.
+    UIMgr::EditorOpeners().selectAudioEffect = [](DuiLib::HWND, std::string& id) {
+      id = "e1";
+      return true;
+    };
+    Editor(wnd)->SetSel(-1, -1);
+    notices.clear();
+    ClickIn(wnd, L"btn_insert_audio");
+    EXPECT_EQ(std::wstring(Editor(wnd)->GetText()), std::wstring(295, L'b') + L"好");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].text, L"插入后将超过300字，未插入");
+    EXPECT_EQ(notices[0].window, wnd.GetHWND());
     ClickIn(wnd, L"btn_close");
   });
   EXPECT_EQ(out, in);

@@ -23,7 +23,7 @@
 #include "net/HttpGlobal.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/DesktopOpener.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 #include "support/RecordingOpener.h"
 #include "support/TempFolder.h"
 #include "ui/AboutWnd.h"

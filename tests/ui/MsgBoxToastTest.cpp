@@ -1,9 +1,15 @@
 #include "ui/MsgBoxWndA3.h"
 #include "ui/ShowToastWnd.h"
 
+#include "base/ShellDialogs.h"
 #include "duilib/UICheckBox.h"
 #include "duilib/UIText.h"
+#include "platform/DesktopOpener.h"
+#include "support/TempFolder.h"
+#include "ui/PageShell.h"
 #include "ui/SharedWndFixture.h"
+
+#include <QCoreApplication>
 
 using namespace DuiLib;
 using shared_wnd_test::SharedWndTest;
@@ -447,6 +453,48 @@ TEST_F(ToastTest, MuteNoticeShowsTheIconAndKeepsTheWindowUsable) {
   EXPECT_EQ(icon->GetBkImage(), L"ShowToastWnd/quiet.png");
   EXPECT_FALSE(toast->GetPaintManager().FindControl(L"gif_dealing")->IsVisible());
   EXPECT_TRUE(IsWindowEnabled(main->GetHWND()));
+}
+
+// A desktop where nothing opens: no program is started for any file, folder or page.
+class NothingOpens : public platform::IDesktopOpener {
+ public:
+  NothingOpens() { platform::SetDesktopOpener(this); }
+  ~NothingOpens() override { platform::SetDesktopOpener(nullptr); }
+  bool ShowItemInFolder(const std::string&, platform::OpenOutcome) override { return false; }
+  bool OpenFile(const std::string&, platform::OpenOutcome) override { return false; }
+  bool OpenUrl(const std::string&, platform::OpenOutcome) override { return false; }
+};
+
+// The toasts that say why nothing opened (打开, 播放, 官网 on a desktop without a program for
+// them) stay as long as the program's other notices, long enough to be read.
+TEST_F(ToastTest, WhyNothingOpenedStaysAsLongAsTheOtherToasts) {
+  ASSERT_TRUE(UIMgr::Instance().ShowToast(L"已复制到剪贴板", "", nullptr, 0));
+  CShowToastWnd* ordinary = CShowToastWnd::FindOn(main->GetHWND());
+  ASSERT_NE(ordinary, nullptr);
+  const int time = ordinary->GetDuration();
+  EXPECT_EQ(time, 3000);
+  testing_support::TempFolder folder;
+  folder.Write("结果.mp3", "audio");
+  NothingOpens desktop;
+  const struct {
+    const char* what;
+    std::function<void()> ask;
+    const wchar_t* told;
+  } cases[] = {
+      {"打开", [&] { GetPageShell().ShowInFolder(folder.Wide("结果.mp3")); }, kNoProgramForFile},
+      {"播放", [&] { GetPageShell().OpenPath(folder.Wide("结果.mp3")); }, kNoProgramForFile},
+      {"官网", [] { OpenWebAddress("https://example.com/", &ShowNoBrowser); }, kNoBrowserForPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.ask();
+    // A failure the opener tells later waits in the UI thread's queue.
+    QCoreApplication::sendPostedEvents();
+    CShowToastWnd* toast = CShowToastWnd::FindOn(main->GetHWND());
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->GetText(), c.told);
+    EXPECT_EQ(toast->GetDuration(), time);
+  }
 }
 
 TEST_F(ToastTest, ANewToastReplacesTheShownOneOfTheSameWindow) {

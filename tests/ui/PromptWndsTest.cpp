@@ -22,7 +22,7 @@
 #include "duilib/UIRichEdit.h"
 #include "net/HttpGlobal.h"
 #include "net/ServiceTestSupport.h"
-#include "standin/FakeMakerService.h"
+#include "service/FakeMakerService.h"
 #include "ui/SharedWndFixture.h"
 #include "ui/ShowToastWnd.h"
 

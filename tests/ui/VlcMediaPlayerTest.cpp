@@ -129,20 +129,20 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   EXPECT_EQ(w.player->GetCurSel(), 1);
   ASSERT_NE(w.player->_player, nullptr);
 
-  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  w.player->Play();
   ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPlaying); }, kPlaybackBoundMs));
   ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
   const QImage shot = w.Grab();
   EXPECT_TRUE(IsRed(shot.pixel(160, 120))) << std::hex << shot.pixel(160, 120);
   EXPECT_GT(w.player->GetLength(), 1500);
 
-  libvlc_media_player_set_pause(w.player->_player, 1);
+  w.player->Pause();
   ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }, kPlaybackBoundMs));
   EXPECT_FALSE(libvlc_media_player_is_playing(w.player->_player));
 
   w.owner.events.clear();
   ASSERT_TRUE(w.player->SetTime(1500));
-  libvlc_media_player_set_pause(w.player->_player, 0);
+  w.player->Play();
   ASSERT_TRUE(
       RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerEndReached); }, kPlaybackBoundMs));
   EXPECT_TRUE(w.owner.Heard(libvlc_MediaPlayerPlaying));
@@ -167,9 +167,9 @@ TEST(VlcMediaPlayer, APausedPictureIsNotPaintedAgain) {
   PlayerWindow w;
   ASSERT_TRUE(w.Open());
   ASSERT_TRUE(w.player->Open(Wide(moving), 320, 240, 320, 240));
-  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  w.player->Play();
   ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() >= 3; }, kPlaybackBoundMs));
-  libvlc_media_player_set_pause(w.player->_player, 1);
+  w.player->Pause();
   ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }, kPlaybackBoundMs));
   // Whatever was on its way when the pause came lands first.
   uint64_t decoded = w.player->GetFramesDecoded();
@@ -203,9 +203,9 @@ TEST(VlcMediaPlayer, ThePictureKeepsItsOwnRowsAndColours) {
   ASSERT_NE(media, nullptr);
   libvlc_media_add_option(media, ":avcodec-threads=1");
   libvlc_media_release(media);
-  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  w.player->Play();
   ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
-  libvlc_media_player_set_pause(w.player->_player, 1);
+  w.player->Pause();
   const QImage shot = w.Grab();
   ASSERT_GE(shot.height(), 360);
   for (int x : {100, 320, 600}) {
@@ -228,7 +228,7 @@ TEST(VlcMediaPlayer, DestroyedWhilePlayingHearsNothingMore) {
     PlayerWindow w;
     ASSERT_TRUE(w.Open());
     ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 320, 240, 320, 240));
-    ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+    w.player->Play();
     ASSERT_TRUE(
         RunUntil([&] { return w.player->GetFramesDecoded() > static_cast<uint64_t>(2 * round); },
                  kPlaybackBoundMs));
@@ -257,7 +257,7 @@ TEST(VlcMediaPlayer, RefusesWhatItCannotOpen) {
   EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kNone);
   // With sizes given nothing is parsed: the failure comes as an event once it plays.
   ASSERT_TRUE(w.player->Open(Wide(junk), 320, 240, 320, 240));
-  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  w.player->Play();
   ASSERT_TRUE(RunUntil(
       [&] {
         return w.owner.Heard(libvlc_MediaPlayerEncounteredError) ||
@@ -335,9 +335,9 @@ TEST(VlcMediaPlayer, CaptionIsPaintedOverTheVideo) {
   EXPECT_GT(measured.width(), 100);
   const std::string id = w.player->AddClipText({40, 380, 600, 460}, L"中文字幕");
   ASSERT_FALSE(id.empty());
-  ASSERT_EQ(libvlc_media_player_play(w.player->_player), 0);
+  w.player->Play();
   ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
-  libvlc_media_player_set_pause(w.player->_player, 1);
+  w.player->Pause();
 
   auto whiteIn = [](const QImage& shot, const QRect& box) {
     int n = 0;

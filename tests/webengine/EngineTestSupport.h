@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "standin/HttpExchange.h"
+#include "service/HttpExchange.h"
 #include "support/LoopUntil.h"
 #include "webengine/WebEngine.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "standin/LoopbackServer.h"
+#include "service/LoopbackServer.h"
 #include "support/TempFolder.h"
 #include "webengine/EngineLoader.h"
 #include "webengine/EngineTestSupport.h"

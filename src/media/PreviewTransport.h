@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// Play, pause and seek of a video preview, as the user asked them, over a player that reports
+// each change a moment later (libvlc, on its own threads). What the user sees follows what was
+// asked: a pause still on its way to the player is a pause, a place chosen while paused is where
+// the next play starts and what the time says, and the player's late reports of an earlier
+// state are not taken for new ones. One play, pause and seek for every path: a play from a pause
+// resumes the same player, which takes a few milliseconds, where building a new one took tenths
+// of a second on a busy machine.
+class PreviewTransport {
+ public:
+  // The player: each call returns at once and takes effect a moment later.
+  class Engine {
+   public:
+    virtual ~Engine() = default;
+    // Starts a media that has not played yet.
+    virtual void Start() = 0;
+    virtual void SetPause(bool pause) = 0;
+    virtual void Seek(int64_t ms) = 0;
+    // Where the player stands, -1 when it cannot tell. libvlc tells it four times a second.
+    virtual int64_t Time() const = 0;
+    // A steady clock, in milliseconds.
+    virtual int64_t NowMs() const = 0;
+    // Silent at once, and heard again: the sound output, which the player pauses and resumes
+    // only once its own threads get to it.
+    virtual void HoldSound() = 0;
+    virtual void ReleaseSound() = 0;
+  };
+
+  enum class State {
+    kIdle,  // opened or ended: the next play starts the media
+    kPlaying,
+    kPaused,
+  };
+  // A report of the player's that the owner is to hear or not.
+  enum class Report { kPlaying, kPaused, kEnded };
+
+  explicit PreviewTransport(Engine& engine) : _engine(engine) {}
+
+  // A new media, not started.
+  void Opened();
+  void Play();
+  void Pause();
+  void Seek(int64_t ms);
+
+  State GetState() const { return _state; }
+  bool Playing() const { return _state == State::kPlaying; }
+  // Where the preview stands: the place chosen while paused, else the player's time; while
+  // playing, the time runs on between the player's reports from where the play started, so that
+  // the play head moves with the picture and the sound from their first moment rather than a
+  // quarter of a second later, and never back.
+  int64_t Time() const;
+  // The place chosen while paused or before the first play, if one was.
+  std::optional<int64_t> ChosenPlace() const { return _place; }
+
+  // Whether the owner hears the player's report: a report of a state the user has already left
+  // (a pause that lands after the next play was asked, the playing of a seek while paused) is
+  // dropped, so the play button keeps what the user last chose.
+  bool Accept(Report report);
+
+ private:
+  Engine& _engine;
+  State _state = State::kIdle;
+  std::optional<int64_t> _place;
+  // The player's own state as last reported, which lags what was asked.
+  bool _enginePaused = false;
+  // The place was sought before the pause had landed.
+  bool _placeOvertaken = false;
+  // The running time: where it stood at _clockAt, the player's last report, and the last time
+  // given, below which it does not go while playing. Where a pause left it, until a seek.
+  void StartClock(int64_t ms);
+  mutable int64_t _clockMs = 0;
+  int64_t _startMs = 0;
+  mutable int64_t _clockAt = 0;
+  mutable int64_t _lastReport = -1;
+  mutable int64_t _given = 0;
+  std::optional<int64_t> _pausedTime;
+  bool _clockRunning = false;
+};
