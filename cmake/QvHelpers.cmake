@@ -23,15 +23,31 @@ function(qv_add_area name)
   endif()
 endfunction()
 
+# qv_discover_cases(<program> [FILTER <gtest filter>] PROPERTIES <properties>...)
+# The program's cases (those the filter lets through), each its own ctest entry with the
+# properties; listed when ctest starts the program, so that a case added needs no new configure.
+function(qv_discover_cases program)
+  cmake_parse_arguments(D "" "FILTER" "PROPERTIES" ${ARGN})
+  # The list of a program's tests is asked for when ctest starts it. CMake gives that 5 s,
+  # which a sanitizer build of a Qt program can take on a busy machine; the list then fails and
+  # with it the whole run.
+  # A case's name is its parameter's name alone: GoogleTest prints a value it cannot show as
+  # its bytes, which for a table's row are addresses that change from build to build.
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300 NO_PRETTY_VALUES
+                       TEST_FILTER "${D_FILTER}" PROPERTIES ${D_PROPERTIES})
+endfunction()
+
 # qv_add_test(<name> LABEL <unit|integration|gui> [TSAN] [QT] [WEBENGINE] [LOCK <resource>]
-#             SOURCES <files>... DEPS <targets>...)
+#             [ALONE <gtest filter>] SOURCES <files>... DEPS <targets>...)
 # One GoogleTest program; its cases are listed at test time so ctest runs them one by one.
 # TSAN marks programs that also run in the thread-sanitizer build (the only ones built there).
 # WEBENGINE marks programs that load the browser engine (see qv_webengine_tests).
 # LOCK names a resource that no two cases hold at once: the real speech engines are slow enough
 # that several at a time on a busy machine run past the service's own time limits.
+# ALONE names the cases that run with nothing beside them: those that keep every core busy on
+# purpose would slow each time-bounded test that ran beside them.
 function(qv_add_test name)
-  cmake_parse_arguments(T "TSAN;QT;WEBENGINE" "LABEL;LOCK" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "TSAN;QT;WEBENGINE" "LABEL;LOCK;ALONE" "SOURCES;DEPS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -87,11 +103,12 @@ function(qv_add_test name)
       list(APPEND properties ENVIRONMENT ${environment})
     endif()
   endif()
-  # The list of a program's tests is asked for when ctest starts it. CMake gives that 5 s,
-  # which a sanitizer build of a Qt program can take on a busy machine; the list then fails and
-  # with it the whole run.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-                       PROPERTIES ${properties})
+  if(T_ALONE)
+    qv_discover_cases(${name} FILTER "-${T_ALONE}" PROPERTIES ${properties})
+    qv_discover_cases(${name} FILTER "${T_ALONE}" PROPERTIES ${properties} RUN_SERIAL TRUE)
+  else()
+    qv_discover_cases(${name} PROPERTIES ${properties})
+  endif()
   if(T_TSAN)
     add_dependencies(qv_tsan_tests ${name})
   endif()

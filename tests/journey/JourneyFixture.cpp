@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -57,7 +58,6 @@ void Journey::SetUp() {
   // The folders a one-disk machine's client chooses, whatever else this machine has mounted.
   testing_support::KeepClientFoldersIn(UserFolder(), _home / "qvdxVuzad", DefaultOutputFolder());
   _probe = (_root.path() / "ui.sock").string();
-  fs::create_directories(_root.path() / "desktop");
   DesktopProgram("xdg-open", 0);
   DesktopProgram("dbus-send", 1);
   service = std::make_unique<standin::StandinProcess>(QV_STANDIN_PROGRAM);
@@ -65,12 +65,7 @@ void Journey::SetUp() {
 }
 
 void Journey::DesktopProgram(const std::string& name, int answer, int delaySeconds) {
-  const fs::path program = _root.path() / "desktop" / name;
-  const std::string record = (_root.path() / "desktop-requests.txt").string();
-  std::ofstream(program) << "#!/bin/sh\nprintf '%s' \"$(basename \"$0\")\" >> '" << record
-                         << "'\nprintf ' %s' \"$@\" >> '" << record << "'\necho >> '" << record
-                         << "'\n/bin/sleep " << delaySeconds << "\nexit " << answer << "\n";
-  fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
+  _desktop.Program(name, answer, delaySeconds);
 }
 
 void Journey::TearDown() {
@@ -89,7 +84,9 @@ bool Journey::StartClient() {
   LaunchClient();
   return WaitForWindow(
              "main window",
-             [](const UiWindow& w) { return w.title == "Vuzad" && w.Find("btn_close") != nullptr; },
+             [&](const UiWindow& w) {
+               return w.title == "Vuzad" && w.Find("btn_close") != nullptr && ShownAsLaidOut(w);
+             },
              120s)
       .has_value();
 }
@@ -112,11 +109,11 @@ pid_t Journey::SpawnProgram() const {
       {"QTWEBENGINE_DISABLE_SANDBOX", "1"},
       {"QV_URL_INI", (service->ConfigFolder().path() / "QvAudioUrl.ini").string()},
       {"QV_UI_PROBE", _probe},
-      {"PATH", (_root.path() / "desktop").string() + ":" +
+      {"PATH", _desktop.Folder().string() + ":" +
                    (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")},
   };
   const std::string err = (_root.path() / "client-stderr.txt").string();
-  const pid_t pid = ::fork();
+  const pid_t pid = ForkTiedToTest();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
@@ -306,7 +303,7 @@ bool Journey::ClickFirst(const std::string& step, const std::string& title,
   PollUntil(
       [&] {
         for (const UiWindow& w : Windows()) {
-          if (w.title != title || !w.enabled) continue;
+          if (w.title != title || !w.enabled || !ShownAsLaidOut(w)) continue;
           for (const UiControl& c : w.controls) {
             if (c.Visible() && c.Enabled() && match(c) && w.box.Contains(c.box)) {
               target = c;
@@ -324,6 +321,15 @@ bool Journey::ClickFirst(const std::string& step, const std::string& title,
   if (ShootEveryStep()) Shot("before " + step);
   x.Click(target->box.CenterX(), target->box.CenterY(), button);
   return true;
+}
+
+bool Journey::ShownAsLaidOut(const UiWindow& w) const {
+  if (w.xid == 0) return true;
+  const std::optional<Box> shown = x.ShownRect(w.xid);
+  if (!shown || w.box.w <= 0) return false;
+  // Under a scale factor the client counts its own pixels and the server the screen's.
+  const double ratio = static_cast<double>(shown->w) / w.box.w;
+  return std::abs(shown->x - w.box.x * ratio) <= 1 && std::abs(shown->y - w.box.y * ratio) <= 1;
 }
 
 bool Journey::ClickControl(const std::string& title, const std::string& name,
@@ -621,14 +627,7 @@ std::vector<fs::path> Journey::Dumps() const {
   return files;
 }
 
-std::vector<std::string> Journey::DesktopRequests() const {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFile(_root.path() / "desktop-requests.txt"));
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> Journey::DesktopRequests() const { return _desktop.Requests(); }
 
 std::string Capture(const std::string& program, const std::vector<std::string>& args) {
   return testing_support::CaptureOutput(program, args);

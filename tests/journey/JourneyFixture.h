@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "journey/DesktopStandIns.h"
 #include "journey/UiProbe.h"
 #include "journey/XSession.h"
 #include "standin/StandinProcess.h"
@@ -49,7 +50,8 @@ class Journey : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts the client program (again, after an earlier run ended) and waits for its main window.
+  // Starts the client program (again, after an earlier run ended) and waits until its main window
+  // shows where it laid it out.
   bool StartClient();
   // Starts it and returns at once, as a person's double click does not wait either.
   void LaunchClient();
@@ -179,6 +181,10 @@ class Journey : public ::testing::Test {
   void KillClient();
   // Starts the program with the journey's environment, its output added to the client's.
   pid_t SpawnProgram() const;
+  // Whether the X server shows the window where the program laid it out. The program lists a
+  // window as soon as it asks for it to be shown; a window manager maps and places it a moment
+  // later, on a busy machine many moments, and a click sent before lands on what was there.
+  bool ShownAsLaidOut(const UiWindow& w) const;
   // Clicks the centre of the first control of the window that matches and a person can click.
   bool ClickFirst(const std::string& step, const std::string& title,
                   const std::function<bool(const UiControl&)>& match, int button);
@@ -193,6 +199,7 @@ class Journey : public ::testing::Test {
 
   testing_support::TempFolder _root;
   testing_support::TempFolder _media;
+  DesktopStandIns _desktop{_root.path() / "desktop"};
   fs::path _home;
   std::string _probe;
   pid_t _client = -1;

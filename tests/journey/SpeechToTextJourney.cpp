@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <thread>
 
 namespace journey {
 namespace {
@@ -86,12 +85,13 @@ class SpeechToText : public Journey {
 
   // What the client asked the desktop for, once it asked `count` times in all.
   std::vector<std::string> WaitForDesktopRequests(std::size_t count) {
-    std::vector<std::string> asked = DesktopRequests();
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (asked.size() < count && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(100ms);
-      asked = DesktopRequests();
-    }
+    std::vector<std::string> asked;
+    PollUntil(
+        [&] {
+          asked = DesktopRequests();
+          return asked.size() >= count;
+        },
+        60s);
     return asked;
   }
 
@@ -204,14 +204,13 @@ TEST_F(SpeechToText, EachPageKeepsItsChoicesTheTranscriptIsEditedAndSavedAsSubti
   const fs::path saved = Home() / "字幕 另存.srt";
   ASSERT_TRUE(ClickControl(kEditor, "btn_save_as"));
   ASSERT_TRUE(AnswerSaveDialog(saved, 3));
-  const std::string again = [&] {
-    std::string text;
-    for (int i = 0; i < 100 && text.empty(); ++i) {
-      text = ReadText(saved);
-      if (text.empty()) std::this_thread::sleep_for(100ms);
-    }
-    return text;
-  }();
+  std::string again;
+  PollUntil(
+      [&] {
+        again = ReadText(saved);
+        return !again.empty();
+      },
+      60s);
   EXPECT_TRUE(std::regex_search(again, std::regex("^1\r?\n[0-9:,]+ --> [0-9:,]+\r?\n")))
       << saved << ": " << again << "; " << Shot("saved as subtitles");
   EXPECT_NE(again.find(heard), std::string::npos) << again;

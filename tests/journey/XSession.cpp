@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ std::string ReadFirstLine(int fd, std::chrono::milliseconds bound) {
 // A helper program of the session, its output thrown away: exec runs in the child and ends in
 // an exec call.
 pid_t StartQuiet(const std::function<void()>& exec) {
-  const pid_t pid = ::fork();
+  const pid_t pid = ForkTiedToTest();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
@@ -83,6 +84,14 @@ void EndChild(pid_t& pid) {
 int CarryOnAfterXError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
+
+pid_t ForkTiedToTest() {
+  const pid_t test = ::getpid();
+  const pid_t pid = ::fork();
+  // The test may have ended before the tie was made.
+  if (pid == 0 && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != test)) ::_exit(127);
+  return pid;
+}
 
 XSession::XSession(int width, int height) {
   int pipeFds[2];
@@ -398,11 +407,16 @@ void XSession::Tap(int x, int y) {
 }
 
 void XSession::DoubleClick(int x, int y) {
-  Click(x, y);
-  std::this_thread::sleep_for(60ms);
-  Press(1);
+  MoveTo(x, y);
   std::this_thread::sleep_for(30ms);
-  Release(1);
+  // The four go to the server together, spaced by the server's own clock (XTest's delays): the
+  // program tells a double click by the events' times, and a busy machine that held this program
+  // between two clicks of its own spacing made them two single clicks.
+  XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(_display, 1, False, 30);
+  XTestFakeButtonEvent(_display, 1, True, 60);
+  XTestFakeButtonEvent(_display, 1, False, 30);
+  Sync();
 }
 
 void XSession::Drag(int fromX, int fromY, int toX, int toY) {
@@ -487,7 +501,7 @@ bool XSession::Paste(const std::string& utf8) {
   EndChild(_clipboard);
   int input[2];
   if (::pipe(input) != 0) return false;
-  _clipboard = ::fork();
+  _clipboard = ForkTiedToTest();
   if (_clipboard == 0) {
     ::dup2(input[0], STDIN_FILENO);
     ::close(input[0]);

@@ -14,6 +14,11 @@ typedef struct _XDisplay Display;
 
 namespace journey {
 
+// fork(), with the child tied to the test program: the kernel kills it should the test program
+// end without ending it (a crash, an abort, a kill), so that no X server, bus or client outlives
+// its journey.
+pid_t ForkTiedToTest();
+
 // An X server of the journey's own (Xvfb), and a person's hands on it: pointer moves, button
 // presses and key strokes sent through the XTest extension, so they reach the program the way a
 // real mouse and keyboard do (grabs, focus, modality and all), never as events made up inside it.
