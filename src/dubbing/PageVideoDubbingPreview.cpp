@@ -196,7 +196,7 @@ void CPageVideoDubbing::OnPlayerTimeChanged() {
   // At the end the page base sends the video back to its start; the player may report the old
   // time until that seek lands, and the play head would stay at the end.
   const int64_t before = VideoTime();
-  const bool ended = before >= 0 && before >= GetPlayEndTime();
+  const bool ended = before >= 0 && before >= GetPlayEndTime() && IsVideoPlaying();
   CPageBody::OnPlayerTimeChanged();
   FollowVideoTime(ended ? GetPlayStartTime() : VideoTime(), true);
 }

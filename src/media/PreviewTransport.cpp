@@ -93,6 +93,7 @@ int64_t PreviewTransport::Time() const {
     }
   }
   if (report >= 0) running = std::min(running, std::max(report, _startMs) + kAheadOfReportMs);
+  if (_endMs >= 0) running = std::min(running, std::max(_endMs, _startMs));
   _given = std::max(_given, running);
   return _given;
 }

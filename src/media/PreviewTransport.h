@@ -42,6 +42,9 @@ class PreviewTransport {
 
   // A new media, not started.
   void Opened();
+  // Where the media's play ends (its stop time, else its length), past which the running time
+  // does not go; -1 when not known.
+  void SetEnd(int64_t ms) { _endMs = ms; }
   void Play();
   void Pause();
   void Seek(int64_t ms);
@@ -79,4 +82,5 @@ class PreviewTransport {
   mutable int64_t _given = 0;
   std::optional<int64_t> _pausedTime;
   bool _clockRunning = false;
+  int64_t _endMs = -1;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -46,8 +47,12 @@ struct WriteAllResult {
 // Writes all `size` bytes, going on after short writes and interruptions. Async-signal-safe:
 // write(2) alone, and errno is left as it was, so a fatal-signal handler may call it.
 WriteAllResult WriteAll(int fd, const void* data, std::size_t size);
+// The same for callers that tell a failure by errno (a full disk from a read-only one): on
+// failure errno is the failed write's cause.
 inline bool WriteAllBytes(int fd, std::string_view bytes) {
-  return WriteAll(fd, bytes.data(), bytes.size()).complete;
+  const WriteAllResult result = WriteAll(fd, bytes.data(), bytes.size());
+  if (!result.complete) errno = result.error != 0 ? result.error : EIO;
+  return result.complete;
 }
 
 // Opens the file (`flags` as open's, without O_CREAT), making it when it is missing; `made`

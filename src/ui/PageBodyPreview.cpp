@@ -11,6 +11,8 @@
 #include "ui/VlcMediaPlayer.h"
 #include "ui/VlcPreviewPlayer.h"
 
+#include <algorithm>
+
 using namespace DuiLib;
 
 namespace {
@@ -190,8 +192,10 @@ void CPageBody::PauseOnStart() {
 void CPageBody::OnPlayerTimeChanged() {
   if (!_preview) return;
   const int64_t position = _preview->GetTime();
-  if (position < GetPlayEndTime()) {
-    ShowPreviewTime(position);
+  // A place chosen at the very end while paused (End on the play head) is a place, not the end
+  // of a play: the next play starts over from the start.
+  if (position < GetPlayEndTime() || !_preview->IsPlaying()) {
+    ShowPreviewTime(std::min(position, GetPlayEndTime()));
     return;
   }
   ShowPreviewTime(GetPlayStartTime());

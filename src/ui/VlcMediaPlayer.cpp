@@ -229,6 +229,11 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
   if (type == libvlc_MediaPlayerPlaying) {
     ApplyVolume();
     _levelPending = _transport.Playing();
+    // Known once libvlc plays: where a media without a stop time ends.
+    if (_stopMs <= 0 && _player != nullptr) {
+      const int64_t length = libvlc_media_player_get_length(_player);
+      _transport.SetEnd(length > 0 ? length : -1);
+    }
   }
   if (IsOutputEvent(type)) {
     KeepOutputLevel();
@@ -320,6 +325,7 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   libvlc_media_release(media);
   if (_player == nullptr) return false;
   _transport.Opened();
+  _transport.SetEnd(_stopMs);
   if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
     _sound = std::make_unique<VlcSoundOutput>();
     _sound->Attach(_player);
