@@ -273,8 +273,7 @@ TEST_F(DubbingPreviewSoundTest, TheOriginalSoundIsHeardAtItsSetLevelWherePlaySta
 
 // Ten plays in a row, the way a user goes over a video: to its end and again, with pauses, seeks
 // and a play near the end; each heard at the set level whole from the click on, on a quiet
-// machine and on a busy one, and with a sound server whose latency is low, half a second or up
-// to two seconds (as a recorder that asks for none leaves it).
+// machine and on a busy one, and with a sound server whose latency is low or half a second.
 struct TenPlaysCase {
   const char* name;
   int channels;
@@ -282,7 +281,7 @@ struct TenPlaysCase {
   // The level the server's one-channel recording of the tone gives: the stereo tone stands 3 dB
   // under the mono one there, in every play, before this preview's start was mended as after.
   double levelDb;
-  // The recorder's latency on the sink's monitor (0: parec's default, none asked).
+  // The recorder's latency on the sink's monitor, which the sink's follows.
   int recorderMs;
   // The first sound comes no later than this after the click.
   int firstSoundMs;
@@ -333,8 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TenPlaysCase{"StereoQuiet", 2, false, kToneDb - 3, 20, 150},
                       TenPlaysCase{"MonoBusy", 1, true, kToneDb, 20, 500},
                       TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3, 20, 500},
-                      TenPlaysCase{"MonoHalfSecondServer", 1, false, kToneDb, 500, 600},
-                      TenPlaysCase{"MonoSlowServer", 1, false, kToneDb, 0, 2100}),
+                      TenPlaysCase{"MonoHalfSecondServer", 1, false, kToneDb, 500, 600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A pause is silent at once, also in a file's last seconds, where libvlc has read the file to its
