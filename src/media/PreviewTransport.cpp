@@ -13,6 +13,7 @@ constexpr int64_t kAheadOfReportMs = 400;
 
 void PreviewTransport::Opened() {
   _state = State::kIdle;
+  _engineEnded = false;
   _place.reset();
   _pausedTime.reset();
   _enginePaused = false;
@@ -32,6 +33,16 @@ void PreviewTransport::Play() {
       _clockRunning = false;
       break;
     case State::kPaused:
+      if (_engineEnded) {
+        // libvlc ended at a place sought at the very end while paused: it plays again only
+        // from a new start.
+        _engine.ReleaseSound();
+        _engine.Start();
+        if (_place) _engine.Seek(*_place);
+        _engineEnded = false;
+        _clockRunning = false;
+        break;
+      }
       _clockRunning = true;
       // A seek made while the pause was still on its way let the player move on before it
       // paused: it goes back to the place chosen.
@@ -113,6 +124,13 @@ bool PreviewTransport::Accept(Report report) {
       _enginePaused = true;
       return _state == State::kPaused;
     case Report::kEnded:
+      // Paused at a place sought at the very end, the end is libvlc's decoding there, not the
+      // end of a play: the place stays, and the next play starts libvlc again. (A pause on its
+      // way when a play reached its end is that play's end.)
+      if (_state == State::kPaused && _place) {
+        _engineEnded = true;
+        return false;
+      }
       Opened();
       return true;
   }

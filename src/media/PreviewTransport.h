@@ -82,5 +82,7 @@ class PreviewTransport {
   mutable int64_t _given = 0;
   std::optional<int64_t> _pausedTime;
   bool _clockRunning = false;
+  // libvlc ended while the user had it paused.
+  bool _engineEnded = false;
   int64_t _endMs = -1;
 };

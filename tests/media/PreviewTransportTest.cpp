@@ -129,6 +129,26 @@ const Case kCases[] = {
          {S::kSeek, 100, {"seek 100"}, true, true, 100},
          {S::kAfter, 40, {}, true, true, 140},
      }},
+    {"AnEndWhilePausedAtTheVeryEndKeepsThePlaceAndTheNextPlayStartsAgain",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 0},
+         {S::kPauses, 0, {}, true, false, 0},
+         {S::kSeek, 10000, {"seek 10000"}, true, false, 10000},
+         // The page would take it for a play's end and open the video again at its start.
+         {S::kEnds, 0, {}, false, false, 10000},
+         {S::kSeek, 0, {"seek 0"}, true, false, 0},
+         {S::kPlay, 0, {"release", "start", "seek 0"}, true, true, 0},
+     }},
+    {"APauseOnItsWayWhenThePlayEndsIsThatPlaysEnd",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"start"}, true, true, 0},
+     }},
     {"APlaceChosenBeforeTheFirstPlayIsSoughtOnceItStarts",
      {
          {S::kSeek, 3000, {}, true, false, 3000},
