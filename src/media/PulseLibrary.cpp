@@ -47,7 +47,6 @@ const PulseLibrary* LoadPulseLibrary() {
         ResolveSymbol(library, "pa_stream_get_latency", api.stream_latency) &&
         ResolveSymbol(library, "pa_stream_cork", api.stream_cork) &&
         ResolveSymbol(library, "pa_stream_flush", api.stream_flush) &&
-        ResolveSymbol(library, "pa_stream_drain", api.stream_drain) &&
         ResolveSymbol(library, "pa_stream_disconnect", api.stream_disconnect) &&
         ResolveSymbol(library, "pa_stream_unref", api.stream_unref) &&
         ResolveSymbol(library, "pa_operation_cancel", api.operation_cancel) &&

@@ -48,7 +48,6 @@ struct PulseLibrary {
   decltype(&::pa_stream_get_latency) stream_latency = nullptr;
   decltype(&::pa_stream_cork) stream_cork = nullptr;
   decltype(&::pa_stream_flush) stream_flush = nullptr;
-  decltype(&::pa_stream_drain) stream_drain = nullptr;
   decltype(&::pa_stream_disconnect) stream_disconnect = nullptr;
   decltype(&::pa_stream_unref) stream_unref = nullptr;
   // Operations, volumes and sizes.
