@@ -49,15 +49,12 @@ class PreviewTransport {
   void Pause();
   void Seek(int64_t ms);
 
-  State GetState() const { return _state; }
   bool Playing() const { return _state == State::kPlaying; }
   // Where the preview stands: the place chosen while paused, else the player's time; while
   // playing, the time runs on between the player's reports from where the play started, so that
   // the play head moves with the picture and the sound from their first moment rather than a
   // quarter of a second later, and never back.
   int64_t Time() const;
-  // The place chosen while paused or before the first play, if one was.
-  std::optional<int64_t> ChosenPlace() const { return _place; }
 
   // Whether the owner hears the player's report: a report of a state the user has already left
   // (a pause that lands after the next play was asked, the playing of a seek while paused) is
