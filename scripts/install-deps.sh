@@ -14,7 +14,8 @@ packages=(
   # media
   # libvlc-bin keeps libvlc's plug-in cache (plugins.dat): without it every start of the client
   # opens each of libvlc's ~370 plug-ins to read its description, seconds of work and ~40 MB.
-  ffmpeg libmediainfo0v5 libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libmediainfo0v5 libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-tools
   gstreamer1.0-plugins-base-apps libpulse-dev libfontconfig-dev

@@ -6,23 +6,42 @@
 #include <string>
 #include <vector>
 
-// The picture a video shows at a time, decoded by FFmpeg as the export decodes it: the frame
-// whose display interval holds the time (the last one that starts at or before it), scaled to
+// The picture a video shows at a time, decoded with the FFmpeg libraries the export's program is
+// built on and timed as that program times it: the frame whose display interval holds the time
+// (the last one that starts at or before it), turned by the video's orientation tag, scaled to
 // the size asked for, as 32-bit RGB (0xffRRGGBB) rows of width * 4 bytes.
 //
 // libvlc cannot give it: after a precise seek its decoder shows the first picture at or after
 // the decode time of the first packet it keeps, and with reordered frames (B-frames) that time
 // lies one to three frames before the picture's own, so a paused preview stood early.
 struct VideoFrameRequest {
-  std::wstring ffmpegExe;
   std::wstring file;
   int64_t timeMs = 0;
   int width = 0;
   int height = 0;
 };
 
-// False when FFmpeg cannot run or read the file, no frame starts in the half second up to the
-// time (a picture held longer than that, as in a slide show), or stop() said to give up.
+// Decodes in this process rather than through the FFmpeg program: starting that program alone
+// took most of a second on a busy machine, for every seek. Keeps the last file open, so that the
+// next seek in it skips opening and probing. Not for use on two threads at once.
+class VideoFrameDecoder {
+ public:
+  VideoFrameDecoder();
+  ~VideoFrameDecoder();
+  VideoFrameDecoder(const VideoFrameDecoder&) = delete;
+  VideoFrameDecoder& operator=(const VideoFrameDecoder&) = delete;
+
+  // False when the file cannot be read, no frame starts in the half second up to the time (a
+  // picture held longer than that, as in a slide show), or stop() said to give up.
+  bool Read(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
+            const std::function<bool()>& stop = {});
+
+ private:
+  struct Input;
+  std::unique_ptr<Input> _input;
+};
+
+// One read with a decoder of its own.
 bool ReadVideoFrameAt(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
                       const std::function<bool()>& stop = {});
 

@@ -1,6 +1,5 @@
 #include "ui/VlcMediaPlayer.h"
 
-#include "base/FFmpegPlugin.h"
 #include "base/FormatUtil.h"
 #include "base/Logger.h"
 #include "duilib/UIButton.h"
@@ -508,10 +507,6 @@ QImage VlcMediaPlayer::SinkPicture() const {
 }
 
 bool VlcMediaPlayer::RequestExactFrame(int64_t ms) {
-  std::wstring program = _frameProgram;
-  if (program.empty() && IsFFmpegPlugInInstalled())
-    program = FFmpegProgramIn(GetFFmpegInstallPath());
-  if (program.empty()) return false;
   // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
   // turned by its orientation tag comes from FFmpeg turned, in the other shape).
   int width = _videoWidth;
@@ -525,7 +520,7 @@ bool VlcMediaPlayer::RequestExactFrame(int64_t ms) {
     _frameReader = std::make_unique<VideoFrameReader>(
         [this](VideoFrameReader::Picture& picture) { OnExactFrame(picture); });
   }
-  _frameReader->Request({program, _mediaPath, ms, width, height});
+  _frameReader->Request({_mediaPath, ms, width, height});
   return true;
 }
 

@@ -65,8 +65,6 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // (media/VideoFrameAt.h): libvlc's own stands up to three frames early, so until it comes the
   // picture shown before the seek stays.
   bool SetTime(int64_t ms);
-  // The FFmpeg program that decodes those frames; empty takes the installed plug-in's.
-  void SetFrameProgram(const std::wstring& ffmpegExe) { _frameProgram = ffmpegExe; }
   // The paused picture is the exact frame of the last seek.
   bool ShowsExactFrame() const { return _still && _still->exact; }
   // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. Through a
@@ -154,7 +152,6 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The player's sound, when a sound server answers; otherwise libvlc's own output plays it.
   std::unique_ptr<VlcSoundOutput> _sound;
   std::unique_ptr<VideoFrameReader> _frameReader;
-  std::wstring _frameProgram;
   // Painted instead of libvlc's picture from a paused seek until the next seek or play: the
   // frame at the paused play head, and until it comes the picture shown before the seek
   // (libvlc's pictures stand a few frames off there). A null picture paints nothing.

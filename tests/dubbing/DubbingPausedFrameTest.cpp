@@ -86,7 +86,6 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
   LoadVideo(MakeNumberedVideo(video));
   VlcMediaPlayer* player = page->GetVideoPlayer();
   ASSERT_NE(player, nullptr);
-  player->SetFrameProgram(dir.Wide("ffmpeg"));
   auto* play = window.Find<COptionUI>(L"opt_play_video");
   ASSERT_TRUE(duitest::RunUntil(
       [&] {
