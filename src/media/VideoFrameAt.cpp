@@ -209,49 +209,55 @@ struct VideoFrameDecoder::Input {
 VideoFrameDecoder::VideoFrameDecoder() = default;
 VideoFrameDecoder::~VideoFrameDecoder() = default;
 
+bool VideoFrameDecoder::Open(const std::wstring& file, const std::function<bool()>& stop) {
+  if (_input && _input->file == file) return true;
+  _input.reset();
+  if (file.empty()) return false;
+  // A file that is no video is answered with false, as the program's quiet run was.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  auto input = std::make_unique<Input>();
+  input->file = file;
+  input->stop = &stop;
+  AVFormatContext* format = avformat_alloc_context();
+  if (format == nullptr) return false;
+  format->interrupt_callback = {
+      [](void* opaque) {
+        const auto* open = static_cast<const Input*>(opaque);
+        return open->stop != nullptr && *open->stop && (*open->stop)() ? 1 : 0;
+      },
+      input.get()};
+  const std::string path = platform::WideToUtf8String(file);
+  // On failure the context is freed by the call itself.
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
+  input->format.reset(format);
+  if (avformat_find_stream_info(format, nullptr) < 0) return false;
+  const AVCodec* decoder = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (index < 0 || decoder == nullptr) return false;
+  input->stream = format->streams[index];
+  // A cover picture is no video.
+  if ((input->stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return false;
+  input->codec.reset(avcodec_alloc_context3(decoder));
+  if (!input->codec ||
+      avcodec_parameters_to_context(input->codec.get(), input->stream->codecpar) < 0)
+    return false;
+  input->codec->thread_count =
+      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDecodeThreads);
+  input->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  if (avcodec_open2(input->codec.get(), decoder, nullptr) < 0) return false;
+  input->turns = QuarterTurns(input->stream);
+  input->startUs = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
+  _input = std::move(input);
+  _input->stop = nullptr;
+  return true;
+}
+
 bool VideoFrameDecoder::Read(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
                              const std::function<bool()>& stop) {
   if (request.file.empty() || request.timeMs < 0 || request.width < 1 || request.height < 1)
     return false;
-  if (_input && _input->file != request.file) _input.reset();
-  if (!_input) {
-    // A file that is no video is answered with false, as the program's quiet run was.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    auto input = std::make_unique<Input>();
-    input->file = request.file;
-    input->stop = &stop;
-    AVFormatContext* format = avformat_alloc_context();
-    if (format == nullptr) return false;
-    format->interrupt_callback = {
-        [](void* opaque) {
-          const auto* open = static_cast<const Input*>(opaque);
-          return open->stop != nullptr && *open->stop && (*open->stop)() ? 1 : 0;
-        },
-        input.get()};
-    const std::string path = platform::WideToUtf8String(request.file);
-    // On failure the context is freed by the call itself.
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-    input->format.reset(format);
-    if (avformat_find_stream_info(format, nullptr) < 0) return false;
-    const AVCodec* decoder = nullptr;
-    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (index < 0 || decoder == nullptr) return false;
-    input->stream = format->streams[index];
-    // A cover picture is no video.
-    if ((input->stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return false;
-    input->codec.reset(avcodec_alloc_context3(decoder));
-    if (!input->codec ||
-        avcodec_parameters_to_context(input->codec.get(), input->stream->codecpar) < 0)
-      return false;
-    input->codec->thread_count =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDecodeThreads);
-    input->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-    if (avcodec_open2(input->codec.get(), decoder, nullptr) < 0) return false;
-    input->turns = QuarterTurns(input->stream);
-    input->startUs = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
-    _input = std::move(input);
-  }
+  if (!Open(request.file, stop)) return false;
   Input& in = *_input;
   in.stop = &stop;
   const int64_t targetUs = request.timeMs * 1000;
@@ -313,7 +319,8 @@ struct VideoFrameReader::State {
   bool quit = false;
   bool pending = false;
   VideoFrameRequest request;
-  uint64_t latest = 0;  // the newest request's number; 0 after a cancel
+  std::wstring prepare;  // a file to open while no request waits
+  uint64_t latest = 0;   // the newest request's number; 0 after a cancel
   uint64_t issued = 0;
   std::thread thread;
   Delivery deliver;
@@ -344,11 +351,22 @@ uint64_t VideoFrameReader::Request(const VideoFrameRequest& request) {
     _state->latest = number;
     _state->request = request;
     _state->pending = true;
-    // Made at the first request: most previews are never sought while paused.
+    _state->prepare.clear();
+    // Made at the first request or preparation: most previews are never paused.
     if (!_state->thread.joinable()) _state->thread = std::thread([this] { Run(); });
   }
   _state->wake.notify_all();
   return number;
+}
+
+void VideoFrameReader::Prepare(const std::wstring& file) {
+  {
+    std::lock_guard<std::mutex> guard(_state->lock);
+    if (_state->pending) return;
+    _state->prepare = file;
+    if (!_state->thread.joinable()) _state->thread = std::thread([this] { Run(); });
+  }
+  _state->wake.notify_all();
 }
 
 void VideoFrameReader::Cancel() {
@@ -363,13 +381,26 @@ void VideoFrameReader::Run() {
   for (;;) {
     VideoFrameRequest request;
     uint64_t number = 0;
+    std::wstring prepare;
     {
       std::unique_lock<std::mutex> guard(state.lock);
-      state.wake.wait(guard, [&] { return state.quit || state.pending; });
+      state.wake.wait(guard, [&] { return state.quit || state.pending || !state.prepare.empty(); });
       if (state.quit) return;
-      request = state.request;
-      number = state.latest;
-      state.pending = false;
+      if (!state.pending) {
+        prepare.swap(state.prepare);
+      } else {
+        request = state.request;
+        number = state.latest;
+        state.pending = false;
+      }
+    }
+    if (!prepare.empty()) {
+      // Given up for a request that comes meanwhile; the read opens the file itself.
+      decoder.Open(prepare, [&] {
+        std::lock_guard<std::mutex> guard(state.lock);
+        return state.quit || state.pending;
+      });
+      continue;
     }
     const auto outdated = [&] {
       std::lock_guard<std::mutex> guard(state.lock);

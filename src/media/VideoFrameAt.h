@@ -31,6 +31,8 @@ class VideoFrameDecoder {
   VideoFrameDecoder(const VideoFrameDecoder&) = delete;
   VideoFrameDecoder& operator=(const VideoFrameDecoder&) = delete;
 
+  // Opens the file, when it is not the one open: its video stream found and its decoder ready.
+  bool Open(const std::wstring& file, const std::function<bool()>& stop = {});
   // False when the file cannot be read, no frame starts in the half second up to the time (a
   // picture held longer than that, as in a slide show), or stop() said to give up.
   bool Read(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
@@ -69,6 +71,8 @@ class VideoFrameReader {
 
   // The request's number, which its picture carries.
   uint64_t Request(const VideoFrameRequest& request);
+  // Opens the file ahead of the first request, so that it costs the first seek nothing.
+  void Prepare(const std::wstring& file);
   // Forgets what was asked: no picture of an earlier request is delivered.
   void Cancel();
 

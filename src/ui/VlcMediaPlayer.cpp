@@ -414,6 +414,10 @@ void VlcMediaPlayer::Pause() {
   if (_player == nullptr) return;
   _transport.Pause();
   TickTime(false);
+  // A paused video is where the play head is moved to line things up with the picture.
+  if (_mediaKind == PreviewKind::kVideo) {
+    FrameReader().Prepare(_mediaPath);
+  }
 }
 
 void VlcMediaPlayer::TickTime(bool playing) {
@@ -516,12 +520,16 @@ bool VlcMediaPlayer::RequestExactFrame(int64_t ms) {
     height = static_cast<int>(_videoRect.Height());
   }
   if (width < 1 || height < 1) return false;
+  FrameReader().Request({_mediaPath, ms, width, height});
+  return true;
+}
+
+VideoFrameReader& VlcMediaPlayer::FrameReader() {
   if (!_frameReader) {
     _frameReader = std::make_unique<VideoFrameReader>(
         [this](VideoFrameReader::Picture& picture) { OnExactFrame(picture); });
   }
-  _frameReader->Request({_mediaPath, ms, width, height});
-  return true;
+  return *_frameReader;
 }
 
 void VlcMediaPlayer::OnExactFrame(VideoFrameReader::Picture& picture) {

@@ -138,6 +138,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool ApplyVolume();
   bool RequestExactFrame(int64_t ms);
   void OnExactFrame(VideoFrameReader::Picture& picture);
+  VideoFrameReader& FrameReader();
   QImage SinkPicture() const;
   void DropExactFrame();
   void RepaintVideo();

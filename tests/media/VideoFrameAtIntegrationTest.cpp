@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <string>
 #include <vector>
 
@@ -124,6 +127,68 @@ TEST(VideoFrameAt, NoFrameWhereThereIsNone) {
   // A read that gave up leaves the decoder fit for the next.
   ASSERT_TRUE(decoder.Read({WidePath(path), 1000, 320, 240}, rgb));
   EXPECT_EQ(testmedia::FrameNumberIn(rgb.data(), 320, 240, 320 * 4), 25);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures delivered to this thread, waited for in its event loop.
+struct Deliveries {
+  std::vector<VideoFrameReader::Picture> pictures;
+  VideoFrameReader reader{[this](VideoFrameReader::Picture& p) { pictures.push_back(p); }};
+
+  // The next picture; an empty one without pixels when none came.
+  VideoFrameReader::Picture Next() {
+    QDeadlineTimer deadline(30000);
+    while (pictures.empty() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (pictures.empty()) return {};
+    VideoFrameReader::Picture first = pictures.front();
+    pictures.erase(pictures.begin());
+    return first;
+  }
+};
+
+int Number(const VideoFrameReader::Picture& p) {
+  return p.rgb32.empty() ? -1
+                         : testmedia::FrameNumberIn(p.rgb32.data(), p.width, p.height, p.width * 4);
+}
+
+TEST(VideoFrameReader, OnlyTheNewestRequestIsAnsweredWhateverWasPrepared) {
+  const std::wstring plain = WidePath(
+      MadeVideo({.name = "frames25.mp4", .rate = 25, .codec = {"-c:v", "libx264", "-bf", "0"}}));
+  const std::wstring reordered = WidePath(
+      MadeVideo({.name = "frames30b.mp4", .rate = 30, .codec = {"-c:v", "libx264", "-g", "60"}}));
+  Deliveries d;
+  // Prepared, then asked twice before the loop runs: only the second is answered.
+  d.reader.Prepare(plain);
+  d.reader.Request({plain, 1000, 320, 240});
+  const uint64_t newest = d.reader.Request({plain, 2210, 320, 240});
+  VideoFrameReader::Picture p = d.Next();
+  EXPECT_EQ(p.request, newest);
+  EXPECT_EQ(Number(p), 55);
+  // Another file prepared while one is open; a preparation that fails costs the next read
+  // nothing.
+  const struct {
+    std::wstring prepared;
+    VideoFrameRequest request;
+    int frame;
+  } cases[] = {
+      {reordered, {reordered, 1000, 320, 240}, 30},
+      {plain + L".gone", {plain, 3333, 320, 240}, 83},
+      {reordered, {plain, 500, 320, 240}, 12},
+      // A file that cannot be read is answered with a picture without pixels.
+      {plain, {plain + L".gone", 500, 320, 240}, -1},
+  };
+  for (const auto& c : cases) {
+    d.reader.Prepare(c.prepared);
+    const uint64_t asked = d.reader.Request(c.request);
+    p = d.Next();
+    EXPECT_EQ(p.request, asked);
+    EXPECT_EQ(Number(p), c.frame) << c.request.timeMs;
+  }
+  EXPECT_TRUE(d.pictures.empty());
 }
 
 }  // namespace
