@@ -184,6 +184,16 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
       EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
       reached = Axis()->GetPlayPos();
     }
+    // The recorder hands the sink's sound over in blocks of its latency (up to two seconds at
+    // parec's default): what was played up to now is all in once a block and a bit more came.
+    const std::size_t ended = recording.Recorded();
+    const std::size_t blockMs = recorderMs > 0 ? recorderMs : 2000;
+    EXPECT_TRUE(duitest::RunUntil(
+        [&] {
+          return recording.Recorded() >= ended + (blockMs + 300) * sound_server::kRate / 1000;
+        },
+        30000))
+        << "the recorder stopped recording";
     std::vector<int16_t> samples = recording.Stop();
     samples.erase(samples.begin(),
                   samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
@@ -342,7 +352,13 @@ INSTANTIATE_TEST_SUITE_P(
                       TenPlaysCase{"StereoQuiet", 2, false, kToneDb - 3, 20, 500},
                       TenPlaysCase{"MonoBusy", 1, true, kToneDb, 20, 500},
                       TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3, 20, 500},
-                      TenPlaysCase{"MonoHalfSecondServer", 1, false, kToneDb, 500, 1000}),
+                      TenPlaysCase{"MonoHalfSecondServer", 1, false, kToneDb, 500, 1000},
+                      // parec's default asks nothing of the monitor: the sink's latency goes up to
+                      // two seconds, and the recorder hands over two seconds at a time, so the
+                      // click's place in the recording is known only to within those two seconds
+                      // (the bound is the server's latency, that block and a tenth). None of a
+                      // start lost and no break are measured as closely as at the others.
+                      TenPlaysCase{"MonoDefaultRecorder", 1, false, kToneDb, 0, 4100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A pause is silent at once, also in a file's last seconds, where libvlc has read the file to its
