@@ -70,6 +70,12 @@ std::string Describe(const Heard& heard) {
   std::string text = level + ("played " + std::to_string(heard.playedMs) + " ms; ");
   if (heard.headMovedMs >= 0)
     text += "the play head moved at " + std::to_string(heard.headMovedMs) + " ms; ";
+  // The loudest hundredth's level stands for the play's: the first window heard at it.
+  if (!heard.hundredths.empty()) {
+    const double loudest = *std::max_element(heard.hundredths.begin(), heard.hundredths.end());
+    if (loudest > -100)
+      text += "first heard at " + std::to_string(FirstSoundMs(heard, loudest)) + " ms; ";
+  }
   text += "dB per tenth:";
   for (std::size_t i = 0; i < heard.tenths.size() && i < 60; ++i) {
     std::snprintf(level, sizeof level, " %.1f", heard.tenths[i]);
