@@ -319,6 +319,8 @@ struct VideoFrameReader::State {
   bool quit = false;
   bool pending = false;
   VideoFrameRequest request;
+  Picture ready;  // the newest request's picture, until the UI thread takes it
+  bool readyWaiting = false;
   std::wstring prepare;  // a file to open while no request waits
   uint64_t latest = 0;   // the newest request's number; 0 after a cancel
   uint64_t issued = 0;
@@ -326,8 +328,18 @@ struct VideoFrameReader::State {
   Delivery deliver;
 };
 
+// Made on the thread that made the reader, which it delivers to.
+class FrameReceiver : public QObject {
+ public:
+  explicit FrameReceiver(std::weak_ptr<VideoFrameReader::State> state) : _state(std::move(state)) {}
+  void Deliver();
+
+ private:
+  std::weak_ptr<VideoFrameReader::State> _state;
+};
+
 VideoFrameReader::VideoFrameReader(Delivery deliver)
-    : _state(std::make_shared<State>()), _receiver(std::make_unique<QObject>()) {
+    : _state(std::make_shared<State>()), _receiver(std::make_unique<FrameReceiver>(_state)) {
   _state->deliver = std::move(deliver);
 }
 
@@ -406,25 +418,31 @@ void VideoFrameReader::Run() {
       std::lock_guard<std::mutex> guard(state.lock);
       return state.quit || state.latest != number;
     };
-    auto picture = std::make_shared<Picture>();
-    const bool read = decoder.Read(request, picture->rgb32, outdated);
-    if (outdated()) continue;
-    if (!read) picture->rgb32.clear();
-    picture->request = number;
-    picture->width = request.width;
-    picture->height = request.height;
-    const std::weak_ptr<State> weak = _state;
-    QMetaObject::invokeMethod(
-        _receiver.get(),
-        [weak, picture] {
-          const std::shared_ptr<State> alive = weak.lock();
-          if (!alive) return;
-          {
-            std::lock_guard<std::mutex> guard(alive->lock);
-            if (alive->latest != picture->request) return;
-          }
-          alive->deliver(*picture);
-        },
-        Qt::QueuedConnection);
+    Picture picture;
+    const bool read = decoder.Read(request, picture.rgb32, outdated);
+    if (!read) picture.rgb32.clear();
+    picture.request = number;
+    picture.width = request.width;
+    picture.height = request.height;
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.quit || state.latest != number) continue;
+    state.ready = std::move(picture);
+    state.readyWaiting = true;
+    // The call carries no data: the picture is handed over under the state's lock.
+    QMetaObject::invokeMethod(static_cast<FrameReceiver*>(_receiver.get()), &FrameReceiver::Deliver,
+                              Qt::QueuedConnection);
   }
+}
+
+void FrameReceiver::Deliver() {
+  const std::shared_ptr<VideoFrameReader::State> state = _state.lock();
+  if (!state) return;
+  VideoFrameReader::Picture picture;
+  {
+    std::lock_guard<std::mutex> guard(state->lock);
+    if (!state->readyWaiting || state->ready.request != state->latest) return;
+    state->readyWaiting = false;
+    picture = std::move(state->ready);
+  }
+  state->deliver(picture);
 }

@@ -76,8 +76,10 @@ class VideoFrameReader {
   // Forgets what was asked: no picture of an earlier request is delivered.
   void Cancel();
 
- private:
+  // What the reading thread and the receiving one share, under its lock.
   struct State;
+
+ private:
   void Run();
 
   std::shared_ptr<State> _state;
