@@ -244,6 +244,50 @@ TEST_F(Dubbing, PlayedToItsEndTheVideoAndThePlayHeadGoBackToTheStart) {
   Shot("the time axis after playback ended");
 }
 
+// Paused, a tap on the progress bar chooses where the next play starts: the play goes on from
+// there, never from where the pause left it; also a second time at the place the first tap chose,
+// which the bar has since moved away from.
+TEST_F(Dubbing, APlaceTappedWhilePausedIsWhereTheNextPlayStarts) {
+  ASSERT_TRUE(OpenTheVideo());
+  ASSERT_TRUE(WaitForControl("the preview offering to play", kMain, "opt_play_video",
+                             [](const UiControl& c) { return c.Visible() && !c.Selected(); }));
+  const auto bar = WaitForControl("the progress bar", kMain, "slider_progress",
+                                  [](const UiControl& c) { return c.Enabled(); });
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
+  // Each round plays on from the one before.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ASSERT_TRUE(WaitForControl(
+        "the play under way", kMain, "lbl_play_time",
+        [](const UiControl& c) { return c.text >= "00:05"; }, 60s));
+    ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
+    ASSERT_TRUE(WaitForControl("the preview paused", kMain, "opt_play_video",
+                               [](const UiControl& c) { return !c.Selected(); }));
+    // Press and release together, as a touchpad sends a tap.
+    x.Tap(bar->box.x + static_cast<int>(bar->box.w * 0.3), bar->box.CenterY());
+    std::string place;
+    ASSERT_TRUE(WaitForControl("the time label at the tapped place", kMain, "lbl_play_time",
+                               [&](const UiControl& c) {
+                                 place = c.text;
+                                 return c.text <= "00:03";
+                               }))
+        << Shot("the progress bar tapped while paused");
+    ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
+    // From the play's click on, the time never reads earlier than the place nor starts later.
+    std::string first;
+    EXPECT_TRUE(WaitForControl(
+        "the play on from the place", kMain, "lbl_play_time",
+        [&](const UiControl& c) {
+          if (first.empty()) first = c.text;
+          return c.text > place;
+        },
+        60s))
+        << Shot("the play after the tap");
+    EXPECT_EQ(first, place) << "the play started where the pause left it";
+  }
+}
+
 // Zoomed out as far as the slider goes, the whole video still stretches across the time axis.
 TEST_F(Dubbing, AtTheLowestZoomTheVideoStretchesAcrossTheTimeAxis) {
   ASSERT_TRUE(OpenTheVideo());
