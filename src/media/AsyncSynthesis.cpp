@@ -338,8 +338,8 @@ class AsyncSynthesisJob {
     }
   }
 
-  // The side file goes next to the audio only once the audio is there, so a failed download
-  // leaves no sentences that belong to no audio.
+  // The cleaned sentences go into the result; the caller writes them beside the audio once it
+  // knows the audio's final name.
   bool WriteSentences() {
     if (!_needSentences || !_sentences.isArray() || _sentences.empty()) return true;
     Json::Value cleaned(Json::arrayValue);
@@ -350,14 +350,6 @@ class AsyncSynthesisJob {
       cleaned.append(copy);
     }
     const std::string text = JsonToString(cleaned);
-    // Beside a preview's or a clip's speech it holds the user's text, and goes with the run.
-    const std::wstring side = _target.output + kSentenceFileEnd;
-    if (!(IsStoreTempFile(side, StoredStoreTempDir()) ? WriteRunFile(side, text)
-                                                      : WriteStringToFile(side, text))) {
-      _errorText = L"保存句子时间文件失败!";
-      MEDIA_LOG(2, L"AliTextToAudio.保存句子时间文件失败！");
-      return false;
-    }
     _msg->result["sentencestext"] = text;
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include "Task/FFMpegFuncMsg.h"
 #include "Task/FFMpegFuncTask.h"
+#include "base/AppPaths.h"
 #include "base/FileUtil.h"
 #include "base/FormatUtil.h"
 #include "base/JsonHelper.h"
@@ -98,6 +99,20 @@ bool RunTextToAudio(TaskContext* context, FFMpegFuncTask& task,
     }
     output = staging.Output();
     TellOutput(msg->result, staging);
+    // The side file goes beside the audio where it lies once committed (a numbered name when
+    // somebody else took the output's meanwhile), and only once the audio is there. A preview's
+    // speech kept under its staging name is never played again, so its sentences live only in
+    // the result.
+    if (msg->result.isMember("sentencestext") && staging.Output() != staging.Path()) {
+      const std::wstring side = output + kSentenceFileEnd;
+      const std::string sentences = msg->result["sentencestext"].asString();
+      if (!(IsStoreTempFile(side, StoredStoreTempDir()) ? WriteRunFile(side, sentences)
+                                                        : WriteStringToFile(side, sentences))) {
+        errorText = L"保存句子时间文件失败!";
+        MEDIA_LOG(2, L"AliTextToAudio.保存句子时间文件失败！");
+        return false;
+      }
+    }
   }
   RemoveMarkupTags(text);
   XmlUnescape(text);

@@ -640,9 +640,13 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
     ASSERT_TRUE(audio.Start());
     FakeCloudServices::JobPlan plan = AudioPlan();
     plan.audioAddress = audio.BaseUrl() + "/audio.mp3";
+    Json::Value sentence;
+    sentence["text"] = "保留";
+    plan.sentences.append(sentence);
     cloud.SetNextJobPlan(plan);
     Json::Value params = Request(kAsync, "保留用户文件。");
     params["output"] = output.string();
+    params["needsentences"] = true;
     const Outcome outcome = Run(25, params);
     ASSERT_EQ(outcome.Finals(), 1);
     EXPECT_EQ(outcome.Final().isSuccess, !c.fails) << outcome.Final().msg;
@@ -655,9 +659,15 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
       EXPECT_NE(file, output.string());
       EXPECT_TRUE(ReadBytes(file) == speech) << file;
       EXPECT_EQ(outcome.Final().result["output"].asString(), file);
+      // The sentences are in the result, and beside a conversion's speech, never beside the
+      // user's file.
+      EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), R"([{"text":"保留"}])");
+      EXPECT_FALSE(std::filesystem::exists(output.string() + ".sentence"));
       if (!c.preview) {
+        EXPECT_EQ(ReadBytes(file + ".sentence"), R"([{"text":"保留"}])");
         EXPECT_EQ(file, out.Utf8("语音 'a'(2).mp3"));
         std::filesystem::remove(file);
+        std::filesystem::remove(file + ".sentence");
       }
     }
     RemoveWhatThisRunLeft();
