@@ -160,7 +160,8 @@ std::string LocalCatalogue::MakeFile(const std::string& name) {
       if (name != audio.file) continue;
       ScratchFolder folder;
       const std::string out = folder.Path(name);
-      if (_ffmpeg.Run({"-f", "lavfi", "-i", audio.source, "-ac", "2", "-b:a", "96k", out},
+      if (folder.Made() &&
+          _ffmpeg.Run({"-f", "lavfi", "-i", audio.source, "-ac", "2", "-b:a", "96k", out},
                       std::chrono::minutes(2)) == ToolEnd::kDone) {
         bytes = ReadWholeFile(out);
       }

@@ -15,6 +15,9 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
+  // False when the folder could not be made: nothing is to be written then, since an entry's
+  // path would name the working folder's files.
+  bool Made() const { return !_path.empty(); }
   // The path of an entry inside the folder.
   std::string Path(const std::string& name) const { return (_path / name).string(); }
 

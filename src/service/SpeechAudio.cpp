@@ -161,6 +161,10 @@ bool EncodeSpeech(const FfmpegTool& ffmpeg, const std::vector<std::int16_t>& sam
     return true;
   }
   ScratchFolder folder;
+  if (!folder.Made()) {
+    error = "cannot make a scratch folder";
+    return false;
+  }
   const std::string voice = folder.Path("voice.raw");
   const std::string music = folder.Path("music");
   const std::string out = folder.Path(encoding.container == "wav" ? "out.wav" : "out.mp3");
@@ -211,6 +215,10 @@ ToolEnd DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate
     return ToolEnd::kDone;
   }
   ScratchFolder folder;
+  if (!folder.Made()) {
+    error = "cannot make a scratch folder";
+    return ToolEnd::kFailed;
+  }
   const std::string in = folder.Path("in");
   const std::string out = folder.Path("out.raw");
   if (!WriteBytes(in, bytes.data(), bytes.size())) {
