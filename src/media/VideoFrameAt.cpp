@@ -92,7 +92,8 @@ struct ScaleFree {
 }  // namespace video_frame
 
 struct VideoFrameDecoder::Input {
-  enum class Outcome { kFound, kNone, kLate, kStopped, kFailed };
+  // kNone: no frame there, or the read was stopped or failed.
+  enum class Outcome { kFound, kNone, kLate };
 
   std::wstring file;
   std::unique_ptr<AVFormatContext, video_frame::FormatClose> format;
@@ -168,9 +169,9 @@ struct VideoFrameDecoder::Input {
     }
     bool first = checkLate;
     while (!ended) {
-      if (Stopped()) return Outcome::kStopped;
+      if (Stopped()) return Outcome::kNone;
       const int read = av_read_frame(format.get(), packet.get());
-      if (read == AVERROR_EXIT) return Outcome::kStopped;
+      if (read == AVERROR_EXIT) return Outcome::kNone;
       if (read < 0) {
         avcodec_send_packet(codec.get(), nullptr);
       } else if (packet->stream_index != stream->index) {
@@ -183,7 +184,7 @@ struct VideoFrameDecoder::Input {
         codec->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         const int sent = avcodec_send_packet(codec.get(), packet.get());
         av_packet_unref(packet.get());
-        if (sent < 0 && sent != AVERROR_INVALIDDATA) return Outcome::kFailed;
+        if (sent < 0 && sent != AVERROR_INVALIDDATA) return Outcome::kNone;
       }
       for (;;) {
         const int got = avcodec_receive_frame(codec.get(), frame.get());
@@ -200,7 +201,7 @@ struct VideoFrameDecoder::Input {
         if (Take(frame.get(), us, earlyUs, targetUs))
           return keptUs >= 0 ? Outcome::kFound : Outcome::kNone;
       }
-      if (read < 0 && !ended) return Outcome::kFailed;
+      if (read < 0 && !ended) return Outcome::kNone;
     }
     return keptUs >= 0 ? Outcome::kFound : Outcome::kNone;
   }
@@ -264,7 +265,7 @@ bool VideoFrameDecoder::Read(const VideoFrameRequest& request, std::vector<unsig
   const int64_t earlyUs = std::max<int64_t>(0, targetUs - kWindowUs);
   const bool ok = [&] {
     if (!in.packet || !in.frame || !in.kept || !in.next) return false;
-    Input::Outcome outcome = Input::Outcome::kFailed;
+    Input::Outcome outcome = Input::Outcome::kNone;
     // A little later than the last read: on from there, as a step or a drag forward goes.
     if (in.lastUs >= 0 && targetUs >= in.lastUs && targetUs - in.lastUs <= kOnwardUs) {
       outcome = in.DecodeTo(earlyUs, targetUs, false);

@@ -405,7 +405,7 @@ struct VlcSoundOutput::State {
       queue.clear();
       if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
     }
-    // Ends a wait for the play's end.
+    // Ends a wait for the stream's making.
     pa().threaded_signal(connection.loop, 0);
     pa().threaded_unlock(connection.loop);
   }
@@ -446,10 +446,6 @@ void OnFlush(void* opaque, int64_t /*pts*/) { StateOf(opaque)->Flush(); }
 // behind it, and the rest of a play from a place before the end went unheard. What is queued
 // plays out by itself.
 void OnDrain(void* /*opaque*/) {}
-
-}  // namespace
-
-namespace {
 
 // The answer to "does a sound server answer", asked on a thread of its own: a server that takes
 // connections and answers none costs the window's thread nothing but the first wait.

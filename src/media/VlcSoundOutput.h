@@ -36,12 +36,13 @@ class VlcSoundOutput {
   // for libvlc's own volume and the sound server's.
   void SetLevel(int volume);
   // Silent at once and until Release, whatever libvlc does meanwhile (a seek while paused makes
-  // it decode there and resume for a moment); a wait for the end of a play ends.
+  // it decode there and resume for a moment).
   void Hold();
   // Heard again: at once where libvlc never paused, else with libvlc's resume, which moves what
   // is queued on by the pause.
   void Release();
-  // Before the player stops: what is queued goes unheard and a wait for it ends.
+  // Before the player stops: what is queued goes unheard, and a stream still being made is
+  // given up.
   void Abort();
 
   struct State;
