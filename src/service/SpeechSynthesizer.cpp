@@ -173,6 +173,131 @@ bool SpeechSynthesizer::Speak(const std::string& text, const SpeechProsody& pros
   return result == EE_OK && !_late;
 }
 
+// One script read in the engine's turn: the samples so far, the sentence being said and where
+// its sound began, and whether anything was said at all.
+class SpeechSynthesizer::Recital {
+ public:
+  Recital(SpeechSynthesizer& engine, const LocalVoice& voice, SynthesisOutcome& outcome)
+      : _engine(engine),
+        _voice(voice),
+        _outcome(outcome),
+        _samples(outcome.samples),
+        _sentenceStart(outcome.samples.size()) {}
+
+  // Every piece in turn, the last sentence closed; false as soon as the library fails.
+  bool ReadAll(const std::vector<SpeechPiece>& pieces, const SoundSource& sounds) {
+    for (const SpeechPiece& piece : pieces) {
+      if (!Read(piece, sounds)) return false;
+    }
+    CloseSentence();
+    return true;
+  }
+
+  bool Spoke() const { return _spoke; }
+
+ private:
+  bool Read(const SpeechPiece& piece, const SoundSource& sounds) {
+    switch (piece.kind) {
+      case SpeechPiece::Kind::Text:
+        return piece.reading == NumberReading::Plain ? SpeakText(piece) : SpeakNumber(piece);
+      case SpeechPiece::Kind::Pause:
+        _samples.insert(_samples.end(),
+                        static_cast<std::size_t>(piece.pauseMs) * _engine._sampleRate / 1000, 0);
+        return true;
+      case SpeechPiece::Kind::SentenceEnd:
+        CloseSentence();
+        return true;
+      case SpeechPiece::Kind::Sound:
+        if (sounds) {
+          const auto sound = sounds(piece.text, _engine._sampleRate);
+          _samples.insert(_samples.end(), sound.begin(), sound.end());
+        }
+        return true;
+    }
+    return true;
+  }
+
+  // The text said sentence by sentence, so that each sentence's time is known.
+  bool SpeakText(const SpeechPiece& piece) {
+    const std::string& text = piece.text;
+    std::size_t i = 0;
+    std::size_t chunkStart = 0;
+    while (i < text.size()) {
+      const char32_t c = NextCodePoint(text, i);
+      std::size_t peek = i;
+      const char32_t next = i < text.size() ? NextCodePoint(text, peek) : 0;
+      if (!EndsSentence(c, next)) continue;
+      const bool said = SpeakChunk(text.substr(chunkStart, i - chunkStart), piece.prosody);
+      CloseSentence();
+      if (!said) return false;
+      chunkStart = i;
+    }
+    return chunkStart >= text.size() || SpeakChunk(text.substr(chunkStart), piece.prosody);
+  }
+
+  // A number marked with its reading is said in the voice's own language, in the words of that
+  // reading; the sentence keeps the number as written.
+  bool SpeakNumber(const SpeechPiece& piece) {
+    const std::string words = SpokenNumber(piece.text, piece.reading, _voice.chinese);
+    if (words.empty()) return SpeakChunk(piece.text, piece.prosody);
+    Write(piece.text);
+    if (!_engine.UseVoice(_voice.engineName) ||
+        !_engine.Speak(words, piece.prosody, !_voice.chinese, _voice.chinese)) {
+      return false;
+    }
+    _spoke = _spokeInSentence = true;
+    return true;
+  }
+
+  bool SpeakChunk(const std::string& chunk, const SpeechProsody& prosody) {
+    Write(chunk);
+    std::vector<Run> runs;
+    SplitByScript(chunk, runs);
+    for (const Run& run : runs) {
+      if (!run.speakable) continue;
+      // Digits and signs alone are read in the voice's own language.
+      const bool latin =
+          run.script == Script::Latin || (run.script == Script::Neutral && !_voice.chinese);
+      const bool own = _voice.chinese ? !latin : latin;
+      if (!_engine.UseVoice(own ? _voice.engineName : _voice.otherName) ||
+          !_engine.Speak(run.text, prosody, latin)) {
+        return false;
+      }
+      _spoke = _spokeInSentence = true;
+    }
+    return true;
+  }
+
+  // The text as written joins the sentence, which begins with the sound that follows.
+  void Write(const std::string& text) {
+    if (_sentence.empty()) _sentenceStart = _samples.size();
+    _sentence += text;
+  }
+
+  void CloseSentence() {
+    const std::string text = Trimmed(_sentence);
+    if (_spokeInSentence && !text.empty()) {
+      _outcome.sentences.push_back({text, MsAt(_sentenceStart), MsAt(_samples.size())});
+    }
+    _sentence.clear();
+    _spokeInSentence = false;
+    _sentenceStart = _samples.size();
+  }
+
+  int MsAt(std::size_t count) const {
+    return static_cast<int>(count * 1000 / static_cast<std::size_t>(_engine._sampleRate));
+  }
+
+  SpeechSynthesizer& _engine;
+  const LocalVoice& _voice;
+  SynthesisOutcome& _outcome;
+  std::vector<std::int16_t>& _samples;
+  std::string _sentence;
+  std::size_t _sentenceStart;
+  bool _spoke = false;
+  bool _spokeInSentence = false;
+};
+
 SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const LocalVoice& voice,
                                                Clock::time_point deadline,
                                                const SoundSource& sounds) {
@@ -196,98 +321,8 @@ SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const
   _sink = &samples;
   _deadline = deadline;
   _late = false;
-  const auto msAt = [&](std::size_t count) {
-    return static_cast<int>(count * 1000 / static_cast<std::size_t>(_sampleRate));
-  };
-
-  std::string sentence;
-  std::size_t sentenceStart = samples.size();
-  bool spoke = false;
-  bool spokeInSentence = false;
-  const auto closeSentence = [&] {
-    const std::string text = Trimmed(sentence);
-    if (spokeInSentence && !text.empty()) {
-      outcome.sentences.push_back({text, msAt(sentenceStart), msAt(samples.size())});
-    }
-    sentence.clear();
-    spokeInSentence = false;
-    sentenceStart = samples.size();
-  };
-  const auto speakChunk = [&](const std::string& chunk, const SpeechProsody& prosody) {
-    if (sentence.empty()) sentenceStart = samples.size();
-    sentence += chunk;
-    std::vector<Run> runs;
-    SplitByScript(chunk, runs);
-    for (const Run& run : runs) {
-      if (!run.speakable) continue;
-      // Digits and signs alone are read in the voice's own language.
-      const bool latin =
-          run.script == Script::Latin || (run.script == Script::Neutral && !voice.chinese);
-      const bool own = voice.chinese ? !latin : latin;
-      if (!UseVoice(own ? voice.engineName : voice.otherName) || !Speak(run.text, prosody, latin)) {
-        return false;
-      }
-      spoke = spokeInSentence = true;
-    }
-    return true;
-  };
-
-  // A number marked with its reading is said in the voice's own language, in the words of that
-  // reading; the sentence keeps the number as written.
-  const auto speakNumber = [&](const SpeechPiece& piece) {
-    const std::string words = SpokenNumber(piece.text, piece.reading, voice.chinese);
-    if (words.empty()) return speakChunk(piece.text, piece.prosody);
-    if (sentence.empty()) sentenceStart = samples.size();
-    sentence += piece.text;
-    if (!UseVoice(voice.engineName) ||
-        !Speak(words, piece.prosody, !voice.chinese, voice.chinese)) {
-      return false;
-    }
-    spoke = spokeInSentence = true;
-    return true;
-  };
-
-  bool failed = false;
-  for (const SpeechPiece& piece : script.pieces) {
-    if (failed) break;
-    switch (piece.kind) {
-      case SpeechPiece::Kind::Text: {
-        if (piece.reading != NumberReading::Plain) {
-          failed = !speakNumber(piece);
-          break;
-        }
-        std::size_t i = 0;
-        std::size_t chunkStart = 0;
-        while (i < piece.text.size() && !failed) {
-          const char32_t c = NextCodePoint(piece.text, i);
-          std::size_t peek = i;
-          const char32_t next = i < piece.text.size() ? NextCodePoint(piece.text, peek) : 0;
-          if (!EndsSentence(c, next)) continue;
-          failed = !speakChunk(piece.text.substr(chunkStart, i - chunkStart), piece.prosody);
-          closeSentence();
-          chunkStart = i;
-        }
-        if (!failed && chunkStart < piece.text.size()) {
-          failed = !speakChunk(piece.text.substr(chunkStart), piece.prosody);
-        }
-        break;
-      }
-      case SpeechPiece::Kind::Pause:
-        samples.insert(samples.end(), static_cast<std::size_t>(piece.pauseMs) * _sampleRate / 1000,
-                       0);
-        break;
-      case SpeechPiece::Kind::SentenceEnd:
-        closeSentence();
-        break;
-      case SpeechPiece::Kind::Sound:
-        if (sounds) {
-          const auto sound = sounds(piece.text, _sampleRate);
-          samples.insert(samples.end(), sound.begin(), sound.end());
-        }
-        break;
-    }
-  }
-  if (!failed) closeSentence();
+  Recital recital(*this, voice, outcome);
+  const bool failed = !recital.ReadAll(script.pieces, sounds);
   _sink = nullptr;
   if (_late) {
     outcome.error = "合成超时：文本太长，本地语音合成无法在限定时间内完成";
@@ -297,7 +332,7 @@ SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const
     outcome.error = "本地语音合成失败";
     return outcome;
   }
-  if (!spoke) {
+  if (!recital.Spoke()) {
     outcome.error = "文本中没有可以朗读的文字";
     return outcome;
   }

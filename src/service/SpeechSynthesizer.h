@@ -48,6 +48,8 @@ class SpeechSynthesizer {
                               Clock::time_point deadline, const SoundSource& sounds = {});
 
  private:
+  class Recital;
+
   SpeechSynthesizer();
   static int OnSamples(short* samples, int count, void* events);
   bool UseVoice(const std::string& name);
