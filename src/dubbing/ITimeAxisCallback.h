@@ -43,6 +43,11 @@ struct ITimeAxisCallback {
     (void)ctx1, (void)ctx2, (void)ctxN;
     return -1;
   }
+  // Space on the play head or an element: the preview plays or pauses from where it stands.
+  virtual int OnPlayPauseKey(std::string& ctx1, std::string& ctx2, int ctxN) {
+    (void)ctx1, (void)ctx2, (void)ctxN;
+    return -1;
+  }
   virtual int OnElementEdit(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
                             int ctxN) {
     (void)kind, (void)id, (void)ctx1, (void)ctx2, (void)ctxN;

@@ -83,6 +83,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   int OnSubtitlesChanged(std::string& ctx1, std::string& ctx2, int ctxN) override;
   int OnElementEdit(int kind, const std::string& id, std::string& ctx1, std::string& ctx2,
                     int ctxN) override;
+  int OnPlayPauseKey(std::string& ctx1, std::string& ctx2, int ctxN) override;
 
   // The questions of the time axis (the program's message box); null keeps the axis's own.
   void SetTimeAxisPrompts(ITimeAxisPrompts* prompts);

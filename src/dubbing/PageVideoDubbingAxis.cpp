@@ -52,6 +52,13 @@ int CPageVideoDubbing::OnPlayPosChanged(std::string&, std::string&, int) {
   return 0;
 }
 
+int CPageVideoDubbing::OnPlayPauseKey(std::string&, std::string&, int) {
+  // As a press of 播放/暂停 itself: the one way into the preview, and the button shows what the
+  // key did.
+  if (_optPlayVideo) _optPlayVideo->Activate();
+  return 0;
+}
+
 int CPageVideoDubbing::OnElementAdded(int kind, const std::string& id, std::string&, std::string&,
                                       int) {
   if (kind != kSubtitleElement || !_timeAxis) return 0;

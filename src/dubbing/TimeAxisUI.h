@@ -110,6 +110,8 @@ class CTimeAxisUI : public DuiLib::CVerticalLayoutUI, private ITimeAxisModelSink
   // PageUp and PageDown by a screen of the axis; Home and End go to the ends. False for any
   // other key.
   bool MovePlayHeadByKey(const DuiLib::TEventUI& event);
+  // Space on the play head or an element: the owner plays or pauses the preview.
+  void PlayPauseByKey();
   bool OnElementEvent(int kind, DuiLib::COptionUI* ctrl, void* param);
   bool OnElementNotify(int kind, DuiLib::COptionUI* ctrl, void* param);
 

@@ -97,6 +97,10 @@ bool CTimeAxisUI::OnPlayHeadEvent(void* param) {
       return false;
     case UIEVENT_KEYDOWN:
       if (MovePlayHeadByKey(*event)) return false;
+      if (event->chKey == VK_SPACE) {
+        PlayPauseByKey();
+        return false;
+      }
       // The axis's own keys (Delete for the selected element, its menu) work on the play head
       // too, where a click on the ruler or a track leaves them.
       if (event->chKey == VK_DELETE || event->chKey == VK_BACK || IsMenuKey(*event)) {
@@ -143,6 +147,10 @@ bool CTimeAxisUI::MovePlayHeadByKey(const TEventUI& event) {
   return true;
 }
 
+void CTimeAxisUI::PlayPauseByKey() {
+  if (_callback) _callback->OnPlayPauseKey(_ctx1, _ctx2, _ctxN);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Elements: mouse, keys and menus
 
@@ -187,6 +195,12 @@ bool CTimeAxisUI::OnElementEvent(int kind, COptionUI* ctrl, void* param) {
       }
       if (event->chKey == VK_LEFT || event->chKey == VK_RIGHT) {
         MoveElementByKey(kind, ctrl, *event);
+        return false;
+      }
+      // As on the play head, space plays and pauses the preview; Return still chooses the
+      // element.
+      if (event->chKey == VK_SPACE) {
+        PlayPauseByKey();
         return false;
       }
       if (IsMenuKey(*event)) {

@@ -1,6 +1,7 @@
 // The dubbing page by keys alone: the play bar, the subtitle rows, the drop lists.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "DubbingPageFixture.h"
@@ -10,6 +11,7 @@
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "platform/Unicode.h"
+#include "support/ScriptedPreviewPlayer.h"
 
 using namespace DuiLib;
 using namespace dubbing_page;
@@ -61,6 +63,66 @@ TEST_F(DubbingPageTest, ThePlayBarsSlidersAreTabStopsWorkedByTheKeys) {
   duitest::KeyClick(window.GetHWND(), Qt::Key_End);
   EXPECT_EQ(volume->GetValue(), 100);
   EXPECT_EQ(FocusedName(window.pm), L"slider_vol") << "the keys stay on the slider";
+}
+
+// Space on the play head, or on a clip or muted range the keys reached, plays the preview from
+// where the head stands and pauses it again, as 播放/暂停 does: the button shows it, and the keys
+// stay where they were. Space on 播放 itself still works the same.
+TEST_F(DubbingPageTest, SpaceOnThePlayHeadOrAnElementPlaysAndPausesThePreview) {
+  using Player = testing_support::ScriptedPreviewPlayer;
+  auto owned = std::make_unique<Player>();
+  Player* player = owned.get();
+  page->SetPreviewPlayer(std::move(owned));
+  LoadVideo(MakeVideo("v.mp4", "320x240", true));
+  // The preview opens playing and pauses itself on its first picture.
+  for (const int event : {Player::kPlaying, Player::kTime, Player::kPaused})
+    CPageBody::PlayerEventProc(event, page);
+  auto* play = window.Find<COptionUI>(L"opt_play_video");
+  ASSERT_TRUE(play);
+  ASSERT_FALSE(play->IsSelected());
+  ASSERT_FALSE(player->playing);
+
+  const std::string tone = MakeTone("clip.wav", 1.0);
+  const std::string clip = Axis()->AddAudioElement(
+      platform::Utf8ToWideString(tone),
+      R"({"formattext":"话","duration":1000,"channels":1,"audiopath":")" + tone + "\"}", L"话", 200,
+      1200, 1, 1, "");
+  const std::string muted = Axis()->AddMufflingElement(L"消声片段", 1500, 2500);
+  window.pm.UpdateLayout();
+  // Active before the keys go anywhere: a window that activates on its first key gives its first
+  // text field the focus.
+  window.GetHWND()->activateWindow();
+  ASSERT_TRUE(duitest::RunUntil([&] { return window.GetHWND()->isActiveWindow(); }));
+  const struct {
+    const char* what;
+    CControlUI* control;
+  } cases[] = {
+      {"the play head", Axis()->GetPlayHeadHandle()},
+      {"a clip", Axis()->FindElementControl(kAudioElement, clip)},
+      {"a muted range", Axis()->FindElementControl(kMufflingElement, muted)},
+      {"the play button", play},
+  };
+  int place = 300;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.control);
+    place += 300;
+    Axis()->SetPlayPos(place, true);
+    c.control->SetFocus();
+    player->Take();
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Space);
+    EXPECT_TRUE(play->IsSelected()) << "the button shows the play";
+    EXPECT_TRUE(player->playing);
+    EXPECT_EQ(player->time, place) << "played from where the head stands";
+    EXPECT_EQ(Axis()->GetPlayPos(), place);
+    duitest::KeyClick(window.GetHWND(), Qt::Key_Space);
+    EXPECT_FALSE(play->IsSelected());
+    EXPECT_FALSE(player->playing);
+    EXPECT_EQ(player->Take(), (std::vector<std::string>{"play", "pause"}));
+    EXPECT_EQ(window.pm.GetFocus(), c.control) << "the keys went to " << FocusedName(window.pm);
+  }
+  EXPECT_EQ(Axis()->GetSelectedAudioId(), "") << "space chose no clip";
+  EXPECT_EQ(Axis()->GetSelectedMufflingId(), "");
 }
 
 // 删除 pressed on a subtitle row: the keys stay with the list, on the row that follows, else the

@@ -1,7 +1,8 @@
 // The dubbing page's time axis with the keyboard alone, as a person who cannot use a mouse works
 // it: 视频配音 opened through the navigation, a video and two audio clips added through their
 // file dialogs, the play head stepped a screen on, a clip moved along the axis, one clip deleted
-// with Delete and one from its menu, and the play bar's sliders reached with Tab. After every
+// with Delete and one from its menu, the video played and paused from the play head with space,
+// and the play bar's sliders reached with Tab. After every
 // action some control has the keys.
 #include "journey/JourneyFixture.h"
 
@@ -212,6 +213,21 @@ TEST_F(KeyboardAxis, ClipsMovedAndDeletedAndThePlayHeadSteppedByKeys) {
   x.Key("Prior");
   EXPECT_TRUE(WaitForControl("PageUp moves the play head back", kMain, "lbl_play_time",
                              [&](const UiControl& c) { return c.text != timeNow; }));
+  // Space there plays the video from the play head and pauses it again, as 播放/暂停 does, and
+  // the keys stay on the play head.
+  const std::string timeAtHead = Main()->Find("lbl_play_time")->text;
+  x.Key("space");
+  EXPECT_TRUE(WaitForControl("space plays: the button offers 暂停", kMain, "opt_play_video",
+                             [](const UiControl& c) { return c.Selected(); }));
+  EXPECT_TRUE(WaitForControl(
+      "the video plays on from the play head", kMain, "lbl_play_time",
+      [&](const UiControl& c) { return c.text > timeAtHead; }, 60s));
+  Shot("space on the play head plays");
+  x.Key("space");
+  EXPECT_TRUE(WaitForControl("space pauses: the button offers 播放", kMain, "opt_play_video",
+                             [](const UiControl& c) { return !c.Selected(); }));
+  EXPECT_TRUE(
+      WaitForControl("the keys stay on the play head", kMain, "timeaxis_play_head", HasFocus));
   // The play head is one stop: shift+Tab goes to the control before the axis.
   x.Key("shift+Tab");
   EXPECT_TRUE(
