@@ -313,6 +313,13 @@ TEST_F(Dubbing, AtTheLowestZoomTheVideoStretchesAcrossTheTimeAxis) {
 // Home back to the start, Right one step of the ruler at a time (at the lowest zoom).
 TEST_F(Dubbing, ThePlayHeadMovesWithTheKeys) {
   ASSERT_TRUE(OpenTheVideo());
+  // The preview opens playing until its first picture shows, which on a crowded machine came
+  // seconds after the video's length: End pressed before then races that play (a place at the
+  // end can be taken for a play that reached its end). A person takes to the keys once 播放 is
+  // offered.
+  ASSERT_TRUE(WaitForControl(
+      "the preview offering to play", kMain, "opt_play_video",
+      [](const UiControl& c) { return c.Visible() && !c.Selected(); }, 60s));
   ASSERT_TRUE(ZoomOutAllTheWay());
   const auto head =
       WaitForWindow("the play head", [&](const UiWindow& w) { return PlayHeadOf(w).has_value(); });

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -685,14 +686,37 @@ bool StagingFileWritten(const fs::path& folder) {
   return false;
 }
 
+namespace {
+
+// The process's arguments, NUL between them; empty for a process that ended meanwhile. One that
+// ends between the open and the read fails the read with ESRCH, which a file stream throws.
+std::string CommandLineOf(const fs::path& processFolder) {
+  std::string command;
+  const int fd = ::open((processFolder / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return command;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+    if (n > 0) {
+      command.append(buffer, static_cast<size_t>(n));
+    } else if (errno != EINTR) {
+      command.clear();
+      break;
+    }
+  }
+  ::close(fd);
+  return command;
+}
+
+}  // namespace
+
 std::vector<std::string> ProcessesNaming(const std::string& text) {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-    std::string command((std::istreambuf_iterator<char>(in)), {});
+    std::string command = CommandLineOf(entry.path());
     if (command.find(text) == std::string::npos) continue;
     for (char& c : command) c = c == '\0' ? ' ' : c;
     found.push_back(pid + " " + command);

@@ -215,6 +215,8 @@ TEST_F(KeyboardAxis, ClipsMovedAndDeletedAndThePlayHeadSteppedByKeys) {
                              [&](const UiControl& c) { return c.text != timeNow; }));
   // Space there plays the video from the play head and pauses it again, as 播放/暂停 does, and
   // the keys stay on the play head.
+  ASSERT_TRUE(WaitForControl("the preview offering to play", kMain, "opt_play_video",
+                             [](const UiControl& c) { return !c.Selected(); }));
   const std::string timeAtHead = Main()->Find("lbl_play_time")->text;
   x.Key("space");
   EXPECT_TRUE(WaitForControl("space plays: the button offers 暂停", kMain, "opt_play_video",
