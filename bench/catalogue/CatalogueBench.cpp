@@ -6,7 +6,7 @@
 #include "logic/CatalogueStore.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
-#include "service/FakeCatalogues.h"
+#include "service/MakerCatalogues.h"
 #include "support/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -28,7 +28,7 @@ const std::string& ReplyBytes() {
     Json::Value reply;
     reply["code"] = 1;
     reply["msg"] = "success";
-    reply["data"] = standin::VoiceCatalogue(kVoices, kStyles, kGroups);
+    reply["data"] = localservice::VoiceCatalogue(kVoices, kStyles, kGroups);
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;

@@ -34,7 +34,7 @@
 #include "logic/DataMgr.h"
 #include "logicmgr/LogicMgr.h"
 #include "platform/Unicode.h"
-#include "service/FakeCatalogues.h"
+#include "service/MakerCatalogues.h"
 #include "support/ClientSkins.h"
 #include "support/TempFolder.h"
 #include "tts/CataloguePickerServices.h"
@@ -319,7 +319,7 @@ BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(15)->Unit(benchmark::kMi
 
 // 2,000 voices in one group, each with its own portrait already in the picture cache.
 void MakeCatalogue(DataMgr& data) {
-  Json::Value groups = standin::VoiceCatalogue(kVoices, 0, 1);
+  Json::Value groups = localservice::VoiceCatalogue(kVoices, 0, 1);
   Json::Value& voices = groups[0]["childList"];
   for (Json::Value& voice : voices) {
     const std::string id = voice["id"].asString();

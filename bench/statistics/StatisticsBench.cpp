@@ -19,7 +19,7 @@
 #include "net/HttpGlobal.h"
 #include "net/ServiceSettings.h"
 #include "platform/Unicode.h"
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 
 namespace {
 
@@ -46,15 +46,15 @@ bool StartServiceProcess() {
     close(portPipe[0]);
     close(donePipe[0]);
     close(controlPipe[1]);
-    standin::FakeMakerService service;
+    localservice::MakerWebService service;
     int received = 0;
     const int done = donePipe[1];
-    service.Handle("action/collect", [&received, done](const standin::ServiceCall&) {
+    service.Handle("action/collect", [&received, done](const localservice::ServiceCall&) {
       if (++received % kEvents == 0) {
         const char byte = 1;
         (void)!write(done, &byte, 1);
       }
-      return standin::FakeMakerService::SuccessReply(Json::Value());
+      return localservice::MakerWebService::SuccessReply(Json::Value());
     });
     const std::string root = service.Start() ? service.Root() : std::string();
     (void)!write(portPipe[1], root.c_str(), root.size() + 1);

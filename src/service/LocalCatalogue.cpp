@@ -1,12 +1,12 @@
 #include "service/LocalCatalogue.h"
 
-#include "service/FakeCatalogues.h"
+#include "service/MakerCatalogues.h"
 #include "service/ScratchFolder.h"
 
 #include <fstream>
 #include <iterator>
 
-namespace standin {
+namespace localservice {
 namespace {
 
 constexpr char kFolder[] = "/catalogue/";
@@ -171,4 +171,4 @@ std::string LocalCatalogue::MakeFile(const std::string& name) {
   return bytes;
 }
 
-}  // namespace standin
+}  // namespace localservice

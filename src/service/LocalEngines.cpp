@@ -1,12 +1,12 @@
 #include "service/LocalEngines.h"
 
-#include "service/FakeMakerService.h"
 #include "service/ImageTextReader.h"
+#include "service/MakerWebService.h"
 #include "service/SpeechAudio.h"
 #include "service/SpeechSynthesizer.h"
 #include "service/SpeechTranscriber.h"
 
-namespace standin {
+namespace localservice {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -183,8 +183,8 @@ Reply LocalEngines::SynthesizeSsml(const std::string& ssml, const std::string& o
   return reply;
 }
 
-FakeCloudServices::JobPlan LocalEngines::PlanJob(const std::map<std::string, std::string>& fields) {
-  FakeCloudServices::JobPlan plan;
+CloudServices::JobPlan LocalEngines::PlanJob(const std::map<std::string, std::string>& fields) {
+  CloudServices::JobPlan plan;
   plan.runningPolls = 0;
   SpeechScript script;
   std::string error;
@@ -243,4 +243,4 @@ std::string LocalEngines::VoiceSample(const LocalVoice& voice) {
   return synthesis.ok ? synthesis.audio : std::string();
 }
 
-}  // namespace standin
+}  // namespace localservice

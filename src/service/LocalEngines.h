@@ -15,7 +15,7 @@
 // The real engines behind the local service: speech synthesis, OCR and recognition, handed to
 // the host as its engine hooks. OCR and recognition are set up on first use, so the program is
 // ready at once; each request gets its answer or the service's failure within a bound of time.
-namespace standin {
+namespace localservice {
 
 class ImageTextReader;
 class SpeechTranscriber;
@@ -42,7 +42,7 @@ class LocalEngines {
   // The answer of the SSML synthesis service to a document.
   Reply SynthesizeSsml(const std::string& ssml, const std::string& outputFormat);
   // The plan of an asynchronous synthesis job for its fields.
-  FakeCloudServices::JobPlan PlanJob(const std::map<std::string, std::string>& fields);
+  CloudServices::JobPlan PlanJob(const std::map<std::string, std::string>& fields);
   // The OCR service's answer to an image.
   Json::Value ReadImage(const std::string& image);
   // The flash recogniser's answer to a recording in the language of the app key: English
@@ -75,4 +75,4 @@ class LocalEngines {
   SpokenAudioMemory _spoken;
 };
 
-}  // namespace standin
+}  // namespace localservice

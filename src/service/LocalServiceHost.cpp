@@ -3,12 +3,12 @@
 #include "platform/AtomicFile.h"
 #include "platform/IniFile.h"
 #include "platform/Unicode.h"
-#include "service/FakeCatalogues.h"
-#include "service/StandinPictures.h"
+#include "service/MakerCatalogues.h"
+#include "service/ServicePictures.h"
 
 #include <sys/stat.h>
 
-namespace standin {
+namespace localservice {
 namespace {
 
 constexpr char kLocalToken[] = "local-login-token";
@@ -44,7 +44,7 @@ bool LocalServiceHost::Start(Options options) {
   _cloud.LimitStoredItems(64);
   auto catalogue = std::make_shared<LocalCatalogue>(BaseUrl(), FfmpegTool(), options.voices,
                                                     options.sampleMaker);
-  FakeCloudServices::Engines engines = options.engines;
+  CloudServices::Engines engines = options.engines;
   engines.serveFile = [catalogue](const RecordedRequest& request) {
     return catalogue->ServeFile(request);
   };
@@ -128,7 +128,7 @@ Reply LocalServiceHost::Route(const RecordedRequest& request) {
   }
   const std::string path = request.Path();
   if (path.rfind(kPicturePath, 0) == 0 && request.method == "GET") {
-    std::string picture = StandinPicture(path.substr(sizeof kPicturePath - 1));
+    std::string picture = ServicePicture(path.substr(sizeof kPicturePath - 1));
     if (picture.empty()) return Reply::Status(404, "not found");
     Reply reply = Reply::Status(200, std::move(picture));
     reply.headers.emplace_back("Content-Type", "image/png");
@@ -179,4 +179,4 @@ bool LocalServiceHost::WriteSettings(const std::string& folder, std::string& err
   return true;
 }
 
-}  // namespace standin
+}  // namespace localservice

@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "service/FakeCloudServices.h"
-#include "service/FakeMakerService.h"
+#include "service/CloudServices.h"
 #include "service/LocalCatalogue.h"
 #include "service/LocalFonts.h"
 #include "service/LocalVoices.h"
 #include "service/LoopbackServer.h"
+#include "service/MakerWebService.h"
 
 // The maker's service and the outside services on one loopback port, as the local service
-// program runs them for the client: the fakes' routes and formats, a local account, the local
+// program runs them for the client: the services' routes and formats, a local account, the local
 // catalogues, and the engines' work in place of the canned answers.
-namespace standin {
+namespace localservice {
 
 // The app keys the local recogniser tells the languages apart by.
 inline constexpr char kLocalAsrAppKeyChinese[] = "LocalAsrAppKeyZh";
@@ -32,7 +32,7 @@ class LocalServiceHost {
   struct Options {
     std::uint16_t port = 0;  // 0: any free port
     std::vector<LocalVoice> voices = LocalVoices();
-    FakeCloudServices::Engines engines;
+    CloudServices::Engines engines;
     LocalCatalogue::SampleMaker sampleMaker;
     // Largest request body taken (an upload, an image, a recording).
     std::uint64_t maxBodyBytes = 64ull << 20;
@@ -66,11 +66,11 @@ class LocalServiceHost {
   void AnswerLocally();
 
   std::unique_ptr<LoopbackServer> _server;
-  FakeMakerService _maker;
-  FakeCloudServices _cloud;
+  MakerWebService _maker;
+  CloudServices _cloud;
   const LocalFonts _fonts;
   mutable std::mutex _mutex;
   std::shared_ptr<LocalCatalogue> _catalogue;  // set once the port is known
 };
 
-}  // namespace standin
+}  // namespace localservice

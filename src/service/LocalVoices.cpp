@@ -1,6 +1,6 @@
 #include "service/LocalVoices.h"
 
-namespace standin {
+namespace localservice {
 
 const std::vector<LocalVoice>& LocalVoices() {
   static const std::vector<LocalVoice> voices = {
@@ -25,4 +25,4 @@ const LocalVoice* FindLocalVoice(const std::string& code) {
   return nullptr;
 }
 
-}  // namespace standin
+}  // namespace localservice

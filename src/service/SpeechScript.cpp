@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace standin {
+namespace localservice {
 namespace {
 
 constexpr int kMaxPauseMs = 10000;
@@ -221,4 +221,4 @@ std::size_t SpokenLength(const SpeechScript& script) {
   return count;
 }
 
-}  // namespace standin
+}  // namespace localservice

@@ -5,8 +5,8 @@
 #include "logic/MsgIds.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/IniFile.h"
-#include "service/FakeMakerService.h"
 #include "service/LoopbackServer.h"
+#include "service/MakerWebService.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -22,10 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using standin::FakeMakerService;
-using standin::LoopbackServer;
-using standin::RecordedRequest;
-using standin::Reply;
+using localservice::LoopbackServer;
+using localservice::MakerWebService;
+using localservice::RecordedRequest;
+using localservice::Reply;
 using testing_support::ReadBytes;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;
@@ -90,7 +90,7 @@ class CheckUpdateTaskTest : public task_test::HttpTaskTest {
   }
 
   testing_support::LogCapture log;
-  FakeMakerService service;
+  MakerWebService service;
   TempFolder scratch;
   TempFolder plugin;
   std::mutex mutex;
@@ -159,12 +159,12 @@ TEST_F(CheckUpdateTaskTest, ServiceFailuresPostOneUnsuccessfulAnswer) {
     const char* name;
     Reply reply;
     int32_t errorCode;
-  } cases[] = {{"service refusal", FakeMakerService::FailureReply(-3, "busy"), -1},
+  } cases[] = {{"service refusal", MakerWebService::FailureReply(-3, "busy"), -1},
                {"not json", Reply::Status(200, "{oops"), TASK_ERR_DATA},
                {"server error", Reply::Status(500, "boom"), TASK_ERR_NETWORK},
                {"no data", Reply::Status(200, R"({"code":1,"msg":"ok"})"), 0},
                {"data not an object", Reply::Status(200, R"({"code":1,"msg":"ok","data":[1]})"), 0},
-               {"no address", FakeMakerService::SuccessReply([] {
+               {"no address", MakerWebService::SuccessReply([] {
                   Json::Value data;
                   data["version"] = "9.0.0.0";
                   return data;

@@ -3,7 +3,7 @@
 #include "Task/TaskTestSupport.h"
 #include "logic/LogicTestSupport.h"
 #include "net/ServiceTestSupport.h"
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 
 namespace {
 
-using standin::FakeMakerService;
-using standin::Reply;
+using localservice::MakerWebService;
+using localservice::Reply;
 
 class CommitFeedbackTaskTest : public task_test::HttpTaskTest {
  protected:
@@ -44,7 +44,7 @@ class CommitFeedbackTaskTest : public task_test::HttpTaskTest {
   }
 
   testing_support::LogCapture log;
-  FakeMakerService service;
+  MakerWebService service;
 };
 
 TEST_F(CommitFeedbackTaskTest, SendsContentAndContactOnceWhateverTheServiceAnswers) {
@@ -54,13 +54,13 @@ TEST_F(CommitFeedbackTaskTest, SendsContentAndContactOnceWhateverTheServiceAnswe
     std::optional<Reply> reply;
     std::string content;
   } cases[] = {{"success", std::nullopt, "声音太小"},
-               {"service refusal", FakeMakerService::FailureReply(-3, "too often"), "text"},
+               {"service refusal", MakerWebService::FailureReply(-3, "too often"), "text"},
                {"network failure", Reply::Close(), "text"},
                {"10,000 characters", std::nullopt, longText}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service.Answer("mine/feedback",
-                   c.reply ? *c.reply : FakeMakerService::SuccessReply(Json::Value()));
+                   c.reply ? *c.reply : MakerWebService::SuccessReply(Json::Value()));
     const auto before = service.Calls("mine/feedback").size();
     const auto forms = Send(c.content, "13800000000");
     ASSERT_EQ(forms.size(), before + 1);

@@ -3,7 +3,7 @@
 #include "Task/TaskTestSupport.h"
 #include "logic/MsgIds.h"
 #include "net/ServiceTestSupport.h"
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using standin::FakeMakerService;
-using standin::Reply;
+using localservice::MakerWebService;
+using localservice::Reply;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 
@@ -66,7 +66,7 @@ class UserMgrTaskTest : public task_test::HttpTaskTest {
     return RunTask<UserLoginMsg>(task);
   }
 
-  FakeMakerService service;
+  MakerWebService service;
   RequestContext context;
   UserPosted posted;
   TempFolder images;
@@ -80,8 +80,8 @@ struct Outcome {
   const char* msg;
 };
 std::vector<Outcome> Outcomes() {
-  return {{"success", FakeMakerService::SuccessReply(Json::Value(Json::objectValue)), 0, "success"},
-          {"service refusal", FakeMakerService::FailureReply(-3, "too often"), -1, "too often"},
+  return {{"success", MakerWebService::SuccessReply(Json::Value(Json::objectValue)), 0, "success"},
+          {"service refusal", MakerWebService::FailureReply(-3, "too often"), -1, "too often"},
           {"not json", Reply::Status(200, "{oops"), TASK_ERR_DATA, ""},
           {"server error", Reply::Status(500, "boom"), TASK_ERR_NETWORK, ""}};
 }
@@ -117,7 +117,7 @@ TEST_F(UserMgrTaskTest, PhoneCodeAndLogoutMapEachOutcome) {
 
 TEST_F(UserMgrTaskTest, LoginReadsTheProfileWithTheNewTokenAndFetchesTheAvatar) {
   service.Handle("files/face.png",
-                 [](const standin::ServiceCall&) { return Reply::Status(200, "PNGBYTES"); });
+                 [](const localservice::ServiceCall&) { return Reply::Status(200, "PNGBYTES"); });
   Json::Value profile;
   profile["uid"] = "u-new";
   profile["phone"] = "13800000000";
@@ -191,7 +191,7 @@ TEST_F(UserMgrTaskTest, LoginFailuresSkipTheProfile) {
   auto empty = Login("");
   EXPECT_FALSE(empty->isSuccess);
   EXPECT_EQ(empty->errorCode, TASK_ERR_DATA);
-  service.Answer("pc/login", standin::JsonReply([] {
+  service.Answer("pc/login", localservice::JsonReply([] {
                    Json::Value v;
                    v["code"] = 1;
                    v["data"] = 42;  // a number where an object belongs
@@ -293,7 +293,8 @@ TEST_F(UserMgrTaskTest, StatusCheckNeverFails) {
   EXPECT_EQ(posted.id, MSG_CHECK_USER_STATU);
 
   service_test::WriteSettings(
-      {{"api_domain", "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/"}});
+      {{"api_domain",
+        "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort()) + "/"}});
   CheckUserStatuTask unreachable(Poster());
   unreachable.SetRequestContext(context);
   auto none = RunTask<CheckUserStatuMsg>(unreachable);

@@ -115,7 +115,8 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   // A port nobody listens on, which a server takes later.
   uint16_t port = 0;
   {
-    standin::LoopbackServer probe([](const standin::RecordedRequest&) { return Html(""); });
+    localservice::LoopbackServer probe(
+        [](const localservice::RecordedRequest&) { return Html(""); });
     ASSERT_TRUE(probe.Start());
     port = probe.Port();
   }
@@ -132,10 +133,10 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   EXPECT_TRUE(failed->IsVisible());
   EXPECT_FALSE(control->GetBrowserWindow()->isVisible());
 
-  standin::LoopbackServer::Options options;
+  localservice::LoopbackServer::Options options;
   options.port = port;
-  standin::LoopbackServer server(
-      [](const standin::RecordedRequest&) { return Html("<html><body>back</body></html>"); },
+  localservice::LoopbackServer server(
+      [](const localservice::RecordedRequest&) { return Html("<html><body>back</body></html>"); },
       options);
   ASSERT_TRUE(server.Start());
   DuiLib::CControlUI* reload = wnd->GetPaintManager().FindControl(L"btn_reload");
@@ -162,10 +163,10 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
 // A page whose certificate nobody vouches for is not shown: the login pages must not be
 // taken over on the way.
 TEST_F(CefBrowserControlTest, SelfSignedCertificateFailsTheLoad) {
-  standin::LoopbackServer::Options options;
+  localservice::LoopbackServer::Options options;
   options.tls = true;
-  standin::LoopbackServer server(
-      [](const standin::RecordedRequest&) { return Html("<html><body>secret</body></html>"); },
+  localservice::LoopbackServer server(
+      [](const localservice::RecordedRequest&) { return Html("<html><body>secret</body></html>"); },
       options);
   ASSERT_TRUE(server.Start());
   const std::wstring url = Wide(server.BaseUrl() + "/login");
@@ -267,8 +268,8 @@ TEST_F(CefBrowserControlTest, TabFromTheControlBeforeGivesThePageTheKeys) {
 
 // Addresses that are no web or local page leave the page shown as it is and tell the owner.
 TEST_F(CefBrowserControlTest, AddressesThatAreNoPagesAreRefused) {
-  standin::LoopbackServer server(
-      [](const standin::RecordedRequest&) { return Html("<html><body>page</body></html>"); });
+  localservice::LoopbackServer server(
+      [](const localservice::RecordedRequest&) { return Html("<html><body>page</body></html>"); });
   ASSERT_TRUE(server.Start());
   const std::wstring page = Wide(server.BaseUrl() + "/page");
   browser->LoadUrl(L"", page);
@@ -293,7 +294,7 @@ TEST_F(CefBrowserControlTest, AddressesThatAreNoPagesAreRefused) {
 // A page that asks for a new window (a link with a target, a script) gets it in place: no other
 // window opens and the control shows the new page.
 TEST_F(CefBrowserControlTest, PopupsOpenInPlace) {
-  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
     if (request.Path() == "/first") {
       return Html("<a id='link' target='_blank' href='/second'>second</a>");
     }
@@ -360,7 +361,7 @@ TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpene
     std::lock_guard<std::mutex> hold(received.lock);
     received.messages.clear();
   }
-  standin::LoopbackServer foreign([](const standin::RecordedRequest& request) {
+  localservice::LoopbackServer foreign([](const localservice::RecordedRequest& request) {
     if (request.Path() == "/frame") {
       // A frame of another site inside the client's page: no function of its own, its
       // parent's out of reach, and the channel of the page's bridge not there to misuse.
@@ -375,7 +376,7 @@ TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpene
     return Html("<script>JsOpenQQService('https://foreign.test/');</script>");
   });
   ASSERT_TRUE(foreign.Start());
-  standin::LoopbackServer own([&](const standin::RecordedRequest& request) {
+  localservice::LoopbackServer own([&](const localservice::RecordedRequest& request) {
     if (request.Path() == "/calls") {
       return Html(
           "<script>"
@@ -426,12 +427,12 @@ TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpene
 }
 
 TEST_F(CefBrowserControlTest, CapturesTheChosenResponseOnTheUiThread) {
-  const std::string image = standin::PatternBytes(0, 70001);
-  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
+  const std::string image = localservice::PatternBytes(0, 70001);
+  localservice::LoopbackServer server([&](const localservice::RecordedRequest& request) {
     if (request.Path() == "/qr.html") {
       return Html("<img src='/connect/qrcode/x'><img src='/other.png'>");
     }
-    standin::Reply reply = standin::Reply::Status(200, image);
+    localservice::Reply reply = localservice::Reply::Status(200, image);
     reply.headers.emplace_back("Content-Type", "image/png");
     return reply;
   });

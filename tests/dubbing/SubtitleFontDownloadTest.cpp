@@ -131,7 +131,7 @@ class SubtitleFontDownloadTest : public DubbingPageTest {
     return strokes;
   }
 
-  standin::LocalServiceHost service;
+  localservice::LocalServiceHost service;
 };
 
 TEST_F(SubtitleFontDownloadTest, AServedFontDownloadsLoadsAndIsBurnedIntoTheExport) {

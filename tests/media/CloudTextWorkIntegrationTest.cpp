@@ -6,15 +6,15 @@
 #include "net/DataPostMgr.h"
 #include "net/NetTestSupport.h"
 #include "net/ServiceTestSupport.h"
-#include "service/FakeCloudServices.h"
-#include "service/FakeMakerService.h"
+#include "service/CloudServices.h"
 #include "service/LocalServiceHost.h"
+#include "service/MakerWebService.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using standin::Reply;
+using localservice::Reply;
 
 class CloudTextWork : public net_test::HttpTest {
  protected:
@@ -49,8 +49,8 @@ class CloudTextWork : public net_test::HttpTest {
     return {queued.back()->event, queued.back()->extras["errorMsg"].asString()};
   }
 
-  standin::FakeMakerService _maker;
-  standin::FakeCloudServices _cloud;
+  localservice::MakerWebService _maker;
+  localservice::CloudServices _cloud;
   net_test::TempFolder _folder;
 };
 
@@ -223,8 +223,8 @@ TEST_F(CloudTextWork, FailedTextJobsCarryTheirReason) {
     std::string reason;
   } cases[] = {
       {"translation the service refuses", 28, translation(),
-       [&] { _maker.Fail("home/translation", 0, standin::kNoLocalTranslation); },
-       standin::kNoLocalTranslation},
+       [&] { _maker.Fail("home/translation", 0, localservice::kNoLocalTranslation); },
+       localservice::kNoLocalTranslation},
       // The services stop for good: these come last.
       {"translation with the service stopped", 28, translation(),
        [&] {

@@ -2,7 +2,7 @@
 // when it gave any, else the client's (no service, no answer in time, no room or no right to
 // write, no input, no audio in it).
 #include "media/SpeechTestSupport.h"
-#include "service/FakeServiceSupport.h"
+#include "service/ServiceSupport.h"
 #include "support/SmallMount.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 
 namespace {
 
+using localservice::CloudServices;
 using speech_test::Outcome;
-using standin::FakeCloudServices;
 
 class SpeechFailureReasonTest : public speech_test::SpeechServiceTest {
  protected:
@@ -53,7 +53,7 @@ TEST_F(SpeechFailureReasonTest, EachFailureOfSpeechAndRecognitionSaysWhy) {
       // The whole 300 s wait passes on the fake clock.
       {"speech the service never finishes", 26,
        [&] {
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.runningPolls = 1 << 30;
          cloud.SetNextJobPlan(plan);
          return Speech(out.Utf8("b.mp3"));
@@ -61,7 +61,7 @@ TEST_F(SpeechFailureReasonTest, EachFailureOfSpeechAndRecognitionSaysWhy) {
        "等待服务应答超时"},
       {"speech the service refuses", 26,
        [&] {
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.fails = true;
          plan.failCode = 41020001;
          plan.failMessage = "文本过长，请分段合成";
@@ -110,7 +110,7 @@ TEST_F(SpeechFailureReasonTest, SpeechIntoAFullOrReadOnlyFolderSaysSo) {
     {
       testing_support::SmallMount disk(64 * 1024);
       if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
-      FakeCloudServices::JobPlan plan;
+      CloudServices::JobPlan plan;
       plan.audio = audio;
       cloud.SetNextJobPlan(plan);
       cloud.SetSsmlAudio(audio);
@@ -129,7 +129,7 @@ TEST_F(SpeechFailureReasonTest, SpeechIntoAFullOrReadOnlyFolderSaysSo) {
       Json::Value params = Speech(disk.Folder().Utf8(name));
       params["anchorType"] = anchorType;
       ASSERT_TRUE(disk.MakeReadOnly());
-      cloud.SetNextJobPlan(FakeCloudServices::JobPlan{});
+      cloud.SetNextJobPlan(CloudServices::JobPlan{});
       cloud.SetSsmlAudio(audio);
       const Outcome readOnly = Run(26, params);
       EXPECT_FALSE(readOnly.Final().isSuccess);

@@ -9,8 +9,8 @@
 #include "mediafile/TestMedia.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/ManualResetEvent.h"
-#include "service/FakeCloudServices.h"
-#include "service/FakeMakerService.h"
+#include "service/CloudServices.h"
+#include "service/MakerWebService.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,8 @@ class SpeechServiceTest : public SpeechJobTest {
     SpeechJobTest::SetUp();
   }
 
-  standin::FakeMakerService maker;
-  standin::FakeCloudServices cloud;
+  localservice::MakerWebService maker;
+  localservice::CloudServices cloud;
 };
 
 }  // namespace speech_test

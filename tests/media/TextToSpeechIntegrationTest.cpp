@@ -4,8 +4,8 @@
 #include "media/AsyncSynthesis.h"
 #include "media/SpeechTestSupport.h"
 #include "net/DataPostMgr.h"
-#include "service/FakeServiceSupport.h"
 #include "service/LoopbackServer.h"
+#include "service/ServiceSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 
 namespace {
 
+using localservice::CloudServices;
+using localservice::Reply;
 using speech_test::FolderEntries;
 using speech_test::Outcome;
 using speech_test::ReadBytes;
-using standin::FakeCloudServices;
-using standin::Reply;
 
 constexpr int kAsync = 0;
 constexpr int kSsml = 1;
@@ -41,8 +41,8 @@ class TextToSpeechTest : public speech_test::SpeechServiceTest {
   }
 
   // A finished job whose audio is a real MP3.
-  FakeCloudServices::JobPlan AudioPlan() const {
-    FakeCloudServices::JobPlan plan;
+  CloudServices::JobPlan AudioPlan() const {
+    CloudServices::JobPlan plan;
     plan.audio = ReadBytes(testmedia::Media().mp3);
     return plan;
   }
@@ -63,7 +63,7 @@ class TextToSpeechTest : public speech_test::SpeechServiceTest {
 };
 
 TEST_F(TextToSpeechTest, AsynchronousSynthesisDownloadsRealAudioWithItsSentences) {
-  FakeCloudServices::JobPlan plan = AudioPlan();
+  CloudServices::JobPlan plan = AudioPlan();
   Json::Value sentence;
   sentence["text"] = "<s>你好</s>\nR&amp;D";
   sentence["begin_time"] = 0;
@@ -156,9 +156,10 @@ TEST_F(TextToSpeechTest, LocalBackgroundMusicIsReEncodedAndUploadedForBothDialec
     ASSERT_TRUE(msg.isSuccess) << anchorType << msg.msg;
     const auto uploads = cloud.Requests("/");
     ASSERT_EQ(uploads.size(), uploadsBefore + 1) << anchorType;
-    const auto parts = standin::SplitMultipart(uploads.back());
+    const auto parts = localservice::SplitMultipart(uploads.back());
     ASSERT_FALSE(parts.empty());
-    const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(parts[0].data);
+    const std::string key =
+        std::string(localservice::kTestSaveFolder) + localservice::Md5Hex(parts[0].data);
     const std::string url = cloud.FileUrlPrefix() + key;
     // The upload is FFmpeg's MP3, not the AAC file itself.
     EXPECT_EQ(parts[0].data.substr(0, 3), "ID3") << anchorType;
@@ -191,7 +192,7 @@ TEST_F(TextToSpeechTest, WithBothMusicKeysTheAsynchronousDialectSendsTheAddress)
 TEST_F(TextToSpeechTest, LongTextsArePolledSlowlyAndCountedInUtf16) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "长文本😀";  // 300 × 4 UTF-16 units, 900 code points
-  FakeCloudServices::JobPlan plan = AudioPlan();
+  CloudServices::JobPlan plan = AudioPlan();
   plan.runningPolls = 3;
   cloud.SetNextJobPlan(plan);
   const Outcome asyncOutcome = Run(26, Request(kAsync, text));
@@ -211,7 +212,7 @@ TEST_F(TextToSpeechTest, ATextLongerThanTheServiceTakesNamesTheRefusal) {
   const std::string text(101, 'a');
   const Outcome asyncOutcome = Run(26, Request(kAsync, text));
   EXPECT_FALSE(asyncOutcome.Final().isSuccess);
-  EXPECT_EQ(asyncOutcome.Final().msg, FakeCloudServices::kTextTooLongMessage);
+  EXPECT_EQ(asyncOutcome.Final().msg, CloudServices::kTextTooLongMessage);
   EXPECT_EQ(asyncOutcome.Final().errorCode, -1);
   ExpectNothingLeft("async");
 
@@ -265,14 +266,14 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
        "转换超时!"},
       {"job never finishes",
        [&](Json::Value&) {
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.runningPolls = 1 << 30;
          cloud.SetNextJobPlan(plan);
        },
        "转换超时!"},
       {"job fails",
        [&](Json::Value&) {
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.fails = true;
          plan.failMessage = "TEXT_CONTAINS_UNSUPPORTED_CHARACTERS";
          cloud.SetNextJobPlan(plan);
@@ -280,14 +281,14 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
        "文字转语音失败: TEXT_CONTAINS_UNSUPPORTED_CHARACTERS"},
       {"audio missing",
        [&](Json::Value&) {
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.audio.clear();
          cloud.SetNextJobPlan(plan);
        },
        "下载音频文件失败!"},
       {"audio address in clear",
        [&](Json::Value&) {
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.audioAddress = "http://audio.example/a.mp3";
          cloud.SetNextJobPlan(plan);
        },
@@ -296,7 +297,7 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
       {"audio larger than the bound",
        [&](Json::Value&) {
          SetSynthesisAudioLimit(64);
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.audio = std::string(65, 'a');
          cloud.SetNextJobPlan(plan);
        },
@@ -307,7 +308,7 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
          Reply endless = Reply::Pattern(std::uint64_t{1} << 40);
          endless.chunked = true;
          cloud.Override("/endless.mp3", endless);
-         FakeCloudServices::JobPlan plan;
+         CloudServices::JobPlan plan;
          plan.audioAddress = cloud.BaseUrl() + "/endless.mp3";
          cloud.SetNextJobPlan(plan);
        },
@@ -333,7 +334,7 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheAsynchronousRoadEndsWithItsCause) {
 }
 
 TEST_F(TextToSpeechTest, AFailedJobIsReportedWithTheServicesStatus) {
-  FakeCloudServices::JobPlan plan;
+  CloudServices::JobPlan plan;
   plan.fails = true;
   plan.failCode = 41020001;
   plan.failMessage = "TASK_FAILED";
@@ -353,14 +354,14 @@ TEST_F(TextToSpeechTest, TokenRejectionsFetchANewTokenAndTransientStatesRetry) {
   cloud.Override("/rest/v1/tts/async",
                  Reply::Status(200, R"({"error_code":40000001,"error_message":"expired"})"));
   std::atomic<int> tokens{0};
-  maker.Handle("voice/get-token", [&](const standin::ServiceCall&) {
+  maker.Handle("voice/get-token", [&](const localservice::ServiceCall&) {
     if (++tokens == 2) {
       cloud.Override("/rest/v1/tts/async",
                      Reply::Status(200, R"({"error_code":50000000,"error_message":"busy"})"));
     }
     Json::Value data;
-    data["Id"] = standin::kTestSpeechToken;
-    return standin::FakeMakerService::SuccessReply(data);
+    data["Id"] = localservice::kTestSpeechToken;
+    return localservice::MakerWebService::SuccessReply(data);
   });
   clock.onSleep = [&](std::size_t count, TaskContext*) {
     if (count == 1) cloud.ClearOverride("/rest/v1/tts/async");
@@ -378,7 +379,8 @@ TEST_F(TextToSpeechTest, WithoutThePlugInTheMusicIsUploadedAsItIs) {
   params["bg_music_file_path"] = testmedia::Media().m4a;
   ASSERT_TRUE(Run(26, params).Final().isSuccess);
   const std::string original = ReadBytes(testmedia::Media().m4a);
-  const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(original);
+  const std::string key =
+      std::string(localservice::kTestSaveFolder) + localservice::Md5Hex(original);
   EXPECT_EQ(cloud.StoredObject(key), original);
   EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_music"), cloud.FileUrlPrefix() + key);
 }
@@ -434,7 +436,7 @@ TEST_F(TextToSpeechTest, EachFailingStepOfTheSsmlRoadEndsWithItsCause) {
 
 TEST_F(TextToSpeechTest, ACancelEndsTheJobWithoutAudio) {
   // While polling: the worker's cancel event is set during the second wait.
-  FakeCloudServices::JobPlan plan = AudioPlan();
+  CloudServices::JobPlan plan = AudioPlan();
   plan.runningPolls = 10;
   cloud.SetNextJobPlan(plan);
   clock.onSleep = [](std::size_t count, TaskContext* context) {
@@ -461,12 +463,12 @@ TEST_F(TextToSpeechTest, ACancelDuringTheMusicUploadStopsBeforeTheSynthesis) {
   for (const int anchorType : {kAsync, kSsml}) {
     FFMpegFuncTask* running = nullptr;
     Json::Value key;
-    key["token"] = standin::kTestUploadToken;
+    key["token"] = localservice::kTestUploadToken;
     key["file_url"] = cloud.FileUrlPrefix();
-    key["file_save_path"] = standin::kTestSaveFolder;
-    maker.Handle("voice/getkey", [&](const standin::ServiceCall&) {
+    key["file_save_path"] = localservice::kTestSaveFolder;
+    maker.Handle("voice/getkey", [&](const localservice::ServiceCall&) {
       running->quitRequested = true;
-      return standin::FakeMakerService::SuccessReply(key);
+      return localservice::MakerWebService::SuccessReply(key);
     });
     Json::Value params = Request(anchorType, "取消");
     params["bg_music_file_path"] = testmedia::Media().mp3;
@@ -493,7 +495,7 @@ TEST_F(TextToSpeechTest, OnlyTheSpeechThisRunMadeIsPlayedAgain) {
   Json::Value params = Request(kAsync, "旧&amp;");
   params["output"] = output;
   params["needsentences"] = true;
-  FakeCloudServices::JobPlan plan = AudioPlan();
+  CloudServices::JobPlan plan = AudioPlan();
   Json::Value sentence;
   sentence["text"] = "旧";
   plan.sentences.append(sentence);
@@ -547,7 +549,7 @@ TEST_F(TextToSpeechTest, OnlyTheSpeechThisRunMadeIsPlayedAgain) {
 // user's own files there stay, even one under a digest's name. Within the run the same request
 // is answered from its file.
 TEST_F(TextToSpeechTest, PreviewsAndClipsInTheStoresTempGoWithTheRunThatSpokeThem) {
-  FakeCloudServices::JobPlan plan = AudioPlan();
+  CloudServices::JobPlan plan = AudioPlan();
   Json::Value sentence;
   sentence["text"] = "退出清理测试一。";
   plan.sentences.append(sentence);
@@ -633,12 +635,13 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
     std::filesystem::remove(output);
     const std::vector<std::string> already = FolderEntries(temp);
     if (c.before) testing_support::WriteBytes(output, c.bytes);
-    standin::LoopbackServer audio([&](const standin::RecordedRequest&) {
+    localservice::LoopbackServer audio([&](const localservice::RecordedRequest&) {
       if (!std::filesystem::exists(output)) testing_support::WriteBytes(output, c.bytes);
-      return c.fails ? standin::Reply::Status(500, "gone") : standin::Reply::Status(200, speech);
+      return c.fails ? localservice::Reply::Status(500, "gone")
+                     : localservice::Reply::Status(200, speech);
     });
     ASSERT_TRUE(audio.Start());
-    FakeCloudServices::JobPlan plan = AudioPlan();
+    CloudServices::JobPlan plan = AudioPlan();
     plan.audioAddress = audio.BaseUrl() + "/audio.mp3";
     Json::Value sentence;
     sentence["text"] = "保留";
@@ -682,14 +685,14 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
 // A run killed while a preview's audio downloads leaves the staging file and the download's
 // own part files in the store's Temp; the next start takes them all.
 TEST_F(TextToSpeechTest, ThePartsOfADownloadAKilledRunLeftInTheStoresTempGoAtTheNextStart) {
-  standin::LoopbackServer audio([](const standin::RecordedRequest&) {
-    standin::Reply reply = standin::Reply::Pattern(100000);
+  localservice::LoopbackServer audio([](const localservice::RecordedRequest&) {
+    localservice::Reply reply = localservice::Reply::Pattern(100000);
     reply.headers = {{"ETag", "\"audio-1\""}};
     reply.holdAfterBody = 1000;
     return reply;
   });
   ASSERT_TRUE(audio.Start());
-  FakeCloudServices::JobPlan plan = AudioPlan();
+  CloudServices::JobPlan plan = AudioPlan();
   plan.audioAddress = audio.BaseUrl() + "/audio.mp3";
   cloud.SetNextJobPlan(plan);
   const std::wstring tempFolder = GetStoreTempDir();

@@ -6,13 +6,13 @@
 
 #include "net/NetTestSupport.h"
 #include "net/ServiceTestSupport.h"
-#include "service/FakeMakerService.h"
 #include "service/LoopbackServer.h"
+#include "service/MakerWebService.h"
 
 namespace {
 
-using standin::FakeMakerService;
-using standin::Reply;
+using localservice::MakerWebService;
+using localservice::Reply;
 using namespace std::chrono_literals;
 
 constexpr char kCollect[] = "action/collect";
@@ -28,7 +28,7 @@ std::shared_ptr<DataPostInfo> Event(const std::string& name, const std::string& 
   return MakeDataPostInfo(name, extras);
 }
 
-std::vector<std::string> EventNames(const std::vector<standin::ServiceCall>& calls) {
+std::vector<std::string> EventNames(const std::vector<localservice::ServiceCall>& calls) {
   std::vector<std::string> names;
   for (const auto& call : calls) names.push_back(call.Field("event"));
   return names;
@@ -41,7 +41,7 @@ class DataPostTest : public net_test::HttpTest {
     service_test::WriteSettings({{"api_domain", _service.Root()}});
   }
 
-  FakeMakerService _service;
+  MakerWebService _service;
   DataPostMgr _reporter;
 };
 
@@ -95,9 +95,9 @@ TEST_F(DataPostTest, ASecondStartKeepsTheFirstRecord) {
 
 TEST_F(DataPostTest, StopLeavesPendingEventsUnsentAndLaterEventsQueued) {
   // The service asks for the stop while the first post is in flight, so the rest are pending.
-  _service.Handle(kCollect, [this](const standin::ServiceCall&) {
+  _service.Handle(kCollect, [this](const localservice::ServiceCall&) {
     _reporter.RequestStop();
-    return FakeMakerService::SuccessReply(Json::Value());
+    return MakerWebService::SuccessReply(Json::Value());
   });
   for (const char* name : {"a", "b", "c", "d"}) _reporter.PushData(Event(name));
   ASSERT_TRUE(_reporter.Start(AppInfo()));
@@ -112,7 +112,7 @@ TEST_F(DataPostTest, StopLeavesPendingEventsUnsentAndLaterEventsQueued) {
 
 TEST_F(DataPostTest, FailedPostsAreDroppedNotRetried) {
   std::atomic<int> answered = 0;
-  _service.Handle(kCollect, [&answered](const standin::ServiceCall&) {
+  _service.Handle(kCollect, [&answered](const localservice::ServiceCall&) {
     return ++answered <= 2 ? Reply::Status(503, "busy") : Reply::Close();
   });
   for (const char* name : {"a", "b", "c", "d"}) _reporter.PushData(Event(name));

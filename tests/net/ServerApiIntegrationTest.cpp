@@ -6,15 +6,15 @@
 #include "net/NetTestSupport.h"
 #include "net/ServerApiEndpoints.h"
 #include "net/ServiceTestSupport.h"
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 
 namespace {
 
+using localservice::MakerWebService;
+using localservice::Reply;
 using service_test::kChannel;
 using service_test::kDevice;
 using service_test::kProduct;
-using standin::FakeMakerService;
-using standin::Reply;
 using ServerNames = std::vector<std::string>;
 
 constexpr char kToken[] = "tok-1";
@@ -29,7 +29,7 @@ class ServiceEndpointTest : public net_test::HttpTest {
     service_test::WriteSettings({{"api_domain", _service.Root()}});
   }
 
-  FakeMakerService _service;
+  MakerWebService _service;
 };
 
 struct EndpointCase {
@@ -40,7 +40,7 @@ struct EndpointCase {
 };
 
 std::vector<EndpointCase> EndpointCases() {
-  const std::string apikey = standin::kTestClientApiKey;
+  const std::string apikey = localservice::kTestClientApiKey;
   return {
       {"mine/check-version",
        [](Json::Value& r) { return CheckSoftwareUpdate(SERVER_IDENTITY, r); },
@@ -129,7 +129,7 @@ std::vector<EndpointCase> EndpointCases() {
 }
 
 // The header lines after the User-Agent, names only.
-ServerNames ServiceHeaderNames(const standin::RecordedRequest& request) {
+ServerNames ServiceHeaderNames(const localservice::RecordedRequest& request) {
   ServerNames names;
   bool afterAgent = false;
   for (const auto& line : request.headerLines) {

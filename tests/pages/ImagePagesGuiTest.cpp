@@ -21,8 +21,8 @@
 #include "pages/ToolBoxRules.h"
 #include "pages/ToolBoxTestSupport.h"
 #include "platform/Unicode.h"
-#include "service/FakeCloudServices.h"
-#include "service/FakeMakerService.h"
+#include "service/CloudServices.h"
+#include "service/MakerWebService.h"
 #include "support/TempFolder.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
@@ -72,11 +72,11 @@ class ImagePagesGuiTest : public ::testing::Test {
     pagestest::UseSkins();
     ASSERT_TRUE(pagestest::StartFakeServices(maker, cloud));
     RegisterProcessingWorkFunctions();
-    maker.Handle(kTranslationPath, [](const standin::ServiceCall& call) {
+    maker.Handle(kTranslationPath, [](const localservice::ServiceCall& call) {
       Json::Value data;
       data["Translated"] =
           "[" + call.Field("from") + ">" + call.Field("to") + "] " + call.Field("content");
-      return standin::FakeMakerService::SuccessReply(data);
+      return localservice::MakerWebService::SuccessReply(data);
     });
 
     ASSERT_TRUE(host.Open(1100, 720));
@@ -151,8 +151,8 @@ class ImagePagesGuiTest : public ::testing::Test {
   pagestest::RecordingNotices notices;
   pagestest::RecordingShell shell;
   pagestest::RecordingClipboard clipboard;
-  standin::FakeMakerService maker;
-  standin::FakeCloudServices cloud;
+  localservice::MakerWebService maker;
+  localservice::CloudServices cloud;
   TempFolder folder;
   duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
   CPageImageOcrText* ocr = nullptr;
@@ -244,14 +244,14 @@ TEST_F(ImagePagesGuiTest, PicturesAtTheLimitsAreTaken) {
 TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
   struct Case {
     const char* what;
-    std::function<void(standin::FakeCloudServices&)> arrange;
+    std::function<void(localservice::CloudServices&)> arrange;
     const wchar_t* toast;  // the fixed text, then why
   } cases[] = {
       {"service error", [](auto& c) { c.SetOcrError(17, "Open api daily request limit", "42"); },
        L"图片识别失败! Open api daily request limit"},
       {"server failure",
        [](auto& c) {
-         standin::Reply reply;
+         localservice::Reply reply;
          reply.status = 500;
          reply.body = "oops";
          c.Override(kOcrPath, reply);
@@ -259,7 +259,7 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
        L"图片识别失败! 服务出错"},
       {"bad answer",
        [](auto& c) {
-         standin::Reply reply;
+         localservice::Reply reply;
          reply.body = "{not json";
          c.Override(kOcrPath, reply);
        },
@@ -490,14 +490,14 @@ TEST_F(ImagePagesGuiTest, FailedTranslationKeepsTheEarlierResult) {
   ASSERT_FALSE(earlier.empty());
   struct Case {
     const char* what;
-    std::function<void(standin::FakeMakerService&)> arrange;
+    std::function<void(localservice::MakerWebService&)> arrange;
     std::wstring toast;  // the fixed text, then why
   } cases[] = {
       {"language pair refused", [](auto& m) { m.Fail(kTranslationPath, 0, "不支持该语种"); },
        L"翻译失败! 不支持该语种"},
       {"server failure",
        [](auto& m) {
-         standin::Reply reply;
+         localservice::Reply reply;
          reply.status = 500;
          m.Answer(kTranslationPath, reply);
        },
@@ -507,8 +507,8 @@ TEST_F(ImagePagesGuiTest, FailedTranslationKeepsTheEarlierResult) {
        L"翻译失败! 服务的应答有误"},
       {"connection dropped",
        [](auto& m) {
-         standin::Reply reply;
-         reply.kind = standin::Reply::Kind::CloseWithoutReply;
+         localservice::Reply reply;
+         reply.kind = localservice::Reply::Kind::CloseWithoutReply;
          m.Answer(kTranslationPath, reply);
        },
        L"翻译失败! 与服务的连接中断"},

@@ -2,8 +2,8 @@
 
 #include "net/ServiceTestSupport.h"
 #include "pages/PagesControls.h"
-#include "service/FakeCloudServices.h"
-#include "service/FakeMakerService.h"
+#include "service/CloudServices.h"
+#include "service/MakerWebService.h"
 #include "support/TempFolder.h"
 
 #include <stdlib.h>
@@ -21,7 +21,8 @@ inline void PreparePagesProgram() {
 
 // Starts both fakes and points the client's service root and every cloud host at them, the
 // cloud services taking their tokens from the maker.
-inline bool StartFakeServices(standin::FakeMakerService& maker, standin::FakeCloudServices& cloud) {
+inline bool StartFakeServices(localservice::MakerWebService& maker,
+                              localservice::CloudServices& cloud) {
   if (!maker.Start() || !cloud.Start()) return false;
   cloud.ServeTokensFrom(maker);
   auto settings = service_test::CloudHosts(cloud.BaseUrl());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Clipboard.h"
-#include "service/FakeCloudServices.h"
+#include "service/CloudServices.h"
 
 #include <QColor>
 #include <QFont>
@@ -101,8 +101,8 @@ class LineGate {
 // The OCR service behind a gate: each recognition answers with the gate's lines.
 class OcrGate {
  public:
-  explicit OcrGate(standin::FakeCloudServices& cloud) : _cloud(cloud) {
-    standin::FakeCloudServices::Engines engines;
+  explicit OcrGate(localservice::CloudServices& cloud) : _cloud(cloud) {
+    localservice::CloudServices::Engines engines;
     engines.ocr = [hold = _gate.Holder()](const std::string&) {
       const std::vector<std::string> lines = hold();
       Json::Value answer;
@@ -128,7 +128,7 @@ class OcrGate {
   int Waiting() const { return _gate.Waiting(); }
 
  private:
-  standin::FakeCloudServices& _cloud;
+  localservice::CloudServices& _cloud;
   LineGate _gate;
 };
 

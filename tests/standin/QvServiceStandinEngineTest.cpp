@@ -1,6 +1,6 @@
-#include "service/FakeCloudServices.h"
-#include "service/FakeServiceSupport.h"
+#include "service/CloudServices.h"
 #include "service/LocalServiceHost.h"
+#include "service/ServiceSupport.h"
 #include "service/SpeechAudio.h"
 #include "service/SpeechSynthesizer.h"
 #include "service/SpeechTranscriber.h"
@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace localservice {
 namespace {
 
 // The audio after ffmpeg turned it into another file with these output options.
@@ -658,7 +658,7 @@ TEST_F(StandinEngines, BadTextGetsTheServiceFailure) {
   const std::string huge(100000, 'a');
   EXPECT_EQ(SynthesizeSsml(Ssml("local-en-us-m", huge)).status, 400);
   EXPECT_EQ(SynthesizeJob("local-en-us-m", huge)["msg"].asString(),
-            FakeCloudServices::kTextTooLongMessage);
+            CloudServices::kTextTooLongMessage);
   for (const char* nothing : {"。，！？...", "😀😀🎉👍", "  \n "}) {
     EXPECT_EQ(SynthesizeSsml(Ssml("local-cmn-m", nothing)).status, 400) << nothing;
     const Json::Value job = SynthesizeJob("local-cmn-f", nothing);
@@ -716,4 +716,4 @@ TEST_F(StandinEngines, TwoClientsAtOnceAreBothAnswered) {
 }
 
 }  // namespace
-}  // namespace standin
+}  // namespace localservice

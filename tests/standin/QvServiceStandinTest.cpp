@@ -8,13 +8,13 @@
 #include <map>
 
 #include "platform/IniFile.h"
-#include "service/FakeCatalogues.h"
-#include "service/FakeServiceSupport.h"
 #include "service/LocalFonts.h"
 #include "service/LocalServiceHost.h"
+#include "service/MakerCatalogues.h"
+#include "service/ServiceSupport.h"
 #include "standin/StandinProcess.h"
 
-namespace standin {
+namespace localservice {
 namespace {
 
 TEST(QvServiceStandin, PointsEverySettingAtItsPortAndStopsWhenItsInputCloses) {
@@ -171,4 +171,4 @@ TEST(QvServiceStandin, RefusesTranslationAndDocumentReadingWithAPlainMessage) {
 }
 
 }  // namespace
-}  // namespace standin
+}  // namespace localservice

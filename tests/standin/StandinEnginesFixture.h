@@ -2,10 +2,10 @@
 
 // The local service program with its real engines, run as a child process the way the client's
 // run command starts it, and what its tests ask of it.
-#include "service/FakeCloudServices.h"
-#include "service/FakeServiceSupport.h"
+#include "service/CloudServices.h"
 #include "service/FfmpegTool.h"
 #include "service/LocalServiceHost.h"
+#include "service/ServiceSupport.h"
 #include "service/SpeechAudio.h"
 #include "service/SpeechTranscriber.h"
 #include "standin/StandinProcess.h"
@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace standin {
+namespace localservice {
 
 using Clock = std::chrono::steady_clock;
 // How long ffmpeg may take to make or read a test's audio: as long as a person would wait for a
@@ -143,4 +143,4 @@ class StandinEngines : public ::testing::Test {
   static inline StandinProcess* _standin = nullptr;
 };
 
-}  // namespace standin
+}  // namespace localservice

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace standin {
+namespace localservice {
 namespace {
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
@@ -129,4 +129,4 @@ std::string Base64Encode(const std::string& bytes) {
   return out;
 }
 
-}  // namespace standin
+}  // namespace localservice

@@ -10,8 +10,8 @@
 #include "media/QvMediaPlayer.h"
 #include "media/SpeechTestSupport.h"
 #include "mediafile/TestMedia.h"
-#include "service/FakeCloudServices.h"
-#include "service/FakeMakerService.h"
+#include "service/CloudServices.h"
+#include "service/MakerWebService.h"
 #include "tts/ClipJson.h"
 #include "tts/PageTextToAudio.h"
 #include "tts/TextToAudioEditUI.h"
@@ -23,9 +23,9 @@
 namespace {
 
 using namespace tts_test;
+using localservice::CloudServices;
 using speech_test::FakeSpeechClock;
 using speech_test::ReadBytes;
-using standin::FakeCloudServices;
 
 // The page receiving caller tag "0" in these tests, and every final message of tag "0".
 CPageTextToAudio* g_page = nullptr;
@@ -99,14 +99,14 @@ class TtsSpeechTest : public TtsGuiTest {
     TtsGuiTest::TearDown();
   }
 
-  FakeCloudServices::JobPlan Plan(const std::string& audio) const {
-    FakeCloudServices::JobPlan plan;
+  CloudServices::JobPlan Plan(const std::string& audio) const {
+    CloudServices::JobPlan plan;
     plan.audio = ReadBytes(audio);
     return plan;
   }
 
-  standin::FakeMakerService maker;
-  standin::FakeCloudServices cloud;
+  localservice::MakerWebService maker;
+  localservice::CloudServices cloud;
   FakeSpeechClock clock;
 };
 
@@ -211,7 +211,7 @@ TEST_F(TtsPageSpeechTest, ConvertsToAnAudioFileWithBackgroundMusicInBothDialects
 }
 
 TEST_F(TtsPageSpeechTest, APreviewPlaysWithTheHighlightMovingSentenceBySentence) {
-  FakeCloudServices::JobPlan plan = Plan(testmedia::Media().longMp3);
+  CloudServices::JobPlan plan = Plan(testmedia::Media().longMp3);
   for (auto [begin, end, text] :
        {std::tuple{0, 800, "第一句。"}, std::tuple{1000, 1900, "第二句。"}}) {
     Json::Value sentence;
@@ -261,7 +261,7 @@ TEST_F(TtsPageSpeechTest, APreviewPlaysWithTheHighlightMovingSentenceBySentence)
 }
 
 TEST_F(TtsPageSpeechTest, AServiceFailingMidJobIsShownAndTheTextKept) {
-  FakeCloudServices::JobPlan plan = Plan(testmedia::Media().mp3);
+  CloudServices::JobPlan plan = Plan(testmedia::Media().mp3);
   plan.fails = true;
   cloud.SetNextJobPlan(plan);
   ASSERT_TRUE(g_page->SetCurrentAnchor("xiaoyun"));

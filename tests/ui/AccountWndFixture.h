@@ -23,7 +23,7 @@
 #include "net/HttpGlobal.h"
 #include "net/ServiceTestSupport.h"
 #include "platform/DesktopOpener.h"
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 #include "support/RecordingOpener.h"
 #include "support/TempFolder.h"
 #include "ui/AboutWnd.h"
@@ -251,7 +251,7 @@ class AccountWndTest : public shared_wnd_test::SharedWndTest {
   LogicMgrUIHelper helper;
   LogicMgr mgr;
   AccountUIMgr ui;
-  standin::FakeMakerService service;
+  localservice::MakerWebService service;
   RecordingOpener opener;
   CustomCtrlBuildCallback::Creator savedCreator = nullptr;
 };

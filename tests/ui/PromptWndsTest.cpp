@@ -22,7 +22,7 @@
 #include "duilib/UIRichEdit.h"
 #include "net/HttpGlobal.h"
 #include "net/ServiceTestSupport.h"
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 #include "ui/SharedWndFixture.h"
 #include "ui/ShowToastWnd.h"
 
@@ -220,7 +220,7 @@ class FeedbackTest : public SharedWndTest {
     }
     return forms;
   }
-  standin::FakeMakerService service;
+  localservice::MakerWebService service;
   std::atomic<int> sends{0};
   std::vector<std::future<void>> runs;
 };
@@ -266,7 +266,7 @@ TEST_F(FeedbackTest, TextsReachTheServiceWhateverTheirLengthOrCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    service.Answer("mine/feedback", standin::FakeMakerService::SuccessReply(Json::Value()));
+    service.Answer("mine/feedback", localservice::MakerWebService::SuccessReply(Json::Value()));
     const size_t before = Forms().size();
     WhenOpen<CFeedbackWnd>([&c](CFeedbackWnd& w) {
       Type(w, L"richedit_content", c.content);
@@ -281,8 +281,8 @@ TEST_F(FeedbackTest, TextsReachTheServiceWhateverTheirLengthOrCharacters) {
 }
 
 TEST_F(FeedbackTest, AFailedSendKeepsTheWindowAndTheText) {
-  for (auto reply :
-       {standin::FakeMakerService::FailureReply(-3, "too often"), standin::Reply::Close()}) {
+  for (auto reply : {localservice::MakerWebService::FailureReply(-3, "too often"),
+                     localservice::Reply::Close()}) {
     service.Answer("mine/feedback", reply);
     bool keptOpen = false;
     WhenOpen<CFeedbackWnd>([&](CFeedbackWnd& w) {

@@ -16,7 +16,7 @@
 
 using namespace DuiLib;
 using namespace account_test;
-using standin::FakeMakerService;
+using localservice::MakerWebService;
 
 namespace {
 
@@ -32,12 +32,12 @@ class QrLoginTest : public AccountWndTest {
 
   // Scan-status polls answer "not scanned yet" until the count-th, which confirms the scan.
   void ConfirmScanAtPoll(int count, const std::string& unionId) {
-    service.Handle("pc/wait-loop", [this, count, unionId](const standin::ServiceCall&) {
+    service.Handle("pc/wait-loop", [this, count, unionId](const localservice::ServiceCall&) {
       Json::Value scan;
       scan["unionid"] = unionId;
       scan["nickname"] = "nick-" + unionId;
-      return ++polls >= count ? FakeMakerService::SuccessReply(scan)
-                              : FakeMakerService::FailureReply(0, "not scanned");
+      return ++polls >= count ? MakerWebService::SuccessReply(scan)
+                              : MakerWebService::FailureReply(0, "not scanned");
     });
   }
 
@@ -290,10 +290,10 @@ TEST_F(QrLoginTest, AnswersAfterTheWindowHasClosedReachNobody) {
     }
   };
   const auto gate = std::make_shared<Gate>();
-  service.Handle("pc/wait-loop", [gate](const standin::ServiceCall&) {
+  service.Handle("pc/wait-loop", [gate](const localservice::ServiceCall&) {
     std::unique_lock<std::mutex> guard(gate->lock);
     gate->changed.wait_for(guard, std::chrono::seconds(60), [&] { return gate->closed; });
-    return FakeMakerService::FailureReply(0, "not scanned");
+    return MakerWebService::FailureReply(0, "not scanned");
   });
   std::shared_ptr<CThirdPartLoginWnd> held;
   WhenHostOpen<CWexinLoginWnd>([&](CWexinLoginWnd& w) {

@@ -11,15 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "service/FakeServiceSupport.h"
 #include "service/LoopbackServer.h"
+#include "service/ServiceSupport.h"
 
-namespace standin {
+namespace localservice {
 
-class FakeMakerService;
+class MakerWebService;
 struct ServiceCall;
 
-// Tokens the maker fake hands out (ServeTokensFrom) and the cloud fakes accept.
+// Tokens the maker's web service hands out (ServeTokensFrom) and the cloud services accept.
 inline constexpr char kTestUploadToken[] = "upload-token-7";
 inline constexpr char kTestOcrToken[] = "ocr-token-7";
 inline constexpr char kTestSpeechToken[] = "speech-token-7";
@@ -37,7 +37,7 @@ inline constexpr char kTestSaveFolder[] = "user/7/";
 // A wrong token is refused in each service's own way. The SSML service parses the document it
 // receives and refuses one that is not XML with 400; both synthesis services refuse a text
 // longer than the limit.
-class FakeCloudServices {
+class CloudServices {
  public:
   // How an asynchronous synthesis job ends: after `runningPolls` answers of "RUNNING", done
   // with its audio, or failed with `failCode`.
@@ -68,10 +68,10 @@ class FakeCloudServices {
     std::function<Reply(const RecordedRequest& request)> serveFile;
   };
 
-  FakeCloudServices();
-  ~FakeCloudServices();
-  FakeCloudServices(const FakeCloudServices&) = delete;
-  FakeCloudServices& operator=(const FakeCloudServices&) = delete;
+  CloudServices();
+  ~CloudServices();
+  CloudServices(const CloudServices&) = delete;
+  CloudServices& operator=(const CloudServices&) = delete;
 
   bool Start();
   void Stop();
@@ -87,9 +87,9 @@ class FakeCloudServices {
   // a long-running host does not grow without end.
   void LimitStoredItems(std::size_t count);
 
-  // Answers the token paths of the maker's service with this fake's tokens, and
+  // Answers the token paths of the maker's service with these services' tokens, and
   // "voice/synthetic" by starting a job with the next plan.
-  void ServeTokensFrom(FakeMakerService& maker);
+  void ServeTokensFrom(MakerWebService& maker);
 
   // Object storage: the bytes stored under a key (empty when none) and the URL prefix handed out
   // as "file_url".
@@ -163,4 +163,4 @@ class FakeCloudServices {
   std::deque<std::string> _jobOrder;
 };
 
-}  // namespace standin
+}  // namespace localservice

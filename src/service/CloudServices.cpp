@@ -1,11 +1,11 @@
-#include "service/FakeCloudServices.h"
+#include "service/CloudServices.h"
 
-#include "service/FakeMakerService.h"
 #include "service/FormParsers.h"
+#include "service/MakerWebService.h"
 
 #include <pugixml.hpp>
 
-namespace standin {
+namespace localservice {
 
 namespace {
 
@@ -52,38 +52,38 @@ std::size_t SpokenCharacters(const pugi::xml_node& node) {
 
 }  // namespace
 
-FakeCloudServices::FakeCloudServices()
+CloudServices::CloudServices()
     : _server(std::make_unique<LoopbackServer>(
           [this](const RecordedRequest& request) { return Route(request); })),
       _recognizerAnswer(DefaultRecognizerAnswer()) {
   _ocrLines = {"first line", "second line"};
 }
 
-FakeCloudServices::~FakeCloudServices() { Stop(); }
+CloudServices::~CloudServices() { Stop(); }
 
-bool FakeCloudServices::Start() { return _server->Start(); }
+bool CloudServices::Start() { return _server->Start(); }
 
-void FakeCloudServices::Stop() { _server->Stop(); }
+void CloudServices::Stop() { _server->Stop(); }
 
-std::string FakeCloudServices::BaseUrl() const {
+std::string CloudServices::BaseUrl() const {
   return _hostUrl.empty() ? _server->BaseUrl() : _hostUrl;
 }
 
-void FakeCloudServices::HostAt(std::string baseUrl) { _hostUrl = std::move(baseUrl); }
+void CloudServices::HostAt(std::string baseUrl) { _hostUrl = std::move(baseUrl); }
 
-void FakeCloudServices::SetEngines(Engines engines) {
+void CloudServices::SetEngines(Engines engines) {
   std::lock_guard<std::mutex> lock(_mutex);
   _engines = std::move(engines);
 }
 
-void FakeCloudServices::LimitStoredItems(std::size_t count) {
+void CloudServices::LimitStoredItems(std::size_t count) {
   std::lock_guard<std::mutex> lock(_mutex);
   _storedItemLimit = count;
 }
 
-std::string FakeCloudServices::FileUrlPrefix() const { return BaseUrl() + "/files/"; }
+std::string CloudServices::FileUrlPrefix() const { return BaseUrl() + "/files/"; }
 
-void FakeCloudServices::ServeTokensFrom(FakeMakerService& maker) {
+void CloudServices::ServeTokensFrom(MakerWebService& maker) {
   Json::Value key;
   key["token"] = kTestUploadToken;
   key["file_url"] = FileUrlPrefix();
@@ -105,7 +105,7 @@ void FakeCloudServices::ServeTokensFrom(FakeMakerService& maker) {
     {
       std::lock_guard<std::mutex> lock(_mutex);
       if (_textLimit > 0 && CodePoints(call.Field("text")) > _textLimit) {
-        return FakeMakerService::FailureReply(0, kTextTooLongMessage);
+        return MakerWebService::FailureReply(0, kTextTooLongMessage);
       }
       plan = _nextPlan;
       planJob = _engines.planJob;
@@ -115,24 +115,23 @@ void FakeCloudServices::ServeTokensFrom(FakeMakerService& maker) {
     Json::Value data;
     data["task_id"] = taskId;
     data["request_id"] = requestId;
-    return FakeMakerService::SuccessReply(data);
+    return MakerWebService::SuccessReply(data);
   });
 }
 
-std::string FakeCloudServices::StoredObject(const std::string& key) const {
+std::string CloudServices::StoredObject(const std::string& key) const {
   std::lock_guard<std::mutex> lock(_mutex);
   auto found = _objects.find(key);
   return found == _objects.end() ? std::string() : found->second;
 }
 
-void FakeCloudServices::SetOcrLines(std::vector<std::string> lines) {
+void CloudServices::SetOcrLines(std::vector<std::string> lines) {
   std::lock_guard<std::mutex> lock(_mutex);
   _ocrLines = std::move(lines);
   _ocrError = Json::Value();
 }
 
-void FakeCloudServices::SetOcrError(int code, const std::string& message,
-                                    const std::string& logId) {
+void CloudServices::SetOcrError(int code, const std::string& message, const std::string& logId) {
   std::lock_guard<std::mutex> lock(_mutex);
   _ocrError = Json::Value(Json::objectValue);
   _ocrError["error_code"] = code;
@@ -140,37 +139,37 @@ void FakeCloudServices::SetOcrError(int code, const std::string& message,
   _ocrError["log_id"] = logId;
 }
 
-std::string FakeCloudServices::LastOcrImage() const {
+std::string CloudServices::LastOcrImage() const {
   std::lock_guard<std::mutex> lock(_mutex);
   return _lastOcrImage;
 }
 
-void FakeCloudServices::SetRecognizerAnswer(Json::Value answer) {
+void CloudServices::SetRecognizerAnswer(Json::Value answer) {
   std::lock_guard<std::mutex> lock(_mutex);
   _recognizerAnswer = std::move(answer);
 }
 
-void FakeCloudServices::SetSsmlAudio(std::string audio) {
+void CloudServices::SetSsmlAudio(std::string audio) {
   std::lock_guard<std::mutex> lock(_mutex);
   _ssmlAudio = std::move(audio);
 }
 
-std::string FakeCloudServices::LastSsml() const {
+std::string CloudServices::LastSsml() const {
   std::lock_guard<std::mutex> lock(_mutex);
   return _lastSsml;
 }
 
-void FakeCloudServices::SetTextLimit(std::size_t characters) {
+void CloudServices::SetTextLimit(std::size_t characters) {
   std::lock_guard<std::mutex> lock(_mutex);
   _textLimit = characters;
 }
 
-void FakeCloudServices::SetNextJobPlan(JobPlan plan) {
+void CloudServices::SetNextJobPlan(JobPlan plan) {
   std::lock_guard<std::mutex> lock(_mutex);
   _nextPlan = std::move(plan);
 }
 
-std::pair<std::string, std::string> FakeCloudServices::StartJob(JobPlan plan) {
+std::pair<std::string, std::string> CloudServices::StartJob(JobPlan plan) {
   std::lock_guard<std::mutex> lock(_mutex);
   ++_jobSerial;
   const std::string taskId = "task-" + std::to_string(_jobSerial);
@@ -186,23 +185,23 @@ std::pair<std::string, std::string> FakeCloudServices::StartJob(JobPlan plan) {
   return {taskId, job.requestId};
 }
 
-int FakeCloudServices::PollCount(const std::string& taskId) const {
+int CloudServices::PollCount(const std::string& taskId) const {
   std::lock_guard<std::mutex> lock(_mutex);
   auto found = _jobs.find(taskId);
   return found == _jobs.end() ? 0 : found->second.polls;
 }
 
-void FakeCloudServices::Override(const std::string& path, Reply reply) {
+void CloudServices::Override(const std::string& path, Reply reply) {
   std::lock_guard<std::mutex> lock(_mutex);
   _overrides[path] = std::move(reply);
 }
 
-void FakeCloudServices::ClearOverride(const std::string& path) {
+void CloudServices::ClearOverride(const std::string& path) {
   std::lock_guard<std::mutex> lock(_mutex);
   _overrides.erase(path);
 }
 
-std::vector<RecordedRequest> FakeCloudServices::Requests(const std::string& path) const {
+std::vector<RecordedRequest> CloudServices::Requests(const std::string& path) const {
   std::vector<RecordedRequest> matching;
   for (auto& request : _server->Requests()) {
     if (request.Path() == path) matching.push_back(std::move(request));
@@ -210,7 +209,7 @@ std::vector<RecordedRequest> FakeCloudServices::Requests(const std::string& path
   return matching;
 }
 
-Reply FakeCloudServices::Route(const RecordedRequest& request) {
+Reply CloudServices::Route(const RecordedRequest& request) {
   const std::string path = request.Path();
   {
     std::lock_guard<std::mutex> lock(_mutex);
@@ -246,7 +245,7 @@ Reply FakeCloudServices::Route(const RecordedRequest& request) {
   return Reply::Status(404, "not found");
 }
 
-Reply FakeCloudServices::Upload(const RecordedRequest& request) {
+Reply CloudServices::Upload(const RecordedRequest& request) {
   std::string file;
   std::string token;
   std::string key;
@@ -278,7 +277,7 @@ Reply FakeCloudServices::Upload(const RecordedRequest& request) {
   return JsonReply(answer);
 }
 
-Reply FakeCloudServices::Ocr(const RecordedRequest& request) {
+Reply CloudServices::Ocr(const RecordedRequest& request) {
   Json::Value answer;
   answer["log_id"] = 1234567;
   if (ValueOf(QueryOf(request), "access_token") != kTestOcrToken) {
@@ -310,7 +309,7 @@ Reply FakeCloudServices::Ocr(const RecordedRequest& request) {
   return JsonReply(answer);
 }
 
-Reply FakeCloudServices::Recognize(const RecordedRequest& request) {
+Reply CloudServices::Recognize(const RecordedRequest& request) {
   if (ValueOf(QueryOf(request), "token") != kTestSpeechToken) {
     Json::Value answer;
     answer["status"] = 40000001;
@@ -328,7 +327,7 @@ Reply FakeCloudServices::Recognize(const RecordedRequest& request) {
   return JsonReply(_recognizerAnswer);
 }
 
-Reply FakeCloudServices::QueryJob(const RecordedRequest& request) {
+Reply CloudServices::QueryJob(const RecordedRequest& request) {
   const auto query = QueryOf(request);
   Json::Value answer;
   answer["status"] = 200;
@@ -367,7 +366,7 @@ Reply FakeCloudServices::QueryJob(const RecordedRequest& request) {
   return JsonReply(answer);
 }
 
-Reply FakeCloudServices::Synthesize(const RecordedRequest& request) {
+Reply CloudServices::Synthesize(const RecordedRequest& request) {
   if (request.Header("Authorization") != kTestSsmlToken) return Reply::Status(401);
   pugi::xml_document document;
   if (!document.load_buffer(request.body.data(), request.body.size())) {
@@ -389,4 +388,4 @@ Reply FakeCloudServices::Synthesize(const RecordedRequest& request) {
   return reply;
 }
 
-}  // namespace standin
+}  // namespace localservice

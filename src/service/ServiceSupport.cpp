@@ -1,4 +1,4 @@
-#include "service/FakeServiceSupport.h"
+#include "service/ServiceSupport.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace standin {
+namespace localservice {
 
 Json::Value ParseJsonText(const std::string& text) {
   Json::Value value;
@@ -105,4 +105,4 @@ Reply JsonReply(const Json::Value& value, int status) {
   return reply;
 }
 
-}  // namespace standin
+}  // namespace localservice

@@ -12,17 +12,17 @@
 #include <utility>
 #include <vector>
 
-#include "service/FakeServiceSupport.h"
 #include "service/FormParsers.h"
 #include "service/LoopbackServer.h"
+#include "service/ServiceSupport.h"
 
-namespace standin {
+namespace localservice {
 
 // The crash reporter's upload: unsigned, the query "version" and the archive as the file part
 // "file".
 inline constexpr char kCrashFilePath[] = "client/CrashFile";
 
-// One request the fake maker service received, taken apart.
+// One request the maker's web service received, taken apart.
 struct ServiceCall {
   RecordedRequest request;
   std::string path;                  // below the root, "home/sendcode"
@@ -48,14 +48,14 @@ struct ServiceCall {
 // multipart requests checked, replies in the service's shape {"code", "msg", "data"}. A path
 // without an answer of its own succeeds with an empty "data" object; a request whose signature
 // does not hold is answered with "code" -1.
-class FakeMakerService {
+class MakerWebService {
  public:
   using Handler = std::function<Reply(const ServiceCall&)>;
 
-  explicit FakeMakerService(std::string salt = kTestSignSalt);
-  ~FakeMakerService();
-  FakeMakerService(const FakeMakerService&) = delete;
-  FakeMakerService& operator=(const FakeMakerService&) = delete;
+  explicit MakerWebService(std::string salt = kTestSignSalt);
+  ~MakerWebService();
+  MakerWebService(const MakerWebService&) = delete;
+  MakerWebService& operator=(const MakerWebService&) = delete;
 
   bool Start();
   void Stop();
@@ -96,4 +96,4 @@ class FakeMakerService {
   bool _keepCalls = true;
 };
 
-}  // namespace standin
+}  // namespace localservice

@@ -8,9 +8,9 @@
 
 #include "service/HttpExchange.h"
 
-// Small pieces the fake services share. They are written apart from the client's own helpers,
+// Small pieces the services share. They are written apart from the client's own helpers,
 // so a fault there cannot hide in a check here.
-namespace standin {
+namespace localservice {
 
 // Test values of the client's secrets, written into the settings file by tests.
 inline constexpr char kTestSignSalt[] = "tEst-Salt#0042!";
@@ -34,4 +34,4 @@ Json::Value ParseJsonText(const std::string& text);
 // A 200 answer with the compact JSON text.
 Reply JsonReply(const Json::Value& value, int status = 200);
 
-}  // namespace standin
+}  // namespace localservice

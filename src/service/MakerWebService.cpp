@@ -1,6 +1,6 @@
-#include "service/FakeMakerService.h"
+#include "service/MakerWebService.h"
 
-namespace standin {
+namespace localservice {
 
 std::vector<std::string> ServiceCall::FieldNames() const {
   std::vector<std::string> names;
@@ -30,20 +30,20 @@ bool ServiceCall::HasField(const std::string& name) const {
   return false;
 }
 
-FakeMakerService::FakeMakerService(std::string salt)
+MakerWebService::MakerWebService(std::string salt)
     : _salt(std::move(salt)),
       _server(std::make_unique<LoopbackServer>(
           [this](const RecordedRequest& request) { return Route(request); })) {}
 
-FakeMakerService::~FakeMakerService() { Stop(); }
+MakerWebService::~MakerWebService() { Stop(); }
 
-bool FakeMakerService::Start() { return _server->Start(); }
+bool MakerWebService::Start() { return _server->Start(); }
 
-void FakeMakerService::Stop() { _server->Stop(); }
+void MakerWebService::Stop() { _server->Stop(); }
 
-std::string FakeMakerService::Root() const { return _server->BaseUrl() + "/"; }
+std::string MakerWebService::Root() const { return _server->BaseUrl() + "/"; }
 
-Reply FakeMakerService::SuccessReply(const Json::Value& data) {
+Reply MakerWebService::SuccessReply(const Json::Value& data) {
   Json::Value body;
   body["code"] = 1;
   body["msg"] = "success";
@@ -51,41 +51,41 @@ Reply FakeMakerService::SuccessReply(const Json::Value& data) {
   return JsonReply(body);
 }
 
-Reply FakeMakerService::FailureReply(int code, const std::string& msg) {
+Reply MakerWebService::FailureReply(int code, const std::string& msg) {
   Json::Value body;
   body["code"] = code;
   body["msg"] = msg;
   return JsonReply(body);
 }
 
-void FakeMakerService::Succeed(const std::string& path, Json::Value data) {
+void MakerWebService::Succeed(const std::string& path, Json::Value data) {
   Answer(path, SuccessReply(data));
 }
 
-void FakeMakerService::Fail(const std::string& path, int code, const std::string& msg) {
+void MakerWebService::Fail(const std::string& path, int code, const std::string& msg) {
   Answer(path, FailureReply(code, msg));
 }
 
-void FakeMakerService::Answer(const std::string& path, Reply reply) {
+void MakerWebService::Answer(const std::string& path, Reply reply) {
   Handle(path, [reply](const ServiceCall&) { return reply; });
 }
 
-void FakeMakerService::KeepCalls(bool keep) {
+void MakerWebService::KeepCalls(bool keep) {
   std::lock_guard<std::mutex> lock(_mutex);
   _keepCalls = keep;
 }
 
-void FakeMakerService::Handle(const std::string& path, Handler handler) {
+void MakerWebService::Handle(const std::string& path, Handler handler) {
   std::lock_guard<std::mutex> lock(_mutex);
   _handlers[path] = std::move(handler);
 }
 
-std::vector<ServiceCall> FakeMakerService::Calls() const {
+std::vector<ServiceCall> MakerWebService::Calls() const {
   std::lock_guard<std::mutex> lock(_mutex);
   return _calls;
 }
 
-std::vector<ServiceCall> FakeMakerService::Calls(const std::string& path) const {
+std::vector<ServiceCall> MakerWebService::Calls(const std::string& path) const {
   std::vector<ServiceCall> calls;
   for (auto& call : Calls()) {
     if (call.path == path) calls.push_back(std::move(call));
@@ -93,8 +93,8 @@ std::vector<ServiceCall> FakeMakerService::Calls(const std::string& path) const 
   return calls;
 }
 
-bool FakeMakerService::WaitForCalls(const std::string& path, std::size_t count,
-                                    std::chrono::milliseconds bound) {
+bool MakerWebService::WaitForCalls(const std::string& path, std::size_t count,
+                                   std::chrono::milliseconds bound) {
   std::unique_lock<std::mutex> lock(_mutex);
   return _called.wait_for(lock, bound, [&] {
     std::size_t seen = 0;
@@ -103,7 +103,7 @@ bool FakeMakerService::WaitForCalls(const std::string& path, std::size_t count,
   });
 }
 
-ServiceCall FakeMakerService::Decode(const RecordedRequest& request) const {
+ServiceCall MakerWebService::Decode(const RecordedRequest& request) const {
   ServiceCall call;
   call.request = request;
   call.path = request.Path().substr(request.Path().empty() ? 0 : 1);
@@ -135,7 +135,7 @@ ServiceCall FakeMakerService::Decode(const RecordedRequest& request) const {
   return call;
 }
 
-Reply FakeMakerService::Route(const RecordedRequest& request) {
+Reply MakerWebService::Route(const RecordedRequest& request) {
   ServiceCall call = Decode(request);
   Handler handler;
   {
@@ -150,4 +150,4 @@ Reply FakeMakerService::Route(const RecordedRequest& request) {
   return SuccessReply(Json::Value(Json::objectValue));
 }
 
-}  // namespace standin
+}  // namespace localservice
