@@ -43,12 +43,13 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 // format is still chosen from it; Commit renames it to the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
 // object; one that a killed run left goes at the next start (base/RunLeftovers.h). Commit never
-// replaces a file: the job's start cleared the name or found it free, so whatever stands there
-// at the end was put there while the job ran, by somebody else. An output that is the run's own
-// (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once committed, and
+// replaces a file: the name was free when it was handed out, so whatever stands there at the
+// end was put there while the job waited or ran, by somebody else. An output that is the run's
+// own (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once committed, and
 // replaces only the run's own earlier file there; under a name another file holds it stays under
 // its staging name. Every other output is the user's, and takes the next free name "(2)", "(3)"
-// ... before its extension. Output tells where it went.
+// ... before its extension, fitted as the start fits names (NumberedFileName). Output tells
+// where it went.
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);

@@ -110,7 +110,7 @@ bool SpeakAnew(TaskContext* context, FFMpegFuncTask& task,
                const std::shared_ptr<FFMpegFuncMsg>& msg, ISpeechClock& clock, std::wstring& output,
                std::wstring& errorText) {
   // The task has made the output's folder, or failed for it, before the service was asked.
-  // Nothing under the output's name is deleted before the audio is there to take its place.
+  // Nothing under the output's name is deleted: the audio takes the name only where it may.
   const int anchorType = JsonGetInt(task._params, "anchorType", 0);
   msg->result["anchorType"] = anchorType;
   OutputStaging staging(output);
