@@ -330,9 +330,16 @@ std::wstring VisibleNameStem(const std::wstring& name) {
 }
 
 std::wstring FitNameInBytes(const std::wstring& name, const std::wstring& kept, std::size_t limit) {
-  const std::wstring cut = VisibleNameStem(name);
+  const std::wstring fitted = NumberedFileName(VisibleNameStem(name), kept, {}, 1, limit);
+  return fitted.empty() ? fitted : fitted.substr(0, fitted.size() - kept.size());
+}
+
+std::wstring NumberedFileName(const std::wstring& cut, const std::wstring& kept,
+                              const std::wstring& ext, int number, std::size_t limit) {
+  const std::wstring rest =
+      kept + (number > 1 ? L"(" + std::to_wstring(number) + L")" : std::wstring()) + ext;
   std::size_t used = 0;
-  for (const wchar_t c : kept) used += Utf8Bytes(c);
+  for (const wchar_t c : rest) used += Utf8Bytes(c);
   if (used > limit) return {};
   std::size_t length = 0;
   for (; length < cut.size(); ++length) {
@@ -340,7 +347,8 @@ std::wstring FitNameInBytes(const std::wstring& name, const std::wstring& kept, 
     if (used + bytes > limit) break;
     used += bytes;
   }
-  return WithoutBlanksAtTheEnd(cut.substr(0, length));
+  if (length == cut.size()) return cut + rest;
+  return WithoutBlanksAtTheEnd(cut.substr(0, length)) + rest;
 }
 
 std::wstring GetParentFolder(const std::wstring& path) {

@@ -66,7 +66,8 @@ void FilterFilesByExtension(std::vector<std::wstring>& paths,
 // The longest file name, in UTF-8 bytes, that the program makes up for an output (from an
 // input's name, a tag and the time): the file system takes 255, and a later write adds the
 // speech's ".sentence" file to such a name.
-inline constexpr std::size_t kMaxMadeUpNameBytes = 255 - 9;
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+inline constexpr std::size_t kMaxMadeUpNameBytes = kMaxFileNameBytes - 9;
 // The stem of a made-up name when nothing of its source is left: a name must never be empty.
 inline constexpr wchar_t kUnnamedStem[] = L"未命名";
 // The name without the dots and blanks it begins with and the blanks it ends with: a name that
@@ -82,6 +83,15 @@ std::wstring VisibleNameStem(const std::wstring& name);
 // when kept alone does not fit.
 std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept,
                             std::size_t limit = kMaxMadeUpNameBytes);
+// The file name `cut` + `kept` + "(n)" + `ext`, the number only from 2 on, in at most `limit`
+// bytes of UTF-8: `cut` loses as many whole characters at its end as it must, then the blanks
+// the cut leaves there, and the rest stays whole; empty when the rest alone does not fit. Unlike
+// FitNameInBytes it keeps `cut` as it is when the name fits, since a name the user chose is
+// numbered too. The one shape of a numbered name, wherever a taken one is numbered: at a job's
+// start, and at its end when somebody took the output's name meanwhile.
+std::wstring NumberedFileName(const std::wstring& cut, const std::wstring& kept,
+                              const std::wstring& ext, int number,
+                              std::size_t limit = kMaxMadeUpNameBytes);
 // The path up to and including its last separator ('\' is read as '/'); the path unchanged
 // when it has none.
 std::wstring GetParentFolder(const std::wstring& path);

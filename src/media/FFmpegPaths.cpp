@@ -11,7 +11,6 @@
 #include "platform/Unicode.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +19,6 @@
 namespace {
 
 std::string Narrow(const std::wstring& path) { return platform::WideToUtf8String(path); }
-
-void RemoveFile(const std::wstring& path) { ::unlink(Narrow(path).c_str()); }
 
 bool IsPlainKey(const std::wstring& key) {
   return !key.empty() && key != L"." && key != L".." && key.find(L'/') == std::wstring::npos;
@@ -37,21 +34,31 @@ std::wstring ExtensionOf(const std::wstring& path) {
 // A folder that holds this many numbered names of one output is no place to look further.
 constexpr int kNumberedTries = 1000;
 
-// An output's name with "(n)" before its extension, as the start numbers a taken name. A name
-// numbered so already counts on from its number rather than take a second one.
-struct NumberedName {
+// A path's folder (up to its last '/'), and its file name's stem and extension.
+struct PathParts {
+  std::wstring folder;
   std::wstring stem;
   std::wstring ext;
+
+  explicit PathParts(const std::wstring& path) {
+    const std::size_t slash = path.rfind(L'/');
+    folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    ext = ExtensionOf(path);
+    stem = path.substr(folder.size(), path.size() - folder.size() - ext.size());
+  }
+};
+
+// An output's name with "(n)" before its extension, as the start numbers a taken name, fitted
+// as the start fits it (NumberedFileName), so that the audio's side file still fits beside it. A
+// name numbered so already counts on from its number rather than take a second one.
+struct NumberedName {
+  PathParts parts;
   int first = 2;
 
-  explicit NumberedName(const std::wstring& path) {
-    ext = ExtensionOf(path);
-    stem = path.substr(0, path.size() - ext.size());
+  explicit NumberedName(const std::wstring& path) : parts(path) {
+    std::wstring& stem = parts.stem;
     const std::size_t open = stem.rfind(L'(');
-    if (open == std::wstring::npos || stem.back() != L')' || open + 2 >= stem.size() ||
-        stem.find(L'/', open) != std::wstring::npos) {
-      return;
-    }
+    if (open == std::wstring::npos || stem.back() != L')' || open + 2 >= stem.size()) return;
     const std::wstring digits = stem.substr(open + 1, stem.size() - open - 2);
     if (digits.size() > 6 || digits.front() == L'0' ||
         digits.find_first_not_of(L"0123456789") != std::wstring::npos) {
@@ -62,7 +69,11 @@ struct NumberedName {
     stem.resize(open);
     first = number + 1;
   }
-  std::wstring With(int n) const { return stem + L"(" + std::to_wstring(n) + L")" + ext; }
+  // Empty when no name with that number fits.
+  std::wstring With(int n) const {
+    const std::wstring name = NumberedFileName(parts.stem, {}, parts.ext, n);
+    return name.empty() ? name : parts.folder + name;
+  }
 };
 
 }  // namespace
@@ -75,8 +86,7 @@ int64_t NewFreshNumber() {
 
 std::wstring NewFreshNumberW() { return std::to_wstring(NewFreshNumber()); }
 
-bool PrepareOutputFile(const std::wstring& path) {
-  RemoveFile(path);
+bool MakeFolderOf(const std::wstring& path) {
   std::wstring folder;
   if (!GetDirOfPath(folder, path)) return false;
   CreateDirectoryRecursive(folder);
@@ -162,6 +172,7 @@ platform::RenameResult OutputStaging::Commit() {
     for (int n = numbered.first; renamed.NameWasTaken() && n < numbered.first + kNumberedTries;
          ++n) {
       const std::wstring next = numbered.With(n);
+      if (next.empty()) return RenameResult::Failed(ENAMETOOLONG);
       renamed = platform::RenameWithoutReplacing(staging, Narrow(next));
       if (renamed) _output = next;
     }
@@ -172,6 +183,11 @@ platform::RenameResult OutputStaging::Commit() {
   }
   _committed = true;
   return RenameResult::Renamed();
+}
+
+std::wstring SideFileName(const std::wstring& path, const std::wstring& end) {
+  const PathParts parts(path);
+  return parts.folder + NumberedFileName(parts.stem, {}, parts.ext + end, 1, kMaxFileNameBytes);
 }
 
 void TellOutput(Json::Value& result, const OutputStaging& staging) {

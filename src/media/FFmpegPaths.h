@@ -16,9 +16,11 @@ class FFMpegFuncTask;
 int64_t NewFreshNumber();
 std::wstring NewFreshNumberW();
 
-// Deletes the file at the path and creates its folder with every missing parent. False when
-// the path has no folder part (the file is deleted all the same).
-bool PrepareOutputFile(const std::wstring& path);
+// Creates the output's folder with every missing parent; false when the path has no folder
+// part. Whatever stands under the output's name stays: it was free when the name was handed
+// out, so a file there now was put there by somebody else while the job waited, and the commit
+// (OutputStaging) goes round it.
+bool MakeFolderOf(const std::wstring& path);
 
 // Temporary files of one job live in "tmp/<job key>/" beside the output, so jobs writing into
 // the same folder never delete each other's files. The key is the job's own fresh number. The
@@ -41,12 +43,13 @@ bool DeleteTmpFolderBeside(const std::wstring& path, FFMpegFuncTask& task);
 // format is still chosen from it; Commit renames it to the output. A run that fails or is
 // stopped leaves no half file under the output's name, and the staging file goes with the
 // object; one that a killed run left goes at the next start (base/RunLeftovers.h). Commit never
-// replaces a file: the job's start cleared the name or found it free, so whatever stands there
-// at the end was put there while the job ran, by somebody else. An output that is the run's own
-// (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once committed, and
+// replaces a file: the name was free when it was handed out, so whatever stands there at the
+// end was put there while the job waited or ran, by somebody else. An output that is the run's
+// own (IsStoreTempFile, base/RunLeftovers.h) stays recorded under its name once committed, and
 // replaces only the run's own earlier file there; under a name another file holds it stays under
 // its staging name. Every other output is the user's, and takes the next free name "(2)", "(3)"
-// ... before its extension. Output tells where it went.
+// ... before its extension, fitted as the start fits names (NumberedFileName). Output tells
+// where it went.
 class OutputStaging {
  public:
   explicit OutputStaging(std::wstring output);
@@ -68,6 +71,11 @@ class OutputStaging {
   std::wstring _staging;
   bool _committed = false;
 };
+
+// The path of a side file beside `path`: its name with `end` after it, where that fits what a
+// file system takes; else the name loses whole characters at the end of its stem, its extension
+// and `end` kept whole.
+std::wstring SideFileName(const std::wstring& path, const std::wstring& end);
 
 // The result's "output": where the job's committed output lies, which the task centre shows and
 // opens (a file put under the name asked for while the job ran moves it to a numbered name).

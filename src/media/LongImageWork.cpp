@@ -54,7 +54,7 @@ bool MakeLongImage(FFMpegFuncTask& task, TaskContext* context,
   // or fail its allocation half way.
   if (LongImageCanvasTooLarge(width, height)) return Finish(msg, "长图尺寸过大!", false);
 
-  PrepareOutputFile(output);
+  MakeFolderOf(output);
   CxImage canvas;
   if (!canvas.Create(static_cast<int>(width), static_cast<int>(height), bpp)) {
     return Finish(msg, "长图生成失败!", false);
@@ -85,21 +85,26 @@ bool MakeLongImage(FFMpegFuncTask& task, TaskContext* context,
     y += h;
   }
 
-  if (!canvas.Save(output, IsPng(output) ? CXIMAGE_FORMAT_PNG : CXIMAGE_FORMAT_JPG)) {
+  // Under a staging name first, as FFmpeg's outputs: a file put under the output's name
+  // meanwhile keeps it, and the picture takes the next free one.
+  OutputStaging staging(output);
+  if (!canvas.Save(staging.Path(), IsPng(output) ? CXIMAGE_FORMAT_PNG : CXIMAGE_FORMAT_JPG) ||
+      !staging.Commit()) {
     return Finish(msg, "长图生成失败!", false);
   }
   task.PostProgress(95);
-  msg->result["file"] = platform::WideToUtf8String(output);
+  msg->result["file"] = platform::WideToUtf8String(staging.Output());
+  TellOutput(msg->result, staging);
   msg->result["realwidth"] = static_cast<Json::Int64>(width);
   msg->result["realheight"] = static_cast<Json::Int64>(height);
 
   const std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
-  PrepareOutputFile(cover);
+  MakeFolderOf(cover);
   const int coverHeight =
       static_cast<int>(static_cast<uint64_t>(height) * 300u / static_cast<uint64_t>(width));
   if (!canvas.Resample(300, std::max(1, coverHeight), 1) ||
       !canvas.Save(cover, CXIMAGE_FORMAT_JPG)) {
-    MEDIA_LOG(2, L"no cover for %ls", output.c_str());
+    MEDIA_LOG(2, L"no cover for %ls", staging.Output().c_str());
   }
   msg->result["cover"] = platform::WideToUtf8String(cover);
   return Finish(msg, "", true);

@@ -29,7 +29,7 @@ std::wstring FolderOf(const std::wstring& path) {
 
 bool GrabCoverFrame(FFMpegFuncTask& task, const std::wstring& input, TaskContext* context,
                     std::wstring& cover, const std::wstring& size) {
-  PrepareOutputFile(cover);
+  MakeFolderOf(cover);
   OutputStaging staging(cover);
   std::vector<std::wstring> args = {L"-i", FFmpegPathArg(input)};
   if (!size.empty()) {

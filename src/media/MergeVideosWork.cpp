@@ -97,7 +97,7 @@ bool MergeVideos(FFMpegFuncTask& task, TaskContext* context,
       return FinishMerge(msg, "输入文件不存在!", false);
   }
 
-  PrepareOutputFile(output);
+  MakeFolderOf(output);
   const int count = static_cast<int>(inputs.size());
   task._progressScale = 30 / count;
   // The job's folder goes on every path, with every part, list and joined stream in it.

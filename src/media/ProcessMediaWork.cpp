@@ -123,7 +123,7 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
     options.insert(options.end(), {L"-f", L"image2", L"-update", L"1", L"-frames:v", L"1"});
   }
 
-  PrepareOutputFile(output);
+  MakeFolderOf(output);
   const std::wstring asked = output;
   std::vector<std::wstring> args = cut;
   args.insert(args.end(), {L"-y", L"-i", FFmpegPathArg(input)});
@@ -138,7 +138,7 @@ bool ProcessMedia(FFMpegFuncTask& task, TaskContext* context,
   }
   if (type == 12) {
     const std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
-    PrepareOutputFile(cover);
+    MakeFolderOf(cover);
     ConvertImageToJpeg(output, cover);
     msg->result["cover"] = platform::WideToUtf8String(cover);
     msg->result["file"] = platform::WideToUtf8String(output);
@@ -187,7 +187,7 @@ bool StackVideos(FFMpegFuncTask& task, TaskContext* context,
   if (JsonGetString(task._params, "fps", "").empty() && IsSafeOptionValue(firstRate)) {
     options.insert(options.end(), {L"-r", platform::Utf8ToWideString(firstRate)});
   }
-  PrepareOutputFile(output);
+  MakeFolderOf(output);
   const std::wstring asked = output;
   std::vector<std::wstring> args = cut;
   args.push_back(L"-y");

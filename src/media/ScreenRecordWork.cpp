@@ -74,7 +74,7 @@ bool RecordScreen(FFMpegFuncTask& task, TaskContext* context,
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return finish("没有可录制的屏幕!", false);
 
-  PrepareOutputFile(output);
+  MakeFolderOf(output);
   OutputStaging staging(output);
   std::vector<std::wstring> args = ScreenRecordInputArgs(task, platform::Utf8ToWideString(display));
   args.insert(args.end(), {L"-pix_fmt", L"yuv420p", L"-preset", L"ultrafast", L"-qp", L"0",

@@ -29,7 +29,7 @@ struct ShotOptions {
 // writes nothing and so makes no picture. Once taken, `picture` is where it went.
 StepResult TakeShot(FFMpegFuncTask& task, TaskContext* context, const ShotOptions& shot,
                     int64_t time, std::wstring& picture) {
-  PrepareOutputFile(picture);
+  MakeFolderOf(picture);
   OutputStaging staging(picture);
   std::vector<std::wstring> args = {L"-y", L"-ss", FormatCutTime(time), L"-i",
                                     FFmpegPathArg(shot.input)};
@@ -52,7 +52,7 @@ void DescribePicture(FFMpegFuncTask& task, const std::wstring& picture, Json::Va
   result["realwidth"] = image.GetWidth();
   result["realheight"] = image.GetHeight();
   const std::wstring cover = task._ffmpegPath + L"cover/" + NewFreshNumberW() + L".jpg";
-  PrepareOutputFile(cover);
+  MakeFolderOf(cover);
   const unsigned width = static_cast<unsigned>(image.GetWidth());
   const int height = static_cast<int>(static_cast<unsigned>(image.GetHeight()) * 300u / width);
   if (!image.Resample(300, height > 0 ? height : 1, 1) || !image.Save(cover, CXIMAGE_FORMAT_JPG)) {

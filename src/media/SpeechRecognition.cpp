@@ -79,7 +79,7 @@ bool CheckPaths(RecognitionJob& job) {
     return job.Fail(L"输出文件路径无效!", L"输出文件路径无效!");
   }
   // The task has made the output's folder, or failed for it, before this work began.
-  PrepareOutputFile(job.output);
+  MakeFolderOf(job.output);
   return true;
 }
 

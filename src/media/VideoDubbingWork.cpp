@@ -91,7 +91,7 @@ bool VideoDubbing(FFMpegFuncTask& task, TaskContext* context,
   } else if (!FillVideoLength(p)) {
     failure = L"无法获取视频时长!";
   } else {
-    PrepareOutputFile(p.output);
+    MakeFolderOf(p.output);
     DubbingCodecs codecs;
     if (IsHardwareCodingEnabled(GetConfigDir().empty() ? L"" : GetConfigDir() + L"config.ini",
                                 task._channel)) {

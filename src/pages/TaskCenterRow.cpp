@@ -24,6 +24,17 @@ void SetVisible(CPaintManagerUI& pm, CControlUI* row, const wchar_t* name, bool 
   if (CControlUI* control = Find(pm, row, name)) control->SetVisible(visible);
 }
 
+// The name of the file the row stands for, whole in the tooltip when it is cut: the name asked
+// for until the job ends, then the one it wrote (a numbered one when somebody took the first
+// while it ran).
+void ShowFileName(CPaintManagerUI& pm, CControlUI* row, const ToolTaskInfo& task) {
+  CControlUI* label = Find(pm, row, L"lbl_file_name");
+  if (label == nullptr) return;
+  const std::wstring name = TaskFileName(task._outputPath);
+  label->SetText(name.c_str());
+  label->SetToolTip(name.c_str());
+}
+
 }  // namespace
 
 std::wstring TaskFileTypeText(int funcType) {
@@ -57,9 +68,7 @@ std::wstring TaskFileName(const std::wstring& path) {
 
 void FillNewTaskRow(CPaintManagerUI& pm, CControlUI* row, const ToolTaskInfo& task) {
   SetText(pm, row, L"lbl_file_type", TaskFileTypeText(task._funcType));
-  const std::wstring name = TaskFileName(task._outputPath);
-  SetText(pm, row, L"lbl_file_name", name);
-  if (CControlUI* label = Find(pm, row, L"lbl_file_name")) label->SetToolTip(name.c_str());
+  ShowFileName(pm, row, task);
   SetText(pm, row, L"lbl_file_size", L"--");
   SetText(pm, row, L"lbl_duration", L"--");
   SetText(pm, row, L"lbl_time", Utf8ToWide(FormatTime64(task._time, "")));
@@ -67,6 +76,7 @@ void FillNewTaskRow(CPaintManagerUI& pm, CControlUI* row, const ToolTaskInfo& ta
 }
 
 void DrawTaskRow(CPaintManagerUI& pm, CControlUI* row, const ToolTaskInfo& task) {
+  ShowFileName(pm, row, task);
   SetText(pm, row, L"lbl_time", Utf8ToWide(FormatTime64(task._time, "")));
   SetVisible(pm, row, L"btn_delete", true);
   SetVisible(pm, row, L"progress_deal", false);

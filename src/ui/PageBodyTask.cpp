@@ -100,10 +100,10 @@ std::wstring CPageBody::MakeOutputFileName(const std::wstring& sourcePath, const
   std::wstring folder = GetOutputDir();
   if (!subFolder.empty()) folder += subFolder + L"/";
   const std::wstring time = L"_" + OutputTimeText(std::time(nullptr));
-  std::wstring path = folder + OutputFileName(sourcePath, tag, time + ext);
+  std::wstring path = folder + OutputFileName(sourcePath, tag, time, ext);
   std::set<std::wstring>& handedOut = NamesHandedOut();
   for (int n = 2; handedOut.count(path) != 0 || RegularFileExists(path); ++n) {
-    path = folder + OutputFileName(sourcePath, tag, time + L"(" + std::to_wstring(n) + L")" + ext);
+    path = folder + OutputFileName(sourcePath, tag, time, ext, n);
   }
   handedOut.insert(path);
   return path;

@@ -184,10 +184,9 @@ std::wstring OutputNamePart(const std::wstring& sourcePath, const std::wstring& 
 }
 
 std::wstring OutputFileName(const std::wstring& sourcePath, const std::wstring& tag,
-                            const std::wstring& rest) {
+                            const std::wstring& rest, const std::wstring& ext, int number) {
   const NameParts parts = SplitOutputName(sourcePath, tag);
-  const std::wstring kept = parts.after + rest;
-  return FitNameInBytes(parts.stem, kept) + kept;
+  return NumberedFileName(parts.stem, parts.after + rest, ext, number);
 }
 
 std::wstring OutputTimeText(int64_t secondsSince1970) {

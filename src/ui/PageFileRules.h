@@ -46,11 +46,12 @@ std::wstring PlayTimeText(int64_t ms);
 // the extension at the end of the name dropped, the extension lower-cased), "name(未知)"
 // without one, then "_tag" when a tag is given; the tag alone without a source.
 std::wstring OutputNamePart(const std::wstring& sourcePath, const std::wstring& tag);
-// The name part followed by `rest` (time, number, extension), as a file name that fits
-// kMaxMadeUpNameBytes: a name that would be longer loses characters at the end of the source's
-// name (without a source, of the tag); the source's extension, the tag and `rest` stay whole.
+// The name part followed by `rest` (the time), the number "(n)" from 2 on and `ext`, as a file
+// name that fits kMaxMadeUpNameBytes (NumberedFileName): a name that would be longer loses
+// characters at the end of the source's name (without a source, of the tag); the source's
+// extension, the tag, `rest`, the number and `ext` stay whole.
 std::wstring OutputFileName(const std::wstring& sourcePath, const std::wstring& tag,
-                            const std::wstring& rest);
+                            const std::wstring& rest, const std::wstring& ext = {}, int number = 1);
 // "%02d月%02d日%02d时%02d分%02d秒" of local time.
 std::wstring OutputTimeText(int64_t secondsSince1970);
 

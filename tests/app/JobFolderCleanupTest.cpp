@@ -183,7 +183,7 @@ TEST_F(JobFolderCleanup, TheNextStartTakesTheFilesAKilledRunsFFmpegWasWriting) {
     // Killed while FFmpeg writes the output's staging file and a video's audio for recognition:
     // no destructor and no exit of its own run.
     StartLogic();
-    PrepareOutputFile(platform::Utf8ToWideString(output.string()));
+    MakeFolderOf(platform::Utf8ToWideString(output.string()));
     auto* staging = new OutputStaging(platform::Utf8ToWideString(output.string()));
     testing_support::WriteBytes(WideToUtf8Path(staging->Path()), "part of the audio");
     std::wstring audio;

@@ -259,6 +259,35 @@ TEST(FileUtil, FitNameInBytesCutsWholeCharactersAtTheEnd) {
   EXPECT_TRUE(WriteStringToFile(dir.wstr() + L"/" + name + L".sentence", "[]"));
 }
 
+// The number and what follows the cut part stay whole; the cut part gives way, whole characters
+// at a time, and is kept as it is (a name the user chose) when everything fits.
+TEST(FileUtil, NumberedFileNameFitsTheNumberInByCuttingTheStem) {
+  const struct {
+    std::wstring cut;
+    std::wstring kept;
+    std::wstring ext;
+    int number;
+    std::size_t limit;
+    std::wstring name;
+  } cases[] = {
+      {L"a", L"_t", L".mp3", 1, 246, L"a_t.mp3"},
+      {L"a", L"_t", L".mp3", 2, 246, L"a_t(2).mp3"},
+      {L" .a ", L"", L".mp3", 12, 246, L" .a (12).mp3"},
+      {L"abcdef", L"", L".mp3", 2, 10, L"abc(2).mp3"},
+      {L"abcdef", L"", L".mp3", 10, 10, L"ab(10).mp3"},
+      // 文 takes three bytes: it goes whole, and so do the blanks the cut leaves at the end.
+      {L"a文文", L"", L".mp3", 2, 13, L"a文(2).mp3"},
+      {L"a文文", L"", L".mp3", 2, 10, L"a(2).mp3"},
+      {L"a 　文", L"", L".mp3", 2, 14, L"a(2).mp3"},
+      {L"abc", L"", L".mp3", 2, 7, L"(2).mp3"},
+      {L"abc", L"", L".mp3", 2, 6, L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NumberedFileName(c.cut, c.kept, c.ext, c.number, c.limit), c.name)
+        << WideToUtf8(c.cut) << " (" << c.number << ") in " << c.limit;
+  }
+}
+
 TEST(FileUtil, GetParentFolderTable) {
   const struct {
     std::wstring path;

@@ -2,7 +2,11 @@
 // conversions to MP3, and their rows in the task list.
 #include "journey/JourneyFixture.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 namespace journey {
 namespace {
@@ -81,6 +85,61 @@ TEST_F(TextToSpeech, PastedChineseWithATwoSecondPauseBecomesALongerMp3AndTaskRow
     EXPECT_FALSE(over) << "\"" << w.title << "\" (" << w.cls
                        << ") over the empty list: " << Shot("the empty list");
   }
+}
+
+// Somebody puts a file under the conversion's name while the service speaks: that file stays,
+// the speech takes the next free name, and the task list's row names the speech's file, not the
+// one that took its name.
+TEST_F(TextToSpeech, AFileThatTakesTheNameMeanwhileStaysAndTheRowNamesTheSpeech) {
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(PasteIntoEditor(kMain, kSpokenText));
+  // The service is held, as a busy one is, so the job waits for its speech.
+  const pid_t servicePid = service->Child().Pid();
+  ASSERT_EQ(::kill(servicePid, SIGSTOP), 0);
+  struct GoOn {
+    pid_t pid;
+    ~GoOn() { ::kill(pid, SIGCONT); }
+  } goOn{servicePid};
+  ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  ASSERT_TRUE(ClickText(kMain, "任务列表"));
+  const auto running = WaitForWindow("the running row", [](const UiWindow& w) {
+    const auto names = w.All("lbl_file_name");
+    return w.title == kMain && names.size() == 1 && names[0]->text.ends_with(".mp3");
+  });
+  ASSERT_TRUE(running);
+  const std::string asked = running->All("lbl_file_name")[0]->text;
+  // The job has made its folder (the page's own, in the output folder); its speech waits for
+  // the service.
+  fs::path folder;
+  ASSERT_TRUE(PollUntil(
+      [&] {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(DefaultOutputFolder(), error);
+             it != fs::recursive_directory_iterator(); it.increment(error)) {
+          if (it->path().filename() == "输入文字转语音") folder = it->path();
+        }
+        return !folder.empty();
+      },
+      60s));
+  ASSERT_FALSE(fs::exists(folder / asked)) << asked;
+  { std::ofstream(folder / asked) << "somebody's"; }
+  ASSERT_EQ(::kill(servicePid, SIGCONT), 0);
+
+  const std::string numbered = asked.substr(0, asked.size() - 4) + "(2).mp3";
+  const auto finished = WaitForWindow(
+      "the finished row",
+      [](const UiWindow& w) {
+        const auto statuses = w.All("lbl_statu");
+        return w.title == kMain && statuses.size() == 1 && statuses[0]->text == "转换成功";
+      },
+      240s);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(finished->All("lbl_file_name")[0]->text, numbered)
+      << Shot("the row after a numbered commit");
+  EXPECT_EQ(Probe(folder / numbered).audioStreams, 1);
+  std::ifstream planted(folder / asked);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "somebody's");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "media/FFmpegPaths.h"
 
 #include "Task/FFMpegFuncTask.h"
+#include "base/FileUtil.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,15 @@ TEST(FFmpegPaths, FreshNumbersDiffer) {
   EXPECT_EQ(NewFreshNumberW().find_first_not_of(L"-0123456789"), std::wstring::npos);
 }
 
-TEST(FFmpegPaths, PrepareOutputFileDeletesTheFileAndMakesItsFolder) {
+// A file under the output's name was put there by somebody else while the job waited: it stays.
+TEST(FFmpegPaths, MakeFolderOfMakesTheFolderAndKeepsWhatIsUnderTheName) {
   TempFolder folder;
-  folder.Write("old.mp3", "old");
-  EXPECT_TRUE(PrepareOutputFile(folder.Wide("old.mp3")));
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "old.mp3"));
-  EXPECT_TRUE(PrepareOutputFile(folder.Wide("a/b/new.mp3")));
+  folder.Write("old.mp3", "somebody's");
+  EXPECT_TRUE(MakeFolderOf(folder.Wide("old.mp3")));
+  EXPECT_EQ(testing_support::ReadBytes(folder.path() / "old.mp3"), "somebody's");
+  EXPECT_TRUE(MakeFolderOf(folder.Wide("a/b/new.mp3")));
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "a/b"));
-  EXPECT_FALSE(PrepareOutputFile(L"bare-name.mp3"));
+  EXPECT_FALSE(MakeFolderOf(L"bare-name.mp3"));
 }
 
 TEST(FFmpegPaths, EachJobHasItsOwnTemporaryFolderBesideTheOutput) {
@@ -115,11 +117,19 @@ TEST(FFmpegPaths, StagingTakesTheOutputsNameOnlyOnCommit) {
 // job ends was put there while it ran, by somebody else, and keeps its bytes. The output takes
 // the next free name, numbered as the start numbers a taken one.
 TEST(FFmpegPaths, ACommitNeverReplacesWhatWasPutUnderTheOutputsName) {
+  // Names near the file system's 255 bytes: the numbered one is fitted as the start fits a
+  // name, with room left for the speech's side file.
+  const std::string a246(246, 'a');
+  const std::string a239(239, 'a');
+  std::string chinese82;
+  std::string chinese79;
+  for (int i = 0; i < 82; ++i) (i < 79 ? chinese79 : chinese82) += "语";
+  chinese82 = chinese79 + chinese82;
   const struct {
     const char* name;
-    const char* output;
+    std::string output;
     std::vector<std::string> taken;  // put there while the job ran
-    const char* written;             // where the output goes
+    std::string written;             // where the output goes
   } cases[] = {
       {"a free name", "third_1.mp3", {}, "third_1.mp3"},
       {"a file put there", "third_1.mp3", {"third_1.mp3"}, "third_1(2).mp3"},
@@ -131,6 +141,16 @@ TEST(FFmpegPaths, ACommitNeverReplacesWhatWasPutUnderTheOutputsName) {
       {"a name numbered at the start", "third_1(2).mp3", {"third_1(2).mp3"}, "third_1(3).mp3"},
       {"a name without extension", "third", {"third"}, "third(2)"},
       {"a folder put there", "third_1.mp3", {"third_1.mp3/"}, "third_1(2).mp3"},
+      {"a taken name of 250 bytes", a246 + ".mp3", {a246 + ".mp3"}, a239 + "(2).mp3"},
+      {"a taken name of 254 bytes", a246 + "bcde.mp3", {a246 + "bcde.mp3"}, a239 + "(2).mp3"},
+      {"a taken name of 250 bytes in Chinese",
+       chinese82 + ".mp3",
+       {chinese82 + ".mp3"},
+       chinese79 + "(2).mp3"},
+      {"a numbered name that grows a digit",
+       a239 + "(9).mp3",
+       {a239 + "(9).mp3"},
+       a239.substr(1) + "(10).mp3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,6 +167,7 @@ TEST(FFmpegPaths, ACommitNeverReplacesWhatWasPutUnderTheOutputsName) {
     }
     ASSERT_TRUE(staging.Commit());
     EXPECT_EQ(staging.Output(), folder.Wide(c.written));
+    EXPECT_LE(c.written.size(), kMaxMadeUpNameBytes);
     EXPECT_EQ(testing_support::ReadBytes(folder.path() / c.written), "the conversion");
     for (const std::string& name : c.taken) {
       if (!name.ends_with('/')) {

@@ -119,6 +119,65 @@ TEST_F(ProcessingWork, ConversionsWriteTheStreamsTheirTypeAsksFor) {
                                                           "frame.jpg", "gifmark.mp4", "v.mp4"}));
 }
 
+// A name is free when it is handed out; a file put under it while the job waited in the task
+// list is somebody else's and keeps its bytes, whatever the job: the output takes the next
+// free name, as it does when the file comes while the job runs.
+TEST_F(ProcessingWork, AFileUnderAQueuedJobsNameStays) {
+  const auto with = [](std::initializer_list<std::pair<const char*, Json::Value>> values) {
+    Json::Value params(Json::objectValue);
+    for (const auto& [key, value] : values) params[key] = value;
+    return params;
+  };
+  Json::Value two;
+  for (const std::string& input : {Media().black, Media().wide}) {
+    Json::Value file;
+    file["file"] = input;
+    file["width"] = 160;
+    file["height"] = 120;
+    two.append(file);
+  }
+  Json::Value pictures;
+  pictures.append(Media().red);
+  pictures.append(Media().red);
+  const struct {
+    const char* name;
+    int type;
+    Json::Value params;
+    const char* output;   // the job's "output"
+    const char* taken;    // put there while it waited
+    const char* written;  // where the job's file goes
+  } cases[] = {
+      {"video to audio", 6, with({{"input", Media().black}}), "a.mp3", "a.mp3", "a(2).mp3"},
+      {"video to image", 12, with({{"input", Media().black}}), "f.jpg", "f.jpg", "f(2).jpg"},
+      {"one screenshot", 8, with({{"input", Media().black}}), "s.jpg", "s.jpg", "s(2).jpg"},
+      {"a series of screenshots", 8,
+       with({{"input", Media().black}, {"count", 2}, {"interval", 500}}), "x", "x(0).jpg",
+       "x(0)(2).jpg"},
+      {"a merge", 17, with({{"input", two}, {"size", "160x120"}}), "m.mp4", "m.mp4", "m(2).mp4"},
+      {"videos side by side", 18, with({{"input", Json::Value(Json::arrayValue)}}), "t.mp4",
+       "t.mp4", "t(2).mp4"},
+      {"a long picture", 20,
+       with({{"input", pictures}, {"longimagewidth", 20}, {"longimageheight", 20}}), "l.png",
+       "l.png", "l(2).png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value params = c.params;
+    if (c.type == 18) {
+      params["input"].append(Media().black);
+      params["input"].append(Media().bars);
+    }
+    params["output"] = Out(c.output);
+    testing_support::WriteBytes(Out(c.taken), "somebody's");
+    const Outcome outcome = RunJob(c.type, params, _plugIn);
+    ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+    EXPECT_EQ(testing_support::ReadBytes(Out(c.taken)), "somebody's");
+    const Json::Value& file = outcome.Final().result["file"];
+    EXPECT_EQ(file.isArray() ? file[0].asString() : file.asString(), Out(c.written));
+    EXPECT_GT(std::filesystem::file_size(Out(c.written)), 0u);
+  }
+}
+
 TEST_F(ProcessingWork, AFailedRunLeavesNoOutputAndNamesTheCause) {
   const struct {
     const char* name;

@@ -197,15 +197,10 @@ TEST_F(SpeechRecognitionTest, FailuresLeaveNoFileUnderTheOutputsName) {
     ASSERT_EQ(outcome.Finals(), 1) << c.name;
     EXPECT_FALSE(outcome.Final().isSuccess) << c.name;
     EXPECT_EQ(outcome.Final().msg, c.msg) << c.name;
-    // A job refused before it starts leaves an older export alone; one that fails later has
-    // removed it and leaves nothing of its own.
-    const std::string name = c.name;
-    const auto left = FolderEntries(out.path());
-    if (name == "no input" || name == "no output" || name == "output is a folder") {
-      EXPECT_EQ(ReadBytes(output), "an older export") << c.name;
-    } else {
-      EXPECT_EQ(left, std::vector<std::string>()) << c.name;
-    }
+    // A file under the output's name is not the job's, however far the job got: it keeps its
+    // bytes, and nothing of the job's is left beside it.
+    EXPECT_EQ(ReadBytes(output), "an older export") << c.name;
+    EXPECT_EQ(FolderEntries(out.path()), std::vector<std::string>{"failed.srt"}) << c.name;
   }
 }
 

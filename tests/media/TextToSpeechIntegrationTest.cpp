@@ -11,6 +11,8 @@
 
 #include <atomic>
 
+#include <sys/stat.h>
+
 namespace {
 
 using localservice::CloudServices;
@@ -519,28 +521,134 @@ TEST_F(TextToSpeechTest, OnlyTheSpeechThisRunMadeIsPlayedAgain) {
   EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), "");
   EXPECT_EQ(maker.Calls("voice/synthetic").size(), 1u);
 
+  // Whatever else stands under the name: a file (kept with its bytes), a pipe, a folder.
+  enum class Kind { kFile, kPipe, kFolder };
   const struct {
     const char* name;
+    Kind kind;
     std::string bytes;
   } others[] = {
-      {"the user's speech put in place of the run's", ReadBytes(testmedia::Media().mp3)},
-      {"an empty file", ""},
+      {"the user's speech put in place of the run's", Kind::kFile,
+       ReadBytes(testmedia::Media().mp3)},
+      {"an empty file", Kind::kFile, ""},
+      {"a pipe", Kind::kPipe, ""},
+      {"a folder", Kind::kFolder, ""},
   };
   std::size_t calls = 1;
   for (const auto& other : others) {
     SCOPED_TRACE(other.name);
     std::filesystem::remove(output);
-    testing_support::WriteBytes(output, other.bytes);
+    if (other.kind == Kind::kFile) testing_support::WriteBytes(output, other.bytes);
+    if (other.kind == Kind::kPipe) {
+      ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+    }
+    if (other.kind == Kind::kFolder) std::filesystem::create_directory(output);
     cloud.SetNextJobPlan(AudioPlan());
     outcome = Run(25, params);
     ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
     EXPECT_EQ(maker.Calls("voice/synthetic").size(), ++calls);
-    // Spoken anew, beside the other file, which keeps its bytes.
-    EXPECT_NE(outcome.Final().result["file"].asString(), output);
-    EXPECT_TRUE(ReadBytes(output) == other.bytes);
+    // Spoken anew, beside the other file, which stays as it was.
+    const std::string file = outcome.Final().result["file"].asString();
+    EXPECT_NE(file, output);
+    EXPECT_TRUE(ReadBytes(file) == ReadBytes(testmedia::Media().mp3)) << file;
+    EXPECT_GT(outcome.Final().result["duration"].asInt(), 0);
+    if (other.kind == Kind::kFile) {
+      EXPECT_TRUE(ReadBytes(output) == other.bytes);
+    }
+    if (other.kind == Kind::kPipe) {
+      EXPECT_TRUE(std::filesystem::is_fifo(output));
+    }
+    if (other.kind == Kind::kFolder) {
+      EXPECT_TRUE(std::filesystem::is_directory(output));
+    }
   }
   std::filesystem::remove(output);
   RemoveWhatThisRunLeft();
+}
+
+// The sentences go beside the speech as the speech goes under its name: never over a file that
+// stands under the side file's name (which keeps its bytes, and is not read as sentences), and
+// under a name the file system takes however long the speech's is.
+TEST_F(TextToSpeechTest, TheSentencesGoOverNoFileAndUnderANameThatFits) {
+  const std::wstring tempFolder = GetStoreTempDir();
+  const std::filesystem::path temp = platform::WideToUtf8String(tempFolder);
+  const std::string a246(246, 'a');
+  const struct {
+    const char* name;
+    bool preview;
+    std::string output;  // in the output folder, or in the store's Temp for a preview
+    bool takenAudio;     // the audio's name is somebody else's
+    bool takenSide;      // the side file's name is somebody else's
+    std::string written;
+    std::string side;  // where the sentences go; empty when their name is taken
+  } cases[] = {
+      {"a conversion whose side file's name is taken", false, "taken.mp3", false, true, "taken.mp3",
+       ""},
+      {"a preview whose side file's name is taken", true, GetStringMd5("旁边") + ".mp3", false,
+       true, GetStringMd5("旁边") + ".mp3", ""},
+      {"a conversion under a name of 250 bytes", false, a246 + ".mp3", false, false, a246 + ".mp3",
+       a246.substr(4) + ".mp3.sentence"},
+      {"a conversion under a taken name of 250 bytes", false, a246 + ".mp3", true, false,
+       a246.substr(7) + "(2).mp3", a246.substr(7) + "(2).mp3.sentence"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder records;
+    run_leftovers_test::EndsItsRun ends;
+    StartRunRecords(records.wstr(), tempFolder);
+    const std::filesystem::path folder = c.preview ? temp : out.path();
+    // The end of the last case's run took the Temp folder it made.
+    std::filesystem::create_directories(folder);
+    const std::string output = (folder / c.output).string();
+    const std::string sideTaken = output + ".sentence";
+    if (c.takenAudio) testing_support::WriteBytes(output, "the user's audio");
+    if (c.takenSide) testing_support::WriteBytes(sideTaken, "the user's sentences");
+    FakeCloudServices::JobPlan plan = AudioPlan();
+    Json::Value sentence;
+    sentence["text"] = "旁边";
+    plan.sentences.append(sentence);
+    cloud.SetNextJobPlan(plan);
+    Json::Value params = Request(kAsync, "旁边的句子。");
+    params["output"] = output;
+    params["needsentences"] = true;
+    const Outcome outcome = Run(c.preview ? 25 : 26, params);
+    ASSERT_EQ(outcome.Finals(), 1);
+    ASSERT_TRUE(outcome.Final().isSuccess) << outcome.Final().msg;
+    EXPECT_EQ(outcome.Final().result["file"].asString(), (folder / c.written).string());
+    EXPECT_EQ(outcome.Final().result["sentencestext"].asString(), R"([{"text":"旁边"}])");
+    if (c.takenAudio) {
+      EXPECT_EQ(ReadBytes(output), "the user's audio");
+    }
+    if (c.takenSide) {
+      EXPECT_EQ(ReadBytes(sideTaken), "the user's sentences");
+    }
+    if (!c.side.empty()) {
+      EXPECT_LE(c.side.size(), 255u);
+      EXPECT_EQ(ReadBytes((folder / c.side).string()), R"([{"text":"旁边"}])");
+    }
+    if (c.preview) {
+      // Played again from the run's own speech; the file beside it is not the run's to read.
+      const Outcome again = Run(25, params);
+      ASSERT_TRUE(again.Final().isSuccess) << again.Final().msg;
+      EXPECT_EQ(again.Final().result["file"].asString(), output);
+      EXPECT_EQ(again.Final().result["sentencestext"].asString(), "");
+      RemoveWhatThisRunLeft();
+      EXPECT_EQ(ReadBytes(sideTaken), "the user's sentences");
+      std::filesystem::remove(sideTaken);
+    }
+    // Nothing else: no staging file of either.
+    std::vector<std::string> expected = {c.written};
+    if (c.takenAudio) expected.push_back(c.output);
+    if (!c.side.empty()) expected.push_back(c.side);
+    if (c.takenSide && !c.preview) expected.push_back(c.output + ".sentence");
+    std::sort(expected.begin(), expected.end());
+    if (!c.preview) {
+      EXPECT_EQ(FolderEntries(out.path()), expected);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(out.path())) {
+      std::filesystem::remove(entry.path());
+    }
+  }
 }
 
 // Previews (试听一下, 短句试听) and the dubbing pop-up's clips are spoken into the store's Temp,

@@ -75,6 +75,7 @@ TEST(VideoDubbingExport, VideoWithoutAudioGetsASilentTrack) {
     params["input"].removeMember("muffling");
     params.removeMember("bg_music_file_path");
     if (!givesDuration) params.removeMember("fileduration");
+    std::filesystem::remove(project.output);
     const ExportOutcome outcome = RunExport(params, plugIn);
     ASSERT_TRUE(outcome.ok) << outcome.msg;
     EXPECT_LT(BandLevel(project.output, 0.5, 1.0, 1000), -60) << givesDuration;
@@ -112,7 +113,8 @@ TEST(VideoDubbingExport, BadInputEndsWithItsTextAndNoFileUnderTheName) {
        "视频处理失败!"},
   };
   for (const Case& c : cases) {
-    // An old file under the output's name goes before the run, whatever its outcome.
+    // An old file under the output's name is somebody else's: it stays, whatever the run's
+    // outcome, and a failed run leaves nothing of its own beside it.
     std::filesystem::create_directories(std::filesystem::path(project.output).parent_path());
     std::ofstream(project.output) << "old";
     Json::Value params = project.Params();
@@ -120,10 +122,10 @@ TEST(VideoDubbingExport, BadInputEndsWithItsTextAndNoFileUnderTheName) {
     const ExportOutcome outcome = RunExport(params, plugIn);
     EXPECT_FALSE(outcome.ok) << c.name;
     EXPECT_EQ(outcome.msg, c.msg) << c.name;
-    if (std::string(c.msg) == "视频处理失败!") {
-      EXPECT_FALSE(std::filesystem::exists(project.output)) << c.name;
-      for (const auto& e : std::filesystem::directory_iterator(
-               std::filesystem::path(project.output).parent_path())) {
+    EXPECT_EQ(testing_support::ReadBytes(project.output), "old") << c.name;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(project.output).parent_path())) {
+      if (e.path() != std::filesystem::path(project.output)) {
         ADD_FAILURE() << c.name << " left " << e.path();
       }
     }
@@ -151,6 +153,7 @@ TEST(VideoDubbingExport, EmptyOverlappingAndLateClipsAndAnInvertedRange) {
 
   params = project.Params();
   params["input"]["audio"] = Json::Value(Json::arrayValue);
+  std::filesystem::remove(project.output);
   outcome = RunExport(params, plugIn);
   ASSERT_TRUE(outcome.ok) << outcome.msg;
   EXPECT_LT(BandLevel(project.output, 2.2, 0.6, 3000), -60);
@@ -227,6 +230,8 @@ TEST(VideoDubbingExport, AClipKeepsItsVolumeAgainstFullVolume) {
     item["channel"] = 1;
     item["vol"] = volume;
     params["input"]["audio"].append(item);
+    // The last export's file goes first: the export never replaces a file under its name.
+    std::filesystem::remove(params["output"].asString());
     const ExportOutcome outcome = RunExport(params, plugIn);
     EXPECT_TRUE(outcome.ok) << outcome.msg;
     return Level(params["output"].asString(), 1.2, 2.1, "");

@@ -1,10 +1,12 @@
 #include "pages/PageTaskCenter.h"
 
 #include "base/Encoding.h"
+#include "base/FormatUtil.h"
 #include "base/JsonHelper.h"
 #include "duilib/TestWindow.h"
 #include "duilib/UIList.h"
 #include "duilib/UIOption.h"
+#include "media/FFmpegPaths.h"
 #include "media/MediaJobSupport.h"
 #include "pages/PagesControls.h"
 #include "pages/PagesGuiSupport.h"
@@ -117,6 +119,90 @@ class HeldJobsTest : public ::testing::Test {
   std::condition_variable wake;
   bool released = false;
 };
+
+// Held jobs of three kinds that, let go, write their file as the media jobs do: under a staging
+// name, then under the name asked for, or the next free one when somebody took that meanwhile.
+class NamedOutputTest : public HeldJobsTest {
+ protected:
+  static constexpr int kTypes[] = {6, 22, 26};
+
+  void SetUp() override {
+    HeldJobsTest::SetUp();
+    for (const int type : kTypes) {
+      FFMpegFuncTask::SetWorkFunction(type, [this](FFMpegFuncTask& task, TaskContext*,
+                                                   const std::shared_ptr<FFMpegFuncMsg>& msg) {
+        ++running;
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          while (!released) wake.wait_for(lock, std::chrono::milliseconds(5));
+        }
+        --running;
+        OutputStaging staging(Utf8ToWide(JsonGetString(task._params, "output", "")));
+        testing_support::WriteBytes(WideToUtf8(staging.Path()), "the job's file");
+        if (!staging.Commit()) return false;
+        TellOutput(msg->result, staging);
+        msg->result["file"] = WideToUtf8(staging.Output());
+        msg->result["duration"] = 3000;
+        msg->result["wordcount"] = 4;
+        return true;
+      });
+    }
+  }
+  void TearDown() override {
+    HeldJobsTest::TearDown();
+    for (const int type : kTypes) FFMpegFuncTask::SetWorkFunction(type, nullptr);
+  }
+  std::wstring Shown(int64_t key, bool tooltip = false) {
+    CControlUI* label = host.pm.FindSubControlByName(center->FindRow(key), L"lbl_file_name");
+    if (label == nullptr) return L"?";
+    return tooltip ? std::wstring(label->GetToolTip().GetData()) : std::wstring(label->GetText());
+  }
+};
+
+// A file put under a job's output name while the job runs stays, and the job's file takes the
+// next free name: the row names that file, beside its size, as 播放 and 打开 open it.
+TEST_F(NamedOutputTest, TheRowNamesTheFileTheJobWrote) {
+  const struct {
+    const char* kind;
+    int funcType;
+    int pageKind;
+    const char* asked;
+    const char* written;
+  } cases[] = {
+      {"视频转语音", 6, 2, "会议(mp4)_12月17日19时04分00秒.mp3",
+       "会议(mp4)_12月17日19时04分00秒(2).mp3"},
+      {"文字转语音", 26, 0, "你好_12月17日19时04分00秒.mp3", "你好_12月17日19时04分00秒(2).mp3"},
+      {"录音转文字", 22, 1, "访谈(mp3)_12月17日19时04分00秒(2).txt",
+       "访谈(mp3)_12月17日19时04分00秒(3).txt"},
+  };
+  std::vector<int64_t> keys;
+  for (const auto& c : cases) {
+    Json::Value params;
+    params["ffmpegpath"] = plugIn.Path();
+    params["input"] = "/media/" + std::string(c.kind);
+    params["output"] = out.Utf8(c.asked);
+    keys.push_back(center->AddTaskItem("{}", c.pageKind, c.funcType, JsonToString(params),
+                                       std::to_string(c.pageKind)));
+  }
+  ASSERT_TRUE(duitest::RunUntil([&] { return running.load() == 3; }));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(Shown(keys[i]), Utf8ToWide(cases[i].asked)) << cases[i].kind;
+    out.Write(cases[i].asked, "somebody's");
+  }
+  Release();
+  ASSERT_TRUE(duitest::RunUntil([&] { return !center->HasUnfinishedTask(); }));
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(cases[i].kind);
+    const auto task = center->GetModel().GetTask(keys[i]);
+    ASSERT_TRUE(task->IsFinished()) << task->_status;
+    EXPECT_EQ(Shown(keys[i]), Utf8ToWide(cases[i].written));
+    EXPECT_EQ(Shown(keys[i], true), Utf8ToWide(cases[i].written));
+    EXPECT_EQ(testing_support::ReadBytes(out.path() / cases[i].written), "the job's file");
+    EXPECT_EQ(testing_support::ReadBytes(out.path() / cases[i].asked), "somebody's");
+    CControlUI* size = host.pm.FindSubControlByName(center->FindRow(keys[i]), L"lbl_file_size");
+    EXPECT_EQ(std::wstring(size->GetText()), FormatFileSize(14));
+  }
+}
 
 TEST_F(HeldJobsTest, FiveRunTheRestWaitAndTwoHundredQueueInOrder) {
   for (int i = 0; i < 200; ++i) ASSERT_GT(Request(i), 0);

@@ -18,6 +18,8 @@
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/PageTaskHandOver.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 namespace {
@@ -258,6 +260,48 @@ TEST_F(TtsPageSpeechTest, APreviewPlaysWithTheHighlightMovingSentenceBySentence)
   EXPECT_TRUE(sawSecond);
   EXPECT_EQ(std::wstring(g_page->FindSubControl(L"btn_try_listen")->GetText()), L"试听一下");
   EXPECT_EQ(g_page->Controller().GetText(), L"第一句。{n}第二句。");
+}
+
+// A pipe or a folder that took a preview's name in the store's Temp is nobody's speech: the
+// next 试听一下 of that text speaks anew and plays the new speech, as for any other file there.
+TEST_F(TtsPageSpeechTest, APipeOrAFolderUnderAPreviewsNameIsSpokenAnewAndPlayed) {
+  ASSERT_TRUE(g_page->SetCurrentAnchor("xiaoyun"));
+  g_page->Controller().SetText(L"再听一遍。", true);
+  const auto preview = [&] {
+    cloud.SetNextJobPlan(Plan(testmedia::Media().mp3));
+    const std::size_t finals = g_pageFinals.size();
+    Click(L"btn_try_listen");
+    EXPECT_TRUE(duitest::RunUntil([&] { return g_pageFinals.size() > finals; }, 60000));
+    EXPECT_TRUE(duitest::RunUntil([] { return g_page->Controller().IsPreviewShown(); }, 60000));
+    const bool ended =
+        duitest::RunUntil([] { return !g_page->Controller().IsPreviewShown(); }, 60000);
+    EXPECT_TRUE(ended);
+    return g_pageFinals.size() > finals ? g_pageFinals.back() : nullptr;
+  };
+  const auto first = preview();
+  ASSERT_TRUE(first && first->isSuccess);
+  const std::string name = first->result["file"].asString();
+  const std::size_t calls = maker.Calls("voice/synthetic").size();
+  enum class Kind { kPipe, kFolder };
+  for (const Kind kind : {Kind::kPipe, Kind::kFolder}) {
+    SCOPED_TRACE(kind == Kind::kPipe ? "a pipe" : "a folder");
+    std::filesystem::remove(name);
+    if (kind == Kind::kPipe) {
+      ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    } else {
+      ASSERT_TRUE(std::filesystem::create_directory(name));
+    }
+    const auto again = preview();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isSuccess) << again->msg;
+    EXPECT_NE(again->result["file"].asString(), name);
+    EXPECT_FALSE(Toasted(L"播放失败!"));
+    EXPECT_EQ(
+        kind == Kind::kPipe ? std::filesystem::is_fifo(name) : std::filesystem::is_directory(name),
+        true);
+  }
+  EXPECT_EQ(maker.Calls("voice/synthetic").size(), calls + 2);
+  std::filesystem::remove(name);
 }
 
 TEST_F(TtsPageSpeechTest, AServiceFailingMidJobIsShownAndTheTextKept) {
