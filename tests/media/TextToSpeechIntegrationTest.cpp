@@ -603,7 +603,7 @@ TEST_F(TextToSpeechTest, TheSentencesGoOverNoFileAndUnderANameThatFits) {
     const std::string sideTaken = output + ".sentence";
     if (c.takenAudio) testing_support::WriteBytes(output, "the user's audio");
     if (c.takenSide) testing_support::WriteBytes(sideTaken, "the user's sentences");
-    FakeCloudServices::JobPlan plan = AudioPlan();
+    localservice::CloudServices::JobPlan plan = AudioPlan();
     Json::Value sentence;
     sentence["text"] = "旁边";
     plan.sentences.append(sentence);
