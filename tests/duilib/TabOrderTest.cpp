@@ -79,8 +79,8 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
   EXPECT_EQ(FocusName(w), L"first");
 
-  // A button that has the focus from the keyboard is pressed by Space, as by a click; the
-  // mouse takes the frame away again.
+  // A button that has the focus from the keyboard is pressed by Space, as by a click; a click
+  // that takes the keys takes the frame away again, one on a label leaves both where they are.
   duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
   ASSERT_EQ(FocusName(w), L"ok");
   w.notes.clear();
@@ -89,6 +89,10 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   EXPECT_EQ(w.notes[0].type, DUI_MSGTYPE_CLICK);
   EXPECT_EQ(w.notes[0].sender, L"ok");
   duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"label"));
+  EXPECT_EQ(FocusName(w), L"ok");
+  EXPECT_TRUE(w.pm.Navigator().IsCueShown());
+  duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"last"));
+  EXPECT_EQ(FocusName(w), L"last");
   EXPECT_FALSE(w.pm.Navigator().IsCueShown());
   w.DestroyWindow();
 }
