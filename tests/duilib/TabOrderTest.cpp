@@ -97,6 +97,29 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   w.DestroyWindow();
 }
 
+// The window's code hands the keys to the field that has them while another window has the
+// keyboard (a file dialog closing): once the window is active again its typing goes to the
+// field, not to the window's own widget, where it would be lost.
+TEST(TabOrder, AFieldHandedTheKeysWhileAnotherWindowIsActiveGetsThemBack) {
+  TestWindow w(kTabOrderXml);
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  auto* notes = w.Find<CRichEditUI>(L"notes");
+  notes->SetFocus();
+  ASSERT_EQ(QApplication::focusWidget(), notes->GetTextEdit());
+  TestWindow other(kTabOrderXml);
+  ASSERT_TRUE(other.Open(400, 300));
+  other.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(other.GetHWND()));
+  EXPECT_TRUE(w.pm.Navigator().HandKeysTo(notes, false));
+  other.DestroyWindow();
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  EXPECT_EQ(QApplication::focusWidget(), notes->GetTextEdit());
+  w.DestroyWindow();
+}
+
 // A modal box disables its owner while it is up. The owner's focus stays on the control that
 // had it (no key moves it on, no frame appears), the keys go back to it once the box has gone,
 // and nothing keeps the hovered look of the button that opened the box.
