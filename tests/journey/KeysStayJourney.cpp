@@ -160,6 +160,7 @@ TEST_P(KeysStay, TheTitleBarItsButtonsALabelAndBlankSpaceLeaveTheKeysInTheEditor
   x.Click(blank->first, blank->second);
   ASSERT_TRUE(Typed("typing after a click on blank space", kMain, "richedit_text", "DE"))
       << Shot("typing lost after a click on blank space");
+  Shot("typed after every click");
 }
 
 // 问题反馈 has a title bar, its ✕, labels and blank space too.
@@ -252,12 +253,14 @@ TEST_P(KeysStay, AfterAPreviewTheKeysAreBackInTheEditor) {
       "the preview plays", kMain, "btn_try_listen",
       [](const UiControl& c) { return c.text == "停止试听"; }, 60s))
       << Shot("no preview");
+  Shot("the preview playing, the keys waiting for the editor");
   ASSERT_TRUE(WaitForControl(
       "the preview ends", kMain, "btn_try_listen",
       [](const UiControl& c) { return c.text == "试听一下"; }, 60s));
   Forget(kMain, "richedit_text");
   ASSERT_TRUE(Typed("typing after the preview", kMain, "richedit_text", "ok go"))
       << Shot("typing lost after the preview");
+  Shot("typed after the preview");
   for (const UiWindow& w : Windows()) {
     EXPECT_NE(w.cls, "QFileDialog") << Shot("a file dialog opened after the preview");
   }
