@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QStyleHints>
 
-#include "duilib/UIInputReceiver.h"
+#include "duilib/UIObjectKind.h"
 
 namespace DuiLib {
 

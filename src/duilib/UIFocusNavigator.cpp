@@ -278,17 +278,20 @@ void CFocusNavigator::WalkGroupTo(CControlUI* group, const GroupItems& items, in
 }
 
 CControlUI* CFocusNavigator::ClickTarget(CControlUI* pControl) const {
-  // A button inside an item is no Tab stop either (the group is one): the item takes the keys,
-  // so that the arrows go on from where the pointer was.
   for (CControlUI* c = pControl; c; c = c->GetParent()) {
+    if (!c->IsClickFocus()) return nullptr;
+    // A button inside an item is no Tab stop either (the group is one): the item takes the
+    // keys, so that the arrows go on from where the pointer was.
     int index = -1;
     CControlUI* group = GroupOf(c, index);
-    if (!group) continue;
-    // The click chose the item; the group is entered there from now on.
-    group->SetTabGroupItem(index);
-    return c;
+    if (group) {
+      // The click chose the item; the group is entered there from now on.
+      group->SetTabGroupItem(index);
+      return c;
+    }
+    if (IsTabStop(c)) return c;
   }
-  return pControl;
+  return nullptr;
 }
 
 bool CFocusNavigator::RestoreFocus() {

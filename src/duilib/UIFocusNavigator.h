@@ -66,8 +66,11 @@ class CFocusNavigator {
   // Gives the keys now to the neighbour a pending Leaving chose; false when none is due (or none
   // is there yet: the keys wait for the region they were in to show one).
   bool HandOver();
-  // What a click on the control focuses: the item of a keyboard group it lies in (a tree's row
-  // rather than the label inside it), else the control itself.
+  // What a click on the control gives the keys to: the item of a keyboard group it lies in (a
+  // tree's row rather than the label inside it), else the field, button, drop-down or keyboard
+  // stop it is or lies in. Null when the click takes no keys: a label, blank space, a scroll bar,
+  // a control marked "clickfocus" false (a tool bar's button, the window's own –, □ and ✕); the
+  // keys then stay where they are, as on every desktop, the caret and the frame with them.
   CControlUI* ClickTarget(CControlUI* pControl) const;
   // F6 and shift+F6: the keys go to the next (previous) region of the window ("keyregion"), on
   // the control of it that had them last, else its first; framed. False without regions.

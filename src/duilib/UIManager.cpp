@@ -232,8 +232,10 @@ void CPaintManagerUI::SetFocus(CControlUI* pControl) {
   if (pControl == m_pFocus) {
     // The window itself may have taken the keys from the control's native field meanwhile (a
     // tool bar's button leaves the field the control's focus): the field takes them back,
-    // without a second focus note.
-    if (tabstops::HasNativeField(pControl) && m_hWndPaint && m_hWndPaint->hasFocus()) {
+    // without a second focus note. Also while another window (a file dialog closing) has the
+    // keys: the window's own widget would otherwise get them when it is activated again.
+    if (tabstops::HasNativeField(pControl) && m_hWndPaint &&
+        m_hWndPaint->window()->focusWidget() == m_hWndPaint) {
       TEventUI event;
       event.Type = UIEVENT_SETFOCUS;
       event.pSender = pControl;

@@ -10,6 +10,7 @@
 #include "duilib/UIFocusNavigator.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIManagerImpl.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UIWindowHost.h"
 
 // The paint manager's traffic: notifications to the window's notifiers, control timers, and the
@@ -246,7 +247,7 @@ bool CPaintManagerUI::OnPaintMessage() {
   UIWindowHost* host = UIWindowHost::From(m_hWndPaint);
   if (!host || !host->Painter()) return false;
   const QRect clip = host->Painter()->clipBoundingRect().toAlignedRect();
-  RECT rc{clip.left(), clip.top(), clip.left() + clip.width(), clip.top() + clip.height()};
+  RECT rc = render::ToRect(clip);
   if (clip.isEmpty()) rc = {0, 0, host->width(), host->height()};
   PaintTree(host->Painter(), rc);
   return true;
@@ -281,11 +282,13 @@ bool CPaintManagerUI::OnMouseMoveMessage(POINT pt, WPARAM wParam, LPARAM lParam)
 bool CPaintManagerUI::OnButtonDownMessage(UINT uMsg, POINT pt, WPARAM wParam, LPARAM lParam) {
   std::weak_ptr<bool> alive = d->alive;
   UpdateLayout();
-  m_focus->SetCue(false);
   CControlUI* c = FindControl(pt);
   if (!c || !c->IsEnabled()) return false;
   if (uMsg != WM_RBUTTONDOWN) {
-    if (c->IsClickFocus()) SetFocus(m_focus->ClickTarget(c));
+    if (CControlUI* target = m_focus->ClickTarget(c)) {
+      m_focus->SetCue(false);
+      SetFocus(target);
+    }
     if (alive.expired()) return true;
     SetCapture();
     m_pEventClick = c;

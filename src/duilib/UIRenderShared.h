@@ -1,6 +1,6 @@
 #pragma once
-// Conversions the renderer's files share: colours, rectangles, texts, alignments and fonts as
-// the skins give them, in Qt's terms.
+// Conversions the stand-in's files share: colours, rectangles, texts, alignments and fonts as
+// the skins and the window code give them, in Qt's terms.
 
 #include <QColor>
 #include <QFont>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "duilib/UIInputReceiver.h"
+#include "duilib/UIObjectKind.h"
 
 namespace DuiLib {
 
@@ -61,12 +61,19 @@ void PostTurnEnds(QObject* to, unsigned long long turn) {
   QCoreApplication::postEvent(to, new TurnEnds(turn), Qt::LowEventPriority);
 }
 
-// Whether a key or a click is being handled, or what its handling posted: a window shown then
-// was asked for by the user. Watched for the whole run, by type alone.
+// Whether a key or a click is being handled, or what its handling posted runs: a window shown
+// then was asked for by the user. Watched for the whole run, by type alone.
+//
+// Each input posts three marks as it arrives, before its handler runs. Of the highest priority,
+// the first comes before any other posted event once the handling is over. The second, of the
+// usual priority, lines up behind what was posted before the input (a worker's result, a
+// queued signal, a 0-ms timer, none of them the user's asking) and ahead of what the handling
+// posts (a menu's choice, a window a click's handler opens a turn later). The third, of the
+// lowest, comes behind all of that.
 class InputAsks : public QObject {
  public:
   using QObject::QObject;
-  bool Now() const { return _now; }
+  bool Now() const { return _handling || _open > 0; }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -80,19 +87,45 @@ class InputAsks : public QObject {
       default:
         return false;
     }
-    _now = true;
-    // Also what the handling posts asks (a menu's choice, a window a click's handler opens a
-    // turn later).
-    PostTurnEnds(this, ++_turn);
+    _handling = true;
+    Post(Mark::kHandled, Qt::HighEventPriority);
+    Post(Mark::kPostedFrom, Qt::NormalEventPriority);
+    Post(Mark::kPostedTo, Qt::LowEventPriority);
     return false;
   }
   void customEvent(QEvent* e) override {
-    if (TurnEnds::Ends(e, _turn)) _now = false;
+    if (e->type() != Mark::Kind()) return;
+    switch (static_cast<const Mark*>(e)->what) {
+      case Mark::kHandled:
+        _handling = false;
+        break;
+      case Mark::kPostedFrom:
+        ++_open;
+        break;
+      case Mark::kPostedTo:
+        // Marks dropped with their queue (the program's end) leave none open for ever.
+        _open = std::max(0, _open - 1);
+        break;
+    }
   }
 
  private:
-  bool _now = false;
-  unsigned long long _turn = 0;
+  struct Mark : QEvent {
+    enum What { kHandled, kPostedFrom, kPostedTo };
+    explicit Mark(What w) : QEvent(Kind()), what(w) {}
+    static QEvent::Type Kind() {
+      static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+      return type;
+    }
+    const What what;
+  };
+  void Post(Mark::What what, Qt::EventPriority priority) {
+    QCoreApplication::postEvent(this, new Mark(what), priority);
+  }
+
+  bool _handling = false;
+  // Inputs whose handling's posted work is running or still to run.
+  int _open = 0;
 };
 
 class TypeAhead : public QObject {

@@ -330,7 +330,13 @@ void UIWindowHost::mousePressEvent(QMouseEvent* e) {
   _frameDrag = 0;
   const QPoint at = e->position().toPoint();
   CControlUI* hit = _pm ? _pm->FindControl(POINT{at.x(), at.y()}) : nullptr;
-  if (!hit || hit->IsClickFocus()) setFocus(Qt::MouseFocusReason);
+  // The window's own widget takes the keys only for a control that takes them (the paint
+  // manager gives them to it on the press): a click on the title bar, a label or blank space
+  // leaves them in the native field that has them, caret and all.
+  if (e->button() == Qt::LeftButton && hit && hit->IsEnabled() &&
+      _pm->Navigator().ClickTarget(hit)) {
+    setFocus(Qt::MouseFocusReason);
+  }
   if (CloseForClickOutside(*e)) return;
   if (e->button() == Qt::LeftButton && isWindow()) {
     // The non-client hit test decides between dragging, sizing and a click on a control.

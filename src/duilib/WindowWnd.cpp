@@ -17,6 +17,7 @@
 
 #include "duilib/UIComposition.h"
 #include "duilib/UIManager.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UITypeAhead.h"
 #include "duilib/UIWindowHost.h"
 #include "duilib/UIWorkArea.h"
@@ -47,10 +48,6 @@ void CancelMouseCapture(QWidget* grabber) {
 // to no window at all.
 void ActivateUnlessPopup(QWidget* window) {
   if (window->windowType() != Qt::Popup) window->activateWindow();
-}
-
-RECT RectOf(const QRect& r) {
-  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 }  // namespace
@@ -206,7 +203,7 @@ void CWindowWnd::CenterWindow() {
   const QSize minimum = m_hWnd->minimumSize();
   const SIZE size{m_hWnd->width(), m_hWnd->height()};
   const SIZE minSize{minimum.width(), minimum.height()};
-  const RECT rc = FitRectInWorkArea(size, minSize, RectOf(area), RectOf(w));
+  const RECT rc = FitRectInWorkArea(size, minSize, render::ToRect(area), render::ToRect(w));
   SetWindowPos(rc.left, rc.top, rc.Width(), rc.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   d->workAreaWatch.reset();
   if (!onWorkArea) return;
@@ -222,8 +219,8 @@ void CWindowWnd::CenterWindow() {
                        return;
                      }
                      RECT to;
-                     if (!RefitRectInWorkArea(RectOf(m_hWnd->geometry()), fitted, size, minSize,
-                                              RectOf(work), to)) {
+                     if (!RefitRectInWorkArea(render::ToRect(m_hWnd->geometry()), fitted, size,
+                                              minSize, render::ToRect(work), to)) {
                        return;
                      }
                      fitted = {to.Width(), to.Height()};
@@ -276,8 +273,7 @@ bool CWindowWnd::IsWindowVisible() const { return m_hWnd && m_hWnd->isVisible();
 
 RECT CWindowWnd::GetWindowRect() const {
   if (!m_hWnd) return {};
-  const QRect g = m_hWnd->geometry();
-  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return render::ToRect(m_hWnd->geometry());
 }
 
 RECT CWindowWnd::GetClientRect() const {
@@ -512,10 +508,8 @@ bool GetMonitorRects(HWND hWnd, RECT& rcMonitor, RECT& rcWork, bool& bPrimary) {
   QScreen* primaryScreen = QGuiApplication::primaryScreen();
   if (!screen) screen = primaryScreen;
   if (!screen) return false;
-  const QRect g = screen->geometry();
-  const QRect w = screen->availableGeometry();
-  rcMonitor = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-  rcWork = {w.left(), w.top(), w.left() + w.width(), w.top() + w.height()};
+  rcMonitor = render::ToRect(screen->geometry());
+  rcWork = render::ToRect(screen->availableGeometry());
   bPrimary = screen == primaryScreen;
   return true;
 }

@@ -543,7 +543,7 @@ void CPageTextToAudio::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
       TtsNotices::Toast(ToastWindow(), TaskFailureText(L"解析word文档失败!", *msg));
       return;
     }
-    _controller.ApplyImportedText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
+    _controller.ApplyDocumentText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
     return;
   }
   OnPreviewResult(*msg);

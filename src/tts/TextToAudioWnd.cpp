@@ -218,7 +218,7 @@ void CTextToAudioWnd::OnTaskResult(const std::shared_ptr<FFMpegFuncMsg>& msg) {
       TtsNotices::Toast(GetHWND(), TaskFailureText(L"导入word文档失败!", *msg));
       return;
     }
-    _controller.ApplyImportedText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
+    _controller.ApplyDocumentText(Utf8ToWide(JsonGetString(msg->result, "text", "")));
     return;
   }
   OnSpeechResult(*msg);

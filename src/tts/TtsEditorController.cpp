@@ -197,8 +197,18 @@ void CTtsEditorController::RestoreSelection() {
   // Handing the keys to the text, hidden behind the preview, let them drift on to the first tool
   // button, and the next Return opened the import.
   const bool stay = _keysStayOnButton && focus && focus != _edit && focus->IsVisible();
-  if (!stay && pm) pm->Navigator().HandKeysTo(_edit, false);
+  if (!stay) GiveKeysToEditor();
   if (_selRestoreStart >= 0 && _selRestoreEnd >= 0) _edit->SetSel(_selRestoreStart, _selRestoreEnd);
+}
+
+void CTtsEditorController::GiveKeysToEditor() {
+  CPaintManagerUI* pm = _edit ? _edit->GetManager() : nullptr;
+  if (!pm) return;
+  if (IsPreviewShown()) {
+    pm->Navigator().HoldKeys(_tabShowText);
+  } else {
+    pm->Navigator().HandKeysTo(_edit, false);
+  }
 }
 
 void CTtsEditorController::RefreshCounter() {
@@ -242,13 +252,17 @@ bool CTtsEditorController::OnButtonNotify(void* param) {
   if (msg->sType != DUI_MSGTYPE_CLICK) return true;
   if (name == L"btn_clear_text") {
     SetText(L"", true);
+    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_undo" && _edit) {
     _edit->Undo();
     RefreshCounter();
+    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_redo" && _edit) {
     _edit->Redo();
     RefreshCounter();
+    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_import_doc") {
+    _importFromKeyboard = msg->bFromKeyboard;
     ImportDocument();
   } else if (name == L"btn_insert_pause") {
     InsertPause();
@@ -442,6 +456,16 @@ void CTtsEditorController::ImportDocument() {
     return;
   }
   ApplyImportedText(text);
+  KeysAfterTextButton(_importFromKeyboard);
+}
+
+void CTtsEditorController::ApplyDocumentText(const std::wstring& text) {
+  ApplyImportedText(text);
+  KeysAfterTextButton(_importFromKeyboard);
+}
+
+void CTtsEditorController::KeysAfterTextButton(bool fromKeyboard) {
+  if (!fromKeyboard) GiveKeysToEditor();
 }
 
 void CTtsEditorController::ApplyImportedText(const std::wstring& text) {
@@ -586,6 +610,13 @@ bool CTtsEditorController::IsPreviewShown() const {
 }
 
 void CTtsEditorController::ShowPreview(const std::wstring& text, const std::string& sentencesJson) {
+  // The editor goes out of sight: the keys it had wait in the preview's box rather than drift
+  // to the next button (a space there would press it), and come back to it when the preview
+  // ends.
+  if (CPaintManagerUI* pm = _edit ? _edit->GetManager() : nullptr;
+      pm && _tabShowText && pm->GetFocus() == _edit) {
+    pm->Navigator().HoldKeys(_tabShowText);
+  }
   if (_textTryListen) _textTryListen->SetText(L"");
   if (_tabShowText) _tabShowText->SelectItem(1, true);
   if (_edit) _edit->ShowCaret(false);
@@ -596,6 +627,13 @@ void CTtsEditorController::ShowPreview(const std::wstring& text, const std::stri
 void CTtsEditorController::ShowEditor() {
   if (_tabShowText) _tabShowText->SelectItem(0, true);
   if (_edit) _edit->ShowCaret(true);
+  // Unless the user took them elsewhere meanwhile, the keys the preview's box held go back to
+  // the editor, at the caret the preview left.
+  CPaintManagerUI* pm = _edit ? _edit->GetManager() : nullptr;
+  if (pm && pm->Navigator().ReleaseKeys(_tabShowText, {_edit}) && _selRestoreStart >= 0 &&
+      _selRestoreEnd >= 0) {
+    _edit->SetSel(_selRestoreStart, _selRestoreEnd);
+  }
 }
 
 void CTtsEditorController::OnPreviewProgress(int positionMs) {

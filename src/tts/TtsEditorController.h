@@ -80,6 +80,8 @@ class CTtsEditorController {
   void ArmRestore(bool keysStayOnButton);
   // The restore timer's work: focus and the remembered selection.
   void RestoreSelection();
+  // The keys go to the editor; while a preview hides it they wait for it in the preview's box.
+  void GiveKeysToEditor();
   void RefreshCounter();
 
   // Voice: the button's id, label and tooltip; nothing when the catalogue lacks the voice.
@@ -101,6 +103,9 @@ class CTtsEditorController {
   // A document-text result: its text replaces the editor's (cut to the limit when the editor
   // cuts imports); false for a failed job, the editor unchanged.
   void ApplyImportedText(const std::wstring& text);
+  // The text of a document 导入文本 chose, read by a job: it replaces the editor's, and the keys
+  // follow it as after a text file.
+  void ApplyDocumentText(const std::wstring& text);
 
   // Preview view.
   bool IsPreviewShown() const;
@@ -142,6 +147,11 @@ class CTtsEditorController {
   void ChooseTextTemplate();
   void ReplaceSelectionWithTag(const std::wstring& tag);
   void UpdatePreviewLook(bool previewing);
+  // After a button that acts on the text (清空, ↶, ↷, 导入文本 with a file read). A click on one
+  // takes no keys, so they were still on whatever had them (开始转换 after a conversion), which
+  // the next Return would press again: they go to the editor, as after an insertion. Pressed
+  // from the keys, the button keeps them, where the user put them.
+  void KeysAfterTextButton(bool fromKeyboard);
   void ShowPreviewView(const std::wstring& view);
   DuiLib::POINT ScreenPointAbove(DuiLib::CControlUI* button, int above) const;
 
@@ -159,6 +169,8 @@ class CTtsEditorController {
   long _selRestoreStart = -1;
   long _selRestoreEnd = -1;
   bool _keysStayOnButton = false;
+  // 导入文本 was pressed from the keys (its document may be read by a job, a while later).
+  bool _importFromKeyboard = false;
   PreviewHighlighter _highlighter;
   std::vector<ParamRow> _rows;
 };

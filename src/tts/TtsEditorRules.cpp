@@ -84,6 +84,10 @@ PreviewSource ChoosePreviewSource(const std::wstring& text, long selStart, long 
   source.restoreStart = selStart;
   source.restoreEnd = selEnd;
   source.text = text;
+  // The caret after the last character: the whole text is read, and the caret stays where the
+  // user typed, so that what is typed after the preview goes on at the end, not before the
+  // first word.
+  if (selStart == length && selEnd == length) return source;
   if (selStart < 0 || selStart >= length) {
     source.restoreStart = source.restoreEnd = 0;
     return source;

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "duilib/UIMenu.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UIWindowHost.h"
 #include "logic/MsgMgr.h"
 
@@ -51,8 +52,7 @@ DuiLib::RECT CMenuWnd::WorkAreaAt(DuiLib::POINT pt) {
   QScreen* screen = QGuiApplication::screenAt(QPoint(pt.x, pt.y));
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return {pt.x, pt.y, pt.x + 10000, pt.y + 10000};
-  const QRect g = screen->availableGeometry();
-  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+  return DuiLib::render::ToRect(screen->availableGeometry());
 }
 
 void CMenuWnd::ShowMenu(DuiLib::HWND owner, int x, int y) {

@@ -79,8 +79,8 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
   EXPECT_EQ(FocusName(w), L"first");
 
-  // A button that has the focus from the keyboard is pressed by Space, as by a click; the
-  // mouse takes the frame away again.
+  // A button that has the focus from the keyboard is pressed by Space, as by a click; a click
+  // that takes the keys takes the frame away again, one on a label leaves both where they are.
   duitest::KeyClick(w.GetHWND(), Qt::Key_Tab);
   ASSERT_EQ(FocusName(w), L"ok");
   w.notes.clear();
@@ -89,7 +89,34 @@ TEST(TabOrder, TabAndShiftTabGoThroughFieldsAndButtonsInReadingOrder) {
   EXPECT_EQ(w.notes[0].type, DUI_MSGTYPE_CLICK);
   EXPECT_EQ(w.notes[0].sender, L"ok");
   duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"label"));
+  EXPECT_EQ(FocusName(w), L"ok");
+  EXPECT_TRUE(w.pm.Navigator().IsCueShown());
+  duitest::ClickControl(w.GetHWND(), w.Find<CControlUI>(L"last"));
+  EXPECT_EQ(FocusName(w), L"last");
   EXPECT_FALSE(w.pm.Navigator().IsCueShown());
+  w.DestroyWindow();
+}
+
+// The window's code hands the keys to the field that has them while another window has the
+// keyboard (a file dialog closing): once the window is active again its typing goes to the
+// field, not to the window's own widget, where it would be lost.
+TEST(TabOrder, AFieldHandedTheKeysWhileAnotherWindowIsActiveGetsThemBack) {
+  TestWindow w(kTabOrderXml);
+  ASSERT_TRUE(w.Open(400, 300));
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  auto* notes = w.Find<CRichEditUI>(L"notes");
+  notes->SetFocus();
+  ASSERT_EQ(QApplication::focusWidget(), notes->GetTextEdit());
+  TestWindow other(kTabOrderXml);
+  ASSERT_TRUE(other.Open(400, 300));
+  other.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(other.GetHWND()));
+  EXPECT_TRUE(w.pm.Navigator().HandKeysTo(notes, false));
+  other.DestroyWindow();
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.GetHWND()));
+  EXPECT_EQ(QApplication::focusWidget(), notes->GetTextEdit());
   w.DestroyWindow();
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MenuKeysWindow.h"
@@ -103,8 +104,20 @@ class TypeAheadTest : public ::testing::Test {
     ASSERT_EQ(QApplication::activePopupWidget(), menu.GetHWND());
   }
 
+  // Shows the dialog as the keys ask for it and types a and b at once, before it is active;
+  // typedAB tells it ran.
+  std::function<void()> OpenAndTypeAB() {
+    typedAB = false;
+    return [this] {
+      dialog.ShowWindow(true, true);
+      TypeAB();
+      typedAB = true;
+    };
+  }
+
   KeyLog owner;
   KeyLog dialog;
+  bool typedAB = false;
 };
 
 const std::wstring kTypedAB = L"↓Aa↑A↓Bb↑B";
@@ -287,15 +300,38 @@ TEST_F(TypeAheadTest, OnlyAWindowAKeyOrAClickAskedForHoldsTheKeys) {
        L"", kTypedAB},
       {"a timer",
        [&] {
-         bool typed = false;
-         QTimer::singleShot(1, [&] {
-           dialog.ShowWindow(true, true);
-           TypeAB();
-           typed = true;
-         });
-         ASSERT_TRUE(duitest::RunUntil([&] { return typed; }));
+         QTimer::singleShot(1, OpenAndTypeAB());
+         ASSERT_TRUE(duitest::RunUntil([&] { return typedAB; }));
        },
        kTypedAB, L""},
+      // Posted before a key comes, they run while its handling's work is still to run: the
+      // key asked for none of them.
+      {"a 0-ms timer queued before a key",
+       [&] {
+         QTimer::singleShot(0, OpenAndTypeAB());
+         Key(QEvent::KeyPress, Qt::Key_C, QStringLiteral("c"));
+         Key(QEvent::KeyRelease, Qt::Key_C, QStringLiteral("c"));
+         ASSERT_TRUE(duitest::RunUntil([&] { return typedAB; }));
+       },
+       L"↓Cc↑C" + kTypedAB, L""},
+      {"a worker's result queued before a click",
+       [&] {
+         std::thread worker(
+             [&] { QMetaObject::invokeMethod(qApp, OpenAndTypeAB(), Qt::QueuedConnection); });
+         worker.join();
+         duitest::Click(owner.GetHWND(), 10, 10);
+         ASSERT_TRUE(duitest::RunUntil([&] { return typedAB; }));
+       },
+       kTypedAB, L""},
+      // What the handling itself posts was asked for.
+      {"what a click's handler posts",
+       [&] {
+         owner.onClick = [&] { QTimer::singleShot(0, OpenAndTypeAB()); };
+         duitest::Click(owner.GetHWND(), 10, 10);
+         owner.onClick = nullptr;
+         ASSERT_TRUE(duitest::RunUntil([&] { return typedAB; }));
+       },
+       L"", kTypedAB},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

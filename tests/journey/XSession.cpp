@@ -273,6 +273,22 @@ bool XSession::ShowDesktop(bool shown) {
   return done && SettleWindowManager();
 }
 
+bool XSession::ActivateFromTaskBar(unsigned long window) {
+  if (!_display) return false;
+  const Window root = DefaultRootWindow(_display);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = XInternAtom(_display, "_NET_ACTIVE_WINDOW", False);
+  request.xclient.format = 32;
+  // A pager or task bar asks, which a window manager does not refuse as it may an application.
+  request.xclient.data.l[0] = 2;
+  request.xclient.data.l[1] = CurrentTime;
+  XSendEvent(_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  Sync();
+  return SettleWindowManager();
+}
+
 bool XSession::WaitForRootProperty(unsigned long property, const std::function<bool()>& done,
                                    std::chrono::milliseconds bound) {
   const Window root = DefaultRootWindow(_display);

@@ -62,6 +62,9 @@ class XSession {
   // "Show desktop" turned on or off, as a desktop's key or panel button asks the window manager
   // (every window hidden, the desktop alone shown); true once the manager says it is so.
   bool ShowDesktop(bool shown);
+  // Asks the window manager to bring the window back and activate it, as a task bar's button
+  // does for a minimised window; true once the manager has handled the request.
+  bool ActivateFromTaskBar(unsigned long window);
   // Whether the window manager shows the desktop alone now.
   bool ShowingDesktop() const;
   // Returns once the window manager has handled everything sent to the server so far (a click

@@ -412,6 +412,55 @@ TEST_F(PageTextToAudioTest, ThePreviewButtonPressedByKeysKeepsThem) {
   EXPECT_TRUE(host.pm.Navigator().IsCueShown());
 }
 
+// After a conversion by a click the keys are on 开始转换. 清空, 导入文本 and ↶ act on the text and
+// take no keys when clicked: the keys go to the editor after them, so Return converts nothing
+// again and what is typed lands in the text. A preview hides the editor: the keys wait in its
+// box (a space there presses nothing) and are back in the editor, at its selection, when it
+// ends.
+TEST_F(PageTextToAudioTest, TheKeysGoToTheEditorAfterItsButtonsAndAfterAPreview) {
+  auto* editor = page->Controller().Editor();
+  OneFileDialog dialog;
+  platform::IFileDialogs* previous = platform::GetFileDialogs();
+  platform::SetFileDialogs(&dialog);
+  folder.Write("import.txt", "导入的文字");
+  dialog.answer = folder.Wide("import.txt");
+  const auto editorHasTheKeys = [&] {
+    return host.pm.GetFocus() == editor && editor->GetTextEdit()->hasFocus();
+  };
+  for (const wchar_t* button : {L"btn_clear_text", L"btn_import_doc", L"btn_undo"}) {
+    SCOPED_TRACE(platform::WideToUtf8String(button));
+    page->Controller().SetText(L"你好", true);
+    Click(L"btn_start_convert");
+    const size_t converted = jobs.size();
+    ASSERT_EQ(host.pm.GetFocus(), Control(L"btn_start_convert"));
+    Click(button);
+    EXPECT_NE(EditorText(), L"你好");
+    EXPECT_TRUE(editorHasTheKeys());
+    duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
+    duitest::KeyClick(host.GetHWND(), Qt::Key_X);
+    EXPECT_EQ(jobs.size(), converted) << "Return converted again";
+    EXPECT_EQ(EditorText().back(), L'x');
+  }
+  platform::SetFileDialogs(previous);
+
+  page->Controller().SetText(L"第一句。第二句。", true);
+  duitest::ClickControl(host.GetHWND(), editor);
+  ASSERT_TRUE(editorHasTheKeys());
+  editor->SetSel(0, 4);
+  Click(L"btn_try_listen_short_text");
+  ASSERT_EQ(jobs.back().tag2, R"({"fileId":"","pageIndex":0,"trylistenmode":2})");
+  const size_t asked = jobs.size();
+  page->OnTaskResult(JobResult(jobs.back(), false));
+  page->Controller().ShowPreview(L"第一句。", "");
+  EXPECT_EQ(host.pm.GetFocus(), Control(L"tab_show_text"));
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Space);
+  EXPECT_EQ(jobs.size(), asked);
+  page->Controller().ShowEditor();
+  EXPECT_TRUE(editorHasTheKeys());
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Y);
+  EXPECT_EQ(EditorText(), L"y第二句。");
+}
+
 // On 导入文本文件 the files of 继续添加 bring the keys to the first row they added, as the first
 // ones, through the centre button, do.
 TEST_F(PageTextToAudioTest, FilesAddedFromTheKeyboardTakeTheKeys) {

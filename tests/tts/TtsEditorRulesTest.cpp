@@ -85,7 +85,8 @@ TEST(TtsEditorRules, PreviewSourceFollowsSelectionAndCaret) {
   const Case cases[] = {
       {"caret at 0 reads all", 0, 0, text, false, 0, 0},
       {"caret in the middle reads to the end", 4, 4, L"[break=500]第二句。", false, 4, 4},
-      {"caret after the last spoken character reads all", 19, 19, text, false, 0, 0},
+      {"caret at the end reads all and stays there", 19, 19, text, false, 19, 19},
+      {"a selection from the end reads all", 19, 15, text, false, 0, 0},
       {"caret before a trailing tag only", 15, 15, L"第二句。", false, 15, 15},
       {"selection reads the selection", 0, 3, L"第一句", true, 0, 3},
       {"reversed selection", 3, 0, L"第一句", true, 3, 0},

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -9,10 +10,13 @@
 
 #include <cwctype>
 #include <fstream>
+#include <functional>
 #include <memory>
 
+#include "duilib/TestWindow.h"
 #include "duilib/UIComposition.h"
 #include "duilib/UIControl.h"
+#include "duilib/UIRichEdit.h"
 #include "ui/BasePopWnd.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/UIMgr.h"
@@ -300,6 +304,70 @@ TEST_F(WindowTest, TheShapeFollowsTheSizeAfterAMinimiseThatDidNothing) {
   // The right edge and the bottom corner of the new size are inside the shape.
   EXPECT_TRUE(w.GetHWND()->mask().contains(QPoint(size.width() - 2, size.height() / 2)));
   EXPECT_TRUE(w.GetHWND()->mask().contains(QPoint(size.width() - 20, size.height() - 20)));
+  w.CloseWindow(0);
+}
+
+// One rule for where a click puts the keys. The title bar, its – □ ✕, a label, blank space and
+// a tool bar's button ("clickfocus" false) take none: the keys stay in the field, which still
+// shows its caret (it has Qt's focus) and gets what is typed next. A field or an ordinary button
+// takes them.
+TEST_F(WindowTest, AClickTakesTheKeysOnlyToWhatTakesKeys) {
+  Write("Keys.xml",
+        "<Window size=\"400,300\" caption=\"0,0,0,40\" sizebox=\"4,4,4,4\"><VerticalLayout>"
+        "<HorizontalLayout name=\"title\" height=\"40\"><Label name=\"lbl_title\" text=\"标题\" "
+        "width=\"80\"/><Control/><Button name=\"btn_min\" width=\"30\" text=\"–\"/>"
+        "<Button name=\"btn_max\" width=\"30\" text=\"□\"/><Button name=\"btn_close\" "
+        "width=\"30\" text=\"✕\"/></HorizontalLayout>"
+        "<RichEdit name=\"editor\" height=\"100\" multiline=\"true\"/>"
+        "<HorizontalLayout height=\"30\"><Label name=\"lbl\" text=\"说明\" width=\"60\"/>"
+        "<Button name=\"btn_tool\" clickfocus=\"false\" text=\"清空\" width=\"60\"/>"
+        "<Control name=\"blank\"/><Button name=\"btn_ok\" text=\"OK\" width=\"60\"/>"
+        "</HorizontalLayout><Control/></VerticalLayout></Window>");
+  MainTestWnd w;
+  w.SetSkin(L"Keys.xml");
+  ASSERT_TRUE(w.Create(nullptr));
+  w.ShowWindow(true, true);
+  w.GetHWND()->activateWindow();
+  ASSERT_TRUE(duitest::RunUntil([&] { return w.GetHWND()->isActiveWindow(); }));
+  CPaintManagerUI& pm = w.GetPaintManager();
+  pm.UpdateLayout();
+  auto* editor = static_cast<CRichEditUI*>(pm.FindControl(L"editor"));
+  ASSERT_TRUE(editor);
+  duitest::ClickControl(w.GetHWND(), editor);
+  ASSERT_TRUE(editor->GetTextEdit()->hasFocus());
+  const auto at = [&](const wchar_t* name) { return duitest::CenterOf(pm.FindControl(name)); };
+  const struct {
+    const char* what;
+    std::function<void()> click;
+  } clicks[] = {
+      {"the title", [&] { duitest::Click(w.GetHWND(), at(L"lbl_title").x(), 20); }},
+      {"the title bar's blank", [&] { duitest::Click(w.GetHWND(), 200, 20); }},
+      {"a double click on the title bar", [&] { duitest::DoubleClick(w.GetHWND(), 200, 20); }},
+      {"–", [&] { duitest::ClickControl(w.GetHWND(), pm.FindControl(L"btn_min")); }},
+      {"□", [&] { duitest::ClickControl(w.GetHWND(), pm.FindControl(L"btn_max")); }},
+      {"a label", [&] { duitest::ClickControl(w.GetHWND(), pm.FindControl(L"lbl")); }},
+      {"blank space", [&] { duitest::ClickControl(w.GetHWND(), pm.FindControl(L"blank")); }},
+      {"a tool bar's button",
+       [&] { duitest::ClickControl(w.GetHWND(), pm.FindControl(L"btn_tool")); }},
+      {"the right button on a field's neighbour",
+       [&] {
+         const QPoint p = at(L"btn_ok");
+         duitest::RightClick(w.GetHWND(), p.x(), p.y());
+       }},
+  };
+  std::wstring typed;
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.what);
+    c.click();
+    EXPECT_EQ(pm.GetFocus(), editor);
+    EXPECT_TRUE(editor->GetTextEdit()->hasFocus()) << "no caret: typing would be lost";
+    duitest::KeyClick(w.GetHWND(), Qt::Key_A);
+    typed += L"a";
+    EXPECT_EQ(std::wstring(editor->GetText()), typed);
+  }
+  duitest::ClickControl(w.GetHWND(), pm.FindControl(L"btn_ok"));
+  EXPECT_EQ(pm.GetFocus(), pm.FindControl(L"btn_ok"));
+  EXPECT_FALSE(editor->GetTextEdit()->hasFocus());
   w.CloseWindow(0);
 }
 

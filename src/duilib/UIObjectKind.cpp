@@ -1,4 +1,4 @@
-#include "duilib/UIInputReceiver.h"
+#include "duilib/UIObjectKind.h"
 
 #include <QWidget>
 #include <QWindow>
