@@ -102,6 +102,14 @@ TEST_F(TextToSpeech, AFileThatTakesTheNameMeanwhileStaysAndTheRowNamesTheSpeech)
     ~GoOn() { ::kill(pid, SIGCONT); }
   } goOn{servicePid};
   ASSERT_TRUE(ClickControl(kMain, "btn_start_convert"));
+  // The job's picture flies onto 任务列表 at the start and takes a click on it until it lands,
+  // which takes seconds on a crowded machine: a person clicks once the list's count shows and
+  // the picture has landed.
+  ASSERT_TRUE(WaitForWindow("the job counted", [](const UiWindow& w) {
+    const UiControl* badge = w.title == kMain ? w.Find("lbl_not_view_tip") : nullptr;
+    return badge && badge->Visible();
+  }));
+  ASSERT_TRUE(WaitForNoTitle("animate", 60s));
   ASSERT_TRUE(ClickText(kMain, "任务列表"));
   const auto running = WaitForWindow("the running row", [](const UiWindow& w) {
     const auto names = w.All("lbl_file_name");
