@@ -454,18 +454,7 @@ class ServerQuestion {
   bool Answer() {
     std::unique_lock<std::mutex> guard(_lock);
     if (_answer == true) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (!_asking && (!_answer || now - _answeredAt > kNoKept)) {
-      _asking = true;
-      std::thread([this] {
-        const bool ready = PulseQuery(kWait).Ready();
-        std::lock_guard<std::mutex> inner(_lock);
-        _answer = ready;
-        _answeredAt = std::chrono::steady_clock::now();
-        _asking = false;
-        _answered.notify_all();
-      }).detach();
-    }
+    AskUnlessKnown();
     // Only the first ask waits: there is no earlier answer to go by.
     if (!_answer)
       _answered.wait_for(guard, kWait + std::chrono::milliseconds(200),
@@ -473,7 +462,28 @@ class ServerQuestion {
     return _answer.value_or(false);
   }
 
+  void Ask() {
+    std::lock_guard<std::mutex> guard(_lock);
+    AskUnlessKnown();
+  }
+
  private:
+  // With _lock held.
+  void AskUnlessKnown() {
+    if (_asking || _answer == true ||
+        (_answer && std::chrono::steady_clock::now() - _answeredAt <= kNoKept))
+      return;
+    _asking = true;
+    std::thread([this] {
+      const bool ready = PulseQuery(kWait).Ready();
+      std::lock_guard<std::mutex> inner(_lock);
+      _answer = ready;
+      _answeredAt = std::chrono::steady_clock::now();
+      _asking = false;
+      _answered.notify_all();
+    }).detach();
+  }
+
   static constexpr std::chrono::milliseconds kWait{1500};
   // A server may be started after the program: a "no" is asked again after this.
   static constexpr std::chrono::seconds kNoKept{30};
@@ -484,13 +494,17 @@ class ServerQuestion {
   std::chrono::steady_clock::time_point _answeredAt;
 };
 
-}  // namespace
-
-bool VlcSoundOutput::ServerAnswers() {
+ServerQuestion& TheServerQuestion() {
   // Never destroyed: a question still on its way at the exit refers to it.
   static ServerQuestion* const question = new ServerQuestion;
-  return question->Answer();
+  return *question;
 }
+
+}  // namespace
+
+void VlcSoundOutput::AskServer() { TheServerQuestion().Ask(); }
+
+bool VlcSoundOutput::ServerAnswers() { return TheServerQuestion().Answer(); }
 
 VlcSoundOutput::VlcSoundOutput() : _state(std::make_unique<State>()) {}
 

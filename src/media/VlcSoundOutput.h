@@ -23,6 +23,9 @@ class VlcSoundOutput {
   // caller's thread: only the very first ask waits for the answer (at most a second and a half);
   // a "yes" is kept, a "no" for half a minute before the server is asked again in the background.
   static bool ServerAnswers();
+  // Starts the question without waiting for it, so that the first preview finds the answer
+  // waiting: at the program's start, once its window stands.
+  static void AskServer();
 
   VlcSoundOutput();
   // Stop the player first (libvlc_media_player_stop joins the threads that call in).
