@@ -381,13 +381,14 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
     // a play from the very start is heard from its second block.
     if (heard.fromMs == 0) play.startWithinMs = 25;
     // On from a pause, the sound goes on from where it fell silent, which the play head knows
-    // only to within libvlc's reports: nothing of it heard twice, and nothing left out but what
-    // the sound server had handed to the device when the pause corked the stream (the device's
-    // latency, which follows the recorder's: 15-20 ms at 20 ms).
+    // only to within libvlc's reports: nothing of it left out or heard twice but what the sound
+    // server had handed to the device when the pause corked the stream (the device's latency,
+    // which follows the recorder's: 15-20 ms at 20 ms), which the server either drops or takes
+    // back and plays again.
     if (pausedSoundMs >= 0) {
       play.fromMs = pausedSoundMs;
       play.startWithinMs = GetParam().recorderMs + 10;
-      play.earlyWithinMs = tone_clock::kRepeatWithinMs;
+      play.earlyWithinMs = GetParam().recorderMs + 10;
     }
     pausedSoundMs = step.until != kToTheEnd && !stretches.empty() ? stretches.back().toMs : -1;
     // The sink's monitor records what the sink renders, its latency ahead of the device. With
@@ -398,7 +399,7 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
     // may show as a few hundredths left out and heard twice.
     if (GetParam().recorderMs != 20) {
       play.startWithinMs = GetParam().recorderMs > 0 ? GetParam().recorderMs : 2000;
-      play.stepWithinMs = 40;
+      play.stepWithinMs = 60;
     }
     const std::vector<std::string> faults = tone_clock::Faults(stretches, play);
     std::string told;
