@@ -20,6 +20,7 @@
 #include "base/SystemInfo.h"
 #include "browser/CefMgr.h"
 #include "media/VlcInstanceHolder.h"
+#include "media/VlcSoundOutput.h"
 #include "net/HttpGlobal.h"
 #include "platform/BrokenDisplay.h"
 #include "platform/DebugOutput.h"
@@ -74,7 +75,11 @@ class ProcessSteps : public IAppEntrySteps {
     holder._pluginPath.clear();
     // Not before the main window stands: the plug-in scan holds the dynamic loader for most of
     // a second. A player that comes first waits for the instance.
-    AfterFirstPaint::Instance().Add([&holder] { holder.StartInitThread(); });
+    AfterFirstPaint::Instance().Add([&holder] {
+      holder.StartInitThread();
+      // Whether the preview's sound goes to a sound server, asked off the window's thread.
+      VlcSoundOutput::AskServer();
+    });
   }
   void UnregisterDownloadedFonts() override { ::UnregisterDownloadedFonts(); }
   bool AppInit() override { return _app.Init(); }

@@ -282,7 +282,11 @@ bool CPageVideoDubbing::OnSelectBgm(void* param) {
     if (!_bgMusicPath.empty() && RegularFileExists(_bgMusicPath)) {
       if (!_bgMusicPlayer) _bgMusicPlayer = std::make_unique<QvMediaPlayer>();
       _bgMusicPlayer->Stop();
-      _bgMusicPlayer->Open(_bgMusicPath);
+      // Made ready to play now, at its start: the first play of a file builds its player and
+      // waits for its first samples (on a fresh client also for the media library's plug-ins),
+      // and the music came that long after the picture and the sound.
+      if (_bgMusicPlayer->Open(_bgMusicPath) && _bgMusicPlayer->_playback)
+        _bgMusicPlayer->_playback->Seek(0);
     } else if (_bgMusicPlayer) {
       _bgMusicPlayer->Stop();
       _bgMusicPlayer.reset();

@@ -45,6 +45,8 @@ const PulseLibrary* LoadPulseLibrary() {
         ResolveSymbol(library, "pa_stream_write", api.stream_write) &&
         ResolveSymbol(library, "pa_stream_writable_size", api.stream_writable) &&
         ResolveSymbol(library, "pa_stream_get_latency", api.stream_latency) &&
+        ResolveSymbol(library, "pa_stream_update_timing_info", api.stream_update_timing_info) &&
+        ResolveSymbol(library, "pa_stream_get_timing_info", api.stream_timing_info) &&
         ResolveSymbol(library, "pa_stream_cork", api.stream_cork) &&
         ResolveSymbol(library, "pa_stream_flush", api.stream_flush) &&
         ResolveSymbol(library, "pa_stream_disconnect", api.stream_disconnect) &&

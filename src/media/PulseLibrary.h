@@ -46,6 +46,8 @@ struct PulseLibrary {
   decltype(&::pa_stream_write) stream_write = nullptr;
   decltype(&::pa_stream_writable_size) stream_writable = nullptr;
   decltype(&::pa_stream_get_latency) stream_latency = nullptr;
+  decltype(&::pa_stream_update_timing_info) stream_update_timing_info = nullptr;
+  decltype(&::pa_stream_get_timing_info) stream_timing_info = nullptr;
   decltype(&::pa_stream_cork) stream_cork = nullptr;
   decltype(&::pa_stream_flush) stream_flush = nullptr;
   decltype(&::pa_stream_disconnect) stream_disconnect = nullptr;

@@ -1,7 +1,5 @@
 #include "media/VlcInstanceHolder.h"
 
-#include "media/VlcSoundOutput.h"
-
 #include "base/Logger.h"
 #include "platform/Unicode.h"
 
@@ -66,7 +64,5 @@ int InitVlcInstance(VlcInstanceHolder* holder) {
           .count();
   LOG_DEBUG(L"libvlc_new耗时:%lld秒", static_cast<long long>(seconds));
   if (holder->_instance.load() == nullptr) LOG_ERROR(L"libvlc_new failed");
-  // Asked here, off the window's thread, so that the first preview finds the answer waiting.
-  if (instance != nullptr) VlcSoundOutput::ServerAnswers();
   return 0;
 }

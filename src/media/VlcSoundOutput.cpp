@@ -17,15 +17,22 @@
 
 #include "base/Logger.h"
 #include "media/PulseLibrary.h"
+#include "media/SoundPlacement.h"
 
 namespace {
 
-// How far ahead of the time it is heard a sample reaches the server: a level or a pause is
-// heard that much later, and a busy machine has that long to write the next samples.
-constexpr int64_t kAheadUs = 100000;
-// A block this far from its place is moved there (silence before it, or its late part left out);
-// closer, the sound runs on unbroken.
-constexpr int64_t kPlaceToleranceUs = 20000;
+using sound_placement::Placing;
+
+// How far ahead of the time it is heard a sample reaches the server: a busy machine has that
+// long to write the next samples before the sound breaks (a tenth of a second broke it beside
+// three times as many busy threads as cores). Not more: libvlc hands its sound over only so far
+// ahead, and a server whose device is slow asks for this on top of the device's latency, so a
+// longer wait put every block behind its time. A pause is heard at once all the same (the stream
+// is corked), and a level too (what the server holds is written again at the new level).
+constexpr int64_t kAheadUs = 200000;
+// What the server holds this close to being heard may already be on its way to the device: a
+// new level is written from there on.
+constexpr int64_t kRewriteMarginUs = 20000;
 constexpr int64_t kSoundSecondUs = 1000000;
 // The server starts playing once this much is written, rather than once its whole latency is
 // (seconds on some sinks, where libvlc hands over a tenth ahead at the start), and again as soon
@@ -34,6 +41,9 @@ constexpr pa_usec_t kPrebufUs = 10000;
 // A sound server that has not taken the stream by then is taken for gone; a stop ends the wait
 // sooner.
 constexpr pa_usec_t kConnectUs = 5000000;
+// A server that went away is asked again at most this often while libvlc plays, so that the
+// next play after it came back is heard.
+constexpr int64_t kReconnectEveryUs = 200000;
 
 void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
@@ -45,7 +55,7 @@ struct VlcSoundOutput::State {
   // Guards the connection's making and unmaking (libvlc's threads) against the UI thread's
   // calls. Everything else is guarded by the loop's lock, which the server's callbacks hold.
   std::mutex lifetime;
-  // A threaded loop with a context on it.
+  // A threaded loop, with a context on it while the server is reached.
   struct Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
@@ -61,37 +71,63 @@ struct VlcSoundOutput::State {
     int64_t pts = 0;       // libvlc's clock: when the first frame is to be heard
   };
   std::deque<Block> queue;
-  // The next block is placed by its time rather than run on from what was written; after an
-  // underrun only a late block is moved.
-  bool place = true;
-  bool lateOnly = false;
-  // No sound since the stream was made or flushed: nothing is written until the first block, so
-  // that its silence before it is only as long as its time says.
-  bool idle = true;
+
+  // --- The output's one state ---
+  // The server as reached: a stream being made, playing, or gone (it went away, or never
+  // answered); a stream that is gone is made again at libvlc's next block.
+  enum class Link { kNone, kMaking, kReady, kGone };
+  Link link = Link::kNone;
+  int64_t lastAttemptUs = 0;
+  // How the next block is placed (SoundPlacement.h), and how late the play's start was heard.
+  Placing placing = Placing::kStart;
+  int64_t acceptedLateUs = 0;
+  // Who wants the stream silent; it plays when nobody does. libvlc's pause ends with its resume,
+  // ours with Release, a stop never.
+  enum Silencer : unsigned { kVlcPause = 1, kHeld = 2, kAborted = 4 };
+  unsigned silencers = 0;
+  // The cork the server has (a stream still being made takes none: it is given once ready).
+  bool corked = false;
   // The server asked for samples that were not there; the next block is written at once.
   bool starved = false;
-  // The cork asked for (a pause, ours or libvlc's) and the one the server has: a stream still
-  // being made takes no cork, so it is given once the stream is ready.
-  bool wantCorked = false;
-  bool corked = false;
-  // libvlc's clock stood still from here (its pause's date) until its resume.
+  // The sound stood still from here until libvlc's resume: libvlc's pause's date, or our hold's
+  // when that came first (libvlc's clock runs on until its own threads get to the pause, while
+  // the server is silent from the hold on).
   int64_t pausedAt = 0;
-  bool vlcPaused = false;
-  bool held = false;
-  bool aborted = false;
-  // A play's first placement is told in the log once: the latency the server reported then.
-  bool told = false;
+  int64_t heldAt = 0;
   // The stream's making ends at the latest when this fires.
   pa_time_event* deadline = nullptr;
   bool timedOut = false;
+  // What was written since the stream was made or flushed, before the level was given, as far
+  // back as the server can hold: written again when the level changes.
+  std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
 
   const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
-  bool Open() const { return stream != nullptr; }
+  bool Aborted() const { return (silencers & kAborted) != 0; }
+  bool Ready() const { return link == Link::kReady && stream != nullptr; }
 
   // --- the server's side, on its loop's thread with the loop's lock held ---
-  static void OnStreamState(pa_stream* /*stream*/, void* self) {
+  static void OnContextState(pa_context* context, void* self) {
     auto* state = static_cast<State*>(self);
+    const pa_context_state_t now = state->pa().context_get_state(context);
+    if (now == PA_CONTEXT_READY && state->stream == nullptr) {
+      state->MakeStream();
+    } else if (!PA_CONTEXT_IS_GOOD(now)) {
+      state->Lost();
+    }
+    state->pa().threaded_signal(state->connection.loop, 0);
+  }
+  static void OnStreamState(pa_stream* stream, void* self) {
+    auto* state = static_cast<State*>(self);
+    const pa_stream_state_t now = state->pa().stream_state(stream);
+    if (now == PA_STREAM_READY && state->link == Link::kMaking) {
+      state->link = Link::kReady;
+      state->DropDeadline();
+      // A pause or a play asked while the stream was being made.
+      state->ApplyCork();
+    } else if (!PA_STREAM_IS_GOOD(now)) {
+      state->Lost();
+    }
     state->pa().threaded_signal(state->connection.loop, 0);
   }
   static void OnWritable(pa_stream* /*stream*/, size_t bytes, void* self) {
@@ -100,24 +136,40 @@ struct VlcSoundOutput::State {
   static void OnUnderflow(pa_stream* /*stream*/, void* self) {
     auto* state = static_cast<State*>(self);
     // The machine fell behind: what comes next is placed by its time again, its late part left
-    // out, so that the sound does not stay behind the picture from here on. Never silence before
-    // it: the server's latency reads low right after an underrun, and a block taken for early
-    // would open a gap in the middle of the play.
-    if (!state->idle) {
-      state->place = true;
-      state->lateOnly = true;
+    // out, so that the sound does not stay behind the picture from here on.
+    if (state->placing == Placing::kRunning) state->placing = Placing::kLateOnly;
+  }
+  static void OnTimingInfo(pa_stream* /*stream*/, int /*success*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    if (state->starved && state->Ready()) {
+      state->starved = false;
+      state->Fill(state->pa().stream_writable(state->stream));
     }
   }
+  static void OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                         const struct timeval* /*when*/, void* self) {
+    auto* state = static_cast<State*>(self);
+    state->timedOut = true;
+    if (state->link == Link::kMaking) state->Lost();
+    state->pa().threaded_signal(state->connection.loop, 0);
+  }
 
-  // How long a sample written now takes to be heard; 0 while the server cannot tell yet.
-  int64_t LatencyUs() const {
+  // The server went away or refused the stream: nothing is written until it is made again.
+  // The stream and context are let go by the next attempt or the cleanup, outside their own
+  // callbacks.
+  void Lost() {
+    if (link == Link::kGone) return;
+    if (link == Link::kReady) LOG_WARN(L"预览声音: 声音服务器断开");
+    link = Link::kGone;
+    queue.clear();
+  }
+
+  // How long a sample written now takes to be heard; none while the server has not told it.
+  std::optional<int64_t> LatencyUs() const {
     pa_usec_t latency = 0;
     int negative = 0;
-    if (pa().stream_latency(stream, &latency, &negative) != 0) return 0;
+    if (pa().stream_latency(stream, &latency, &negative) != 0) return std::nullopt;
     return negative != 0 ? -static_cast<int64_t>(latency) : static_cast<int64_t>(latency);
-  }
-  int64_t HeardAt(std::size_t framesAhead) const {
-    return libvlc_clock() + LatencyUs() + static_cast<int64_t>(framesAhead) * kSoundSecondUs / rate;
   }
 
   void ArmDeadline(pa_usec_t fromNowUs) {
@@ -131,182 +183,170 @@ struct VlcSoundOutput::State {
     pa().threaded_api(connection.loop)->time_free(deadline);
     deadline = nullptr;
   }
-  static void OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
-                         const struct timeval* /*when*/, void* self) {
-    auto* state = static_cast<State*>(self);
-    state->timedOut = true;
-    state->pa().threaded_signal(state->connection.loop, 0);
-  }
 
-  // No sound written yet and nothing asked of the server's end: after a flush or a new stream.
-  // (A request of the server's that found nothing stays open through a flush: `starved`.)
-  void StartOver() {
-    place = true;
-    lateOnly = false;
-    idle = true;
-    told = false;
+  // No sound written yet: after a flush or a new stream.
+  void StartOver(Placing how) {
+    placing = how;
+    acceptedLateUs = 0;
+    written.clear();
   }
 
   void Fill(std::size_t bytes) {
     const std::size_t frames = bytes / (2 * channels);
-    if (frames == 0) return;
-    std::vector<int16_t> out;
-    out.reserve(frames * channels);
-    const float level = gain.load();
-    while (out.size() < frames * channels && !queue.empty()) {
+    if (frames == 0 || !Ready()) return;
+    std::vector<int16_t> raw;
+    raw.reserve(frames * channels);
+    while (raw.size() < frames * channels && !queue.empty()) {
       Block& block = queue.front();
       const std::size_t blockFrames = block.samples.size() / channels;
-      if (place) {
-        const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
-        const int64_t latency = LatencyUs();
-        const int64_t early = due - HeardAt(out.size() / channels);
-        if (!told) {
-          told = true;
-          LOG_INFO(L"预览声音: 服务器延迟 %lld ms, 第一段早 %lld ms",
-                   static_cast<long long>(latency / 1000), static_cast<long long>(early / 1000));
+      if (placing != Placing::kRunning) {
+        // Placed once the server has told how long a sample takes to be heard: before that the
+        // sound would be taken for early by the device's own latency, and heard after the
+        // picture.
+        const std::optional<int64_t> latency = LatencyUs();
+        if (!latency) {
+          starved = true;
+          UnrefOperation(pa(), pa().stream_update_timing_info(stream, OnTimingInfo, this));
+          break;
         }
-        if (early > kPlaceToleranceUs && !lateOnly) {
-          const std::size_t room = frames - out.size() / channels;
-          const std::size_t silence =
-              std::min<std::size_t>(room, static_cast<std::size_t>(early * rate / kSoundSecondUs));
-          out.insert(out.end(), silence * channels, 0);
+        const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
+        const int64_t heardAt = libvlc_clock() + *latency +
+                                static_cast<int64_t>(raw.size() / channels) * kSoundSecondUs / rate;
+        const pa_timing_info* timing = pa().stream_timing_info(stream);
+        const int64_t device = timing != nullptr ? static_cast<int64_t>(timing->sink_usec) : 0;
+        const sound_placement::Placement placement =
+            sound_placement::Place(placing, due, heardAt, std::max(device, acceptedLateUs), rate);
+        if (placing == Placing::kStart) acceptedLateUs = placement.acceptedLateUs;
+        if (placing == Placing::kStart || placing == Placing::kAnew) {
+          LOG_INFO(L"预览声音: 服务器延迟 %lld ms, 第一段早 %lld ms",
+                   static_cast<long long>(*latency / 1000),
+                   static_cast<long long>((due - heardAt) / 1000));
+        }
+        if (placement.silenceFrames > 0) {
+          const std::size_t room = frames - raw.size() / channels;
+          const std::size_t silence = std::min(room, placement.silenceFrames);
+          raw.insert(raw.end(), silence * channels, 0);
           // Placed once the silence before it is all written.
           if (silence == room) break;
-        } else if (early < -kPlaceToleranceUs && !idle) {
-          // Too late for its time in the middle of a play (the machine fell behind): its late
-          // part goes unheard, the rest keeps the picture's pace. A play's start is heard whole.
-          LOG_WARN(L"预览声音: 晚了 %lld ms, 略去 (服务器延迟 %lld ms)",
-                   static_cast<long long>(-early / 1000), static_cast<long long>(latency / 1000));
-          block.used += static_cast<std::size_t>(-early * rate / kSoundSecondUs);
+        } else if (placement.skipFrames > 0) {
+          LOG_WARN(L"预览声音: 晚了 %lld ms, 略去 (服务器延迟 %lld ms, 设备 %lld ms)",
+                   static_cast<long long>((heardAt - due) / 1000),
+                   static_cast<long long>(*latency / 1000), static_cast<long long>(device / 1000));
+          block.used += placement.skipFrames;
           if (block.used >= blockFrames) {
             queue.pop_front();
             continue;
           }
         }
-        place = false;
-        lateOnly = false;
-        idle = false;
+        placing = Placing::kRunning;
       }
-      const std::size_t take = std::min(blockFrames - block.used, frames - out.size() / channels);
+      const std::size_t take = std::min(blockFrames - block.used, frames - raw.size() / channels);
       const int16_t* from = block.samples.data() + block.used * channels;
-      for (std::size_t i = 0; i < take * channels; ++i) {
-        const float value = static_cast<float>(from[i]) * level;
-        out.push_back(static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f)));
-      }
+      raw.insert(raw.end(), from, from + take * channels);
       block.used += take;
       if (block.used >= blockFrames) queue.pop_front();
     }
     // The server asks for as much as its latency holds while libvlc hands over a few blocks at a
     // time: what is missing is written as it comes. Silence in its place stood between the first
     // blocks of every play, heard as a click, and pushed the next ones late.
-    if (out.size() < frames * channels && queue.empty()) starved = true;
-    if (!out.empty()) {
-      pa().stream_write(stream, out.data(), out.size() * sizeof(int16_t), nullptr, 0,
-                        PA_SEEK_RELATIVE);
+    if (raw.size() < frames * channels && queue.empty()) starved = true;
+    if (raw.empty()) return;
+    Write(raw, 0);
+    written.insert(written.end(), raw.begin(), raw.end());
+    const std::size_t keep =
+        static_cast<std::size_t>(2 * kAheadUs * rate / kSoundSecondUs) * channels;
+    if (written.size() > keep)
+      written.erase(written.begin(), written.end() - static_cast<std::ptrdiff_t>(keep));
+  }
+
+  // Writes samples at the level set, `back` frames before the end of what was written.
+  void Write(const std::vector<int16_t>& raw, std::size_t back) {
+    const float level = gain.load();
+    std::vector<int16_t> out(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      const float value = static_cast<float>(raw[i]) * level;
+      out[i] = static_cast<int16_t>(std::clamp(value, -32768.0f, 32767.0f));
     }
+    pa().stream_write(stream, out.data(), out.size() * sizeof(int16_t), nullptr,
+                      -static_cast<int64_t>(back * channels * sizeof(int16_t)), PA_SEEK_RELATIVE);
+  }
+
+  // What the server holds and has not yet handed to the device, written again at the level now
+  // set: a level (a muted range's start or end) is heard at once, not the server's latency
+  // later.
+  void Rewrite() {
+    if (!Ready() || written.empty()) return;
+    const std::optional<int64_t> latency = LatencyUs();
+    if (!latency) return;
+    const std::size_t frames = sound_placement::RewritableFrames(*latency, kRewriteMarginUs,
+                                                                 written.size() / channels, rate);
+    if (frames == 0) return;
+    const std::vector<int16_t> raw(written.end() - static_cast<std::ptrdiff_t>(frames * channels),
+                                   written.end());
+    Write(raw, frames);
   }
 
   // Gives the server the cork asked for, once the stream can take it.
   void ApplyCork() {
-    if (!Open() || corked == wantCorked || pa().stream_state(stream) != PA_STREAM_READY) return;
+    const bool wantCorked = silencers != 0;
+    if (!Ready() || corked == wantCorked) return;
     corked = wantCorked;
     UnrefOperation(pa(), pa().stream_cork(stream, corked ? 1 : 0, nullptr, nullptr));
   }
-  void Uncork() {
-    wantCorked = false;
-    // What the server holds from before the pause plays first; the queue runs on from it, moved
-    // only if it came late (a gap would be heard), and placed whole after a flush.
-    place = true;
-    lateOnly = !idle;
+  // What the server holds from before the pause plays first; the queue runs on from it, moved
+  // only if it came late (a gap would be heard), and placed whole after a flush.
+  void Silence(unsigned who, bool on) {
+    const bool wasSilent = silencers != 0;
+    silencers = on ? (silencers | who) : (silencers & ~who);
+    if (wasSilent && silencers == 0 && placing == Placing::kRunning) placing = Placing::kLateOnly;
     ApplyCork();
   }
 
-  // --- libvlc's side, on its own threads, one call at a time ---
-  // With the loop's lock held: waits until done() holds, the player stops, or the deadline of
-  // the stream's making passes, so that a server that stops answering holds no one.
-  template <typename Done>
-  bool WaitFor(Done done) {
-    while (!done()) {
-      if (aborted || timedOut) return false;
-      pa().threaded_wait(connection.loop);
+  // --- the connection, with the loop's lock held ---
+  // Starts reaching the server: the context's and then the stream's callbacks carry it on.
+  void Connect() {
+    DropConnection();
+    link = Link::kMaking;
+    lastAttemptUs = libvlc_clock();
+    connection.context = pa().context_new(pa().threaded_api(connection.loop), "QvMediaPlayer");
+    if (connection.context == nullptr) {
+      link = Link::kGone;
+      return;
     }
-    return true;
-  }
-  static void OnContextState(pa_context* /*context*/, void* self) {
-    auto* state = static_cast<State*>(self);
-    state->pa().threaded_signal(state->connection.loop, 0);
+    ArmDeadline(kConnectUs);
+    pa().context_on_state(connection.context, OnContextState, this);
+    // Playing must not start a sound server as a side effect.
+    if (pa().context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) != 0)
+      link = Link::kGone;
   }
 
-  bool Setup(unsigned* sampleRate, unsigned* channelCount) {
-    // libvlc ends an output before it makes the next; should it not, the last one goes now.
-    Cleanup();
-    {
-      std::lock_guard<std::mutex> guard(lifetime);
-      // Two channels at most: libvlc mixes more down in its own channel order.
-      *channelCount = std::clamp(*channelCount, 1u, 2u);
-      rate = *sampleRate;
-      channels = *channelCount;
-      StartOver();
-      starved = false;
-      if (aborted || LoadPulseLibrary() == nullptr || rate == 0) return true;
-      pa_threaded_mainloop* loop = pa().threaded_new();
-      if (loop == nullptr) return true;
-      if (pa().threaded_start(loop) < 0) {
-        pa().threaded_free(loop);
-        return true;
-      }
-      connection.loop = loop;
-    }
-    // The waits below leave the lifetime lock free, so that a stop from the UI ends them.
-    pa().threaded_lock(connection.loop);
-    connection.context = pa().context_new(pa().threaded_api(connection.loop), "QvMediaPlayer");
-    bool ready = false;
-    if (connection.context != nullptr) {
-      ArmDeadline(kConnectUs);
-      pa().context_on_state(connection.context, OnContextState, this);
-      // Playing must not start a sound server as a side effect.
-      ready =
-          pa().context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0 &&
-          WaitFor([this] {
-            return !PA_CONTEXT_IS_GOOD(pa().context_get_state(connection.context)) ||
-                   pa().context_get_state(connection.context) == PA_CONTEXT_READY;
-          }) &&
-          pa().context_get_state(connection.context) == PA_CONTEXT_READY;
-    }
+  void MakeStream() {
     const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
-    if (ready) stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
-    if (stream != nullptr) {
-      pa().stream_on_state(stream, OnStreamState, this);
-      pa().stream_on_write(stream, OnWritable, this);
-      pa().stream_on_underflow(stream, OnUnderflow, this);
-      pa_buffer_attr attr;
-      attr.maxlength = static_cast<uint32_t>(-1);
-      attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kAheadUs, &spec));
-      attr.prebuf = static_cast<uint32_t>(pa().usec_to_bytes(kPrebufUs, &spec));
-      attr.minreq = static_cast<uint32_t>(-1);
-      attr.fragsize = static_cast<uint32_t>(-1);
-      // The stream's own volume and mute are given, unmuted and whole, so that a server which
-      // remembers an earlier stream's (muted in the mixer once) does not start this one so.
-      pa_cvolume whole;
-      pa().cvolume_set(&whole, channels, PA_VOLUME_NORM);
-      auto flags = static_cast<pa_stream_flags_t>(
-          PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
-          PA_STREAM_START_UNMUTED | (wantCorked ? PA_STREAM_START_CORKED : 0));
-      corked = wantCorked;
-      const bool connected =
-          pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) == 0 &&
-          WaitFor([this] {
-            return !PA_STREAM_IS_GOOD(pa().stream_state(stream)) ||
-                   pa().stream_state(stream) == PA_STREAM_READY;
-          }) &&
-          pa().stream_state(stream) == PA_STREAM_READY;
-      if (!connected) DropStream();
-      // A pause or a play asked while the stream was being made.
-      ApplyCork();
+    stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
+    if (stream == nullptr) {
+      Lost();
+      return;
     }
-    DropDeadline();
-    pa().threaded_unlock(connection.loop);
-    return true;
+    pa().stream_on_state(stream, OnStreamState, this);
+    pa().stream_on_write(stream, OnWritable, this);
+    pa().stream_on_underflow(stream, OnUnderflow, this);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kAheadUs, &spec));
+    attr.prebuf = static_cast<uint32_t>(pa().usec_to_bytes(kPrebufUs, &spec));
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    // The stream's own volume and mute are given, unmuted and whole, so that a server which
+    // remembers an earlier stream's (muted in the mixer once) does not start this one so.
+    pa_cvolume whole;
+    pa().cvolume_set(&whole, channels, PA_VOLUME_NORM);
+    const bool silent = silencers != 0;
+    auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+        PA_STREAM_START_UNMUTED | (silent ? PA_STREAM_START_CORKED : 0));
+    corked = silent;
+    starved = false;
+    if (pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) != 0) Lost();
   }
 
   // With the loop's lock held.
@@ -319,19 +359,55 @@ struct VlcSoundOutput::State {
     pa().stream_unref(stream);
     stream = nullptr;
   }
+  void DropConnection() {
+    DropDeadline();
+    DropStream();
+    queue.clear();
+    written.clear();
+    if (connection.context != nullptr) {
+      pa().context_on_state(connection.context, nullptr, nullptr);
+      pa().context_disconnect(connection.context);
+      pa().context_unref(connection.context);
+      connection.context = nullptr;
+    }
+    link = Link::kNone;
+  }
+
+  // --- libvlc's side, on its own threads, one call at a time ---
+  bool Setup(unsigned* sampleRate, unsigned* channelCount) {
+    // libvlc ends an output before it makes the next; should it not, the last one goes now.
+    Cleanup();
+    {
+      std::lock_guard<std::mutex> guard(lifetime);
+      // Two channels at most: libvlc mixes more down in its own channel order.
+      *channelCount = std::clamp(*channelCount, 1u, 2u);
+      rate = *sampleRate;
+      channels = *channelCount;
+      StartOver(Placing::kStart);
+      if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return true;
+      pa_threaded_mainloop* loop = pa().threaded_new();
+      if (loop == nullptr) return true;
+      if (pa().threaded_start(loop) < 0) {
+        pa().threaded_free(loop);
+        return true;
+      }
+      connection.loop = loop;
+    }
+    // The wait leaves the lifetime lock free, so that a stop from the UI ends it.
+    pa().threaded_lock(connection.loop);
+    Connect();
+    while (link == Link::kMaking && !Aborted() && !timedOut) pa().threaded_wait(connection.loop);
+    if (link != Link::kReady) Lost();
+    DropDeadline();
+    pa().threaded_unlock(connection.loop);
+    return true;
+  }
 
   void Cleanup() {
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
-    DropDeadline();
-    DropStream();
-    queue.clear();
-    if (connection.context != nullptr) {
-      pa().context_on_state(connection.context, nullptr, nullptr);
-      pa().context_disconnect(connection.context);
-      pa().context_unref(connection.context);
-    }
+    DropConnection();
     pa().threaded_unlock(connection.loop);
     pa().threaded_stop(connection.loop);
     pa().threaded_free(connection.loop);
@@ -341,12 +417,16 @@ struct VlcSoundOutput::State {
   void Play(const void* samples, unsigned count, int64_t pts) {
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
-    // A stream the server dropped (it stopped or went away) takes nothing more: the picture
-    // plays on without sound.
-    if (Open() && !aborted && count > 0 && PA_STREAM_IS_GOOD(pa().stream_state(stream))) {
+    if (link == Link::kGone && !Aborted() && libvlc_clock() - lastAttemptUs >= kReconnectEveryUs) {
+      // The server may be back: a stream is made anew, in step with the picture from its first
+      // block, while the picture plays on.
+      Connect();
+      StartOver(Placing::kAnew);
+    }
+    if ((link == Link::kReady || link == Link::kMaking) && !Aborted() && count > 0) {
       const auto* from = static_cast<const int16_t*>(samples);
       queue.push_back({std::vector<int16_t>(from, from + count * channels), 0, pts});
-      if (starved) {
+      if (starved && Ready()) {
         starved = false;
         Fill(pa().stream_writable(stream));
       }
@@ -357,23 +437,21 @@ struct VlcSoundOutput::State {
   void Pause(int64_t date) {
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
-    vlcPaused = true;
-    pausedAt = date;
-    wantCorked = true;
-    ApplyCork();
+    pausedAt = (silencers & kHeld) != 0 ? std::min(date, heldAt) : date;
+    Silence(kVlcPause, true);
     pa().threaded_unlock(connection.loop);
   }
 
   void Resume(int64_t date) {
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
-    if (vlcPaused) {
-      // libvlc's clock stood still for the pause; what was queued before it moves on as much.
+    if ((silencers & kVlcPause) != 0) {
+      // The sound stood still for the pause; what was queued before it moves on as much, so
+      // that it runs on from what the server held, nothing left out.
       const int64_t paused = date - pausedAt;
       for (Block& block : queue) block.pts += paused;
     }
-    vlcPaused = false;
-    if (!held && !aborted) Uncork();
+    Silence(kVlcPause, false);
     pa().threaded_unlock(connection.loop);
   }
 
@@ -381,47 +459,51 @@ struct VlcSoundOutput::State {
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
     queue.clear();
-    if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
-    StartOver();
-    DropDeadline();
+    if (Ready()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
+    StartOver(Placing::kStart);
     pa().threaded_unlock(connection.loop);
   }
 
   // --- the UI thread's side ---
   void HoldOrAbort(bool abort) {
     std::lock_guard<std::mutex> guard(lifetime);
+    const unsigned who = abort ? kHeld | kAborted : kHeld;
+    const int64_t now = libvlc_clock();
     if (connection.loop == nullptr) {
-      held = true;
-      aborted = aborted || abort;
-      wantCorked = true;
+      if ((silencers & kHeld) == 0) heldAt = now;
+      silencers |= who;
       return;
     }
     pa().threaded_lock(connection.loop);
-    held = true;
-    aborted = aborted || abort;
-    wantCorked = true;
-    ApplyCork();
+    if ((silencers & kHeld) == 0) heldAt = now;
+    Silence(who, true);
     if (abort) {
       queue.clear();
-      if (Open()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
+      if (Ready()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
     }
     // Ends a wait for the stream's making.
     pa().threaded_signal(connection.loop, 0);
     pa().threaded_unlock(connection.loop);
   }
 
+  // Paused by libvlc too: its resume, a moment later, moves the queue on by its pause and
+  // uncorks. Otherwise the pause never reached libvlc, and its clock never stopped.
   void Release() {
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) {
-      held = false;
-      wantCorked = aborted;
+      silencers &= ~kHeld;
       return;
     }
     pa().threaded_lock(connection.loop);
-    held = aborted;
-    // Paused by libvlc too: its resume, a moment later, moves the queue on by its pause and
-    // uncorks. Otherwise the pause never reached libvlc, and its clock never stopped.
-    if (!vlcPaused && !aborted) Uncork();
+    Silence(kHeld, false);
+    pa().threaded_unlock(connection.loop);
+  }
+
+  void SetGain(float level) {
+    std::lock_guard<std::mutex> guard(lifetime);
+    if (gain.exchange(level) == level || connection.loop == nullptr) return;
+    pa().threaded_lock(connection.loop);
+    Rewrite();
     pa().threaded_unlock(connection.loop);
   }
 };
@@ -454,18 +536,7 @@ class ServerQuestion {
   bool Answer() {
     std::unique_lock<std::mutex> guard(_lock);
     if (_answer == true) return true;
-    const auto now = std::chrono::steady_clock::now();
-    if (!_asking && (!_answer || now - _answeredAt > kNoKept)) {
-      _asking = true;
-      std::thread([this] {
-        const bool ready = PulseQuery(kWait).Ready();
-        std::lock_guard<std::mutex> inner(_lock);
-        _answer = ready;
-        _answeredAt = std::chrono::steady_clock::now();
-        _asking = false;
-        _answered.notify_all();
-      }).detach();
-    }
+    AskUnlessKnown();
     // Only the first ask waits: there is no earlier answer to go by.
     if (!_answer)
       _answered.wait_for(guard, kWait + std::chrono::milliseconds(200),
@@ -473,7 +544,28 @@ class ServerQuestion {
     return _answer.value_or(false);
   }
 
+  void Ask() {
+    std::lock_guard<std::mutex> guard(_lock);
+    AskUnlessKnown();
+  }
+
  private:
+  // With _lock held.
+  void AskUnlessKnown() {
+    if (_asking || _answer == true ||
+        (_answer && std::chrono::steady_clock::now() - _answeredAt <= kNoKept))
+      return;
+    _asking = true;
+    std::thread([this] {
+      const bool ready = PulseQuery(kWait).Ready();
+      std::lock_guard<std::mutex> inner(_lock);
+      _answer = ready;
+      _answeredAt = std::chrono::steady_clock::now();
+      _asking = false;
+      _answered.notify_all();
+    }).detach();
+  }
+
   static constexpr std::chrono::milliseconds kWait{1500};
   // A server may be started after the program: a "no" is asked again after this.
   static constexpr std::chrono::seconds kNoKept{30};
@@ -484,13 +576,17 @@ class ServerQuestion {
   std::chrono::steady_clock::time_point _answeredAt;
 };
 
-}  // namespace
-
-bool VlcSoundOutput::ServerAnswers() {
+ServerQuestion& TheServerQuestion() {
   // Never destroyed: a question still on its way at the exit refers to it.
   static ServerQuestion* const question = new ServerQuestion;
-  return question->Answer();
+  return *question;
 }
+
+}  // namespace
+
+void VlcSoundOutput::AskServer() { TheServerQuestion().Ask(); }
+
+bool VlcSoundOutput::ServerAnswers() { return TheServerQuestion().Answer(); }
 
 VlcSoundOutput::VlcSoundOutput() : _state(std::make_unique<State>()) {}
 
@@ -503,7 +599,7 @@ void VlcSoundOutput::Attach(libvlc_media_player_t* player) {
 
 void VlcSoundOutput::SetLevel(int volume) {
   const float share = std::max(volume, 0) / 100.0f;
-  _state->gain = share * share * share;
+  _state->SetGain(share * share * share);
 }
 
 void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }

@@ -11,11 +11,13 @@ struct libvlc_media_player_t;
 // plays it all. Here a pause is silent at once, a stop drops what is queued, and libvlc never
 // waits for the end.
 //
-// The samples reach the server a tenth of a second before the time libvlc stamps them with, with
-// silence before the first, so sound and picture keep libvlc's one clock; a play's start is
-// heard whole, and only a block that comes late in the middle of a play (the machine fell
-// behind) loses its late part. The level is given to each sample as it is written, so it is
-// heard within that tenth of a second, and the stream's own volume stays the mixer's.
+// The samples reach the server up to 0.2 s before the time libvlc stamps them with, placed by
+// that time once the server has told how long a sample takes to be heard, so sound and picture
+// keep libvlc's one clock; a play's start is heard whole, and only a block that comes late in
+// the middle of a play (the machine fell behind) loses its late part. The level is given to each
+// sample as it is written, and what the server holds is written again when it changes, so a
+// level is heard at once while the stream's own volume stays the mixer's. A sound server that
+// goes away is asked again while libvlc plays: the play after it came back is heard.
 class VlcSoundOutput {
  public:
   // False when no sound server answers (none runs, or the library is missing): libvlc's own
@@ -23,6 +25,9 @@ class VlcSoundOutput {
   // caller's thread: only the very first ask waits for the answer (at most a second and a half);
   // a "yes" is kept, a "no" for half a minute before the server is asked again in the background.
   static bool ServerAnswers();
+  // Starts the question without waiting for it, so that the first preview finds the answer
+  // waiting: at the program's start, once its window stands.
+  static void AskServer();
 
   VlcSoundOutput();
   // Stop the player first (libvlc_media_player_stop joins the threads that call in).

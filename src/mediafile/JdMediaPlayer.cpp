@@ -161,6 +161,7 @@ void CJdMediaPlayer::DropPipeline() {
 // A pipeline that fails to build now counts as a failure while playing: the position reads as
 // the stop position and the preview ends.
 bool CJdMediaPlayer::EnsurePipeline() {
+  if (_pipeline && _outputLost && !_failed) return ReopenOutput();
   if (_pipeline) return !_failed;
   if (_failed || !_sink) return false;
   int built = BuildPipeline();
@@ -193,9 +194,44 @@ void CJdMediaPlayer::PollBus() {
   while (GstMessage* message = gst_bus_pop(_bus)) {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
     if (type == GST_MESSAGE_EOS) _ended = true;
-    if (type == GST_MESSAGE_ERROR) _failed = true;
+    if (type == GST_MESSAGE_ERROR) Failed(message);
     gst_message_unref(message);
   }
+}
+
+void CJdMediaPlayer::Failed(GstMessage* message) {
+  // A desktop's sound server restarts when its devices change: its streams fail, and the file
+  // plays again once the output is opened anew.
+  if (!_silent && RaisedByOutput(message, _pipeline)) {
+    _outputLost = true;
+  } else {
+    _failed = true;
+  }
+}
+
+bool CJdMediaPlayer::ReopenOutput() {
+  const int32_t position = _lastPosition;
+  DropPipeline();
+  gst_element_set_state(_sink, GST_STATE_NULL);
+  gst_object_unref(_sink);
+  _sink = nullptr;
+  _silent = false;
+  _ended = false;
+  // No server yet: this play keeps real time silently, and the next one asks again.
+  _outputLost = false;
+  if (OpenOutput() != 0 && !UseSilentOutput()) {
+    _failed = true;
+    return false;
+  }
+  _outputLost = _silent;
+  if (BuildPipeline() != 0) {
+    DropPipeline();
+    _failed = true;
+    return false;
+  }
+  const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+  SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop);
+  return !_failed;
 }
 
 bool CJdMediaPlayer::QueryDurationMs(int32_t* ms) const {
@@ -230,7 +266,7 @@ bool CJdMediaPlayer::SendSeek(double rate, GstSeekType startType, int32_t startM
   bool ended = false;
   while (GstMessage* message = gst_bus_pop(_bus)) {
     const GstMessageType type = GST_MESSAGE_TYPE(message);
-    if (type == GST_MESSAGE_ERROR) _failed = true;
+    if (type == GST_MESSAGE_ERROR) Failed(message);
     if (type == GST_MESSAGE_EOS && gst_message_get_seqnum(message) == seqnum) ended = true;
     gst_message_unref(message);
   }

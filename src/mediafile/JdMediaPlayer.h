@@ -52,6 +52,10 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   bool EnsurePipeline();
   int WaitForPreroll();
   void PollBus();
+  // A failure read from the bus: the output's (the sound server went away) or the file's.
+  void Failed(GstMessage* message);
+  // The playbin over a new output, at the place the lost one stood.
+  bool ReopenOutput();
   bool QueryDurationMs(int32_t* ms) const;
   int32_t CurrentMs();
   bool SendSeek(double rate, GstSeekType startType, int32_t startMs, GstSeekType stopType,
@@ -74,5 +78,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   bool _failed = false;
   // The output is our own silent one, which keeps real time.
   bool _silent = false;
+  // The output failed while playing (the sound server went away or restarted): the next play
+  // opens it again where it stood, and keeps doing so while only the silent one can be had.
+  bool _outputLost = false;
   int32_t _lastPosition = 0;
 };

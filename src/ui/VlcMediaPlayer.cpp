@@ -68,6 +68,9 @@ std::string TimeOption(const char* name, int64_t ms) {
 // libvlc is made once the main window stands; a preview asked for before that waits for it
 // rather than failing unheard. Loading the plug-ins takes about a second on a quiet machine.
 constexpr std::chrono::milliseconds kInstanceWait{30000};
+// Longer than a block of sound of the common codecs (AAC's 1,024 samples are 21 ms at 48 kHz,
+// 23 ms at 44.1 kHz), shorter than a frame of video at 25 frames a second.
+constexpr int64_t kSoundLeadInMs = 30;
 
 struct ParseWait {
   std::mutex lock;
@@ -435,7 +438,12 @@ void VlcMediaPlayer::Engine::SetPause(bool pause) {
   libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
 }
 
-void VlcMediaPlayer::Engine::Seek(int64_t ms) { libvlc_media_player_set_time(_owner._player, ms); }
+void VlcMediaPlayer::Engine::Seek(int64_t ms) {
+  // libvlc drops every block of sound that starts before the place it seeks to, and with it the
+  // start of the one that holds the place (up to 21 ms of AAC, more of other codecs): it is
+  // sent a little before, so that the sound is heard from the place, with the picture.
+  libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
+}
 
 int64_t VlcMediaPlayer::Engine::Time() const {
   return libvlc_media_player_get_time(_owner._player);

@@ -14,13 +14,16 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "DubbingPageFixture.h"
 #include "SoundServer.h"
+#include "ToneClock.h"
 #include "dubbing/PreviewPlanner.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "platform/Unicode.h"
 #include "support/BusyCores.h"
@@ -54,6 +57,11 @@ struct Heard {
   std::vector<double> hundredths = {};
   // From the click to the play head's first move; -1 when it was not seen to move.
   int headMovedMs = -1;
+  // Where the play head stood at the click and where the play paused or ended, and what was
+  // recorded from the click on.
+  int fromMs = 0;
+  int toMs = 0;
+  std::vector<int16_t> samples = {};
 };
 
 // The first 10-ms window heard at `level`, in ms from the click; -1 for none.
@@ -98,8 +106,9 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   }
 
   // A grey video with a steady tone from its first sample to its last, at the same level in
-  // every channel.
-  std::string MakeToneVideo(const std::string& name, int seconds, int channels) {
+  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h).
+  std::string MakeToneVideo(const std::string& name, int seconds, int channels,
+                            bool rising = false) {
     const std::string video = dir.Utf8(name);
     const std::string length = std::to_string(seconds);
     EXPECT_TRUE(
@@ -111,7 +120,8 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
                               "-f",
                               "lavfi",
                               "-i",
-                              "sine=frequency=440:sample_rate=48000:duration=" + length,
+                              rising ? tone_clock::FfmpegSource(seconds)
+                                     : "sine=frequency=440:sample_rate=48000:duration=" + length,
                               "-pix_fmt",
                               "yuv420p",
                               "-c:v",
@@ -203,8 +213,14 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
     std::vector<int16_t> samples = recording.Stop();
     samples.erase(samples.begin(),
                   samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
-    return {sound_server::WindowLevels(samples, 100), reached - from, clickMs,
-            sound_server::WindowLevels(samples, 10, 10), headMovedMs};
+    return {sound_server::WindowLevels(samples, 100),
+            reached - from,
+            clickMs,
+            sound_server::WindowLevels(samples, 10, 10),
+            headMovedMs,
+            from,
+            reached,
+            std::move(samples)};
   }
 
   // Heard whole from its first hundredth of a second to its last (no gap between two blocks) and
@@ -318,7 +334,7 @@ class DubbingPreviewTenPlaysTest : public DubbingPreviewSoundTest,
 
 TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
   constexpr int kLengthMs = 4000;
-  LoadVideo(MakeToneVideo("tone.mp4", kLengthMs / 1000, GetParam().channels));
+  LoadVideo(MakeToneVideo("tone.mp4", kLengthMs / 1000, GetParam().channels, true));
   ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
   struct Step {
     const char* what;
@@ -340,15 +356,57 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
   std::unique_ptr<testing_support::BusyCores> busy;
   if (GetParam().busy) busy = std::make_unique<testing_support::BusyCores>(2);  // twice over
   int number = 0;
+  // Where the last play's sound stopped when it paused; -1 after an end or a seek.
+  double pausedSoundMs = -1;
   for (const Step& step : steps) {
     ++number;
-    if (step.seekTo >= 0) Axis()->SetPlayPos(step.seekTo, true);
+    if (step.seekTo >= 0) {
+      Axis()->SetPlayPos(step.seekTo, true);
+      pausedSoundMs = -1;
+    }
     const std::string what = "play " + std::to_string(number) + " (" + step.what + ")";
     const Heard heard = PlayAndRecord(step.until, "play" + std::to_string(number) + ".raw",
                                       kLengthMs, GetParam().recorderMs);
     ExpectHeardFromTheStart(heard, GetParam().levelDb, what);
     ExpectWholeFromTheClick(heard, GetParam().levelDb, GetParam().firstSoundMs, what);
-    std::printf("%s: %s\n", what.c_str(), Describe(heard).c_str());
+    // What of the video was heard, by the tone's pitch: from the place, in order, once.
+    const auto stretches = tone_clock::Stretches(heard.samples);
+    // A pause's place is the play head's, which follows libvlc's reports; an end is the video's.
+    const int endWithinMs = step.until == kToTheEnd ? 100 : 350;
+    tone_clock::Play play{static_cast<double>(heard.fromMs), static_cast<double>(heard.toMs),
+                          static_cast<double>(GetParam().firstSoundMs),
+                          static_cast<double>(endWithinMs)};
+    // libvlc's MP4 reader never hands over the first block of AAC sound after the encoder's
+    // priming that the file's edit list skips (21 ms; the same sound in Matroska starts whole):
+    // a play from the very start is heard from its second block.
+    if (heard.fromMs == 0) play.startWithinMs = 25;
+    // On from a pause, the sound goes on from where it fell silent, which the play head knows
+    // only to within libvlc's reports: nothing of it left out or heard twice but what the sound
+    // server had handed to the device when the pause corked the stream (the device's latency,
+    // which follows the recorder's: 15-20 ms at 20 ms), which the server either drops or takes
+    // back and plays again.
+    if (pausedSoundMs >= 0) {
+      play.fromMs = pausedSoundMs;
+      play.startWithinMs = GetParam().recorderMs + 10;
+      play.earlyWithinMs = GetParam().recorderMs + 10;
+    }
+    pausedSoundMs = step.until != kToTheEnd && !stretches.empty() ? stretches.back().toMs : -1;
+    // The sink's monitor records what the sink renders, its latency ahead of the device. With
+    // the recorder at half a second or more that is rendered ahead in silence before the click,
+    // and a new stream's start is rendered again over it, which the monitor cannot take back:
+    // up to the recorder's latency of a start is missing from the recording, not from the play,
+    // and a block rendered again mid-play (the sink rewinds for a write behind its render point)
+    // may show as a few hundredths left out and heard twice.
+    if (GetParam().recorderMs != 20) {
+      play.startWithinMs = GetParam().recorderMs > 0 ? GetParam().recorderMs : 2000;
+      play.stepWithinMs = 60;
+    }
+    const std::vector<std::string> faults = tone_clock::Faults(stretches, play);
+    std::string told;
+    for (const std::string& fault : faults) told += fault + "; ";
+    EXPECT_TRUE(faults.empty()) << what << ": " << told << tone_clock::Describe(stretches);
+    std::printf("%s: %s\n  heard: %s\n", what.c_str(), Describe(heard).c_str(),
+                tone_clock::Describe(stretches).c_str());
   }
 }
 
@@ -455,6 +513,71 @@ TEST_F(DubbingPreviewSoundTest, ASoundServerThatGoesAwayHoldsNothingUp) {
         [&] { return Axis()->GetPlayPos() >= from + 800 || Axis()->GetPlayPos() < from; }, 60000))
         << "the picture stood still";
   }
+}
+
+// A desktop's sound server restarts when its devices change: once it answers again, the next play
+// is heard from its first half second, the video's sound and the music alike, without the video
+// or the music being chosen again.
+TEST_F(DubbingPreviewSoundTest, AfterTheSoundServerRestartsTheNextPlayIsHeardWithItsMusic) {
+  ASSERT_TRUE(GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR), dir.Wide()));
+  LoadVideo(MakeToneVideo("tone.mp4", 8, 1));
+  host.bgmId = MakeTone("music.wav", 8);
+  host.bgmPath = platform::Utf8ToWideString(host.bgmId);
+  Click(L"btn_sel_bgm");
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  // The video's tone is 440 Hz, the music's 880 Hz.
+  const auto firstHeardMs = [](const std::vector<double>& hundredths) {
+    for (std::size_t i = 0; i < hundredths.size(); ++i) {
+      if (hundredths[i] > -45) return static_cast<int>(i) * 10;
+    }
+    return -1;
+  };
+  struct Play {
+    int videoMs = -1;
+    int musicMs = -1;
+  };
+  const auto playAndRecord = [&](const std::string& name) {
+    sound_server::SoundServer::Recording recording(Server().Path(name));
+    EXPECT_TRUE(recording.Started());
+    const std::size_t click = recording.Recorded();
+    const int from = Axis()->GetPlayPos();
+    PlayOption()->Selected(true, true);
+    EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= from + 1500; }, 60000));
+    PlayOption()->Selected(false, true);
+    EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+    const std::size_t paused = recording.Recorded();
+    EXPECT_TRUE(duitest::RunUntil(
+        [&] { return recording.Recorded() >= paused + sound_server::kRate / 2; }, 30000));
+    std::vector<int16_t> samples = recording.Stop();
+    samples.erase(samples.begin(),
+                  samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size())));
+    return Play{firstHeardMs(sound_server::ToneLevels(samples, 440, 20, 10)),
+                firstHeardMs(sound_server::ToneLevels(samples, 880, 20, 10))};
+  };
+  const Play before = playAndRecord("before.raw");
+  ASSERT_GE(before.videoMs, 0) << "the video not heard before the restart";
+  ASSERT_GE(before.musicMs, 0) << "the music not heard before the restart";
+
+  // Killed in the middle of a play, and started again while the picture plays on.
+  const int from = Axis()->GetPlayPos();
+  PlayOption()->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= from + 500; }, 60000));
+  Server().Kill();
+  ASSERT_TRUE(Server().Start());
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= from + 1500; }, 60000));
+  PlayOption()->Selected(false, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+  Axis()->SetPlayPos(500, true);
+
+  const Play after = playAndRecord("after.raw");
+  EXPECT_GE(after.videoMs, 0) << "the video's sound not heard after the restart";
+  EXPECT_LE(after.videoMs, 500) << "the video's sound";
+  EXPECT_GE(after.musicMs, 0) << "the music not heard after the restart";
+  EXPECT_LE(after.musicMs, 500) << "the music";
+  std::printf(
+      "first heard after the click: before the restart video %d ms, music %d ms; after "
+      "it video %d ms, music %d ms\n",
+      before.videoMs, before.musicMs, after.videoMs, after.musicMs);
 }
 
 // A pause that comes while the sound server is still making the play's stream holds: the stream

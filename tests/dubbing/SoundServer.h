@@ -53,11 +53,7 @@ class SoundServer {
     // A test that dies takes its server with it: one left behind would keep the test's output
     // open, and ctest would wait on it to its time-out.
     _server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    _server.start("pulseaudio",
-                  {"-n", "-F", QString::fromStdString(_dir.Utf8("server.pa")), "--daemonize=no",
-                   "--exit-idle-time=-1", "--use-pid-file=no", "--log-level=error"});
-    _started = _server.waitForStarted(30000) &&
-               duitest::RunUntil([] { return Run("pactl", {"info"}).ok; }, 60000);
+    Start();
   }
   ~SoundServer() {
     _server.terminate();
@@ -79,6 +75,16 @@ class SoundServer {
   void Kill() {
     _server.kill();
     _server.waitForFinished(30000);
+  }
+  // Starts the server (again, after Kill: as a desktop's restarts when its devices change),
+  // under the same address; true once it answers.
+  bool Start() {
+    _server.start("pulseaudio",
+                  {"-n", "-F", QString::fromStdString(_dir.Utf8("server.pa")), "--daemonize=no",
+                   "--exit-idle-time=-1", "--use-pid-file=no", "--log-level=error"});
+    _started = _server.waitForStarted(30000) &&
+               duitest::RunUntil([] { return Run("pactl", {"info"}).ok; }, 60000);
+    return _started;
   }
 
   struct Output {
@@ -211,6 +217,34 @@ inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples, int
       squares += x * x;
     }
     levels.push_back(squares > 0 ? 10 * std::log10(squares / static_cast<double>(window)) : -200);
+  }
+  return levels;
+}
+
+// The level of one frequency in each window of `windowMs`, one starting every `stepMs`, in dB of
+// full scale (a sine of amplitude a reads 20 log10(a / sqrt 2), as WindowLevels does): tells a
+// tone apart from another one playing at the same time.
+inline std::vector<double> ToneLevels(const std::vector<int16_t>& samples, double hz, int windowMs,
+                                      int stepMs) {
+  const std::size_t window = static_cast<std::size_t>(kRate) * windowMs / 1000;
+  const std::size_t step = static_cast<std::size_t>(kRate) * stepMs / 1000;
+  const double w = 2 * M_PI * hz / kRate;
+  std::vector<double> levels;
+  for (std::size_t start = 0; start + window <= samples.size(); start += step) {
+    // Weighed by a Hann window, so that a louder tone an octave away does not leak in.
+    double re = 0;
+    double im = 0;
+    double weights = 0;
+    for (std::size_t i = 0; i < window; ++i) {
+      const double weight =
+          0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(window));
+      const double x = weight * samples[start + i] / 32768.0;
+      re += x * std::cos(w * static_cast<double>(i));
+      im -= x * std::sin(w * static_cast<double>(i));
+      weights += weight;
+    }
+    const double amplitude = 2 * std::sqrt(re * re + im * im) / weights;
+    levels.push_back(amplitude > 0 ? 20 * std::log10(amplitude / std::sqrt(2.0)) : -200);
   }
   return levels;
 }

@@ -3,11 +3,11 @@
 // own, so that its first ask is this test's.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,10 +17,12 @@
 
 namespace {
 
-long long MsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                               start)
-      .count();
+// Takes the connection waiting on the listener, if any; true when there was one.
+bool TakeConnection(int listener) {
+  const int connection = ::accept(listener, nullptr, nullptr);
+  if (connection < 0) return false;
+  // Held open, unanswered, to the test's end: the question gives up by its own deadline.
+  return true;
 }
 
 TEST(SoundServerQuestion, AServerThatNeverAnswersCostsOnlyTheFirstAsk) {
@@ -39,17 +41,20 @@ TEST(SoundServerQuestion, AServerThatNeverAnswersCostsOnlyTheFirstAsk) {
   setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
   setenv("PULSE_CLIENTCONFIG", dir.Utf8("client.conf").c_str(), 1);
 
-  const auto first = std::chrono::steady_clock::now();
+  // The program's start asks without waiting: the question reaches the server after the call
+  // returned, on a thread of its own (the accept below waits for it).
+  VlcSoundOutput::AskServer();
+  EXPECT_TRUE(TakeConnection(listener)) << "the start's question never reached the server";
+  ASSERT_EQ(::fcntl(listener, F_SETFL, O_NONBLOCK), 0);
+  // The first player waits for that same question's answer, and asks no second time.
   EXPECT_FALSE(VlcSoundOutput::ServerAnswers());
-  const long long firstMs = MsSince(first);
-  // Each new player asks again; the answer is the one already had, while the server is asked
-  // again (if at all) on a thread of its own. Half a second is a third of the first ask's bound.
+  EXPECT_FALSE(TakeConnection(listener)) << "the first player asked the server again";
+  // Each new player asks again; the answer is the one already had: none of them reaches the
+  // server before it returns, so none waited for it.
   for (int ask = 2; ask <= 5; ++ask) {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(VlcSoundOutput::ServerAnswers()) << "ask " << ask;
-    EXPECT_LT(MsSince(start), 500) << "ask " << ask << " waited for the server";
+    EXPECT_FALSE(TakeConnection(listener)) << "ask " << ask << " asked the server";
   }
-  std::printf("the first ask took %lld ms\n", firstMs);
   ::close(listener);
 }
 
