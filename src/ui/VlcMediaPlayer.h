@@ -54,8 +54,14 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // sound is heard from the first moment, with the picture.
   void Play();
   void Pause();
+  // A media is open.
+  bool HasMedia() const { return _player != nullptr; }
   // Playing as the user last asked, whether libvlc has got there yet or not.
   bool IsPlaying() const { return _player != nullptr && _transport.Playing(); }
+  // libvlc's own word, which lags what was asked: paused, playing, and its time (-1 for none).
+  bool LibvlcPaused() const;
+  bool LibvlcPlaying() const;
+  int64_t LibvlcTime() const;
   // Where the preview stands: a place chosen while paused, else libvlc's time; -1 with no media.
   int64_t GetTime() const { return _player != nullptr ? _transport.Time() : -1; }
   bool Stop();
@@ -112,13 +118,15 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The rectangle the video is painted in, in the window's coordinates.
   DuiLib::RECT VideoRect() const { return _videoRect; }
 
-  libvlc_media_player_t* _player = nullptr;
   EventCallback _eventCallback = nullptr;
   void* _eventUser = nullptr;
   ClipChangedCallback _clipChangedCallback = nullptr;
   void* _clipChangedUser = nullptr;
 
  private:
+  // Tests reach libvlc's player to give its media options and take its sound.
+  friend class VlcMediaPlayerTestAccess;
+
   void ShowVideoWindow(int show);
   void RepositionVideoWindow(const DuiLib::RECT& rc);
   DuiLib::RECT TargetRect(const DuiLib::RECT& rc) const;
@@ -134,7 +142,15 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void TickTime(bool playing);
   int64_t _tickedTime = -1;
   bool OnOwnNotify(void* param);
+  // The player goes, with the pictures and reports it still had on their way; the shown picture
+  // stays with ReleaseEngine alone.
   void ReleasePlayer();
+  void ReleaseEngine();
+  // libvlc ended: the same media in a new player, not started, the picture kept.
+  void Reload();
+  // Paused at ms, the picture is the frame there as the export decodes it; until it comes, the
+  // one shown now.
+  void ShowExactFrame(int64_t ms);
   bool ApplyVolume();
   bool RequestExactFrame(int64_t ms);
   void OnExactFrame(VideoFrameReader::Picture& picture);
@@ -146,6 +162,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
     return _mediaKind == PreviewKind::kVideo || _mediaKind == PreviewKind::kStillPicture;
   }
 
+  // The open media's player: the transport's to play, pause and seek.
+  libvlc_media_player_t* _player = nullptr;
   bool _initialised = false;
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
   bool _videoWnd = false;
@@ -175,6 +193,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   int _appliedVolume = -1;
   // The output made for the current play has not yet been given the level.
   bool _levelPending = false;
+  int64_t _startMs = 0;
   int64_t _stopMs = -1;
   // libvlc's player under the transport.
   class Engine : public PreviewTransport::Engine {
@@ -187,6 +206,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
     int64_t NowMs() const override;
     void HoldSound() override;
     void ReleaseSound() override;
+    void Reload() override;
 
    private:
     VlcMediaPlayer& _owner;
