@@ -140,7 +140,8 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
   bool Paused() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
-    return player->HasMedia() && !PlayOption()->IsSelected() && player->LibvlcPaused();
+    // libvlc paused, or ended at a play's end.
+    return player->HasMedia() && !PlayOption()->IsSelected() && !player->LibvlcPlaying();
   }
 
   // Clicks 播放 where the preview stands and records until the play head passes `until`, then
