@@ -122,7 +122,9 @@ bool PreviewTransport::Accept(Report report) {
     case Report::kPlaying:
       _enginePaused = false;
       // libvlc drops a pause asked while it is still opening the file and plays: asked again.
-      if (_state == State::kPaused) _engine.SetPause(true);
+      // Nor does a player play while the user has it stopped: a late report of an ended one asks
+      // nothing of a player that no longer runs.
+      if (_state != State::kPlaying) _engine.SetPause(true);
       if (_state == State::kPlaying && !_clockRunning) {
         _clockRunning = true;
         StartClock(_given);

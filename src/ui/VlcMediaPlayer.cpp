@@ -302,16 +302,18 @@ void VlcMediaPlayer::RepaintVideo() {
 }
 
 void VlcMediaPlayer::ReleasePlayer() {
-  // A report of the player going is posted as a timer; one still waiting would reach the next
-  // player's transport as its own (libvlc's stop after an end made the next play's start
-  // unheard, and nothing paused it).
-  if (m_pManager != nullptr) {
-    for (const std::vector<int>* types : {&kForwardedEvents, &kOutputEvents}) {
-      for (int type : *types) m_pManager->KillTimer(this, kEventTimerBase + type);
-    }
-  }
   DropExactFrame();
   ReleaseEngine();
+}
+
+void VlcMediaPlayer::DropPendingReports() {
+  // A report of libvlc's is posted as a timer; one still waiting when its player goes would
+  // reach the next player's transport as its own (the stop that follows libvlc's end ended the
+  // next play as it started, and it played on unheard).
+  if (m_pManager == nullptr) return;
+  for (const std::vector<int>* types : {&kForwardedEvents, &kOutputEvents}) {
+    for (int type : *types) m_pManager->KillTimer(this, kEventTimerBase + type);
+  }
 }
 
 void VlcMediaPlayer::ReleaseEngine() {
@@ -381,6 +383,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   if (path.empty() || !IsExistingMediaFile(path)) return false;
   _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
+  DropPendingReports();
   ReleasePlayer();
 
   _mediaPath = path;
@@ -481,6 +484,7 @@ void VlcMediaPlayer::Reload() {
     QImage shown = SinkPicture();
     if (!shown.isNull()) _still = StillPicture{std::move(shown), false};
   }
+  DropPendingReports();
   ReleaseEngine();
   libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
   libvlc_media_t* media = instance != nullptr ? NewMedia(instance, _startMs) : nullptr;
@@ -520,6 +524,7 @@ bool VlcMediaPlayer::Stop() {
   _transport.Opened();
   _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
+  DropPendingReports();
   ReleasePlayer();
   Invalidate();
   return true;

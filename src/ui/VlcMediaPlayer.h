@@ -142,10 +142,11 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void TickTime(bool playing);
   int64_t _tickedTime = -1;
   bool OnOwnNotify(void* param);
-  // The player goes, with the pictures and reports it still had on their way; the shown picture
-  // stays with ReleaseEngine alone.
+  // The player goes, and the exact frame with it; ReleaseEngine keeps the picture shown.
   void ReleasePlayer();
   void ReleaseEngine();
+  // The reports of libvlc's still waiting to be heard go unheard.
+  void DropPendingReports();
   // libvlc ended: the same media in a new player, not started, the picture kept.
   void Reload();
   // Paused at ms, the picture is the frame there as the export decodes it; until it comes, the

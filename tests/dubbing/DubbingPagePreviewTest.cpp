@@ -39,49 +39,39 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   auto* progress = window.Find<CSliderUI>(L"slider_progress");
   auto* play = window.Find<COptionUI>(L"opt_play_video");
   ASSERT_TRUE(timeLabel && progress && play);
-  // What the page and the player say, for a failure's message.
-  const auto state = [&] {
-    return "label " + platform::WideToUtf8String(timeLabel->GetText().GetData()) + ", play head " +
-           std::to_string(Axis()->GetPlayPos()) + ", button " +
-           (play->IsSelected() ? "pause" : "play") + ", preview " +
-           (player->IsPlaying() ? "playing" : "paused") + " at " +
-           std::to_string(player->GetTime()) + ", libvlc " +
-           (player->LibvlcPlaying() ? "playing" : "not playing") + " at " +
-           std::to_string(player->LibvlcTime());
-  };
   // The preview opens playing and pauses itself on its first picture; its play button then
   // offers to play.
   ASSERT_TRUE(duitest::RunUntil(
       [&] { return player->HasMedia() && !play->IsSelected() && player->LibvlcPaused(); }, 30000))
-      << "the opened preview did not pause on its start: " << state();
+      << "the opened preview did not pause on its start: " << PreviewState();
 
   Axis()->AddSubtitleElement(L"开头", "", 0, 1500);
   // The user clicks the ruler near the end and plays.
   Axis()->SetPlayPos(2000, true);
   play->Selected(true, true);
   ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2400; }, 30000))
-      << "the play head does not follow the playing video: " << state();
+      << "the play head does not follow the playing video: " << PreviewState();
   ASSERT_TRUE(duitest::RunUntil(
       [&] {
         return std::wstring(timeLabel->GetText()) == L"00:00" && !play->IsSelected() &&
                !player->LibvlcPlaying();
       },
       30000))
-      << "the video did not end at its start: " << state();
+      << "the video did not end at its start: " << PreviewState();
   const auto atTheStart = [&] {
-    EXPECT_FALSE(player->IsPlaying()) << state();
-    EXPECT_FALSE(play->IsSelected()) << state();
-    EXPECT_EQ(player->GetTime(), 0) << state();
-    EXPECT_EQ(progress->GetValue(), 0) << state();
-    EXPECT_EQ(Axis()->GetPlayPos(), 0) << "the play head stayed at the end: " << state();
-    EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0) << state();
+    EXPECT_FALSE(player->IsPlaying()) << PreviewState();
+    EXPECT_FALSE(play->IsSelected()) << PreviewState();
+    EXPECT_EQ(player->GetTime(), 0) << PreviewState();
+    EXPECT_EQ(progress->GetValue(), 0) << PreviewState();
+    EXPECT_EQ(Axis()->GetPlayPos(), 0) << "the play head stayed at the end: " << PreviewState();
+    EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0) << PreviewState();
   };
   atTheStart();
   // Whatever libvlc still reports of the ended play changes nothing: a second of the window's
   // loop later the preview stands where it stood, nothing playing.
   duitest::RunUntil([] { return false; }, 1000);
   atTheStart();
-  EXPECT_FALSE(player->LibvlcPlaying()) << "the video plays again by itself: " << state();
+  EXPECT_FALSE(player->LibvlcPlaying()) << "the video plays again by itself: " << PreviewState();
   ASSERT_EQ(player->ClipOverlay().Elements().size(), 1u) << "the subtitle at the start";
   EXPECT_EQ(player->ClipOverlay().Elements().front()->text, L"开头");
 
@@ -290,9 +280,10 @@ TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpe
   // Played to its end, it goes back to its start.
   Axis()->SetPlayPos(2200, true);
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000))
+      << PreviewState();
   expectChosenLevel("playing");
-  ASSERT_TRUE(duitest::RunUntil(backAtTheStart, 30000));
+  ASSERT_TRUE(duitest::RunUntil(backAtTheStart, 30000)) << PreviewState();
   expectChosenLevel("back at the start after the end");
 
   // A muted range up to the end: silent inside it, the chosen level back at the start, and when
@@ -301,12 +292,14 @@ TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpe
   Axis()->SetPlayPos(2200, true);
   EXPECT_EQ(player->AppliedVolume(), 0) << "inside the muted range";
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000))
+      << "the play after the end: " << PreviewState();
   EXPECT_EQ(player->AppliedVolume(), 0) << "playing inside the muted range";
-  ASSERT_TRUE(duitest::RunUntil(backAtTheStart, 30000));
+  ASSERT_TRUE(duitest::RunUntil(backAtTheStart, 30000)) << PreviewState();
   expectChosenLevel("back at the start after a muted end");
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 300; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 300; }, 30000))
+      << PreviewState();
   expectChosenLevel("playing on");
 }
 

@@ -183,7 +183,8 @@ const Case kCases[] = {
          {S::kEnds, 0, {}, true, false, 0},
          {S::kEnds, 0, {}, false, false, 0},
          {S::kStandsAt, 8000, {}, true, false, 0},
-         {S::kPlays, 0, {}, false, false, 0},
+         // Whatever plays while the user has the preview stopped is paused.
+         {S::kPlays, 0, {"pause"}, false, false, 0},
          {S::kPauses, 0, {}, false, false, 0},
          {S::kAfter, 10000, {}, true, false, 0},
          {S::kPlay, 0, {"reload", "start"}, true, true, 0},
