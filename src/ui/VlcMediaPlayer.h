@@ -27,7 +27,9 @@ class VlcVideoSink;
 //
 // Play, pause and seek go through the control (PreviewTransport): the owner hears what the user
 // asked, not libvlc's late reports of it. libvlc's events reach _eventCallback on the UI thread
-// as control timers 1000000 + type, less the reports of a state the user has already left.
+// as control timers 1000000 + type, less the reports of a state the user has already left. A
+// play's end (libvlc's end, its stop after it, or an error) comes once, as the end reached, with
+// the preview already paused at its start and the picture there on its way.
 class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
  public:
   using EventCallback = void (*)(int eventType, void* user);
