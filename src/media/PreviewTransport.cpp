@@ -16,14 +16,32 @@ void PreviewTransport::Opened(int64_t startMs, int64_t endMs) {
   _startMs = std::max<int64_t>(startMs, 0);
   _endMs = endMs;
   _engineEnded = false;
+  _primeDue = false;
+  _priming = false;
   _place.reset();
   _enginePaused = false;
   _placeOvertaken = false;
   _clockRunning = false;
 }
 
+void PreviewTransport::Prime() {
+  if (!_primeDue || _state != State::kIdle || !_engineEnded || _place) return;
+  _primeDue = false;
+  _engine.Reload();
+  _engineEnded = false;
+  _engine.HoldSound();
+  _engine.Start();
+  _state = State::kPaused;
+  _pausedMs = _startMs;
+  _enginePaused = false;
+  _placeOvertaken = false;
+  _priming = true;
+}
+
 void PreviewTransport::Play() {
   if (_state == State::kPlaying) return;
+  _primeDue = false;
+  _priming = false;
   const int64_t from = Time();
   if (_state == State::kIdle) {
     if (_engineEnded) {
@@ -77,6 +95,8 @@ void PreviewTransport::Seek(int64_t ms) {
     return;
   }
   _place = ms;
+  _primeDue = false;
+  _priming = false;
   // Opened or ended, the player is not running: the place goes with the next play.
   if (_state == State::kIdle) return;
   _engine.Seek(ms);
@@ -130,9 +150,16 @@ bool PreviewTransport::Accept(Report report) {
         StartClock(_given);
       }
       return _state == State::kPlaying;
-    case Report::kPaused:
+    case Report::kPaused: {
       _enginePaused = true;
-      return _state == State::kPaused;
+      // The pause of a player made ready after an end: the preview stood paused already. The
+      // player played a moment before it landed (a second on a busy machine): it goes back to
+      // the start, where the preview stands, so that the next play resumes from there.
+      const bool heard = _state == State::kPaused && !_priming;
+      if (_priming && _state == State::kPaused) _engine.Seek(_startMs);
+      _priming = false;
+      return heard;
+    }
     case Report::kEnded: {
       // libvlc tells an end twice (the end of the media, then its input's stop), and a player
       // made anew starts clean: once taken, the end changes nothing more.
@@ -141,8 +168,12 @@ bool PreviewTransport::Accept(Report report) {
       // Paused at a place chosen at the very end, the end is libvlc's decoding there, not the end
       // of a play: the place stays. A pause on its way when a play reached its end is that
       // play's end.
-      const bool playEnded =
-          _state == State::kPlaying || (_state == State::kPaused && !_place.has_value());
+      // A player made ready after an end that played on to its end is not made ready again: the
+      // next play makes it anew.
+      const bool playEnded = !_priming && (_state == State::kPlaying ||
+                                           (_state == State::kPaused && !_place.has_value()));
+      _priming = false;
+      _primeDue = playEnded;
       if (playEnded) _place.reset();
       _state = State::kIdle;
       _enginePaused = false;

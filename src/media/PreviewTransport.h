@@ -13,8 +13,10 @@
 //
 // A play's end is the player's: when it reports its end the preview stands paused at the media's
 // start, and nothing plays until the user asks. libvlc plays an ended media again only as a new
-// player; it is made anew at that next play, so that the player's later reports of the old one
-// (its stop, a last time) find the preview already at its start and change nothing.
+// player: the owner has it made anew (Prime) and started silent, to pause as soon as it plays,
+// so that the next play resumes it at once rather than waiting for libvlc to open the file; a
+// play asked before that makes it anew then. The player's later reports of the old one (its
+// stop, a last time) find the preview already at its start and change nothing.
 class PreviewTransport {
  public:
   // The player: each call returns at once and takes effect a moment later.
@@ -60,6 +62,9 @@ class PreviewTransport {
   // Moves the running time on to now and to the player's last report: the owner's steady tick
   // and each report of the player's time.
   void Tick();
+  // After a play's end, once the end's report is over: the player made anew, started silent and
+  // paused as soon as it plays. Nothing when the user has played or chosen a place meanwhile.
+  void Prime();
 
   bool Playing() const { return _state == State::kPlaying; }
   // Where the preview stands: the place chosen while paused or ended, else where the pause or the
@@ -87,6 +92,9 @@ class PreviewTransport {
   bool _placeOvertaken = false;
   // The player reported its end: it plays again only made anew.
   bool _engineEnded = false;
+  // A play ended: the player is to be made ready (Prime), and then its pause has not landed.
+  bool _primeDue = false;
+  bool _priming = false;
   int64_t _startMs = 0;
   int64_t _endMs = -1;
   // Where the pause left the time.

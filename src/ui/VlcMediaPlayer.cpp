@@ -34,6 +34,8 @@ constexpr DuiLib::UINT kEventTimerBase = 1000000;
 // the play head, the captions and the mute ranges would move in quarter-second steps.
 constexpr DuiLib::UINT kTickTimer = kEventTimerBase - 1;
 constexpr DuiLib::UINT kTickMs = 40;
+// After a play's end, the player is made ready for the next play once the end's report is over.
+constexpr DuiLib::UINT kPrimeTimer = kEventTimerBase - 2;
 // libvlc's event types the owner hears of: playing, paused, time changed, end reached and
 // stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
 const std::vector<int> kForwardedEvents = {
@@ -196,6 +198,11 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 }
 
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kPrimeTimer) {
+    if (m_pManager) m_pManager->KillTimer(this, kPrimeTimer);
+    _transport.Prime();
+    return;
+  }
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kTickTimer) {
     if (!IsPlaying()) {
       TickTime(false);
@@ -216,7 +223,11 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
 }
 
 void VlcMediaPlayer::OnSinkEvent(int type) {
-  if (type == libvlc_MediaPlayerPlaying && !_stillUntilPicture) DropExactFrame();
+  // Paused, the exact frame stays: a player made ready after an end plays a moment before its
+  // pause lands.
+  if (type == libvlc_MediaPlayerPlaying && !_stillUntilPicture && _transport.Playing()) {
+    DropExactFrame();
+  }
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
@@ -258,6 +269,8 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
       type = libvlc_MediaPlayerEndReached;
       TickTime(false);
       if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
+      // Made anew from the window's loop, not from inside the old player's report.
+      if (m_pManager) m_pManager->SetTimer(this, kPrimeTimer, 1);
     }
   }
   if (heard && _eventCallback != nullptr) _eventCallback(type, _eventUser);
@@ -322,6 +335,7 @@ void VlcMediaPlayer::ReleaseEngine() {
   if (_sound) _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   libvlc_media_player_stop(_player);
+  _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
   _sink.reset();
   libvlc_media_player_release(_player);
   _player = nullptr;
@@ -737,7 +751,9 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   return true;
 }
 
-uint64_t VlcMediaPlayer::GetFramesDecoded() const { return _sink ? _sink->FramesDecoded() : 0; }
+uint64_t VlcMediaPlayer::GetFramesDecoded() const {
+  return _framesDecodedBefore + (_sink ? _sink->FramesDecoded() : 0);
+}
 
 QSize VlcMediaPlayer::MeasureText(const std::wstring& text) const {
   return _clip.MeasureText(text);

@@ -220,6 +220,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool _stillUntilPicture = false;
   DuiLib::RECT _videoRect;
 
+  // Pictures decoded by the players made before the present one, as painted counts them all.
+  uint64_t _framesDecodedBefore = 0;
   uint64_t _framesPainted = 0;
   uint64_t _lastPaintedSerial = 0;
   uint64_t _firstPaintedSerial = 0;

@@ -36,7 +36,7 @@ class FakeEngine : public PreviewTransport::Engine {
 
 // One step: what the user does or what the player reports, with what must follow.
 struct Step {
-  enum Kind { kPlay, kPause, kSeek, kPlays, kPauses, kEnds, kStandsAt, kAfter } kind;
+  enum Kind { kPlay, kPause, kSeek, kPlays, kPauses, kEnds, kStandsAt, kAfter, kPrime } kind;
   int64_t ms = 0;
   // Requests the player gets from this step, in order.
   std::vector<std::string> calls;
@@ -195,6 +195,52 @@ const Case kCases[] = {
      },
      0,
      8000},
+    // After the end the player is made anew and started silent, paused as soon as it plays: the
+    // next play resumes it at once. The owner hears nothing of it. (The ended player's own later
+    // reports go with it.)
+    {"AfterTheEndThePlayerIsMadeReadyAndTheNextPlayResumesIt",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 3960, {}, true, true, 3960},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         // It played on a moment before the pause landed: back to the start.
+         {S::kStandsAt, 80, {}, true, false, 0},
+         {S::kPauses, 0, {"seek 0"}, false, false, 0},
+         {S::kAfter, 10000, {}, true, false, 0},
+         {S::kPrime, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 500, {}, true, true, 500},
+     }},
+    // A place chosen while the player made ready after the end has not paused yet is sought
+    // again at the play, as for any pause on its way.
+    {"APlaceChosenWhileTheEndIsMadeReadyIsWhereTheNextPlayStarts",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kSeek, 2000, {"seek 2000"}, true, false, 2000},
+         {S::kPlays, 0, {"pause"}, false, false, 2000},
+         {S::kPauses, 0, {}, true, false, 2000},
+         {S::kPlay, 0, {"seek 2000", "release", "resume"}, true, true, 2000},
+     }},
+    // A player made ready after an end whose pause never landed plays on unheard to its end: it
+    // is not made ready once more (that would go round for good); the next play makes it anew.
+    {"APlayerMadeReadyThatEndsIsMadeAnewAtTheNextPlay",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kEnds, 0, {}, false, false, 0},
+         {S::kPrime, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"reload", "start"}, true, true, 0},
+     }},
     // The running time reaches the end ahead of the player's last report: the play is not over
     // until the player has shown and sounded its end.
     {"TheTimeWaitsAtTheEndForThePlayersEnd",
@@ -269,6 +315,9 @@ TEST_P(PreviewTransportTest, FollowsWhatTheUserAsked) {
       case S::kAfter:
         engine.now += step.ms;
         transport.Tick();
+        break;
+      case S::kPrime:
+        transport.Prime();
         break;
     }
     EXPECT_EQ(engine.calls, step.calls);
