@@ -40,6 +40,7 @@ void PreviewTransport::Prime() {
 
 void PreviewTransport::Play() {
   if (_state == State::kPlaying) return;
+  const bool priming = _priming;
   _primeDue = false;
   _priming = false;
   const int64_t from = Time();
@@ -60,7 +61,12 @@ void PreviewTransport::Play() {
     _clockRunning = true;
     // A seek made while the pause was still on its way let the player move on before it
     // paused: it goes back to the place chosen.
-    if (_place && _placeOvertaken) _engine.Seek(*_place);
+    if (_place && _placeOvertaken) {
+      _engine.Seek(*_place);
+    } else if (priming) {
+      // So did the player made ready after an end, whose pause has not landed.
+      _engine.Seek(_startMs);
+    }
     _engine.ReleaseSound();
     _engine.SetPause(false);
   }

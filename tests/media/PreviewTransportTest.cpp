@@ -228,6 +228,20 @@ const Case kCases[] = {
          {S::kPauses, 0, {}, true, false, 2000},
          {S::kPlay, 0, {"seek 2000", "release", "resume"}, true, true, 2000},
      }},
+    // Played before the pause of the player made ready has landed, the play starts at the start,
+    // not where that player got to.
+    {"APlayWhileTheEndIsMadeReadyStartsAtTheStart",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kStandsAt, 300, {}, true, false, 0},
+         {S::kPlay, 0, {"seek 0", "release", "resume"}, true, true, 0},
+         {S::kPauses, 0, {}, false, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+     }},
     // A player made ready after an end whose pause never landed plays on unheard to its end: it
     // is not made ready once more (that would go round for good); the next play makes it anew.
     {"APlayerMadeReadyThatEndsIsMadeAnewAtTheNextPlay",
