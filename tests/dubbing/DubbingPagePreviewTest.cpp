@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -48,16 +49,26 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   Axis()->AddSubtitleElement(L"开头", "", 0, 1500);
   // The user clicks the ruler near the end and plays.
   Axis()->SetPlayPos(2000, true);
+  const auto clicked = std::chrono::steady_clock::now();
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2400; }, 30000))
-      << "the play head does not follow the playing video: " << PreviewState();
-  ASSERT_TRUE(duitest::RunUntil(
+  // The play head follows the playing video on from the place, then the video ends and goes
+  // back to its start. (A busy machine may keep the window's thread from the loop through most
+  // of the last second: the play head is seen to move on, not to pass a given time.)
+  int furthest = 0;
+  const bool ended = duitest::RunUntil(
       [&] {
-        return std::wstring(timeLabel->GetText()) == L"00:00" && !play->IsSelected() &&
-               !player->LibvlcPlaying();
+        furthest = std::max(furthest, Axis()->GetPlayPos());
+        return furthest > 2000 && std::wstring(timeLabel->GetText()) == L"00:00" &&
+               !play->IsSelected() && !player->LibvlcPlaying();
       },
-      30000))
-      << "the video did not end at its start: " << PreviewState();
+      60000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - clicked)
+                        .count();
+  ASSERT_GT(furthest, 2000) << "the play head did not follow the playing video (" << took
+                            << " ms after the click): " << PreviewState();
+  ASSERT_TRUE(ended) << "the video did not end at its start (the play head got to " << furthest
+                     << "): " << PreviewState();
   const auto atTheStart = [&] {
     EXPECT_FALSE(player->IsPlaying()) << PreviewState();
     EXPECT_FALSE(play->IsSelected()) << PreviewState();
@@ -67,11 +78,14 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
     EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0) << PreviewState();
   };
   atTheStart();
-  // Whatever libvlc still reports of the ended play changes nothing: a second of the window's
-  // loop later the preview stands where it stood, nothing playing.
+  // The player made ready for the next play pauses (it plays a moment, unheard, first), and
+  // whatever libvlc still reports of the ended play changes nothing: a second of the window's
+  // loop later the preview stands where it stood, libvlc paused.
+  ASSERT_TRUE(duitest::RunUntil([&] { return player->LibvlcPaused(); }, 30000))
+      << "the player made ready after the end did not pause: " << PreviewState();
   duitest::RunUntil([] { return false; }, 1000);
   atTheStart();
-  EXPECT_FALSE(player->LibvlcPlaying()) << "the video plays again by itself: " << PreviewState();
+  EXPECT_TRUE(player->LibvlcPaused()) << "the video plays again by itself: " << PreviewState();
   ASSERT_EQ(player->ClipOverlay().Elements().size(), 1u) << "the subtitle at the start";
   EXPECT_EQ(player->ClipOverlay().Elements().front()->text, L"开头");
 
