@@ -85,7 +85,7 @@ void BM_Play1080pInTheControl(benchmark::State& state) {
     }
     PaintTimes paintTimes;
     player->SetPaintObserver(&paintTimes);
-    libvlc_media_player_play(player->_player);
+    player->Play();
     duitest::RunUntil([&] { return ended.ended; }, 60000);
     player->SetPaintObserver(nullptr);
     const std::vector<double>& paints = paintTimes.times;
@@ -127,9 +127,9 @@ int Screenshot(const char* file) {
   const QSize size = player->MeasureText(text);
   const int left = (1280 - size.width()) / 2;
   player->AddClipText({left, 600, left + size.width(), 600 + size.height()}, text);
-  libvlc_media_player_play(player->_player);
+  player->Play();
   duitest::RunUntil([&] { return player->GetFramesPainted() > 20; }, 20000);
-  libvlc_media_player_set_pause(player->_player, 1);
+  player->Pause();
   duitest::RunUntil([] { return false; }, 300);  // let the last picture reach the screen
   const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
   const bool saved = shot.copy(window.GetHWND()->geometry()).save(QString::fromUtf8(file));

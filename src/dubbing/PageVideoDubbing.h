@@ -118,6 +118,8 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   friend class DubbingPageTestAccess;
 
   ToolFileInfoPtr Video() const { return GetFirstFileRecord(); }
+  // The music and the speech clips stop with the video.
+  void PauseMusicAndClips();
 
   // Build and layout
   void BindControls();

@@ -193,19 +193,20 @@ void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
 }
 
 void CPageVideoDubbing::OnPlayerTimeChanged() {
-  // At the end the page base sends the video back to its start; the player may report the old
-  // time until that seek lands, and the play head would stay at the end.
-  const int64_t before = VideoTime();
-  const bool ended = before >= 0 && before >= GetPlayEndTime() && IsVideoPlaying();
+  // Where the page base ends a play itself it sends the video back to its start; the player may
+  // report the old time until that seek lands, and the play head would stay at the end.
+  const int64_t time = VideoTime();
+  const bool ended = time >= 0 && PageEndsPlayAt(time);
   CPageBody::OnPlayerTimeChanged();
   FollowVideoTime(ended ? GetPlayStartTime() : VideoTime(), true);
 }
 
 void CPageVideoDubbing::OnPlayerEndReached() {
   CPageBody::OnPlayerEndReached();
-  // The preview opens again at its start: the play head goes with it, so that what is added
-  // next lands where the time label says.
+  // The preview stands at its start: the play head goes with it, so that what is added next
+  // lands where the time label says, and the music and the clips stop with the video.
   if (GetPreviewPlayer()) FollowVideoTime(GetPlayStartTime(), false);
+  PauseMusicAndClips();
 }
 
 bool CPageVideoDubbing::OnProgressChanged() {
@@ -226,6 +227,10 @@ void CPageVideoDubbing::OnPlayerPaused() {
   const bool stopping = _seekToStartPending;
   CPageBody::OnPlayerPaused();
   if (stopping && GetPreviewPlayer()) FollowVideoTime(_pendingStopTime, false);
+  PauseMusicAndClips();
+}
+
+void CPageVideoDubbing::PauseMusicAndClips() {
   if (_bgMusicPlayer) _bgMusicPlayer->Pause();
   for (auto& [id, player] : _clipPlayers)
     if (player) player->Pause();

@@ -11,7 +11,8 @@ class IPagePreviewPlayer {
  public:
   virtual ~IPagePreviewPlayer() = default;
   // Played, the media starts at startMs and, when stopMs lies after it, ends there by its own
-  // clock, however late the window's thread hears of the time.
+  // clock, however late the window's thread hears of the time. At its end it stands paused at
+  // startMs until it is played again, and tells the end once.
   virtual bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
                     int displayHeight, int64_t startMs, int64_t stopMs) = 0;
   virtual void Close() = 0;

@@ -167,6 +167,10 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
  protected:
   // Seeks the preview (never a still picture).
   void SeekPreview(int64_t ms);
+  // Whether the page ends the play at this time itself: only at an end the player was not
+  // opened with (the range changed since, or its length was not known); the player ends at its
+  // own end by itself, after its last picture and sound.
+  bool PageEndsPlayAt(int64_t position);
 
   int _pageKind = PAGE_KIND_NONE;
   ToolFileInfoList _fileRecords;
@@ -176,6 +180,9 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   bool _seekToStartPending = false;
   // Where that seek goes: the start, or the place the user chose meanwhile.
   int64_t _pendingStopTime = 0;
+  // The record the preview opened and the end it was opened with.
+  ToolFileInfoPtr _previewRecord;
+  int64_t _previewEndTime = -1;
   DuiLib::CTabLayoutUI* _tabWorkspace = nullptr;
   DuiLib::CListUI* _listFile = nullptr;
   DuiLib::CEditUI* _editOutputPath = nullptr;

@@ -152,8 +152,10 @@ void CPageBody::OnPlayerNotify(void*) {}
 void CPageBody::OpenPreview(const ToolFileInfoPtr& record) {
   if (!record) return;
   if (_preview) {
+    _previewRecord = record;
+    _previewEndTime = GetPlayEndTime();
     _preview->Open(record->filePath, record->width, record->height, record->realWidth,
-                   record->realHeight, GetPlayStartTime(), GetPlayEndTime());
+                   record->realHeight, GetPlayStartTime(), _previewEndTime);
     _preview->Play();
     _seekToStartPending = true;
     _pendingStopTime = GetPlayStartTime();
@@ -189,12 +191,18 @@ void CPageBody::PauseOnStart() {
   _pendingStopTime = GetPlayStartTime();
 }
 
+bool CPageBody::PageEndsPlayAt(int64_t position) {
+  const int64_t end = GetPlayEndTime();
+  // A place chosen at the very end while paused (End on the play head) is a place, not the end
+  // of a play: the next play starts over from the start.
+  if (!_preview || position < end || !_preview->IsPlaying()) return false;
+  return end <= GetPlayStartTime() || end != _previewEndTime;
+}
+
 void CPageBody::OnPlayerTimeChanged() {
   if (!_preview) return;
   const int64_t position = _preview->GetTime();
-  // A place chosen at the very end while paused (End on the play head) is a place, not the end
-  // of a play: the next play starts over from the start.
-  if (position < GetPlayEndTime() || !_preview->IsPlaying()) {
+  if (!PageEndsPlayAt(position)) {
     ShowPreviewTime(std::min(position, GetPlayEndTime()));
     return;
   }
@@ -204,7 +212,16 @@ void CPageBody::OnPlayerTimeChanged() {
 
 void CPageBody::OnPlayerEndReached() {
   if (!_preview) return;
-  if (ToolFileInfoPtr first = GetFirstFileRecord()) OpenPreview(first);
+  const ToolFileInfoPtr first = GetFirstFileRecord();
+  // The preview's range is the first file's: another file's end opens that one.
+  if (first && first != _previewRecord) {
+    OpenPreview(first);
+    return;
+  }
+  // The player stands paused at its start, showing its first picture: the page shows the same.
+  _seekToStartPending = false;
+  if (_optPlayVideo) _optPlayVideo->Selected(false, false);
+  ShowPreviewTime(std::max<int64_t>(_preview->GetTime(), 0));
 }
 
 void CPageBody::OnPlayerPaused() {

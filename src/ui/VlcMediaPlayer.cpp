@@ -34,6 +34,8 @@ constexpr DuiLib::UINT kEventTimerBase = 1000000;
 // the play head, the captions and the mute ranges would move in quarter-second steps.
 constexpr DuiLib::UINT kTickTimer = kEventTimerBase - 1;
 constexpr DuiLib::UINT kTickMs = 40;
+// After a play's end, the player is made ready for the next play once the end's report is over.
+constexpr DuiLib::UINT kPrimeTimer = kEventTimerBase - 2;
 // libvlc's event types the owner hears of: playing, paused, time changed, end reached and
 // stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
 const std::vector<int> kForwardedEvents = {
@@ -130,10 +132,10 @@ bool IsExistingMediaFile(const std::wstring& path) {
 VlcMediaPlayer::VlcMediaPlayer() = default;
 
 VlcMediaPlayer::~VlcMediaPlayer() {
-  // As Close, without asking the window for a repaint: it may be going away first.
+  // As Close, without asking the window for a repaint or its timers: it may be going away first.
   _frameReader.reset();
   _still.reset();
-  ReleasePlayer();
+  ReleaseEngine();
   _clip.Clear();
 }
 
@@ -199,10 +201,18 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 }
 
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kPrimeTimer) {
+    if (m_pManager) m_pManager->KillTimer(this, kPrimeTimer);
+    _transport.Prime();
+    return;
+  }
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kTickTimer) {
     if (!IsPlaying()) {
       TickTime(false);
-    } else if (const int64_t now = GetTime(); now != _tickedTime && _eventCallback != nullptr) {
+      return;
+    }
+    _transport.Tick();
+    if (const int64_t now = GetTime(); now != _tickedTime && _eventCallback != nullptr) {
       _tickedTime = now;
       _eventCallback(libvlc_MediaPlayerTimeChanged, _eventUser);
     }
@@ -216,7 +226,11 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
 }
 
 void VlcMediaPlayer::OnSinkEvent(int type) {
-  if (type == libvlc_MediaPlayerPlaying && !_stillUntilPicture) DropExactFrame();
+  // Paused, the exact frame stays: a player made ready after an end plays a moment before its
+  // pause lands.
+  if (type == libvlc_MediaPlayerPlaying && !_stillUntilPicture && _transport.Playing()) {
+    DropExactFrame();
+  }
   // The timer merges a further event of the type while one is still waiting.
   if (m_pManager) {
     m_pManager->SetTimer(this, kEventTimerBase + static_cast<DuiLib::UINT>(type), 1);
@@ -246,8 +260,21 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
     heard = _transport.Accept(PreviewTransport::Report::kPlaying);
   } else if (type == libvlc_MediaPlayerPaused) {
     heard = _transport.Accept(PreviewTransport::Report::kPaused);
-  } else if (type == libvlc_MediaPlayerEndReached || type == libvlc_MediaPlayerStopped) {
+  } else if (type == libvlc_MediaPlayerTimeChanged) {
+    _transport.Tick();
+  } else if (type == libvlc_MediaPlayerEndReached || type == libvlc_MediaPlayerStopped ||
+             type == libvlc_MediaPlayerEncounteredError) {
+    // libvlc ends a media, or fails to play it, with two reports in either order (the end or the
+    // error, then its input's stop): the owner hears one end, the preview already paused at the
+    // start, whose picture comes in place of the last.
     heard = _transport.Accept(PreviewTransport::Report::kEnded);
+    if (heard) {
+      type = libvlc_MediaPlayerEndReached;
+      TickTime(false);
+      if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
+      // Made anew from the window's loop, not from inside the old player's report.
+      if (m_pManager) m_pManager->SetTimer(this, kPrimeTimer, 1);
+    }
   }
   if (heard && _eventCallback != nullptr) _eventCallback(type, _eventUser);
 }
@@ -292,11 +319,26 @@ void VlcMediaPlayer::RepaintVideo() {
 
 void VlcMediaPlayer::ReleasePlayer() {
   DropExactFrame();
+  ReleaseEngine();
+}
+
+void VlcMediaPlayer::DropPendingReports() {
+  // A report of libvlc's is posted as a timer; one still waiting when its player goes would
+  // reach the next player's transport as its own (the stop that follows libvlc's end ended the
+  // next play as it started, and it played on unheard).
+  if (m_pManager == nullptr) return;
+  for (const std::vector<int>* types : {&kForwardedEvents, &kOutputEvents}) {
+    for (int type : *types) m_pManager->KillTimer(this, kEventTimerBase + type);
+  }
+}
+
+void VlcMediaPlayer::ReleaseEngine() {
   if (_player == nullptr) return;
   // What is queued for the sound server goes unheard, and libvlc stops without waiting for it.
   if (_sound) _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   libvlc_media_player_stop(_player);
+  _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
   _sink.reset();
   libvlc_media_player_release(_player);
   _player = nullptr;
@@ -326,8 +368,6 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = libvlc_media_player_new_from_media(media);
   libvlc_media_release(media);
   if (_player == nullptr) return false;
-  _transport.Opened();
-  _transport.SetEnd(_stopMs);
   if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
     _sound = std::make_unique<VlcSoundOutput>();
     _sound->Attach(_player);
@@ -360,10 +400,12 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   if (path.empty() || !IsExistingMediaFile(path)) return false;
   _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
+  DropPendingReports();
   ReleasePlayer();
 
   _mediaPath = path;
   _mediaKind = PreviewKindOf(path);
+  _startMs = startMs;
   _stopMs = stopMs;
   libvlc_media_t* media = NewMedia(instance, startMs);
   if (media == nullptr) {
@@ -391,6 +433,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     _mediaPath.clear();
     return false;
   }
+  _transport.Opened(startMs, _stopMs);
   if (_displayWidth < 1) _displayWidth = _videoWidth;
   if (_videoWidth < 1) _videoWidth = _displayWidth;
   if (_displayHeight < 1) _displayHeight = _videoHeight;
@@ -408,8 +451,8 @@ void VlcMediaPlayer::Play() {
   if (_player == nullptr) return;
   // What shows stays until libvlc's first picture from the place: the exact frame of a paused
   // seek, which libvlc's own pictures there would otherwise replace a few frames off.
-  _stillUntilPicture = _still.has_value();
   _transport.Play();
+  _stillUntilPicture = _still.has_value();
   TickTime(true);
 }
 
@@ -432,21 +475,44 @@ void VlcMediaPlayer::TickTime(bool playing) {
   }
 }
 
-void VlcMediaPlayer::Engine::Start() { libvlc_media_player_play(_owner._player); }
+// A player that could not be made again (Reload) leaves none: nothing plays.
+void VlcMediaPlayer::Engine::Start() {
+  if (_owner._player != nullptr) libvlc_media_player_play(_owner._player);
+}
 
 void VlcMediaPlayer::Engine::SetPause(bool pause) {
-  libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
+  if (_owner._player != nullptr) libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
 }
 
 void VlcMediaPlayer::Engine::Seek(int64_t ms) {
   // libvlc drops every block of sound that starts before the place it seeks to, and with it the
   // start of the one that holds the place (up to 21 ms of AAC, more of other codecs): it is
   // sent a little before, so that the sound is heard from the place, with the picture.
-  libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
+  if (_owner._player != nullptr) {
+    libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
+  }
 }
 
 int64_t VlcMediaPlayer::Engine::Time() const {
-  return libvlc_media_player_get_time(_owner._player);
+  return _owner._player != nullptr ? libvlc_media_player_get_time(_owner._player) : -1;
+}
+
+void VlcMediaPlayer::Engine::Reload() { _owner.Reload(); }
+
+void VlcMediaPlayer::Reload() {
+  // What shows stays until the new player's first picture: the frame where the play starts, or
+  // libvlc's last.
+  if (!_still && ShowsPictures()) {
+    QImage shown = SinkPicture();
+    if (!shown.isNull()) _still = StillPicture{std::move(shown), false};
+  }
+  DropPendingReports();
+  ReleaseEngine();
+  libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
+  libvlc_media_t* media = instance != nullptr ? NewMedia(instance, _startMs) : nullptr;
+  if (media == nullptr || !StartPlayer(media)) {
+    LOG_ERROR(L"libvlc cannot play %ls again", _mediaPath.c_str());
+  }
 }
 
 int64_t VlcMediaPlayer::Engine::NowMs() const {
@@ -456,7 +522,7 @@ int64_t VlcMediaPlayer::Engine::NowMs() const {
 }
 
 void VlcMediaPlayer::Engine::HoldSound() {
-  if (_owner._mediaKind == PreviewKind::kStillPicture) return;
+  if (_owner._mediaKind == PreviewKind::kStillPicture || _owner._player == nullptr) return;
   // Silent at once, even where libvlc is still handing over the end of the file, and through a
   // seek while paused, where libvlc decodes at the new place and plays it for a moment.
   if (_owner._sound) {
@@ -467,7 +533,7 @@ void VlcMediaPlayer::Engine::HoldSound() {
 }
 
 void VlcMediaPlayer::Engine::ReleaseSound() {
-  if (_owner._mediaKind == PreviewKind::kStillPicture) return;
+  if (_owner._mediaKind == PreviewKind::kStillPicture || _owner._player == nullptr) return;
   if (_owner._sound) {
     _owner._sound->Release();
   } else {
@@ -480,6 +546,7 @@ bool VlcMediaPlayer::Stop() {
   _transport.Opened();
   _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
+  DropPendingReports();
   ReleasePlayer();
   Invalidate();
   return true;
@@ -491,23 +558,42 @@ void VlcMediaPlayer::Close() {
   _videoWnd = false;
 }
 
+bool VlcMediaPlayer::LibvlcPaused() const {
+  return _player != nullptr && libvlc_media_player_get_state(_player) == libvlc_Paused;
+}
+
+bool VlcMediaPlayer::LibvlcPlaying() const {
+  return _player != nullptr && libvlc_media_player_is_playing(_player) != 0;
+}
+
+int64_t VlcMediaPlayer::LibvlcTime() const {
+  return _player != nullptr ? libvlc_media_player_get_time(_player) : -1;
+}
+
 int64_t VlcMediaPlayer::GetLength() const {
   return _player != nullptr ? libvlc_media_player_get_length(_player) : -1;
 }
 
 bool VlcMediaPlayer::SetTime(int64_t ms) {
   if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return false;
+  // Paused as the user sees it, whether libvlc has paused yet or not.
+  if (_transport.Playing()) {
+    DropExactFrame();
+  } else {
+    ShowExactFrame(ms);
+  }
+  _transport.Seek(ms);
+  return true;
+}
+
+void VlcMediaPlayer::ShowExactFrame(int64_t ms) {
   // What shows now stays until the new exact frame comes: the previous exact frame, or the
-  // picture libvlc showed, taken before the seek replaces it.
+  // picture libvlc showed, taken before a seek replaces it.
   QImage shown = _still ? _still->picture : SinkPicture();
   DropExactFrame();
-  // Paused as the user sees it, whether libvlc has paused yet or not.
-  const bool paused = !_transport.Playing();
-  _transport.Seek(ms);
-  if (_mediaKind == PreviewKind::kVideo && paused && RequestExactFrame(ms)) {
+  if (_mediaKind == PreviewKind::kVideo && RequestExactFrame(ms)) {
     _still = StillPicture{std::move(shown), false};
   }
-  return true;
 }
 
 QImage VlcMediaPlayer::SinkPicture() const {
@@ -673,7 +759,9 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   return true;
 }
 
-uint64_t VlcMediaPlayer::GetFramesDecoded() const { return _sink ? _sink->FramesDecoded() : 0; }
+uint64_t VlcMediaPlayer::GetFramesDecoded() const {
+  return _framesDecodedBefore + (_sink ? _sink->FramesDecoded() : 0);
+}
 
 QSize VlcMediaPlayer::MeasureText(const std::wstring& text) const {
   return _clip.MeasureText(text);

@@ -27,7 +27,9 @@ class VlcVideoSink;
 //
 // Play, pause and seek go through the control (PreviewTransport): the owner hears what the user
 // asked, not libvlc's late reports of it. libvlc's events reach _eventCallback on the UI thread
-// as control timers 1000000 + type, less the reports of a state the user has already left.
+// as control timers 1000000 + type, less the reports of a state the user has already left. A
+// play's end (libvlc's end, its stop after it, or an error) comes once, as the end reached, with
+// the preview already paused at its start and the picture there on its way.
 class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
  public:
   using EventCallback = void (*)(int eventType, void* user);
@@ -54,8 +56,14 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // sound is heard from the first moment, with the picture.
   void Play();
   void Pause();
+  // A media is open.
+  bool HasMedia() const { return _player != nullptr; }
   // Playing as the user last asked, whether libvlc has got there yet or not.
   bool IsPlaying() const { return _player != nullptr && _transport.Playing(); }
+  // libvlc's own word, which lags what was asked: paused, playing, and its time (-1 for none).
+  bool LibvlcPaused() const;
+  bool LibvlcPlaying() const;
+  int64_t LibvlcTime() const;
   // Where the preview stands: a place chosen while paused, else libvlc's time; -1 with no media.
   int64_t GetTime() const { return _player != nullptr ? _transport.Time() : -1; }
   bool Stop();
@@ -112,13 +120,15 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // The rectangle the video is painted in, in the window's coordinates.
   DuiLib::RECT VideoRect() const { return _videoRect; }
 
-  libvlc_media_player_t* _player = nullptr;
   EventCallback _eventCallback = nullptr;
   void* _eventUser = nullptr;
   ClipChangedCallback _clipChangedCallback = nullptr;
   void* _clipChangedUser = nullptr;
 
  private:
+  // Tests reach libvlc's player to give its media options and take its sound.
+  friend class VlcMediaPlayerTestAccess;
+
   void ShowVideoWindow(int show);
   void RepositionVideoWindow(const DuiLib::RECT& rc);
   DuiLib::RECT TargetRect(const DuiLib::RECT& rc) const;
@@ -134,7 +144,16 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void TickTime(bool playing);
   int64_t _tickedTime = -1;
   bool OnOwnNotify(void* param);
+  // The player goes, and the exact frame with it; ReleaseEngine keeps the picture shown.
   void ReleasePlayer();
+  void ReleaseEngine();
+  // The reports of libvlc's still waiting to be heard go unheard.
+  void DropPendingReports();
+  // libvlc ended: the same media in a new player, not started, the picture kept.
+  void Reload();
+  // Paused at ms, the picture is the frame there as the export decodes it; until it comes, the
+  // one shown now.
+  void ShowExactFrame(int64_t ms);
   bool ApplyVolume();
   bool RequestExactFrame(int64_t ms);
   void OnExactFrame(VideoFrameReader::Picture& picture);
@@ -146,6 +165,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
     return _mediaKind == PreviewKind::kVideo || _mediaKind == PreviewKind::kStillPicture;
   }
 
+  // The open media's player: the transport's to play, pause and seek.
+  libvlc_media_player_t* _player = nullptr;
   bool _initialised = false;
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
   bool _videoWnd = false;
@@ -175,6 +196,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   int _appliedVolume = -1;
   // The output made for the current play has not yet been given the level.
   bool _levelPending = false;
+  int64_t _startMs = 0;
   int64_t _stopMs = -1;
   // libvlc's player under the transport.
   class Engine : public PreviewTransport::Engine {
@@ -187,6 +209,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
     int64_t NowMs() const override;
     void HoldSound() override;
     void ReleaseSound() override;
+    void Reload() override;
 
    private:
     VlcMediaPlayer& _owner;
@@ -197,6 +220,8 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool _stillUntilPicture = false;
   DuiLib::RECT _videoRect;
 
+  // Pictures decoded by the players made before the present one, as painted counts them all.
+  uint64_t _framesDecodedBefore = 0;
   uint64_t _framesPainted = 0;
   uint64_t _lastPaintedSerial = 0;
   uint64_t _firstPaintedSerial = 0;

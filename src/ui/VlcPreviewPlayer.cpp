@@ -19,7 +19,7 @@ int64_t VlcPreviewPlayer::GetLength() const { return _control->GetLength(); }
 int VlcPreviewPlayer::GetVolume() const {
   // The volume set, not libvlc's: through a sound server libvlc's own stays at 100 while the
   // player gives the level to the samples.
-  return _control->_player != nullptr ? _control->Volume() : 0;
+  return _control->HasMedia() ? _control->Volume() : 0;
 }
 
 PreviewKind VlcPreviewPlayer::GetPreviewKind() const { return _control->GetPreviewKind(); }

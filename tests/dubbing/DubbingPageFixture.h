@@ -22,11 +22,13 @@
 #include "dubbing/PageVideoDubbing.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/TestWindow.h"
+#include "duilib/UIOption.h"
 #include "logic/BaseAsyncTask.h"
 #include "media/MediaInfoWork.h"
 #include "media/VlcInstanceHolder.h"
 #include "mediafile/TestMedia.h"
 #include "support/TempFolder.h"
+#include "ui/VlcMediaPlayer.h"
 
 namespace dubbing_page {
 
@@ -176,6 +178,21 @@ class DubbingPageTest : public ::testing::Test {
     ASSERT_EQ(Deliver(), 1);
   }
   CTimeAxisUI* Axis() { return page->GetTimeAxis(); }
+  // What the page and its video player say, for a failure's message.
+  std::string PreviewState() {
+    const VlcMediaPlayer* player = page->GetVideoPlayer();
+    const auto* label = window.Find<DuiLib::CControlUI>(L"lbl_play_time");
+    const auto* play = window.Find<DuiLib::COptionUI>(L"opt_play_video");
+    if (player == nullptr || label == nullptr || play == nullptr) return "no preview";
+    return "label " + WideToUtf8(label->GetText().GetData()) + ", play head " +
+           std::to_string(Axis()->GetPlayPos()) + ", button " +
+           (play->IsSelected() ? "pause" : "play") + ", preview " +
+           (player->IsPlaying() ? "playing" : "paused") + " at " +
+           std::to_string(player->GetTime()) + ", libvlc " +
+           (player->LibvlcPlaying() ? "playing" : "not playing") + " at " +
+           std::to_string(player->LibvlcTime()) + ", pictures painted " +
+           std::to_string(player->GetFramesPainted());
+  }
 
   testing_support::TempFolder dir;
   FakeDubbingPageHost host;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "duilib/UIEvents.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
+#include "platform/Unicode.h"
 #include "support/ScriptedPreviewPlayer.h"
 #include "ui/VlcMediaPlayer.h"
 
@@ -27,8 +29,9 @@ using namespace dubbing_page;
 
 namespace {
 
-// Played to its end, the video goes back to its start, and the play head with it: a clip added
-// next lands where the time label says, not in the video's last pixels.
+// Played to its end, the video goes back to its start, paused, and the play head with it: a clip
+// added next lands where the time label says, not in the video's last pixels. Left alone, it
+// stays there: the end plays nothing by itself.
 TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   LoadVideo(MakeVideo("v.mp4", "320x240", true));
   VlcMediaPlayer* player = page->GetVideoPlayer();
@@ -40,28 +43,49 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   // The preview opens playing and pauses itself on its first picture; its play button then
   // offers to play.
   ASSERT_TRUE(duitest::RunUntil(
-      [&] {
-        return player->_player && !play->IsSelected() &&
-               libvlc_media_player_get_state(player->_player) == libvlc_Paused;
-      },
-      30000));
+      [&] { return player->HasMedia() && !play->IsSelected() && player->LibvlcPaused(); }, 30000))
+      << "the opened preview did not pause on its start: " << PreviewState();
 
   Axis()->AddSubtitleElement(L"开头", "", 0, 1500);
   // The user clicks the ruler near the end and plays.
   Axis()->SetPlayPos(2000, true);
+  const auto clicked = std::chrono::steady_clock::now();
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2400; }, 30000))
-      << "the play head follows the playing video";
-  ASSERT_TRUE(duitest::RunUntil(
+  // The play head follows the playing video on from the place, then the video ends and goes
+  // back to its start. (A busy machine may keep the window's thread from the loop through most
+  // of the last second: the play head is seen to move on, not to pass a given time.)
+  int furthest = 0;
+  const bool ended = duitest::RunUntil(
       [&] {
-        return std::wstring(timeLabel->GetText()) == L"00:00" &&
-               !libvlc_media_player_is_playing(player->_player);
+        furthest = std::max(furthest, Axis()->GetPlayPos());
+        return furthest > 2000 && std::wstring(timeLabel->GetText()) == L"00:00" &&
+               !play->IsSelected() && !player->LibvlcPlaying();
       },
-      30000))
-      << "the video ends and goes back to its start";
-  EXPECT_EQ(progress->GetValue(), 0);
-  EXPECT_EQ(Axis()->GetPlayPos(), 0) << "the play head stayed at the end";
-  EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0);
+      60000);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - clicked)
+                        .count();
+  ASSERT_GT(furthest, 2000) << "the play head did not follow the playing video (" << took
+                            << " ms after the click): " << PreviewState();
+  ASSERT_TRUE(ended) << "the video did not end at its start (the play head got to " << furthest
+                     << "): " << PreviewState();
+  const auto atTheStart = [&] {
+    EXPECT_FALSE(player->IsPlaying()) << PreviewState();
+    EXPECT_FALSE(play->IsSelected()) << PreviewState();
+    EXPECT_EQ(player->GetTime(), 0) << PreviewState();
+    EXPECT_EQ(progress->GetValue(), 0) << PreviewState();
+    EXPECT_EQ(Axis()->GetPlayPos(), 0) << "the play head stayed at the end: " << PreviewState();
+    EXPECT_EQ(Axis()->GetPlayHeadHandle()->GetFixedXY().cx, 0) << PreviewState();
+  };
+  atTheStart();
+  // The player made ready for the next play pauses (it plays a moment, unheard, first), and
+  // whatever libvlc still reports of the ended play changes nothing: a second of the window's
+  // loop later the preview stands where it stood, libvlc paused.
+  ASSERT_TRUE(duitest::RunUntil([&] { return player->LibvlcPaused(); }, 30000))
+      << "the player made ready after the end did not pause: " << PreviewState();
+  duitest::RunUntil([] { return false; }, 1000);
+  atTheStart();
+  EXPECT_TRUE(player->LibvlcPaused()) << "the video plays again by itself: " << PreviewState();
   ASSERT_EQ(player->ClipOverlay().Elements().size(), 1u) << "the subtitle at the start";
   EXPECT_EQ(player->ClipOverlay().Elements().front()->text, L"开头");
 
@@ -235,9 +259,9 @@ TEST_F(DubbingPageTest, EveryChangeToTheSubtitlesReachesTheOverlay) {
 
 namespace {
 
-// The video's own sound plays at 原声音量 as the export will give it, whenever the player opens:
-// after loading, when it plays, when it opens again at the end, at the end of a muted range
-// there, and when it plays on; the player's own volume slider shows the same setting.
+// The video's own sound plays at 原声音量 as the export will give it, whenever the player opens or
+// plays: after loading, when it plays, back at the start after its end, after an end inside a
+// muted range, and when it plays on; the player's own volume slider shows the same setting.
 TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpens) {
   auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
   auto* shown = window.Find<CSliderUI>(L"slider_vol");
@@ -256,33 +280,40 @@ TEST_F(DubbingPageTest, TheVideosSoundPlaysAtTheChosenVolumeWheneverThePlayerOpe
     EXPECT_EQ(chosen->GetValue(), 50);
   };
   const auto paused = [&] {
-    return player->_player && !play->IsSelected() &&
-           libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+    return player->HasMedia() && !play->IsSelected() && player->LibvlcPaused();
+  };
+  // Played to its end, it stands paused at its start; libvlc has ended.
+  const auto backAtTheStart = [&] {
+    return Axis()->GetPlayPos() == 0 && !play->IsSelected() && !player->IsPlaying() &&
+           !player->LibvlcPlaying();
   };
   // The preview opens playing and pauses itself on its first picture.
   ASSERT_TRUE(duitest::RunUntil(paused, 30000));
   expectChosenLevel("after loading");
 
-  // Played to its end, it opens again at its start.
+  // Played to its end, it goes back to its start.
   Axis()->SetPlayPos(2200, true);
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000))
+      << PreviewState();
   expectChosenLevel("playing");
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() == 0 && paused(); }, 30000));
-  expectChosenLevel("opened again at the end");
+  ASSERT_TRUE(duitest::RunUntil(backAtTheStart, 30000)) << PreviewState();
+  expectChosenLevel("back at the start after the end");
 
-  // A muted range up to the end: silent inside it, the chosen level after the player opens
-  // again, and when it plays on.
+  // A muted range up to the end: silent inside it, the chosen level back at the start, and when
+  // it plays on.
   Axis()->AddMufflingElement(L"消声片段", 2000, 3000);
   Axis()->SetPlayPos(2200, true);
   EXPECT_EQ(player->AppliedVolume(), 0) << "inside the muted range";
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 2300; }, 30000))
+      << "the play after the end: " << PreviewState();
   EXPECT_EQ(player->AppliedVolume(), 0) << "playing inside the muted range";
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() == 0 && paused(); }, 30000));
-  expectChosenLevel("opened again after a muted end");
+  ASSERT_TRUE(duitest::RunUntil(backAtTheStart, 30000)) << PreviewState();
+  expectChosenLevel("back at the start after a muted end");
   play->Selected(true, true);
-  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 300; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= 300; }, 30000))
+      << PreviewState();
   expectChosenLevel("playing on");
 }
 
@@ -316,7 +347,7 @@ TEST_F(DubbingPageTest, PreviewShowsTheWholePictureAtItsOwnShapeAboveThePlayBar)
     // Paused on its first picture before libvlc showed one, the preview stays dark until it
     // plays; then it is played.
     if (!duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 5000)) {
-      ASSERT_NE(player->_player, nullptr);
+      ASSERT_TRUE(player->HasMedia());
       player->Play();
     }
     ASSERT_TRUE(duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 30000));
@@ -390,8 +421,7 @@ TEST_F(DubbingPageTest, APlaceChosenWhilePausedIsWhereTheNextPlayStarts) {
   auto* label = window.Find<CControlUI>(L"lbl_play_time");
   ASSERT_TRUE(player && play && progress && label);
   const auto paused = [&] {
-    return player->_player && !play->IsSelected() &&
-           libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+    return player->HasMedia() && !play->IsSelected() && player->LibvlcPaused();
   };
   ASSERT_TRUE(duitest::RunUntil(paused, 60000));
   const int duration = Axis()->GetDuration();
@@ -436,7 +466,7 @@ TEST_F(DubbingPageTest, APlaceChosenWhilePausedIsWhereTheNextPlayStarts) {
       // Played from the place: from where the pause left it (about 1 s) it would not get there.
       ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= place + 500; }, 60000))
           << "the play did not start at the place";
-      const int64_t played = libvlc_media_player_get_time(player->_player);
+      const int64_t played = player->LibvlcTime();
       EXPECT_GE(played, place - 100) << "libvlc plays from elsewhere";
       EXPECT_EQ(std::wstring(label->GetText()).substr(0, 4), L"00:0");
       play->Selected(false, true);

@@ -88,11 +88,7 @@ TEST_P(DubbingPausedFrameTest, ThePausedPictureIsTheFrameAtThePlayHead) {
   ASSERT_NE(player, nullptr);
   auto* play = window.Find<COptionUI>(L"opt_play_video");
   ASSERT_TRUE(duitest::RunUntil(
-      [&] {
-        return player->_player && !play->IsSelected() &&
-               libvlc_media_player_get_state(player->_player) == libvlc_Paused;
-      },
-      30000));
+      [&] { return player->HasMedia() && !play->IsSelected() && player->LibvlcPaused(); }, 30000));
   // Every picture painted after a seek is the one shown before it or the frame sought: never
   // one libvlc stood on near the time while the exact frame was being decoded.
   int before = ShownFrame(player, window.GetHWND());

@@ -150,8 +150,8 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
   bool Paused() {
     VlcMediaPlayer* player = page->GetVideoPlayer();
-    return player->_player && !PlayOption()->IsSelected() &&
-           libvlc_media_player_get_state(player->_player) == libvlc_Paused;
+    // libvlc paused, or ended at a play's end.
+    return player->HasMedia() && !PlayOption()->IsSelected() && !player->LibvlcPlaying();
   }
 
   // Clicks 播放 where the preview stands and records until the play head passes `until`, then
@@ -595,8 +595,7 @@ TEST_F(DubbingPreviewSoundTest, APauseWhileTheStreamIsBeingMadeIsSilentAndThePla
   player->Play();
   player->Pause();
   Server().Freeze(false);
-  ASSERT_TRUE(duitest::RunUntil(
-      [&] { return libvlc_media_player_get_state(player->_player) == libvlc_Paused; }, 30000));
+  ASSERT_TRUE(duitest::RunUntil([&] { return player->LibvlcPaused(); }, 30000));
   sound_server::SoundServer::Recording recording(Server().Path("made.raw"));
   ASSERT_TRUE(recording.Started());
   const std::size_t from = recording.Recorded();

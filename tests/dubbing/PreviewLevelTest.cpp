@@ -20,6 +20,7 @@
 #include "media/DubbingCommand.h"
 #include "media/QvMediaPlayer.h"
 #include "support/LoopUntil.h"
+#include "support/VlcMediaPlayerTestAccess.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/VlcMediaPlayer.h"
 
@@ -75,9 +76,7 @@ struct Capture {
 double PlayedDb(VlcMediaPlayer* player, const std::string& video, int setting) {
   Capture capture;
   if (!player->Open(platform::Utf8ToWideString(video), 160, 120, 160, 120)) return 0;
-  libvlc_audio_set_callbacks(player->_player, &Capture::Play, nullptr, nullptr, nullptr, nullptr,
-                             &capture);
-  libvlc_audio_set_format(player->_player, "S16N", kRate, 1);
+  VlcMediaPlayerTestAccess::TakeSound(*player, &Capture::Play, &capture, "S16N", kRate, 1);
   player->Play();
   // libvlc makes its audio output with the first sound; a volume given earlier has no output to
   // go to here (the page gives it again when libvlc reports playing).

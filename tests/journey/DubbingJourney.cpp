@@ -229,7 +229,7 @@ TEST_F(Dubbing, PlayedToItsEndTheVideoAndThePlayHeadGoBackToTheStart) {
   ASSERT_TRUE(WaitForControl(
       "the time label back at the start", kMain, "lbl_play_time",
       [](const UiControl& c) { return c.text == "00:00"; }, 60s));
-  // The preview opens the video again and stops on its first picture.
+  // The preview stands paused on its first picture.
   ASSERT_TRUE(WaitForControl(
       "the play button offering to play again", kMain, "opt_play_video",
       [](const UiControl& c) { return !c.Selected(); }, 30s));

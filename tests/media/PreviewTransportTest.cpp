@@ -24,6 +24,10 @@ class FakeEngine : public PreviewTransport::Engine {
   int64_t NowMs() const override { return now; }
   void HoldSound() override { calls.push_back("hold"); }
   void ReleaseSound() override { calls.push_back("release"); }
+  void Reload() override {
+    calls.push_back("reload");
+    time = -1;
+  }
 
   std::vector<std::string> calls;
   int64_t time = 0;
@@ -32,7 +36,7 @@ class FakeEngine : public PreviewTransport::Engine {
 
 // One step: what the user does or what the player reports, with what must follow.
 struct Step {
-  enum Kind { kPlay, kPause, kSeek, kPlays, kPauses, kEnds, kStandsAt, kAfter } kind;
+  enum Kind { kPlay, kPause, kSeek, kPlays, kPauses, kEnds, kStandsAt, kAfter, kPrime } kind;
   int64_t ms = 0;
   // Requests the player gets from this step, in order.
   std::vector<std::string> calls;
@@ -46,6 +50,9 @@ struct Step {
 struct Case {
   const char* name;
   std::vector<Step> steps;
+  // The media's play, as opened: where it starts and ends (-1: at the media's end).
+  int64_t start = 0;
+  int64_t end = -1;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -136,18 +143,21 @@ const Case kCases[] = {
          {S::kPause, 0, {"hold", "pause"}, true, false, 0},
          {S::kPauses, 0, {}, true, false, 0},
          {S::kSeek, 10000, {"seek 10000"}, true, false, 10000},
-         // The page would take it for a play's end and open the video again at its start.
+         // The page would take it for a play's end and go back to the start.
          {S::kEnds, 0, {}, false, false, 10000},
-         {S::kSeek, 0, {"seek 0"}, true, false, 0},
-         {S::kPlay, 0, {"release", "start", "seek 0"}, true, true, 0},
+         // The ended player is not sought: the place goes with the next play.
+         {S::kSeek, 2000, {}, true, false, 2000},
+         {S::kPlay, 0, {"reload", "start", "seek 2000"}, true, true, 2000},
      }},
     {"APauseOnItsWayWhenThePlayEndsIsThatPlaysEnd",
      {
          {S::kPlay, 0, {"start"}, true, true, 0},
          {S::kPlays, 0, {}, true, true, 0},
-         {S::kPause, 0, {"hold", "pause"}, true, false, 0},
+         {S::kStandsAt, 3900, {}, true, true, 3900},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 3900},
          {S::kEnds, 0, {}, true, false, 0},
-         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPauses, 0, {}, false, false, 0},
+         {S::kPlay, 0, {"reload", "start"}, true, true, 0},
      }},
     {"APlaceChosenBeforeTheFirstPlayIsSoughtOnceItStarts",
      {
@@ -159,9 +169,125 @@ const Case kCases[] = {
          {S::kPlay, 0, {"start"}, true, true, 0},
          {S::kPlay, 0, {}, true, true, 0},
          {S::kSeek, 1000, {"seek 1000"}, true, true, 1000},
-         {S::kEnds, 0, {}, true, false, 1000},
-         {S::kPause, 0, {}, true, false, 1000},
-         {S::kPlay, 0, {"start"}, true, true, 1000},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPause, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"reload", "start"}, true, true, 0},
+     }},
+    // At its end a play stands paused at the start, whatever the player says after: its input's
+    // stop, a late time, a late report of playing. Only the user's next play starts it, anew.
+    {"APlayToItsEndStandsPausedAtTheStartUntilTheUserPlays",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 7960, {}, true, true, 7960},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kEnds, 0, {}, false, false, 0},
+         {S::kStandsAt, 8000, {}, true, false, 0},
+         // Whatever plays while the user has the preview stopped is paused.
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kPauses, 0, {}, false, false, 0},
+         {S::kAfter, 10000, {}, true, false, 0},
+         {S::kPlay, 0, {"reload", "start"}, true, true, 0},
+         // The new player's reports are heard, and the time runs from the start.
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 500, {}, true, true, 500},
+         {S::kEnds, 0, {}, true, false, 0},
+     },
+     0,
+     8000},
+    // After the end the player is made anew and started silent, paused as soon as it plays: the
+    // next play resumes it at once. The owner hears nothing of it. (The ended player's own later
+    // reports go with it.)
+    {"AfterTheEndThePlayerIsMadeReadyAndTheNextPlayResumesIt",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 3960, {}, true, true, 3960},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         // It played on a moment before the pause landed: back to the start.
+         {S::kStandsAt, 80, {}, true, false, 0},
+         {S::kPauses, 0, {"seek 0"}, false, false, 0},
+         {S::kAfter, 10000, {}, true, false, 0},
+         {S::kPrime, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 500, {}, true, true, 500},
+     }},
+    // A place chosen while the player made ready after the end has not paused yet is sought
+    // again at the play, as for any pause on its way.
+    {"APlaceChosenWhileTheEndIsMadeReadyIsWhereTheNextPlayStarts",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kSeek, 2000, {"seek 2000"}, true, false, 2000},
+         {S::kPlays, 0, {"pause"}, false, false, 2000},
+         {S::kPauses, 0, {}, true, false, 2000},
+         {S::kPlay, 0, {"seek 2000", "release", "resume"}, true, true, 2000},
+     }},
+    // Played before the pause of the player made ready has landed, the play starts at the start,
+    // not where that player got to.
+    {"APlayWhileTheEndIsMadeReadyStartsAtTheStart",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kStandsAt, 300, {}, true, false, 0},
+         {S::kPlay, 0, {"seek 0", "release", "resume"}, true, true, 0},
+         {S::kPauses, 0, {}, false, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+     }},
+    // A player made ready after an end whose pause never landed plays on unheard to its end: it
+    // is not made ready once more (that would go round for good); the next play makes it anew.
+    {"APlayerMadeReadyThatEndsIsMadeAnewAtTheNextPlay",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kEnds, 0, {}, false, false, 0},
+         {S::kPrime, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"reload", "start"}, true, true, 0},
+     }},
+    // The running time reaches the end ahead of the player's last report: the play is not over
+    // until the player has shown and sounded its end.
+    {"TheTimeWaitsAtTheEndForThePlayersEnd",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 2000},
+         {S::kPlays, 0, {}, true, true, 2000},
+         {S::kStandsAt, 3800, {}, true, true, 3800},
+         {S::kAfter, 350, {}, true, true, 4000},
+         {S::kAfter, 1000, {}, true, true, 4000},
+         {S::kEnds, 0, {}, true, false, 2000},
+         // libvlc starts the media at its start by itself: no seek.
+         {S::kPlay, 0, {"reload", "start"}, true, true, 2000},
+     },
+     2000,
+     4000},
+    // A file the player cannot play ends before it ever plays: the button goes back to play.
+    {"AnEndBeforeThePlayerPlayedEndsThePlay",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"reload", "start"}, true, true, 0},
+     }},
+    // After the end, a place chosen on the bar is where the next play starts and what the time
+    // says; the pause asked meanwhile asks nothing of the ended player.
+    {"APlaceChosenAfterTheEndIsWhereTheNextPlayStarts",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kSeek, 3000, {}, true, false, 3000},
+         {S::kPause, 0, {}, true, false, 3000},
+         {S::kPlay, 0, {"reload", "start", "seek 3000"}, true, true, 3000},
+         {S::kPlays, 0, {}, true, true, 3000},
      }},
 };
 
@@ -170,7 +296,7 @@ class PreviewTransportTest : public ::testing::TestWithParam<Case> {};
 TEST_P(PreviewTransportTest, FollowsWhatTheUserAsked) {
   FakeEngine engine;
   PreviewTransport transport(engine);
-  transport.Opened();
+  transport.Opened(GetParam().start, GetParam().end);
   int number = 0;
   for (const Step& step : GetParam().steps) {
     SCOPED_TRACE("step " + std::to_string(++number));
@@ -195,11 +321,17 @@ TEST_P(PreviewTransportTest, FollowsWhatTheUserAsked) {
       case S::kEnds:
         heard = transport.Accept(PreviewTransport::Report::kEnded);
         break;
+      // The player's report of its time, and the owner's tick, move the running time on.
       case S::kStandsAt:
         engine.time = step.ms;
+        transport.Tick();
         break;
       case S::kAfter:
         engine.now += step.ms;
+        transport.Tick();
+        break;
+      case S::kPrime:
+        transport.Prime();
         break;
     }
     EXPECT_EQ(engine.calls, step.calls);

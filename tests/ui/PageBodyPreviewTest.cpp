@@ -128,6 +128,35 @@ TEST_F(PagePreview, TheEndOfTheMediaReopensTheFirstFile) {
             (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 0", "play"}));
 }
 
+// Opened with its end, the player ends the play there itself, after its last picture and sound,
+// and stands paused at its start: the page neither pauses it early (the running time reaches the
+// end before the player) nor opens it again.
+TEST_F(PagePreview, ThePlayerEndsThePlayAtTheEndItWasOpenedWith) {
+  first->duration = 60000;
+  w.page->startMs = 2000;
+  w.page->OpenPreview(first);
+  Event(kPlaying);
+  Event(kPaused);
+  player->Take();
+  w.page->PlayPreview(true);
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"play"});
+  player->time = 60000;
+  Event(kTime);
+  EXPECT_TRUE(player->Take().empty());
+  EXPECT_EQ(Text(L"lbl_play_time"), L"01:00");
+  player->playing = false;
+  player->time = 2000;
+  Event(kEnd);
+  EXPECT_TRUE(player->Take().empty());
+  EXPECT_FALSE(OptionSelected());
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:02");
+  EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_progress")->GetValue(), 3);
+  EXPECT_FALSE(w.page->_seekToStartPending);
+  // The next play is the user's, from the start.
+  w.page->PlayPreview(true);
+  EXPECT_EQ(player->Take(), std::vector<std::string>{"play"});
+}
+
 TEST_F(PagePreview, SlidersSeekAndSetTheVolumeOnlyOnAChange) {
   first->duration = 60000;
   w.page->OpenPreview(first);
@@ -179,8 +208,10 @@ TEST_F(PagePreview, APlaceChosenOnTheWayToAStopIsWhereItStops) {
   EXPECT_EQ(progress->GetValue(), 25);
   EXPECT_FALSE(OptionSelected());
 
+  // The range narrowed since the preview opened: its end is the page's to make.
+  w.page->endMs = 45000;
   w.page->PlayPreview(true);
-  player->time = 60000;
+  player->time = 45000;
   Event(kTime);
   choose(50);
   Event(kPaused);

@@ -4,6 +4,7 @@
 #include "media/VlcInstanceHolder.h"
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
+#include "support/VlcMediaPlayerTestAccess.h"
 #include "ui/CustomCtrlBuildCallback.h"
 
 #include <QCoreApplication>
@@ -127,7 +128,7 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
   ASSERT_TRUE(w.player->Open(Wide(RedVideo()), 0, 0, 0, 0));
   EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kVideo);
   EXPECT_EQ(w.player->GetCurSel(), 1);
-  ASSERT_NE(w.player->_player, nullptr);
+  ASSERT_TRUE(w.player->HasMedia());
 
   w.player->Play();
   ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPlaying); }, kPlaybackBoundMs));
@@ -138,7 +139,7 @@ TEST(VlcMediaPlayer, PlaysPausesSeeksAndEndsWithEventsOnTheUiThread) {
 
   w.player->Pause();
   ASSERT_TRUE(RunUntil([&] { return w.owner.Heard(libvlc_MediaPlayerPaused); }, kPlaybackBoundMs));
-  EXPECT_FALSE(libvlc_media_player_is_playing(w.player->_player));
+  EXPECT_FALSE(w.player->LibvlcPlaying());
 
   w.owner.events.clear();
   ASSERT_TRUE(w.player->SetTime(1500));
@@ -199,10 +200,7 @@ TEST(VlcMediaPlayer, ThePictureKeepsItsOwnRowsAndColours) {
   ASSERT_TRUE(w.player->Open(Wide(edge), 640, 360, 640, 360));
   // One decoding thread: FFmpeg's frame threads hand pictures over with atomics that the thread
   // checker cannot see in its uninstrumented library, and the padded rows are the same.
-  libvlc_media_t* media = libvlc_media_player_get_media(w.player->_player);
-  ASSERT_NE(media, nullptr);
-  libvlc_media_add_option(media, ":avcodec-threads=1");
-  libvlc_media_release(media);
+  VlcMediaPlayerTestAccess::AddMediaOption(*w.player, ":avcodec-threads=1");
   w.player->Play();
   ASSERT_TRUE(RunUntil([&] { return w.player->GetFramesPainted() > 0; }, kPlaybackBoundMs));
   w.player->Pause();
@@ -253,7 +251,7 @@ TEST(VlcMediaPlayer, RefusesWhatItCannotOpen) {
   EXPECT_FALSE(w.player->Open(L"/nonexistent/a.mp4", 0, 0, 0, 0));
   const std::string junk = testmedia::WriteFile("junk.mp4", std::string(4096, 'z'));
   EXPECT_FALSE(w.player->Open(Wide(junk), 0, 0, 0, 0));
-  EXPECT_EQ(w.player->_player, nullptr);
+  EXPECT_FALSE(w.player->HasMedia());
   EXPECT_EQ(w.player->GetPreviewKind(), PreviewKind::kNone);
   // With sizes given nothing is parsed: the failure comes as an event once it plays.
   ASSERT_TRUE(w.player->Open(Wide(junk), 320, 240, 320, 240));
