@@ -85,6 +85,8 @@ TEST(VideoFrameAt, TheFrameWhoseIntervalHoldsTheTime) {
       {.name = "frames25turned.mp4", .rate = 25, .codec = {"-c:v", "libx264"}},
       // No index to seek by: the demuxer searches by decode time.
       {.name = "frames25.ts", .rate = 25, .codec = {"-c:v", "libx264", "-g", "50"}},
+      // An index that refuses a time before its first entry.
+      {.name = "frames25.avi", .rate = 25, .codec = {"-c:v", "libx264", "-bf", "0"}},
       // Sound from the start, the picture from 50 ms: before it, its first frame shows.
       {.name = "frames25late.mp4", .rate = 25, .codec = {"-c:v", "libx264"}, .pictureLateMs = 50},
   };

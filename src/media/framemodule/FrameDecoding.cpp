@@ -114,8 +114,10 @@ struct Input {
     return true;
   }
 
+  // Demuxers that search their index for the time (AVI, FLV) refuse one before every entry:
+  // there the start's own time finds the first key frame.
   bool SeekToStart() {
-    if (!SeekTo(kBeforeStartUs)) return false;
+    if (!SeekTo(kBeforeStartUs) && !SeekTo(0)) return false;
     fromStart = true;
     return true;
   }
