@@ -1,5 +1,12 @@
 #include "media/VideoFrameAt.h"
 
+#include "base/AppPaths.h"
+#include "media/MediaLog.h"
+#include "media/ThreadHandOver.h"
+#include "media/VideoFrameModule.h"
+#include "platform/LibrarySymbols.h"
+#include "platform/Unicode.h"
+
 #include <QImage>
 #include <QTransform>
 
@@ -10,13 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#include "base/AppPaths.h"
-#include "media/MediaLog.h"
-#include "media/ThreadHandOver.h"
-#include "media/VideoFrameModule.h"
-#include "platform/LibrarySymbols.h"
-#include "platform/Unicode.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/ThreadHandOver.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -7,8 +9,6 @@
 #include <mutex>
 #include <set>
 #include <vector>
-
-#include "media/ThreadHandOver.h"
 
 struct libvlc_media_player_t;
 struct libvlc_event_t;
