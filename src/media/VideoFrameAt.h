@@ -83,7 +83,8 @@ class VideoFrameReader {
 
   // The request's number, which its picture carries.
   uint64_t Request(const VideoFrameRequest& request);
-  // Opens the file ahead of the first request, so that it costs the first seek nothing.
+  // Opens the file ahead of the first request (the first of a run loads the decoding module),
+  // so that it costs the first seek nothing.
   void Prepare(const std::wstring& file);
   // Forgets what was asked: no picture of an earlier request is delivered.
   void Cancel();
