@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -248,6 +250,21 @@ class Events {
   std::vector<std::string> _events;
 };
 
+// True once a thread of this process waits in read() on the file: a task's "syscall" gives the
+// number of the call it waits in (0 for read) and the call's first argument, the descriptor.
+bool AThreadWaitsToRead(const std::string& path) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream call(task.path() / "syscall");
+    long number = -1;
+    std::string descriptor;
+    if (!(call >> number >> descriptor) || number != 0) continue;
+    const auto fd = std::to_string(std::stol(descriptor, nullptr, 16));
+    if (std::filesystem::read_symlink("/proc/self/fd/" + fd, error) == path) return true;
+  }
+  return false;
+}
+
 // The reader is deleted while its read waits inside the file (a pipe that says nothing yet): the
 // UI thread goes on at once, and the read, once the file answers with a picture too large to
 // take, gives up and lets the file go, with nothing delivered. A reader that waited for its read
@@ -284,6 +301,11 @@ TEST(VideoFrameReader, ItsEndNeverWaitsForTheRead) {
       // Lets the writer's open return, so that the test ends.
       ::close(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     }
+    // Nothing tells when the read has gone from opening the file to waiting for its bytes; the
+    // reader must go while it waits.
+    QDeadlineTimer deadline(60000);
+    while (!AThreadWaitsToRead(pipe) && !deadline.hasExpired()) QThread::msleep(5);
+    EXPECT_TRUE(AThreadWaitsToRead(pipe)) << "the read never waited for the file";
   }
   events.Note("reader deleted");
   file.join();
