@@ -5,6 +5,8 @@
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -88,6 +90,28 @@ void Compare(benchmark::State& state, bool keepDecoder) {
 void BM_PausedSeekFrameVsProgram(benchmark::State& state) { Compare(state, true); }
 void BM_FirstFrameOfAFileVsProgram(benchmark::State& state) { Compare(state, false); }
 
+// A picture of a few dozen bytes whose header claims 16000x16000, named as a video: the read
+// must give up at once (goal: within 2 s on a busy machine), without taking the memory the
+// claim asks for. Its own process's peak memory is printed; it runs last, so that the peak is
+// the read's or the earlier cases'.
+void BM_HostileFile(benchmark::State& state) {
+  const std::string file = testmedia::WriteOversizedPicture("claims16000.mp4");
+  std::vector<unsigned char> rgb;
+  double slowestMs = 0;
+  int found = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    found += ReadVideoFrameAt({platform::Utf8ToWideString(file), 0, 640, 360}, rgb) ? 1 : 0;
+    slowestMs = std::max(slowestMs, ElapsedMs(start));
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["slowest_ms"] = slowestMs;
+  state.counters["process_peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.counters["frames_found"] = found;
+}
+
+BENCHMARK(BM_HostileFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PausedSeekFrameVsProgram)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstFrameOfAFileVsProgram)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 struct Run {
   double firstPaintMs = -1;
   double rssMb = -1;
+  int libraries = -1;   // shared libraries mapped once idle
+  bool ffmpeg = false;  // the FFmpeg libraries among them
 };
 
 double ResidentMb(pid_t pid) {
@@ -41,6 +44,21 @@ double ResidentMb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   }
   return -1;
+}
+
+void CountLibraries(pid_t pid, Run& run) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::set<std::string> libraries;
+  std::string line;
+  while (std::getline(maps, line)) {
+    const std::size_t slash = line.find('/');
+    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+    libraries.insert(line.substr(slash));
+  }
+  run.libraries = static_cast<int>(libraries.size());
+  run.ffmpeg = std::any_of(libraries.begin(), libraries.end(), [](const std::string& path) {
+    return path.find("/libavcodec.so") != std::string::npos;
+  });
 }
 
 // Starts the program, waits for "painted" (at most 60 s), lets it idle for `idleMs`, reads its
@@ -95,6 +113,7 @@ Run StartOnce(const char* program, int idleMs, const fs::path& homeFolder = Cach
     // The idle wait is part of what is measured: memory after the start has settled.
     ::usleep(static_cast<useconds_t>(idleMs) * 1000);
     run.rssMb = ResidentMb(pid);
+    CountLibraries(pid, run);
   }
   ::kill(pid, SIGTERM);
   int status = 0;
@@ -117,6 +136,12 @@ std::map<std::string, std::vector<double>>& Paints() {
 std::map<std::string, std::vector<double>>& IdleMemory() {
   static auto* memory = new std::map<std::string, std::vector<double>>();
   return *memory;
+}
+
+// The last idle start's shared libraries of each program.
+std::map<std::string, Run>& Libraries() {
+  static auto* libraries = new std::map<std::string, Run>();
+  return *libraries;
 }
 
 double Median(std::vector<double> values) {
@@ -148,6 +173,7 @@ void Measure(benchmark::State& state, const char* program, const char* partner =
     state.SetIterationTime(run.firstPaintMs / 1000.0);
     Paints()[program].push_back(run.firstPaintMs);
     IdleMemory()[program].push_back(run.rssMb);
+    Libraries()[program] = run;
     rss += run.rssMb;
     ++count;
   }
@@ -216,6 +242,10 @@ struct EndOfRun {
           "first paint, medians of this run: Vuzad %.0f ms, bare Qt window %.0f ms, "
           "ratio %.2f (goal: 3 or less); idle memory %.0f MB (goal: 110 or less)\n",
           ours, bare, ours / bare, Median(IdleMemory()[VUZAD_PATH]));
+    }
+    for (const auto& [program, run] : Libraries()) {
+      std::printf("shared libraries mapped once idle: %d, the FFmpeg libraries %s (%s)\n",
+                  run.libraries, run.ffmpeg ? "among them" : "not among them", program.c_str());
     }
     if (!PairRatios().empty()) {
       std::printf("first paint, median ratio of %zu back-to-back pairs: %.2f\n",

@@ -1,8 +1,5 @@
 #include "media/VlcVideoSink.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include "media/YuvToRgb.h"
 
 #include <vlc/vlc.h>
@@ -23,38 +20,14 @@ unsigned AlignUp(unsigned value, unsigned to) { return (value + to - 1) / to * t
 
 }  // namespace
 
-// What libvlc's threads and the UI thread share. Posted calls carry no data of their own:
-// the receiver, made on the UI thread, drains what is pending under the lock, so every hand-over
-// goes through that lock. Once closed nothing more is posted, and deleting the receiver drops
-// what is queued.
-struct VlcVideoSink::Shared {
-  std::mutex lock;
-  bool closed = false;
-  std::vector<int> pending;  // in the order they came, each key once
-  std::unique_ptr<QObject> receiver;
-  EventHandler onEvent;
-  FrameHandler onFrame;
-};
-
-namespace {
-
-class SinkReceiver : public QObject {
- public:
-  explicit SinkReceiver(std::weak_ptr<VlcVideoSink::Shared> shared) : _shared(std::move(shared)) {}
-  void Drain();
-
- private:
-  std::weak_ptr<VlcVideoSink::Shared> _shared;
-};
-
-}  // namespace
-
 VlcVideoSink::VlcVideoSink(EventHandler onEvent, FrameHandler onFrame)
-    : _shared(std::make_shared<Shared>()) {
-  _shared->onEvent = std::move(onEvent);
-  _shared->onFrame = std::move(onFrame);
-  _shared->receiver = std::make_unique<SinkReceiver>(_shared);
-}
+    : _handOver([onEvent = std::move(onEvent), onFrame = std::move(onFrame)](int key) {
+        if (key == kFrameKey) {
+          if (onFrame) onFrame();
+        } else if (onEvent) {
+          onEvent(key);
+        }
+      }) {}
 
 VlcVideoSink::~VlcVideoSink() { Close(); }
 
@@ -82,48 +55,10 @@ void VlcVideoSink::Close() {
     }
     _player = nullptr;
   }
-  std::unique_ptr<QObject> receiver;
-  {
-    std::lock_guard<std::mutex> guard(_shared->lock);
-    _shared->closed = true;
-    receiver = std::move(_shared->receiver);
-  }
+  _handOver.Close();
 }
 
-void VlcVideoSink::Post(int key) {
-  std::lock_guard<std::mutex> guard(_shared->lock);
-  if (_shared->closed || !_shared->receiver) return;
-  std::vector<int>& pending = _shared->pending;
-  if (std::find(pending.begin(), pending.end(), key) != pending.end()) return;
-  pending.push_back(key);
-  if (pending.size() == 1) {
-    QMetaObject::invokeMethod(static_cast<SinkReceiver*>(_shared->receiver.get()),
-                              &SinkReceiver::Drain, Qt::QueuedConnection);
-  }
-}
-
-void SinkReceiver::Drain() {
-  const std::shared_ptr<VlcVideoSink::Shared> shared = _shared.lock();
-  if (!shared) return;
-  std::vector<int> keys;
-  {
-    std::lock_guard<std::mutex> guard(shared->lock);
-    if (shared->closed) return;
-    keys.swap(shared->pending);
-  }
-  for (int key : keys) {
-    {
-      // A handler may have closed the sink (the owner went): nothing more reaches it.
-      std::lock_guard<std::mutex> guard(shared->lock);
-      if (shared->closed) return;
-    }
-    if (key == kFrameKey) {
-      if (shared->onFrame) shared->onFrame();
-    } else if (shared->onEvent) {
-      shared->onEvent(key);
-    }
-  }
-}
+void VlcVideoSink::Post(int key) { _handOver.Post(key); }
 
 void VlcVideoSink::OnVlcEvent(const libvlc_event_t* event, void* user) {
   static_cast<VlcVideoSink*>(user)->Post(event->type);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "media/ThreadHandOver.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,8 +52,6 @@ class VlcVideoSink {
   // Pictures libvlc handed over for display since the last Attach.
   uint64_t FramesDecoded() const;
 
-  struct Shared;
-
  private:
   struct Buffer {
     std::shared_ptr<std::vector<unsigned char>> bytes;
@@ -80,7 +78,7 @@ class VlcVideoSink {
 
   void Post(int key);
 
-  std::shared_ptr<Shared> _shared;
+  ThreadHandOver _handOver;
   libvlc_media_player_t* _player = nullptr;
   std::vector<int> _eventTypes;
   // The player whose pictures come, for libvlc's threads: set before it plays, never cleared.

@@ -6,8 +6,23 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mediafile/TestMedia.h"
@@ -21,6 +36,8 @@ struct Video {
   const char* name;
   int rate;
   std::vector<std::string> codec;
+  // The picture's first frame this long after the sound's start, which is the file's.
+  int pictureLateMs = 0;
 };
 
 // A name holding "turned" gets an orientation tag of a quarter turn, which FFmpeg's program
@@ -35,6 +52,12 @@ const std::string& MadeVideo(const Video& video) {
     // Only a copy keeps the tag; an encode turns the picture itself.
     EXPECT_TRUE(testmedia::RunFfmpeg(
         {"-i", path + ".upright.mp4", "-c", "copy", "-metadata:s:v:0", "rotate=90", path}));
+  } else if (video.pictureLateMs > 0) {
+    EXPECT_TRUE(testmedia::MakeNumberedVideo(path + ".picture.mp4", video.rate, video.codec));
+    EXPECT_TRUE(testmedia::RunFfmpeg({"-f", "lavfi", "-i", "sine=duration=6", "-itsoffset",
+                                      std::to_string(video.pictureLateMs / 1000.0), "-i",
+                                      path + ".picture.mp4", "-map", "0:a", "-map", "1:v", "-c:v",
+                                      "copy", "-c:a", "aac", path}));
   } else {
     EXPECT_TRUE(testmedia::MakeNumberedVideo(path, video.rate, video.codec));
   }
@@ -62,17 +85,25 @@ TEST(VideoFrameAt, TheFrameWhoseIntervalHoldsTheTime) {
       {.name = "frames25long.mkv", .rate = 25, .codec = {"-c:v", "libx264", "-g", "250"}},
       // Tagged to be shown turned, as a phone held upright records.
       {.name = "frames25turned.mp4", .rate = 25, .codec = {"-c:v", "libx264"}},
+      // No index to seek by: the demuxer searches by decode time.
+      {.name = "frames25.ts", .rate = 25, .codec = {"-c:v", "libx264", "-g", "50"}},
+      // An index that refuses a time before its first entry.
+      {.name = "frames25.avi", .rate = 25, .codec = {"-c:v", "libx264", "-bf", "0"}},
+      // Sound from the start, the picture from 50 ms: before it, its first frame shows.
+      {.name = "frames25late.mp4", .rate = 25, .codec = {"-c:v", "libx264"}, .pictureLateMs = 50},
   };
-  // A frame's first millisecond, its last, the first frame, the last, a third of a millisecond
-  // before a 30 fps frame starts (3333 ms), a scaled-down picture. In this order the reads go on
+  // The first frame and a time in it, the next frame's start, a frame's first millisecond, its
+  // last, the last frame, a third of a millisecond before a 30 fps frame starts (3333 ms), the
+  // end of the first 2-s group of pictures, a scaled-down picture. In this order the reads go on
   // from the one before (the same time again, the next frame's first millisecond), seek forward
   // past a key frame and back.
   const struct {
     int64_t ms;
     int width;
     int height;
-  } times[] = {{0, 320, 240},    {1000, 320, 240}, {1039, 320, 240}, {1039, 320, 240},
-               {1040, 320, 240}, {3333, 320, 240}, {5990, 320, 240}, {2210, 160, 120}};
+  } times[] = {{0, 320, 240},    {30, 320, 240},   {40, 320, 240},   {1000, 320, 240},
+               {1039, 320, 240}, {1039, 320, 240}, {1040, 320, 240}, {3333, 320, 240},
+               {5990, 320, 240}, {1960, 320, 240}, {2210, 160, 120}};
   // One decoder for every read, as the preview has: seeks back and forth in a file kept open,
   // and from one file to the next.
   VideoFrameDecoder decoder;
@@ -89,7 +120,7 @@ TEST(VideoFrameAt, TheFrameWhoseIntervalHoldsTheTime) {
       ASSERT_EQ(rgb.size(), std::size_t(t.width) * 4 * std::size_t(t.height));
       if (turned) rgb = TurnedBack(rgb, width, height);
       EXPECT_EQ(testmedia::FrameNumberIn(rgb.data(), t.width, t.height, t.width * 4),
-                t.ms * video.rate / 1000);
+                std::max<int64_t>(0, t.ms - video.pictureLateMs) * video.rate / 1000);
     }
   }
   // The one-read form gives the same frame.
@@ -112,6 +143,9 @@ TEST(VideoFrameAt, NoFrameWhereThereIsNone) {
        {WidePath(testmedia::WriteFile("notes.mp4", "not a video")), 1000, 320, 240}},
       {"no size", {WidePath(path), 1000, 0, 240}},
       {"before the start", {WidePath(path), -1, 320, 240}},
+      // What its header claims would take most of a gigabyte and seconds to decode.
+      {"a picture claiming 16000x16000",
+       {WidePath(testmedia::WriteOversizedPicture("claims16000.mp4")), 0, 320, 240}},
   };
   // Each through a decoder that has just read a frame of the good file, and afresh.
   VideoFrameDecoder decoder;
@@ -189,6 +223,96 @@ TEST(VideoFrameReader, OnlyTheNewestRequestIsAnsweredWhateverWasPrepared) {
     EXPECT_EQ(Number(p), c.frame) << c.request.timeMs;
   }
   EXPECT_TRUE(d.pictures.empty());
+}
+
+// What happened, in order, noted from any thread.
+class Events {
+ public:
+  void Note(const std::string& what) {
+    std::lock_guard<std::mutex> guard(_lock);
+    _events.push_back(what);
+    _changed.notify_all();
+  }
+  bool WaitFor(const std::string& what) {
+    std::unique_lock<std::mutex> guard(_lock);
+    return _changed.wait_for(guard, std::chrono::seconds(60), [&] {
+      return std::find(_events.begin(), _events.end(), what) != _events.end();
+    });
+  }
+  std::vector<std::string> All() {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _events;
+  }
+
+ private:
+  std::mutex _lock;
+  std::condition_variable _changed;
+  std::vector<std::string> _events;
+};
+
+// True once a thread of this process waits in read() on the file: a task's "syscall" gives the
+// number of the call it waits in (0 for read) and the call's first argument, the descriptor.
+bool AThreadWaitsToRead(const std::string& path) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream call(task.path() / "syscall");
+    long number = -1;
+    std::string descriptor;
+    if (!(call >> number >> descriptor) || number != 0) continue;
+    const auto fd = std::to_string(std::stol(descriptor, nullptr, 16));
+    if (std::filesystem::read_symlink("/proc/self/fd/" + fd, error) == path) return true;
+  }
+  return false;
+}
+
+// The reader is deleted while its read waits inside the file (a pipe that says nothing yet): the
+// UI thread goes on at once, and the read, once the file answers with a picture too large to
+// take, gives up and lets the file go, with nothing delivered. A reader that waited for its read
+// would never see the file answer, which is written only once the reader is gone.
+TEST(VideoFrameReader, ItsEndNeverWaitsForTheRead) {
+  const std::string pipe = testmedia::Media().folder + "waiting.mp4";
+  ::unlink(pipe.c_str());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string answer = [] {
+    std::ifstream picture(testmedia::WriteOversizedPicture("answer.png"), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(picture), {});
+  }();
+  ::signal(SIGPIPE, SIG_IGN);
+  Events events;
+  std::thread file([&] {
+    // Opens once the reader has it open too.
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    events.Note("opened by the read");
+    events.WaitFor("reader deleted");
+    if (::write(fd, answer.data(), answer.size()) == ssize_t(answer.size()))
+      events.Note("answered");
+    // A pipe's writing end reports an error once nobody reads it any more.
+    pollfd end{fd, 0, 0};
+    if (::poll(&end, 1, 60000) == 1 && (end.revents & POLLERR) != 0)
+      events.Note("let go by the read");
+    ::close(fd);
+  });
+  std::vector<VideoFrameReader::Picture> delivered;
+  {
+    VideoFrameReader reader{[&](VideoFrameReader::Picture& p) { delivered.push_back(p); }};
+    reader.Request({WidePath(pipe), 0, 320, 240});
+    if (!events.WaitFor("opened by the read")) {
+      // Lets the writer's open return, so that the test ends.
+      ::close(::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    // Nothing tells when the read has gone from opening the file to waiting for its bytes; the
+    // reader must go while it waits.
+    QDeadlineTimer deadline(60000);
+    while (!AThreadWaitsToRead(pipe) && !deadline.hasExpired()) QThread::msleep(5);
+    EXPECT_TRUE(AThreadWaitsToRead(pipe)) << "the read never waited for the file";
+  }
+  events.Note("reader deleted");
+  file.join();
+  EXPECT_EQ(events.All(), (std::vector<std::string>{"opened by the read", "reader deleted",
+                                                    "answered", "let go by the read"}));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(delivered.empty());
 }
 
 }  // namespace

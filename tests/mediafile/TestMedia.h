@@ -27,6 +27,10 @@ const MediaSet& Media();
 // A new file in the media folder with these bytes; returns its path.
 std::string WriteFile(const std::string& name, const std::string& bytes);
 
+// A PNG picture of a few dozen bytes whose header claims 16000x16000 pixels (most of a gigabyte
+// decoded), written under the name (a video's, say); returns its path.
+std::string WriteOversizedPicture(const std::string& name);
+
 // A 6 s, 320x240 video at the path whose frame n shows n in binary across eight 40-pixel columns
 // of its upper half (lowest bit left), encoded with the codec arguments; false when ffmpeg fails.
 bool MakeNumberedVideo(const std::string& path, int rate, const std::vector<std::string>& codec);
