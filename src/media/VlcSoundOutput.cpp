@@ -295,7 +295,17 @@ struct VlcSoundOutput::State {
   // later.
   void Rewrite() {
     if (!Ready() || written.empty()) return;
-    const std::optional<int64_t> latency = LatencyUs();
+    std::optional<int64_t> latency = LatencyUs();
+    // The latency may read 0 while the server holds a second written ahead: what was written
+    // beyond what the server last said it had read counts too (what it has read since is
+    // dropped by the server when written again).
+    const pa_timing_info* timing = pa().stream_timing_info(stream);
+    if (timing != nullptr && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0 &&
+        timing->write_index > timing->read_index) {
+      const int64_t heldUs = (timing->write_index - timing->read_index) /
+                             static_cast<int64_t>(2 * channels) * kSoundSecondUs / rate;
+      latency = std::max(latency.value_or(0), heldUs);
+    }
     if (!latency) return;
     const std::size_t frames = sound_placement::RewritableFrames(*latency, kRewriteMarginUs,
                                                                  written.size() / channels, rate);
