@@ -23,13 +23,24 @@ namespace {
 
 using sound_placement::Placing;
 
-// How far ahead of the time it is heard a sample reaches the server: a busy machine has that
-// long to write the next samples before the sound breaks (a tenth of a second broke it beside
-// three times as many busy threads as cores). Not more: libvlc hands its sound over only so far
-// ahead, and a server whose device is slow asks for this on top of the device's latency, so a
-// longer wait put every block behind its time. A pause is heard at once all the same (the stream
-// is corked), and a level too (what the server holds is written again at the new level).
+// The latency the stream asks of the server, which it asks to be written ahead (libvlc's thread
+// writes beyond it, kHandedAheadUs). Not more: a server whose device is slow asks for this on
+// top of the device's latency, so a longer wait put every block behind its time. A pause is heard
+// at once all the same (the stream is corked), and a level too (what the server holds is written
+// again at the new level).
 constexpr int64_t kAheadUs = 200000;
+// libvlc hands its sound over a second or so ahead of its time (1.1-1.35 s measured), a few
+// blocks at a time; what was written is kept this long for a new level. Each block is written the
+// moment it comes, beyond what the server asks for: the server asks a fiftieth of a second at a
+// time and only the stream's own thread answered, which beside three busy threads a core went
+// unscheduled for 100-200 ms while a second of sound waited here, so the server ran
+// dry and the sound paused. So the server holds what libvlc has handed over, and the stream's
+// thread only writes what came before the sound was placed; the last blocks of a file, after which
+// libvlc hands nothing more, are written with the rest. The stream's latency stays the server's to
+// set (kAheadUs): this only fills its buffer further, so the device's latency and the start's
+// placement are as before; a pause corks, a seek flushes and a level is written again over all of
+// it.
+constexpr int64_t kHandedAheadUs = 2000000;
 // What the server holds this close to being heard may already be on its way to the device: a
 // new level is written from there on.
 constexpr int64_t kRewriteMarginUs = 20000;
@@ -254,9 +265,17 @@ struct VlcSoundOutput::State {
     Write(raw, 0);
     written.insert(written.end(), raw.begin(), raw.end());
     const std::size_t keep =
-        static_cast<std::size_t>(2 * kAheadUs * rate / kSoundSecondUs) * channels;
+        static_cast<std::size_t>((kAheadUs + kHandedAheadUs) * rate / kSoundSecondUs) * channels;
     if (written.size() > keep)
       written.erase(written.begin(), written.end() - static_cast<std::ptrdiff_t>(keep));
+  }
+
+  // Once placed, everything libvlc has handed over, whether or not the server asked for it yet.
+  void WriteAhead() {
+    if (!Ready() || placing != Placing::kRunning) return;
+    std::size_t frames = 0;
+    for (const Block& block : queue) frames += block.samples.size() / channels - block.used;
+    if (frames > 0) Fill(frames * 2 * channels);
   }
 
   // Writes samples at the level set, `back` frames before the end of what was written.
@@ -276,7 +295,17 @@ struct VlcSoundOutput::State {
   // later.
   void Rewrite() {
     if (!Ready() || written.empty()) return;
-    const std::optional<int64_t> latency = LatencyUs();
+    std::optional<int64_t> latency = LatencyUs();
+    // The latency may read 0 while the server holds a second written ahead: what was written
+    // beyond what the server last said it had read counts too (what it has read since is
+    // dropped by the server when written again).
+    const pa_timing_info* timing = pa().stream_timing_info(stream);
+    if (timing != nullptr && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0 &&
+        timing->write_index > timing->read_index) {
+      const int64_t heldUs = (timing->write_index - timing->read_index) /
+                             static_cast<int64_t>(2 * channels) * kSoundSecondUs / rate;
+      latency = std::max(latency.value_or(0), heldUs);
+    }
     if (!latency) return;
     const std::size_t frames = sound_placement::RewritableFrames(*latency, kRewriteMarginUs,
                                                                  written.size() / channels, rate);
@@ -430,6 +459,7 @@ struct VlcSoundOutput::State {
         starved = false;
         Fill(pa().stream_writable(stream));
       }
+      WriteAhead();
     }
     pa().threaded_unlock(connection.loop);
   }

@@ -11,10 +11,11 @@ struct libvlc_media_player_t;
 // plays it all. Here a pause is silent at once, a stop drops what is queued, and libvlc never
 // waits for the end.
 //
-// The samples reach the server up to 0.2 s before the time libvlc stamps them with, placed by
-// that time once the server has told how long a sample takes to be heard, so sound and picture
-// keep libvlc's one clock; a play's start is heard whole, and only a block that comes late in
-// the middle of a play (the machine fell behind) loses its late part. The level is given to each
+// The samples reach the server as soon as libvlc hands them over (a second or so before the time
+// libvlc stamps them with), placed by that time once the server has told how long a sample takes
+// to be heard, so sound and picture keep libvlc's one clock; a play's start is heard whole, and
+// only a block that comes late in the middle of a play (the machine fell behind) loses its late
+// part. The level is given to each
 // sample as it is written, and what the server holds is written again when it changes, so a
 // level is heard at once while the stream's own volume stays the mixer's. A sound server that
 // goes away is asked again while libvlc plays: the play after it came back is heard.
