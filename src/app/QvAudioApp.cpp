@@ -90,9 +90,9 @@ bool QvAudioApp::Init() {
   InitAppLogger();
   LOG_INFO(L"-----------------------------QvAudio开始启动-----------------------------");
   LOG_INFO(L"the embedded browser starts with the first web page (module libQvWebEngine.so)");
-  // Bound once the main window stands, or by whatever needs it first.
+  // Bound by the first job that plays a sound or reads a duration, not with the start: a
+  // preview asked for binds it on a thread of its own while its speech is being made.
   DeferMediaPlayerInit();
-  AfterFirstPaint::Instance().Add([] { StartDeferredMediaPlayerInit(); });
   if (!CanShowWindows()) {
     std::fprintf(stderr, "Vuzad 无法启动：没有可用的显示（DISPLAY 或 WAYLAND_DISPLAY 未设置）。\n");
     LOG_ERROR(

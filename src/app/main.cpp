@@ -73,12 +73,13 @@ class ProcessSteps : public IAppEntrySteps {
     VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
     if (holder.Get() != nullptr) return;
     holder._pluginPath.clear();
-    // Not before the main window stands: the plug-in scan holds the dynamic loader for most of
-    // a second. A player that comes first waits for the instance.
+    // Not before the main window stands (the plug-in scan holds the dynamic loader for most of
+    // a second), and only once a page with a player is built: a start that never previews a
+    // video loads no libvlc plug-in. A player that comes first waits for the instance.
     AfterFirstPaint::Instance().Add([&holder] {
-      holder.StartInitThread();
-      // Whether the preview's sound goes to a sound server, asked off the window's thread.
-      VlcSoundOutput::AskServer();
+      // Whether the preview's sound goes to a sound server, asked off the window's thread with
+      // the instance, so that the first preview finds the answer waiting.
+      holder.AllowStart(&VlcSoundOutput::AskServer);
     });
   }
   void UnregisterDownloadedFonts() override { ::UnregisterDownloadedFonts(); }

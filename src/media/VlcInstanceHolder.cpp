@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -20,6 +21,23 @@ VlcInstanceHolder& VlcInstanceHolder::Instance() {
 }
 
 bool VlcInstanceHolder::StartInitThread() { return _creation.Start(); }
+
+void VlcInstanceHolder::AllowStart(std::function<void()> alongside) {
+  _allowed = true;
+  _alongside = std::move(alongside);
+  StartWhenBothHold();
+}
+
+void VlcInstanceHolder::Want() {
+  _wanted = true;
+  StartWhenBothHold();
+}
+
+void VlcInstanceHolder::StartWhenBothHold() {
+  if (!_allowed || !_wanted) return;
+  StartInitThread();
+  if (const std::function<void()> alongside = std::exchange(_alongside, nullptr)) alongside();
+}
 
 libvlc_instance_t* VlcInstanceHolder::WaitForInstance(std::chrono::milliseconds bound) {
   if (libvlc_instance_t* instance = Get()) return instance;

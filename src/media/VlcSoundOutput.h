@@ -27,7 +27,7 @@ class VlcSoundOutput {
   // a "yes" is kept, a "no" for half a minute before the server is asked again in the background.
   static bool ServerAnswers();
   // Starts the question without waiting for it, so that the first preview finds the answer
-  // waiting: at the program's start, once its window stands.
+  // waiting: once the main window stands and a page with a player was built.
   static void AskServer();
 
   VlcSoundOutput();

@@ -14,6 +14,7 @@
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
 #include "logic/DataMgr.h"
+#include "media/MediaLibraryStart.h"
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "net/DataPostEvents.h"
@@ -491,6 +492,8 @@ void CPageTextToAudio::OnTryListen(bool shortText, bool fromKeyboard) {
 void CPageTextToAudio::StartPreview(TtsRequestMode mode, const std::wstring& text,
                                     const std::wstring& fileId) {
   if (_pendingPreviewId != 0) return;
+  // The player's library is bound while the speech is being made, not when it has come.
+  StartDeferredMediaPlayerInit();
   TtsNotices::ShowBusy(ToastWindow(), L"正在处理试听文本...");
   if (!StartTextToAudioTask(mode, text, fileId)) TtsNotices::CloseBusy(ToastWindow());
 }

@@ -8,6 +8,7 @@
 #include "duilib/UIManager.h"
 #include "logic/DataMgr.h"
 #include "logicmgr/LogicMgr.h"
+#include "media/MediaLibraryStart.h"
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "net/DataPostEvents.h"
@@ -203,6 +204,8 @@ void CTextToAudioWnd::StartTextToAudioTask(const std::wstring& text, bool previe
   _clipJson["volume"] = settings.volume;
   _clipJson["speech_rate"] = settings.speed;
   _clipJson["pitch_rate"] = settings.pitch;
+  // The player's library is bound while the speech is being made, not when it has come.
+  if (preview) StartDeferredMediaPlayerInit();
   StartJob(request.funcType, JsonToString(request.extra), JsonToString(request.params),
            preview ? L"正在处理试听文本..." : L"正在生成配音...");
 }

@@ -129,7 +129,10 @@ bool IsExistingMediaFile(const std::wstring& path) {
 
 }  // namespace
 
-VlcMediaPlayer::VlcMediaPlayer() = default;
+VlcMediaPlayer::VlcMediaPlayer() {
+  // Its page was built: libvlc is made now, in the background, rather than at the first open.
+  VlcInstanceHolder::Instance().Want();
+}
 
 VlcMediaPlayer::~VlcMediaPlayer() {
   // As Close, without asking the window for a repaint or its timers: it may be going away first.

@@ -64,6 +64,11 @@ class Client {
     }
   }
   void Resume() { ::ptrace(PTRACE_DETACH, _pid, nullptr, nullptr); }
+  // The shared libraries it has mapped now.
+  std::string Maps() const {
+    std::ifstream in("/proc/" + std::to_string(_pid) + "/maps");
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   // Whether it has not ended (a stopped program has not).
   bool Running() {
     if (_ended) return false;
@@ -208,15 +213,33 @@ TEST_F(ClientProgram, OpensItsWindowAndEndsCleanlyOnSigterm) {
   EXPECT_NE(log.rfind("QvAudio | Line"), std::string::npos);
 }
 
-// libvlc and the media-file library are made after the first picture, not skipped.
-TEST_F(ClientProgram, WorkLeftUntilAfterTheFirstPictureStillHappens) {
+// A start pays for no job it has not been asked to do: once its window stands and the work
+// left until after the first picture has run, none of the libraries of a preview, a playback,
+// the sound server's question or a paused frame is loaded, and neither libvlc's instance nor
+// the media-file library was made. A second start is what says the window's thread has gone
+// past that work: its hand-over is handled after it.
+TEST_F(ClientProgram, AnIdleStartLoadsNoLibraryOfAJobItWasNotAskedFor) {
   Client client(env, ErrFile());
   ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
-  const std::string log = WaitForLog({"end GlobalInitMediaPlayer", "libvlc_new"}, 120s);
-  auto has = [&](const char* text) { return log.find(text) != std::string::npos; };
-  EXPECT_TRUE(has("end GlobalInitMediaPlayer")) << log;
-  EXPECT_TRUE(has("libvlc_new")) << log;
-  EXPECT_FALSE(has("GlobalInitMediaPlayer.LoadLibrary Failed")) << log;
+  Client second(env, ErrFile());
+  EXPECT_EQ(second.Wait(30s), 0);
+  ASSERT_TRUE(client.WaitForLine("activated"));
+  const std::string maps = client.Maps();
+  ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
+  for (const char* library : {
+           "/vlc/plugins/",        // libvlc's instance: logger and keystore plug-ins
+           "/libQvMedia.so",       // the media-file library ...
+           "/libgstreamer-1.0",    // ... and GStreamer under it
+           "/libpulse",            // the sound server's question and the volume
+           "/libsndfile",          // ... which the sound server's library brings
+           "/libQvVideoFrame.so",  // the paused preview's exact frame ...
+           "/libavcodec",          // ... and FFmpeg under it
+       }) {
+    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded at the start";
+  }
+  const std::string log = ReadUtf16Log(UserFolder() / "Log");
+  EXPECT_EQ(log.find("libvlc_new"), std::string::npos) << log;
+  EXPECT_EQ(log.find("GlobalInitMediaPlayer"), std::string::npos) << log;
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(), 0);
 }
