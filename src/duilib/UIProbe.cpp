@@ -1,12 +1,18 @@
 #include "duilib/UIProbe.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <QWindow>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "duilib/UIContainer.h"
@@ -97,6 +103,53 @@ QString DescribeWindows() {
   return out + QStringLiteral("end\n");
 }
 
+// One connection of a test: each line "tree" is answered with the windows, any other line with
+// an empty answer. Plain sockets rather than Qt's network module, which the program's start
+// would otherwise load (with the Kerberos and proxy libraries it needs) for a test's sake.
+class ProbeConnection : public QObject {
+ public:
+  ProbeConnection(int fd, QObject* parent)
+      : QObject(parent), _fd(fd), _readable(fd, QSocketNotifier::Read, this) {
+    connect(&_readable, &QSocketNotifier::activated, this, [this] { Read(); });
+  }
+  ~ProbeConnection() override { ::close(_fd); }
+
+ private:
+  void Read() {
+    char chunk[4096];
+    const ssize_t n = ::recv(_fd, chunk, sizeof(chunk), MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) return Close();
+    _pending.append(chunk, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = _pending.find('\n')) != std::string::npos;) {
+      const QByteArray line = QByteArray::fromStdString(_pending.substr(0, end)).trimmed();
+      _pending.erase(0, end + 1);
+      const QByteArray answer =
+          line == "tree" ? DescribeWindows().toUtf8() : QByteArray("unknown\nend\n");
+      if (!Send(answer)) return Close();
+    }
+  }
+  // The connection blocks: the test reads while it waits for the answer's end.
+  bool Send(const QByteArray& text) {
+    for (qsizetype sent = 0; sent < text.size();) {
+      const ssize_t n = ::send(_fd, text.constData() + sent,
+                               static_cast<std::size_t>(text.size() - sent), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      sent += n;
+    }
+    return true;
+  }
+  void Close() {
+    _readable.setEnabled(false);
+    deleteLater();
+  }
+
+  const int _fd;
+  QSocketNotifier _readable;
+  std::string _pending;
+};
+
 }  // namespace
 
 void StartUiProbeFromEnvironment() {
@@ -105,23 +158,23 @@ void StartUiProbeFromEnvironment() {
   started = true;
   const char* path = std::getenv("QV_UI_PROBE");
   if (path == nullptr || *path == '\0') return;
-  auto* server = new QLocalServer(QApplication::instance());
-  QLocalServer::removeServer(QString::fromUtf8(path));
-  server->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server->listen(QString::fromUtf8(path))) return;
-  QObject::connect(server, &QLocalServer::newConnection, server, [server] {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
-        while (socket->canReadLine()) {
-          const QByteArray line = socket->readLine().trimmed();
-          if (line == "tree")
-            socket->write(DescribeWindows().toUtf8());
-          else
-            socket->write("unknown\nend\n");
-        }
-      });
-    }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof(address.sun_path)) return;
+  std::strcpy(address.sun_path, path);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener < 0) return;
+  // A socket a run before left behind is taken over; only this user may connect.
+  ::unlink(path);
+  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+      ::chmod(path, S_IRUSR | S_IWUSR) != 0 || ::listen(listener, 8) != 0) {
+    ::close(listener);
+    return;
+  }
+  auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read, QApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [listener, notifier] {
+    for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+      new ProbeConnection(fd, notifier);
   });
 }
 

@@ -234,6 +234,7 @@ TEST_F(ClientProgram, AnIdleStartLoadsNoLibraryOfAJobItWasNotAskedFor) {
            "/libsndfile",          // ... which the sound server's library brings
            "/libQvVideoFrame.so",  // the paused preview's exact frame ...
            "/libavcodec",          // ... and FFmpeg under it
+           "/libQt6Network",       // only the test probe served a socket with it
        }) {
     EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded at the start";
   }
