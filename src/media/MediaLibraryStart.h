@@ -5,7 +5,7 @@
 
 // The media-file library is bound when a job first needs it rather than with the program:
 // loading GStreamer and reading its plug-in registry costs a start that may never play a sound
-// a dozen libraries and several megabytes, and would hold the dynamic loader and the processor
+// half a dozen libraries and their memory, and would hold the dynamic loader and the processor
 // while the window is being built. A job that knows it will play soon (a preview asked for)
 // starts the binding on a thread of its own; whatever needs the library asks for it first and
 // then finds it bound, whether it comes before, during or after that.

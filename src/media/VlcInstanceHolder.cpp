@@ -1,9 +1,8 @@
 #include "media/VlcInstanceHolder.h"
 
 #include "base/Logger.h"
+#include "media/VlcLibrary.h"
 #include "platform/Unicode.h"
-
-#include <vlc/vlc.h>
 
 #include <chrono>
 #include <mutex>
@@ -57,7 +56,7 @@ VlcInstanceHolder::~VlcInstanceHolder() {
     _abandoned.store(true);
     return;
   }
-  if (libvlc_instance_t* instance = _instance.exchange(nullptr)) libvlc_release(instance);
+  if (libvlc_instance_t* instance = _instance.exchange(nullptr)) Vlc().libvlc_release(instance);
   _pluginPath.clear();
 }
 
@@ -73,7 +72,10 @@ int InitVlcInstance(VlcInstanceHolder* holder) {
   args.insert(args.end(), holder->_extraArgs.begin(), holder->_extraArgs.end());
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
-  libvlc_instance_t* instance = libvlc_new(static_cast<int>(argv.size()), argv.data());
+  const VlcLibrary* vlc = LoadVlcLibrary();
+  if (vlc == nullptr) LOG_ERROR(L"libvlc cannot be loaded");
+  libvlc_instance_t* instance =
+      vlc != nullptr ? vlc->libvlc_new(static_cast<int>(argv.size()), argv.data()) : nullptr;
   // The logger may be gone with the process by now; the instance is left to the exit.
   if (holder->_abandoned.load()) return 0;
   holder->_instance.store(instance);

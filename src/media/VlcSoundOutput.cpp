@@ -1,7 +1,6 @@
 #include "media/VlcSoundOutput.h"
 
 #include <pulse/pulseaudio.h>
-#include <vlc/vlc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +17,7 @@
 #include "base/Logger.h"
 #include "media/PulseLibrary.h"
 #include "media/SoundPlacement.h"
+#include "media/VlcLibrary.h"
 
 namespace {
 
@@ -221,7 +221,7 @@ struct VlcSoundOutput::State {
           break;
         }
         const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
-        const int64_t heardAt = libvlc_clock() + *latency +
+        const int64_t heardAt = Vlc().libvlc_clock() + *latency +
                                 static_cast<int64_t>(raw.size() / channels) * kSoundSecondUs / rate;
         const pa_timing_info* timing = pa().stream_timing_info(stream);
         const int64_t device = timing != nullptr ? static_cast<int64_t>(timing->sink_usec) : 0;
@@ -336,7 +336,7 @@ struct VlcSoundOutput::State {
   void Connect() {
     DropConnection();
     link = Link::kMaking;
-    lastAttemptUs = libvlc_clock();
+    lastAttemptUs = Vlc().libvlc_clock();
     connection.context = pa().context_new(pa().threaded_api(connection.loop), "QvMediaPlayer");
     if (connection.context == nullptr) {
       link = Link::kGone;
@@ -446,7 +446,8 @@ struct VlcSoundOutput::State {
   void Play(const void* samples, unsigned count, int64_t pts) {
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
-    if (link == Link::kGone && !Aborted() && libvlc_clock() - lastAttemptUs >= kReconnectEveryUs) {
+    if (link == Link::kGone && !Aborted() &&
+        Vlc().libvlc_clock() - lastAttemptUs >= kReconnectEveryUs) {
       // The server may be back: a stream is made anew, in step with the picture from its first
       // block, while the picture plays on.
       Connect();
@@ -498,7 +499,7 @@ struct VlcSoundOutput::State {
   void HoldOrAbort(bool abort) {
     std::lock_guard<std::mutex> guard(lifetime);
     const unsigned who = abort ? kHeld | kAborted : kHeld;
-    const int64_t now = libvlc_clock();
+    const int64_t now = Vlc().libvlc_clock();
     if (connection.loop == nullptr) {
       if ((silencers & kHeld) == 0) heldAt = now;
       silencers |= who;
@@ -623,8 +624,9 @@ VlcSoundOutput::VlcSoundOutput() : _state(std::make_unique<State>()) {}
 VlcSoundOutput::~VlcSoundOutput() { _state->Cleanup(); }
 
 void VlcSoundOutput::Attach(libvlc_media_player_t* player) {
-  libvlc_audio_set_callbacks(player, OnPlay, OnPause, OnResume, OnFlush, OnDrain, _state.get());
-  libvlc_audio_set_format_callbacks(player, OnSetup, OnCleanup);
+  Vlc().libvlc_audio_set_callbacks(player, OnPlay, OnPause, OnResume, OnFlush, OnDrain,
+                                   _state.get());
+  Vlc().libvlc_audio_set_format_callbacks(player, OnSetup, OnCleanup);
 }
 
 void VlcSoundOutput::SetLevel(int volume) {

@@ -1,8 +1,7 @@
 #include "media/VlcVideoSink.h"
 
+#include "media/VlcLibrary.h"
 #include "media/YuvToRgb.h"
-
-#include <vlc/vlc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,19 +38,21 @@ void VlcVideoSink::Attach(libvlc_media_player_t* player, const std::vector<int>&
     std::lock_guard<std::mutex> guard(_frameLock);
     _decoded = 0;
   }
-  libvlc_video_set_callbacks(player, &VlcVideoSink::OnLock, &VlcVideoSink::OnUnlock,
-                             &VlcVideoSink::OnDisplay, this);
-  libvlc_video_set_format_callbacks(player, &VlcVideoSink::OnFormat, &VlcVideoSink::OnCleanup);
-  libvlc_event_manager_t* events = libvlc_media_player_event_manager(player);
-  for (int type : eventTypes) libvlc_event_attach(events, type, &VlcVideoSink::OnVlcEvent, this);
+  Vlc().libvlc_video_set_callbacks(player, &VlcVideoSink::OnLock, &VlcVideoSink::OnUnlock,
+                                   &VlcVideoSink::OnDisplay, this);
+  Vlc().libvlc_video_set_format_callbacks(player, &VlcVideoSink::OnFormat,
+                                          &VlcVideoSink::OnCleanup);
+  libvlc_event_manager_t* events = Vlc().libvlc_media_player_event_manager(player);
+  for (int type : eventTypes)
+    Vlc().libvlc_event_attach(events, type, &VlcVideoSink::OnVlcEvent, this);
 }
 
 void VlcVideoSink::Close() {
   if (_player != nullptr) {
     // libvlc sends under its event lock, so once detached no call of ours is still running.
-    libvlc_event_manager_t* events = libvlc_media_player_event_manager(_player);
+    libvlc_event_manager_t* events = Vlc().libvlc_media_player_event_manager(_player);
     for (int type : _eventTypes) {
-      libvlc_event_detach(events, type, &VlcVideoSink::OnVlcEvent, this);
+      Vlc().libvlc_event_detach(events, type, &VlcVideoSink::OnVlcEvent, this);
     }
     _player = nullptr;
   }
@@ -73,7 +74,7 @@ unsigned VlcVideoSink::OnFormat(void** opaque, char* chroma, unsigned* width, un
   // own size, it copies the rows that belong to it.
   unsigned visibleWidth = 0;
   unsigned visibleHeight = 0;
-  if (libvlc_video_get_size(self->_sizedPlayer, 0, &visibleWidth, &visibleHeight) == 0 &&
+  if (Vlc().libvlc_video_get_size(self->_sizedPlayer, 0, &visibleWidth, &visibleHeight) == 0 &&
       visibleWidth > 0 && visibleHeight > 0 && visibleWidth <= *width && visibleHeight <= *height) {
     *width = visibleWidth;
     *height = visibleHeight;

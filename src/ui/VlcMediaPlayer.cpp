@@ -9,6 +9,7 @@
 #include "media/PreviewKind.h"
 #include "media/VideoFrameAt.h"
 #include "media/VlcInstanceHolder.h"
+#include "media/VlcLibrary.h"
 #include "media/VlcSoundOutput.h"
 #include "media/VlcVideoSink.h"
 #include "platform/Unicode.h"
@@ -16,8 +17,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
-#include <vlc/vlc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,22 +89,22 @@ void OnParsed(const libvlc_event_t* /*event*/, void* user) {
 // Reads the media's tracks; false when libvlc cannot read the file or finds nothing in it.
 bool ParseMedia(libvlc_media_t* media, int& width, int& height) {
   ParseWait wait;
-  libvlc_event_manager_t* events = libvlc_media_event_manager(media);
-  libvlc_event_attach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
+  libvlc_event_manager_t* events = Vlc().libvlc_media_event_manager(media);
+  Vlc().libvlc_event_attach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
   bool started =
-      libvlc_media_parse_with_options(media, libvlc_media_parse_local, kParseTimeoutMs) == 0;
+      Vlc().libvlc_media_parse_with_options(media, libvlc_media_parse_local, kParseTimeoutMs) == 0;
   if (started) {
     std::unique_lock<std::mutex> guard(wait.lock);
     wait.changed.wait_for(guard, std::chrono::milliseconds(kParseTimeoutMs + 1000),
                           [&] { return wait.done; });
   }
   // Detaching takes libvlc's event lock: OnParsed is not running once this returns.
-  libvlc_event_detach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
-  if (!started || libvlc_media_get_parsed_status(media) != libvlc_media_parsed_status_done) {
+  Vlc().libvlc_event_detach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
+  if (!started || Vlc().libvlc_media_get_parsed_status(media) != libvlc_media_parsed_status_done) {
     return false;
   }
   libvlc_media_track_t** tracks = nullptr;
-  const unsigned count = libvlc_media_tracks_get(media, &tracks);
+  const unsigned count = Vlc().libvlc_media_tracks_get(media, &tracks);
   for (unsigned i = 0; i < count; ++i) {
     if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video != nullptr) {
       width = static_cast<int>(tracks[i]->video->i_width);
@@ -113,7 +112,7 @@ bool ParseMedia(libvlc_media_t* media, int& width, int& height) {
       break;
     }
   }
-  libvlc_media_tracks_release(tracks, count);
+  Vlc().libvlc_media_tracks_release(tracks, count);
   return count > 0;
 }
 
@@ -250,7 +249,7 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
     _levelPending = _transport.Playing();
     // Known once libvlc plays: where a media without a stop time ends.
     if (_stopMs <= 0 && _player != nullptr) {
-      const int64_t length = libvlc_media_player_get_length(_player);
+      const int64_t length = Vlc().libvlc_media_player_get_length(_player);
       _transport.SetEnd(length > 0 ? length : -1);
     }
   }
@@ -287,7 +286,7 @@ void VlcMediaPlayer::KeepOutputLevel() {
       !_transport.Playing()) {
     return;
   }
-  const int reported = libvlc_audio_get_volume(_player);
+  const int reported = Vlc().libvlc_audio_get_volume(_player);
   // -1: no output at the moment; the next one reports again.
   if (reported < 0) return;
   // The output made for this play is given the level set here once, however the sound server
@@ -295,7 +294,7 @@ void VlcMediaPlayer::KeepOutputLevel() {
   // keeps what it reports; the mute ranges are volume 0, so libvlc's own mute is never wanted).
   // After that the mixer is the user's: a change made there during the play stays.
   _levelPending = false;
-  if (libvlc_audio_get_mute(_player) == 1) libvlc_audio_set_mute(_player, 0);
+  if (Vlc().libvlc_audio_get_mute(_player) == 1) Vlc().libvlc_audio_set_mute(_player, 0);
   if (reported != (_muted ? 0 : _volume)) ApplyVolume();
 }
 
@@ -340,36 +339,36 @@ void VlcMediaPlayer::ReleaseEngine() {
   // What is queued for the sound server goes unheard, and libvlc stops without waiting for it.
   if (_sound) _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
-  libvlc_media_player_stop(_player);
+  Vlc().libvlc_media_player_stop(_player);
   _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
   _sink.reset();
-  libvlc_media_player_release(_player);
+  Vlc().libvlc_media_player_release(_player);
   _player = nullptr;
   _sound.reset();
 }
 
 libvlc_media_t* VlcMediaPlayer::NewMedia(libvlc_instance_t* instance, int64_t startMs) const {
   libvlc_media_t* media =
-      libvlc_media_new_path(instance, platform::WideToUtf8String(_mediaPath).c_str());
+      Vlc().libvlc_media_new_path(instance, platform::WideToUtf8String(_mediaPath).c_str());
   if (media == nullptr || _mediaKind == PreviewKind::kStillPicture) return media;
   if (startMs > 0) {
     // libvlc starts there itself, before its first picture. A seek issued once it reports
     // playing can be overtaken by the position its playing thread reports next (on a busy
     // machine the time then stayed 0 although the picture moved on).
-    libvlc_media_add_option(media, TimeOption("start-time", startMs).c_str());
+    Vlc().libvlc_media_add_option(media, TimeOption("start-time", startMs).c_str());
   }
   if (_stopMs > startMs) {
     // Ended by libvlc's own clock: a stop the window's thread makes when it hears the time
     // comes a quarter of a second late at best (libvlc tells the time four times a second),
     // and later still while a busy machine keeps that thread waiting.
-    libvlc_media_add_option(media, TimeOption("stop-time", _stopMs).c_str());
+    Vlc().libvlc_media_add_option(media, TimeOption("stop-time", _stopMs).c_str());
   }
   return media;
 }
 
 bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
-  _player = libvlc_media_player_new_from_media(media);
-  libvlc_media_release(media);
+  _player = Vlc().libvlc_media_player_new_from_media(media);
+  Vlc().libvlc_media_release(media);
   if (_player == nullptr) return false;
   if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
     _sound = std::make_unique<VlcSoundOutput>();
@@ -379,15 +378,15 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   // its first sample: a server that remembers an earlier stream's (a preview silenced once,
   // muted in the mixer) would otherwise start this one so, and the start is not heard.
   ApplyVolume();
-  if (_mediaKind != PreviewKind::kStillPicture && !_sound) libvlc_audio_set_mute(_player, 0);
+  if (_mediaKind != PreviewKind::kStillPicture && !_sound) Vlc().libvlc_audio_set_mute(_player, 0);
   _levelPending = true;
   _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
                                          [this] { OnSinkFrame(); });
   std::vector<int> events = kForwardedEvents;
   events.insert(events.end(), kOutputEvents.begin(), kOutputEvents.end());
   _sink->Attach(_player, events);
-  libvlc_video_set_mouse_input(_player, 0);
-  libvlc_video_set_key_input(_player, 0);
+  Vlc().libvlc_video_set_mouse_input(_player, 0);
+  Vlc().libvlc_video_set_key_input(_player, 0);
   return true;
 }
 
@@ -421,7 +420,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     int height = 0;
     if (!ParseMedia(media, width, height)) {
       LOG_ERROR(L"libvlc cannot read %ls", path.c_str());
-      libvlc_media_release(media);
+      Vlc().libvlc_media_release(media);
       _mediaKind = PreviewKind::kNone;
       _mediaPath.clear();
       return false;
@@ -480,11 +479,11 @@ void VlcMediaPlayer::TickTime(bool playing) {
 
 // A player that could not be made again (Reload) leaves none: nothing plays.
 void VlcMediaPlayer::Engine::Start() {
-  if (_owner._player != nullptr) libvlc_media_player_play(_owner._player);
+  if (_owner._player != nullptr) Vlc().libvlc_media_player_play(_owner._player);
 }
 
 void VlcMediaPlayer::Engine::SetPause(bool pause) {
-  if (_owner._player != nullptr) libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
+  if (_owner._player != nullptr) Vlc().libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
 }
 
 void VlcMediaPlayer::Engine::Seek(int64_t ms) {
@@ -492,12 +491,12 @@ void VlcMediaPlayer::Engine::Seek(int64_t ms) {
   // start of the one that holds the place (up to 21 ms of AAC, more of other codecs): it is
   // sent a little before, so that the sound is heard from the place, with the picture.
   if (_owner._player != nullptr) {
-    libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
+    Vlc().libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
   }
 }
 
 int64_t VlcMediaPlayer::Engine::Time() const {
-  return _owner._player != nullptr ? libvlc_media_player_get_time(_owner._player) : -1;
+  return _owner._player != nullptr ? Vlc().libvlc_media_player_get_time(_owner._player) : -1;
 }
 
 void VlcMediaPlayer::Engine::Reload() { _owner.Reload(); }
@@ -531,7 +530,7 @@ void VlcMediaPlayer::Engine::HoldSound() {
   if (_owner._sound) {
     _owner._sound->Hold();
   } else {
-    libvlc_audio_set_mute(_owner._player, 1);
+    Vlc().libvlc_audio_set_mute(_owner._player, 1);
   }
 }
 
@@ -541,7 +540,7 @@ void VlcMediaPlayer::Engine::ReleaseSound() {
     _owner._sound->Release();
   } else {
     // The mute ranges are volume 0: libvlc's own mute is only ever the pause's.
-    libvlc_audio_set_mute(_owner._player, 0);
+    Vlc().libvlc_audio_set_mute(_owner._player, 0);
   }
 }
 
@@ -562,19 +561,19 @@ void VlcMediaPlayer::Close() {
 }
 
 bool VlcMediaPlayer::LibvlcPaused() const {
-  return _player != nullptr && libvlc_media_player_get_state(_player) == libvlc_Paused;
+  return _player != nullptr && Vlc().libvlc_media_player_get_state(_player) == libvlc_Paused;
 }
 
 bool VlcMediaPlayer::LibvlcPlaying() const {
-  return _player != nullptr && libvlc_media_player_is_playing(_player) != 0;
+  return _player != nullptr && Vlc().libvlc_media_player_is_playing(_player) != 0;
 }
 
 int64_t VlcMediaPlayer::LibvlcTime() const {
-  return _player != nullptr ? libvlc_media_player_get_time(_player) : -1;
+  return _player != nullptr ? Vlc().libvlc_media_player_get_time(_player) : -1;
 }
 
 int64_t VlcMediaPlayer::GetLength() const {
-  return _player != nullptr ? libvlc_media_player_get_length(_player) : -1;
+  return _player != nullptr ? Vlc().libvlc_media_player_get_length(_player) : -1;
 }
 
 bool VlcMediaPlayer::SetTime(int64_t ms) {
@@ -670,7 +669,7 @@ bool VlcMediaPlayer::ApplyVolume() {
     _sound->SetLevel(_appliedVolume);
     return true;
   }
-  return libvlc_audio_set_volume(_player, _appliedVolume) == 0;
+  return Vlc().libvlc_audio_set_volume(_player, _appliedVolume) == 0;
 }
 
 DuiLib::LRESULT VlcMediaPlayer::OnParentWndMsg(DuiLib::HWND /*hwnd*/, DuiLib::UINT msg,

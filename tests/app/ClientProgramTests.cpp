@@ -226,17 +226,24 @@ TEST_F(ClientProgram, AnIdleStartLoadsNoLibraryOfAJobItWasNotAskedFor) {
   ASSERT_TRUE(client.WaitForLine("activated"));
   const std::string maps = client.Maps();
   ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos) << maps;
-  for (const char* library : {
-           "/vlc/plugins/",        // libvlc's instance: logger and keystore plug-ins
-           "/libQvMedia.so",       // the media-file library ...
-           "/libgstreamer-1.0",    // ... and GStreamer under it
-           "/libpulse",            // the sound server's question and the volume
-           "/libsndfile",          // ... which the sound server's library brings
-           "/libQvVideoFrame.so",  // the paused preview's exact frame ...
-           "/libavcodec",          // ... and FFmpeg under it
-           "/libQt6Network",       // only the test probe served a socket with it
-       }) {
-    EXPECT_EQ(maps.find(library), std::string::npos) << library << " is loaded at the start";
+  const struct {
+    const char* library;
+    const char* job;
+  } loadedLater[] = {
+      {"/libvlc.so", "the video preview"},
+      {"/libvlccore.so", "the video preview"},
+      {"/vlc/plugins/", "the video preview's libvlc instance"},
+      {"/libQvMedia.so", "a sound's playback (the media-file library)"},
+      {"/libgstreamer-1.0", "a sound's playback (GStreamer)"},
+      {"/libpulse", "the sound server's question and the volume"},
+      {"/libsndfile", "the sound server's question (PulseAudio's codecs)"},
+      {"/libQvVideoFrame.so", "the paused preview's exact frame"},
+      {"/libavcodec", "the paused preview's exact frame (FFmpeg)"},
+      {"/libQt6Network", "nothing but the test probe once"},
+  };
+  for (const auto& c : loadedLater) {
+    EXPECT_EQ(maps.find(c.library), std::string::npos)
+        << c.library << ", for " << c.job << ", is loaded at the start";
   }
   const std::string log = ReadUtf16Log(UserFolder() / "Log");
   EXPECT_EQ(log.find("libvlc_new"), std::string::npos) << log;
