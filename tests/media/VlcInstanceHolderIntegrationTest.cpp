@@ -38,6 +38,46 @@ TEST(VlcInstanceHolder, APlayerThatComesBeforeTheStartGetsTheInstance) {
   EXPECT_FALSE(holder.StartInitThread()) << "a second instance was started";
 }
 
+// The program allows the creation once its window stands, and a page with a player wants it:
+// the instance is begun when both have happened, in either order, never on one alone, and what
+// the first player wants ready with it (the sound server's question) is asked once.
+TEST(VlcInstanceHolder, TheCreationBeginsOnceTheStartAllowsItAndAPlayerWantsIt) {
+  const struct {
+    const char* name;
+    bool allow;
+    bool want;
+    bool allowFirst;
+  } cases[] = {
+      {"allowed, no player yet", true, false, true},
+      {"a player, not yet allowed", false, true, true},
+      {"allowed, then a player", true, true, true},
+      {"a player, then allowed", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VlcInstanceHolder holder;
+    Silent(holder);
+    int asked = 0;
+    auto allow = [&] {
+      if (c.allow) holder.AllowStart([&asked] { ++asked; });
+    };
+    if (c.allowFirst) allow();
+    if (c.want) holder.Want();
+    if (!c.allowFirst) allow();
+    const bool begun = c.allow && c.want;
+    EXPECT_EQ(asked, begun ? 1 : 0);
+    if (begun) {
+      // A second page with a player asks nothing again.
+      holder.Want();
+      EXPECT_EQ(asked, 1);
+    }
+    EXPECT_EQ(holder.StartInitThread(), !begun) << "the creation began on one condition alone";
+    libvlc_instance_t* instance = holder.WaitForInstance(kBound);
+    ASSERT_NE(instance, nullptr);
+    KeepToTheEnd(instance);
+  }
+}
+
 TEST(VlcInstanceHolder, APlayerThatComesDuringTheCreationWaitsForIt) {
   VlcInstanceHolder holder;
   Silent(holder);
