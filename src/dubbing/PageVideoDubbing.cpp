@@ -20,6 +20,7 @@
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "duilib/UITabLayout.h"
+#include "media/MediaLibraryStart.h"
 #include "media/QvMediaPlayer.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/VlcMediaPlayer.h"
@@ -55,6 +56,9 @@ void CPageVideoDubbing::Bind(const wchar_t* name, bool (CPageVideoDubbing::*hand
 
 void CPageVideoDubbing::Init() {
   if (GetCount() > 0) return;
+  // Its speech, music and durations go through the media-file library: bound now, off the
+  // window's thread, rather than at the first clip's play.
+  StartDeferredMediaPlayerInit();
   CDialogBuilder builder;
   CControlUI* root =
       builder.Create(kSkin, nullptr, CustomCtrlBuildCallback::Instance(), m_pManager);

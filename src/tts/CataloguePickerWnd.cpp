@@ -16,6 +16,7 @@
 #include "duilib/UITabLayout.h"
 #include "logic/CatalogueStore.h"
 #include "logicmgr/LogicMgr.h"
+#include "media/MediaLibraryStart.h"
 #include "media/QvMediaPlayer.h"
 #include "media/SystemVolume.h"
 #include "platform/FsPath.h"
@@ -78,6 +79,9 @@ CCataloguePickerWnd::~CCataloguePickerWnd() {
 
 void CCataloguePickerWnd::InitWindow() {
   BasePopWnd::InitWindow();
+  // Its samples play through the media-file library: bound now, off the window's thread, rather
+  // than at the first sample's click.
+  StartDeferredMediaPlayerInit();
   _tabStatu = dynamic_cast<CTabLayoutUI*>(_pm.FindControl(L"tab_statu"));
   _listGroup = dynamic_cast<CRkUIList*>(_pm.FindControl(L"list_group"));
   _groupView = dynamic_cast<CContainerUI*>(_pm.FindControl(_groupViewName.c_str()));
