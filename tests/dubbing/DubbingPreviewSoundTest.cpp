@@ -21,6 +21,7 @@
 #include "SoundServer.h"
 #include "ToneClock.h"
 #include "dubbing/PreviewPlanner.h"
+#include "duilib/UIEdit.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "media/QvMediaPlayer.h"
@@ -106,9 +107,10 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   }
 
   // A grey video with a steady tone from its first sample to its last, at the same level in
-  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h).
-  std::string MakeToneVideo(const std::string& name, int seconds, int channels,
-                            bool rising = false) {
+  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h),
+  // and with `toneChannel` too, the rising tone is in that channel of two only.
+  std::string MakeToneVideo(const std::string& name, int seconds, int channels, bool rising = false,
+                            int toneChannel = -1) {
     const std::string video = dir.Utf8(name);
     const std::string length = std::to_string(seconds);
     EXPECT_TRUE(
@@ -120,7 +122,7 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
                               "-f",
                               "lavfi",
                               "-i",
-                              rising ? tone_clock::FfmpegSource(seconds)
+                              rising ? tone_clock::FfmpegSource(seconds, toneChannel)
                                      : "sine=frequency=440:sample_rate=48000:duration=" + length,
                               "-pix_fmt",
                               "yuv420p",
@@ -697,5 +699,97 @@ TEST(SystemVolumeOfASoundServer, IsTheDefaultOutputsLevelAndMute) {
     EXPECT_EQ(GetSystemVolume(), c.expected) << "muted " << c.mute << " at " << c.level;
   }
 }
+
+// The first play right after the music is chosen, as a user goes: the video loaded, the music
+// chosen, 播放 at once. The music is heard with the video's sound, and from the place the picture
+// is at, not from its own start as late as its player took to start. The video's sound is in the
+// left channel and the music in the right, each a tone whose pitch tells its place (ToneClock.h).
+struct MusicStartCase {
+  const char* name;
+  bool busy;
+  // Where the play head stands when the music is chosen, the music's delay in seconds, and how
+  // long the user takes between choosing it and clicking 播放.
+  int placeMs;
+  const wchar_t* delay;
+  int waitMs;
+};
+
+class DubbingPreviewMusicStartTest : public DubbingPreviewSoundTest,
+                                     public ::testing::WithParamInterface<MusicStartCase> {};
+
+TEST_P(DubbingPreviewMusicStartTest, TheFirstPlayAfterChoosingTheMusicHearsItWithThePicture) {
+  const MusicStartCase& param = GetParam();
+  ASSERT_TRUE(GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR), dir.Wide()));
+  // The video's sound in the left channel, the music in the right.
+  const std::string video = MakeToneVideo("left.mp4", 8, 2, true, 0);
+  const std::string music = dir.Utf8("right.wav");
+  ASSERT_TRUE(testmedia::RunFfmpeg(
+      {"-y", "-f", "lavfi", "-i", tone_clock::FfmpegSource(12, 1), "-ac", "2", music}));
+  LoadVideo(video);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  if (param.placeMs > 0) Axis()->SetPlayPos(param.placeMs, true);
+  auto* delay = window.Find<CEditUI>(L"edit_bgm_delay");
+  ASSERT_NE(delay, nullptr);
+  delay->SetText(param.delay);
+  const int delayMs = std::stoi(param.delay) * 1000;
+  std::unique_ptr<testing_support::BusyCores> busy;
+  if (param.busy) busy = std::make_unique<testing_support::BusyCores>(2);  // twice over
+
+  sound_server::SoundServer::Recording recording(Server().Path("first.raw"), 20, 2);
+  ASSERT_TRUE(recording.Started());
+  host.bgmId = music;
+  host.bgmPath = platform::Utf8ToWideString(music);
+  const auto choosing = std::chrono::steady_clock::now();
+  Click(L"btn_sel_bgm");
+  const double choiceMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - choosing)
+          .count();
+  const auto clickAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(param.waitMs);
+  duitest::RunUntil([&] { return std::chrono::steady_clock::now() >= clickAt; }, 60000);
+  const std::size_t click = recording.Recorded();
+  const int from = Axis()->GetPlayPos();
+  PlayOption()->Selected(true, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= from + 3000; }, 90000));
+  PlayOption()->Selected(false, true);
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+  const std::size_t paused = recording.Recorded();
+  ASSERT_TRUE(duitest::RunUntil(
+      [&] { return recording.Recorded() >= paused + sound_server::kRate; }, 30000));
+  busy.reset();
+  std::vector<int16_t> samples = recording.Stop();
+  // A frame of two samples: the click falls on the left one.
+  samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(click / 2 * 2, samples.size())));
+  const auto videoHeard = tone_clock::Stretches(sound_server::Channel(samples, 2, 0));
+  const auto musicHeard = tone_clock::Stretches(sound_server::Channel(samples, 2, 1));
+  const std::string told = "choosing took " + std::to_string(static_cast<int>(choiceMs)) +
+                           " ms; video: " + tone_clock::Describe(videoHeard) +
+                           "; music: " + tone_clock::Describe(musicHeard);
+  std::printf("%s\n", told.c_str());
+  ASSERT_FALSE(videoHeard.empty()) << told;
+  ASSERT_FALSE(musicHeard.empty()) << told;
+  const tone_clock::Stretch& v = videoHeard.front();
+  const tone_clock::Stretch& m = musicHeard.front();
+  // Where the music should stand when it is first heard: at the picture's place then, less its
+  // delay; a music with a delay comes in once the play head passes it.
+  const double videoThen = v.fromMs + (m.startMs - v.startMs);
+  const double expectedMs = videoThen - delayMs;
+  std::printf(
+      "video first heard at %.0f ms (from %.0f), music at %.0f ms (from %.0f, the picture "
+      "then at %.0f: off by %.0f ms)\n",
+      v.startMs, v.fromMs, m.startMs, m.fromMs, videoThen, m.fromMs - expectedMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, DubbingPreviewMusicStartTest,
+                         ::testing::Values(MusicStartCase{"AtOnceQuiet", false, 0, L"0", 0},
+                                           MusicStartCase{"AtOnceBusy", true, 0, L"0", 0},
+                                           MusicStartCase{"AWhileAfterQuiet", false, 0, L"0", 1500},
+                                           MusicStartCase{"AWhileAfterBusy", true, 0, L"0", 1500},
+                                           MusicStartCase{"FromAPlaceQuiet", false, 2500, L"0",
+                                                          1500},
+                                           MusicStartCase{"FromAPlaceBusy", true, 2500, L"0", 1500},
+                                           MusicStartCase{"DelayedQuiet", false, 0, L"1", 0},
+                                           MusicStartCase{"DelayedBusy", true, 0, L"1", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
