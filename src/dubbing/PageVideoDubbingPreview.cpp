@@ -106,13 +106,25 @@ void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
   auto* volume = Find<CSliderUI>(L"slider_bgm_vol");
   const preview::MusicStep step = preview::PlanMusic(
       t, delay ? std::wstring(delay->GetText()) : L"0", _bgMusicPlayer->GetDuration(),
-      PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying());
+      PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying(),
+      _bgMusicPlayer->_state == 1);
   if (step.setVolume) SeekAndVolume(*_bgMusicPlayer, step.seek, step.seekTo, step.volume);
   if (step.play) {
     _bgMusicPlayer->Play();
   } else {
     _bgMusicPlayer->Pause();
   }
+}
+
+bool CPageVideoDubbing::PlayPreview(bool play) {
+  // A paused video resumes at once, from the play head: the music starts with it, from there,
+  // rather than at the video's first report of its time, a tick later and that much behind the
+  // picture. A video that starts anew (opened, or made again after an end) takes a moment to
+  // play, and the music waits for its reports.
+  const bool resumes = play && _player && _player->LibvlcPaused() && !IsVideoPlaying();
+  CPageBody::PlayPreview(play);
+  if (resumes && IsVideoPlaying()) SyncBgMusicPlayer(VideoTime());
+  return true;
 }
 
 void CPageVideoDubbing::SyncClipPlayers(int64_t t) {
