@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -816,6 +817,8 @@ struct MusicStartCase {
   const wchar_t* delay;
   int waitMs;
 };
+
+void PrintTo(const MusicStartCase& c, std::ostream* os) { *os << c.name; }
 
 class DubbingPreviewMusicStartTest : public DubbingPreviewMusicTest,
                                      public ::testing::WithParamInterface<MusicStartCase> {};
