@@ -117,11 +117,12 @@ void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
 }
 
 bool CPageVideoDubbing::PlayPreview(bool play) {
-  // A paused video resumes at once, from the play head: the music starts with it, from there,
-  // rather than at the video's first report of its time, a tick later and that much behind the
-  // picture. A video that starts anew (opened, or made again after an end) takes a moment to
-  // play, and the music waits for its reports.
-  const bool resumes = play && _player && _player->LibvlcPaused() && !IsVideoPlaying();
+  // A paused video resumes at once, from the play head, as does one made ready after an end whose
+  // pause has not landed: the music starts with it, from there, rather than at the video's first
+  // report of its time, a tick later and that much behind the picture. A video that starts anew
+  // (opening, or ended) takes a moment to play, and the music waits for its reports.
+  const bool resumes =
+      play && _player && !IsVideoPlaying() && (_player->LibvlcPaused() || _player->LibvlcPlaying());
   CPageBody::PlayPreview(play);
   if (resumes && IsVideoPlaying()) SyncBgMusicPlayer(VideoTime());
   return true;

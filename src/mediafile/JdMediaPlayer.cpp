@@ -347,9 +347,8 @@ void CJdMediaPlayer::NoteStanding() {
 }
 
 // The server's time of a corked stream may still run on after a flush, as when the music is
-// sought while it stands, and the play that follows would again be heard as late as the music
-// stood. Such an output is made anew where the music stands before it plays, which costs a few
-// hundredths of a second instead.
+// sought while it stands and the server has nothing else to play, and the play that follows would
+// again be heard as late as the music stood.
 bool CJdMediaPlayer::OutputRanWhileStanding() {
   if (!GST_CLOCK_TIME_IS_VALID(_stoodAt)) return false;
   GstClock* clock = OutputClock();
@@ -359,12 +358,20 @@ bool CJdMediaPlayer::OutputRanWhileStanding() {
   return GST_CLOCK_TIME_IS_VALID(now) && now > _stoodAt + kStandingDriftNs;
 }
 
+// Made anew where the file stands, the stream's time starts at the play: making it costs the
+// server's answer, a few milliseconds, and the sink prerolls again on the blocks decoded from
+// there.
+void CJdMediaPlayer::RenewStream() {
+  const int32_t position = CurrentMs();
+  gst_element_set_state(_sink, GST_STATE_READY);
+  gst_element_set_state(_sink, GST_STATE_PAUSED);
+  const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+  SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop);
+}
+
 int CJdMediaPlayer::Play() {
   if (!EnsurePipeline()) return 0;
-  if (OutputRanWhileStanding()) {
-    CurrentMs();  // where it stands, which the new output starts from
-    if (!ReopenOutput()) return 0;
-  }
+  if (OutputRanWhileStanding()) RenewStream();
   _stoodAt = GST_CLOCK_TIME_NONE;
   gst_element_set_state(_pipeline, GST_STATE_PLAYING);
   return 0;

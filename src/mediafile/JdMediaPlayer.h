@@ -54,6 +54,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   // Notes the output's clock as the playbin stands paused.
   void NoteStanding();
   bool OutputRanWhileStanding();
+  // The output's stream at the sound server made anew, where the file stands.
+  void RenewStream();
   void DropPipeline();
   bool EnsurePipeline();
   int WaitForPreroll();
