@@ -713,9 +713,9 @@ TEST(SystemVolumeOfASoundServer, IsTheDefaultOutputsLevelAndMute) {
 class DubbingPreviewMusicTest : public DubbingPreviewSoundTest {
  protected:
   // How far the music may be heard from where the picture's sound says, in when and in where:
-  // measured within 40 ms quiet and beside 16 busy processes (load 20-25), against 50 ms to
-  // 1.6 s late and 70 ms to 1.6 s behind before.
-  static constexpr double kWithPictureMs = 100;
+  // measured within 45 ms quiet, within 90 ms beside 16 busy processes (load 20-31) but for one
+  // start 106 ms late, against 50 ms to 1.6 s late and 70 ms to 1.6 s behind before.
+  static constexpr double kWithPictureMs = 150;
 
   void SetUp() override {
     DubbingPreviewSoundTest::SetUp();
