@@ -241,6 +241,9 @@ void CPageVideoDubbing::OnPlayerPaused() {
   CPageBody::OnPlayerPaused();
   if (stopping && GetPreviewPlayer()) FollowVideoTime(_pendingStopTime, false);
   PauseMusicAndClips();
+  // The music stands where the video stopped, so that the next play only resumes it: a seek at
+  // the click has it decode its first blocks again first, which a busy machine takes its time to.
+  if (!IsVideoPlaying()) SyncBgMusicPlayer(VideoTime());
 }
 
 void CPageVideoDubbing::PauseMusicAndClips() {
