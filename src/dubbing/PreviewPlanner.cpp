@@ -57,8 +57,12 @@ MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurat
   const int64_t position = t > delay ? (t - delay) % musicDurationMs : 0;
   // Playing, it is left alone unless it drifted two seconds; standing, it stands where the play
   // head says, so that a play starts it from there at once, in step with the picture, rather than
-  // from wherever it last stopped.
-  const int64_t allowedMs = musicPlaying ? 1999 : kMusicStandsWithinMs;
+  // from wherever it last stopped. Starting with the video playing (at its delay, or a tick after
+  // the click), it starts where it stands unless it came a tenth late: a seek then has it decode
+  // its first blocks again, which a busy machine takes longer over than the tenth.
+  const int64_t allowedMs = musicPlaying   ? 1999
+                            : videoPlaying ? kMusicStartsWithinMs
+                                           : kMusicStandsWithinMs;
   if (std::llabs(position - currentMs) > allowedMs) {
     step.seek = true;
     step.seekTo = position;

@@ -60,11 +60,13 @@ TEST(PreviewPlannerTest, MusicDelayLoopAndDrift) {
       {5000, L"0", 0, 0, false, false, false, false, 0},         // nor a seek while standing
       // Standing (the video paused, or the music about to start), it stands at the play head's
       // place, so that a play starts it from there: a seek while paused, the pause's own place,
-      // a play that starts it a tick after its delay, a play head moved back before the delay.
+      // a play head moved back before the delay; a play that starts it after its delay starts it
+      // where it stands unless that came a tenth late.
       {3500, L"0", 10000, 5000, false, false, false, true, 3500},
       {3500, L"0", 10000, 3460, false, false, false, true, 3500},
       {3500, L"0", 10000, 3490, false, false, false, false, 0},
-      {3040, L"3", 10000, 0, true, false, true, true, 40},
+      {3040, L"3", 10000, 0, true, false, true, false, 0},   // a tick after: starts as it is
+      {3101, L"3", 10000, 0, true, false, true, true, 101},  // a tenth late: joins the picture
       {2000, L"3", 10000, 800, false, false, false, true, 0},
       {2000, L"3", 10000, 800, true, true, false, false, 0},    // playing: paused first
       {13500, L"3", 10000, 0, false, false, false, true, 500},  // looped
