@@ -64,6 +64,7 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   void OnPlayerEndReached() override;
   void OnPlayerPaused() override;
   void OnPlayerPlaying() override;
+  bool PlayPreview(bool play) override;
   void OpenPreview(const ToolFileInfoPtr& record) override;
   bool OnVolumeChanged() override;
   bool OnProgressChanged() override;

@@ -106,13 +106,26 @@ void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
   auto* volume = Find<CSliderUI>(L"slider_bgm_vol");
   const preview::MusicStep step = preview::PlanMusic(
       t, delay ? std::wstring(delay->GetText()) : L"0", _bgMusicPlayer->GetDuration(),
-      PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying());
+      PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying(),
+      _bgMusicPlayer->_state == 1);
   if (step.setVolume) SeekAndVolume(*_bgMusicPlayer, step.seek, step.seekTo, step.volume);
   if (step.play) {
     _bgMusicPlayer->Play();
   } else {
     _bgMusicPlayer->Pause();
   }
+}
+
+bool CPageVideoDubbing::PlayPreview(bool play) {
+  // A paused video resumes at once, from the play head, as does one made ready after an end whose
+  // pause has not landed: the music starts with it, from there, rather than at the video's first
+  // report of its time, a tick later and that much behind the picture. A video that starts anew
+  // (opening, or ended) takes a moment to play, and the music waits for its reports.
+  const bool resumes =
+      play && _player && !IsVideoPlaying() && (_player->LibvlcPaused() || _player->LibvlcPlaying());
+  CPageBody::PlayPreview(play);
+  if (resumes && IsVideoPlaying()) SyncBgMusicPlayer(VideoTime());
+  return true;
 }
 
 void CPageVideoDubbing::SyncClipPlayers(int64_t t) {
@@ -228,6 +241,9 @@ void CPageVideoDubbing::OnPlayerPaused() {
   CPageBody::OnPlayerPaused();
   if (stopping && GetPreviewPlayer()) FollowVideoTime(_pendingStopTime, false);
   PauseMusicAndClips();
+  // The music stands where the video stopped, so that the next play only resumes it: a seek at
+  // the click has it decode its first blocks again first, which a busy machine takes its time to.
+  if (!IsVideoPlaying()) SyncBgMusicPlayer(VideoTime());
 }
 
 void CPageVideoDubbing::PauseMusicAndClips() {

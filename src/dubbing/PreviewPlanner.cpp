@@ -44,22 +44,29 @@ int VideoPlayerVolume(int setting) {
 }
 
 MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
-                    int64_t currentMs, int musicVolume, bool videoPlaying) {
+                    int64_t currentMs, int musicVolume, bool videoPlaying, bool musicPlaying) {
   MusicStep step;
   int64_t delay = std::wcstol(delayText.c_str(), nullptr, 10);
   if (delay < 0) delay = 0;
   delay *= 1000;
-  if (t <= delay) return step;
-  if (musicDurationMs > 0) {
-    const int64_t position = (t - delay) % musicDurationMs;
-    if (std::llabs(position - currentMs) > 1999) {
-      step.seek = true;
-      step.seekTo = position;
-    }
-  }
   step.setVolume = true;
   step.volume = AudioPlayerVolume(musicVolume);
-  step.play = videoPlaying;
+  step.play = videoPlaying && t > delay;
+  if (musicDurationMs <= 0) return step;
+  // Up to its delay the music waits at its start.
+  const int64_t position = t > delay ? (t - delay) % musicDurationMs : 0;
+  // Playing, it is left alone unless it drifted two seconds; standing, it stands where the play
+  // head says, so that a play starts it from there at once, in step with the picture, rather than
+  // from wherever it last stopped. Starting with the video playing (at its delay, or a tick after
+  // the click), it starts where it stands unless it came a tenth late: a seek then has it decode
+  // its first blocks again, which a busy machine takes longer over than the tenth.
+  const int64_t allowedMs = musicPlaying   ? 1999
+                            : videoPlaying ? kMusicStartsWithinMs
+                                           : kMusicStandsWithinMs;
+  if (std::llabs(position - currentMs) > allowedMs) {
+    step.seek = true;
+    step.seekTo = position;
+  }
   return step;
 }
 

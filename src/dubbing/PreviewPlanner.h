@@ -38,10 +38,15 @@ struct MusicStep {
   int volume = 0;
 };
 
+// How far from the play head's place a music that is not playing may stand while the video is
+// paused, and start while it plays.
+constexpr int64_t kMusicStandsWithinMs = 10;
+constexpr int64_t kMusicStartsWithinMs = 100;
+
 // The delay is the edit's whole seconds (a negative one counts as 0, as the export reads it);
 // the music loops over its duration; a music of unknown length plays once without seeks.
 MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
-                    int64_t currentMs, int musicVolume, bool videoPlaying);
+                    int64_t currentMs, int musicVolume, bool videoPlaying, bool musicPlaying);
 
 struct ClipStep {
   int volume = 50;

@@ -19,6 +19,15 @@ constexpr int kPlayFlagSoftVolume = 1 << 4;
 // A file that has not prerolled by then never will; the open fails instead of hanging.
 constexpr GstClockTime kPrerollTimeout = 10 * GST_SECOND;
 
+// Settling the output plays it in silence until the sound server has played this much of it:
+// a stream corked before the server has started it keeps the clock running. A file shorter than
+// that ends first, and a sink that never plays holds the caller no longer than the time-out.
+constexpr gint64 kSettledNs = 10 * GST_MSECOND;
+constexpr gint64 kSettleTimeoutUs = 2 * G_USEC_PER_SEC;
+// How far the output's clock may have gone while the playbin stood paused before a play makes the
+// output anew.
+constexpr GstClockTime kStandingDriftNs = 20 * GST_MSECOND;
+
 // Selects the audio output, as a pipeline fragment ("fakesink sync=true" for machines without a
 // sound card). Unset: playbin picks the system's sink.
 constexpr const char* kAudioSinkVariable = "QVMEDIA_AUDIO_SINK";
@@ -63,6 +72,14 @@ bool FoundNoDevice(GstElement* autoSink) {
   g_value_unset(&kid);
   gst_iterator_free(kids);
   return fake;
+}
+
+// Notes the end reaching the output.
+GstPadProbeReturn NoteEnd(GstPad*, GstPadProbeInfo* info, gpointer ended) {
+  if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+    g_atomic_int_set(static_cast<gint*>(ended), 1);
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 }  // namespace
@@ -144,10 +161,45 @@ int CJdMediaPlayer::BuildPipeline() {
   gst_object_ref_sink(_pipeline);
   _bus = gst_element_get_bus(_pipeline);
   gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
+  // Silent until its output has settled: the block it prerolls with is played then.
   g_object_set(_pipeline, "audio-sink", _sink, "uri", _uri.c_str(), "flags",
-               kPlayFlagAudio | kPlayFlagSoftVolume, "volume", qvmedia::LevelToAmplitude(_level),
-               nullptr);
-  return WaitForPreroll();
+               kPlayFlagAudio | kPlayFlagSoftVolume, "volume", 0.0, nullptr);
+  const int prerolled = WaitForPreroll();
+  if (prerolled == 0) SettleOutput();
+  return prerolled;
+}
+
+// A play's first samples are written as far into the sound server's stream as the sink's clock,
+// the server's time of the stream, has gone. That time is meant to stand while the stream is
+// corked, but from the stream's making it runs on until the server has played some of it: music
+// chosen and played a second and a half later was heard a second and a half after the click, once
+// the server had played the silence up to there, and from its start. Played in silence until the
+// server has played a little, and paused again, the stream is corked by the sink itself, and its
+// time then stands (mostly: see OutputRanWhileStanding).
+void CJdMediaPlayer::SettleOutput() {
+  GstPad* pad = gst_element_get_static_pad(_sink, "sink");
+  if (!pad) return;
+  g_atomic_int_set(&_settleEnded, 0);
+  const gulong probe =
+      gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, NoteEnd, &_settleEnded, nullptr);
+  if (gst_element_set_state(_pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) {
+    const gint64 until = g_get_monotonic_time() + kSettleTimeoutUs;
+    gint64 played = 0;
+    while (
+        (!gst_element_query_position(_pipeline, GST_FORMAT_TIME, &played) || played < kSettledNs) &&
+        !g_atomic_int_get(&_settleEnded) && g_get_monotonic_time() < until) {
+      g_usleep(1000);
+    }
+  }
+  gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  NoteStanding();
+  gst_pad_remove_probe(pad, probe);
+  gst_object_unref(pad);
+  // Back to the start at its level, prerolled anew, and what the silent moment left in the
+  // stream dropped.
+  g_object_set(_pipeline, "volume", qvmedia::LevelToAmplitude(_level), nullptr);
+  SendSeek(_rate, GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, 0);
+  gst_element_get_state(_pipeline, nullptr, nullptr, kPrerollTimeout);
 }
 
 void CJdMediaPlayer::DropPipeline() {
@@ -275,20 +327,68 @@ bool CJdMediaPlayer::SendSeek(double rate, GstSeekType startType, int32_t startM
   return true;
 }
 
+// The output's own clock, the sound server's time of its stream (nullptr when the pipeline runs
+// on the system's, as the silent output has it).
+GstClock* CJdMediaPlayer::OutputClock() const {
+  GstClock* clock = gst_element_get_clock(_pipeline);
+  if (!clock) return nullptr;
+  GstClock* system = gst_system_clock_obtain();
+  const bool own = clock != system;
+  gst_object_unref(system);
+  if (own) return clock;
+  gst_object_unref(clock);
+  return nullptr;
+}
+
+void CJdMediaPlayer::NoteStanding() {
+  GstClock* clock = OutputClock();
+  _stoodAt = clock ? gst_clock_get_time(clock) : GST_CLOCK_TIME_NONE;
+  if (clock) gst_object_unref(clock);
+}
+
+// The server's time of a corked stream may still run on after a flush, as when the music is
+// sought while it stands and the server has nothing else to play, and the play that follows would
+// again be heard as late as the music stood.
+bool CJdMediaPlayer::OutputRanWhileStanding() {
+  if (!GST_CLOCK_TIME_IS_VALID(_stoodAt)) return false;
+  GstClock* clock = OutputClock();
+  if (!clock) return false;
+  const GstClockTime now = gst_clock_get_time(clock);
+  gst_object_unref(clock);
+  return GST_CLOCK_TIME_IS_VALID(now) && now > _stoodAt + kStandingDriftNs;
+}
+
+// Made anew where the file stands, the stream's time starts at the play: making it costs the
+// server's answer, a few milliseconds, and the sink prerolls again on the blocks decoded from
+// there.
+void CJdMediaPlayer::RenewStream() {
+  const int32_t position = CurrentMs();
+  gst_element_set_state(_sink, GST_STATE_READY);
+  gst_element_set_state(_sink, GST_STATE_PAUSED);
+  const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+  SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop);
+}
+
 int CJdMediaPlayer::Play() {
-  if (EnsurePipeline()) gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+  if (!EnsurePipeline()) return 0;
+  if (OutputRanWhileStanding()) RenewStream();
+  _stoodAt = GST_CLOCK_TIME_NONE;
+  gst_element_set_state(_pipeline, GST_STATE_PLAYING);
   return 0;
 }
 
 int CJdMediaPlayer::Pause() {
-  if (_pipeline) gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  if (_pipeline) {
+    gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+    // Standing already, the time it stood at is kept: it may have run on since.
+    if (!GST_CLOCK_TIME_IS_VALID(_stoodAt)) NoteStanding();
+  }
   return 0;
 }
 
 int CJdMediaPlayer::Stop() {
   // Paused, not reset: a stopped file keeps its position until it is seeked or released.
-  if (_pipeline) gst_element_set_state(_pipeline, GST_STATE_PAUSED);
-  return 0;
+  return Pause();
 }
 
 int CJdMediaPlayer::SetPlayRange(int32_t start, int32_t stop) {

@@ -48,6 +48,14 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   bool UseSilentOutput();
   // The playbin over the output, prerolled; 0 or the failure.
   int BuildPipeline();
+  // Has the prerolled playbin's output played in silence a moment, and paused at the start.
+  void SettleOutput();
+  GstClock* OutputClock() const;
+  // Notes the output's clock as the playbin stands paused.
+  void NoteStanding();
+  bool OutputRanWhileStanding();
+  // The output's stream at the sound server made anew, where the file stands.
+  void RenewStream();
   void DropPipeline();
   bool EnsurePipeline();
   int WaitForPreroll();
@@ -82,4 +90,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   // opens it again where it stood, and keeps doing so while only the silent one can be had.
   bool _outputLost = false;
   int32_t _lastPosition = 0;
+  // The output's clock when the playbin last stood paused; none while it plays.
+  GstClockTime _stoodAt = GST_CLOCK_TIME_NONE;
+  // The end reached the output while it was settled; set on the streaming thread.
+  gint _settleEnded = 0;
 };

@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "SoundServer.h"
 #include "ToneClock.h"
 #include "dubbing/PreviewPlanner.h"
+#include "duilib/UIEdit.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "media/QvMediaPlayer.h"
@@ -106,9 +110,10 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
   }
 
   // A grey video with a steady tone from its first sample to its last, at the same level in
-  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h).
-  std::string MakeToneVideo(const std::string& name, int seconds, int channels,
-                            bool rising = false) {
+  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h),
+  // and with `toneChannel` too, the rising tone is in that channel of two only.
+  std::string MakeToneVideo(const std::string& name, int seconds, int channels, bool rising = false,
+                            int toneChannel = -1) {
     const std::string video = dir.Utf8(name);
     const std::string length = std::to_string(seconds);
     EXPECT_TRUE(
@@ -120,7 +125,7 @@ class DubbingPreviewSoundTest : public DubbingPageTest {
                               "-f",
                               "lavfi",
                               "-i",
-                              rising ? tone_clock::FfmpegSource(seconds)
+                              rising ? tone_clock::FfmpegSource(seconds, toneChannel)
                                      : "sine=frequency=440:sample_rate=48000:duration=" + length,
                               "-pix_fmt",
                               "yuv420p",
@@ -695,6 +700,183 @@ TEST(SystemVolumeOfASoundServer, IsTheDefaultOutputsLevelAndMute) {
     ASSERT_TRUE(
         sound_server::SoundServer::Run("pactl", {"set-sink-volume", "preview", c.level}).ok);
     EXPECT_EQ(GetSystemVolume(), c.expected) << "muted " << c.mute << " at " << c.level;
+  }
+}
+
+// The music beside the picture: the video's sound in the left channel, the music in the right,
+// each a tone whose pitch tells its place (ToneClock.h), so that when each is first heard after a
+// click, and from where, are read apart. The music is heard with the video's sound, from the
+// place the picture is at less the music's delay; before its player was made to start at once,
+// a first play after the music was chosen heard it as late as the user had taken to click 播放
+// (1.5 s after a 1.5-s wait) and from its start, and a play after a seek of less than two seconds
+// heard it that far from the picture.
+class DubbingPreviewMusicTest : public DubbingPreviewSoundTest {
+ protected:
+  // How far the music may be heard from where the picture's sound says, in when and in where:
+  // measured within 45 ms quiet, within 90 ms beside 16 busy processes (load 20-31) but for one
+  // start 106 ms late, against 50 ms to 1.6 s late and 70 ms to 1.6 s behind before.
+  static constexpr double kWithPictureMs = 150;
+
+  void SetUp() override {
+    DubbingPreviewSoundTest::SetUp();
+    ASSERT_TRUE(GlobalInitMediaPlayer(platform::Utf8ToWideString(QVMEDIA_LIBRARY_DIR), dir.Wide()));
+    LoadVideo(MakeToneVideo("left.mp4", 8, 2, true, 0));
+    ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+    music = dir.Utf8("right.wav");
+    ASSERT_TRUE(testmedia::RunFfmpeg(
+        {"-y", "-f", "lavfi", "-i", tone_clock::FfmpegSource(12, 1), "-ac", "2", music}));
+  }
+
+  void ChooseMusic() {
+    host.bgmId = music;
+    host.bgmPath = platform::Utf8ToWideString(music);
+    Click(L"btn_sel_bgm");
+  }
+
+  struct Heard {
+    std::vector<tone_clock::Stretch> video;
+    std::vector<tone_clock::Stretch> music;
+    // Of the music, what was heard before the click.
+    std::vector<tone_clock::Stretch> musicBefore;
+    std::string told;
+  };
+
+  // Records from now on, runs `beforeClick`, clicks 播放 and plays until the play head passes
+  // `until` (then pauses) or to the end (kToTheEnd).
+  Heard PlayAndRecordBoth(
+      const std::string& name, int until, const std::function<void()>& beforeClick = [] {}) {
+    sound_server::SoundServer::Recording recording(Server().Path(name), 20, 2);
+    EXPECT_TRUE(recording.Started());
+    beforeClick();
+    const std::size_t click = recording.Recorded() / 2 * 2;
+    const int from = Axis()->GetPlayPos();
+    PlayOption()->Selected(true, true);
+    if (until == kToTheEnd) {
+      int reached = from;
+      EXPECT_TRUE(duitest::RunUntil(
+          [&] {
+            reached = std::max(reached, Axis()->GetPlayPos());
+            return reached > from && Axis()->GetPlayPos() < reached && Paused();
+          },
+          90000))
+          << "the preview did not end";
+    } else {
+      EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= until; }, 90000));
+      PlayOption()->Selected(false, true);
+      EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000));
+    }
+    const std::size_t paused = recording.Recorded();
+    EXPECT_TRUE(duitest::RunUntil(
+        [&] { return recording.Recorded() >= paused + sound_server::kRate; }, 30000));
+    std::vector<int16_t> samples = recording.Stop();
+    const auto at = samples.begin() + static_cast<std::ptrdiff_t>(std::min(click, samples.size()));
+    const std::vector<int16_t> before(samples.begin(), at);
+    samples.erase(samples.begin(), at);
+    Heard heard{tone_clock::Stretches(sound_server::Channel(samples, 2, 0)),
+                tone_clock::Stretches(sound_server::Channel(samples, 2, 1)),
+                tone_clock::Stretches(sound_server::Channel(before, 2, 1)),
+                {}};
+    heard.told = "video: " + tone_clock::Describe(heard.video) +
+                 "; music: " + tone_clock::Describe(heard.music);
+    return heard;
+  }
+
+  // The music was first heard when the picture's sound reached the music's delay, and from where
+  // the picture's sound then was, less the delay.
+  static void ExpectMusicWithThePicture(const Heard& heard, int delayMs, const std::string& what) {
+    ASSERT_FALSE(heard.video.empty()) << what << ": the video not heard; " << heard.told;
+    ASSERT_FALSE(heard.music.empty()) << what << ": the music not heard; " << heard.told;
+    const tone_clock::Stretch& v = heard.video.front();
+    const tone_clock::Stretch& m = heard.music.front();
+    const double due = v.startMs + std::max<double>(delayMs - v.fromMs, 0);
+    const double pictureThen = v.fromMs + (m.startMs - v.startMs);
+    const double offMs = m.fromMs - (pictureThen - delayMs);
+    std::printf(
+        "%s: the video first heard at %.0f ms after the click (from %.0f), the music at %.0f ms "
+        "(from %.0f, the picture then at %.0f: off by %.0f ms)\n",
+        what.c_str(), v.startMs, v.fromMs, m.startMs, m.fromMs, pictureThen, offMs);
+    EXPECT_NEAR(m.startMs, due, kWithPictureMs)
+        << what << ": the music first heard " << m.startMs - due
+        << " ms after the picture's sound came to it; " << heard.told;
+    EXPECT_NEAR(offMs, 0, kWithPictureMs)
+        << what << ": the music " << offMs << " ms from the picture's place; " << heard.told;
+  }
+
+  std::string music;
+};
+
+// The first play right after the music is chosen, as a user goes: the video loaded, the music
+// chosen, 播放 at once or a moment later, from the start or from a place, with a delay or none.
+// Choosing it is silent.
+struct MusicStartCase {
+  const char* name;
+  bool busy;
+  // Where the play head stands when the music is chosen, the music's delay in seconds, and how
+  // long the user takes between choosing it and clicking 播放.
+  int placeMs;
+  const wchar_t* delay;
+  int waitMs;
+};
+
+void PrintTo(const MusicStartCase& c, std::ostream* os) { *os << c.name; }
+
+class DubbingPreviewMusicStartTest : public DubbingPreviewMusicTest,
+                                     public ::testing::WithParamInterface<MusicStartCase> {};
+
+TEST_P(DubbingPreviewMusicStartTest, TheFirstPlayAfterChoosingTheMusicHearsItWithThePicture) {
+  const MusicStartCase& param = GetParam();
+  if (param.placeMs > 0) Axis()->SetPlayPos(param.placeMs, true);
+  auto* delay = window.Find<CEditUI>(L"edit_bgm_delay");
+  ASSERT_NE(delay, nullptr);
+  delay->SetText(param.delay);
+  std::unique_ptr<testing_support::BusyCores> busy;
+  if (param.busy) busy = std::make_unique<testing_support::BusyCores>(2);  // twice over
+  double choiceMs = 0;
+  const Heard heard = PlayAndRecordBoth("first.raw", Axis()->GetPlayPos() + 3000, [&] {
+    const auto choosing = std::chrono::steady_clock::now();
+    ChooseMusic();
+    const auto chosen = std::chrono::steady_clock::now();
+    choiceMs = std::chrono::duration<double, std::milli>(chosen - choosing).count();
+    const auto clickAt = chosen + std::chrono::milliseconds(param.waitMs);
+    duitest::RunUntil([&] { return std::chrono::steady_clock::now() >= clickAt; }, 60000);
+  });
+  busy.reset();
+  std::printf("choosing the music took %.0f ms; %s\n", choiceMs, heard.told.c_str());
+  EXPECT_TRUE(heard.musicBefore.empty())
+      << "the music heard on being chosen: " << tone_clock::Describe(heard.musicBefore);
+  ExpectMusicWithThePicture(heard, std::stoi(param.delay) * 1000, "the first play");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, DubbingPreviewMusicStartTest,
+                         ::testing::Values(MusicStartCase{"AtOnceQuiet", false, 0, L"0", 0},
+                                           MusicStartCase{"AtOnceBusy", true, 0, L"0", 0},
+                                           MusicStartCase{"AWhileAfterQuiet", false, 0, L"0", 1500},
+                                           MusicStartCase{"AWhileAfterBusy", true, 0, L"0", 1500},
+                                           MusicStartCase{"FromAPlaceQuiet", false, 2500, L"0",
+                                                          1500},
+                                           MusicStartCase{"FromAPlaceBusy", true, 2500, L"0", 1500},
+                                           MusicStartCase{"DelayedQuiet", false, 0, L"1", 0},
+                                           MusicStartCase{"DelayedBusy", true, 0, L"1", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// After the first play the music keeps to the picture: on from a pause, after a seek while paused
+// further than its player's drift allowance and within it, and from the start after an end.
+TEST_F(DubbingPreviewMusicTest, TheMusicStartsWithThePictureAfterPausesSeeksAndTheEnd) {
+  ChooseMusic();
+  struct Step {
+    const char* what;
+    int seekTo;  // -1: where the last play left it
+    int until;
+  };
+  const Step steps[] = {
+      {"the first play", -1, 1500},         {"on from the pause", -1, 3000},
+      {"after a seek forward", 5000, 6000}, {"after a seek back within two seconds", 5200, 6000},
+      {"to the end", -1, kToTheEnd},        {"from the start after the end", -1, 1500},
+  };
+  for (const Step& step : steps) {
+    if (step.seekTo >= 0) Axis()->SetPlayPos(step.seekTo, true);
+    const Heard heard = PlayAndRecordBoth(std::string("step") + step.what + ".raw", step.until);
+    ExpectMusicWithThePicture(heard, 0, step.what);
   }
 }
 

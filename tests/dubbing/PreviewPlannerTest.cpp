@@ -45,21 +45,36 @@ TEST(PreviewPlannerTest, MusicDelayLoopAndDrift) {
     int64_t duration;
     int64_t current;
     bool playing;
+    bool musicPlaying;
     bool play, seek;
     int64_t seekTo;
   } cases[] = {
-      {3000, L"3", 10000, 0, true, false, false, 0},      // up to the delay: paused
-      {3001, L"3", 10000, 0, true, true, false, 0},       // after it: plays
-      {13000, L"3", 10000, 9990, true, true, true, 0},    // looped back to the start
-      {5000, L"3", 10000, 1, true, true, false, 0},       // drift 1999: left alone
-      {5000, L"3", 10000, 4000, true, true, true, 2000},  // drift 2000: seek
-      {5000, L"-5", 10000, 5000, true, true, false, 0},   // a negative delay counts as 0
-      {5000, L"x", 10000, 5000, false, false, false, 0},  // the video paused
-      {5000, L"0", 0, 0, true, true, false, 0},           // unknown length: no modulo by 0
+      {3000, L"3", 10000, 0, true, false, false, false, 0},      // up to the delay: paused
+      {3001, L"3", 10000, 0, true, true, true, false, 0},        // after it: plays
+      {13000, L"3", 10000, 9990, true, true, true, true, 0},     // looped back to the start
+      {5000, L"3", 10000, 1, true, true, true, false, 0},        // drift 1999: left alone
+      {5000, L"3", 10000, 4000, true, true, true, true, 2000},   // drift 2000: seek
+      {5000, L"-5", 10000, 5000, true, true, true, false, 0},    // a negative delay counts as 0
+      {5000, L"x", 10000, 5000, false, false, false, false, 0},  // the video paused
+      {5000, L"0", 0, 0, true, true, true, false, 0},            // unknown length: no modulo by 0
+      {5000, L"0", 0, 0, false, false, false, false, 0},         // nor a seek while standing
+      // Standing (the video paused, or the music about to start), it stands at the play head's
+      // place, so that a play starts it from there: a seek while paused, the pause's own place,
+      // a play head moved back before the delay; a play that starts it after its delay starts it
+      // where it stands unless that came a tenth late.
+      {3500, L"0", 10000, 5000, false, false, false, true, 3500},
+      {3500, L"0", 10000, 3460, false, false, false, true, 3500},
+      {3500, L"0", 10000, 3490, false, false, false, false, 0},
+      {3040, L"3", 10000, 0, true, false, true, false, 0},   // a tick after: starts as it is
+      {3101, L"3", 10000, 0, true, false, true, true, 101},  // a tenth late: joins the picture
+      {2000, L"3", 10000, 800, false, false, false, true, 0},
+      {2000, L"3", 10000, 800, true, true, false, false, 0},    // playing: paused first
+      {13500, L"3", 10000, 0, false, false, false, true, 500},  // looped
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.t);
-    const MusicStep step = PlanMusic(c.t, c.delay, c.duration, c.current, 90, c.playing);
+    SCOPED_TRACE(std::to_string(c.t) + " ms, the music at " + std::to_string(c.current));
+    const MusicStep step =
+        PlanMusic(c.t, c.delay, c.duration, c.current, 90, c.playing, c.musicPlaying);
     EXPECT_EQ(step.play, c.play);
     EXPECT_EQ(step.seek, c.seek);
     if (c.seek) {
@@ -93,7 +108,7 @@ TEST(PreviewPlannerTest, EveryAudioPlayerGivesItsSourceTheExportsLevel) {
   for (const int setting : {5, 10, 30, 50, 81, 100, 150, 200}) {
     SCOPED_TRACE(setting);
     AudioElementData clip = *Clip(1000, 3000, L"b.mp3", 1, setting);
-    const MusicStep music = PlanMusic(5000, L"0", 10000, 5000, setting, true);
+    const MusicStep music = PlanMusic(5000, L"0", 10000, 5000, setting, true, true);
     ASSERT_TRUE(music.setVolume);
     // Above 100 the audio players stop at the source's own level.
     const double wanted = exportDb(std::min(setting, 100));

@@ -124,17 +124,19 @@ class SoundServer {
     return muted;
   }
 
-  // What the sink plays from the recording's making to Stop, mono 16-bit at kRate.
+  // What the sink plays from the recording's making to Stop, 16-bit at kRate, mono or the
+  // sink's two channels interleaved.
   class Recording {
    public:
     // latencyMs: the latency the recorder asks of the sink's monitor, which the sink's own
     // follows (a desktop's recorder or meter asks for 20 ms or so); 0 asks for none, as parec
     // does by default, and the sink's latency is then up to two seconds.
-    explicit Recording(const std::string& path, int latencyMs = 20) : _path(path) {
+    explicit Recording(const std::string& path, int latencyMs = 20, int channels = 1)
+        : _path(path) {
       _recorder.setStandardOutputFile(QString::fromStdString(path));
       _recorder.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-      QStringList args = {"--device=preview.monitor", "--format=s16le", "--channels=1",
-                          "--rate=48000", "--raw"};
+      QStringList args = {"--device=preview.monitor", "--format=s16le",
+                          QString("--channels=%1").arg(channels), "--rate=48000", "--raw"};
       if (latencyMs > 0) args << QString("--latency-msec=%1").arg(latencyMs);
       _recorder.start("parec", args);
       // The recorder may take a second to reach the server on a busy machine; the sink plays
@@ -146,7 +148,7 @@ class SoundServer {
                             30000);
     }
     bool Started() const { return _recording; }
-    // How many samples have been recorded so far.
+    // How many samples have been recorded so far (of every channel).
     std::size_t Recorded() const {
       std::error_code error;
       const auto bytes = std::filesystem::file_size(_path, error);
@@ -202,6 +204,17 @@ class SoundServer {
   QProcess _server;
   bool _started = false;
 };
+
+// One channel of an interleaved recording of `channels`.
+inline std::vector<int16_t> Channel(const std::vector<int16_t>& samples, int channels, int which) {
+  std::vector<int16_t> out;
+  out.reserve(samples.size() / static_cast<std::size_t>(channels));
+  for (std::size_t i = static_cast<std::size_t>(which); i < samples.size();
+       i += static_cast<std::size_t>(channels)) {
+    out.push_back(samples[i]);
+  }
+  return out;
+}
 
 // The mean levels of the recording's windows of `windowMs`, one starting every `stepMs`, in dB of
 // full scale (-200 for digital silence).

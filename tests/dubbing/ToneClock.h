@@ -25,10 +25,14 @@ constexpr double kRisePerSecond = 500;
 // Its amplitude, as ffmpeg's steady sine tone has it (1/8 of full scale).
 constexpr double kAmplitude = 0.125;
 
-// ffmpeg's source for the tone, `seconds` long.
-inline std::string FfmpegSource(int seconds) {
-  return "aevalsrc=" + std::to_string(kAmplitude) + "*sin(2*PI*(" + std::to_string(kStartHz) +
-         "*t+" + std::to_string(kRisePerSecond / 2) + "*t*t)):s=48000:d=" + std::to_string(seconds);
+// ffmpeg's source for the tone, `seconds` long; with `channel` (0 the left, 1 the right), in that
+// channel of two and the other silent, so that a second source in the other one is measured
+// apart from it.
+inline std::string FfmpegSource(int seconds, int channel = -1) {
+  const std::string tone = std::to_string(kAmplitude) + "*sin(2*PI*(" + std::to_string(kStartHz) +
+                           "*t+" + std::to_string(kRisePerSecond / 2) + "*t*t))";
+  const std::string channels = channel < 0 ? tone : channel == 0 ? tone + "|0" : "0|" + tone;
+  return "aevalsrc=" + channels + ":s=48000:d=" + std::to_string(seconds);
 }
 
 // The tone itself, from `fromMs` of the video for `ms`, as a recording would hold it.
