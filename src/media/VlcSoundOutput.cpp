@@ -225,8 +225,15 @@ struct VlcSoundOutput::State {
                                 static_cast<int64_t>(raw.size() / channels) * kSoundSecondUs / rate;
         const pa_timing_info* timing = pa().stream_timing_info(stream);
         const int64_t device = timing != nullptr ? static_cast<int64_t>(timing->sink_usec) : 0;
+        // How far the device may have taken its sound ahead: its latency as last told goes up and
+        // down as it takes each lot, and read 0 where it had taken 18 ms.
+        const int64_t deviceAhead =
+            timing != nullptr
+                ? static_cast<int64_t>(std::max(timing->sink_usec, timing->configured_sink_usec))
+                : 0;
         const sound_placement::Placement placement =
-            sound_placement::Place(placing, due, heardAt, std::max(device, acceptedLateUs), rate);
+            sound_placement::Place(placing, due, heardAt, std::max(device, acceptedLateUs), rate,
+                                   deviceAhead - std::max<int64_t>(*latency, 0));
         if (placing == Placing::kStart) acceptedLateUs = placement.acceptedLateUs;
         if (placing == Placing::kStart || placing == Placing::kAnew) {
           LOG_INFO(L"预览声音: 服务器延迟 %lld ms, 第一段早 %lld ms",
