@@ -112,6 +112,7 @@ struct VlcSoundOutput::State {
   // back as the server can hold: written again when the level changes.
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
+  std::atomic<bool> handed{false};
 
   const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
   bool Aborted() const { return (silencers & kAborted) != 0; }
@@ -451,6 +452,7 @@ struct VlcSoundOutput::State {
   }
 
   void Play(const void* samples, unsigned count, int64_t pts) {
+    if (count > 0) handed = true;
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
     if (link == Link::kGone && !Aborted() && libvlc_clock() - lastAttemptUs >= kReconnectEveryUs) {
@@ -644,3 +646,5 @@ void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }
 void VlcSoundOutput::Release() { _state->Release(); }
 
 void VlcSoundOutput::Abort() { _state->HoldOrAbort(true); }
+
+bool VlcSoundOutput::Handed() const { return _state->handed; }
