@@ -73,11 +73,6 @@ constexpr std::chrono::milliseconds kInstanceWait{30000};
 // Longer than a block of sound of the common codecs (AAC's 1,024 samples are 21 ms at 48 kHz,
 // 23 ms at 44.1 kHz), shorter than a frame of video at 25 frames a second.
 constexpr int64_t kSoundLeadInMs = 30;
-// A seek goes no nearer the start than this. libvlc's sound decoder, started over by a seek, makes
-// its first block without the one before it (the start faded in and wrong in pitch, 20 ms of it);
-// at the start that block is the media's first and libvlc hands it over, where a seek a moment
-// past the start has it left out with every block before the place, as elsewhere.
-constexpr int64_t kFirstSeekableMs = 1;
 
 struct ParseWait {
   std::mutex lock;
@@ -494,8 +489,7 @@ void VlcMediaPlayer::Engine::Seek(int64_t ms) {
   // start of the one that holds the place (up to 21 ms of AAC, more of other codecs): it is
   // sent a little before, so that the sound is heard from the place, with the picture.
   if (_owner._player != nullptr) {
-    libvlc_media_player_set_time(_owner._player,
-                                 std::max<int64_t>(ms - kSoundLeadInMs, kFirstSeekableMs));
+    libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
   }
 }
 
