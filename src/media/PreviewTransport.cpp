@@ -65,7 +65,7 @@ void PreviewTransport::Play() {
       _engine.Seek(*_place);
     } else if (priming) {
       // So did the player made ready after an end, whose pause has not landed.
-      _engine.Seek(_startMs);
+      SeekBackToStart();
     }
     _engine.ReleaseSound();
     _engine.SetPause(false);
@@ -74,6 +74,13 @@ void PreviewTransport::Play() {
   _state = State::kPlaying;
   _place.reset();
   _placeOvertaken = false;
+}
+
+void PreviewTransport::SeekBackToStart() {
+  // Not where it stands already: a seek before libvlc has decoded any sound starts its decoder
+  // over without the block before the start, and the first block it hands over then is the
+  // start faded in and wrong in pitch (heard as 30 ms twice).
+  if (_engine.Moved()) _engine.Seek(_startMs);
 }
 
 void PreviewTransport::StartClock(int64_t ms) {
@@ -158,11 +165,11 @@ bool PreviewTransport::Accept(Report report) {
       return _state == State::kPlaying;
     case Report::kPaused: {
       _enginePaused = true;
-      // The pause of a player made ready after an end: the preview stood paused already. The
-      // player played a moment before it landed (a second on a busy machine): it goes back to
-      // the start, where the preview stands, so that the next play resumes from there.
+      // The pause of a player made ready after an end: the preview stood paused already. Had the
+      // player played a moment before it landed (a second on a busy machine), it goes back to the
+      // start, where the preview stands, so that the next play resumes from there.
       const bool heard = _state == State::kPaused && !_priming;
-      if (_priming && _state == State::kPaused) _engine.Seek(_startMs);
+      if (_priming && _state == State::kPaused) SeekBackToStart();
       _priming = false;
       return heard;
     }

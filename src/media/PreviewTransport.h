@@ -38,6 +38,8 @@ class PreviewTransport {
     // The player ended: made again for the same media, not started, so that Start plays it
     // afresh from its start.
     virtual void Reload() = 0;
+    // Whether the player made last has played anything: a time past its start, or sound.
+    virtual bool Moved() const = 0;
   };
 
   enum class State {
@@ -82,6 +84,9 @@ class PreviewTransport {
 
  private:
   void StartClock(int64_t ms);
+  // The player made ready after an end, which may have played a moment before its pause landed,
+  // goes back to the start.
+  void SeekBackToStart();
 
   Engine& _engine;
   State _state = State::kIdle;

@@ -26,6 +26,8 @@ enum class Placing {
 
 // A block this far from its place is moved there; closer, the sound runs on unbroken.
 constexpr int64_t kToleranceUs = 20000;
+// At most this much of what the device has already taken ahead is put before a play's start.
+constexpr int64_t kStartBehindDeviceUs = 40000;
 
 struct Placement {
   std::size_t silenceFrames = 0;  // written before the block
@@ -40,8 +42,15 @@ struct Placement {
 // when it was heard whole (a server whose latency is above the time libvlc hands the sound over
 // ahead). A block is moved to its time by silence before it, but its late part is left out only
 // beyond that; counted in, every block came late, was left out, and the play was heard no more.
+//
+// A play's start goes no sooner than `deviceAheadUs` from now (at most kStartBehindDeviceUs):
+// the server's device has taken that much of its sound ahead already, and a stream's first
+// samples written into it are mixed in over what it handed on, which what listens to the device
+// (a recorder on its monitor, a sink that cannot take sound back) has had: the start was cut by
+// that much whenever libvlc handed the first block over later than that before its time (on a
+// busy machine, 17 ms of a start lost with the device 18 ms ahead).
 Placement Place(Placing placing, int64_t dueUs, int64_t heardAtUs, int64_t acceptedLateUs,
-                unsigned rate);
+                unsigned rate, int64_t deviceAheadUs = 0);
 
 // How many of the frames written last may be written again (at a new level) when the server
 // holds `latencyUs` of sound and the last `marginUs` of it may already be on its way to the

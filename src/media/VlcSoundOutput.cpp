@@ -112,6 +112,7 @@ struct VlcSoundOutput::State {
   // back as the server can hold: written again when the level changes.
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
+  std::atomic<bool> handed{false};
 
   const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
   bool Aborted() const { return (silencers & kAborted) != 0; }
@@ -225,8 +226,15 @@ struct VlcSoundOutput::State {
                                 static_cast<int64_t>(raw.size() / channels) * kSoundSecondUs / rate;
         const pa_timing_info* timing = pa().stream_timing_info(stream);
         const int64_t device = timing != nullptr ? static_cast<int64_t>(timing->sink_usec) : 0;
+        // How far the device may have taken its sound ahead: its latency as last told goes up and
+        // down as it takes each lot, and read 0 where it had taken 18 ms.
+        const int64_t deviceAhead =
+            timing != nullptr
+                ? static_cast<int64_t>(std::max(timing->sink_usec, timing->configured_sink_usec))
+                : 0;
         const sound_placement::Placement placement =
-            sound_placement::Place(placing, due, heardAt, std::max(device, acceptedLateUs), rate);
+            sound_placement::Place(placing, due, heardAt, std::max(device, acceptedLateUs), rate,
+                                   deviceAhead - std::max<int64_t>(*latency, 0));
         if (placing == Placing::kStart) acceptedLateUs = placement.acceptedLateUs;
         if (placing == Placing::kStart || placing == Placing::kAnew) {
           LOG_INFO(L"预览声音: 服务器延迟 %lld ms, 第一段早 %lld ms",
@@ -444,6 +452,7 @@ struct VlcSoundOutput::State {
   }
 
   void Play(const void* samples, unsigned count, int64_t pts) {
+    if (count > 0) handed = true;
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
     if (link == Link::kGone && !Aborted() &&
@@ -639,3 +648,5 @@ void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }
 void VlcSoundOutput::Release() { _state->Release(); }
 
 void VlcSoundOutput::Abort() { _state->HoldOrAbort(true); }
+
+bool VlcSoundOutput::Handed() const { return _state->handed; }

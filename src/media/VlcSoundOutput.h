@@ -50,6 +50,8 @@ class VlcSoundOutput {
   // Before the player stops: what is queued goes unheard, and a stream still being made is
   // given up.
   void Abort();
+  // Whether libvlc has handed over any sound since the player was made.
+  bool Handed() const;
 
   struct State;
 

@@ -210,6 +210,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
     void HoldSound() override;
     void ReleaseSound() override;
     void Reload() override;
+    bool Moved() const override;
 
    private:
     VlcMediaPlayer& _owner;

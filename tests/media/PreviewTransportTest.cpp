@@ -28,6 +28,7 @@ class FakeEngine : public PreviewTransport::Engine {
     calls.push_back("reload");
     time = -1;
   }
+  bool Moved() const override { return time > 0; }
 
   std::vector<std::string> calls;
   int64_t time = 0;
@@ -214,6 +215,24 @@ const Case kCases[] = {
          {S::kPlay, 0, {"release", "resume"}, true, true, 0},
          {S::kPlays, 0, {}, true, true, 0},
          {S::kStandsAt, 500, {}, true, true, 500},
+     }},
+    // The player made ready after the end that paused before it played anything is not sought
+    // to the start, where it stands (libvlc's sound decoder would start over there without the
+    // block before), also when the next play comes before its pause is reported.
+    {"APlayerMadeReadyThatHasNotMovedIsNotSoughtToTheStart",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kPauses, 0, {}, false, false, 0},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kPrime, 0, {"reload", "hold", "start"}, true, false, 0},
+         {S::kPlays, 0, {"pause"}, false, false, 0},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 0},
      }},
     // A place chosen while the player made ready after the end has not paused yet is sought
     // again at the play, as for any pause on its way.

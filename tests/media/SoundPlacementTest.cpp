@@ -50,6 +50,41 @@ TEST(SoundPlacement, ABlockIsPlacedByItsTimeAsThePlayStands) {
   }
 }
 
+// A play's start goes behind what the server's device has taken ahead already (up to 40 ms), so
+// that none of it is mixed in over sound the device has handed on; it is as late as that makes
+// it, and that lateness is the stream's own from then on.
+TEST(SoundPlacement, APlaysStartGoesBehindWhatTheDeviceHasTakenAhead) {
+  struct Case {
+    const char* what;
+    Placing placing;
+    int64_t earlyUs;
+    int64_t deviceAheadUs;
+    std::size_t silence;
+    int64_t acceptedLateUs;
+  };
+  const Case cases[] = {
+      {"early by less than the device is ahead: behind the device", Placing::kStart, 12000, 18000,
+       864, 6000},
+      {"late: behind the device all the same", Placing::kStart, -5000, 18000, 864, 23000},
+      {"early by more than the device is ahead: by its time", Placing::kStart, 31000, 18000, 1488,
+       0},
+      {"early within the tolerance, the device ahead by less: by its time", Placing::kStart, 15000,
+       10000, 720, 0},
+      {"the device far ahead: at most 40 ms behind now", Placing::kStart, 0, 500000, 1920, 40000},
+      {"the device not ahead of what the server holds", Placing::kStart, 12000, -3000, 0, 0},
+      {"a stream made again: by its time only", Placing::kAnew, 12000, 18000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int64_t heardAt = 10'000'000;
+    const auto placement =
+        sound_placement::Place(c.placing, heardAt + c.earlyUs, heardAt, 0, 48000, c.deviceAheadUs);
+    EXPECT_EQ(placement.silenceFrames, c.silence);
+    EXPECT_EQ(placement.skipFrames, 0u);
+    EXPECT_EQ(placement.acceptedLateUs, c.acceptedLateUs);
+  }
+}
+
 TEST(SoundPlacement, ANewLevelIsWrittenOverWhatTheServerHasNotHandedOn) {
   struct Case {
     const char* what;
