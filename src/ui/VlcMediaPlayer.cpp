@@ -504,7 +504,7 @@ void VlcMediaPlayer::Engine::Reload() { _owner.Reload(); }
 bool VlcMediaPlayer::Engine::Moved() const {
   if (_owner._player == nullptr) return false;
   // libvlc tells its time four times a second: sound handed over says it played sooner.
-  return libvlc_media_player_get_time(_owner._player) > _owner._startMs ||
+  return Vlc().libvlc_media_player_get_time(_owner._player) > _owner._startMs ||
          (_owner._sound && _owner._sound->Handed());
 }
 
