@@ -10,6 +10,7 @@
 #include "browser/BrowserControls.h"
 #include "dubbing/DubbingPageHost.h"
 #include "dubbing/TimeAxisUI.h"
+#include "logic/DataMgr.h"
 #include "logic/MsgIds.h"
 #include "logic/MsgMgr.h"
 #include "logicmgr/LogicMgr.h"
@@ -73,6 +74,8 @@ bool InitLogic() {
   LogicMgr::Instance().SetUIMgr(&AppUIMgr::Instance());
   if (!LogicMgr::Instance().Init()) return false;
   AfterFirstPaint::Instance().Add([] {
+    // On the window's thread, so a click on the sensitive-word check always finds it loaded.
+    DataMgr::Instance().LoadSensitiveLibrary();
     LogicMgr::Instance().StartRunRecordsAndSweep();
     LogicMgr::Instance().StartIdleWorkers();
   });

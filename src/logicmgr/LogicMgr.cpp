@@ -108,7 +108,9 @@ LogicMgr::Step LogicMgr::DefaultInitStep(InitStep step) {
       return [this] {
         _data.InitApplicationData();
         _data.LoadPolyphonicLibrary();
-        _data.LoadSensitiveLibrary();
+        // The sensitive-word library is asked for by a click only; its decryption brought
+        // OpenSSL's set-up and the GBK converter into the start. The application loads it once
+        // the window stands.
         return true;
       };
     case InitStep::UiChannel:
