@@ -126,7 +126,8 @@ int CJdMediaPlayer::BuildGraph(const std::wstring& path) {
 // opened sink is what the playbin plays into later.
 int CJdMediaPlayer::OpenOutput() {
   const char* sinkDescription = std::getenv(kAudioSinkVariable);
-  if (sinkDescription && *sinkDescription) {
+  _namedOutput = sinkDescription && *sinkDescription;
+  if (_namedOutput) {
     _sink = gst_parse_bin_from_description(sinkDescription, TRUE, nullptr);
   } else {
     _sink = gst_element_factory_make("autoaudiosink", nullptr);
@@ -161,11 +162,15 @@ int CJdMediaPlayer::BuildPipeline() {
   gst_object_ref_sink(_pipeline);
   _bus = gst_element_get_bus(_pipeline);
   gst_bus_set_sync_handler(_bus, KeepUsefulMessages, nullptr, nullptr);
-  // Silent until its output has settled: the block it prerolls with is played then.
+  // Silent until its output has settled: the block it prerolls with is played then. Only a sound
+  // server's stream has a time that runs on while it stands; a named output (a file, say) would
+  // keep the silent moment as part of what it was given.
+  const bool settles = !_silent && !_namedOutput;
   g_object_set(_pipeline, "audio-sink", _sink, "uri", _uri.c_str(), "flags",
-               kPlayFlagAudio | kPlayFlagSoftVolume, "volume", 0.0, nullptr);
+               kPlayFlagAudio | kPlayFlagSoftVolume, "volume",
+               settles ? 0.0 : qvmedia::LevelToAmplitude(_level), nullptr);
   const int prerolled = WaitForPreroll();
-  if (prerolled == 0) SettleOutput();
+  if (prerolled == 0 && settles) SettleOutput();
   return prerolled;
 }
 

@@ -86,6 +86,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   bool _failed = false;
   // The output is our own silent one, which keeps real time.
   bool _silent = false;
+  // The output is one the caller named (QVMEDIA_AUDIO_SINK): not a sound server's stream.
+  bool _namedOutput = false;
   // The output failed while playing (the sound server went away or restarted): the next play
   // opens it again where it stood, and keeps doing so while only the silent one can be had.
   bool _outputLost = false;
