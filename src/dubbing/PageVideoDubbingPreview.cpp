@@ -107,7 +107,7 @@ void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
   const preview::MusicStep step = preview::PlanMusic(
       t, delay ? std::wstring(delay->GetText()) : L"0", _bgMusicPlayer->GetDuration(),
       PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying(),
-      _bgMusicPlayer->_state == 1);
+      _bgMusicPlayer->IsPlaying());
   if (step.setVolume) SeekAndVolume(*_bgMusicPlayer, step.seek, step.seekTo, step.volume);
   if (step.play) {
     _bgMusicPlayer->Play();

@@ -128,14 +128,14 @@ bool QvMediaPlayer::Play() {
     const std::weak_ptr<bool> alive = _alive;
     if (_callback) _callback->OnStart(_path, _tag, _userData);
     if (alive.expired()) return true;
-    if (_callback && _media && _state == 1 && !_progressTimer) {
+    if (_callback && _media && IsPlaying() && !_progressTimer) {
       _progressTimer = StartTimer(kProgressIntervalMs);
     }
     return true;
   }
   // Already playing: the sound goes on, so telling the receiver it stopped would leave its
   // controls showing a stopped item that is still heard.
-  if (_media && _playback && _state == 1) return false;
+  if (_media && _playback && IsPlaying()) return false;
   if (_callback) _callback->OnStop(_path, _tag, _userData);
   return false;
 }

@@ -54,6 +54,7 @@ class QvMediaPlayer {
   int _progressTimer = 0;
   int _endTimer = 0;
   int _state = 0;  // 0 opened or paused, 1 playing, 2 stopped
+  bool IsPlaying() const { return _state == 1; }
   int64_t _duration = 0;
 
  private:
