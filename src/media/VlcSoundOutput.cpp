@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Logger.h"
@@ -59,6 +60,57 @@ constexpr int64_t kReconnectEveryUs = 200000;
 void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
 }
+
+// The ends of plays still being heard after their players stopped (PlayOut): each waits out what
+// its server held, and all of them are cut at once when any play starts or a player is stopped,
+// so that an end never sounds over what comes next.
+struct PlayingTails {
+  std::mutex lock;
+  std::condition_variable cut;
+  uint64_t generation = 0;
+};
+PlayingTails& Tails() {
+  // Never destroyed: a tail still being heard at the exit waits on it.
+  static PlayingTails* const tails = new PlayingTails;
+  return *tails;
+}
+void CutTails() {
+  PlayingTails& tails = Tails();
+  {
+    std::lock_guard<std::mutex> guard(tails.lock);
+    ++tails.generation;
+  }
+  tails.cut.notify_all();
+}
+// Lets the stream of a stopped player play what its server holds, for at most waitUs and until
+// tails are cut, then drops it with its connection and loop. Nothing calls the stream back.
+void HearOut(pa_stream* stream, pa_context* context, pa_threaded_mainloop* loop, int64_t waitUs) {
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::mutex> guard(Tails().lock);
+    generation = Tails().generation;
+  }
+  std::thread([stream, context, loop, waitUs, generation] {
+    {
+      PlayingTails& tails = Tails();
+      std::unique_lock<std::mutex> guard(tails.lock);
+      tails.cut.wait_for(guard, std::chrono::microseconds(waitUs),
+                         [&tails, generation] { return tails.generation != generation; });
+    }
+    const PulseLibrary& pa = *LoadPulseLibrary();
+    pa.threaded_lock(loop);
+    pa.stream_disconnect(stream);
+    pa.stream_unref(stream);
+    pa.context_disconnect(context);
+    pa.context_unref(context);
+    pa.threaded_unlock(loop);
+    pa.threaded_stop(loop);
+    pa.threaded_free(loop);
+  }).detach();
+}
+
+// A held end is heard at most this long: a server whose latency reads longer is not waited for.
+constexpr int64_t kLongestTailUs = 1000000;
 
 }  // namespace
 
@@ -113,6 +165,8 @@ struct VlcSoundOutput::State {
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
   std::atomic<bool> handed{false};
+  // The player stops at its media's end: the stream plays out what the server holds.
+  bool playOut = false;
 
   const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
   bool Aborted() const { return (silencers & kAborted) != 0; }
@@ -416,6 +470,9 @@ struct VlcSoundOutput::State {
     Cleanup();
     {
       std::lock_guard<std::mutex> guard(lifetime);
+      // A play that starts heard ends what an earlier end still plays; one made ready, held,
+      // lets it play on until its play starts (Release).
+      if ((silencers & kHeld) == 0) CutTails();
       // Two channels at most: libvlc mixes more down in its own channel order.
       *channelCount = std::clamp(*channelCount, 1u, 2u);
       rate = *sampleRate;
@@ -444,6 +501,7 @@ struct VlcSoundOutput::State {
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
+    if (playOut && Ready() && silencers == 0 && LetTailPlay()) return;
     DropConnection();
     pa().threaded_unlock(connection.loop);
     pa().threaded_stop(connection.loop);
@@ -504,8 +562,49 @@ struct VlcSoundOutput::State {
     pa().threaded_unlock(connection.loop);
   }
 
+  // With the lifetime lock and the loop's lock held; the loop's lock is given up. The stream,
+  // its connection and its loop go to a thread of their own, which drops them once what the
+  // server holds was heard (or a play cut it); nothing of this state is called back meanwhile.
+  bool LetTailPlay() {
+    pa_usec_t latency = 0;
+    int negative = 0;
+    if (pa().stream_latency(stream, &latency, &negative) != 0 || negative != 0) return false;
+    const int64_t waitUs = std::min<int64_t>(static_cast<int64_t>(latency), kLongestTailUs);
+    DropDeadline();
+    pa().stream_on_state(stream, nullptr, nullptr);
+    pa().stream_on_write(stream, nullptr, nullptr);
+    pa().stream_on_underflow(stream, nullptr, nullptr);
+    pa().context_on_state(connection.context, nullptr, nullptr);
+    pa_stream* const tail = std::exchange(stream, nullptr);
+    const Connection held = std::exchange(connection, {});
+    queue.clear();
+    written.clear();
+    link = Link::kNone;
+    pa().threaded_unlock(held.loop);
+    HearOut(tail, held.context, held.loop, waitUs);
+    return true;
+  }
+
+  // With the lifetime lock held: true when the end will be heard out.
+  bool MarkPlayOut() {
+    if (connection.loop == nullptr) return false;
+    pa().threaded_lock(connection.loop);
+    playOut = Ready() && silencers == 0;
+    pa().threaded_unlock(connection.loop);
+    return playOut;
+  }
+
   // --- the UI thread's side ---
+  void PlayOutOrAbort() {
+    {
+      std::lock_guard<std::mutex> guard(lifetime);
+      if (MarkPlayOut()) return;
+    }
+    HoldOrAbort(true);
+  }
+
   void HoldOrAbort(bool abort) {
+    if (abort) CutTails();
     std::lock_guard<std::mutex> guard(lifetime);
     const unsigned who = abort ? kHeld | kAborted : kHeld;
     const int64_t now = Vlc().libvlc_clock();
@@ -529,6 +628,7 @@ struct VlcSoundOutput::State {
   // Paused by libvlc too: its resume, a moment later, moves the queue on by its pause and
   // uncorks. Otherwise the pause never reached libvlc, and its clock never stopped.
   void Release() {
+    CutTails();
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) {
       silencers &= ~kHeld;
@@ -648,5 +748,7 @@ void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }
 void VlcSoundOutput::Release() { _state->Release(); }
 
 void VlcSoundOutput::Abort() { _state->HoldOrAbort(true); }
+
+void VlcSoundOutput::PlayOut() { _state->PlayOutOrAbort(); }
 
 bool VlcSoundOutput::Handed() const { return _state->handed; }

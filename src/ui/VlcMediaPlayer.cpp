@@ -334,10 +334,11 @@ void VlcMediaPlayer::DropPendingReports() {
   }
 }
 
-void VlcMediaPlayer::ReleaseEngine() {
+void VlcMediaPlayer::ReleaseEngine(bool atItsEnd) {
   if (_player == nullptr) return;
-  // What is queued for the sound server goes unheard, and libvlc stops without waiting for it.
-  if (_sound) _sound->Abort();
+  // What is queued for the sound server goes unheard, and libvlc stops without waiting for it;
+  // at the media's end what the server holds is the play's last moment, which is heard out.
+  if (_sound) atItsEnd ? _sound->PlayOut() : _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   Vlc().libvlc_media_player_stop(_player);
   _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
@@ -516,7 +517,7 @@ void VlcMediaPlayer::Reload() {
     if (!shown.isNull()) _still = StillPicture{std::move(shown), false};
   }
   DropPendingReports();
-  ReleaseEngine();
+  ReleaseEngine(true);
   libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
   libvlc_media_t* media = instance != nullptr ? NewMedia(instance, _startMs) : nullptr;
   if (media == nullptr || !StartPlayer(media)) {

@@ -146,7 +146,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool OnOwnNotify(void* param);
   // The player goes, and the exact frame with it; ReleaseEngine keeps the picture shown.
   void ReleasePlayer();
-  void ReleaseEngine();
+  void ReleaseEngine(bool atItsEnd = false);
   // The reports of libvlc's still waiting to be heard go unheard.
   void DropPendingReports();
   // libvlc ended: the same media in a new player, not started, the picture kept.
