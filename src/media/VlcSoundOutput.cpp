@@ -61,7 +61,7 @@ void UnrefOperation(const PulseLibrary& pa, pa_operation* operation) {
   if (operation != nullptr) pa.operation_unref(operation);
 }
 
-// The ends of plays still being heard after their players stopped (PlayOut): each waits out what
+// The ends of plays still being heard after libvlc stopped their sound: each waits out what
 // its server held, and all of them are cut at once when any play starts or a player is stopped,
 // so that an end never sounds over what comes next.
 struct PlayingTails {
@@ -82,22 +82,67 @@ void CutTails() {
   }
   tails.cut.notify_all();
 }
-// Lets the stream of a stopped player play what its server holds, for at most waitUs and until
-// tails are cut, then drops it with its connection and loop. Nothing calls the stream back.
-void HearOut(pa_stream* stream, pa_context* context, pa_threaded_mainloop* loop, int64_t waitUs) {
+// A held end is heard at most this long: a server that does not tell what it holds, or tells
+// more, is not waited for longer.
+constexpr int64_t kLongestTailUs = 1000000;
+
+// What a stopped player's stream still holds, as its server tells it: asked on the tail's
+// thread, answered on the stream's loop.
+struct TailAccount {
+  const PulseLibrary* pa = nullptr;
+  int64_t bytesPerSecond = 0;
+  bool answered = false;  // under Tails().lock
+  int64_t heldUs = 0;     // under Tails().lock
+};
+void OnTailTiming(pa_stream* stream, int success, void* self) {
+  auto* account = static_cast<TailAccount*>(self);
+  const pa_timing_info* timing = success != 0 ? account->pa->stream_timing_info(stream) : nullptr;
+  int64_t heldUs = kLongestTailUs;
+  if (timing != nullptr && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0) {
+    const int64_t bytes = std::max<int64_t>(timing->write_index - timing->read_index, 0);
+    heldUs = bytes * kSoundSecondUs / account->bytesPerSecond +
+             static_cast<int64_t>(timing->sink_usec);
+  }
+  LOG_INFO(L"预览声音: 结尾还有 %lld ms", static_cast<long long>(heldUs / 1000));
+  {
+    std::lock_guard<std::mutex> guard(Tails().lock);
+    account->answered = true;
+    account->heldUs = heldUs;
+  }
+  Tails().cut.notify_all();
+}
+
+// Lets the stream of a stopped player play what its server holds (the server is asked, since
+// the last writes left its account unknown), for at most kLongestTailUs and until tails are cut,
+// then drops it with its connection and loop. Nothing calls the player's state back.
+void HearOut(pa_stream* stream, pa_context* context, pa_threaded_mainloop* loop,
+             int64_t bytesPerSecond) {
   uint64_t generation = 0;
   {
     std::lock_guard<std::mutex> guard(Tails().lock);
     generation = Tails().generation;
   }
-  std::thread([stream, context, loop, waitUs, generation] {
+  std::thread([stream, context, loop, bytesPerSecond, generation] {
+    const PulseLibrary& pa = *LoadPulseLibrary();
+    const auto started = std::chrono::steady_clock::now();
+    TailAccount account{&pa, bytesPerSecond};
+    pa.threaded_lock(loop);
+    UnrefOperation(pa, pa.stream_update_timing_info(stream, OnTailTiming, &account));
+    pa.threaded_unlock(loop);
     {
       PlayingTails& tails = Tails();
       std::unique_lock<std::mutex> guard(tails.lock);
-      tails.cut.wait_for(guard, std::chrono::microseconds(waitUs),
-                         [&tails, generation] { return tails.generation != generation; });
+      const auto cut = [&tails, generation] { return tails.generation != generation; };
+      const auto longest = started + std::chrono::microseconds(kLongestTailUs);
+      if (tails.cut.wait_until(guard, longest, [&] { return cut() || account.answered; }) &&
+          !cut()) {
+        const auto heard = std::chrono::steady_clock::now() +
+                           std::chrono::microseconds(account.heldUs);
+        tails.cut.wait_until(guard, std::min(heard, longest), cut);
+      }
     }
-    const PulseLibrary& pa = *LoadPulseLibrary();
+    // Dropping the connection cancels an answer still on its way: the account is not called
+    // after this.
     pa.threaded_lock(loop);
     pa.stream_disconnect(stream);
     pa.stream_unref(stream);
@@ -108,9 +153,6 @@ void HearOut(pa_stream* stream, pa_context* context, pa_threaded_mainloop* loop,
     pa.threaded_free(loop);
   }).detach();
 }
-
-// A held end is heard at most this long: a server whose latency reads longer is not waited for.
-constexpr int64_t kLongestTailUs = 1000000;
 
 }  // namespace
 
@@ -165,8 +207,9 @@ struct VlcSoundOutput::State {
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
   std::atomic<bool> handed{false};
-  // The player stops at its media's end: the stream plays out what the server holds.
-  bool playOut = false;
+  // Timing updates asked for and not yet answered: their answers call this state back, so a
+  // stream with one on its way is not left to play out after the state may be gone.
+  int timingAsked = 0;
 
   const PulseLibrary& pa() const { return *LoadPulseLibrary(); }
   bool Aborted() const { return (silencers & kAborted) != 0; }
@@ -207,6 +250,7 @@ struct VlcSoundOutput::State {
   }
   static void OnTimingInfo(pa_stream* /*stream*/, int /*success*/, void* self) {
     auto* state = static_cast<State*>(self);
+    if (state->timingAsked > 0) --state->timingAsked;
     if (state->starved && state->Ready()) {
       state->starved = false;
       state->Fill(state->pa().stream_writable(state->stream));
@@ -272,7 +316,9 @@ struct VlcSoundOutput::State {
         const std::optional<int64_t> latency = LatencyUs();
         if (!latency) {
           starved = true;
-          UnrefOperation(pa(), pa().stream_update_timing_info(stream, OnTimingInfo, this));
+          pa_operation* const asked = pa().stream_update_timing_info(stream, OnTimingInfo, this);
+          if (asked != nullptr) ++timingAsked;
+          UnrefOperation(pa(), asked);
           break;
         }
         const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
@@ -449,6 +495,7 @@ struct VlcSoundOutput::State {
     pa().stream_disconnect(stream);
     pa().stream_unref(stream);
     stream = nullptr;
+    timingAsked = 0;
   }
   void DropConnection() {
     DropDeadline();
@@ -501,7 +548,9 @@ struct VlcSoundOutput::State {
     std::lock_guard<std::mutex> guard(lifetime);
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
-    if (playOut && Ready() && silencers == 0 && LetTailPlay()) return;
+    // Stopped while heard: libvlc's own stop at the end of its media (a user's stop and a pause
+    // silence the output first), whose last moment the server still holds.
+    if (Ready() && silencers == 0 && LetTailPlay()) return;
     DropConnection();
     pa().threaded_unlock(connection.loop);
     pa().threaded_stop(connection.loop);
@@ -566,10 +615,7 @@ struct VlcSoundOutput::State {
   // its connection and its loop go to a thread of their own, which drops them once what the
   // server holds was heard (or a play cut it); nothing of this state is called back meanwhile.
   bool LetTailPlay() {
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa().stream_latency(stream, &latency, &negative) != 0 || negative != 0) return false;
-    const int64_t waitUs = std::min<int64_t>(static_cast<int64_t>(latency), kLongestTailUs);
+    if (timingAsked > 0) return false;
     DropDeadline();
     pa().stream_on_state(stream, nullptr, nullptr);
     pa().stream_on_write(stream, nullptr, nullptr);
@@ -581,28 +627,11 @@ struct VlcSoundOutput::State {
     written.clear();
     link = Link::kNone;
     pa().threaded_unlock(held.loop);
-    HearOut(tail, held.context, held.loop, waitUs);
+    HearOut(tail, held.context, held.loop, static_cast<int64_t>(rate) * 2 * channels);
     return true;
   }
 
-  // With the lifetime lock held: true when the end will be heard out.
-  bool MarkPlayOut() {
-    if (connection.loop == nullptr) return false;
-    pa().threaded_lock(connection.loop);
-    playOut = Ready() && silencers == 0;
-    pa().threaded_unlock(connection.loop);
-    return playOut;
-  }
-
   // --- the UI thread's side ---
-  void PlayOutOrAbort() {
-    {
-      std::lock_guard<std::mutex> guard(lifetime);
-      if (MarkPlayOut()) return;
-    }
-    HoldOrAbort(true);
-  }
-
   void HoldOrAbort(bool abort) {
     if (abort) CutTails();
     std::lock_guard<std::mutex> guard(lifetime);
@@ -748,7 +777,5 @@ void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }
 void VlcSoundOutput::Release() { _state->Release(); }
 
 void VlcSoundOutput::Abort() { _state->HoldOrAbort(true); }
-
-void VlcSoundOutput::PlayOut() { _state->PlayOutOrAbort(); }
 
 bool VlcSoundOutput::Handed() const { return _state->handed; }

@@ -48,12 +48,10 @@ class VlcSoundOutput {
   // is queued on by the pause.
   void Release();
   // Before the player stops: what is queued goes unheard, and a stream still being made is
-  // given up.
+  // given up. Where libvlc stops its sound itself, at its media's end, what the server still
+  // holds (its latency, more after a late start) is heard to its end instead, unless a play
+  // starts or a player is stopped meanwhile.
   void Abort();
-  // Before the player stops at the end of its media: what the server still holds (its latency,
-  // more after a late start) is heard to its end rather than dropped, unless a play starts or a
-  // player is stopped meanwhile. Where nothing plays, or the stream is still being made, as Abort.
-  void PlayOut();
   // Whether libvlc has handed over any sound since the player was made.
   bool Handed() const;
 

@@ -338,7 +338,7 @@ void VlcMediaPlayer::ReleaseEngine(bool atItsEnd) {
   if (_player == nullptr) return;
   // What is queued for the sound server goes unheard, and libvlc stops without waiting for it;
   // at the media's end what the server holds is the play's last moment, which is heard out.
-  if (_sound) atItsEnd ? _sound->PlayOut() : _sound->Abort();
+  if (_sound && !atItsEnd) _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   Vlc().libvlc_media_player_stop(_player);
   _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
