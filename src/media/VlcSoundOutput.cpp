@@ -100,8 +100,8 @@ void OnTailTiming(pa_stream* stream, int success, void* self) {
   int64_t heldUs = kLongestTailUs;
   if (timing != nullptr && timing->write_index_corrupt == 0 && timing->read_index_corrupt == 0) {
     const int64_t bytes = std::max<int64_t>(timing->write_index - timing->read_index, 0);
-    heldUs = bytes * kSoundSecondUs / account->bytesPerSecond +
-             static_cast<int64_t>(timing->sink_usec);
+    heldUs =
+        bytes * kSoundSecondUs / account->bytesPerSecond + static_cast<int64_t>(timing->sink_usec);
   }
   LOG_INFO(L"预览声音: 结尾还有 %lld ms", static_cast<long long>(heldUs / 1000));
   {
@@ -136,8 +136,8 @@ void HearOut(pa_stream* stream, pa_context* context, pa_threaded_mainloop* loop,
       const auto longest = started + std::chrono::microseconds(kLongestTailUs);
       if (tails.cut.wait_until(guard, longest, [&] { return cut() || account.answered; }) &&
           !cut()) {
-        const auto heard = std::chrono::steady_clock::now() +
-                           std::chrono::microseconds(account.heldUs);
+        const auto heard =
+            std::chrono::steady_clock::now() + std::chrono::microseconds(account.heldUs);
         tails.cut.wait_until(guard, std::min(heard, longest), cut);
       }
     }
