@@ -486,12 +486,16 @@ struct VlcSoundOutput::State {
     if (pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) != 0) Lost();
   }
 
-  // With the loop's lock held.
-  void DropStream() {
-    if (stream == nullptr) return;
+  // With the loop's lock held: the stream calls this state back no more.
+  void UnhookStream() {
     pa().stream_on_state(stream, nullptr, nullptr);
     pa().stream_on_write(stream, nullptr, nullptr);
     pa().stream_on_underflow(stream, nullptr, nullptr);
+  }
+  // With the loop's lock held.
+  void DropStream() {
+    if (stream == nullptr) return;
+    UnhookStream();
     pa().stream_disconnect(stream);
     pa().stream_unref(stream);
     stream = nullptr;
@@ -617,9 +621,7 @@ struct VlcSoundOutput::State {
   bool LetTailPlay() {
     if (timingAsked > 0) return false;
     DropDeadline();
-    pa().stream_on_state(stream, nullptr, nullptr);
-    pa().stream_on_write(stream, nullptr, nullptr);
-    pa().stream_on_underflow(stream, nullptr, nullptr);
+    UnhookStream();
     pa().context_on_state(connection.context, nullptr, nullptr);
     pa_stream* const tail = std::exchange(stream, nullptr);
     const Connection held = std::exchange(connection, {});
