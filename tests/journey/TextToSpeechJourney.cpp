@@ -150,5 +150,70 @@ TEST_F(TextToSpeech, AFileThatTakesTheNameMeanwhileStaysAndTheRowNamesTheSpeech)
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "somebody's");
 }
 
+// The sensitive-word check from the client's first moments: asked for before logging in, it logs
+// in through the phone panel and then shows the text with the library's word marked; what is
+// typed in its copy and confirmed comes back to the editor, which has the keys again: a letter
+// and Return land there and start nothing.
+TEST_F(TextToSpeech, TheSensitiveWordCheckLogsInThenMarksTheWordAndGivesTheTextBack) {
+  constexpr char kLogin[] = "用户登录";
+  constexpr char kChecked[] = "ShowSensitiveWordsWnd";
+  constexpr char kText[] = "本品牌是国家级产品";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(PasteIntoEditor(kMain, kText));
+  ASSERT_TRUE(ClickControl(kMain, "btn_sensitive_word"));
+  ASSERT_TRUE(WaitForTitle(kLogin, 60s));
+  ASSERT_TRUE(ClickControl(kLogin, "btn_phone_login"));
+  ASSERT_TRUE(ClickToType(kLogin, "edit_login_phone"));
+  x.Type("13800138000");
+  ASSERT_TRUE(WaitForControl("the number typed", kLogin, "edit_login_phone",
+                             [](const UiControl& c) { return c.text == "13800138000"; }));
+  ASSERT_TRUE(ClickToType(kLogin, "edit_login_ver_code"));
+  x.Type("2468");
+  ASSERT_TRUE(WaitForControl("the code typed", kLogin, "edit_login_ver_code",
+                             [](const UiControl& c) { return c.text == "2468"; }));
+  // Return in the code field is the login button's.
+  x.Key("Return");
+  ASSERT_TRUE(WaitForNoTitle(kLogin, 60s));
+
+  const auto checked = WaitForWindow(
+      "the check shows the word marked",
+      [&](const UiWindow& w) {
+        const UiControl* marked = w.Find("text_sensitive_words");
+        return w.title == kChecked && w.active && marked != nullptr &&
+               marked->text.find("国家级") != std::string::npos &&
+               marked->text.find("ff2e2e") != std::string::npos;
+      },
+      60s);
+  ASSERT_TRUE(checked) << Shot("no sensitive-word window");
+  Shot("the sensitive word marked");
+  ASSERT_TRUE(ClickToType(kChecked, "richedit_text"));
+  x.Key("ctrl+End");
+  x.Type("ok");
+  ASSERT_TRUE(
+      WaitForControl("typed into the copy", kChecked, "richedit_text",
+                     [&](const UiControl& c) { return c.text == std::string(kText) + "ok"; }));
+  ASSERT_TRUE(ClickControl(kChecked, "btn_ok"));
+  ASSERT_TRUE(WaitForNoTitle(kChecked));
+  ASSERT_TRUE(WaitForControl(
+      "the confirmed copy in the editor, with the keys", kMain, "richedit_text",
+      [&](const UiControl& c) { return c.text == std::string(kText) + "ok" && c.Focused(); }));
+  x.Key("ctrl+End");
+  x.Type("Z");
+  x.Key("Return");
+  x.Type("Q");
+  ASSERT_TRUE(WaitForControl(
+      "a letter and Return after the check land in the editor", kMain, "richedit_text",
+      [&](const UiControl& c) {
+        return c.text.rfind(std::string(kText) + "okZ", 0) == 0 &&
+               c.text.size() > std::string(kText).size() + 3 && c.text.back() == 'Q';
+      }))
+      << Shot("typing after the check lost");
+  for (const UiWindow& w : Windows()) {
+    EXPECT_TRUE(w.title == kMain || w.title.empty() || !w.active)
+        << "Return opened " << w.title << ": " << Shot("Return acted");
+  }
+}
+
 }  // namespace
 }  // namespace journey
