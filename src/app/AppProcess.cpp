@@ -1,6 +1,5 @@
 #include "app/AppProcess.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include "app/AppLogic.h"
 #include "base/AppPaths.h"
 #include "base/Encoding.h"
+#include "base/FileUtil.h"
 #include "base/Logger.h"
 #include "base/StartupWrites.h"
 #include "media/MediaLibraryBinding.h"
@@ -89,14 +89,8 @@ std::wstring CheckUserFolderWritable(const std::wstring& appDataDir) {
   if (appDataDir.empty()) {
     return L"无法确定用户数据文件夹（HOME 或 XDG_DATA_HOME 未设置），设置和日志不会被保存。";
   }
-  const std::string probe = WideToUtf8(appDataDir) + "/.write-test";
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return L"";
-  }
-  const int error = errno;
+  const int error = FileCreationErrorIn(appDataDir);
+  if (error == 0) return L"";
   return L"用户数据文件夹 " + appDataDir + L" 无法写入（" + Utf8ToWide(std::strerror(error)) +
          L"），设置、登录信息和日志不会被保存。";
 }

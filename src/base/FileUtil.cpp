@@ -169,15 +169,30 @@ bool IsSameFile(const std::wstring& a, const std::wstring& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool CanCreateFileIn(const std::wstring& folder) {
-  if (folder.empty()) return false;
-  const std::string probe = WideToUtf8(folder) + "/QvAudioTestRight.txt";
-  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
+int FileCreationErrorIn(const std::wstring& folder) {
+  if (folder.empty()) return ENOENT;
+  std::string base = WideToUtf8(folder);
+  if (base.back() != '/') base += '/';
+  // Only a file this call made is removed: a name taken (a file of the user's, a link, another
+  // probe at the same moment) is passed by for a name of this process's own, never opened.
+  static std::atomic<unsigned> probes{0};
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    std::string probe = base + "QvAudioTestRight";
+    if (attempt > 0) probe += "-" + std::to_string(::getpid()) + "-" + std::to_string(probes++);
+    probe += ".txt";
+    const int fd =
+        ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
+
+bool CanCreateFileIn(const std::wstring& folder) { return FileCreationErrorIn(folder) == 0; }
 
 namespace {
 

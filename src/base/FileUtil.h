@@ -35,8 +35,11 @@ bool FolderExists(const std::wstring& folder);
 bool IsSameFile(const std::wstring& a, const std::wstring& b);
 // Whether a regular file (or a link to one) is at the path; a folder of that name is none.
 bool RegularFileExists(const std::wstring& path);
-// Whether a new file can be made in the folder now: a probe file is created and removed, which
-// also answers for read-only mounts and for the super-user, where permission bits say nothing.
+// Why no new file can be made in the folder now (an errno value), 0 when one can: a probe file
+// of a name nothing holds is created exclusively and removed, which also answers for read-only
+// mounts and for the super-user, where permission bits say nothing. Whatever already stands in
+// the folder, of any name, is left as it was.
+int FileCreationErrorIn(const std::wstring& folder);
 bool CanCreateFileIn(const std::wstring& folder);
 // The one folder maker: creates every missing folder along the path, part by part from the
 // top, so that what stops it is named as the user sees it (which folder could not be made, or

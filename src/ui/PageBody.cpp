@@ -436,12 +436,7 @@ bool CPageBody::OnModifyPath(void* param) {
   std::wstring folder;
   if (!PickFolder(folder)) return true;
   // Every later conversion of every page would fail on a folder nobody may write to.
-  std::error_code error;
-  const std::filesystem::path probe =
-      std::filesystem::path(platform::WideToUtf8String(folder)) / ".qv-write-test";
-  const bool writable = WriteStringToFile(platform::Utf8ToWideString(probe.string()), "");
-  std::filesystem::remove(probe, error);
-  if (!writable) {
+  if (!CanCreateFileIn(folder)) {
     ShowTip(L"所选文件夹无法写入，请选择其他文件夹");
     return true;
   }

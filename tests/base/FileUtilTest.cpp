@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "base/Encoding.h"
 #include "platform/DriveTable.h"
+#include "support/FolderContents.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
+using testing_support::FolderContents;
+using testing_support::PutFilesNamedAsWriteProbes;
 using testing_support::TempFolder;
 
 namespace {
@@ -329,6 +335,49 @@ TEST(FileUtil, SameFileFollowsLinks) {
   EXPECT_TRUE(IsSameFile(folder.Wide("a"), folder.Wide("h")));
   EXPECT_FALSE(IsSameFile(folder.Wide("a"), folder.Wide("b")));
   EXPECT_FALSE(IsSameFile(folder.Wide("a"), folder.Wide("missing")));
+}
+
+// Whether a folder takes a new file is asked by making one: of a name nothing holds, so that
+// whatever the folder holds stays as it was, whatever its name.
+TEST(FileUtil, AFolderIsAskedForANewFileWithoutTouchingWhatItHolds) {
+  const bool rootIgnoresModes = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::function<void(const TempFolder&)> make;
+    const char* asked;  // the folder asked about, inside the temporary one
+    int error;          // 0: a file can be made
+  };
+  const Case cases[] = {
+      {"an empty folder", [](const TempFolder&) {}, "", 0},
+      {"files of the probes' names", PutFilesNamedAsWriteProbes, "", 0},
+      {"a link of the probe's name to nowhere",
+       [](const TempFolder& f) {
+         fs::create_symlink(f.path() / "nowhere", f.path() / "QvAudioTestRight.txt");
+       },
+       "", 0},
+      {"a folder of the probe's name",
+       [](const TempFolder& f) { fs::create_directory(f.path() / "QvAudioTestRight.txt"); }, "", 0},
+      {"a folder that is not there", [](const TempFolder&) {}, "missing", ENOENT},
+      {"a file where the folder should be", [](const TempFolder& f) { f.Write("file", "x"); },
+       "file", ENOTDIR},
+      {"a folder nobody may write to",
+       [](const TempFolder& f) {
+         PutFilesNamedAsWriteProbes(f);
+         fs::permissions(f.path(), fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       "", rootIgnoresModes ? 0 : EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    c.make(folder);
+    const auto before = FolderContents(folder.path());
+    EXPECT_EQ(FileCreationErrorIn(folder.Wide(c.asked)), c.error);
+    EXPECT_EQ(CanCreateFileIn(folder.Wide(c.asked) + L"/"), c.error == 0);
+    EXPECT_EQ(FolderContents(folder.path()), before);
+    fs::permissions(folder.path(), fs::perms::owner_all);
+  }
+  EXPECT_EQ(FileCreationErrorIn(L""), ENOENT);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "duilib/UIText.h"
 #include "logic/UserInfoMgr.h"
 #include "platform/Unicode.h"
+#include "support/FolderContents.h"
 
 using namespace page_test;
 using testing_support::TempFolder;
@@ -500,12 +501,15 @@ TEST_F(PageBody, ChangingTheOutputFolderRefusesOneNobodyMayWriteTo) {
   a.Notify(L"btn_modify_path", L"click");
   EXPECT_EQ(_shell.boxes.size(), boxes + 1);
 
+  // Asked whether it takes a file, the folder keeps what it holds, files of any probe's name too.
+  testing_support::PutFilesNamedAsWriteProbes(chosen);
+  const auto held = testing_support::FolderContents(chosen.path());
   _dialogs.folder = chosen.Wide("") + L"/";
   a.Notify(L"btn_modify_path", L"click");
   EXPECT_EQ(std::wstring(b.window.Find<DuiLib::CEditUI>(L"edit_output_path")->GetText()),
             _dialogs.folder);
   EXPECT_EQ(GetOutputPath(), _dialogs.folder);
-  EXPECT_FALSE(fs::exists(chosen.path() / ".qv-write-test"));
+  EXPECT_EQ(testing_support::FolderContents(chosen.path()), held);
   fs::permissions(chosen.path() / "ro", fs::perms::owner_all);
   SetOutputPath(_out.wstr());
 
