@@ -150,32 +150,56 @@ class ProbeConnection : public QObject {
   std::string _pending;
 };
 
+// A socket file a run before left behind (nobody listens on it any more) is taken over. Anything
+// else at the path is left as it is: a file or folder of someone's, or the socket of a program
+// that still serves it.
+bool BindProbe(int listener, const sockaddr_un& address) {
+  const auto* at = reinterpret_cast<const sockaddr*>(&address);
+  if (::bind(listener, at, sizeof(address)) == 0) return true;
+  struct stat st {};
+  if (errno != EADDRINUSE || ::lstat(address.sun_path, &st) != 0 || !S_ISSOCK(st.st_mode))
+    return false;
+  const int asker = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (asker < 0) return false;
+  const bool left = ::connect(asker, at, sizeof(address)) != 0 && errno == ECONNREFUSED;
+  ::close(asker);
+  return left && ::unlink(address.sun_path) == 0 && ::bind(listener, at, sizeof(address)) == 0;
+}
+
 }  // namespace
 
-void StartUiProbeFromEnvironment() {
-  static bool started = false;
-  if (started || QApplication::instance() == nullptr) return;
-  started = true;
-  const char* path = std::getenv("QV_UI_PROBE");
-  if (path == nullptr || *path == '\0') return;
+bool StartUiProbe(const std::string& path) {
+  if (QApplication::instance() == nullptr) return false;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (std::strlen(path) >= sizeof(address.sun_path)) return;
-  std::strcpy(address.sun_path, path);
+  if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listener < 0) return;
-  // A socket a run before left behind is taken over; only this user may connect.
-  ::unlink(path);
-  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-      ::chmod(path, S_IRUSR | S_IWUSR) != 0 || ::listen(listener, 8) != 0) {
+  if (listener < 0) return false;
+  if (!BindProbe(listener, address)) {
     ::close(listener);
-    return;
+    return false;
+  }
+  // Only this user may connect.
+  if (::chmod(path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listener, 8) != 0) {
+    ::unlink(path.c_str());
+    ::close(listener);
+    return false;
   }
   auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read, QApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [listener, notifier] {
     for (int fd; (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
       new ProbeConnection(fd, notifier);
   });
+  return true;
+}
+
+void StartUiProbeFromEnvironment() {
+  static bool started = false;
+  if (started || QApplication::instance() == nullptr) return;
+  started = true;
+  const char* path = std::getenv("QV_UI_PROBE");
+  if (path != nullptr) StartUiProbe(path);
 }
 
 }  // namespace DuiLib
