@@ -17,25 +17,31 @@ TEST(SoundPlacement, ABlockIsPlacedByItsTimeAsThePlayStands) {
     int64_t acceptedUs;  // lateness that is the stream's own (the device's, the start's)
     std::size_t silence;
     std::size_t skip;
+    int64_t acceptedLateUs;  // only a play's start heard late is accepted as late
   };
   // At 48,000 frames a second: 1 ms is 48 frames.
   const Case cases[] = {
-      {"a play's start, early: silence before it", Placing::kStart, 50000, 0, 2400, 0},
-      {"a play's start, late: heard whole", Placing::kStart, -300000, 0, 0, 0},
-      {"a play's start, within the tolerance", Placing::kStart, 20000, 0, 0, 0},
-      {"a stream made again, early: silence before it", Placing::kAnew, 50000, 0, 2400, 0},
-      {"a stream made again, late: its late part left out", Placing::kAnew, -300000, 0, 0, 14400},
-      {"after an underrun, early: runs on", Placing::kLateOnly, 50000, 0, 0, 0},
-      {"after an underrun, late: its late part left out", Placing::kLateOnly, -40000, 0, 0, 1920},
-      {"after an underrun, just late: runs on", Placing::kLateOnly, -20000, 0, 0, 0},
+      {"a play's start, early: silence before it", Placing::kStart, 50000, 0, 2400, 0, 0},
+      {"a play's start, late: heard whole", Placing::kStart, -300000, 0, 0, 0, 300000},
+      {"a play's start, within the tolerance", Placing::kStart, 20000, 0, 0, 0, 0},
+      {"a play's start, a little late: heard whole", Placing::kStart, -5000, 0, 0, 0, 5000},
+      {"a play's start, late with lateness accepted before: all of it accepted again",
+       Placing::kStart, -300000, 200000, 0, 0, 300000},
+      {"a stream made again, early: silence before it", Placing::kAnew, 50000, 0, 2400, 0, 0},
+      {"a stream made again, late: its late part left out", Placing::kAnew, -300000, 0, 0, 14400,
+       0},
+      {"after an underrun, early: runs on", Placing::kLateOnly, 50000, 0, 0, 0, 0},
+      {"after an underrun, late: its late part left out", Placing::kLateOnly, -40000, 0, 0, 1920,
+       0},
+      {"after an underrun, just late: runs on", Placing::kLateOnly, -20000, 0, 0, 0, 0},
       {"after an underrun, late by what is the stream's own: runs on", Placing::kLateOnly, -500000,
-       490000, 0, 0},
+       490000, 0, 0, 0},
       {"after an underrun, late beyond what is the stream's own: that part left out",
-       Placing::kLateOnly, -600000, 500000, 0, 4800},
+       Placing::kLateOnly, -600000, 500000, 0, 4800, 0},
       {"a stream made again on a slow device, late: only beyond it", Placing::kAnew, -300000,
-       200000, 0, 4800},
-      {"running: never moved", Placing::kRunning, -300000, 0, 0, 0},
-      {"running, early: never moved", Placing::kRunning, 300000, 0, 0, 0},
+       200000, 0, 4800, 0},
+      {"running: never moved", Placing::kRunning, -300000, 0, 0, 0, 0},
+      {"running, early: never moved", Placing::kRunning, 300000, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -44,9 +50,7 @@ TEST(SoundPlacement, ABlockIsPlacedByItsTimeAsThePlayStands) {
         sound_placement::Place(c.placing, heardAt + c.earlyUs, heardAt, c.acceptedUs, 48000);
     EXPECT_EQ(placement.silenceFrames, c.silence);
     EXPECT_EQ(placement.skipFrames, c.skip);
-    // Only a play's start heard late is accepted as late.
-    EXPECT_EQ(placement.acceptedLateUs,
-              c.placing == Placing::kStart && c.earlyUs < 0 ? -c.earlyUs : 0);
+    EXPECT_EQ(placement.acceptedLateUs, c.acceptedLateUs);
   }
 }
 
