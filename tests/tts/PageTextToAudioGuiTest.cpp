@@ -95,6 +95,11 @@ class PageTextToAudioTest : public TtsGuiTest {
     return dynamic_cast<T*>(page->FindSubControl(name));
   }
   std::wstring EditorText() { return page->Controller().GetText(); }
+  // The page's focus and Qt's both on the editor: typed keys land in the text.
+  bool EditorHasTheKeys() {
+    auto* editor = page->Controller().Editor();
+    return host.pm.GetFocus() == editor && editor->GetTextEdit()->hasFocus();
+  }
 
   testing_support::TempFolder output;
   std::vector<RecordedJob> jobs;
@@ -414,19 +419,13 @@ TEST_F(PageTextToAudioTest, ThePreviewButtonPressedByKeysKeepsThem) {
 
 // After a conversion by a click the keys are on 开始转换. 清空, 导入文本 and ↶ act on the text and
 // take no keys when clicked: the keys go to the editor after them, so Return converts nothing
-// again and what is typed lands in the text. A preview hides the editor: the keys wait in its
-// box (a space there presses nothing) and are back in the editor, at its selection, when it
-// ends.
-TEST_F(PageTextToAudioTest, TheKeysGoToTheEditorAfterItsButtonsAndAfterAPreview) {
-  auto* editor = page->Controller().Editor();
+// again and what is typed lands in the text.
+TEST_F(PageTextToAudioTest, TheKeysGoToTheEditorAfterItsTextButtons) {
   OneFileDialog dialog;
   platform::IFileDialogs* previous = platform::GetFileDialogs();
   platform::SetFileDialogs(&dialog);
   folder.Write("import.txt", "导入的文字");
   dialog.answer = folder.Wide("import.txt");
-  const auto editorHasTheKeys = [&] {
-    return host.pm.GetFocus() == editor && editor->GetTextEdit()->hasFocus();
-  };
   for (const wchar_t* button : {L"btn_clear_text", L"btn_import_doc", L"btn_undo"}) {
     SCOPED_TRACE(platform::WideToUtf8String(button));
     page->Controller().SetText(L"你好", true);
@@ -435,17 +434,22 @@ TEST_F(PageTextToAudioTest, TheKeysGoToTheEditorAfterItsButtonsAndAfterAPreview)
     ASSERT_EQ(host.pm.GetFocus(), Control(L"btn_start_convert"));
     Click(button);
     EXPECT_NE(EditorText(), L"你好");
-    EXPECT_TRUE(editorHasTheKeys());
+    EXPECT_TRUE(EditorHasTheKeys());
     duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
     duitest::KeyClick(host.GetHWND(), Qt::Key_X);
     EXPECT_EQ(jobs.size(), converted) << "Return converted again";
     EXPECT_EQ(EditorText().back(), L'x');
   }
   platform::SetFileDialogs(previous);
+}
 
+// A preview hides the editor: the keys wait in its box (a space there presses nothing) and are
+// back in the editor, at its selection, when it ends.
+TEST_F(PageTextToAudioTest, APreviewHoldsTheKeysInItsBoxAndGivesThemBackToTheEditor) {
+  auto* editor = page->Controller().Editor();
   page->Controller().SetText(L"第一句。第二句。", true);
   duitest::ClickControl(host.GetHWND(), editor);
-  ASSERT_TRUE(editorHasTheKeys());
+  ASSERT_TRUE(EditorHasTheKeys());
   editor->SetSel(0, 4);
   Click(L"btn_try_listen_short_text");
   ASSERT_EQ(jobs.back().tag2, R"({"fileId":"","pageIndex":0,"trylistenmode":2})");
@@ -456,7 +460,7 @@ TEST_F(PageTextToAudioTest, TheKeysGoToTheEditorAfterItsButtonsAndAfterAPreview)
   duitest::KeyClick(host.GetHWND(), Qt::Key_Space);
   EXPECT_EQ(jobs.size(), asked);
   page->Controller().ShowEditor();
-  EXPECT_TRUE(editorHasTheKeys());
+  EXPECT_TRUE(EditorHasTheKeys());
   duitest::KeyClick(host.GetHWND(), Qt::Key_Y);
   EXPECT_EQ(EditorText(), L"y第二句。");
 }
