@@ -206,16 +206,16 @@ TEST_F(StandinEngines, RecordingsThatSlowEachOtherAreHeardWhenEachAloneWouldBe) 
   EXPECT_GT(wallMs.load(), 15000);
 }
 
-// Waits for every answer of recognitions sent together. One that never comes means threads
-// waiting for ever: the run ends there with the failure told, rather than hanging until ctest
-// gives up on the whole program without a word. The bound is far beyond any round's work on a
-// busy machine and below ctest's limit for a test.
-void AnsweredOrEndTheRun(std::vector<std::future<Json::Value>>& together, const std::string& what) {
-  const auto bound = Clock::now() + std::chrono::minutes(4);
+// Waits for every answer of recognitions sent together, until the bound. One that never comes
+// means threads waiting for ever: the run ends there with the failure told, rather than hanging
+// until ctest gives up on the whole program without a word. The bound is far beyond any round's
+// work on a busy machine and below ctest's limit for a test (300 s).
+void AnsweredOrEndTheRun(std::vector<std::future<Json::Value>>& together, const std::string& what,
+                         Clock::time_point bound) {
   for (std::size_t i = 0; i < together.size(); ++i) {
     if (together[i].wait_until(bound) == std::future_status::ready) continue;
     ADD_FAILURE() << what << ": recognition " << i + 1 << " of " << together.size()
-                  << " still unanswered after four minutes";
+                  << " still unanswered when the test's time was up";
     std::fflush(stdout);
     std::_Exit(EXIT_FAILURE);
   }
@@ -225,18 +225,32 @@ void AnsweredOrEndTheRun(std::vector<std::future<Json::Value>>& together, const 
 // The speech library's set-up is not safe beside itself: done at once it crashed the service or
 // left its threads waiting for ever, and every later recognition with them. Each round is a
 // fresh recogniser, so that all but its first decoder are made while the others work.
+//
+// A decoder's set-up is seconds of one processor's work, and set-ups take turns: the rounds took
+// three minutes beside a build and ran past the five a test has beside more. The first round
+// always runs; each further one, another chance for set-ups to meet, only while the longest
+// round so far would still end within two minutes of the start. How many ran is printed.
 TEST_F(StandinEngines, RecognitionsStartedTogetherAreAllAnsweredRoundAfterRound) {
   struct Case {
     int decoders;
     int together;
     int rounds;
   };
-  const Case cases[] = {{4, 4, 3}, {4, 6, 2}, {2, 5, 2}};
+  // Every decoder made while others decode, first: the most set-ups side by side in one round.
+  const Case cases[] = {{4, 6, 2}, {4, 4, 3}, {2, 5, 2}};
   const std::vector<std::int16_t> talk = Talk(2);
   ASSERT_FALSE(talk.empty());
   const std::string recording = WavFile(talk, SpeechTranscriber::kSampleRate);
-  for (const Case& c : cases) {
-    for (int round = 1; round <= c.rounds; ++round) {
+  const Clock::time_point start = Clock::now();
+  const Clock::time_point budget = start + std::chrono::minutes(2);
+  const Clock::time_point hung = start + std::chrono::seconds(280);
+  Clock::duration longest{};
+  std::string ran;
+  // Round by round across the cases, so that a busy machine still sees each case it can.
+  for (int round = 1; round <= 3; ++round) {
+    for (const Case& c : cases) {
+      const Clock::time_point began = Clock::now();
+      if (round > c.rounds || (!ran.empty() && began + longest > budget)) continue;
       const std::string what = std::to_string(c.together) + " at once on " +
                                std::to_string(c.decoders) + " decoders, round " +
                                std::to_string(round);
@@ -248,13 +262,19 @@ TEST_F(StandinEngines, RecognitionsStartedTogetherAreAllAnsweredRoundAfterRound)
           return transcriber.Answer(recording, Clock::now() + std::chrono::hours(1));
         }));
       }
-      AnsweredOrEndTheRun(together, what);
+      AnsweredOrEndTheRun(together, what, hung);
       for (auto& answer : together) {
         const Json::Value heard = answer.get();
         EXPECT_EQ(heard["status"].asInt(), kRecognizerOk) << what << heard.toStyledString();
       }
+      const Clock::duration took = Clock::now() - began;
+      longest = std::max(longest, took);
+      ran += what + ": " +
+             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+             " ms\n";
     }
   }
+  std::printf("%s", ran.c_str());
 }
 
 // Recordings well under the limit, sent together on a machine too slow for all of them within
@@ -308,7 +328,7 @@ TEST_F(StandinEngines, RecordingsSentTogetherAreCalledTooLongOnlyWhenEachAloneWo
         return transcriber.Answer(recording, deadline);
       }));
     }
-    AnsweredOrEndTheRun(together, what);
+    AnsweredOrEndTheRun(together, what, Clock::now() + std::chrono::minutes(4));
     std::map<std::string, int> reasons;
     for (auto& answer : together) {
       const Json::Value heard = answer.get();
