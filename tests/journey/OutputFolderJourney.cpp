@@ -10,17 +10,23 @@
 namespace journey {
 namespace {
 
-class OutputFolder : public Journey {};
+class OutputFolder : public Journey {
+ protected:
+  // 更改 beside the output path, the folder answered in the dialog, until the page shows it.
+  void ChooseThroughTheDialog(const fs::path& folder) {
+    ASSERT_TRUE(ClickControl(kMain, "btn_modify_path"));
+    ASSERT_TRUE(AnswerFileDialog(folder));
+    ASSERT_TRUE(
+        WaitForControl("the page shows the folder", kMain, "edit_output_path",
+                       [&](const UiControl& c) { return c.text.rfind(folder.string(), 0) == 0; }));
+  }
+};
 
 TEST_F(OutputFolder, ANewFolderChosenInTheDialogHoldsAfterARestart) {
   const fs::path chosen = Home() / "我的 配音";
   fs::create_directories(chosen);
   ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(ClickControl(kMain, "btn_modify_path"));
-  ASSERT_TRUE(AnswerFileDialog(chosen));
-  ASSERT_TRUE(
-      WaitForControl("the page shows the folder", kMain, "edit_output_path",
-                     [&](const UiControl& c) { return c.text.rfind(chosen.string(), 0) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(ChooseThroughTheDialog(chosen));
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
   EXPECT_TRUE(Dumps().empty());
 
@@ -53,11 +59,7 @@ TEST_F(OutputFolder, ChoosingAFolderLeavesTheUsersFilesInItAsTheyWere) {
   };
   for (const auto& [path, bytes] : own) std::ofstream(path, std::ios::binary) << bytes;
   ASSERT_TRUE(StartClient());
-  ASSERT_TRUE(ClickControl(kMain, "btn_modify_path"));
-  ASSERT_TRUE(AnswerFileDialog(chosen));
-  ASSERT_TRUE(
-      WaitForControl("the page shows the folder", kMain, "edit_output_path",
-                     [&](const UiControl& c) { return c.text.rfind(chosen.string(), 0) == 0; }));
+  ASSERT_NO_FATAL_FAILURE(ChooseThroughTheDialog(chosen));
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
   for (const auto& [path, bytes] : own) EXPECT_EQ(testing_support::ReadBytes(path), bytes) << path;
 }
