@@ -190,7 +190,7 @@ TEST(VideoFrameAt, APictureClaimingAHugeSizeIsRefusedCheaply) {
   rusage usage{};
   ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a frame came of it";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a frame came of it";
   long peakKiB = -1;
   std::ifstream(report) >> peakKiB;
   const double cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
