@@ -174,8 +174,14 @@ std::wstring StoredStoreTempDir() {
 }
 std::wstring GetStoreFontDir() { return StoreChild(L"Font/"); }
 
+std::wstring StorePathToSave(const std::wstring& path) {
+  return CollapseSeparators(WithoutBlanksAroundNames(path));
+}
+
+bool StorePathFits(const std::wstring& path) { return platform::Utf16Length(path) < kPathBuffer; }
+
 bool SetStorePath(const std::wstring& path) {
-  return platform::WritePrivateProfileString(L"path", L"storepath", CollapseSeparators(path),
+  return platform::WritePrivateProfileString(L"path", L"storepath", StorePathToSave(path),
                                              StorePathFile());
 }
 

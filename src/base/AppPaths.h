@@ -45,6 +45,11 @@ std::wstring GetStoreFontDir();
 std::wstring GetOutputPath();
 std::wstring GetOutputPath(const platform::CDriveTable& drives);
 
+// The folder as SetStorePath keeps it, and as every later read gives it back: no name in it
+// begins or ends with a blank, no separator is doubled. Empty for blanks alone.
+std::wstring StorePathToSave(const std::wstring& path);
+// Whether the settings file gives the folder back whole: it reads at most 259 UTF-16 units.
+bool StorePathFits(const std::wstring& path);
 bool SetStorePath(const std::wstring& path);
 void SetOutputPath(const std::wstring& path);
 std::wstring ChooseDefaultOutputDrive();

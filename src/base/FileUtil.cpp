@@ -344,6 +344,29 @@ std::wstring VisibleNameStem(const std::wstring& name) {
   return stem.empty() ? std::wstring(kUnnamedStem) : stem;
 }
 
+std::wstring WithoutBlanksAroundNames(const std::wstring& path) {
+  std::wstring out;
+  out.reserve(path.size());
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L'/', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::size_t first = start;
+    while (first < end && IsBlankCharacter(path[first])) ++first;
+    std::size_t last = end;
+    while (last > first && IsBlankCharacter(path[last - 1])) --last;
+    if (last > first) {
+      out.append(path, first, last - first);
+    } else if (!out.empty() && out.back() == L'/' && end < path.size()) {
+      // An empty name between two separators: the next one stands for both.
+      out.pop_back();
+    }
+    if (end < path.size()) out += L'/';
+    start = end + 1;
+  }
+  return out;
+}
+
 std::wstring FitNameInBytes(const std::wstring& name, const std::wstring& kept, std::size_t limit) {
   const std::wstring fitted = NumberedFileName(VisibleNameStem(name), kept, {}, 1, limit);
   return fitted.empty() ? fitted : fitted.substr(0, fitted.size() - kept.size());

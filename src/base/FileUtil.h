@@ -81,6 +81,10 @@ inline constexpr wchar_t kUnnamedStem[] = L"未命名";
 // embeddings, the soft hyphen, the byte-order mark), a filler.
 // kUnnamedStem when nothing is left.
 std::wstring VisibleNameStem(const std::wstring& name);
+// The path with the blanks (as VisibleNameStem counts them) at either end of each of its names
+// taken away, and a name left empty taken away with its separator; its other separators as they
+// were. A settings file trims its values, so a folder kept there must not end in one.
+std::wstring WithoutBlanksAroundNames(const std::wstring& path);
 // VisibleNameStem(cut) without as many whole characters at its end as it takes for it + kept
 // to fit in `limit` bytes of UTF-8, and without the blanks the cut leaves at its end; empty
 // when kept alone does not fit.

@@ -609,6 +609,22 @@ bool CFocusNavigator::IsCueDrawn() const {
 }
 
 void CFocusNavigator::PaintCue(HDC hDC) {
+  // A control's tool tip can change while its tip stands (a voice chosen in the picker the keys
+  // opened from its button: the window may have the keys back before the button shows the
+  // choice). The paint after the change, with the control laid out anew, finds the tip saying
+  // something else: once it is over, the tip says what the control says, where it stands now.
+  QWidget* host = _pm.GetPaintWindow();
+  const QLabel* label = host && _toolTipFocus ? KeyboardTip(host, false) : nullptr;
+  CControlUI* focus = _pm.GetFocus();
+  if (label && label->isVisible() && focus == _toolTipFocus &&
+      label->text() != QString::fromStdWString(focus->GetToolTip().GetData())) {
+    std::weak_ptr<bool> alive = _pm.AliveToken();
+    QTimer::singleShot(0, host, [this, alive, focus] {
+      if (alive.expired() || _pm.GetFocus() != focus || _toolTipFocus != focus) return;
+      _toolTipFocus = nullptr;
+      ShowToolTip();
+    });
+  }
   if (!hDC || !IsCueDrawn()) return;
   RECT rc = _pm.GetFocus()->GetFocusCueRect();
   if (rc.IsEmpty()) return;

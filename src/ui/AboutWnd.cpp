@@ -54,6 +54,11 @@ bool CAboutWnd::CheckStoreFolder(const std::wstring& folder, std::wstring& reaso
     reason = L"存储目录需为完整的文件夹路径，已保留原目录";
     return false;
   }
+  // A longer one would be cut at the next start, and the store would move to another folder.
+  if (!StorePathFits(folder)) {
+    reason = L"存储目录路径过长，请选择其他文件夹，已保留原目录";
+    return false;
+  }
   CreateDirectoryRecursive(folder);
   if (!FolderExists(folder) || !CanCreateFileIn(folder)) {
     reason = L"该文件夹无法写入，请选择其他文件夹，已保留原目录";
@@ -279,8 +284,9 @@ bool CAboutWnd::OnClickNotify(void* param) {
 }
 
 void CAboutWnd::OnModifyStorePath() {
-  std::wstring folder;
-  if (!ShowBrowseFolderDialog(GetHWND(), folder)) return;
+  std::wstring picked;
+  if (!ShowBrowseFolderDialog(GetHWND(), picked)) return;
+  const std::wstring folder = StorePathToSave(picked);
   std::wstring reason;
   if (!CheckStoreFolder(folder, reason)) {
     Toast(reason);
@@ -303,7 +309,9 @@ bool CAboutWnd::SaveSettings() {
     Toast(kNotStored);
     return false;
   }
-  const std::wstring folder = _editStorePath ? std::wstring(_editStorePath->GetText()) : L"";
+  // What the field shows is what is kept and used, now and at the next start.
+  const std::wstring folder =
+      StorePathToSave(_editStorePath ? std::wstring(_editStorePath->GetText()) : L"");
   std::wstring reason;
   if (!CheckStoreFolder(folder, reason)) {
     if (_editStorePath) _editStorePath->SetText(GetStorePath().c_str());
@@ -315,6 +323,7 @@ bool CAboutWnd::SaveSettings() {
     Toast(kNotStored);
     return false;
   }
+  if (_editStorePath) _editStorePath->SetText(folder.c_str());
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "ui/ShowToastWnd.h"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "duilib/UIRender.h"
@@ -19,6 +21,34 @@ std::set<const CShowToastWnd*>& LiveToasts() {
   static std::set<const CShowToastWnd*> toasts;
   return toasts;
 }
+
+// A window raised from its own making (a result editor whose file is gone) is placed only after
+// that: a toast placed then would stand where the window stood before, on a screen corner.
+bool BeingMade(const QWidget* window) {
+  return !window->isVisible() && !window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// Calls back once the window's first show is over: the toast then goes where the window was
+// placed and, on a screen without a window manager, is mapped after it and so stands above it.
+class OwnerShowWatch : public QObject {
+ public:
+  OwnerShowWatch(QWidget* window, std::function<void()> shown) : _shown(std::move(shown)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && !_posted) {
+      _posted = true;
+      watched->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this, [this] { _shown(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> _shown;
+  bool _posted = false;
+};
 
 }  // namespace
 
@@ -80,8 +110,19 @@ CShowToastWnd* CShowToastWnd::Show(HWND owner, CShowToastWnd* toast) {
     if (IsLiveToast(toast)) delete toast;
     return nullptr;
   }
+  if (owner && BeingMade(owner->window())) {
+    toast->_ownerShowWatch =
+        std::make_unique<OwnerShowWatch>(owner->window(), [toast] { toast->ShowOverOwner(); });
+    return toast;
+  }
   toast->ShowWindow(true, false);
   return toast;
+}
+
+void CShowToastWnd::ShowOverOwner() {
+  if (!GetHWND() || IsClosing()) return;
+  SetTipText(_text);
+  ShowWindow(true, false);
 }
 
 CShowToastWnd* CShowToastWnd::FindOn(HWND owner) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/BaseWnd.h"
@@ -77,4 +78,9 @@ class CShowToastWnd : public BaseWnd {
   // Creates the window over the owner and shows it; false (and the object deleted) when the
   // window cannot be made.
   static CShowToastWnd* Show(DuiLib::HWND owner, CShowToastWnd* toast);
+  // Lays the toast out over its owner as the owner stands now and shows it.
+  void ShowOverOwner();
+
+  // Set while the toast waits for an owner still being made to come on the screen.
+  std::unique_ptr<QObject> _ownerShowWatch;
 };

@@ -12,6 +12,7 @@
 #include "base/SystemInfo.h"
 #include "platform/FsPath.h"
 #include "platform/IniFile.h"
+#include "platform/Unicode.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -166,6 +167,30 @@ TEST_F(AppPathsTest, AChosenStoreFolderOutsideTheDriveRootsIsKept) {
   ASSERT_TRUE(SetStorePath(home.wstr() + L"/removed/store"));
   EXPECT_EQ(GetStorePath(Drives()), home.wstr() + L"/removed/store");
   EXPECT_TRUE(fs::is_directory(home.path() / "removed" / "store"));
+}
+
+// The settings file trims what it reads: what SetStorePath keeps must be what is read back.
+TEST(StorePathToSaveTest, NoNameBeginsOrEndsWithABlank) {
+  const struct {
+    const wchar_t* typed;
+    const wchar_t* kept;
+  } cases[] = {
+      {L"/home/u/新 存储", L"/home/u/新 存储"},
+      {L"/home/u/新 存储 ", L"/home/u/新 存储"},
+      {L"  /home/u/store\t", L"/home/u/store"},
+      {L"/home/u/store/   ", L"/home/u/store/"},
+      {L"/home/u/ a b /c", L"/home/u/a b/c"},
+      {L"/home/u/   /c", L"/home/u/c"},
+      {L"/home/u/\u3000store\u00a0/", L"/home/u/store/"},
+      {L"/home//u///store/", L"/home/u/store/"},
+      {L"   ", L""},
+      {L"", L""},
+      {L"store ", L"store"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::WideToUtf8String(c.typed));
+    EXPECT_EQ(StorePathToSave(c.typed), c.kept);
+  }
 }
 
 TEST_F(AppPathsTest, OutputPathDefaultIsNotSavedAndAStoredOneIsReturned) {

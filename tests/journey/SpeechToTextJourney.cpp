@@ -95,6 +95,34 @@ class SpeechToText : public Journey {
     return asked;
   }
 
+  // The toast with the text stands on the result editor, as a person sees the screen: inside
+  // the editor's rectangle and in front of it, however the editor came to be placed.
+  void ExpectToastOnEditor(const std::string& text) {
+    const auto toast = WaitForWindow("the toast " + text, [&](const UiWindow& w) {
+      return w.title == "ShowToastWnd007" && !w.WithText(text).empty();
+    });
+    ASSERT_TRUE(toast);
+    const auto editor = WaitForTitle(kEditor);
+    ASSERT_TRUE(editor);
+    const std::string shot = Shot("the toast " + text + " on the editor");
+    // Where the X server has them, while the toast lasts.
+    Box on;
+    Box under;
+    const bool placed = PollUntil(
+        [&] {
+          const auto toastRect = x.ShownRect(toast->xid);
+          const auto editorRect = x.ShownRect(editor->xid);
+          if (!toastRect || !editorRect) return false;
+          on = *toastRect;
+          under = *editorRect;
+          return under.Contains(on) && x.InFrontOf(toast->xid, editor->xid);
+        },
+        10s);
+    EXPECT_TRUE(placed) << "the toast at " << on.x << "," << on.y << " " << on.w << "x" << on.h
+                        << " stands outside the editor at " << under.x << "," << under.y << " "
+                        << under.w << "x" << under.h << " or behind it; " << shot;
+  }
+
   // The task-list rows shown now, as their status texts.
   std::vector<std::string> RowStatuses() {
     std::vector<std::string> statuses;
@@ -223,6 +251,17 @@ TEST_F(SpeechToText, EachPageKeepsItsChoicesTheTranscriptIsEditedAndSavedAsSubti
   ASSERT_TRUE(ClickControl(kEditor, "btn_close"));
   ASSERT_TRUE(WaitForNoTitle(kEditor));
 
+  // The recording deleted since: the editor says so on itself, and still shows the transcript.
+  const fs::path kept = audio.string() + ".away";
+  fs::rename(audio, kept);
+  ASSERT_TRUE(ClickControl(kMain, "btn_edit"));
+  ExpectToastOnEditor("播放文件不存在!");
+  ASSERT_TRUE(WaitForControl("the transcript in the editor", kEditor, "richedit_sentence",
+                             [&](const UiControl& c) { return c.text == heard; }));
+  ASSERT_TRUE(ClickControl(kEditor, "btn_close"));
+  ASSERT_TRUE(WaitForNoTitle(kEditor));
+  fs::rename(kept, audio);
+
   // The finished row shows its file in the file manager; with none on the session bus, its
   // folder is opened instead.
   const std::size_t before = DesktopRequests().size();
@@ -249,6 +288,42 @@ TEST_F(SpeechToText, EachPageKeepsItsChoicesTheTranscriptIsEditedAndSavedAsSubti
                              [](const UiControl& c) { return c.Visible(); }));
   EXPECT_TRUE(RowStatuses().empty());
   EXPECT_TRUE(fs::exists(subtitles.front()));
+  EXPECT_EQ(QuitThroughClosePrompt(), 0);
+  EXPECT_TRUE(Dumps().empty());
+}
+
+// Under a window manager: a recording turned into text and deleted afterwards. 编辑 opens the
+// result editor, which finds the recording gone as it is being made and says so on itself once
+// it stands where it is shown, not over the navigation where it stood before.
+TEST_F(SpeechToText, TheEditorOfADeletedRecordingSaysSoOnItself) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  const fs::path wav = Media() / "speech.wav";
+  Capture("/usr/bin/espeak-ng", {"-w", wav.string(), kSpoken});
+  const fs::path audio = Home() / "录音 二.mp3";
+  ASSERT_TRUE(MakeMedia({"-i", wav.string(), audio.string()}));
+
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(OpenPage("录音转文字", "添加音频文件"));
+  ASSERT_TRUE(Choose("opt_output_txt", "opt_lan_eng"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
+  ASSERT_TRUE(AnswerFileDialog(audio));
+  ASSERT_TRUE(WaitForControl("the recording is listed", kMain, "lbl_file_name",
+                             [](const UiControl& c) { return c.text == "录音 二.mp3"; }));
+  ASSERT_TRUE(StartAndWatchItFly());
+  ASSERT_TRUE(ClickText(kMain, "任务列表"));
+  ASSERT_TRUE(WaitForWindow(
+      "the row finished",
+      [](const UiWindow& w) {
+        return w.title == kMain && w.All("lbl_statu").size() == 1 &&
+               w.All("lbl_statu").front()->text == "转换成功";
+      },
+      240s));
+
+  fs::remove(audio);
+  ASSERT_TRUE(ClickControl(kMain, "btn_edit"));
+  ExpectToastOnEditor("播放文件不存在!");
+  ASSERT_TRUE(ClickControl(kEditor, "btn_close"));
+  ASSERT_TRUE(WaitForNoTitle(kEditor));
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
   EXPECT_TRUE(Dumps().empty());
 }

@@ -330,6 +330,43 @@ std::optional<Box> XSession::ShownRect(unsigned long window) const {
   return Box{x, y, attributes.width, attributes.height};
 }
 
+bool XSession::InFrontOf(unsigned long upper, unsigned long lower) const {
+  if (!_display) return false;
+  const Window root = DefaultRootWindow(_display);
+  // The window itself, or the frame a window manager put it in: the root's child that holds it.
+  const auto topLevel = [&](Window w) -> Window {
+    for (int depth = 0; depth < 16; ++depth) {
+      Window rootReturn = 0;
+      Window parent = 0;
+      Window* children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(_display, w, &rootReturn, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (parent == root) return w;
+      w = parent;
+    }
+    return 0;
+  };
+  const Window a = topLevel(upper);
+  const Window b = topLevel(lower);
+  Window rootReturn = 0;
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!a || !b || !XQueryTree(_display, root, &rootReturn, &parent, &children, &count)) {
+    return false;
+  }
+  // Bottom first.
+  int at = -1;
+  int below = -1;
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == a) at = static_cast<int>(i);
+    if (children[i] == b) below = static_cast<int>(i);
+  }
+  if (children) XFree(children);
+  return at >= 0 && below >= 0 && at > below;
+}
+
 bool XSession::SettleWindowManager() {
   if (!_display) return false;
   // The manager works through its events in order: its answer to a request for a window's

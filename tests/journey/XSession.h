@@ -57,6 +57,9 @@ class XSession {
   // Where a window is on the screen, as the X server has it: what a person sees, whatever the
   // program believes. Empty while the window is not shown (not yet mapped, or gone).
   std::optional<Box> ShownRect(unsigned long window) const;
+  // Whether the one window is stacked in front of the other on the screen, with or without a
+  // window manager (a managed window counts where its frame stands); false when either is gone.
+  bool InFrontOf(unsigned long upper, unsigned long lower) const;
   // The window the window manager has made active (0 when none).
   unsigned long ActiveWindow() const;
   // "Show desktop" turned on or off, as a desktop's key or panel button asks the window manager

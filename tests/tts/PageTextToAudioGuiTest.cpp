@@ -17,6 +17,7 @@
 
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <cstdlib>
 #include <filesystem>
@@ -627,6 +628,30 @@ TEST_F(PageTextToAudioTest, AVoiceFromThePickerNudgesTheMusicVolumeAsATabSwitchD
     EXPECT_EQ(Control<DuiLib::CSliderUI>(L"slider_bgm_vol")->GetValue(), c.expected);
     EXPECT_EQ(std::wstring(Control(L"edit_bgm_vol")->GetText()), std::to_wstring(c.expected));
   }
+}
+
+// The voice button pressed with the keys: the keyboard's tip beside it names the voice chosen
+// once the button shows it, or is gone; it never goes on naming the voice before.
+TEST_F(PageTextToAudioTest, TheVoiceButtonsKeyTipNamesTheVoiceChosen) {
+  UIMgr::EditorOpeners().selectAnchor = [&](std::string& id, int, DuiLib::HWND) {
+    id = "xiaoxiao_s1";
+    return true;
+  };
+  DuiLib::CControlUI* button = Control(L"btn_sel_anchor");
+  ASSERT_TRUE(host.pm.Navigator().HandKeysTo(button, true));
+  const std::wstring before = button->GetText().GetData();
+  QLabel* tip = nullptr;
+  ASSERT_TRUE(duitest::RunUntil([&] {
+    tip = host.GetHWND()->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+    return tip && tip->isVisible();
+  }));
+  EXPECT_EQ(tip->text().toStdWString(), before);
+  duitest::KeyClick(host.GetHWND(), Qt::Key_Return);
+  const std::wstring now = button->GetText().GetData();
+  ASSERT_NE(now, before);
+  const auto says = [&] { return tip->isVisible() ? tip->text().toStdWString() : L""; };
+  EXPECT_TRUE(duitest::RunUntil([&] { return says().empty() || says() == now; }))
+      << "the tip says " << platform::WideToUtf8String(says());
 }
 
 TEST_F(PageTextToAudioTest, EachPreviewButtonStopsOnlyItsOwnPreview) {

@@ -3,9 +3,11 @@
 #include "platform/IniFile.h"
 #include "tts/CatalogueTileUI.h"
 #include "tts/SelectAnchorWnd.h"
+#include "tts/TextToAudioWnd.h"
 #include "ui/UIMusicWav.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 
 namespace tts_test {
@@ -136,6 +138,62 @@ TEST_F(SelectAnchorWndTest, AVoiceIsPickedWithTheKeyboardAlone) {
     key(Qt::Key_Return);
   });
   EXPECT_EQ(chosen, "v2");
+}
+
+// A voice chosen with the keys from the 配音 pop-up's voice button: the keys come back to the
+// button, and the keyboard's tip beside it names the voice the button shows now, or is gone. It
+// never names the voice before, wherever it stood.
+TEST_F(SelectAnchorWndTest, TheKeyTipOfTheVoiceButtonNamesTheVoiceChosenWithTheKeys) {
+  std::string clip = R"({"text":"你好","anchorId":"xiaoyun"})";
+  ModalScript script([&] {
+    auto* popup = dynamic_cast<CTextToAudioWnd*>(UIMgr::Instance().GetTextToAudioWnd().get());
+    ASSERT_TRUE(popup);
+    DuiLib::CPaintManagerUI& pm = popup->GetPaintManager();
+    DuiLib::CControlUI* button = FindIn(*popup, L"btn_sel_anchor");
+    ASSERT_TRUE(button);
+    pm.UpdateLayout();
+    ASSERT_TRUE(pm.Navigator().HandKeysTo(button, true));
+    const std::wstring before = button->GetText().GetData();
+    auto* tip = popup->GetHWND()->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+    ASSERT_TRUE(duitest::RunUntil([&] {
+      tip = popup->GetHWND()->findChild<QLabel*>(QStringLiteral("keyboard_tip"));
+      return tip && tip->isVisible();
+    }));
+    EXPECT_EQ(tip->text().toStdWString(), before);
+
+    QTimer::singleShot(1, &context, [&] {
+      CSelectAnchorWnd* wnd = AnchorWnd();
+      ASSERT_TRUE(wnd);
+      ASSERT_TRUE(duitest::RunUntil([&] { return TabOf(*wnd) == 1; }));
+      ASSERT_EQ(wnd->GetPaintManager().GetFocus(), wnd->FindTile(L"v0"));
+      duitest::KeyClick(wnd->GetHWND(), Qt::Key_Right);
+      duitest::KeyClick(wnd->GetHWND(), Qt::Key_Return);
+    });
+    duitest::KeyClick(popup->GetHWND(), Qt::Key_Return);
+    EXPECT_EQ(std::wstring(button->GetUserData()), L"v2");
+    const std::wstring now = button->GetText().GetData();
+    ASSERT_NE(now, before);
+    EXPECT_EQ(pm.GetFocus(), button);
+    // Once the window has taken in what the choice changed.
+    const auto says = [&] {
+      return !tip->isVisible() ? std::wstring() : tip->text().toStdWString();
+    };
+    EXPECT_TRUE(duitest::RunUntil([&] {
+      pm.UpdateLayout();
+      return says().empty() || says() == now;
+    })) << "the tip says "
+        << platform::WideToUtf8String(says()) << " under " << platform::WideToUtf8String(now);
+    if (tip->isVisible()) {
+      const RECT cue = button->GetFocusCueRect();
+      const QRect frame = QRect(static_cast<int>(cue.left), static_cast<int>(cue.top),
+                                static_cast<int>(cue.Width()), static_cast<int>(cue.Height()))
+                              .translated(popup->GetHWND()->mapToGlobal(QPoint(0, 0)))
+                              .adjusted(-12, -12, 12, 12);
+      EXPECT_TRUE(frame.intersects(tip->geometry())) << "the tip stands away from its button";
+    }
+    popup->ClosePopup(1);
+  });
+  EXPECT_TRUE(UIMgr::Instance().ShowTextToAudioWnd(clip, nullptr));
 }
 
 // The picker opens with the keys on the voice in use; P plays the focused voice's sample and

@@ -157,6 +157,13 @@ TEST_F(AboutTest, AStoreFolderThatCannotBeWrittenIsRefusedAndThePreviousOneKept)
        L"该文件夹无法写入，请选择其他文件夹，已保留原目录"},
       {"relative, typed", L"store", true, L"存储目录需为完整的文件夹路径，已保留原目录"},
       {"emptied, typed", L"", true, L"存储目录需为完整的文件夹路径，已保留原目录"},
+      {"blanks only, typed", L"   ", true, L"存储目录需为完整的文件夹路径，已保留原目录"},
+      {"blanks and tabs only, typed", L" \t\t ", true,
+       L"存储目录需为完整的文件夹路径，已保留原目录"},
+      // The settings file gives back 259 units: a longer folder would be another at the next
+      // start. (The field takes no more than 255 characters.)
+      {"too long to be read back, picked", folder.Wide(std::string(250, 'x')), false,
+       L"存储目录路径过长，请选择其他文件夹，已保留原目录"},
   };
   InWindow(1, [&](CAboutWnd& w) {
     for (const auto& c : cases) {
@@ -179,6 +186,49 @@ TEST_F(AboutTest, AStoreFolderThatCannotBeWrittenIsRefusedAndThePreviousOneKept)
     Press(w, L"btn_modify_store_path");
     EXPECT_EQ(Text(w, L"edit_store_path"), before);
   });
+}
+
+// The settings file trims what it gives back: a folder kept with blanks at its end would be
+// one folder for this run and another from the next start on.
+TEST_F(AboutTest, AStoreFolderWithBlanksAtItsNamesEndsIsTheSameNowAndAtTheNextStart) {
+  const std::wstring base = folder.Wide("stores");
+  const struct {
+    const char* what;
+    std::wstring typed;
+    bool picked;
+    std::wstring used;
+    const char* notMade;  // a folder under `base` that must not appear
+  } cases[] = {
+      {"a blank at the end, typed", base + L"/新 存储 ", false, base + L"/新 存储", "新 存储 "},
+      {"a blank at the end, picked", base + L"/选 的 ", true, base + L"/选 的/", "选 的 "},
+      {"blanks, a tab and an ideographic space around names", L"  " + base + L"/a \t/　b　 ", false,
+       base + L"/a/b", "a \t"},
+      {"a name of three blanks at the end", base + L"/c/   ", false, base + L"/c/", "c/   "},
+      {"a name of blanks inside", base + L"/d/   /e", false, base + L"/d/e", "d/   "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InWindow(1, [&](CAboutWnd& w) {
+      if (c.picked) {
+        dialogs.folder = c.typed;
+        Press(w, L"btn_modify_store_path");
+      } else {
+        SetEditText(w, L"edit_store_path", c.typed);
+      }
+      Press(w, L"btn_save_setting");
+      EXPECT_TRUE(w.IsClosing()) << WideToUtf8(ToastOn(w.GetHWND()));
+    });
+    // This run's folder, the one the file gives the next start, and the field's all agree.
+    EXPECT_EQ(GetStorePath(), c.used);
+    EXPECT_EQ(platform::GetPrivateProfileString(L"path", L"storepath", L"", 260,
+                                                GetConfigDir() + L"QvAudioStorePath.txt"),
+              c.used);
+    EXPECT_EQ(GetStoreTempDir().rfind(c.used, 0), 0u);
+    EXPECT_TRUE(fs::is_directory(Utf8(c.used)));
+    EXPECT_FALSE(fs::exists(Utf8(base + L"/" + Utf8ToWide(c.notMade))))
+        << "a folder was made under the name typed";
+    InWindow(1, [&](CAboutWnd& w) { EXPECT_EQ(Text(w, L"edit_store_path"), c.used); });
+  }
 }
 
 TEST_F(AboutTest, ASettingsFileThatCannotBeWrittenKeepsThePreviousChoice) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,27 @@ TEST_F(ToastOwnerTest, AToastOfAGoneWindowStandsOverNoLaterWindow) {
   EXPECT_FALSE(old->IsClosing());
   old->CloseWindow(1);
   EXPECT_TRUE(duitest::RunUntil([&] { return !CShowToastWnd::IsLiveToast(old); }));
+}
+
+// A window that raises a toast while it is being made (its skin read, its file found missing)
+// is placed and shown only afterwards: the toast stands centred over it from then on, not over
+// the corner where the window stood before it was placed.
+TEST_F(ToastOwnerTest, AToastRaisedWhileItsWindowIsMadeIsCentredOnItOncePlaced) {
+  auto editor = std::make_unique<OwnerWnd>();
+  ASSERT_TRUE(editor->Create(main->GetHWND()));
+  editor->ShowToast(L"播放文件不存在!", 1);
+  CShowToastWnd* toast = editor->GetToast();
+  ASSERT_NE(toast, nullptr);
+  editor->MoveWindow(400, 300, 300, 200);
+  editor->ShowWindow(true, false);
+  ASSERT_TRUE(duitest::RunUntil([&] { return toast->GetHWND()->isVisible(); }));
+  const QRect owner = editor->GetHWND()->geometry();
+  const QRect shown = toast->GetHWND()->geometry();
+  EXPECT_TRUE(owner.contains(shown))
+      << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+  EXPECT_LE(std::abs(shown.center().x() - owner.center().x()), 1);
+  EXPECT_LE(std::abs(shown.center().y() - owner.center().y()), 1);
+  editor.reset();
 }
 
 // Closing every window, as the program does on its way out, frees the toasts still shown too,
