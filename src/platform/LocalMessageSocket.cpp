@@ -112,7 +112,11 @@ bool LocalMessageServer::Start(const std::wstring& className, Callback callback,
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const bool alive = probe >= 0 && (::connect(probe, sa, sizeof(addr)) == 0 || errno == EAGAIN);
     if (probe >= 0) ::close(probe);
-    if (alive || ::unlink(_path.c_str()) != 0 || ::bind(fd, sa, sizeof(addr)) != 0) {
+    // A connect to a plain file is refused too: only a socket of this user's is a dead server's.
+    struct stat held {};
+    const bool deadSocket = !alive && ::lstat(_path.c_str(), &held) == 0 &&
+                            S_ISSOCK(held.st_mode) && held.st_uid == ::geteuid();
+    if (!deadSocket || ::unlink(_path.c_str()) != 0 || ::bind(fd, sa, sizeof(addr)) != 0) {
       ::close(fd);
       return false;
     }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -127,6 +128,34 @@ TEST(LocalMessageSocket, SocketFileOfADeadServerIsReplaced) {
   ASSERT_TRUE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback()));
   ASSERT_TRUE(PostLocalMessage(L"qvdxAudioMsgWnd", {0x1500, 0, 0, {}}));
   EXPECT_EQ(inbox.WaitFor(1).size(), 1u);
+}
+
+// Whatever else stands at the name refuses a connect as a dead server's socket does; it is not
+// ours to remove.
+TEST(LocalMessageSocket, AFileOrFolderAtTheNameIsLeftAsItIs) {
+  for (const bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    TempRuntimeDir dir;
+    const std::string path = platform::LocalMessageSocketPath(L"qvdxAudioMsgWnd");
+    if (folder) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    } else {
+      FILE* file = std::fopen(path.c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fputs("the user's", file);
+      std::fclose(file);
+    }
+    Inbox inbox;
+    LocalMessageServer server;
+    EXPECT_FALSE(server.Start(L"qvdxAudioMsgWnd", inbox.Callback()));
+    server.Stop();
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(folder, S_ISDIR(st.st_mode));
+    if (!folder) {
+      EXPECT_EQ(st.st_size, 10);
+    }
+  }
 }
 
 TEST(LocalMessageSocket, LivingServerKeepsItsName) {
