@@ -403,7 +403,7 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
     return true;
   }
   // A maximised window's caption drag restores it first, where the pointer is now.
-  const bool restoring = _frameDrag == HTCAPTION && (_wnd->IsZoomed() || isMaximized());
+  const bool restoring = _frameDrag == HTCAPTION && _wnd && (_wnd->IsZoomed() || isMaximized());
   if (restoring && !RestoreForCaptionDrag(QCursor::pos())) {
     _frameDrag = 0;
     return true;

@@ -152,7 +152,7 @@ bool BringBackHiddenWindow(QWidget* window) {
 #endif
 }
 
-bool WindowManagerMaximises() {
+bool WindowManagerMaximises(QWidget* window) {
 #ifdef QV_HAVE_XCB
   if (xcb_connection_t* c = x11::Connection()) {
     const auto property = [c](xcb_window_t window, const char* name, xcb_atom_t type) {
@@ -181,9 +181,24 @@ bool WindowManagerMaximises() {
       return atom != XCB_ATOM_NONE &&
              std::find(supported.begin(), supported.end(), atom) != supported.end();
     };
-    return supports("_NET_WM_STATE_MAXIMIZED_HORZ") && supports("_NET_WM_STATE_MAXIMIZED_VERT");
+    if (!supports("_NET_WM_STATE_MAXIMIZED_HORZ") || !supports("_NET_WM_STATE_MAXIMIZED_VERT")) {
+      return false;
+    }
+    // A manager that lists what a window it manages may do can leave maximising out (a dialog,
+    // a window of fixed size, on some desktops); a window not managed yet lists nothing.
+    if (!window || !window->windowHandle()) return true;
+    const std::vector<uint32_t> allowed = property(static_cast<xcb_window_t>(window->winId()),
+                                                   "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+    const auto allows = [&](const char* name) {
+      const xcb_atom_t atom = Atom(c, name, true);
+      return atom != XCB_ATOM_NONE &&
+             std::find(allowed.begin(), allowed.end(), atom) != allowed.end();
+    };
+    return allowed.empty() ||
+           (allows("_NET_WM_ACTION_MAXIMIZE_HORZ") && allows("_NET_WM_ACTION_MAXIMIZE_VERT"));
   }
 #endif
+  (void)window;
   return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 

@@ -41,11 +41,12 @@ bool RequestWindowRect(QWidget* window, const QRect& target,
 // and off X11.
 bool BringBackHiddenWindow(QWidget* window);
 
-// Whether a window manager runs that maximises and restores windows itself when asked
+// Whether a window manager runs that maximises and restores the window itself when asked
 // (_NET_WM_STATE's maximised states): it then owns the maximised state, which its own keys,
-// menus and snapping change as well. False where none answers (a bare X server) and off a real
-// window system (offscreen); true on Wayland, where the compositor always does.
-bool WindowManagerMaximises();
+// menus and snapping change as well. False where none answers (a bare X server), where it does
+// not let this window be maximised, and off a real window system (offscreen); true on Wayland,
+// where the compositor always does.
+bool WindowManagerMaximises(QWidget* window);
 
 // Whether the X display the windows are about to go to (DISPLAY, unless the platform named is
 // another) answers a connection's opening within `bound`: the window library waits for that

@@ -407,7 +407,7 @@ void CWindowWnd::Maximize() {
     m_bZoomed = true;
     return;
   }
-  if (WindowManagerMaximises()) {
+  if (WindowManagerMaximises(m_hWnd)) {
     // The window manager sizes it to the work area (panels left out) and keeps the task bar,
     // its own menu and its snapping in step.
     m_rcRestore = GetWindowRect();
