@@ -76,6 +76,7 @@ TEST_F(Maximise, WhatTheWindowManagerMaximisedTheTitleBarAndRestoreButtonRestore
     const auto maximised = WaitMaximised("maximised by the window manager, ❐ shown");
     ASSERT_TRUE(maximised) << Shot("not maximised by the window manager");
     if (byDoubleClick) {
+      Shot("maximised by the window manager");
       const auto [tx, ty] = TitleSpot(maximised->box);
       x.DoubleClick(tx, ty);
     } else {

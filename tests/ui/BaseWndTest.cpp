@@ -500,7 +500,7 @@ TEST_F(ZoomTest, ADragOfAMaximisedTitleBarRestoresTheWindowUnderThePointer) {
 // The spot taken keeps its share of the caption's width; a window wider than the work area is
 // pushed inside it, its left edge first.
 TEST(ZoomDrag, TheRestoredWindowKeepsItsSpotUnderThePointerInsideTheWorkArea) {
-  const QRect zoomed(0, 0, 1280, 680);
+  // The maximised window fills the work area; without one, it stands at the screen's corner.
   const QRect work(0, 0, 1280, 680);
   struct Case {
     const char* what;
@@ -524,12 +524,12 @@ TEST(ZoomDrag, TheRestoredWindowKeepsItsSpotUnderThePointerInsideTheWorkArea) {
        {640, 50},
        {0, 40, 1280, 640},
        {{320, 40}, QSize(640, 400)}},
-      {"no normal size known: the window keeps its size", {}, {640, 10}, work, zoomed},
+      {"no normal size known: the window keeps its size", {}, {640, 10}, work, work},
       {"no work area", {640, 400}, {1279, 10}, {}, {{639, 0}, QSize(640, 400)}},
   };
   for (const Case& c : cases) {
-    const QRect z = c.work.isEmpty() || c.work == work ? zoomed : c.work;
-    EXPECT_EQ(RestoredUnderPointer(z, c.normal, c.grab, c.work), c.expected) << c.what;
+    const QRect zoomed = c.work.isEmpty() ? work : c.work;
+    EXPECT_EQ(RestoredUnderPointer(zoomed, c.normal, c.grab, c.work), c.expected) << c.what;
   }
 }
 
