@@ -175,13 +175,16 @@ bool WindowManagerMaximises(QWidget* window) {
     if (check.empty() || property(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) != check) {
       return false;
     }
-    const std::vector<uint32_t> supported = property(RootOf(c), "_NET_SUPPORTED", XCB_ATOM_ATOM);
-    const auto supports = [&](const char* name) {
-      const xcb_atom_t atom = Atom(c, name, true);
-      return atom != XCB_ATOM_NONE &&
-             std::find(supported.begin(), supported.end(), atom) != supported.end();
+    const auto lists = [c](const std::vector<uint32_t>& atoms, const char* horizontal,
+                           const char* vertical) {
+      const auto has = [&](const char* name) {
+        const xcb_atom_t atom = Atom(c, name, true);
+        return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+      };
+      return has(horizontal) && has(vertical);
     };
-    if (!supports("_NET_WM_STATE_MAXIMIZED_HORZ") || !supports("_NET_WM_STATE_MAXIMIZED_VERT")) {
+    if (!lists(property(RootOf(c), "_NET_SUPPORTED", XCB_ATOM_ATOM), "_NET_WM_STATE_MAXIMIZED_HORZ",
+               "_NET_WM_STATE_MAXIMIZED_VERT")) {
       return false;
     }
     // A manager that lists what a window it manages may do can leave maximising out (a dialog,
@@ -189,13 +192,8 @@ bool WindowManagerMaximises(QWidget* window) {
     if (!window || !window->windowHandle()) return true;
     const std::vector<uint32_t> allowed = property(static_cast<xcb_window_t>(window->winId()),
                                                    "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
-    const auto allows = [&](const char* name) {
-      const xcb_atom_t atom = Atom(c, name, true);
-      return atom != XCB_ATOM_NONE &&
-             std::find(allowed.begin(), allowed.end(), atom) != allowed.end();
-    };
     return allowed.empty() ||
-           (allows("_NET_WM_ACTION_MAXIMIZE_HORZ") && allows("_NET_WM_ACTION_MAXIMIZE_VERT"));
+           lists(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT");
   }
 #endif
   (void)window;
