@@ -116,40 +116,50 @@ TEST_P(MaximisedDrag, ADragOfTheTitleBarRestoresTheWindowUnderThePointer) {
   const bool windowManager = GetParam();
   const auto normal = Start(windowManager);
   ASSERT_TRUE(normal);
-  ASSERT_TRUE(ClickControl(kMain, "btn_max"));
-  const auto maximised = WaitMaximised("□ maximises");
-  ASSERT_TRUE(maximised) << Shot("□ did not maximise");
-  const auto [gx, gy] = TitleSpot(maximised->box);
-  const int dropX = gx + 30;
-  const int dropY = gy + 80;
-  x.Drag(gx, gy, dropX, dropY);
-  if (windowManager) {
-    ASSERT_TRUE(x.SettleWindowManager());
+  // Maximised by □, and under a window manager by the manager itself too.
+  for (const bool byButton : {true, false}) {
+    if (!byButton && !windowManager) break;
+    SCOPED_TRACE(byButton ? "maximised by □" : "maximised by the window manager");
+    if (byButton) {
+      ASSERT_TRUE(ClickControl(kMain, "btn_max"));
+    } else {
+      ASSERT_TRUE(x.MaximiseByWindowManager(normal->xid, true));
+    }
+    const auto maximised = WaitMaximised("maximised");
+    ASSERT_TRUE(maximised) << Shot("not maximised");
+    const auto [gx, gy] = TitleSpot(maximised->box);
+    const int dropX = gx + 30;
+    const int dropY = gy + 80;
+    x.Drag(gx, gy, dropX, dropY);
+    if (windowManager) {
+      ASSERT_TRUE(x.SettleWindowManager());
+    }
+    const auto restored = WaitRestored("restored by the drag", normal->box);
+    ASSERT_TRUE(restored) << Shot("the drag did not restore the window");
+    // Settled where the drag let go: the same place twice in a row.
+    std::optional<Box> last;
+    int same = 0;
+    PollUntil(
+        [&] {
+          const auto shown = x.ShownRect(restored->xid);
+          same = shown && last && SameBox(*shown, *last) ? same + 1 : 0;
+          last = shown;
+          return same >= 2;
+        },
+        10s);
+    ASSERT_TRUE(last);
+    const Box& b = *last;
+    EXPECT_TRUE(dropX >= b.x && dropX < b.x + b.w && dropY >= b.y && dropY < b.y + 56)
+        << "the pointer let go at " << dropX << "," << dropY << ", off the title bar of "
+        << Describe(b) << ": " << Shot("the window not under the pointer");
+    EXPECT_TRUE(_work.Contains(b)) << Describe(b) << " beyond the work area " << Describe(_work)
+                                   << ": " << Shot("the restored window off the screen");
+    if (windowManager) {
+      EXPECT_FALSE(x.MaximisedState(restored->xid));
+    }
+    Shot(std::string("restored by a drag of the title bar, ") +
+         (byButton ? "maximised by □" : "maximised by the window manager"));
   }
-  const auto restored = WaitRestored("restored by the drag", normal->box);
-  ASSERT_TRUE(restored) << Shot("the drag did not restore the window");
-  // Settled where the drag let go: the same place twice in a row.
-  std::optional<Box> last;
-  int same = 0;
-  PollUntil(
-      [&] {
-        const auto shown = x.ShownRect(restored->xid);
-        same = shown && last && SameBox(*shown, *last) ? same + 1 : 0;
-        last = shown;
-        return same >= 2;
-      },
-      10s);
-  ASSERT_TRUE(last);
-  const Box& b = *last;
-  EXPECT_TRUE(dropX >= b.x && dropX < b.x + b.w && dropY >= b.y && dropY < b.y + 56)
-      << "the pointer let go at " << dropX << "," << dropY << ", off the title bar of "
-      << Describe(b) << ": " << Shot("the window not under the pointer");
-  EXPECT_TRUE(_work.Contains(b)) << Describe(b) << " beyond the work area " << Describe(_work)
-                                 << ": " << Shot("the restored window off the screen");
-  if (windowManager) {
-    EXPECT_FALSE(x.MaximisedState(restored->xid));
-  }
-  Shot("restored by a drag of the title bar");
 }
 
 }  // namespace
