@@ -20,6 +20,7 @@
 #include "duilib/UIControl.h"
 #include "duilib/UIManager.h"
 #include "duilib/UIProbe.h"
+#include "duilib/UIRenderShared.h"
 #include "duilib/UITypeAhead.h"
 #include "duilib/UIWindowSystem.h"
 #include "duilib/WindowWnd.h"
@@ -67,6 +68,27 @@ QRect FrameDraggedBy(const QRect& frame, Qt::Edges edges, const QPoint& by, cons
   if (edges & Qt::TopEdge) r.setTop(std::min(r.top() + by.y(), r.bottom() + 1 - minHeight));
   if (edges & Qt::BottomEdge) r.setBottom(std::max(r.bottom() + by.y(), r.top() - 1 + minHeight));
   return r;
+}
+
+QRect NormalRectBeforeZoom(const QRect& zoomed, const QRect& last, const QRect& beforeLast) {
+  if (last.isValid() && last != zoomed) return last;
+  if (beforeLast.isValid()) return beforeLast;
+  return last.isValid() ? last : zoomed;
+}
+
+QRect RestoredUnderPointer(const QRect& zoomed, const QSize& normal, const QPoint& grab,
+                           const QRect& work) {
+  const QSize size = normal.isEmpty() ? zoomed.size() : normal;
+  const double across =
+      zoomed.width() > 0
+          ? std::clamp(static_cast<double>(grab.x() - zoomed.x()) / zoomed.width(), 0.0, 1.0)
+          : 0.5;
+  QRect to(QPoint(grab.x() - qRound(across * size.width()), zoomed.y()), size);
+  if (work.isEmpty()) return to;
+  // Left and top win where the window is larger than the work area: its caption stays there.
+  to.moveLeft(std::max(std::min(to.left(), work.right() + 1 - size.width()), work.left()));
+  to.moveTop(std::max(std::min(to.top(), work.bottom() + 1 - size.height()), work.top()));
+  return to;
 }
 
 UIWindowHost::UIWindowHost(CWindowWnd* wnd, QWidget* parent, Qt::WindowFlags flags)
@@ -266,14 +288,20 @@ void UIWindowHost::PaintFrameAndCorners(QPainter& painter) {
 }
 
 void UIWindowHost::resizeEvent(QResizeEvent*) {
-  if (_wnd && isWindow()) _wnd->OnSystemWindowPos();
+  if (_wnd && isWindow()) {
+    _wnd->OnSystemWindowPos();
+    if (_wnd) _wnd->NoteNormalRect();
+  }
   const WPARAM kind = _wnd && _wnd->IsZoomed() ? SIZE_MAXIMIZED : SIZE_RESTORED;
   Send(WM_SIZE, kind, MAKELPARAM(width(), height()));
   SendPosChanged();
 }
 
 void UIWindowHost::moveEvent(QMoveEvent*) {
-  if (_wnd && isWindow()) _wnd->OnSystemWindowPos();
+  if (_wnd && isWindow()) {
+    _wnd->OnSystemWindowPos();
+    if (_wnd) _wnd->NoteNormalRect();
+  }
   Send(WM_MOVE, 0, MAKELPARAM(x(), y()));
   SendPosChanged();
 }
@@ -374,6 +402,12 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
   if ((e.globalPosition() - _frameDragFrom).manhattanLength() < QApplication::startDragDistance()) {
     return true;
   }
+  // A maximised window's caption drag restores it first, where the pointer is now.
+  const bool restoring = _frameDrag == HTCAPTION && _wnd && (_wnd->IsZoomed() || isMaximized());
+  if (restoring && !RestoreForCaptionDrag(QCursor::pos())) {
+    _frameDrag = 0;
+    return true;
+  }
   // A program busy elsewhere sees the drag late, maybe after its button was let go: then the
   // window manager is not asked at all (it would take a pointer with no button held), and the
   // release, still to come, puts the window where the drag ended.
@@ -381,7 +415,7 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
   // The window manager moves the window only by what the pointer does once it has it. What the
   // pointer went before (the drag distance, and more when this program was slow to see the
   // move) is made up first, so that the spot taken stays under the pointer.
-  CatchUpFrameDrag(QCursor::pos(), true);
+  if (!restoring) CatchUpFrameDrag(QCursor::pos(), true);
   QWindow* window = windowHandle();
   const bool taken =
       window && (_frameDrag == HTCAPTION ? window->startSystemMove()
@@ -395,9 +429,33 @@ bool UIWindowHost::FollowFrameDrag(const QMouseEvent& e) {
   return true;
 }
 
+bool UIWindowHost::RestoreForCaptionDrag(const QPointF& pointer) {
+  RECT monitor;
+  RECT work;
+  bool primary = true;
+  const QRect area =
+      GetMonitorRects(this, monitor, work, primary) ? render::ToQRect(work) : QRect();
+  _frameDragRect = RestoredUnderPointer(_frameDragRect, render::ToQRect(_wnd->m_rcRestore).size(),
+                                        _frameDragFrom.toPoint(), area);
+  const QRect target = _frameDragRect.translated((pointer - _frameDragFrom).toPoint());
+  // Restored by hand, the window goes back to the rectangle it is given.
+  _wnd->m_rcRestore = render::ToRect(target);
+  bool restored = false;
+  const auto restore = [this, &restored] {
+    Send(WM_SYSCOMMAND, SC_RESTORE, 0);
+    restored = _wnd && !_wnd->IsZoomed() && !isMaximized();
+    return restored;
+  };
+  if (_wnd->IsZoomedByHand()) return restore();
+  // A window manager puts it back where it kept it, on its own time: where the window is moved
+  // from is read before the restore is asked for.
+  if (!RequestWindowRect(this, target, restore) && restored) setGeometry(target);
+  return restored;
+}
+
 void UIWindowHost::CatchUpFrameDrag(const QPointF& pointer, bool beforeSystemDrag) {
-  // A maximised window is the window manager's to restore, not ours to shift.
-  if (isMaximized() || isFullScreen()) return;
+  // A maximised window moves only once a drag has restored it.
+  if (isMaximized() || isFullScreen() || (_wnd && _wnd->IsZoomed())) return;
   const QRect target = FrameDraggedBy(_frameDragRect, EdgesOfHit(_frameDrag),
                                       (pointer - _frameDragFrom).toPoint(), minimumSize());
   if (target == geometry()) return;
@@ -512,8 +570,11 @@ bool UIWindowHost::focusNextPrevChild(bool next) {
 }
 
 void UIWindowHost::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::WindowStateChange && isMinimized()) {
-    Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(width(), height()));
+  if (e->type() == QEvent::WindowStateChange && isWindow()) {
+    if (isMinimized()) Send(WM_SIZE, SIZE_MINIMIZED, MAKELPARAM(width(), height()));
+    if (_wnd) _wnd->OnWindowStateChanged();
+    // The frame along the edge goes and comes with the maximised state.
+    update();
   }
   QWidget::changeEvent(e);
 }

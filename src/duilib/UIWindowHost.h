@@ -17,6 +17,16 @@ class CPaintManagerUI;
 // the given distance, never smaller than the minimum.
 QRect FrameDraggedBy(const QRect& frame, Qt::Edges edges, const QPoint& by, const QSize& minimum);
 
+// The normal rectangle of a window the window manager has just maximised, from the last two
+// rectangles it had while shown normally: the manager may have sized it before it said so.
+QRect NormalRectBeforeZoom(const QRect& zoomed, const QRect& last, const QRect& beforeLast);
+
+// Where a maximised window goes, at its normal size, when a drag of its caption from `grab`
+// restores it: the spot taken stays under the pointer, as far across the caption (in a share of
+// its width) and as far down as it was; then the window is pushed wholly inside `work`.
+QRect RestoredUnderPointer(const QRect& zoomed, const QSize& normal, const QPoint& grab,
+                           const QRect& work);
+
 // The Qt widget behind one CWindowWnd: every Qt event it gets becomes a window message.
 class UIWindowHost : public QWidget {
  public:
@@ -84,6 +94,9 @@ class UIWindowHost : public QWidget {
   // from where the drag began; through the window system itself when a system move or resize is
   // to start from there.
   void CatchUpFrameDrag(const QPointF& pointer, bool beforeSystemDrag);
+  // A drag of a maximised window's caption restores it first, at its normal size, with the spot
+  // taken under the pointer, as every desktop does. False when the window stayed maximised.
+  bool RestoreForCaptionDrag(const QPointF& pointer);
   // A press outside an open pop-up (a menu): closes it and hands the press to the window under
   // the pointer. True when the press was such a one.
   bool CloseForClickOutside(const QMouseEvent& e);

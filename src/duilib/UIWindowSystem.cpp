@@ -87,17 +87,20 @@ bool PrimaryButtonHeldNow() {
   return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
 }
 
-bool RequestWindowRect(QWidget* window, const QRect& target) {
+bool RequestWindowRect(QWidget* window, const QRect& target, const std::function<bool()>& first) {
 #ifdef QV_HAVE_XCB
   xcb_connection_t* c = x11::Connection();
-  if (!window || !window->isWindow() || !window->windowHandle() || !c) return false;
+  if (!window || !window->isWindow() || !window->windowHandle() || !c) {
+    if (first) first();
+    return false;
+  }
   const auto id = static_cast<xcb_window_t>(window->winId());
   const Reply<xcb_translate_coordinates_reply_t> at{xcb_translate_coordinates_reply(
       c, xcb_translate_coordinates(c, id, RootOf(c), 0, 0), nullptr)};
-  if (!at) return false;
   // The X server counts in device pixels: the change is scaled, from where the window is now.
   const qreal ratio = window->windowHandle()->devicePixelRatio();
   const QRect now = window->geometry();
+  if ((first && !first()) || !at) return false;
   const uint32_t values[] = {
       static_cast<uint32_t>(at->dst_x + qRound((target.x() - now.x()) * ratio)),
       static_cast<uint32_t>(at->dst_y + qRound((target.y() - now.y()) * ratio)),
@@ -112,6 +115,7 @@ bool RequestWindowRect(QWidget* window, const QRect& target) {
 #else
   (void)window;
   (void)target;
+  if (first) first();
   return false;
 #endif
 }
@@ -146,6 +150,54 @@ bool BringBackHiddenWindow(QWidget* window) {
   (void)window;
   return false;
 #endif
+}
+
+bool WindowManagerMaximises(QWidget* window) {
+#ifdef QV_HAVE_XCB
+  if (xcb_connection_t* c = x11::Connection()) {
+    const auto property = [c](xcb_window_t window, const char* name, xcb_atom_t type) {
+      std::vector<uint32_t> values;
+      const xcb_atom_t atom = Atom(c, name, true);
+      if (atom == XCB_ATOM_NONE) return values;
+      if (const Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+              c, xcb_get_property(c, 0, window, atom, type, 0, 4096), nullptr)}) {
+        if (reply->format == 32 && reply->type == type) {
+          const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+          values.assign(data, data + xcb_get_property_value_length(reply.get()) / 4);
+        }
+      }
+      return values;
+    };
+    // A manager that has gone leaves its check window named on the root: only a check window
+    // that still names itself stands for one that runs.
+    const std::vector<uint32_t> check =
+        property(RootOf(c), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.empty() || property(check[0], "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) != check) {
+      return false;
+    }
+    const auto lists = [c](const std::vector<uint32_t>& atoms, const char* horizontal,
+                           const char* vertical) {
+      const auto has = [&](const char* name) {
+        const xcb_atom_t atom = Atom(c, name, true);
+        return atom != XCB_ATOM_NONE && std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+      };
+      return has(horizontal) && has(vertical);
+    };
+    if (!lists(property(RootOf(c), "_NET_SUPPORTED", XCB_ATOM_ATOM), "_NET_WM_STATE_MAXIMIZED_HORZ",
+               "_NET_WM_STATE_MAXIMIZED_VERT")) {
+      return false;
+    }
+    // A manager that lists what a window it manages may do can leave maximising out (a dialog,
+    // a window of fixed size, on some desktops); a window not managed yet lists nothing.
+    if (!window || !window->windowHandle()) return true;
+    const std::vector<uint32_t> allowed = property(static_cast<xcb_window_t>(window->winId()),
+                                                   "_NET_WM_ALLOWED_ACTIONS", XCB_ATOM_ATOM);
+    return allowed.empty() ||
+           lists(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT");
+  }
+#endif
+  (void)window;
+  return qGuiApp && QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 #ifdef QV_HAVE_XCB

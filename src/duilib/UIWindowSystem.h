@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "duilib/UIDefs.h"
 
@@ -26,8 +27,12 @@ bool PrimaryButtonHeldNow();
 // QWidget::geometry()) straight away, without Qt's own request: Qt's move, until the window
 // manager confirms it, leaves Qt's two ideas of where the window is apart, and a system move
 // started then would begin from a point off by the distance moved. False off X11, where the
-// caller places the window itself.
-bool RequestWindowRect(QWidget* window, const QRect& target);
+// caller places the window itself. `first`, when given, runs once in any case, after the window's
+// place has been read and before the request: a window manager that moves the window meanwhile
+// (a restore it was asked for) would change the place the request is counted from. When it
+// returns false nothing is requested.
+bool RequestWindowRect(QWidget* window, const QRect& target,
+                       const std::function<bool()>& first = {});
 
 // Asks the window manager, as a task bar or pager asks it for the user, to bring back and
 // activate a window it keeps off the screen although the program shows it: hidden by "show
@@ -35,6 +40,13 @@ bool RequestWindowRect(QWidget* window, const QRect& target);
 // again, which then never comes. False, and nothing asked, when the window is on the screen,
 // and off X11.
 bool BringBackHiddenWindow(QWidget* window);
+
+// Whether a window manager runs that maximises and restores the window itself when asked
+// (_NET_WM_STATE's maximised states): it then owns the maximised state, which its own keys,
+// menus and snapping change as well. False where none answers (a bare X server), where it does
+// not let this window be maximised, and off a real window system (offscreen); true on Wayland,
+// where the compositor always does.
+bool WindowManagerMaximises(QWidget* window);
 
 // Whether the X display the windows are about to go to (DISPLAY, unless the platform named is
 // another) answers a connection's opening within `bound`: the window library waits for that

@@ -20,6 +20,7 @@
 #include "duilib/UIRenderShared.h"
 #include "duilib/UITypeAhead.h"
 #include "duilib/UIWindowHost.h"
+#include "duilib/UIWindowSystem.h"
 #include "duilib/UIWorkArea.h"
 
 namespace DuiLib {
@@ -61,6 +62,12 @@ struct CWindowWnd::Impl {
   UINT modalResult = 0;
   // Whose end stops the fit to a work area published later (see CenterWindow).
   std::unique_ptr<QObject> workAreaWatch;
+  // Maximised by setting the rectangle (no window manager did it), so restored the same way.
+  bool zoomedByHand = false;
+  // Set while the program itself changes Qt's window state.
+  bool requestingState = false;
+  QRect normalRect;
+  QRect normalRectBefore;
 };
 
 CWindowWnd::CWindowWnd() : d(std::make_unique<Impl>()) {}
@@ -213,7 +220,7 @@ void CWindowWnd::CenterWindow() {
   QObject::connect(screen, &QScreen::availableGeometryChanged, d->workAreaWatch.get(),
                    [this, screen, size, minSize,
                     fitted = SIZE{rc.Width(), rc.Height()}](const QRect& work) mutable {
-                     if (!m_hWnd || m_hWnd->screen() != screen ||
+                     if (!m_hWnd || m_hWnd->screen() != screen || m_bZoomed ||
                          (m_hWnd->windowState() &
                           (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
                        return;
@@ -385,7 +392,31 @@ LRESULT CWindowWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWindowWnd::Maximize() {
-  if (!m_hWnd || m_bZoomed) return;
+  if (!m_hWnd) return;
+  const Qt::WindowStates state = m_hWnd->windowState();
+  if (m_bZoomed) {
+    // Asked again while minimised: it comes back maximised.
+    if (state & Qt::WindowMinimized) RequestWindowState(state & ~Qt::WindowMinimized);
+    return;
+  }
+  if (state & Qt::WindowMaximized) {
+    // The window manager has maximised it already: the window takes note of it.
+    m_rcRestore = render::ToRect(
+        NormalRectBeforeZoom(m_hWnd->geometry(), d->normalRect, d->normalRectBefore));
+    d->zoomedByHand = false;
+    m_bZoomed = true;
+    return;
+  }
+  if (WindowManagerMaximises(m_hWnd)) {
+    // The window manager sizes it to the work area (panels left out) and keeps the task bar,
+    // its own menu and its snapping in step.
+    m_rcRestore = GetWindowRect();
+    d->zoomedByHand = false;
+    m_bZoomed = true;
+    RequestWindowState((state & ~(Qt::WindowMinimized | Qt::WindowFullScreen)) |
+                       Qt::WindowMaximized);
+    return;
+  }
   RECT monitor;
   RECT work;
   bool primary = true;
@@ -398,6 +429,7 @@ void CWindowWnd::Maximize() {
   if (!m_hWnd) return;
   m_rcRestore = GetWindowRect();
   m_bZoomed = true;
+  d->zoomedByHand = true;
   // The maximised position is relative to the monitor, whatever monitor that is.
   SetWindowPos(monitor.left + mmi.ptMaxPosition.x, monitor.top + mmi.ptMaxPosition.y,
                mmi.ptMaxSize.x, mmi.ptMaxSize.y, SWP_NOZORDER);
@@ -405,12 +437,63 @@ void CWindowWnd::Maximize() {
 
 void CWindowWnd::Restore() {
   if (!m_hWnd) return;
-  if (m_hWnd->isMinimized()) m_hWnd->showNormal();
-  if (m_bZoomed) {
-    m_bZoomed = false;
-    SetWindowPos(m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(), m_rcRestore.Height(),
-                 SWP_NOZORDER);
+  if (!m_bZoomed) {
+    if (m_hWnd->isMinimized()) m_hWnd->showNormal();
+    return;
   }
+  m_bZoomed = false;
+  if (!d->zoomedByHand) {
+    // The window manager puts back the rectangle it kept; nothing to do when it restored the
+    // window itself.
+    RequestWindowState(Qt::WindowNoState);
+    return;
+  }
+  d->zoomedByHand = false;
+  if (m_hWnd->isMinimized()) m_hWnd->showNormal();
+  SetWindowPos(m_rcRestore.left, m_rcRestore.top, m_rcRestore.Width(), m_rcRestore.Height(),
+               SWP_NOZORDER);
+}
+
+void CWindowWnd::RequestWindowState(Qt::WindowStates state) {
+  if (!m_hWnd || m_hWnd->windowState() == state) return;
+  const bool outer = d->requestingState;
+  d->requestingState = true;
+  m_hWnd->setWindowState(state);
+  d->requestingState = outer;
+}
+
+void CWindowWnd::OnWindowStateChanged() {
+  if (!m_hWnd || d->requestingState) return;
+  const bool maximised = m_hWnd->isMaximized();
+  // A window maximised by hand has no maximised state in Qt: a minimise that comes and goes
+  // leaves it maximised.
+  if (maximised == m_bZoomed || (!maximised && d->zoomedByHand)) return;
+  // The window's handlers see it as the command it stands for. What the window manager did is
+  // the truth: a window whose handler held the command back still counts as it shows.
+  SendMessage(WM_SYSCOMMAND, maximised ? SC_MAXIMIZE : SC_RESTORE, 0);
+  if (!m_hWnd || m_hWnd->isMaximized() != maximised || m_bZoomed == maximised) return;
+  if (maximised) {
+    Maximize();
+  } else {
+    m_bZoomed = false;
+  }
+}
+
+bool CWindowWnd::IsZoomedByHand() const { return m_bZoomed && d->zoomedByHand; }
+
+void CWindowWnd::NoteNormalRect() {
+  if (!m_hWnd || m_bZoomed ||
+      (m_hWnd->windowState() &
+       (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))) {
+    return;
+  }
+  // Qt hands a new rectangle over as a resize (new size, old place) and then a move: the window's
+  // own rectangle is whole at both.
+  const QRect now =
+      m_hWnd->windowHandle() ? m_hWnd->windowHandle()->geometry() : m_hWnd->geometry();
+  if (now == d->normalRect) return;
+  d->normalRectBefore = d->normalRect;
+  d->normalRect = now;
 }
 
 LRESULT CWindowWnd::DefaultProc(UINT uMsg, WPARAM wParam, LPARAM) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/qnamespace.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +91,19 @@ class CWindowWnd {
   // handlers see it as WM_WINDOWPOSCHANGING after the fact and may still correct it.
   void OnSystemWindowPos();
   bool ChangeWindowPos(WINDOWPOS& pos);
+  // Under a window manager that maximises, the maximised state is its: Maximize and Restore
+  // ask it, and what it does by itself (its keys, its menu, a snap to the screen's top) comes
+  // back through OnWindowStateChanged as the SC_MAXIMIZE or SC_RESTORE the window would have
+  // been sent. Without one, the window is sized to the work area by hand.
   void Maximize();
   void Restore();
+  void OnWindowStateChanged();
+  bool IsZoomedByHand() const;
+  // Sets Qt's state of the window, which asks the window manager; no command comes back of it.
+  void RequestWindowState(Qt::WindowStates state);
+  // Keeps the last two rectangles the window had while shown normally: a maximise by the window
+  // manager reaches the program after the new size, the rectangle before it is the normal one.
+  void NoteNormalRect();
   struct Impl;
   std::unique_ptr<Impl> d;
 };

@@ -60,8 +60,13 @@ class CShadowWidget : public QWidget {
       case QEvent::Resize:
       case QEvent::Show:
       case QEvent::Hide:
+        Follow();
+        break;
       case QEvent::WindowStateChange:
         Follow();
+        // A maximise or restore the window manager made reaches the window after this filter.
+        QMetaObject::invokeMethod(
+            this, [this] { Follow(); }, Qt::QueuedConnection);
         break;
       case QEvent::WindowActivate:
         // The window manager raised the owner alone; put the shadow back right under it.

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +288,34 @@ bool XSession::ActivateFromTaskBar(unsigned long window) {
   XSendEvent(_display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
   Sync();
   return SettleWindowManager();
+}
+
+bool XSession::MaximiseByWindowManager(unsigned long window, bool maximised) {
+  if (!_display) return false;
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = window;
+  request.xclient.message_type = XInternAtom(_display, "_NET_WM_STATE", False);
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = maximised ? 1 : 0;  // add, remove
+  request.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(_display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  request.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(_display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  // The user's own request, through a pager or a tool.
+  request.xclient.data.l[3] = 2;
+  XSendEvent(_display, DefaultRootWindow(_display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  Sync();
+  return SettleWindowManager();
+}
+
+bool XSession::MaximisedState(unsigned long window) const {
+  const std::vector<std::string> states = WindowAtoms(window, "_NET_WM_STATE");
+  const auto has = [&](const char* name) {
+    return std::find(states.begin(), states.end(), name) != states.end();
+  };
+  return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 bool XSession::WaitForRootProperty(unsigned long property, const std::function<bool()>& done,

@@ -68,6 +68,12 @@ class XSession {
   // Asks the window manager to bring the window back and activate it, as a task bar's button
   // does for a minimised window; true once the manager has handled the request.
   bool ActivateFromTaskBar(unsigned long window);
+  // Asks the window manager to maximise the window or to restore it, as its own keys, its window
+  // menu or a snap to the screen's top edge do (the request `wmctrl -b add,maximized_vert,
+  // maximized_horz` sends); true once the manager has handled it.
+  bool MaximiseByWindowManager(unsigned long window, bool maximised);
+  // Whether the window's state names it maximised both ways, as a window manager keeps it.
+  bool MaximisedState(unsigned long window) const;
   // Whether the window manager shows the desktop alone now.
   bool ShowingDesktop() const;
   // Returns once the window manager has handled everything sent to the server so far (a click

@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,24 @@ TEST_F(EditorTest, AResultWithoutSentencesSavesAnEmptyFile) {
     EXPECT_EQ(ReadBytes(folder.path() / "out/r.srt"), "") << sentences;
     editor->DestroyWindow();
   }
+}
+
+// Maximised by the window manager (its keys, its menu, a snap to the top edge), the editor shows
+// ❐, which restores it.
+TEST_F(EditorTest, TheTitleBarFollowsAMaximiseTheWindowManagerMade) {
+  Open(folder.Wide("out/r.srt"));
+  HWND h = editor->GetHWND();
+  const QRect normal = h->geometry();
+  CPaintManagerUI& pm = editor->GetPaintManager();
+  h->windowHandle()->setWindowStates(Qt::WindowMaximized);
+  ASSERT_TRUE(duitest::RunUntil([&] { return editor->IsZoomed(); }));
+  EXPECT_TRUE(pm.FindControl(L"btn_restore")->IsVisible());
+  EXPECT_FALSE(pm.FindControl(L"btn_max")->IsVisible());
+  Click(L"btn_restore");
+  ASSERT_TRUE(duitest::RunUntil([&] { return h->geometry() == normal; }));
+  EXPECT_FALSE(editor->IsZoomed());
+  EXPECT_TRUE(pm.FindControl(L"btn_max")->IsVisible());
+  EXPECT_FALSE(pm.FindControl(L"btn_restore")->IsVisible());
 }
 
 TEST_F(EditorTest, OnlyOneEditorAtATime) {

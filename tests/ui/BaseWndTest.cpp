@@ -1,10 +1,13 @@
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEventLoop>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include "duilib/UIComposition.h"
 #include "duilib/UIControl.h"
 #include "duilib/UIRichEdit.h"
+#include "duilib/UIWindowHost.h"
 #include "ui/BasePopWnd.h"
 #include "ui/CustomCtrlBuildCallback.h"
 #include "ui/UIMgr.h"
@@ -369,6 +373,185 @@ TEST_F(WindowTest, AClickTakesTheKeysOnlyToWhatTakesKeys) {
   EXPECT_EQ(pm.GetFocus(), pm.FindControl(L"btn_ok"));
   EXPECT_FALSE(editor->GetTextEdit()->hasFocus());
   w.CloseWindow(0);
+}
+
+// A title bar as the program's windows have it: □ and ❐ swapped by the command that changed the
+// maximised state.
+class ZoomTestWnd : public MainTestWnd {
+ public:
+  ZoomTestWnd() { SetSkin(L"Zoom.xml"); }
+  bool ShowsRestore() {
+    return Find(L"btn_restore")->IsVisible() && !Find(L"btn_max")->IsVisible();
+  }
+  bool ShowsMaximise() {
+    return Find(L"btn_max")->IsVisible() && !Find(L"btn_restore")->IsVisible();
+  }
+  std::vector<WPARAM> commands;
+
+ protected:
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& handled) override {
+    commands.push_back(wParam & 0xFFF0);
+    const bool before = IsZoomed();
+    const LRESULT result = BaseWnd::OnSysCommand(uMsg, wParam, lParam, handled);
+    if (before != IsZoomed()) {
+      Find(L"btn_max")->SetVisible(before);
+      Find(L"btn_restore")->SetVisible(!before);
+    }
+    return result;
+  }
+
+ private:
+  CControlUI* Find(const wchar_t* name) { return _pm.FindControl(name); }
+};
+
+class ZoomTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    Write("Zoom.xml",
+          "<Window size=\"400,300\" caption=\"0,0,0,40\" sizebox=\"4,4,4,4\"><VerticalLayout>"
+          "<HorizontalLayout height=\"40\"><Control/><Button name=\"btn_max\" width=\"30\"/>"
+          "<Button name=\"btn_restore\" width=\"30\" visible=\"false\"/></HorizontalLayout>"
+          "<Control/></VerticalLayout></Window>");
+  }
+  // Shown at 100,80, its normal rectangle; the work area the maximised window fills.
+  void Open(ZoomTestWnd& w) {
+    ASSERT_TRUE(w.Create(nullptr));
+    w.MoveWindow(100, 80, 400, 300);
+    w.ShowWindow(true, false);
+    _work = w.GetHWND()->screen()->availableGeometry();
+  }
+  // The window manager's own maximise or restore (its keys, its menu, a snap to the top edge):
+  // the window system changes the state, and the program hears of it afterwards.
+  static void ByWindowManager(ZoomTestWnd& w, Qt::WindowStates state) {
+    w.GetHWND()->windowHandle()->setWindowStates(state);
+  }
+  QRect _work;
+};
+
+TEST_F(ZoomTest, WhatTheWindowManagerMaximisesTheTitleBarAndTheRestoreCommandRestore) {
+  ZoomTestWnd w;
+  Open(w);
+  const QRect normal(100, 80, 400, 300);
+  ASSERT_EQ(w.GetHWND()->geometry(), normal);
+  const struct {
+    const char* what;
+    std::function<void()> restore;
+  } ways[] = {
+      {"a double click on the title bar", [&] { duitest::DoubleClick(w.GetHWND(), 200, 20); }},
+      {"❐", [&] { w.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0); }},
+      {"the window manager", [&] { ByWindowManager(w, Qt::WindowNoState); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.what);
+    w.commands.clear();
+    ByWindowManager(w, Qt::WindowMaximized);
+    ASSERT_TRUE(duitest::RunUntil([&] { return w.IsZoomed(); }));
+    EXPECT_EQ(w.commands, std::vector<WPARAM>{SC_MAXIMIZE});
+    EXPECT_TRUE(w.ShowsRestore());
+    EXPECT_EQ(w.GetHWND()->geometry(), _work);
+    way.restore();
+    ASSERT_TRUE(duitest::RunUntil([&] { return w.GetHWND()->geometry() == normal; }));
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_FALSE(w.GetHWND()->isMaximized());
+    EXPECT_TRUE(w.ShowsMaximise());
+    EXPECT_EQ(w.commands, (std::vector<WPARAM>{SC_MAXIMIZE, SC_RESTORE}));
+  }
+  w.CloseWindow(0);
+}
+
+// Maximised by hand (no window manager) or by the window manager, a drag of the title bar
+// restores the window to its normal size with the spot taken under the pointer, wholly inside
+// the work area, and the window then follows the pointer.
+TEST_F(ZoomTest, ADragOfAMaximisedTitleBarRestoresTheWindowUnderThePointer) {
+  for (const bool byWindowManager : {false, true}) {
+    SCOPED_TRACE(byWindowManager ? "maximised by the window manager" : "maximised by hand");
+    ZoomTestWnd w;
+    Open(w);
+    if (byWindowManager) {
+      ByWindowManager(w, Qt::WindowMaximized);
+    } else {
+      w.SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    }
+    ASSERT_TRUE(duitest::RunUntil([&] { return w.IsZoomed(); }));
+    ASSERT_TRUE(duitest::RunUntil([&] { return w.GetHWND()->geometry() == _work; }));
+    HWND h = w.GetHWND();
+    // Three quarters across the caption; a step down and a step right.
+    const QPoint grab = _work.topLeft() + QPoint(_work.width() * 3 / 4, 20);
+    duitest::Press(h, grab.x() - h->x(), grab.y() - h->y());
+    const auto moveTo = [&](QPoint global) {
+      QCursor::setPos(global);
+      QCoreApplication::processEvents();
+    };
+    moveTo(grab + QPoint(10, 40));
+    const QPoint drop = grab + QPoint(30, 90);
+    moveTo(drop);
+    duitest::Release(h, drop.x() - h->x(), drop.y() - h->y());
+    EXPECT_FALSE(w.IsZoomed());
+    EXPECT_TRUE(w.ShowsMaximise());
+    const QRect now = h->geometry();
+    EXPECT_EQ(now.size(), QSize(400, 300));
+    EXPECT_EQ(now.topLeft(), drop - QPoint(300, 20)) << "the spot taken left the pointer";
+    EXPECT_TRUE(_work.contains(now));
+    w.CloseWindow(0);
+  }
+}
+
+// The spot taken keeps its share of the caption's width; a window wider than the work area is
+// pushed inside it, its left edge first.
+TEST(ZoomDrag, TheRestoredWindowKeepsItsSpotUnderThePointerInsideTheWorkArea) {
+  // The maximised window fills the work area; without one, it stands at the screen's corner.
+  const QRect work(0, 0, 1280, 680);
+  struct Case {
+    const char* what;
+    QSize normal;
+    QPoint grab;
+    QRect work;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"the middle", {640, 400}, {640, 10}, work, {{320, 0}, QSize(640, 400)}},
+      {"the left end", {640, 400}, {0, 10}, work, {{0, 0}, QSize(640, 400)}},
+      {"the right end", {640, 400}, {1279, 10}, work, {{639, 0}, QSize(640, 400)}},
+      {"a quarter across", {1180, 680}, {320, 10}, work, {{25, 0}, QSize(1180, 680)}},
+      {"wider than the work area: the left edge wins",
+       {1400, 600},
+       {1000, 10},
+       work,
+       {{0, 0}, QSize(1400, 600)}},
+      {"a panel at the top",
+       {640, 400},
+       {640, 50},
+       {0, 40, 1280, 640},
+       {{320, 40}, QSize(640, 400)}},
+      {"no normal size known: the window keeps its size", {}, {640, 10}, work, work},
+      {"no work area", {640, 400}, {1279, 10}, {}, {{639, 0}, QSize(640, 400)}},
+  };
+  for (const Case& c : cases) {
+    const QRect zoomed = c.work.isEmpty() ? work : c.work;
+    EXPECT_EQ(RestoredUnderPointer(zoomed, c.normal, c.grab, c.work), c.expected) << c.what;
+  }
+}
+
+TEST(ZoomDrag, TheNormalRectangleIsTheOneBeforeTheWindowManagersMaximise) {
+  const QRect zoomed(0, 0, 1280, 680);
+  const QRect normal(50, 0, 1180, 680);
+  const QRect older(60, 10, 1000, 640);
+  struct Case {
+    const char* what;
+    QRect last;
+    QRect beforeLast;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {"the state came before the new size", normal, older, normal},
+      {"the new size came first", zoomed, normal, normal},
+      {"nothing seen before the new size", zoomed, {}, zoomed},
+      {"nothing seen at all", {}, {}, zoomed},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalRectBeforeZoom(zoomed, c.last, c.beforeLast), c.expected) << c.what;
+  }
 }
 
 TEST_F(WindowTest, ClassAndTitlePassThroughTheBrandHook) {

@@ -1,6 +1,8 @@
 #include "ui/QQLoginWnd.h"
 #include "ui/WexinLoginWnd.h"
 
+#include <QWindow>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -331,6 +333,13 @@ TEST_F(QrLoginTest, APageWithoutASceneShowsNothingUntilThePageArrives) {
     EXPECT_TRUE(pm.FindControl(L"btn_restore")->IsVisible());
     Press(w, L"btn_restore");
     EXPECT_TRUE(pm.FindControl(L"btn_max")->IsVisible());
+    EXPECT_FALSE(pm.FindControl(L"btn_restore")->IsVisible());
+    // So do the window manager's own maximise and restore.
+    w.GetHWND()->windowHandle()->setWindowStates(Qt::WindowMaximized);
+    ASSERT_TRUE(WaitFor([&] { return pm.FindControl(L"btn_restore")->IsVisible(); }));
+    EXPECT_FALSE(pm.FindControl(L"btn_max")->IsVisible());
+    w.GetHWND()->windowHandle()->setWindowStates(Qt::WindowNoState);
+    ASSERT_TRUE(WaitFor([&] { return pm.FindControl(L"btn_max")->IsVisible(); }));
     EXPECT_FALSE(pm.FindControl(L"btn_restore")->IsVisible());
     Press(w, L"btn_close");
   });
