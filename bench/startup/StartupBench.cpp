@@ -169,6 +169,8 @@ Run StartOnce(const char* program, int idleMs, Display display = Display::kOffsc
       ::setenv("QT_QPA_PLATFORM", "xcb", 1);
       ::setenv("DISPLAY", xDisplayName.c_str(), 1);
     } else {
+      // Qt's offscreen platform draws GL through the X server when one is named.
+      ::unsetenv("DISPLAY");
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     ::setenv("QV_STARTUP_PROBE", "1", 1);
