@@ -1,9 +1,11 @@
 // Time from the process start to the first painted main window, and the resident memory once
-// the window stands idle, for the client and for a bare Qt window program in the same run.
-// Both run offscreen with a fresh per-user data folder of the client; its services point at a
-// closed local port, so no network wait is measured. The home folder with the desktop's caches
-// (fonts, GStreamer's plug-in registry, libvlc's settings) is kept for the whole run and filled
-// by one unmeasured start of each program first: a user's later starts find it filled. The
+// the window stands idle, for the client and for a bare Qt window program in the same run, on
+// two displays: offscreen, and an X server without a GPU (Xvfb, GL from Mesa's software
+// renderer), where whatever makes a GL context at the start loads the GL driver, which offscreen
+// never does. Both programs run with a fresh per-user data folder of the client; its services
+// point at a closed local port, so no network wait is measured. The home folder with the desktop's
+// caches (fonts, GStreamer's plug-in registry, libvlc's settings) is kept for the whole run and
+// filled by one unmeasured start of each program first: a user's later starts find it filled. The
 // first start of a new user pays for it: each of its starts gets a home folder of its own,
 // empty, and its figures are printed beside the warm medians.
 #include <benchmark/benchmark.h>
@@ -30,11 +32,18 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+enum class Display { kOffscreen, kXvfb };
+
+const char* DisplayName(Display display) {
+  return display == Display::kXvfb ? "Xvfb" : "offscreen";
+}
+
 struct Run {
   double firstPaintMs = -1;
   double rssMb = -1;
-  int libraries = -1;   // shared libraries mapped once idle
-  bool ffmpeg = false;  // the FFmpeg libraries among them
+  int libraries = -1;     // shared libraries mapped once idle
+  bool ffmpeg = false;    // the FFmpeg libraries among them
+  bool glDriver = false;  // a GL driver among them (Mesa's, or the GPU maker's)
 };
 
 double ResidentMb(pid_t pid) {
@@ -59,6 +68,64 @@ void CountLibraries(pid_t pid, Run& run) {
   run.ffmpeg = std::any_of(libraries.begin(), libraries.end(), [](const std::string& path) {
     return path.find("/libavcodec.so") != std::string::npos;
   });
+  // libGLX/libEGL themselves come with every Qt GUI program; the driver only with a context.
+  run.glDriver = std::any_of(libraries.begin(), libraries.end(), [](const std::string& path) {
+    return path.find("/dri/") != std::string::npos || path.find("_mesa.so") != std::string::npos ||
+           path.find("/libnvidia-") != std::string::npos ||
+           path.find("/libLLVM") != std::string::npos;
+  });
+}
+
+// One X server for the whole run, as a desktop has one; its number once it is up, -1 when it
+// cannot be started here (no Xvfb installed).
+class XServer {
+ public:
+  int Number() {
+    if (_tried) return _number;
+    _tried = true;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return _number;
+    _pid = ::fork();
+    if (_pid == 0) {
+      ::dup2(ready[1], 3);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      // -noreset: a desktop's X server does not start afresh (keymaps compiled again) each
+      // time its last program ends, which here would add the same wait to both programs.
+      ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten",
+               "tcp", "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(ready[1]);
+    std::string text;
+    char chunk[32];
+    pollfd p{ready[0], POLLIN, 0};
+    while (text.find('\n') == std::string::npos && ::poll(&p, 1, 30000) > 0) {
+      const ssize_t n = ::read(ready[0], chunk, sizeof(chunk));
+      if (n <= 0) break;
+      text.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(ready[0]);
+    if (text.find('\n') != std::string::npos) _number = std::stoi(text);
+    return _number;
+  }
+  ~XServer() {
+    if (_pid <= 0) return;
+    ::kill(_pid, SIGTERM);
+    ::waitpid(_pid, nullptr, 0);
+  }
+
+ private:
+  bool _tried = false;
+  pid_t _pid = -1;
+  int _number = -1;
+};
+
+// Never destroyed by itself: the end of the run stops it, after its last use.
+XServer*& TheXServer() {
+  static XServer* server = new XServer();
+  return server;
 }
 
 // Starts the program, waits for "painted" (at most 60 s), lets it idle for `idleMs`, reads its
@@ -71,7 +138,12 @@ const fs::path& CacheFolder() {
   return folder;
 }
 
-Run StartOnce(const char* program, int idleMs, const fs::path& homeFolder = CacheFolder()) {
+Run StartOnce(const char* program, int idleMs, Display display = Display::kOffscreen,
+              const fs::path& homeFolder = CacheFolder()) {
+  const int xDisplay = display == Display::kXvfb ? TheXServer()->Number() : -1;
+  if (display == Display::kXvfb && xDisplay < 0) return Run();
+  std::string xDisplayName = ":";
+  xDisplayName += std::to_string(xDisplay);
   char pattern[] = "/tmp/qv-startup-XXXXXX";
   const fs::path home = ::mkdtemp(pattern);
   fs::create_directories(home / "run");
@@ -93,7 +165,14 @@ Run StartOnce(const char* program, int idleMs, const fs::path& homeFolder = Cach
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "run").c_str(), 1);
     ::setenv("QV_URL_INI", (home / "QvAudioUrl.ini").c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (display == Display::kXvfb) {
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      ::setenv("DISPLAY", xDisplayName.c_str(), 1);
+    } else {
+      // Qt's offscreen platform draws GL through the X server when one is named.
+      ::unsetenv("DISPLAY");
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     ::setenv("QV_STARTUP_PROBE", "1", 1);
     ::execl(program, program, static_cast<char*>(nullptr));
     ::_exit(127);
@@ -126,22 +205,19 @@ Run StartOnce(const char* program, int idleMs, const fs::path& homeFolder = Cach
   return run;
 }
 
-// First paints of each program in this run, for the ratio printed at the end.
+// What one program showed on one display in this run, for the lines printed at the end.
+struct Figures {
+  std::vector<double> paints;
+  std::vector<double> idleMb;
+  Run last;  // the last start's shared libraries
+};
+
+using Key = std::pair<Display, std::string>;
+
 // Never destroyed: the end of the run reads it from a static destructor.
-std::map<std::string, std::vector<double>>& Paints() {
-  static auto* paints = new std::map<std::string, std::vector<double>>();
-  return *paints;
-}
-
-std::map<std::string, std::vector<double>>& IdleMemory() {
-  static auto* memory = new std::map<std::string, std::vector<double>>();
-  return *memory;
-}
-
-// The last idle start's shared libraries of each program.
-std::map<std::string, Run>& Libraries() {
-  static auto* libraries = new std::map<std::string, Run>();
-  return *libraries;
+std::map<Key, Figures>& AllFigures() {
+  static auto* figures = new std::map<Key, Figures>();
+  return *figures;
 }
 
 double Median(std::vector<double> values) {
@@ -151,37 +227,52 @@ double Median(std::vector<double> values) {
 }
 
 // Ratios of the client's first paint to the bare program's, each pair started back to back.
-std::vector<double>& PairRatios() {
-  static auto* ratios = new std::vector<double>();
+std::map<Display, std::vector<double>>& PairRatios() {
+  static auto* ratios = new std::map<Display, std::vector<double>>();
   return *ratios;
 }
 
 // partner: started right before each start of program, so a load that changes during the run
-// weighs on both sides of each pair alike.
-void Measure(benchmark::State& state, const char* program, const char* partner = nullptr) {
-  StartOnce(program, 0);
-  double rss = 0;
-  int count = 0;
+// weighs on both sides of each pair alike; its figures count for it as its own.
+void Measure(benchmark::State& state, Display display, const char* program,
+             const char* partner = nullptr) {
+  if (display == Display::kXvfb && TheXServer()->Number() < 0) {
+    state.SkipWithError("no X server: Xvfb could not be started");
+    return;
+  }
+  StartOnce(program, 0, display);
+  if (partner != nullptr) StartOnce(partner, 0, display);
+  Figures& figures = AllFigures()[{display, program}];
   for (auto _ : state) {
-    const double partnerMs = partner ? StartOnce(partner, 0).firstPaintMs : -1;
-    const Run run = StartOnce(program, 1500);
-    if (run.firstPaintMs < 0) {
-      state.SkipWithError("the program did not paint its window");
+    Run partnerRun;
+    if (partner != nullptr) partnerRun = StartOnce(partner, 1500, display);
+    const Run run = StartOnce(program, 1500, display);
+    if (run.firstPaintMs < 0 || (partner != nullptr && partnerRun.firstPaintMs < 0)) {
+      state.SkipWithError("a program did not paint its window");
       return;
     }
-    if (partnerMs > 0) PairRatios().push_back(run.firstPaintMs / partnerMs);
+    if (partner != nullptr) {
+      PairRatios()[display].push_back(run.firstPaintMs / partnerRun.firstPaintMs);
+      Figures& theirs = AllFigures()[{display, partner}];
+      theirs.paints.push_back(partnerRun.firstPaintMs);
+      theirs.idleMb.push_back(partnerRun.rssMb);
+      theirs.last = partnerRun;
+    }
     state.SetIterationTime(run.firstPaintMs / 1000.0);
-    Paints()[program].push_back(run.firstPaintMs);
-    IdleMemory()[program].push_back(run.rssMb);
-    Libraries()[program] = run;
-    rss += run.rssMb;
-    ++count;
+    figures.paints.push_back(run.firstPaintMs);
+    figures.idleMb.push_back(run.rssMb);
+    figures.last = run;
   }
-  state.counters["idle_rss_MB"] = count ? rss / count : 0;
-  state.counters["median_ms"] = Median(Paints()[program]);
+  state.counters["idle_rss_MB"] = Median(figures.idleMb);
+  state.counters["median_ms"] = Median(figures.paints);
 }
 
-void BM_FirstPaint_Vuzad(benchmark::State& state) { Measure(state, VUZAD_PATH, BARE_WINDOW_PATH); }
+void BM_FirstPaint_Vuzad(benchmark::State& state) {
+  Measure(state, Display::kOffscreen, VUZAD_PATH, BARE_WINDOW_PATH);
+}
+void BM_FirstPaint_Vuzad_Xvfb(benchmark::State& state) {
+  Measure(state, Display::kXvfb, VUZAD_PATH, BARE_WINDOW_PATH);
+}
 
 struct FirstStarts {
   std::vector<double> ours;
@@ -205,8 +296,9 @@ void BM_FirstStart_Vuzad(benchmark::State& state) {
   for (auto _ : state) {
     const fs::path bareHome = freshHome();
     const fs::path ourHome = freshHome();
-    const double bareMs = StartOnce(BARE_WINDOW_PATH, 0, bareHome).firstPaintMs;
-    const Run run = StartOnce(VUZAD_PATH, 1500, ourHome);
+    const double bareMs =
+        StartOnce(BARE_WINDOW_PATH, 0, Display::kOffscreen, bareHome).firstPaintMs;
+    const Run run = StartOnce(VUZAD_PATH, 1500, Display::kOffscreen, ourHome);
     std::error_code error;
     fs::remove_all(bareHome, error);
     fs::remove_all(ourHome, error);
@@ -223,34 +315,42 @@ void BM_FirstStart_Vuzad(benchmark::State& state) {
   state.counters["idle_rss_MB"] = Median(figures.rssMb);
   state.counters["median_ms"] = Median(figures.ours);
 }
-void BM_FirstPaint_BareQtWindow(benchmark::State& state) { Measure(state, BARE_WINDOW_PATH); }
-
-BENCHMARK(BM_FirstPaint_BareQtWindow)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
 BENCHMARK(BM_FirstPaint_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstPaint_Vuzad_Xvfb)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstStart_Vuzad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Prints the ratio of the run and removes the shared cache folder.
 struct EndOfRun {
-  ~EndOfRun() {
-    const double ours = Median(Paints()[VUZAD_PATH]);
-    const double bare = Median(Paints()[BARE_WINDOW_PATH]);
-    if (ours > 0 && bare > 0) {
+  // Goals per display: the X display's are the tighter, since a desktop's start is what users
+  // see and the client has no reason to pay more there than offscreen.
+  static void PrintDisplay(Display display, double ratioGoal, double memoryGoal) {
+    std::map<Key, Figures>& all = AllFigures();
+    const auto ours = all.find({display, VUZAD_PATH});
+    const auto bare = all.find({display, BARE_WINDOW_PATH});
+    if (ours == all.end() || bare == all.end()) return;
+    const double oursMs = Median(ours->second.paints);
+    const double bareMs = Median(bare->second.paints);
+    std::printf(
+        "%s, first paint, medians of this run: Vuzad %.0f ms, bare Qt window %.0f ms, ratio "
+        "%.2f; median ratio of %zu back-to-back pairs %.2f (goal: %.1f or less); idle memory "
+        "Vuzad %.0f MB (goal: %.0f or less), bare Qt window %.0f MB\n",
+        DisplayName(display), oursMs, bareMs, oursMs / bareMs, PairRatios()[display].size(),
+        Median(PairRatios()[display]), ratioGoal, Median(ours->second.idleMb), memoryGoal,
+        Median(bare->second.idleMb));
+    for (const auto* figures : {&ours->second, &bare->second}) {
+      const Run& run = figures->last;
       std::printf(
-          "first paint, medians of this run: Vuzad %.0f ms, bare Qt window %.0f ms, "
-          "ratio %.2f (goal: 3 or less); idle memory %.0f MB (goal: 110 or less)\n",
-          ours, bare, ours / bare, Median(IdleMemory()[VUZAD_PATH]));
+          "%s, shared libraries mapped once idle: %d, the FFmpeg libraries %s, a GL driver %s "
+          "(%s)\n",
+          DisplayName(display), run.libraries, run.ffmpeg ? "among them" : "not among them",
+          run.glDriver ? "among them" : "not among them",
+          figures == &ours->second ? VUZAD_PATH : BARE_WINDOW_PATH);
     }
-    for (const auto& [program, run] : Libraries()) {
-      std::printf("shared libraries mapped once idle: %d, the FFmpeg libraries %s (%s)\n",
-                  run.libraries, run.ffmpeg ? "among them" : "not among them", program.c_str());
-    }
-    if (!PairRatios().empty()) {
-      std::printf("first paint, median ratio of %zu back-to-back pairs: %.2f\n",
-                  PairRatios().size(), Median(PairRatios()));
-    }
+  }
+
+  ~EndOfRun() {
+    PrintDisplay(Display::kOffscreen, 3, 110);
+    PrintDisplay(Display::kXvfb, 2.2, 70);
     const FirstStarts& first = FirstStartFigures();
     if (!first.ratios.empty()) {
       std::printf(
@@ -263,6 +363,8 @@ struct EndOfRun {
     }
     std::error_code error;
     fs::remove_all(CacheFolder(), error);
+    delete TheXServer();
+    TheXServer() = nullptr;
   }
 } g_endOfRun;
 

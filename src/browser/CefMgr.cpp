@@ -25,11 +25,8 @@ CefMgr& CefMgr::Instance() {
 
 int CefMgr::InitCef(const std::wstring& plugDir) {
   _plugDir = plugDir;
-  // The engine shares its GL context with the windows; Qt can only set that up when told
-  // before the application object is made, even though the engine itself comes later.
-  if (QCoreApplication::instance() == nullptr) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  }
+  // Nothing of the engine's GL here: the context it shares with the windows is made when the
+  // engine module is loaded, with the first page (see webengine::LoadEngine).
   return -1;
 }
 

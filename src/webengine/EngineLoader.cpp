@@ -1,5 +1,7 @@
 #include "webengine/EngineLoader.h"
 
+#include "webengine/GlSharing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -30,6 +32,7 @@ IEngine* LoadEngine(const QString& userAgent, const QString& acceptLanguage, std
     g_tried = true;
     // Chromium refuses to start its sandbox for root; the helper process then dies at once.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    ShareGlContextWithEngine();
     const QByteArray path = ModulePath().toLocal8Bit();
     void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {

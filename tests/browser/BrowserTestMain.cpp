@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QOpenGLContext>
 
 #include <gtest/gtest.h>
 
@@ -6,12 +7,29 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "browser/BrowserControls.h"
 #include "browser/CefMgr.h"
 #include "webengine/EngineTestSupport.h"
+
+namespace {
+
+// "--gl-sharing": after a start made as the client makes it (the engine's settings before the
+// application object), no GL context exists until the engine is loaded, which then has the one
+// it shares with the windows. The exit code says which part failed.
+int CheckGlSharing() {
+  if (QOpenGLContext::globalShareContext() != nullptr) return 4;
+  if (CefMgr::Instance().Engine() == nullptr) return 5;
+  const bool shared = QOpenGLContext::globalShareContext() != nullptr &&
+                      QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts);
+  CefMgr::ShutdownCef();
+  return shared ? 0 : 6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C.UTF-8");
@@ -25,10 +43,15 @@ int main(int argc, char** argv) {
   CefMgr::Instance().InitCef(L"");
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
-  RegisterBrowserControls();
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  CefMgr::ShutdownCef();
+  int result = 0;
+  if (argc == 2 && std::strcmp(argv[1], "--gl-sharing") == 0) {
+    result = CheckGlSharing();
+  } else {
+    RegisterBrowserControls();
+    ::testing::InitGoogleTest(&argc, argv);
+    result = RUN_ALL_TESTS();
+    CefMgr::ShutdownCef();
+  }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
   return result;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QThread>
 #include <QWidget>
 
@@ -477,6 +478,29 @@ TEST_F(CefBrowserControlTest, CapturesTheChosenResponseOnTheUiThread) {
                      L"GET " + Wide(server.BaseUrl() + "/other.png")) != filtered.end();
   }));
   for (const auto& request : server.Requests()) EXPECT_NE(request.Path(), "/other.png");
+}
+
+// A start pays nothing for the engine's GL: making the context the engine shares with the
+// windows loads the GL driver (Mesa with LLVM on a desktop without a GPU), so it waits for the
+// engine. A program of its own, since this one has loaded the engine long ago.
+TEST(BrowserEngineStart, GlContextComesWithTheEngineNotBefore) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gl-sharing")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+  switch (child.exitCode()) {
+    case 0:
+      break;
+    case 4:
+      FAIL() << "a GL context was made at the start, before any page";
+    case 5:
+      FAIL() << "the engine did not load";
+    case 6:
+      FAIL() << "the engine has no GL context to share with the windows";
+    default:
+      FAIL() << "the check ended with " << child.exitCode();
+  }
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 namespace engine_test {
 
 // The process set-up every engine test program shares: offscreen, no sandbox (tests may run
-// as root), software drawing, and the module from the build tree. Before QApplication.
+// as root), software drawing, and the module from the build tree. Before QApplication. Nothing
+// of GL is asked for here: the engine makes what it shares with the windows when it is
+// loaded, as in the client.
 inline void PrepareEngineProcess() {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -22,7 +24,6 @@ inline void PrepareEngineProcess() {
   if (qEnvironmentVariableIsEmpty("QV_WEBENGINE_MODULE")) {
     qputenv("QV_WEBENGINE_MODULE", QV_WEBENGINE_MODULE_PATH);
   }
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 // Runs the loop until done() holds, never asking it again after that; a generous bound, for a
