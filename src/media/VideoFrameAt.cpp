@@ -1,16 +1,13 @@
 #include "media/VideoFrameAt.h"
 
-#include "base/AppPaths.h"
 #include "media/MediaLog.h"
 #include "media/ThreadHandOver.h"
 #include "media/VideoFrameModule.h"
-#include "platform/LibrarySymbols.h"
+#include "platform/LibraryLoader.h"
 #include "platform/Unicode.h"
 
 #include <QImage>
 #include <QTransform>
-
-#include <dlfcn.h>
 
 #include <condition_variable>
 #include <cstring>
@@ -20,27 +17,20 @@
 
 namespace {
 
-// The decoding module: beside the program, as the client runs; else where this build made it,
-// for the build's other programs (tests, benchmarks) in folders of their own.
-std::vector<std::string> ModuleCandidates() {
-  return {platform::WideToUtf8String(GetModuleDir()) + video_frame::kModuleFile,
-          QV_VIDEO_FRAME_MODULE_BUILT};
-}
-
 // Loaded once for the process, on the thread of the first read, and never unloaded: a read
-// given up on may still be running in it. Null when no candidate loads.
+// given up on may still be running in it. Only from beside the program: a program whose module
+// is missing reads no exact frame rather than load whatever stands elsewhere under its name.
 video_frame::NewDecoderFn NewDecoder() {
   static const video_frame::NewDecoderFn made = []() -> video_frame::NewDecoderFn {
-    for (const std::string& candidate : ModuleCandidates()) {
-      void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-      if (module == nullptr) continue;
-      video_frame::NewDecoderFn newDecoder = nullptr;
-      if (platform::ResolveSymbol(module, video_frame::kNewDecoderSymbol, newDecoder))
-        return newDecoder;
-      ::dlclose(module);
+    video_frame::NewDecoderFn newDecoder = nullptr;
+    const platform::OpenedLibrary module = platform::OpenLibrary(
+        platform::OwnModulePath(video_frame::kModuleFile, video_frame::kModuleSetting),
+        {{video_frame::kNewDecoderSymbol, newDecoder}}, platform::LibraryLife::kStaysMapped);
+    if (module.handle == nullptr) {
+      MEDIA_LOG(2, L"video frame module %s not loaded: %ls", video_frame::kModuleFile,
+                platform::Utf8ToWideString(module.error).c_str());
     }
-    MEDIA_LOG(2, L"video frame module %s not loaded", video_frame::kModuleFile);
-    return nullptr;
+    return newDecoder;
   }();
   return made;
 }
