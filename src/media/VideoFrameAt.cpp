@@ -1,7 +1,7 @@
 #include "media/VideoFrameAt.h"
 
+#include "base/ThreadHandOver.h"
 #include "media/MediaLog.h"
-#include "media/ThreadHandOver.h"
 #include "media/VideoFrameModule.h"
 #include "platform/LibraryLoader.h"
 #include "platform/Unicode.h"
