@@ -1,5 +1,6 @@
 #include "media/VideoFrameAt.h"
 
+#include "base/KtThread.h"
 #include "base/ThreadHandOver.h"
 #include "media/MediaLog.h"
 #include "media/VideoFrameModule.h"
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -92,7 +92,7 @@ struct VideoFrameReader::State {
   mutable std::mutex lock;
   std::condition_variable wake;
   bool quit = false;
-  bool started = false;
+  bool working = false;  // the thread opens or reads a file
   bool pending = false;
   VideoFrameRequest request;
   Picture ready;  // the newest request's picture, until the UI thread takes it
@@ -129,13 +129,27 @@ VideoFrameReader::~VideoFrameReader() {
   // gives up at its next stop check and its thread ends by itself: a file that held the
   // decoder long would otherwise hold the UI thread as long.
   _handOver.reset();
+  bool working = false;
+  {
+    std::lock_guard<std::mutex> guard(_state->lock);
+    working = _state->working;
+  }
+  // The thread's owner joins it when it has ended and leaves it to end on its own otherwise.
+  if (working) MEDIA_LOG(4, L"video frame reader gone during a read; its thread ends with it");
 }
 
 void VideoFrameReader::StartThread() {
   // Made at the first request or preparation: most previews are never paused.
-  if (_state->started) return;
-  _state->started = true;
-  std::thread(&VideoFrameReader::Run, _state, _handOver->Poster()).detach();
+  if (_thread) return;
+  auto thread = std::make_unique<CKtThread>([state = _state, post = _handOver->Poster()] {
+    Run(state, post);
+    return 0u;
+  });
+  if (!thread->Start()) {
+    MEDIA_LOG(2, L"video frame reader has no thread; asked again at the next request");
+    return;
+  }
+  _thread = std::move(thread);
 }
 
 uint64_t VideoFrameReader::Request(const VideoFrameRequest& request) {
@@ -179,8 +193,10 @@ void VideoFrameReader::Run(std::shared_ptr<State> shared, std::function<void(int
     std::wstring prepare;
     {
       std::unique_lock<std::mutex> guard(state.lock);
+      state.working = false;
       state.wake.wait(guard, [&] { return state.quit || state.pending || !state.prepare.empty(); });
       if (state.quit) return;
+      state.working = true;
       if (!state.pending) {
         prepare.swap(state.prepare);
       } else {

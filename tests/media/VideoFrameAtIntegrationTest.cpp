@@ -28,6 +28,7 @@
 #include "mediafile/TestMedia.h"
 #include "platform/ChildProcess.h"
 #include "platform/Unicode.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -296,6 +297,7 @@ TEST(VideoFrameReader, ItsEndNeverWaitsForTheRead) {
     ::close(fd);
   });
   std::vector<VideoFrameReader::Picture> delivered;
+  testing_support::LogCapture log;
   {
     VideoFrameReader reader{[&](VideoFrameReader::Picture& p) { delivered.push_back(p); }};
     reader.Request({WidePath(pipe), 0, 320, 240});
@@ -315,6 +317,7 @@ TEST(VideoFrameReader, ItsEndNeverWaitsForTheRead) {
                                                     "answered", "let go by the read"}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(delivered.empty());
+  EXPECT_EQ(log.Count(L"video frame reader gone during a read"), 1);
 }
 
 // Where a program takes the frame module from: only from beside itself (or the file its setting
