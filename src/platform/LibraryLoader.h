@@ -7,15 +7,16 @@
 
 namespace platform {
 
+template <typename Fn>
+concept FunctionPointer = std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>>;
+
 // One entry of a library's table of functions: the name it exports and the pointer it is bound
 // to, or only a name the library must have (a version that lacks it is not the one this program
 // was written against).
 class LibrarySymbol {
  public:
-  template <typename Fn>
-  requires std::is_pointer_v<Fn> && std::is_function_v<std::remove_pointer_t<Fn>> LibrarySymbol(
-      const char* name, Fn& slot)
-      : _name(name), _slot(&slot), _bind(&BindAs<Fn>) {}
+  template <FunctionPointer Fn>
+  LibrarySymbol(const char* name, Fn& slot) : _name(name), _slot(&slot), _bind(&BindAs<Fn>) {}
   explicit LibrarySymbol(const char* name) : _name(name) {}
 
   const char* Name() const { return _name; }
