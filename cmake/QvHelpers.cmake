@@ -71,7 +71,7 @@ function(qv_add_test name)
   # A batch includes its files, and GCC takes an included file's fixtures in an anonymous
   # namespace for a header's: the warning is meant for real headers, which tests do not write.
   target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock qv_built_modules)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   if(NOT T_SOURCES MATCHES "main\\.cpp")
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
@@ -159,6 +159,6 @@ function(qv_add_bench name)
   # Benchmarks build their windows with the tests' helpers, which use QTest.
   find_package(Qt6 REQUIRED COMPONENTS Test)
   target_link_libraries(${name} PRIVATE ${B_DEPS} benchmark::benchmark benchmark::benchmark_main
-                        Qt6::Test)
+                        Qt6::Test qv_built_modules)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 endfunction()

@@ -1,12 +1,13 @@
 #include "media/MediaInfoLibrary.h"
 
 #include "media/MediaLog.h"
+#include "platform/LibraryLoader.h"
 #include "platform/ProgramPath.h"
 #include "platform/Unicode.h"
 
-#include <dlfcn.h>
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 
@@ -76,29 +77,42 @@ MediaInfoLibrary& MediaInfoLibrary::Instance() {
 
 MediaInfoLibrary::MediaInfoLibrary(const std::vector<std::string>& candidates) {
   UseUtf8CharacterSet();
+  std::string errors;
   for (const std::string& candidate : candidates) {
-    if (LoadFrom(candidate)) return;
+    std::string error;
+    if (LoadFrom(candidate, error)) return;
+    errors += (errors.empty() ? "" : "; ") + error;
   }
   // No candidate at all is the stand-in for "no library given", not a failed load.
-  if (!candidates.empty()) MEDIA_LOG(2, L"MediaInfo library not loaded");
+  if (!candidates.empty()) {
+    MEDIA_LOG(2, L"MediaInfo library not loaded: %ls", platform::Utf8ToWideString(errors).c_str());
+  }
 }
 
-bool MediaInfoLibrary::LoadFrom(const std::string& candidate) {
-  void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) return false;
+bool MediaInfoLibrary::LoadFrom(const std::string& candidate, std::string& error) {
+  std::vector<platform::LibrarySymbol> table = {{"MediaInfo_New", _new},
+                                                {"MediaInfo_Delete", _delete},
+                                                {"MediaInfo_Open", _open},
+                                                {"MediaInfo_Close", _close},
+                                                {"MediaInfo_Get", _get}};
+  const std::size_t bound = table.size();
   for (const char* name : EntryPointNames()) {
-    if (::dlsym(module, name) == nullptr) {
-      MEDIA_LOG(2, L"MediaInfo library %s lacks %s", candidate.c_str(), name);
-      ::dlclose(module);
-      return false;
-    }
+    const auto same = [name](const platform::LibrarySymbol& s) {
+      return std::strcmp(s.Name(), name) == 0;
+    };
+    if (std::none_of(table.begin(), table.begin() + bound, same)) table.emplace_back(name);
   }
-  _new = reinterpret_cast<NewFn>(::dlsym(module, "MediaInfo_New"));
-  _delete = reinterpret_cast<DeleteFn>(::dlsym(module, "MediaInfo_Delete"));
-  _open = reinterpret_cast<OpenFn>(::dlsym(module, "MediaInfo_Open"));
-  _close = reinterpret_cast<CloseFn>(::dlsym(module, "MediaInfo_Close"));
-  _get = reinterpret_cast<GetFn>(::dlsym(module, "MediaInfo_Get"));
-  _module = module;
+  const platform::OpenedLibrary module = platform::OpenLibrary(candidate, table);
+  if (module.handle == nullptr) {
+    // A library that is there but is not the one this program knows is worth a line of its own,
+    // even when a later candidate loads.
+    if (module.missingSymbol != nullptr) {
+      MEDIA_LOG(2, L"MediaInfo library %ls", platform::Utf8ToWideString(module.error).c_str());
+    }
+    error = module.error;
+    return false;
+  }
+  _module = module.handle;
   _loaded = true;
   return true;
 }

@@ -42,7 +42,8 @@ class MediaInfoLibrary {
   using CloseFn = void (*)(void*);
   using GetFn = const wchar_t* (*)(void*, int, std::size_t, const wchar_t*, int, int);
 
-  bool LoadFrom(const std::string& candidate);
+  // False with the loader's reason when the candidate does not load with every entry point.
+  bool LoadFrom(const std::string& candidate, std::string& error);
 
   void* _module = nullptr;
   bool _loaded = false;

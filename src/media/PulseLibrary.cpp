@@ -1,62 +1,65 @@
 #include "media/PulseLibrary.h"
 
-#include <dlfcn.h>
-
-#include "platform/LibrarySymbols.h"
+#include "media/MediaLog.h"
+#include "platform/LibraryLoader.h"
+#include "platform/Unicode.h"
 
 const PulseLibrary* LoadPulseLibrary() {
   static const PulseLibrary* const loaded = []() -> const PulseLibrary* {
-    void* library = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (library == nullptr) return nullptr;
     static PulseLibrary api;
-    using platform::ResolveSymbol;
-    const bool all =
-        ResolveSymbol(library, "pa_mainloop_new", api.mainloop_new) &&
-        ResolveSymbol(library, "pa_mainloop_free", api.mainloop_free) &&
-        ResolveSymbol(library, "pa_mainloop_get_api", api.mainloop_get_api) &&
-        ResolveSymbol(library, "pa_mainloop_prepare", api.mainloop_prepare) &&
-        ResolveSymbol(library, "pa_mainloop_poll", api.mainloop_poll) &&
-        ResolveSymbol(library, "pa_mainloop_dispatch", api.mainloop_dispatch) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_new", api.threaded_new) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_free", api.threaded_free) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_start", api.threaded_start) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_stop", api.threaded_stop) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_lock", api.threaded_lock) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_unlock", api.threaded_unlock) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_wait", api.threaded_wait) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_signal", api.threaded_signal) &&
-        ResolveSymbol(library, "pa_threaded_mainloop_get_api", api.threaded_api) &&
-        ResolveSymbol(library, "pa_context_new", api.context_new) &&
-        ResolveSymbol(library, "pa_context_set_state_callback", api.context_on_state) &&
-        ResolveSymbol(library, "pa_context_connect", api.context_connect) &&
-        ResolveSymbol(library, "pa_context_get_state", api.context_get_state) &&
-        ResolveSymbol(library, "pa_context_disconnect", api.context_disconnect) &&
-        ResolveSymbol(library, "pa_context_unref", api.context_unref) &&
-        ResolveSymbol(library, "pa_context_get_sink_info_by_name",
-                      api.context_get_sink_info_by_name) &&
-        ResolveSymbol(library, "pa_context_rttime_new", api.context_rttime_new) &&
-        ResolveSymbol(library, "pa_rtclock_now", api.rtclock_now) &&
-        ResolveSymbol(library, "pa_stream_new", api.stream_new) &&
-        ResolveSymbol(library, "pa_stream_set_state_callback", api.stream_on_state) &&
-        ResolveSymbol(library, "pa_stream_set_write_callback", api.stream_on_write) &&
-        ResolveSymbol(library, "pa_stream_set_underflow_callback", api.stream_on_underflow) &&
-        ResolveSymbol(library, "pa_stream_connect_playback", api.stream_connect) &&
-        ResolveSymbol(library, "pa_stream_get_state", api.stream_state) &&
-        ResolveSymbol(library, "pa_stream_write", api.stream_write) &&
-        ResolveSymbol(library, "pa_stream_writable_size", api.stream_writable) &&
-        ResolveSymbol(library, "pa_stream_get_latency", api.stream_latency) &&
-        ResolveSymbol(library, "pa_stream_update_timing_info", api.stream_update_timing_info) &&
-        ResolveSymbol(library, "pa_stream_get_timing_info", api.stream_timing_info) &&
-        ResolveSymbol(library, "pa_stream_cork", api.stream_cork) &&
-        ResolveSymbol(library, "pa_stream_flush", api.stream_flush) &&
-        ResolveSymbol(library, "pa_stream_disconnect", api.stream_disconnect) &&
-        ResolveSymbol(library, "pa_stream_unref", api.stream_unref) &&
-        ResolveSymbol(library, "pa_operation_cancel", api.operation_cancel) &&
-        ResolveSymbol(library, "pa_operation_unref", api.operation_unref) &&
-        ResolveSymbol(library, "pa_cvolume_max", api.cvolume_max) &&
-        ResolveSymbol(library, "pa_cvolume_set", api.cvolume_set) &&
-        ResolveSymbol(library, "pa_usec_to_bytes", api.usec_to_bytes);
-    return all ? &api : nullptr;
+    const platform::OpenedLibrary library = platform::OpenLibrary(
+        "libpulse.so.0",
+        {{"pa_mainloop_new", api.mainloop_new},
+         {"pa_mainloop_free", api.mainloop_free},
+         {"pa_mainloop_get_api", api.mainloop_get_api},
+         {"pa_mainloop_prepare", api.mainloop_prepare},
+         {"pa_mainloop_poll", api.mainloop_poll},
+         {"pa_mainloop_dispatch", api.mainloop_dispatch},
+         {"pa_threaded_mainloop_new", api.threaded_new},
+         {"pa_threaded_mainloop_free", api.threaded_free},
+         {"pa_threaded_mainloop_start", api.threaded_start},
+         {"pa_threaded_mainloop_stop", api.threaded_stop},
+         {"pa_threaded_mainloop_lock", api.threaded_lock},
+         {"pa_threaded_mainloop_unlock", api.threaded_unlock},
+         {"pa_threaded_mainloop_wait", api.threaded_wait},
+         {"pa_threaded_mainloop_signal", api.threaded_signal},
+         {"pa_threaded_mainloop_get_api", api.threaded_api},
+         {"pa_context_new", api.context_new},
+         {"pa_context_set_state_callback", api.context_on_state},
+         {"pa_context_connect", api.context_connect},
+         {"pa_context_get_state", api.context_get_state},
+         {"pa_context_disconnect", api.context_disconnect},
+         {"pa_context_unref", api.context_unref},
+         {"pa_context_get_sink_info_by_name", api.context_get_sink_info_by_name},
+         {"pa_context_rttime_new", api.context_rttime_new},
+         {"pa_rtclock_now", api.rtclock_now},
+         {"pa_stream_new", api.stream_new},
+         {"pa_stream_set_state_callback", api.stream_on_state},
+         {"pa_stream_set_write_callback", api.stream_on_write},
+         {"pa_stream_set_underflow_callback", api.stream_on_underflow},
+         {"pa_stream_connect_playback", api.stream_connect},
+         {"pa_stream_get_state", api.stream_state},
+         {"pa_stream_write", api.stream_write},
+         {"pa_stream_writable_size", api.stream_writable},
+         {"pa_stream_get_latency", api.stream_latency},
+         {"pa_stream_update_timing_info", api.stream_update_timing_info},
+         {"pa_stream_get_timing_info", api.stream_timing_info},
+         {"pa_stream_cork", api.stream_cork},
+         {"pa_stream_flush", api.stream_flush},
+         {"pa_stream_disconnect", api.stream_disconnect},
+         {"pa_stream_unref", api.stream_unref},
+         {"pa_operation_cancel", api.operation_cancel},
+         {"pa_operation_unref", api.operation_unref},
+         {"pa_cvolume_max", api.cvolume_max},
+         {"pa_cvolume_set", api.cvolume_set},
+         {"pa_usec_to_bytes", api.usec_to_bytes}},
+        platform::LibraryLife::kStaysMapped);
+    if (library.handle == nullptr) {
+      MEDIA_LOG(3, L"sound server library not loaded: %ls",
+                platform::Utf8ToWideString(library.error).c_str());
+      return nullptr;
+    }
+    return &api;
   }();
   return loaded;
 }

@@ -1,8 +1,5 @@
 #include "media/QvMediaPlayer.h"
 
-#include <dlfcn.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -14,6 +11,7 @@
 #include "base/Logger.h"
 #include "media/MediaLibraryBinding.h"
 #include "media/MediaLibraryStart.h"
+#include "platform/LibraryLoader.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -51,28 +49,32 @@ bool GlobalInitMediaPlayer(const std::wstring& libraryFolder, const std::wstring
   if (binding.module) return true;
   LOG_INFO(L"begin GlobalInitMediaPlayer");
 
+  // The library is the program's own: without its folder a bare name would be looked for in the
+  // system's folders, so nothing is loaded.
   std::string file = platform::WideToUtf8String(libraryFolder);
-  if (!file.empty() && file.back() != '/') file += '/';
-  file += kMediaLibraryFile;
-  errno = 0;
+  if (!file.empty()) {
+    if (file.back() != '/') file += '/';
+    file += kMediaLibraryFile;
+  }
+  JdMediaGlobalInitFn globalInit = nullptr;
+  JdOpenMediaFileFn openMediaFile = nullptr;
   // Never unmapped: GStreamer keeps threads and registered types inside the library for the
   // rest of the process, whatever the binding does at exit.
-  void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!module) {
-    const unsigned code = static_cast<unsigned>(errno);
-    const char* reason = dlerror();
-    LOG_ERROR(L"end GlobalInitMediaPlayer.LoadLibrary Failed.errorcode=%u", code);
-    LOG_DEBUG(L"%hs", reason ? reason : "");
+  const platform::OpenedLibrary module = platform::OpenLibrary(
+      file, {{"jd_media_global_init", globalInit}, {"jd_open_media_file", openMediaFile}},
+      platform::LibraryLife::kStaysMapped);
+  if (module.handle == nullptr && module.missingSymbol == nullptr) {
+    LOG_ERROR(L"end GlobalInitMediaPlayer.LoadLibrary Failed.errorcode=%u",
+              static_cast<unsigned>(module.code));
+    LOG_DEBUG(L"%ls", platform::Utf8ToWideString(module.error).c_str());
     return false;
   }
-  auto globalInit = reinterpret_cast<JdMediaGlobalInitFn>(dlsym(module, "jd_media_global_init"));
-  auto openMediaFile = reinterpret_cast<JdOpenMediaFileFn>(dlsym(module, "jd_open_media_file"));
-  if (!globalInit || !openMediaFile) {
-    dlclose(module);
+  if (module.handle == nullptr) {
     LOG_ERROR(L"end GlobalInitMediaPlayer.GetProcAddress failed.");
+    LOG_DEBUG(L"%ls", platform::Utf8ToWideString(module.error).c_str());
     return false;
   }
-  binding.module = module;
+  binding.module = module.handle;
   binding.globalInit = globalInit;
   binding.openMediaFile = openMediaFile;
   globalInit(pluginFolder.c_str());

@@ -1,46 +1,36 @@
 #include "media/VideoFrameAt.h"
 
-#include "base/AppPaths.h"
+#include "base/KtThread.h"
+#include "base/ThreadHandOver.h"
 #include "media/MediaLog.h"
-#include "media/ThreadHandOver.h"
 #include "media/VideoFrameModule.h"
-#include "platform/LibrarySymbols.h"
+#include "platform/LibraryLoader.h"
 #include "platform/Unicode.h"
 
 #include <QImage>
 #include <QTransform>
 
-#include <dlfcn.h>
-
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace {
 
-// The decoding module: beside the program, as the client runs; else where this build made it,
-// for the build's other programs (tests, benchmarks) in folders of their own.
-std::vector<std::string> ModuleCandidates() {
-  return {platform::WideToUtf8String(GetModuleDir()) + video_frame::kModuleFile,
-          QV_VIDEO_FRAME_MODULE_BUILT};
-}
-
 // Loaded once for the process, on the thread of the first read, and never unloaded: a read
-// given up on may still be running in it. Null when no candidate loads.
+// given up on may still be running in it. Only from beside the program: a program whose module
+// is missing reads no exact frame rather than load whatever stands elsewhere under its name.
 video_frame::NewDecoderFn NewDecoder() {
   static const video_frame::NewDecoderFn made = []() -> video_frame::NewDecoderFn {
-    for (const std::string& candidate : ModuleCandidates()) {
-      void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-      if (module == nullptr) continue;
-      video_frame::NewDecoderFn newDecoder = nullptr;
-      if (platform::ResolveSymbol(module, video_frame::kNewDecoderSymbol, newDecoder))
-        return newDecoder;
-      ::dlclose(module);
+    video_frame::NewDecoderFn newDecoder = nullptr;
+    const platform::OpenedLibrary module = platform::OpenLibrary(
+        platform::OwnModulePath(video_frame::kModuleFile, video_frame::kModuleSetting),
+        {{video_frame::kNewDecoderSymbol, newDecoder}}, platform::LibraryLife::kStaysMapped);
+    if (module.handle == nullptr) {
+      MEDIA_LOG(2, L"video frame module %s not loaded: %ls", video_frame::kModuleFile,
+                platform::Utf8ToWideString(module.error).c_str());
     }
-    MEDIA_LOG(2, L"video frame module %s not loaded", video_frame::kModuleFile);
-    return nullptr;
+    return newDecoder;
   }();
   return made;
 }
@@ -102,7 +92,7 @@ struct VideoFrameReader::State {
   mutable std::mutex lock;
   std::condition_variable wake;
   bool quit = false;
-  bool started = false;
+  bool working = false;  // the thread opens or reads a file
   bool pending = false;
   VideoFrameRequest request;
   Picture ready;  // the newest request's picture, until the UI thread takes it
@@ -139,13 +129,27 @@ VideoFrameReader::~VideoFrameReader() {
   // gives up at its next stop check and its thread ends by itself: a file that held the
   // decoder long would otherwise hold the UI thread as long.
   _handOver.reset();
+  bool working = false;
+  {
+    std::lock_guard<std::mutex> guard(_state->lock);
+    working = _state->working;
+  }
+  // The thread's owner joins it when it has ended and leaves it to end on its own otherwise.
+  if (working) MEDIA_LOG(4, L"video frame reader gone during a read; its thread ends with it");
 }
 
 void VideoFrameReader::StartThread() {
   // Made at the first request or preparation: most previews are never paused.
-  if (_state->started) return;
-  _state->started = true;
-  std::thread(&VideoFrameReader::Run, _state, _handOver->Poster()).detach();
+  if (_thread) return;
+  auto thread = std::make_unique<CKtThread>([state = _state, post = _handOver->Poster()] {
+    Run(state, post);
+    return 0u;
+  });
+  if (!thread->Start()) {
+    MEDIA_LOG(2, L"video frame reader has no thread; asked again at the next request");
+    return;
+  }
+  _thread = std::move(thread);
 }
 
 uint64_t VideoFrameReader::Request(const VideoFrameRequest& request) {
@@ -189,8 +193,10 @@ void VideoFrameReader::Run(std::shared_ptr<State> shared, std::function<void(int
     std::wstring prepare;
     {
       std::unique_lock<std::mutex> guard(state.lock);
+      state.working = false;
       state.wake.wait(guard, [&] { return state.quit || state.pending || !state.prepare.empty(); });
       if (state.quit) return;
+      state.working = true;
       if (!state.pending) {
         prepare.swap(state.prepare);
       } else {

@@ -57,6 +57,7 @@ class VideoFrameDecoder {
 bool ReadVideoFrameAt(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
                       const std::function<bool()>& stop = {});
 
+class CKtThread;
 class ThreadHandOver;
 
 // Reads one frame at a time on a thread of its own and hands it to the thread that made the
@@ -99,4 +100,6 @@ class VideoFrameReader {
 
   std::shared_ptr<State> _state;
   std::unique_ptr<ThreadHandOver> _handOver;
+  // Null until the first request or preparation.
+  std::unique_ptr<CKtThread> _thread;
 };

@@ -13,6 +13,8 @@
 namespace video_frame {
 
 inline constexpr char kModuleFile[] = "libQvVideoFrame.so";
+// The environment variable that names the module's file to the build's test programs.
+inline constexpr char kModuleSetting[] = "QV_VIDEO_FRAME_MODULE";
 // extern "C" IDecoder* qv_video_frame_new_decoder(); the caller deletes what it gives.
 inline constexpr char kNewDecoderSymbol[] = "qv_video_frame_new_decoder";
 

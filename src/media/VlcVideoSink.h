@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/ThreadHandOver.h"
+#include "base/ThreadHandOver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,6 @@
 // which runs on a worker thread while the main window draws itself.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdarg>
@@ -12,7 +11,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/LibrarySymbols.h"
+#include "base/Logger.h"
+#include "platform/LibraryLoader.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -53,30 +54,23 @@ std::atomic<bool> g_everLoaded{false};
 const CurlApi& Api() {
   static const CurlApi api = [] {
     CurlApi a;
-    void* library = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) return a;
-    const bool ok = platform::ResolveSymbol(library, "curl_global_init", a.global_init) &&
-                    platform::ResolveSymbol(library, "curl_global_cleanup", a.global_cleanup) &&
-                    platform::ResolveSymbol(library, "curl_easy_init", a.easy_init) &&
-                    platform::ResolveSymbol(library, "curl_easy_cleanup", a.easy_cleanup) &&
-                    platform::ResolveSymbol(library, "curl_easy_reset", a.easy_reset) &&
-                    platform::ResolveSymbol(library, "curl_easy_setopt", a.easy_setopt) &&
-                    platform::ResolveSymbol(library, "curl_easy_getinfo", a.easy_getinfo) &&
-                    platform::ResolveSymbol(library, "curl_easy_perform", a.easy_perform) &&
-                    platform::ResolveSymbol(library, "curl_slist_append", a.slist_append) &&
-                    platform::ResolveSymbol(library, "curl_slist_free_all", a.slist_free_all) &&
-                    platform::ResolveSymbol(library, "curl_share_init", a.share_init) &&
-                    platform::ResolveSymbol(library, "curl_share_setopt", a.share_setopt) &&
-                    platform::ResolveSymbol(library, "curl_share_cleanup", a.share_cleanup) &&
-                    platform::ResolveSymbol(library, "curl_mime_init", a.mime_init) &&
-                    platform::ResolveSymbol(library, "curl_mime_free", a.mime_free) &&
-                    platform::ResolveSymbol(library, "curl_mime_addpart", a.mime_addpart) &&
-                    platform::ResolveSymbol(library, "curl_mime_name", a.mime_name) &&
-                    platform::ResolveSymbol(library, "curl_mime_data", a.mime_data) &&
-                    platform::ResolveSymbol(library, "curl_mime_type", a.mime_type) &&
-                    platform::ResolveSymbol(library, "curl_mime_filename", a.mime_filename) &&
-                    platform::ResolveSymbol(library, "curl_mime_filedata", a.mime_filedata);
-    if (!ok) return CurlApi{};
+    const platform::OpenedLibrary library = platform::OpenLibrary(
+        "libcurl.so.4",
+        {{"curl_global_init", a.global_init},     {"curl_global_cleanup", a.global_cleanup},
+         {"curl_easy_init", a.easy_init},         {"curl_easy_cleanup", a.easy_cleanup},
+         {"curl_easy_reset", a.easy_reset},       {"curl_easy_setopt", a.easy_setopt},
+         {"curl_easy_getinfo", a.easy_getinfo},   {"curl_easy_perform", a.easy_perform},
+         {"curl_slist_append", a.slist_append},   {"curl_slist_free_all", a.slist_free_all},
+         {"curl_share_init", a.share_init},       {"curl_share_setopt", a.share_setopt},
+         {"curl_share_cleanup", a.share_cleanup}, {"curl_mime_init", a.mime_init},
+         {"curl_mime_free", a.mime_free},         {"curl_mime_addpart", a.mime_addpart},
+         {"curl_mime_name", a.mime_name},         {"curl_mime_data", a.mime_data},
+         {"curl_mime_type", a.mime_type},         {"curl_mime_filename", a.mime_filename},
+         {"curl_mime_filedata", a.mime_filedata}});
+    if (library.handle == nullptr) {
+      LOG_ERROR(L"libcurl not loaded: %ls", platform::Utf8ToWideString(library.error).c_str());
+      return a;
+    }
     a.loaded = true;
     std::lock_guard<std::mutex> guard(g_initLock);
     if (g_initPending) a.global_init(g_pendingInitFlags);

@@ -1,11 +1,8 @@
 #include "webengine/EngineLoader.h"
 
+#include "platform/LibraryLoader.h"
 #include "webengine/GlSharing.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,9 +17,8 @@ std::string g_error;
 }  // namespace
 
 QString ModulePath() {
-  const QByteArray chosen = qgetenv("QV_WEBENGINE_MODULE");
-  if (!chosen.isEmpty()) return QString::fromLocal8Bit(chosen);
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libQvWebEngine.so"));
+  return QString::fromStdString(
+      platform::OwnModulePath("libQvWebEngine.so", "QV_WEBENGINE_MODULE"));
 }
 
 IEngine* LoadedEngine() { return g_engine; }
@@ -33,15 +29,14 @@ IEngine* LoadEngine(const QString& userAgent, const QString& acceptLanguage, std
     // Chromium refuses to start its sandbox for root; the helper process then dies at once.
     if (::geteuid() == 0) ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
     ShareGlContextWithEngine();
-    const QByteArray path = ModulePath().toLocal8Bit();
-    void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-      const char* why = ::dlerror();
-      g_error = std::string("browser engine module not loaded: ") + (why ? why : path.constData());
+    using Factory = IEngine* (*)();
+    Factory factory = nullptr;
+    const platform::OpenedLibrary module =
+        platform::OpenLibrary(ModulePath().toStdString(), {{kEngineFactorySymbol, factory}});
+    if (module.handle == nullptr) {
+      g_error = "browser engine module not loaded: " + module.error;
     } else {
-      using Factory = IEngine* (*)();
-      auto factory = reinterpret_cast<Factory>(::dlsym(module, kEngineFactorySymbol));
-      IEngine* engine = factory ? factory() : nullptr;
+      IEngine* engine = factory();
       if (engine == nullptr) {
         g_error = "browser engine module has no engine";
       } else if (!engine->Start(userAgent, acceptLanguage)) {

@@ -29,7 +29,10 @@
 #include <vector>
 
 #include "mediafile/TestMedia.h"
+#include "platform/ChildProcess.h"
 #include "platform/Unicode.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 extern char** environ;
 
@@ -333,6 +336,7 @@ TEST(VideoFrameReader, ItsEndNeverWaitsForTheRead) {
     ::close(fd);
   });
   std::vector<VideoFrameReader::Picture> delivered;
+  testing_support::LogCapture log;
   {
     VideoFrameReader reader{[&](VideoFrameReader::Picture& p) { delivered.push_back(p); }};
     reader.Request({WidePath(pipe), 0, 320, 240});
@@ -352,6 +356,65 @@ TEST(VideoFrameReader, ItsEndNeverWaitsForTheRead) {
                                                     "answered", "let go by the read"}));
   QCoreApplication::processEvents();
   EXPECT_TRUE(delivered.empty());
+  EXPECT_EQ(log.Count(L"video frame reader gone during a read"), 1);
+}
+
+// Where a program takes the frame module from: only from beside itself (or the file its setting
+// names), never from the folder the build made it in, so a client copied elsewhere whose module
+// is missing loads nothing that stands there; the log says why no frame is read.
+TEST(VideoFrameModule, IsLoadedOnlyFromBesideTheProgram) {
+  namespace fs = std::filesystem;
+  const std::string video =
+      MadeVideo({.name = "frames25.mp4", .rate = 25, .codec = {"-c:v", "libx264", "-bf", "0"}});
+  const struct {
+    const char* name;
+    const char* beside;  // what stands beside the program under the module's name
+    const char* setting;
+    bool read;
+    std::vector<std::wstring> logged;
+  } cases[] = {
+      {"the module beside the program", QV_VIDEO_FRAME_MODULE_PATH, nullptr, true, {}},
+      {"no module beside the program, one where the build made it",
+       nullptr,
+       nullptr,
+       false,
+       {L"video frame module libQvVideoFrame.so not loaded: ",
+        L"/libQvVideoFrame.so: cannot open shared object file"}},
+      {"a file that is no library beside the program",
+       QV_VIDEO_FRAME_PROBE,
+       nullptr,
+       false,
+       {L"video frame module libQvVideoFrame.so not loaded: ", L"/libQvVideoFrame.so: "}},
+      {"the setting names the module", nullptr, QV_VIDEO_FRAME_MODULE_PATH, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::TempFolder folder;
+    const fs::path program = folder.path() / "probe";
+    fs::copy_file(QV_VIDEO_FRAME_PROBE, program);
+    fs::permissions(program, fs::perms::owner_all);
+    if (c.beside != nullptr) fs::copy_file(c.beside, folder.path() / "libQvVideoFrame.so");
+    fs::create_directories(folder.path() / "log");
+    std::vector<std::string> args = {(folder.path() / "log").string(), video};
+    if (c.setting != nullptr) args.push_back(c.setting);
+    platform::ChildProcess probe;
+    platform::ChildProcessOptions options;
+    options.program = program.string();
+    options.args = args;
+    options.captureOutput = false;
+    ASSERT_EQ(probe.Start(options), 0);
+    ASSERT_TRUE(probe.WaitForExit(std::chrono::minutes(2)));
+    EXPECT_EQ(probe.ExitCode(), c.read ? 0 : 1);
+    std::wstring log;
+    for (const auto& entry : fs::directory_iterator(folder.path() / "log"))
+      log += platform::Utf16LeBytesToWide(testing_support::ReadBytes(entry.path()));
+    for (const std::wstring& text : c.logged) {
+      EXPECT_NE(log.find(text), std::wstring::npos) << platform::WideToUtf8String(log);
+    }
+    if (c.logged.empty()) {
+      EXPECT_EQ(log.find(L"not loaded"), std::wstring::npos) << platform::WideToUtf8String(log);
+    }
+  }
 }
 
 }  // namespace

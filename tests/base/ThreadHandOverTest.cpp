@@ -1,6 +1,6 @@
 // The hand-over from other threads to the thread that made it, which the video sink and the
 // frame reader share.
-#include "media/ThreadHandOver.h"
+#include "base/ThreadHandOver.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,15 @@
 #include <vector>
 
 namespace {
+
+// The receiving thread's event loop, which this program shares with tests that make their own.
+class ThreadHandOverTest : public ::testing::Test {
+ protected:
+  int _argc = 1;
+  char _arg0[8] = "test";
+  char* _argv[2] = {_arg0, nullptr};
+  QCoreApplication _app{_argc, _argv};
+};
 
 struct Heard {
   std::vector<int> keys;
@@ -25,7 +34,7 @@ struct Heard {
 // Keys posted on another thread reach the handler on this one, each once while it waits, in
 // the order they first came. Nothing reaches it once it is closed, not even what was posted
 // before, nor what a poster that outlived it posts.
-TEST(ThreadHandOver, KeysComeMergedInOrderOnTheMakingThreadAndNoneAfterTheClose) {
+TEST_F(ThreadHandOverTest, KeysComeMergedInOrderOnTheMakingThreadAndNoneAfterTheClose) {
   Heard heard;
   auto handOver = std::make_unique<ThreadHandOver>([&](int key) { heard(key); });
   std::thread([poster = handOver->Poster()] {
@@ -50,7 +59,7 @@ TEST(ThreadHandOver, KeysComeMergedInOrderOnTheMakingThreadAndNoneAfterTheClose)
 
 // The handler's owner may go while it handles a key (the player deleted on an event): the keys
 // waiting behind that one reach nobody.
-TEST(ThreadHandOver, AHandlerThatClosesItHearsNothingMore) {
+TEST_F(ThreadHandOverTest, AHandlerThatClosesItHearsNothingMore) {
   std::vector<int> keys;
   std::unique_ptr<ThreadHandOver> handOver;
   handOver = std::make_unique<ThreadHandOver>([&](int key) {

@@ -1,4 +1,4 @@
-#include "media/ThreadHandOver.h"
+#include "base/ThreadHandOver.h"
 
 #include <QMetaObject>
 #include <QObject>
