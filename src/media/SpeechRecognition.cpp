@@ -85,18 +85,13 @@ bool CheckPaths(RecognitionJob& job) {
 }
 
 // A video's sound is written into the store's "Temp", a folder of the program's in the store
-// folder the settings name: its disk, not the output folder the user chose, is the one that is
-// full or refuses the write, and the reason says so.
+// folder the settings name: when its disk is full, that disk is the one to free, not the one
+// of the output folder the user chose, and the reason says so.
 std::string StoreTempFailureReason(FailureCause cause, std::wstring folder) {
+  if (cause != FailureCause::kDiskFull) return {};
   if (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
-  if (cause == FailureCause::kDiskFull) {
-    return platform::WideToUtf8String(FailureReasonText(cause) + L"：文件存储目录的临时文件夹“" +
-                                      folder + L"”所在的磁盘已满");
-  }
-  if (cause == FailureCause::kNoWritePermission) {
-    return platform::WideToUtf8String(L"没有写入文件存储目录的临时文件夹“" + folder + L"”的权限");
-  }
-  return {};
+  return platform::WideToUtf8String(FailureReasonText(cause) + L"：文件存储目录的临时文件夹“" +
+                                    folder + L"”所在的磁盘已满");
 }
 
 // The input's sound as a 16 kHz mono MP3: a video's in the store's temporary folder, an audio
