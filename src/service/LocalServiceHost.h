@@ -27,8 +27,7 @@ inline constexpr char kNoLocalDocumentReading[] = "本地服务不能读取文�
 // Refused with the Chinese key, whatever language was spoken: it says what was asked and why,
 // since a page that always asks for Chinese (the dubbing page) sends English speech too.
 inline constexpr char kUnsupportedSpeech[] =
-    "UNSUPPORTED_LANGUAGE: 这次请求按中文识别，而本地服务按中文只能识别它自己合成的语音，"
-    "这段录音不是它合成的；英语语音须按英文识别";
+    "UNSUPPORTED_LANGUAGE: 按中文识别时，本地服务只能识别它自己合成的语音";
 
 class LocalServiceHost {
  public:
