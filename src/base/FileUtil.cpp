@@ -389,6 +389,28 @@ std::wstring NumberedFileName(const std::wstring& cut, const std::wstring& kept,
   return WithoutBlanksAtTheEnd(cut.substr(0, length)) + rest;
 }
 
+std::size_t MadeUpNameTailLength(const std::wstring& stem) {
+  const auto digit = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+  static constexpr std::wstring_view kUnits = L"月日时分秒";
+  // "_" and five times two digits and a unit.
+  constexpr std::size_t kTimeTag = 1 + 3 * kUnits.size();
+  if (stem.size() < kTimeTag) return 0;
+  const std::size_t tag = stem.size() - kTimeTag;
+  if (stem[tag] != L'_') return 0;
+  for (std::size_t i = 0; i < kUnits.size(); ++i) {
+    const std::size_t at = tag + 1 + 3 * i;
+    if (!digit(stem[at]) || !digit(stem[at + 1]) || stem[at + 2] != kUnits[i]) {
+      return 0;
+    }
+  }
+  if (tag < 3 || stem[tag - 1] != L')') return kTimeTag;
+  const std::size_t open = stem.rfind(L'(', tag - 1);
+  if (open == std::wstring::npos || open + 2 >= tag || stem.find(L')', open) != tag - 1) {
+    return kTimeTag;
+  }
+  return stem.size() - open;
+}
+
 std::wstring GetParentFolder(const std::wstring& path) {
   std::wstring normal = path;
   for (auto& c : normal) {

@@ -99,6 +99,11 @@ std::wstring FitNameInBytes(const std::wstring& cut, const std::wstring& kept,
 std::wstring NumberedFileName(const std::wstring& cut, const std::wstring& kept,
                               const std::wstring& ext, int number,
                               std::size_t limit = kMaxMadeUpNameBytes);
+// The characters at the end of an output name's stem (the name before its "(n)" and extension)
+// that the name maker keeps whole when it shortens the name: the time tag
+// "_MM月DD日HH时MM分SS秒" that ends the names it makes up, with the source's "(ext)" or "(未知)"
+// before it. 0 for a name of another shape, a name the user chose.
+std::size_t MadeUpNameTailLength(const std::wstring& stem);
 // The path up to and including its last separator ('\' is read as '/'); the path unchanged
 // when it has none.
 std::wstring GetParentFolder(const std::wstring& path);

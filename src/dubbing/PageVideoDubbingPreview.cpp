@@ -4,12 +4,16 @@
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/PageVideoDubbing.h"
 #include "dubbing/PreviewPlanner.h"
+#include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/UIEdit.h"
 #include "duilib/UIOption.h"
 #include "duilib/UISlider.h"
 #include "media/QvMediaPlayer.h"
 #include "ui/VlcMediaPlayer.h"
+
+#include <algorithm>
+#include <cstdint>
 
 using namespace DuiLib;
 
@@ -40,7 +44,12 @@ int64_t CPageVideoDubbing::VideoTime() const {
 }
 
 void CPageVideoDubbing::UpdatePlayTime(int64_t time, int lengthMs) {
-  CPageBody::UpdatePlayTime(time, lengthMs);
+  // The length reads as the ruler shows the video's end; the time keeps its whole seconds, as
+  // the play head stands between the ruler's.
+  const int64_t length = lengthMs > 0 ? lengthMs : (Video() ? Video()->duration : 0);
+  CPageBody::UpdatePlayTime(time, length > 0 ? static_cast<int>(std::min<int64_t>(
+                                                   timeaxis::ShownLengthMs(length), INT32_MAX))
+                                             : lengthMs);
   if (!_timeAxis || !_player) return;
   ApplyPreviewMuting(time);
   ShowSubtitlesAt(time);

@@ -53,6 +53,8 @@ int RulerLength(int controlWidth, int msPerTick) {
   return static_cast<int>(TimeToPx(LastMinorTick(controlWidth, msPerTick) * minorMs, msPerTick));
 }
 
+int64_t ShownLengthMs(int64_t ms) { return ms <= 0 ? ms : (ms + 500) / 1000 * 1000; }
+
 std::wstring FormatRulerLabel(int64_t ms, int64_t spanMs) {
   const int64_t seconds = ms / 1000;
   wchar_t text[32];

@@ -62,6 +62,9 @@ struct RulerTick {
   LabelAlign align = LabelAlign::Center;
 };
 
+// A video's length as the page shows it beside the ruler: to the nearest whole second, where
+// its end lies on the ruler (9.98 s ends at the 10 s tick, not at 9 s); 0 or less unchanged.
+int64_t ShownLengthMs(int64_t ms);
 // The x of the ruler's last tick from the time origin: its ticks run as far as they fit.
 int RulerLength(int controlWidth, int msPerTick);
 // One label's text; the format follows the span of the whole ruler, so every label matches.

@@ -49,7 +49,8 @@ struct PathParts {
 };
 
 // An output's name with "(n)" before its extension, as the start numbers a taken name, fitted
-// as the start fits it (NumberedFileName), so that the audio's side file still fits beside it. A
+// as the start fits it (NumberedFileName), so that the audio's side file still fits beside it:
+// a name the start made up loses characters of the source's part, never of its time tag. A
 // name numbered so already counts on from its number rather than take a second one.
 struct NumberedName {
   PathParts parts;
@@ -71,7 +72,9 @@ struct NumberedName {
   }
   // Empty when no name with that number fits.
   std::wstring With(int n) const {
-    const std::wstring name = NumberedFileName(parts.stem, {}, parts.ext, n);
+    const std::size_t cut = parts.stem.size() - MadeUpNameTailLength(parts.stem);
+    const std::wstring name =
+        NumberedFileName(parts.stem.substr(0, cut), parts.stem.substr(cut), parts.ext, n);
     return name.empty() ? name : parts.folder + name;
   }
 };

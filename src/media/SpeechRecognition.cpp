@@ -6,6 +6,7 @@
 #include "base/FailureReason.h"
 #include "base/FileUtil.h"
 #include "base/JsonHelper.h"
+#include "base/RunLeftovers.h"
 #include "media/FFmpegArgs.h"
 #include "media/FFmpegPaths.h"
 #include "media/FFmpegRunner.h"
@@ -83,6 +84,16 @@ bool CheckPaths(RecognitionJob& job) {
   return true;
 }
 
+// A video's sound is written into the store's "Temp", a folder of the program's in the store
+// folder the settings name: when its disk is full, that disk is the one to free, not the one
+// of the output folder the user chose, and the reason says so.
+std::string StoreTempFailureReason(FailureCause cause, std::wstring folder) {
+  if (cause != FailureCause::kDiskFull) return {};
+  if (folder.size() > 1 && folder.back() == L'/') folder.pop_back();
+  return platform::WideToUtf8String(FailureReasonText(cause) + L"：文件存储目录的临时文件夹“" +
+                                    folder + L"”所在的磁盘已满");
+}
+
 // The input's sound as a 16 kHz mono MP3: a video's in the store's temporary folder, an audio
 // file's in the job's folder beside the output.
 bool ExtractAudio(RecognitionJob& job) {
@@ -102,6 +113,14 @@ bool ExtractAudio(RecognitionJob& job) {
                                          true, folder);
   if (!extracted || !IsFileWithBytes(job.audio, 1)) {
     job.msg.failureCause = extracted.cause;
+    if (job.video) {
+      std::wstring temp;
+      GetDirOfPath(temp, job.audio);
+      if (const std::string reason = StoreTempFailureReason(extracted.cause, temp);
+          !reason.empty()) {
+        job.msg.result["reason"] = reason;
+      }
+    }
     return job.Fail(L"音频转换失败!", L"音频转换失败!");
   }
   return true;
@@ -187,6 +206,9 @@ bool VideoToText(TaskContext* context, FFMpegFuncTask& task,
   MEDIA_LOG(4, L"begin VideoToText.");
   RecognitionJob job(context, task, *msg);
   const bool ok = Recognize(job);
+  // Only a finished recognition hands the video's sound on ("midfile"); a failed one would leave
+  // it, empty or whole, in the store's "Temp" until the exit.
+  if (!ok && job.video && !job.audio.empty()) RemoveRunFile(job.audio);
   msg->msg = platform::WideToUtf8String(job.errorText);
   MEDIA_LOG(4, L"end VideoToText.");
   return ok;

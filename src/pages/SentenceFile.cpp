@@ -73,14 +73,16 @@ std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
                                    const Json::Value& sentences, int kind) {
   std::string out;
   const int64_t count = sentences.isArray() ? static_cast<int64_t>(sentences.size()) : 0;
-  for (std::size_t position = 0; position < items.size(); ++position) {
-    const SentenceItemText& item = items[position];
+  // Cues are numbered as they are written: a sentence emptied in the editor leaves no gap, which
+  // players and subtitle editors take for a damaged file.
+  int cues = 0;
+  for (const SentenceItemText& item : items) {
     if (item.index < 0 || item.index >= count || item.text.empty()) continue;
     if (kind == SENTENCE_FILE_SRT) {
       const std::string text = CueText(NormalizeLineBreaks(item.text));
       if (text.empty()) continue;
       const Json::Value& sentence = sentences[static_cast<Json::ArrayIndex>(item.index)];
-      out += std::to_string(position + 1) + "\r\n";
+      out += std::to_string(++cues) + "\r\n";
       const int64_t begin = JsonGetInt64(sentence, "begin_time", 0);
       // A block that ends before it begins is no valid subtitle; the recogniser's own file
       // takes such an end as the begin, and so does the edited one.

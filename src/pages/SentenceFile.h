@@ -25,9 +25,9 @@ struct SentenceItemText {
 // Every line break of the text becomes CR LF.
 std::string NormalizeLineBreaks(const std::string& text);
 // The file's bytes: UTF-8 without a byte-order mark. Items whose index is outside the array,
-// or whose text is empty, are left out; in a subtitle file the numbers follow the list
-// position, so a left-out item leaves a gap, and a cue's text keeps no blank line (one would
-// end the cue), so an item of blank lines only is left out too. Times are "hh:mm:ss,mmm"
+// or whose text is empty, are left out; in a subtitle file the cues are numbered 1 to n as
+// they are written, and a cue's text keeps no blank line (one would end the cue), so an item of
+// blank lines only is left out too. Times are "hh:mm:ss,mmm"
 // (FormatSrtTime); an end before the begin is written as the begin.
 std::string BuildSentenceFileBytes(const std::vector<SentenceItemText>& items,
                                    const Json::Value& sentences, int kind);

@@ -24,8 +24,10 @@ inline constexpr char kLocalAsrAppKeyEnglish[] = "LocalAsrAppKeyEn";
 // Answers of the services the local machine cannot do.
 inline constexpr char kNoLocalTranslation[] = "本地服务不能翻译文本，请连接在线服务后再试。";
 inline constexpr char kNoLocalDocumentReading[] = "本地服务不能读取文档，请连接在线服务后再试。";
+// Refused with the Chinese key, whatever language was spoken: it says what was asked and why,
+// since a page that always asks for Chinese (the dubbing page) sends English speech too.
 inline constexpr char kUnsupportedSpeech[] =
-    "UNSUPPORTED_LANGUAGE: 本地服务只能识别英语语音和它自己合成的语音";
+    "UNSUPPORTED_LANGUAGE: 按中文识别时，本地服务只能识别它自己合成的语音";
 
 class LocalServiceHost {
  public:

@@ -26,6 +26,7 @@
 #include "tts/TtsDataSource.h"
 #include "tts/TtsNotices.h"
 #include "ui/EditorWindowOpeners.h"
+#include "ui/TextLimitNotice.h"
 #include "ui/UIMgr.h"
 
 #include <QPoint>
@@ -234,8 +235,7 @@ bool CTtsEditorController::OnEditorNotify(void* param) {
     CMarkupEditorHooks::ApplyCaretRule(_edit);
   } else if (msg->sType == L"maxtext") {
     // The counter alone would not tell that the end of the paste is missing.
-    TtsNotices::Toast(_host.ToastWindow(),
-                      L"最多只能输入" + std::to_wstring(_limit) + L"字，超出部分已略去");
+    TtsNotices::Toast(_host.ToastWindow(), TextLimitNotice(_limit));
   }
   return true;
 }

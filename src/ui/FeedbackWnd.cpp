@@ -6,6 +6,7 @@
 #include "duilib/UIEdit.h"
 #include "duilib/UIRichEdit.h"
 #include "logicmgr/LogicMgr.h"
+#include "ui/TextLimitNotice.h"
 #include "ui/UIMgr.h"
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 // The sending thread only sets the answer; the window looks at it on its own thread.
 constexpr DuiLib::UINT_PTR kAnswerTimer = 1;
 constexpr DuiLib::UINT kAnswerPollMs = 50;
+// The most the counter allows, in UTF-16 code units as the editor counts them.
+constexpr int kContentLimit = 500;
 
 CFeedbackWnd::Sender& SenderHook() {
   static CFeedbackWnd::Sender sender;
@@ -36,7 +39,7 @@ CFeedbackWnd::~CFeedbackWnd() = default;
 std::wstring CFeedbackWnd::CounterText(const std::wstring& content) {
   int units = 0;
   for (wchar_t c : content) units += static_cast<uint32_t>(c) > 0xFFFF ? 2 : 1;
-  return std::to_wstring(units) + L" / 500";
+  return std::to_wstring(units) + L" / " + std::to_wstring(kContentLimit);
 }
 
 void CFeedbackWnd::InitWindow() {
@@ -49,12 +52,22 @@ void CFeedbackWnd::InitWindow() {
     save->OnNotify += DuiLib::MakeDelegate(this, &CFeedbackWnd::OnSubmitClick);
   }
   _content = dynamic_cast<DuiLib::CRichEditUI*>(_pm.FindControl(L"richedit_content"));
-  if (_content) _content->OnNotify += DuiLib::MakeDelegate(this, &CFeedbackWnd::OnContentNotify);
+  if (_content) {
+    // The text stops where the counter says it ends, rather than go on past "500 / 500" and be
+    // sent whole.
+    _content->SetLimitText(kContentLimit);
+    _content->OnNotify += DuiLib::MakeDelegate(this, &CFeedbackWnd::OnContentNotify);
+  }
   _contact = dynamic_cast<DuiLib::CEditUI*>(_pm.FindControl(L"edit_contact"));
 }
 
 bool CFeedbackWnd::OnContentNotify(void* param) {
   const auto* msg = static_cast<DuiLib::TNotifyUI*>(param);
+  if (msg && msg->sType == L"maxtext") {
+    // The counter alone would not tell that the end of the paste is missing.
+    UIMgr::Instance().ShowToast(TextLimitNotice(kContentLimit), "", GetHWND(), 0);
+    return true;
+  }
   if (!msg || msg->sType != DUI_MSGTYPE_TEXTCHANGED || !_content) return true;
   if (DuiLib::CControlUI* counter = _pm.FindControl(L"lbl_text_len")) {
     counter->SetText(CounterText(std::wstring(_content->GetText())).c_str());

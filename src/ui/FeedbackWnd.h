@@ -25,7 +25,8 @@ class CFeedbackWnd : public BasePopWnd {
   CFeedbackWnd();
   ~CFeedbackWnd() override;
 
-  // "%d / 500" with the content's length in UTF-16 code units.
+  // "%d / 500" with the content's length in UTF-16 code units; the editor takes no more than
+  // 500.
   static std::wstring CounterText(const std::wstring& content);
 
  protected:

@@ -294,6 +294,33 @@ TEST(FileUtil, NumberedFileNameFitsTheNumberInByCuttingTheStem) {
   }
 }
 
+TEST(FileUtil, TheTailOfAMadeUpNameIsItsSourcesExtensionAndTimeTag) {
+  const std::wstring time = L"_12月15日04时12分19秒";
+  const struct {
+    std::wstring stem;
+    std::size_t tail;
+  } cases[] = {
+      {L"会议(mp4)" + time, 5 + time.size()},
+      {L"会议(未知)" + time, 4 + time.size()},
+      {L"会议 (a)(b)(wav)" + time, 5 + time.size()},
+      // Without a source the tag is the name: only the time is kept.
+      {L"一段话" + time, time.size()},
+      {time, time.size()},
+      {L"()" + time, time.size()},
+      {L"a)b" + time, time.size()},
+      // Names of the user's own.
+      {L"会议(mp4)", 0},
+      {L"会议(mp4)_12月15日04时12分19", 0},
+      {L"会议(mp4)_12月15日04时12分1x秒", 0},
+      {L"会议(mp4)-12月15日04时12分19秒", 0},
+      {L"会议(mp4)_12日15月04时12分19秒", 0},
+      {L"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MadeUpNameTailLength(c.stem), c.tail) << WideToUtf8(c.stem);
+  }
+}
+
 TEST(FileUtil, GetParentFolderTable) {
   const struct {
     std::wstring path;

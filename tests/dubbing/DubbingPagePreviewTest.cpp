@@ -475,4 +475,42 @@ TEST_F(DubbingPageTest, APlaceChosenWhilePausedIsWhereTheNextPlayStarts) {
   }
 }
 
+// A 10.02 s H.264 transport stream without B-frames: the media information reads its picture
+// as 9.98 s long, and the ruler ends on 10 s with the video's end right before it. The length
+// shown is the same whole second, not the 9 it truncates to; the play time is not rounded up.
+TEST_F(DubbingPageTest, TheLengthShownIsTheSecondTheRulerShowsTheVideoEndingAt) {
+  const std::string video = dir.Utf8("short.ts");
+  ASSERT_TRUE(testmedia::RunFfmpeg({"-y",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "testsrc=size=320x240:rate=25",
+                                    "-f",
+                                    "lavfi",
+                                    "-i",
+                                    "sine=frequency=440",
+                                    "-t",
+                                    "10",
+                                    "-c:v",
+                                    "libx264",
+                                    "-preset",
+                                    "ultrafast",
+                                    "-bf",
+                                    "0",
+                                    "-c:a",
+                                    "aac",
+                                    video}));
+  LoadVideo(video);
+  const int duration = Axis()->GetDuration();
+  ASSERT_GT(duration, 9500);
+  ASSERT_LT(duration, 10000) << "the fixture no longer reads short of 10 s";
+  auto* length = window.Find<CControlUI>(L"lbl_duration_time");
+  auto* played = window.Find<CControlUI>(L"lbl_play_time");
+  ASSERT_TRUE(length && played);
+  EXPECT_EQ(std::wstring(length->GetText()), L"00:10");
+  Axis()->SetPlayPos(9600, true);
+  EXPECT_EQ(std::wstring(played->GetText()), L"00:09");
+  EXPECT_EQ(std::wstring(length->GetText()), L"00:10");
+}
+
 }  // namespace

@@ -92,6 +92,19 @@ TEST(TimeAxisMath, RulerLabelsFollowTheSpan) {
   EXPECT_EQ(fine[1].x - fine[0].x, 10 * kTickPx);
 }
 
+// The length beside the ruler is the whole second nearest the video's end: a video that reads a
+// hair short of 10 s ends by the ruler's 10 s, and one a hair over it too.
+TEST(TimeAxisMath, TheLengthShownIsTheNearestWholeSecond) {
+  const std::pair<int64_t, int64_t> cases[] = {
+      {9980, 10000}, {10020, 10000}, {9499, 9000}, {9500, 10000},
+      {499, 0},      {0, 0},         {-1, -1},     {1800000, 1800000},
+  };
+  for (const auto& [ms, shown] : cases) EXPECT_EQ(ShownLengthMs(ms), shown) << ms;
+  const ZoomWidths w = ComputeZoomWidths(9980, 11, 800);
+  EXPECT_EQ(Labels(static_cast<int>(w.control), w.msPerTick).back().label,
+            FormatRulerLabel(ShownLengthMs(9980), 9980));
+}
+
 TEST(TimeAxisMath, RulerTicksAreMinorAndMajorAtTheirSpacing) {
   const auto ticks = RulerTicks(7 + 2 * 90 + 5, GetMsPerTick(11), INT_MIN, INT_MAX);
   ASSERT_EQ(ticks.size(), 21u);

@@ -2,6 +2,7 @@
 // when it gave any, else the client's (no service, no answer in time, no room or no right to
 // write, no input, no audio in it).
 #include "media/SpeechTestSupport.h"
+#include "platform/Unicode.h"
 #include "service/ServiceSupport.h"
 #include "support/SmallMount.h"
 
@@ -155,6 +156,25 @@ TEST_F(SpeechFailureReasonTest, RecognitionIntoAReadOnlyFolderSaysSo) {
       EXPECT_EQ(Reason(outcome), "没有写入输出文件夹的权限") << outcome.Final().msg;
     }
   }
+}
+
+// A video's sound goes into the store's "Temp", not into the output's folder: when that is the
+// disk that is full, the reason names it (the user's folder has room), and the empty file
+// FFmpeg could not fill goes with the job.
+TEST_F(SpeechFailureReasonTest, RecognitionOfAVideoWithAFullStoreNamesTheStoresFolder) {
+  testing_support::SmallMount disk(64 * 1024);
+  if (!disk.Ready()) GTEST_SKIP() << "no tmpfs of our own: " << disk.Why();
+  ASSERT_TRUE(SetStorePath(disk.Folder().wstr()));
+  const std::string temp = platform::WideToUtf8String(GetStoreTempDir());
+  ASSERT_TRUE(disk.FillUp());
+  const Outcome outcome = Run(21, Recognition(testmedia::Media().videoWithAudio));
+  EXPECT_FALSE(outcome.Final().isSuccess);
+  const std::string reason = Reason(outcome);
+  EXPECT_EQ(reason.rfind("磁盘空间不足", 0), 0u) << reason;
+  EXPECT_NE(reason.find(temp.substr(0, temp.size() - 1)), std::string::npos) << reason;
+  EXPECT_NE(reason.find("文件存储目录"), std::string::npos) << reason;
+  EXPECT_TRUE(speech_test::FolderEntries(temp).empty()) << speech_test::FolderEntries(temp).front();
+  ASSERT_TRUE(SetStorePath(store.wstr()));
 }
 
 // A refusal that leads with the service's code is told in Chinese first.

@@ -62,11 +62,17 @@ TEST(SentenceFileTest, FileBytesByKind) {
        SENTENCE_FILE_SRT,
        "1\r\n00:00:01,500 --> 00:00:03,250\r\n你好\r\n\r\n"
        "2\r\n00:00:03,000 --> 00:00:03,000\r\n第二句\r\n\r\n"},
-      {"a cleared sentence leaves a gap in the numbers",
+      // Players and editors expect the cues numbered 1 to n.
+      {"a cleared first sentence leaves no gap in the numbers",
        {{0, ""}, {1, "第二句"}, {3, "晚"}},
        SENTENCE_FILE_SRT,
-       "2\r\n00:00:03,000 --> 00:00:03,000\r\n第二句\r\n\r\n"
-       "3\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
+       "1\r\n00:00:03,000 --> 00:00:03,000\r\n第二句\r\n\r\n"
+       "2\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
+      {"a cleared sentence in the middle leaves no gap either",
+       {{0, "你好"}, {1, ""}, {3, "晚"}},
+       SENTENCE_FILE_SRT,
+       "1\r\n00:00:01,500 --> 00:00:03,250\r\n你好\r\n\r\n"
+       "2\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
       {"typed line breaks of every kind become CR LF",
        {{0, "a\rb\nc\r\nd"}},
        SENTENCE_FILE_TEXT,
@@ -86,7 +92,7 @@ TEST(SentenceFileTest, FileBytesByKind) {
        {{0, "你好\n\n第二行\r\n \u3000\t\r\n三\n"}, {1, "\n\n"}, {3, "\r\n晚"}},
        SENTENCE_FILE_SRT,
        "1\r\n00:00:01,500 --> 00:00:03,250\r\n你好\r\n第二行\r\n三\r\n\r\n"
-       "3\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
+       "2\r\n25:00:00,000 --> 25:00:01,000\r\n晚\r\n\r\n"},
       {"a text file keeps the blank lines",
        {{0, "你好\n\n第二行"}},
        SENTENCE_FILE_TEXT,

@@ -621,6 +621,12 @@ TEST_F(StandinEngines, OtherSpeechIsRecognisedInEnglishOnly) {
     const Json::Value heard = Recognize(audio, kLocalAsrAppKeyChinese);
     EXPECT_EQ(heard["status"].asInt(), 40000003) << heard.toStyledString();
     EXPECT_EQ(heard["message"].asString(), kUnsupportedSpeech);
+    // English speech is refused here too, since Chinese was asked for (the dubbing page asks
+    // nothing else): the refusal says what was asked and why it is refused, with its code first.
+    const std::string message = heard["message"].asString();
+    EXPECT_EQ(message.rfind("UNSUPPORTED_LANGUAGE: ", 0), 0u) << message;
+    EXPECT_NE(message.find("按中文识别"), std::string::npos) << message;
+    EXPECT_NE(message.find("只能识别它自己合成的语音"), std::string::npos) << message;
   }
 }
 

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "base/FileUtil.h"
+#include "media/FFmpegPaths.h"
 #include "platform/Unicode.h"
+#include "support/TempFolder.h"
 #include "ui/PageKind.h"
 
 namespace {
@@ -175,6 +177,46 @@ TEST(PageFileRules, OutputFileNamesNearTheNameLimitLoseTheEndOfTheSourceName) {
     } else {
       EXPECT_EQ(name, OutputNamePart(c.source, c.tag) + c.rest);
     }
+  }
+}
+
+// A file put under the output's name while the job ran moves the output to a numbered name at
+// the commit: the same name the start gives when it numbers a taken one, so near the length
+// limit the number shortens the source's part and the time tag ends the name whole.
+TEST(PageFileRules, ANameTakenWhileTheJobRanIsNumberedAsTheStartNumbersIt) {
+  const std::wstring time = L"_12月15日04时12分19秒";
+  const struct {
+    const char* what;
+    std::wstring source;
+    std::wstring tag;
+    int taken;  // names taken at the commit: the first, then "(2)" ...
+  } cases[] = {
+      {"a short name", L"/in/会议.wav", L"", 1},
+      {"ASCII at the limit", L"/in/" + std::wstring(251, L'a') + L".wav", L"", 1},
+      {"Chinese at the limit", L"/in/" + std::wstring(83, L'录') + L".mp4", L"", 1},
+      {"Chinese with blanks where it is cut",
+       L"/in/" + std::wstring(70, L'录') + L"   " + std::wstring(10, L'录') + L".mp4", L"", 1},
+      {"four-byte characters", L"/in/" + std::wstring(62, L'😀') + L"ab.mp3", L"", 1},
+      {"without extension", L"/in/" + std::wstring(83, L'录'), L"", 1},
+      {"two taken", L"/in/" + std::wstring(83, L'录') + L".mp4", L"", 2},
+      {"nine taken", L"/in/" + std::wstring(83, L'录') + L".mp4", L"", 9},
+      {"a tag without source", L"", std::wstring(83, L'录'), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempFolder folder;
+    const std::wstring first =
+        folder.wstr() + L"/" + OutputFileName(c.source, c.tag, time, L".mp3");
+    OutputStaging staging(first);
+    testing_support::WriteBytes(platform::WideToUtf8String(staging.Path()), "the speech");
+    for (int n = 1; n <= c.taken; ++n) {
+      const std::wstring name = OutputFileName(c.source, c.tag, time, L".mp3", n);
+      testing_support::WriteBytes(folder.path() / platform::WideToUtf8String(name), "another's");
+    }
+    ASSERT_TRUE(staging.Commit());
+    const std::wstring numbered = OutputFileName(c.source, c.tag, time, L".mp3", c.taken + 1);
+    EXPECT_EQ(platform::WideToUtf8String(staging.Output()),
+              platform::WideToUtf8String(folder.wstr() + L"/" + numbered));
   }
 }
 

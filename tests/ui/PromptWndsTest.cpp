@@ -2,7 +2,10 @@
 #include "ui/ComonProgressWnd.h"
 #include "ui/FeedbackWnd.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 
 #include <atomic>
@@ -22,6 +25,7 @@
 #include "duilib/UIRichEdit.h"
 #include "net/HttpGlobal.h"
 #include "net/ServiceTestSupport.h"
+#include "platform/Unicode.h"
 #include "service/MakerWebService.h"
 #include "ui/SharedWndFixture.h"
 #include "ui/ShowToastWnd.h"
@@ -257,10 +261,10 @@ TEST_F(FeedbackTest, TextsReachTheServiceWhateverTheirLengthOrCharacters) {
        L"c",
        "a\tb\x01"
        "c"},
-      {"10,000 characters", std::wstring(10000, L'长'),
+      {"500 characters, the most the counter allows", std::wstring(500, L'长'),
        [] {
          std::string s;
-         for (int i = 0; i < 10000; ++i) s += "长";
+         for (int i = 0; i < 500; ++i) s += "长";
          return s;
        }()},
   };
@@ -278,6 +282,37 @@ TEST_F(FeedbackTest, TextsReachTheServiceWhateverTheirLengthOrCharacters) {
     ASSERT_EQ(forms.size(), before + 1);
     EXPECT_EQ(forms.back(), "content=" + c.sent + ";phone=13800000000;");
   }
+}
+
+// The counter reads "n / 500": the text stops there, a paste is cut with the notice the speech
+// editor gives for its own limit, and no more than the counter allowed is sent.
+TEST_F(FeedbackTest, TheTextStopsAtTheLimitItsCounterShows) {
+  service.Answer("mine/feedback", localservice::MakerWebService::SuccessReply(Json::Value()));
+  const std::wstring most(500, L'长');
+  WhenOpen<CFeedbackWnd>([&most](CFeedbackWnd& w) {
+    auto* content =
+        dynamic_cast<CRichEditUI*>(w.GetPaintManager().FindControl(L"richedit_content"));
+    const auto shown = [content] { return std::wstring(content->GetText()); };
+    content->SetFocus();
+    content->SetSel(-1, -1);
+    QApplication::clipboard()->setText(QString(600, QChar(u'长')));
+    content->GetTextEdit()->paste();
+    EXPECT_TRUE(shown() == most) << shown().size() << " characters";
+    EXPECT_EQ(w.GetPaintManager().FindControl(L"lbl_text_len")->GetText(), L"500 / 500");
+    CShowToastWnd* toast = CShowToastWnd::FindOn(w.GetHWND());
+    EXPECT_EQ(toast ? toast->GetText() : L"no notice", L"最多只能输入500字，超出部分已略去");
+    // A key typed at the limit does not go in either.
+    QTest::sendKeyEvent(QTest::Click, content->GetTextEdit()->window()->windowHandle(), Qt::Key_A,
+                        QStringLiteral("a"), Qt::NoModifier);
+    EXPECT_TRUE(shown() == most) << shown().size() << " characters";
+    Type(w, L"edit_contact", L"13800000000");
+    ClickNamed(w, L"btn_save");
+  });
+  EXPECT_TRUE(UIMgr::Instance().ShowFeedbackWnd(nullptr));
+  const auto forms = Forms();
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_TRUE(forms.back() == "content=" + platform::WideToUtf8String(most) + ";phone=13800000000;")
+      << forms.back().size() << " bytes";
 }
 
 TEST_F(FeedbackTest, AFailedSendKeepsTheWindowAndTheText) {

@@ -2,6 +2,7 @@
 // screenshot of it into one folder (scripts/screenshot-windows.sh runs it under Xvfb).
 // Usage: ui_windows_shot OUTPUT_FOLDER [--wait-compositor]
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -283,6 +284,20 @@ std::vector<std::pair<QString, Scene>> Scenes() {
                           contact->SetText(L"13800000000");
                       });
                       ShootNewestPopup("feedback_typed", [](BaseWnd& w) { w.CloseWindow(1); });
+                      mgr.ShowFeedbackWnd(nullptr);
+                    }});
+  scenes.push_back({"feedback_at_limit", [&mgr](BackdropWnd&) {
+                      QTimer::singleShot(200, []() {
+                        const auto& wnds = UIMgr::Instance().GetPopWnds();
+                        if (wnds.empty()) return;
+                        if (auto* rich = dynamic_cast<DuiLib::CRichEditUI*>(
+                                wnds.back()->GetPaintManager().FindControl(L"richedit_content"))) {
+                          QGuiApplication::clipboard()->setText(
+                              QString(60, QChar(u'长')).repeated(10));
+                          rich->GetTextEdit()->paste();
+                        }
+                      });
+                      ShootNewestPopup("feedback_at_limit", [](BaseWnd& w) { w.CloseWindow(1); });
                       mgr.ShowFeedbackWnd(nullptr);
                     }});
   scenes.push_back({"login_qr_loading", [&mgr](BackdropWnd&) {
