@@ -19,6 +19,7 @@
 #include "media/PulseLibrary.h"
 #include "media/SoundPlacement.h"
 #include "media/VlcLibrary.h"
+#include "media/VlcSoundServerQuestion.h"
 
 namespace {
 
@@ -207,6 +208,8 @@ struct VlcSoundOutput::State {
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
   std::atomic<bool> handed{false};
+  // The UI gave the output up: read by a wait that holds no lock of this state.
+  std::atomic<bool> abortAsked{false};
   // Timing updates asked for and not yet answered: their answers call this state back, so a
   // stream with one on its way is not left to play out after the state may be gone.
   int timingAsked = 0;
@@ -432,9 +435,13 @@ struct VlcSoundOutput::State {
   }
   // What the server holds from before the pause plays first; the queue runs on from it, moved
   // only if it came late (a gap would be heard), and placed whole after a flush.
-  void Silence(unsigned who, bool on) {
+  void AddSilencer(unsigned who) {
+    silencers |= who;
+    ApplyCork();
+  }
+  void RemoveSilencer(unsigned who) {
     const bool wasSilent = silencers != 0;
-    silencers = on ? (silencers | who) : (silencers & ~who);
+    silencers &= ~who;
     if (wasSilent && silencers == 0 && placing == Placing::kRunning) placing = Placing::kLateOnly;
     ApplyCork();
   }
@@ -530,6 +537,18 @@ struct VlcSoundOutput::State {
       channels = *channelCount;
       StartOver(Placing::kStart);
       if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return true;
+    }
+    // A player made before the server's first answer waits for it here, on libvlc's thread, not
+    // on the window's; a server that did not answer is not reached for again by this player,
+    // whose picture plays on without sound.
+    if (VlcSoundServerQuestion::Instance().Await([this] { return abortAsked.load(); }) !=
+        VlcSoundServerQuestion::Answer::kAnswers) {
+      LOG_WARN(L"预览声音: 声音服务器没有应答, 不出声播放");
+      return true;
+    }
+    {
+      std::lock_guard<std::mutex> guard(lifetime);
+      if (Aborted()) return true;
       pa_threaded_mainloop* loop = pa().threaded_new();
       if (loop == nullptr) return true;
       if (pa().threaded_start(loop) < 0) {
@@ -589,7 +608,7 @@ struct VlcSoundOutput::State {
     if (connection.loop == nullptr) return;
     pa().threaded_lock(connection.loop);
     pausedAt = (silencers & kHeld) != 0 ? std::min(date, heldAt) : date;
-    Silence(kVlcPause, true);
+    AddSilencer(kVlcPause);
     pa().threaded_unlock(connection.loop);
   }
 
@@ -602,7 +621,7 @@ struct VlcSoundOutput::State {
       const int64_t paused = date - pausedAt;
       for (Block& block : queue) block.pts += paused;
     }
-    Silence(kVlcPause, false);
+    RemoveSilencer(kVlcPause);
     pa().threaded_unlock(connection.loop);
   }
 
@@ -634,8 +653,16 @@ struct VlcSoundOutput::State {
   }
 
   // --- the UI thread's side ---
-  void HoldOrAbort(bool abort) {
-    if (abort) CutTails();
+  // Held until Release, or given up for good before the player stops.
+  enum class Quieting { kHold, kAbort };
+  void Quiet(Quieting how) {
+    const bool abort = how == Quieting::kAbort;
+    if (abort) {
+      CutTails();
+      // Ends a wait for the server's first answer.
+      abortAsked = true;
+      VlcSoundServerQuestion::Instance().Wake();
+    }
     std::lock_guard<std::mutex> guard(lifetime);
     const unsigned who = abort ? kHeld | kAborted : kHeld;
     const int64_t now = Vlc().libvlc_clock();
@@ -646,7 +673,7 @@ struct VlcSoundOutput::State {
     }
     pa().threaded_lock(connection.loop);
     if ((silencers & kHeld) == 0) heldAt = now;
-    Silence(who, true);
+    AddSilencer(who);
     if (abort) {
       queue.clear();
       if (Ready()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
@@ -666,7 +693,7 @@ struct VlcSoundOutput::State {
       return;
     }
     pa().threaded_lock(connection.loop);
-    Silence(kHeld, false);
+    RemoveSilencer(kHeld);
     pa().threaded_unlock(connection.loop);
   }
 
@@ -700,64 +727,13 @@ void OnFlush(void* opaque, int64_t /*pts*/) { StateOf(opaque)->Flush(); }
 // plays out by itself.
 void OnDrain(void* /*opaque*/) {}
 
-// The answer to "does a sound server answer", asked on a thread of its own: a server that takes
-// connections and answers none costs the window's thread nothing but the first wait.
-class ServerQuestion {
- public:
-  bool Answer() {
-    std::unique_lock<std::mutex> guard(_lock);
-    if (_answer == true) return true;
-    AskUnlessKnown();
-    // Only the first ask waits: there is no earlier answer to go by.
-    if (!_answer)
-      _answered.wait_for(guard, kWait + std::chrono::milliseconds(200),
-                         [this] { return _answer.has_value(); });
-    return _answer.value_or(false);
-  }
-
-  void Ask() {
-    std::lock_guard<std::mutex> guard(_lock);
-    AskUnlessKnown();
-  }
-
- private:
-  // With _lock held.
-  void AskUnlessKnown() {
-    if (_asking || _answer == true ||
-        (_answer && std::chrono::steady_clock::now() - _answeredAt <= kNoKept))
-      return;
-    _asking = true;
-    std::thread([this] {
-      const bool ready = PulseQuery(kWait).Ready();
-      std::lock_guard<std::mutex> inner(_lock);
-      _answer = ready;
-      _answeredAt = std::chrono::steady_clock::now();
-      _asking = false;
-      _answered.notify_all();
-    }).detach();
-  }
-
-  static constexpr std::chrono::milliseconds kWait{1500};
-  // A server may be started after the program: a "no" is asked again after this.
-  static constexpr std::chrono::seconds kNoKept{30};
-  std::mutex _lock;
-  std::condition_variable _answered;
-  bool _asking = false;
-  std::optional<bool> _answer;
-  std::chrono::steady_clock::time_point _answeredAt;
-};
-
-ServerQuestion& TheServerQuestion() {
-  // Never destroyed: a question still on its way at the exit refers to it.
-  static ServerQuestion* const question = new ServerQuestion;
-  return *question;
-}
-
 }  // namespace
 
-void VlcSoundOutput::AskServer() { TheServerQuestion().Ask(); }
+void VlcSoundOutput::AskServer() { VlcSoundServerQuestion::Instance().Ask(); }
 
-bool VlcSoundOutput::ServerAnswers() { return TheServerQuestion().Answer(); }
+bool VlcSoundOutput::ServerKnownAbsent() {
+  return VlcSoundServerQuestion::Instance().Known() == VlcSoundServerQuestion::Answer::kNone;
+}
 
 VlcSoundOutput::VlcSoundOutput() : _state(std::make_unique<State>()) {}
 
@@ -774,10 +750,10 @@ void VlcSoundOutput::SetLevel(int volume) {
   _state->SetGain(share * share * share);
 }
 
-void VlcSoundOutput::Hold() { _state->HoldOrAbort(false); }
+void VlcSoundOutput::Hold() { _state->Quiet(State::Quieting::kHold); }
 
 void VlcSoundOutput::Release() { _state->Release(); }
 
-void VlcSoundOutput::Abort() { _state->HoldOrAbort(true); }
+void VlcSoundOutput::Abort() { _state->Quiet(State::Quieting::kAbort); }
 
 bool VlcSoundOutput::Handed() const { return _state->handed; }

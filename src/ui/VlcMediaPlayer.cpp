@@ -371,9 +371,19 @@ bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = Vlc().libvlc_media_player_new_from_media(media);
   Vlc().libvlc_media_release(media);
   if (_player == nullptr) return false;
-  if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
-    _sound = std::make_unique<VlcSoundOutput>();
-    _sound->Attach(_player);
+  if (_mediaKind != PreviewKind::kStillPicture) {
+    // The player was made with no sound output (VlcInstanceHolder): one is given here, without
+    // waiting for a sound server. libvlc's own makes itself at once, so it is given only where
+    // no server runs; ours reaches for the server on libvlc's thread, and only if it answers.
+    if (VlcSoundOutput::ServerKnownAbsent()) {
+      const std::string& own = VlcInstanceHolder::Instance().OwnSoundOutput();
+      if (Vlc().libvlc_audio_output_set(_player, own.c_str()) != 0) {
+        LOG_WARN(L"libvlc has no sound output %hs", own.c_str());
+      }
+    } else {
+      _sound = std::make_unique<VlcSoundOutput>();
+      _sound->Attach(_player);
+    }
   }
   // Given before the sound server makes the stream, volume and mute are the stream's own from
   // its first sample: a server that remembers an earlier stream's (a preview silenced once,
