@@ -7,56 +7,19 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "DubbingPageFixture.h"
 #include "duilib/UIOption.h"
 #include "media/VlcSoundServerQuestion.h"
-#include "support/TempFolder.h"
+#include "support/SilentSoundServer.h"
 #include "ui/VlcMediaPlayer.h"
 
 namespace {
 
 using namespace dubbing_page;
-
-// A unix socket that takes every connection into its queue and never says a word.
-class SilentServer {
- public:
-  SilentServer() {
-    const std::string path = _dir.Utf8("native");
-    _listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (_listener < 0 || path.size() >= sizeof address.sun_path) return;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::bind(_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(_listener, SOMAXCONN) != 0)
-      return;
-    _dir.Write("client.conf", "autospawn = no\n");
-    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
-    setenv("PULSE_CLIENTCONFIG", _dir.Utf8("client.conf").c_str(), 1);
-    _listening = true;
-  }
-  ~SilentServer() {
-    if (_listener >= 0) ::close(_listener);
-  }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  bool Listening() const { return _listening; }
-
- private:
-  testing_support::TempFolder _dir;
-  int _listener = -1;
-  bool _listening = false;
-};
 
 // The longest the window's thread went without turning its loop, from Reset on: a timer of the
 // window's thread that notes the gaps between its turns.
@@ -98,7 +61,7 @@ class DubbingSilentServerTest : public DubbingPageTest {
     DubbingPageTest::SetUp();
   }
 
-  SilentServer server;
+  testing_support::SilentSoundServer server;
 };
 
 // Loading an 8-s video with sound opens it and shows its first picture, and 播放 plays the

@@ -5,16 +5,10 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "media/VlcSoundOutput.h"
 #include "media/VlcSoundServerQuestion.h"
-#include "support/TempFolder.h"
+#include "support/SilentSoundServer.h"
 
 namespace {
 
@@ -27,21 +21,9 @@ bool TakeConnection(int listener) {
 }
 
 TEST(SoundServerQuestion, AServerThatNeverAnswersIsAskedOnceAndTakenForSilent) {
-  testing_support::TempFolder dir;
-  // A socket that takes connections into its queue and never says a word.
-  const std::string path = dir.Utf8("native");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 16), 0);
-  dir.Write("client.conf", "autospawn = no\n");
-  setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
-  setenv("PULSE_CLIENTCONFIG", dir.Utf8("client.conf").c_str(), 1);
-
+  testing_support::SilentSoundServer server;
+  ASSERT_TRUE(server.Listening());
+  const int listener = server.Listener();
   using Answer = VlcSoundServerQuestion::Answer;
   VlcSoundServerQuestion& question = VlcSoundServerQuestion::Instance();
   // The program's start asks without waiting: the question reaches the server after the call
@@ -65,7 +47,6 @@ TEST(SoundServerQuestion, AServerThatNeverAnswersIsAskedOnceAndTakenForSilent) {
     EXPECT_EQ(question.Await(nullptr), Answer::kSilent) << "ask " << ask;
     EXPECT_FALSE(TakeConnection(listener)) << "ask " << ask << " asked the server";
   }
-  ::close(listener);
 }
 
 }  // namespace
