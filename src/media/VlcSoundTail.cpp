@@ -40,12 +40,6 @@ void VlcSoundTails::Cut() {
   _cut.notify_all();
 }
 
-std::size_t VlcSoundTails::Running() {
-  std::lock_guard<std::mutex> guard(_threadsLock);
-  DropEnded();
-  return _threads.size();
-}
-
 void VlcSoundTails::DropEnded() {
   _threads.remove_if([](const std::unique_ptr<COnceWork>& tail) {
     return tail->GetState() == COnceWork::State::Done;

@@ -25,8 +25,6 @@ class VlcSoundTails {
   // player's state back. Takes the stream, the context and the loop, whose lock is not held.
   void HearOut(pa_stream* stream, pa_context* context, pa_threaded_mainloop* loop,
                int64_t bytesPerSecond);
-  // Ends still being heard, or still letting their connection go.
-  std::size_t Running();
 
   // A held end is heard at most this long: a server that does not tell what it holds, or tells
   // more, is not waited for longer.
