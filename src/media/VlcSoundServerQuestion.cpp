@@ -1,5 +1,6 @@
 #include "media/VlcSoundServerQuestion.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "base/OnceWork.h"
@@ -7,8 +8,18 @@
 
 VlcSoundServerQuestion& VlcSoundServerQuestion::Instance() {
   // Never destroyed: a question still on its way at the exit refers to it.
-  static VlcSoundServerQuestion* const question = new VlcSoundServerQuestion;
+  static VlcSoundServerQuestion* const question = [] {
+    auto* made = new VlcSoundServerQuestion;
+    std::atexit([] { Instance().LetGo(); });
+    return made;
+  }();
   return *question;
+}
+
+void VlcSoundServerQuestion::LetGo() {
+  std::lock_guard<std::mutex> guard(_lock);
+  // An ended question's thread is joined; one still asking is left to end on its own.
+  if (_asking) _asking->Close(std::chrono::milliseconds(0));
 }
 
 VlcSoundServerQuestion::VlcSoundServerQuestion() = default;
@@ -28,9 +39,11 @@ VlcSoundServerQuestion::Answer VlcSoundServerQuestion::Known() {
 VlcSoundServerQuestion::Answer VlcSoundServerQuestion::Await(const std::function<bool()>& giveUp) {
   std::unique_lock<std::mutex> guard(_lock);
   AskUnlessKnown(guard);
-  // Only the first ask waits: later ones have an earlier answer to go by.
+  // Only the first ask waits: later ones have an earlier answer to go by. The question gives up
+  // on the server by its own deadline, but loading the library before it may take seconds on a
+  // busy machine, and an answer given up on here is a preview without sound.
   if (!_answer) {
-    _answered.wait_for(guard, kWait + std::chrono::milliseconds(200),
+    _answered.wait_for(guard, kAwaitBound,
                        [&] { return _answer.has_value() || (giveUp && giveUp()); });
   }
   return Current();

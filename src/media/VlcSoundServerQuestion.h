@@ -31,18 +31,21 @@ class VlcSoundServerQuestion {
   // The answer had, without waiting: a "yes" is kept, a "no" for half a minute, after which the
   // server is asked again in the background while the old answer stands.
   Answer Known();
-  // The first answer, waited for at most the question's deadline and a little, or until
-  // `giveUp` holds when Wake is called; kUnknown when none came.
+  // The first answer, waited for at most kAwaitBound, or until `giveUp` holds when Wake is
+  // called; kUnknown when none came.
   Answer Await(const std::function<bool()>& giveUp);
   // Waiters look at their `giveUp` again.
   void Wake();
 
   // A question that has not reached a final state takes this long.
   static constexpr std::chrono::milliseconds kWait{1500};
+  static constexpr std::chrono::milliseconds kAwaitBound{5000};
 
  private:
   VlcSoundServerQuestion();
   ~VlcSoundServerQuestion();
+  // At the exit.
+  void LetGo();
   // With _lock held by `guard`, which a question begun here lets go of for the while.
   void AskUnlessKnown(std::unique_lock<std::mutex>& guard);
   Answer Current() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "base/Logger.h"
 #include "base/OnceWork.h"
@@ -25,8 +26,18 @@ struct VlcSoundTails::Account {
 
 VlcSoundTails& VlcSoundTails::Instance() {
   // Never destroyed: a tail still being heard at the exit waits on it.
-  static VlcSoundTails* const tails = new VlcSoundTails;
+  static VlcSoundTails* const tails = [] {
+    auto* made = new VlcSoundTails;
+    std::atexit([] { Instance().LetGo(); });
+    return made;
+  }();
   return *tails;
+}
+
+void VlcSoundTails::LetGo() {
+  std::lock_guard<std::mutex> guard(_threadsLock);
+  // Ended tails' threads are joined; one still being heard is left to end on its own.
+  for (const std::unique_ptr<COnceWork>& tail : _threads) tail->Close(std::chrono::milliseconds(0));
 }
 
 VlcSoundTails::VlcSoundTails() = default;

@@ -33,6 +33,8 @@ class VlcSoundTails {
  private:
   VlcSoundTails();
   ~VlcSoundTails();
+  // At the exit.
+  void LetGo();
   // With _threadsLock held: ended tails' threads are joined.
   void DropEnded();
 
