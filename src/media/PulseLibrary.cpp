@@ -74,11 +74,12 @@ PulseQuery::PulseQuery(std::chrono::steady_clock::duration timeout)
   if (_api->context_connect(_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
   pa_context* context = _context;
   const PulseLibrary& api = *_api;
-  _ready = RunUntil([&api, context] {
-             const pa_context_state_t state = api.context_get_state(context);
-             return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-           }) &&
-           api.context_get_state(context) == PA_CONTEXT_READY;
+  const bool settled = RunUntil([&api, context] {
+    const pa_context_state_t state = api.context_get_state(context);
+    return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+  });
+  _ready = settled && api.context_get_state(context) == PA_CONTEXT_READY;
+  _unanswered = !settled && std::chrono::steady_clock::now() >= _deadline;
 }
 
 PulseQuery::~PulseQuery() {

@@ -75,6 +75,9 @@ class PulseQuery {
 
   // Connected and ready by the deadline.
   bool Ready() const { return _ready; }
+  // The deadline passed with the connection still on its way: a server took it and said
+  // nothing (one that is not there refuses at once).
+  bool Unanswered() const { return _unanswered; }
   const PulseLibrary& Api() const { return *_api; }
   pa_context* Context() const { return _context; }
   // Runs the loop until done() holds; false when the deadline passed or the loop failed first.
@@ -94,4 +97,5 @@ class PulseQuery {
   pa_mainloop* _loop = nullptr;
   pa_context* _context = nullptr;
   bool _ready = false;
+  bool _unanswered = false;
 };

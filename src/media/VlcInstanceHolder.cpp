@@ -2,15 +2,19 @@
 
 #include "base/Logger.h"
 #include "media/VlcLibrary.h"
+#include "media/VlcSoundServerQuestion.h"
 #include "platform/Unicode.h"
 
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
 namespace {
 
 std::mutex g_createLock;
+// Names libvlc's own sound output among the extra arguments.
+constexpr const char* kOutputArg = "--aout=";
 
 }  // namespace
 
@@ -65,11 +69,24 @@ int InitVlcInstance(VlcInstanceHolder* holder) {
   std::lock_guard<std::mutex> guard(g_createLock);
   if (holder->_instance.load() != nullptr) return 0;
   const auto start = std::chrono::steady_clock::now();
-  std::vector<std::string> args = {"--ignore-config", "--no-sub-autodetect-file"};
+  // The players find the answer waiting (one that no server takes comes at once): a player
+  // made before it plays its sound into nothing rather than through libvlc's own output.
+  VlcSoundServerQuestion::Instance().Ask();
+  // libvlc makes a player's sound output with the player, on the caller's thread, and its sound
+  // server's output waits there for a server that takes the connection and answers nothing
+  // (libpulse's half minute): a player is made without one, and given its output by the
+  // control once the server's answer is known.
+  std::vector<std::string> args = {"--ignore-config", "--no-sub-autodetect-file", "--aout=none"};
   if (!holder->_pluginPath.empty()) {
     args.push_back("--plugin-path=" + platform::WideToUtf8String(holder->_pluginPath));
   }
-  args.insert(args.end(), holder->_extraArgs.begin(), holder->_extraArgs.end());
+  for (const std::string& arg : holder->_extraArgs) {
+    if (arg.rfind(kOutputArg, 0) == 0) {
+      holder->_ownSoundOutput = arg.substr(std::strlen(kOutputArg));
+    } else {
+      args.push_back(arg);
+    }
+  }
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   const VlcLibrary* vlc = LoadVlcLibrary();

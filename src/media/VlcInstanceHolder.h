@@ -40,8 +40,13 @@ class VlcInstanceHolder {
 
   // Read by the creation; set them before it starts.
   std::wstring _pluginPath;
-  // Arguments after the program's own: tests and benchmarks name silent outputs here.
+  // Arguments after the program's own: tests and benchmarks name silent outputs here
+  // ("--aout=NAME", which becomes OwnSoundOutput).
   std::vector<std::string> _extraArgs;
+
+  // The output a player plays through where no sound server runs: libvlc's own, which reaches
+  // the sound card directly. Read once the instance is made.
+  const std::string& OwnSoundOutput() const { return _ownSoundOutput; }
 
  private:
   friend int InitVlcInstance(VlcInstanceHolder* holder);
@@ -53,6 +58,7 @@ class VlcInstanceHolder {
   bool _allowed = false;
   bool _wanted = false;
   std::function<void()> _alongside;
+  std::string _ownSoundOutput = "alsa";
 
   void StartWhenBothHold();
 };

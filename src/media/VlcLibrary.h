@@ -11,6 +11,7 @@
   X(libvlc_clock)                       \
   X(libvlc_event_attach)                \
   X(libvlc_event_detach)                \
+  X(libvlc_audio_output_set)            \
   X(libvlc_audio_set_callbacks)         \
   X(libvlc_audio_set_format_callbacks)  \
   X(libvlc_audio_get_mute)              \

@@ -21,11 +21,13 @@ struct libvlc_media_player_t;
 // goes away is asked again while libvlc plays: the play after it came back is heard.
 class VlcSoundOutput {
  public:
-  // False when no sound server answers (none runs, or the library is missing): libvlc's own
-  // output, which can also reach a sound card directly, is then the player's. Asked off the
-  // caller's thread: only the very first ask waits for the answer (at most a second and a half);
-  // a "yes" is kept, a "no" for half a minute before the server is asked again in the background.
-  static bool ServerAnswers();
+  // True when no sound server runs (none was there to take the connection, or the library is
+  // missing): libvlc's own output, which can also reach a sound card directly, is then the
+  // player's. Never waits: the server is asked on a thread of its own, a "yes" kept, a "no" for
+  // half a minute before it is asked again in the background. A server that takes connections
+  // and answers none is not absent: its player's output here plays the picture's sound into
+  // nothing rather than let libvlc's own output wait for it.
+  static bool ServerKnownAbsent();
   // Starts the question without waiting for it, so that the first preview finds the answer
   // waiting: once the main window stands and a page with a player was built.
   static void AskServer();

@@ -7,12 +7,12 @@
 #include "duilib/UIManager.h"
 #include "duilib/UIVerticalLayout.h"
 #include "media/PreviewKind.h"
-#include "media/VideoFrameAt.h"
 #include "media/VlcInstanceHolder.h"
 #include "media/VlcLibrary.h"
 #include "media/VlcSoundOutput.h"
 #include "media/VlcVideoSink.h"
-#include "platform/Unicode.h"
+#include "ui/VlcPlayerLevel.h"
+#include "ui/VlcPlayerMedia.h"
 
 #include <QImage>
 #include <QPainter>
@@ -20,11 +20,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <mutex>
 
 namespace {
 
@@ -49,82 +46,9 @@ const std::vector<int> kOutputEvents = {libvlc_MediaPlayerAudioDevice,
 bool IsOutputEvent(int type) {
   return std::find(kOutputEvents.begin(), kOutputEvents.end(), type) != kOutputEvents.end();
 }
-// Parsing runs on libvlc's thread; the UI waits at most this long for it. A local file parses in
-// a fraction of a second; on a machine busy with other work it has taken over five, and a file
-// that opens late is better than one refused as unreadable, so the bound is where a person would
-// give up on it, not where a quiet machine is done.
-constexpr int kParseTimeoutMs = 20000;
-
-// A media option of a time, as libvlc takes it: ":name=" and seconds with three decimals.
-std::string TimeOption(const char* name, int64_t ms) {
-  std::string option(1, ':');
-  option += name;
-  option += '=';
-  option += std::to_string(ms / 1000);
-  option += '.';
-  option += std::to_string(1000 + ms % 1000).substr(1);
-  return option;
-}
-
 // libvlc is made once the main window stands; a preview asked for before that waits for it
 // rather than failing unheard. Loading the plug-ins takes about a second on a quiet machine.
 constexpr std::chrono::milliseconds kInstanceWait{30000};
-// Longer than a block of sound of the common codecs (AAC's 1,024 samples are 21 ms at 48 kHz,
-// 23 ms at 44.1 kHz), shorter than a frame of video at 25 frames a second.
-constexpr int64_t kSoundLeadInMs = 30;
-
-struct ParseWait {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool done = false;
-};
-
-void OnParsed(const libvlc_event_t* /*event*/, void* user) {
-  auto* wait = static_cast<ParseWait*>(user);
-  std::lock_guard<std::mutex> guard(wait->lock);
-  wait->done = true;
-  wait->changed.notify_all();
-}
-
-// Reads the media's tracks; false when libvlc cannot read the file or finds nothing in it.
-bool ParseMedia(libvlc_media_t* media, int& width, int& height) {
-  ParseWait wait;
-  libvlc_event_manager_t* events = Vlc().libvlc_media_event_manager(media);
-  Vlc().libvlc_event_attach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
-  bool started =
-      Vlc().libvlc_media_parse_with_options(media, libvlc_media_parse_local, kParseTimeoutMs) == 0;
-  if (started) {
-    std::unique_lock<std::mutex> guard(wait.lock);
-    wait.changed.wait_for(guard, std::chrono::milliseconds(kParseTimeoutMs + 1000),
-                          [&] { return wait.done; });
-  }
-  // Detaching takes libvlc's event lock: OnParsed is not running once this returns.
-  Vlc().libvlc_event_detach(events, libvlc_MediaParsedChanged, OnParsed, &wait);
-  if (!started || Vlc().libvlc_media_get_parsed_status(media) != libvlc_media_parsed_status_done) {
-    return false;
-  }
-  libvlc_media_track_t** tracks = nullptr;
-  const unsigned count = Vlc().libvlc_media_tracks_get(media, &tracks);
-  for (unsigned i = 0; i < count; ++i) {
-    if (tracks[i]->i_type == libvlc_track_video && tracks[i]->video != nullptr) {
-      width = static_cast<int>(tracks[i]->video->i_width);
-      height = static_cast<int>(tracks[i]->video->i_height);
-      break;
-    }
-  }
-  Vlc().libvlc_media_tracks_release(tracks, count);
-  return count > 0;
-}
-
-// A 32-bit RGB picture over pixels owned elsewhere; a copy of it outlives them.
-QImage Rgb32Picture(const unsigned char* bits, int width, int height, int stride) {
-  return QImage(bits, width, height, stride, QImage::Format_RGB32);
-}
-
-bool IsExistingMediaFile(const std::wstring& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(platform::WideToUtf8String(path), error);
-}
 
 }  // namespace
 
@@ -135,8 +59,7 @@ VlcMediaPlayer::VlcMediaPlayer() {
 
 VlcMediaPlayer::~VlcMediaPlayer() {
   // As Close, without asking the window for a repaint or its timers: it may be going away first.
-  _frameReader.reset();
-  _still.reset();
+  _paused.Close();
   ReleaseEngine();
   _clip.Clear();
 }
@@ -230,7 +153,8 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
 void VlcMediaPlayer::OnSinkEvent(int type) {
   // Paused, the exact frame stays: a player made ready after an end plays a moment before its
   // pause lands.
-  if (type == libvlc_MediaPlayerPlaying && !_stillUntilPicture && _transport.Playing()) {
+  if (type == libvlc_MediaPlayerPlaying && !_paused.HeldUntilNextPicture() &&
+      _transport.Playing()) {
     DropExactFrame();
   }
   // The timer merges a further event of the type while one is still waiting.
@@ -246,7 +170,7 @@ void VlcMediaPlayer::OnSinkEvent(int type) {
 void VlcMediaPlayer::OnPlayerEvent(int type) {
   if (type == libvlc_MediaPlayerPlaying) {
     ApplyVolume();
-    _levelPending = _transport.Playing();
+    _level.AwaitOutput(_transport.Playing());
     // Known once libvlc plays: where a media without a stop time ends.
     if (_stopMs <= 0 && _player != nullptr) {
       const int64_t length = Vlc().libvlc_media_player_get_length(_player);
@@ -254,7 +178,9 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
     }
   }
   if (IsOutputEvent(type)) {
-    KeepOutputLevel();
+    if (_mediaKind != PreviewKind::kStillPicture) {
+      _level.OnOutputReport(LevelOutput(), _transport.Playing());
+    }
     return;
   }
   bool heard = true;
@@ -281,29 +207,8 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
   if (heard && _eventCallback != nullptr) _eventCallback(type, _eventUser);
 }
 
-void VlcMediaPlayer::KeepOutputLevel() {
-  if (_player == nullptr || _sound || _mediaKind == PreviewKind::kStillPicture || !_levelPending ||
-      !_transport.Playing()) {
-    return;
-  }
-  const int reported = Vlc().libvlc_audio_get_volume(_player);
-  // -1: no output at the moment; the next one reports again.
-  if (reported < 0) return;
-  // The output made for this play is given the level set here once, however the sound server
-  // came to another (it gives a new stream the volume and mute an earlier one had, and libvlc
-  // keeps what it reports; the mute ranges are volume 0, so libvlc's own mute is never wanted).
-  // After that the mixer is the user's: a change made there during the play stays.
-  _levelPending = false;
-  if (Vlc().libvlc_audio_get_mute(_player) == 1) Vlc().libvlc_audio_set_mute(_player, 0);
-  if (reported != (_muted ? 0 : _volume)) ApplyVolume();
-}
-
 void VlcMediaPlayer::OnSinkFrame() {
-  if (_still && _stillUntilPicture) {
-    _stillUntilPicture = false;
-    _still.reset();
-  }
-  if (_still) return;
+  if (_paused.OnLibvlcPicture()) return;
   RepaintVideo();
 }
 
@@ -334,11 +239,11 @@ void VlcMediaPlayer::DropPendingReports() {
   }
 }
 
-void VlcMediaPlayer::ReleaseEngine(bool atItsEnd) {
+void VlcMediaPlayer::ReleaseEngine(HeldSound held) {
   if (_player == nullptr) return;
   // What is queued for the sound server goes unheard, and libvlc stops without waiting for it;
   // at the media's end what the server holds is the play's last moment, which is heard out.
-  if (_sound && !atItsEnd) _sound->Abort();
+  if (_sound && held == HeldSound::kDropped) _sound->Abort();
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   Vlc().libvlc_media_player_stop(_player);
   _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
@@ -348,39 +253,30 @@ void VlcMediaPlayer::ReleaseEngine(bool atItsEnd) {
   _sound.reset();
 }
 
-libvlc_media_t* VlcMediaPlayer::NewMedia(libvlc_instance_t* instance, int64_t startMs) const {
-  libvlc_media_t* media =
-      Vlc().libvlc_media_new_path(instance, platform::WideToUtf8String(_mediaPath).c_str());
-  if (media == nullptr || _mediaKind == PreviewKind::kStillPicture) return media;
-  if (startMs > 0) {
-    // libvlc starts there itself, before its first picture. A seek issued once it reports
-    // playing can be overtaken by the position its playing thread reports next (on a busy
-    // machine the time then stayed 0 although the picture moved on).
-    Vlc().libvlc_media_add_option(media, TimeOption("start-time", startMs).c_str());
-  }
-  if (_stopMs > startMs) {
-    // Ended by libvlc's own clock: a stop the window's thread makes when it hears the time
-    // comes a quarter of a second late at best (libvlc tells the time four times a second),
-    // and later still while a busy machine keeps that thread waiting.
-    Vlc().libvlc_media_add_option(media, TimeOption("stop-time", _stopMs).c_str());
-  }
-  return media;
-}
-
 bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = Vlc().libvlc_media_player_new_from_media(media);
   Vlc().libvlc_media_release(media);
   if (_player == nullptr) return false;
-  if (_mediaKind != PreviewKind::kStillPicture && VlcSoundOutput::ServerAnswers()) {
-    _sound = std::make_unique<VlcSoundOutput>();
-    _sound->Attach(_player);
+  if (_mediaKind != PreviewKind::kStillPicture) {
+    // The player was made with no sound output (VlcInstanceHolder): one is given here, without
+    // waiting for a sound server. libvlc's own makes itself at once, so it is given only where
+    // no server runs; ours reaches for the server on libvlc's thread, and only if it answers.
+    if (VlcSoundOutput::ServerKnownAbsent()) {
+      const std::string& own = VlcInstanceHolder::Instance().OwnSoundOutput();
+      if (Vlc().libvlc_audio_output_set(_player, own.c_str()) != 0) {
+        LOG_WARN(L"libvlc has no sound output %hs", own.c_str());
+      }
+    } else {
+      _sound = std::make_unique<VlcSoundOutput>();
+      _sound->Attach(_player);
+    }
   }
   // Given before the sound server makes the stream, volume and mute are the stream's own from
   // its first sample: a server that remembers an earlier stream's (a preview silenced once,
   // muted in the mixer) would otherwise start this one so, and the start is not heard.
   ApplyVolume();
   if (_mediaKind != PreviewKind::kStillPicture && !_sound) Vlc().libvlc_audio_set_mute(_player, 0);
-  _levelPending = true;
+  _level.AwaitOutput(true);
   _sink = std::make_unique<VlcVideoSink>([this](int type) { OnSinkEvent(type); },
                                          [this] { OnSinkFrame(); });
   std::vector<int> events = kForwardedEvents;
@@ -400,7 +296,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _displayWidth = displayWidth;
   _displayHeight = displayHeight;
   _mediaKind = PreviewKind::kVideo;
-  if (path.empty() || !IsExistingMediaFile(path)) return false;
+  if (path.empty() || !vlc_player_media::IsExistingFile(path)) return false;
   _mediaKind = PreviewKind::kNone;
   _mediaPath.clear();
   DropPendingReports();
@@ -410,7 +306,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   _mediaKind = PreviewKindOf(path);
   _startMs = startMs;
   _stopMs = stopMs;
-  libvlc_media_t* media = NewMedia(instance, startMs);
+  libvlc_media_t* media = vlc_player_media::New(instance, _mediaPath, _mediaKind, startMs, _stopMs);
   if (media == nullptr) {
     _mediaKind = PreviewKind::kNone;
     _mediaPath.clear();
@@ -419,7 +315,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
   if (ShowsPictures() && (_videoWidth < 1 || _videoHeight < 1)) {
     int width = 0;
     int height = 0;
-    if (!ParseMedia(media, width, height)) {
+    if (!vlc_player_media::Parse(media, width, height)) {
       LOG_ERROR(L"libvlc cannot read %ls", path.c_str());
       Vlc().libvlc_media_release(media);
       _mediaKind = PreviewKind::kNone;
@@ -429,8 +325,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     _videoWidth = width;
     _videoHeight = height;
   }
-  _volume = 100;
-  _muted = false;
+  _level.Reset();
   if (!StartPlayer(media)) {
     _mediaKind = PreviewKind::kNone;
     _mediaPath.clear();
@@ -455,7 +350,7 @@ void VlcMediaPlayer::Play() {
   // What shows stays until libvlc's first picture from the place: the exact frame of a paused
   // seek, which libvlc's own pictures there would otherwise replace a few frames off.
   _transport.Play();
-  _stillUntilPicture = _still.has_value();
+  _paused.HoldUntilNextPicture();
   TickTime(true);
 }
 
@@ -465,7 +360,7 @@ void VlcMediaPlayer::Pause() {
   TickTime(false);
   // A paused video is where the play head is moved to line things up with the picture.
   if (_mediaKind == PreviewKind::kVideo) {
-    FrameReader().Prepare(_mediaPath);
+    _paused.Prepare(_mediaPath);
   }
 }
 
@@ -478,77 +373,21 @@ void VlcMediaPlayer::TickTime(bool playing) {
   }
 }
 
-// A player that could not be made again (Reload) leaves none: nothing plays.
-void VlcMediaPlayer::Engine::Start() {
-  if (_owner._player != nullptr) Vlc().libvlc_media_player_play(_owner._player);
-}
-
-void VlcMediaPlayer::Engine::SetPause(bool pause) {
-  if (_owner._player != nullptr) Vlc().libvlc_media_player_set_pause(_owner._player, pause ? 1 : 0);
-}
-
-void VlcMediaPlayer::Engine::Seek(int64_t ms) {
-  // libvlc drops every block of sound that starts before the place it seeks to, and with it the
-  // start of the one that holds the place (up to 21 ms of AAC, more of other codecs): it is
-  // sent a little before, so that the sound is heard from the place, with the picture.
-  if (_owner._player != nullptr) {
-    Vlc().libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
-  }
-}
-
-int64_t VlcMediaPlayer::Engine::Time() const {
-  return _owner._player != nullptr ? Vlc().libvlc_media_player_get_time(_owner._player) : -1;
-}
-
-void VlcMediaPlayer::Engine::Reload() { _owner.Reload(); }
-
-bool VlcMediaPlayer::Engine::Moved() const {
-  if (_owner._player == nullptr) return false;
-  // libvlc tells its time four times a second: sound handed over says it played sooner.
-  return Vlc().libvlc_media_player_get_time(_owner._player) > _owner._startMs ||
-         (_owner._sound && _owner._sound->Handed());
-}
-
 void VlcMediaPlayer::Reload() {
   // What shows stays until the new player's first picture: the frame where the play starts, or
   // libvlc's last.
-  if (!_still && ShowsPictures()) {
+  if (!_paused.Shown() && ShowsPictures()) {
     QImage shown = SinkPicture();
-    if (!shown.isNull()) _still = StillPicture{std::move(shown), false};
+    if (!shown.isNull()) _paused.Keep(std::move(shown));
   }
   DropPendingReports();
-  ReleaseEngine(true);
+  ReleaseEngine(HeldSound::kHeardOut);
   libvlc_instance_t* instance = VlcInstanceHolder::Instance().Get();
-  libvlc_media_t* media = instance != nullptr ? NewMedia(instance, _startMs) : nullptr;
+  libvlc_media_t* media = instance != nullptr ? vlc_player_media::New(instance, _mediaPath,
+                                                                      _mediaKind, _startMs, _stopMs)
+                                              : nullptr;
   if (media == nullptr || !StartPlayer(media)) {
     LOG_ERROR(L"libvlc cannot play %ls again", _mediaPath.c_str());
-  }
-}
-
-int64_t VlcMediaPlayer::Engine::NowMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-void VlcMediaPlayer::Engine::HoldSound() {
-  if (_owner._mediaKind == PreviewKind::kStillPicture || _owner._player == nullptr) return;
-  // Silent at once, even where libvlc is still handing over the end of the file, and through a
-  // seek while paused, where libvlc decodes at the new place and plays it for a moment.
-  if (_owner._sound) {
-    _owner._sound->Hold();
-  } else {
-    Vlc().libvlc_audio_set_mute(_owner._player, 1);
-  }
-}
-
-void VlcMediaPlayer::Engine::ReleaseSound() {
-  if (_owner._mediaKind == PreviewKind::kStillPicture || _owner._player == nullptr) return;
-  if (_owner._sound) {
-    _owner._sound->Release();
-  } else {
-    // The mute ranges are volume 0: libvlc's own mute is only ever the pause's.
-    Vlc().libvlc_audio_set_mute(_owner._player, 0);
   }
 }
 
@@ -599,11 +438,19 @@ bool VlcMediaPlayer::SetTime(int64_t ms) {
 void VlcMediaPlayer::ShowExactFrame(int64_t ms) {
   // What shows now stays until the new exact frame comes: the previous exact frame, or the
   // picture libvlc showed, taken before a seek replaces it.
-  QImage shown = _still ? _still->picture : SinkPicture();
+  QImage shown = _paused.Shown() ? _paused.Picture() : SinkPicture();
   DropExactFrame();
-  if (_mediaKind == PreviewKind::kVideo && RequestExactFrame(ms)) {
-    _still = StillPicture{std::move(shown), false};
+  if (_mediaKind != PreviewKind::kVideo) return;
+  // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
+  // turned by its orientation tag comes from FFmpeg turned, in the other shape).
+  int width = _videoWidth;
+  int height = _videoHeight;
+  if (!_videoRect.IsEmpty()) {
+    width = static_cast<int>(_videoRect.Width());
+    height = static_cast<int>(_videoRect.Height());
   }
+  if (width < 1 || height < 1) return;
+  _paused.ShowFrameAt(_mediaPath, ms, width, height, std::move(shown));
 }
 
 QImage VlcMediaPlayer::SinkPicture() const {
@@ -614,70 +461,26 @@ QImage VlcMediaPlayer::SinkPicture() const {
   return copy;
 }
 
-bool VlcMediaPlayer::RequestExactFrame(int64_t ms) {
-  // Decoded at the painted size, the shape libvlc's picture is stretched to as well (a video
-  // turned by its orientation tag comes from FFmpeg turned, in the other shape).
-  int width = _videoWidth;
-  int height = _videoHeight;
-  if (!_videoRect.IsEmpty()) {
-    width = static_cast<int>(_videoRect.Width());
-    height = static_cast<int>(_videoRect.Height());
-  }
-  if (width < 1 || height < 1) return false;
-  FrameReader().Request({_mediaPath, ms, width, height});
-  return true;
-}
-
-VideoFrameReader& VlcMediaPlayer::FrameReader() {
-  if (!_frameReader) {
-    _frameReader = std::make_unique<VideoFrameReader>(
-        [this](VideoFrameReader::Picture& picture) { OnExactFrame(picture); });
-  }
-  return *_frameReader;
-}
-
-void VlcMediaPlayer::OnExactFrame(VideoFrameReader::Picture& picture) {
-  _still.reset();
-  // No frame could be read there: libvlc's picture is the best there is.
-  if (!picture.rgb32.empty()) {
-    _still = StillPicture{
-        Rgb32Picture(picture.rgb32.data(), picture.width, picture.height, picture.width * 4).copy(),
-        true};
-  }
-  RepaintVideo();
-}
-
 void VlcMediaPlayer::DropExactFrame() {
-  _stillUntilPicture = false;
-  if (_frameReader) _frameReader->Cancel();
-  if (!_still) return;
-  _still.reset();
-  Invalidate();
+  if (_paused.Drop()) Invalidate();
 }
 
 bool VlcMediaPlayer::SetVolume(int volume) {
-  if (static_cast<unsigned>(volume) > 500) return false;
-  _volume = volume;
+  if (!_level.SetVolume(volume)) return false;
   if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return false;
   return ApplyVolume();
 }
 
 bool VlcMediaPlayer::SetMute(bool mute) {
-  if (mute == _muted) return true;
-  // The volume to come back to is the one set last, never libvlc's answer: before its audio
-  // output exists libvlc answers -1 or 0, and the sound would not come back.
-  _muted = mute;
+  if (!_level.SetMute(mute)) return true;
   return ApplyVolume();
 }
 
+VlcPlayerLevel::Output VlcMediaPlayer::LevelOutput() const { return {_player, _sound.get()}; }
+
 bool VlcMediaPlayer::ApplyVolume() {
   if (_player == nullptr || _mediaKind == PreviewKind::kStillPicture) return true;
-  _appliedVolume = _muted ? 0 : _volume;
-  if (_sound) {
-    _sound->SetLevel(_appliedVolume);
-    return true;
-  }
-  return Vlc().libvlc_audio_set_volume(_player, _appliedVolume) == 0;
+  return _level.Apply(LevelOutput());
 }
 
 DuiLib::LRESULT VlcMediaPlayer::OnParentWndMsg(DuiLib::HWND /*hwnd*/, DuiLib::UINT msg,
@@ -735,10 +538,10 @@ bool VlcMediaPlayer::DoPaint(DuiLib::HDC hDC, const DuiLib::RECT& rcPaint,
   const QRect area(_videoRect.left, _videoRect.top, _videoRect.Width(), _videoRect.Height());
   bool newPicture = false;
   VlcVideoSink::Frame frame;
-  if (_still) {
-    if (!_still->picture.isNull() && !area.isEmpty()) {
-      hDC->drawImage(area, _still->picture);
-      if (_paintObserver != nullptr) _paintObserver->OnPicturePainted(_still->picture);
+  if (_paused.Shown()) {
+    if (!_paused.Picture().isNull() && !area.isEmpty()) {
+      hDC->drawImage(area, _paused.Picture());
+      if (_paintObserver != nullptr) _paintObserver->OnPicturePainted(_paused.Picture());
     }
   } else if (_sink && !area.isEmpty() && _sink->AcquireFrame(frame)) {
     const QImage picture = Rgb32Picture(frame.bits, frame.width, frame.height, frame.stride);

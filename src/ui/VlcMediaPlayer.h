@@ -3,14 +3,15 @@
 #include "duilib/UITabLayout.h"
 #include "media/PreviewKind.h"
 #include "media/PreviewTransport.h"
-#include "media/VideoFrameAt.h"
 #include "ui/VlcClipOverlay.h"
+#include "ui/VlcPausedPicture.h"
+#include "ui/VlcPlayerLevel.h"
+#include "ui/VlcTransportEngine.h"
 
 #include <QImage>
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // picture shown before the seek stays.
   bool SetTime(int64_t ms);
   // The paused picture is the exact frame of the last seek.
-  bool ShowsExactFrame() const { return _still && _still->exact; }
+  bool ShowsExactFrame() const { return _paused.Exact(); }
   // libvlc's volume (100 plays the source as it is); each Open starts at 100, unmuted. Through a
   // sound server it is given to the samples as they are written, the stream itself made whole
   // and unmuted; through libvlc's own output it is given again each time libvlc starts playing,
@@ -84,9 +85,9 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool SetVolume(int volume);
   bool SetMute(bool mute);
   // The volume set for the open media, muted or not.
-  int Volume() const { return _volume; }
+  int Volume() const { return _level.Volume(); }
   // The volume last given to libvlc for the open media (0 while muted), -1 when none was.
-  int AppliedVolume() const { return _player != nullptr ? _appliedVolume : -1; }
+  int AppliedVolume() const { return _player != nullptr ? _level.Applied() : -1; }
   DuiLib::LRESULT OnParentWndMsg(DuiLib::HWND hwnd, DuiLib::UINT msg, DuiLib::WPARAM wParam,
                                  DuiLib::LPARAM lParam);
 
@@ -128,15 +129,14 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
  private:
   // Tests reach libvlc's player to give its media options and take its sound.
   friend class VlcMediaPlayerTestAccess;
+  // The transport's engine plays, pauses and seeks the player made last.
+  friend class VlcTransportEngine;
 
   void ShowVideoWindow(int show);
   void RepositionVideoWindow(const DuiLib::RECT& rc);
   DuiLib::RECT TargetRect(const DuiLib::RECT& rc) const;
   void OnSinkEvent(int type);
   void OnPlayerEvent(int type);
-  void KeepOutputLevel();
-  // The open file's media, to start at startMs and end at the Open's stop.
-  libvlc_media_t* NewMedia(libvlc_instance_t* instance, int64_t startMs) const;
   // Takes the media; false when libvlc made no player of it.
   bool StartPlayer(libvlc_media_t* media);
   void OnSinkFrame();
@@ -146,7 +146,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool OnOwnNotify(void* param);
   // The player goes, and the exact frame with it; ReleaseEngine keeps the picture shown.
   void ReleasePlayer();
-  void ReleaseEngine(bool atItsEnd = false);
+  // What the sound server still holds of the player's sound when it goes: dropped (a stop, a
+  // new media), or heard out where libvlc ended the media itself (its last moment).
+  enum class HeldSound { kDropped, kHeardOut };
+  void ReleaseEngine(HeldSound held = HeldSound::kDropped);
   // The reports of libvlc's still waiting to be heard go unheard.
   void DropPendingReports();
   // libvlc ended: the same media in a new player, not started, the picture kept.
@@ -155,9 +158,7 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // one shown now.
   void ShowExactFrame(int64_t ms);
   bool ApplyVolume();
-  bool RequestExactFrame(int64_t ms);
-  void OnExactFrame(VideoFrameReader::Picture& picture);
-  VideoFrameReader& FrameReader();
+  VlcPlayerLevel::Output LevelOutput() const;
   QImage SinkPicture() const;
   void DropExactFrame();
   void RepaintVideo();
@@ -171,17 +172,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // Made by the first Open: what the pop-up video window was, the area the video is shown in.
   bool _videoWnd = false;
   std::unique_ptr<VlcVideoSink> _sink;
-  // The player's sound, when a sound server answers; otherwise libvlc's own output plays it.
+  // The player's sound, unless no sound server runs: libvlc's own output then plays it.
   std::unique_ptr<VlcSoundOutput> _sound;
-  std::unique_ptr<VideoFrameReader> _frameReader;
-  // Painted instead of libvlc's picture from a paused seek until the next seek or play: the
-  // frame at the paused play head, and until it comes the picture shown before the seek
-  // (libvlc's pictures stand a few frames off there). A null picture paints nothing.
-  struct StillPicture {
-    QImage picture;
-    bool exact = false;
-  };
-  std::optional<StillPicture> _still;
+  // Painted instead of libvlc's picture from a paused seek until the next seek or play.
+  VlcPausedPicture _paused{[this] { RepaintVideo(); }};
   VlcClipOverlay _clip;
   int _videoShown = 0;
   int _displayWidth = 0;
@@ -191,34 +185,11 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   std::wstring _mediaPath;
   PreviewKind _mediaKind = PreviewKind::kNone;
   int _playMode = 0;
-  int _volume = 100;
-  bool _muted = false;
-  int _appliedVolume = -1;
-  // The output made for the current play has not yet been given the level.
-  bool _levelPending = false;
+  VlcPlayerLevel _level;
   int64_t _startMs = 0;
   int64_t _stopMs = -1;
-  // libvlc's player under the transport.
-  class Engine : public PreviewTransport::Engine {
-   public:
-    explicit Engine(VlcMediaPlayer& owner) : _owner(owner) {}
-    void Start() override;
-    void SetPause(bool pause) override;
-    void Seek(int64_t ms) override;
-    int64_t Time() const override;
-    int64_t NowMs() const override;
-    void HoldSound() override;
-    void ReleaseSound() override;
-    void Reload() override;
-    bool Moved() const override;
-
-   private:
-    VlcMediaPlayer& _owner;
-  };
-  Engine _engine{*this};
+  VlcTransportEngine _engine{*this};
   PreviewTransport _transport{_engine};
-  // The still picture goes with the first picture libvlc shows, not when it reports playing.
-  bool _stillUntilPicture = false;
   DuiLib::RECT _videoRect;
 
   // Pictures decoded by the players made before the present one, as painted counts them all.

@@ -1,19 +1,14 @@
 // Whether a sound server answers is asked off the caller's thread: a server that takes the
-// connection and never answers costs the window's thread the first wait only. A program of its
-// own, so that its first ask is this test's.
+// connection and never answers costs the window's thread nothing, and is asked once. A program
+// of its own, so that its first ask is this test's.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "media/VlcSoundOutput.h"
-#include "support/TempFolder.h"
+#include "media/VlcSoundServerQuestion.h"
+#include "support/SilentSoundServer.h"
 
 namespace {
 
@@ -25,37 +20,33 @@ bool TakeConnection(int listener) {
   return true;
 }
 
-TEST(SoundServerQuestion, AServerThatNeverAnswersCostsOnlyTheFirstAsk) {
-  testing_support::TempFolder dir;
-  // A socket that takes connections into its queue and never says a word.
-  const std::string path = dir.Utf8("native");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof address.sun_path);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 16), 0);
-  dir.Write("client.conf", "autospawn = no\n");
-  setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
-  setenv("PULSE_CLIENTCONFIG", dir.Utf8("client.conf").c_str(), 1);
-
+TEST(SoundServerQuestion, AServerThatNeverAnswersIsAskedOnceAndTakenForSilent) {
+  testing_support::SilentSoundServer server;
+  ASSERT_TRUE(server.Listening());
+  const int listener = server.Listener();
+  using Answer = VlcSoundServerQuestion::Answer;
+  VlcSoundServerQuestion& question = VlcSoundServerQuestion::Instance();
   // The program's start asks without waiting: the question reaches the server after the call
   // returned, on a thread of its own (the accept below waits for it).
   VlcSoundOutput::AskServer();
   EXPECT_TRUE(TakeConnection(listener)) << "the start's question never reached the server";
   ASSERT_EQ(::fcntl(listener, F_SETFL, O_NONBLOCK), 0);
-  // The first player waits for that same question's answer, and asks no second time.
-  EXPECT_FALSE(VlcSoundOutput::ServerAnswers());
+  // A player made meanwhile is told what is known without a question of its own.
+  question.Known();
+  EXPECT_FALSE(TakeConnection(listener)) << "a player asked the server again";
+  // Its sound output waits for that same question's answer on libvlc's thread, and asks no
+  // second time.
+  EXPECT_EQ(question.Await(nullptr), Answer::kSilent);
   EXPECT_FALSE(TakeConnection(listener)) << "the first player asked the server again";
+  // A server that says nothing is not taken for none: libvlc's own output would reach for it.
+  EXPECT_FALSE(VlcSoundOutput::ServerKnownAbsent());
   // Each new player asks again; the answer is the one already had: none of them reaches the
   // server before it returns, so none waited for it.
   for (int ask = 2; ask <= 5; ++ask) {
-    EXPECT_FALSE(VlcSoundOutput::ServerAnswers()) << "ask " << ask;
+    EXPECT_EQ(question.Known(), Answer::kSilent) << "ask " << ask;
+    EXPECT_EQ(question.Await(nullptr), Answer::kSilent) << "ask " << ask;
     EXPECT_FALSE(TakeConnection(listener)) << "ask " << ask << " asked the server";
   }
-  ::close(listener);
 }
 
 }  // namespace

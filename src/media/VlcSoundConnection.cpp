@@ -1,0 +1,220 @@
+#include "media/VlcSoundState.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "base/Logger.h"
+#include "media/VlcLibrary.h"
+#include "media/VlcSoundServerQuestion.h"
+#include "media/VlcSoundTail.h"
+
+void VlcSoundOutput::State::OnContextState(pa_context* context, void* self) {
+  auto* state = static_cast<State*>(self);
+  const pa_context_state_t now = state->pa().context_get_state(context);
+  if (now == PA_CONTEXT_READY && state->stream == nullptr) {
+    state->MakeStream();
+  } else if (!PA_CONTEXT_IS_GOOD(now)) {
+    state->Lost();
+  }
+  state->pa().threaded_signal(state->connection.loop, 0);
+}
+
+void VlcSoundOutput::State::OnStreamState(pa_stream* stream, void* self) {
+  auto* state = static_cast<State*>(self);
+  const pa_stream_state_t now = state->pa().stream_state(stream);
+  if (now == PA_STREAM_READY && state->link == Link::kMaking) {
+    state->link = Link::kReady;
+    state->DropDeadline();
+    // A pause or a play asked while the stream was being made.
+    state->ApplyCork();
+  } else if (!PA_STREAM_IS_GOOD(now)) {
+    state->Lost();
+  }
+  state->pa().threaded_signal(state->connection.loop, 0);
+}
+
+void VlcSoundOutput::State::OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                                       const struct timeval* /*when*/, void* self) {
+  auto* state = static_cast<State*>(self);
+  state->timedOut = true;
+  if (state->link == Link::kMaking) state->Lost();
+  state->pa().threaded_signal(state->connection.loop, 0);
+}
+
+// The server went away or refused the stream: nothing is written until it is made again.
+// The stream and context are let go by the next attempt or the cleanup, outside their own
+// callbacks.
+void VlcSoundOutput::State::Lost() {
+  if (link == Link::kGone) return;
+  if (link == Link::kReady) LOG_WARN(L"预览声音: 声音服务器断开");
+  link = Link::kGone;
+  queue.clear();
+}
+
+void VlcSoundOutput::State::ArmDeadline(pa_usec_t fromNowUs) {
+  DropDeadline();
+  timedOut = false;
+  deadline =
+      pa().context_rttime_new(connection.context, pa().rtclock_now() + fromNowUs, OnDeadline, this);
+}
+
+void VlcSoundOutput::State::DropDeadline() {
+  if (deadline == nullptr) return;
+  pa().threaded_api(connection.loop)->time_free(deadline);
+  deadline = nullptr;
+}
+
+// Starts reaching the server: the context's and then the stream's callbacks carry it on.
+void VlcSoundOutput::State::Connect() {
+  DropConnection();
+  link = Link::kMaking;
+  lastAttemptUs = Vlc().libvlc_clock();
+  connection.context = pa().context_new(pa().threaded_api(connection.loop), "QvMediaPlayer");
+  if (connection.context == nullptr) {
+    link = Link::kGone;
+    return;
+  }
+  ArmDeadline(kConnectUs);
+  pa().context_on_state(connection.context, OnContextState, this);
+  // Playing must not start a sound server as a side effect.
+  if (pa().context_connect(connection.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) != 0)
+    link = Link::kGone;
+}
+
+void VlcSoundOutput::State::MakeStream() {
+  const pa_sample_spec spec{PA_SAMPLE_S16NE, rate, static_cast<uint8_t>(channels)};
+  stream = pa().stream_new(connection.context, "audio stream", &spec, nullptr);
+  if (stream == nullptr) {
+    Lost();
+    return;
+  }
+  pa().stream_on_state(stream, OnStreamState, this);
+  pa().stream_on_write(stream, OnWritable, this);
+  pa().stream_on_underflow(stream, OnUnderflow, this);
+  pa_buffer_attr attr;
+  attr.maxlength = static_cast<uint32_t>(-1);
+  attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kAheadUs, &spec));
+  attr.prebuf = static_cast<uint32_t>(pa().usec_to_bytes(kPrebufUs, &spec));
+  attr.minreq = static_cast<uint32_t>(-1);
+  attr.fragsize = static_cast<uint32_t>(-1);
+  // The stream's own volume and mute are given, unmuted and whole, so that a server which
+  // remembers an earlier stream's (muted in the mixer once) does not start this one so.
+  pa_cvolume whole;
+  pa().cvolume_set(&whole, channels, PA_VOLUME_NORM);
+  const bool silent = silencers != 0;
+  auto flags = static_cast<pa_stream_flags_t>(
+      PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+      PA_STREAM_START_UNMUTED | (silent ? PA_STREAM_START_CORKED : 0));
+  corked = silent;
+  starved = false;
+  if (pa().stream_connect(stream, nullptr, &attr, flags, &whole, nullptr) != 0) Lost();
+}
+
+// With the loop's lock held: the stream calls this state back no more.
+void VlcSoundOutput::State::UnhookStream() {
+  pa().stream_on_state(stream, nullptr, nullptr);
+  pa().stream_on_write(stream, nullptr, nullptr);
+  pa().stream_on_underflow(stream, nullptr, nullptr);
+}
+
+// With the loop's lock held.
+void VlcSoundOutput::State::DropStream() {
+  if (stream == nullptr) return;
+  UnhookStream();
+  pa().stream_disconnect(stream);
+  pa().stream_unref(stream);
+  stream = nullptr;
+  timingAsked = 0;
+}
+
+void VlcSoundOutput::State::DropConnection() {
+  DropDeadline();
+  DropStream();
+  queue.clear();
+  written.clear();
+  if (connection.context != nullptr) {
+    pa().context_on_state(connection.context, nullptr, nullptr);
+    pa().context_disconnect(connection.context);
+    pa().context_unref(connection.context);
+    connection.context = nullptr;
+  }
+  link = Link::kNone;
+}
+
+bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) {
+  // libvlc ends an output before it makes the next; should it not, the last one goes now.
+  Cleanup();
+  {
+    std::lock_guard<std::mutex> guard(lifetime);
+    // A play that starts heard ends what an earlier end still plays; one made ready, held,
+    // lets it play on until its play starts (Release).
+    if ((silencers & kHeld) == 0) VlcSoundTails::Instance().Cut();
+    // Two channels at most: libvlc mixes more down in its own channel order.
+    *channelCount = std::clamp(*channelCount, 1u, 2u);
+    rate = *sampleRate;
+    channels = *channelCount;
+    StartOver(Placing::kStart);
+    if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return true;
+  }
+  // A player made before the server's first answer waits for it here, on libvlc's thread, not
+  // on the window's; a server that did not answer is not reached for again by this player,
+  // whose picture plays on without sound.
+  if (VlcSoundServerQuestion::Instance().Await([this] { return abortAsked.load(); }) !=
+      VlcSoundServerQuestion::Answer::kAnswers) {
+    LOG_WARN(L"预览声音: 声音服务器没有应答, 不出声播放");
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lifetime);
+    if (Aborted()) return true;
+    pa_threaded_mainloop* loop = pa().threaded_new();
+    if (loop == nullptr) return true;
+    if (pa().threaded_start(loop) < 0) {
+      pa().threaded_free(loop);
+      return true;
+    }
+    connection.loop = loop;
+  }
+  // The wait leaves the lifetime lock free, so that a stop from the UI ends it.
+  pa().threaded_lock(connection.loop);
+  Connect();
+  while (link == Link::kMaking && !Aborted() && !timedOut) pa().threaded_wait(connection.loop);
+  if (link != Link::kReady) Lost();
+  DropDeadline();
+  pa().threaded_unlock(connection.loop);
+  return true;
+}
+
+void VlcSoundOutput::State::Cleanup() {
+  std::lock_guard<std::mutex> guard(lifetime);
+  if (connection.loop == nullptr) return;
+  pa().threaded_lock(connection.loop);
+  // Stopped while heard: libvlc's own stop at the end of its media (a user's stop and a pause
+  // silence the output first), whose last moment the server still holds.
+  if (Ready() && silencers == 0 && LetTailPlay()) return;
+  DropConnection();
+  pa().threaded_unlock(connection.loop);
+  pa().threaded_stop(connection.loop);
+  pa().threaded_free(connection.loop);
+  connection = {};
+}
+
+// With the lifetime lock and the loop's lock held; the loop's lock is given up. The stream,
+// its connection and its loop go to a thread of their own, which drops them once what the
+// server holds was heard (or a play cut it); nothing of this state is called back meanwhile.
+bool VlcSoundOutput::State::LetTailPlay() {
+  if (timingAsked > 0) return false;
+  DropDeadline();
+  UnhookStream();
+  pa().context_on_state(connection.context, nullptr, nullptr);
+  pa_stream* const tail = std::exchange(stream, nullptr);
+  const Connection held = std::exchange(connection, {});
+  queue.clear();
+  written.clear();
+  link = Link::kNone;
+  pa().threaded_unlock(held.loop);
+  VlcSoundTails::Instance().HearOut(tail, held.context, held.loop,
+                                    static_cast<int64_t>(rate) * 2 * channels);
+  return true;
+}
