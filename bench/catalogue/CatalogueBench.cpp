@@ -28,7 +28,7 @@ const std::string& ReplyBytes() {
     Json::Value reply;
     reply["code"] = 1;
     reply["msg"] = "success";
-    reply["data"] = localservice::VoiceCatalogue(kVoices, kStyles, kGroups);
+    reply["data"] = standin::VoiceCatalogue(kVoices, kStyles, kGroups);
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;

@@ -44,8 +44,8 @@ double PeakRssMiB() {
 void BM_DownloadAgainstCurl(benchmark::State& state) {
   const auto size = static_cast<std::uint64_t>(state.range(0));
   HttpGlobalInit();
-  localservice::LoopbackServer server(
-      [size](const localservice::RecordedRequest&) { return localservice::Reply::Pattern(size); });
+  standin::LoopbackServer server(
+      [size](const standin::RecordedRequest&) { return standin::Reply::Pattern(size); });
   if (!server.Start()) {
     state.SkipWithError("loopback server did not start");
     return;

@@ -67,10 +67,10 @@ bool PlainRequest(CURL* handle, const std::string& url, const std::string& caPem
 
 void BM_SignedRequestsAgainstPlainCurl(benchmark::State& state) {
   HttpGlobalInit();
-  localservice::SelfSignedCert authority(nullptr, "Bench Authority");
-  localservice::LoopbackServer server(
-      [](const localservice::RecordedRequest&) {
-        return localservice::Reply::Status(200, R"({"code":1,"msg":"ok","data":{}})");
+  standin::SelfSignedCert authority(nullptr, "Bench Authority");
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) {
+        return standin::Reply::Status(200, R"({"code":1,"msg":"ok","data":{}})");
       },
       {.tls = true, .issuer = &authority});
   testing_support::TempFolder folder;

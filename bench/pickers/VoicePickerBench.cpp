@@ -319,7 +319,7 @@ BENCHMARK(BM_VoicePickerBesideIconListView)->Iterations(15)->Unit(benchmark::kMi
 
 // 2,000 voices in one group, each with its own portrait already in the picture cache.
 void MakeCatalogue(DataMgr& data) {
-  Json::Value groups = localservice::VoiceCatalogue(kVoices, 0, 1);
+  Json::Value groups = standin::VoiceCatalogue(kVoices, 0, 1);
   Json::Value& voices = groups[0]["childList"];
   for (Json::Value& voice : voices) {
     const std::string id = voice["id"].asString();

@@ -23,7 +23,7 @@
 
 namespace {
 
-using localservice::StandinProcess;
+using standin::StandinProcess;
 
 // Runs a program to its end, output discarded; false when it failed.
 bool RunProgram(const std::string& program, const std::vector<std::string>& args) {
@@ -79,8 +79,8 @@ struct Fixture {
   testing_support::TempFolder folder;
   // The reference programs have no time limit: neither has the service here.
   StandinProcess standin{QV_STANDIN_PROGRAM, {"--time-limit", "3600"}};
-  std::string espeak = localservice::FindProgramOnPath("espeak-ng");
-  std::string pocketsphinx = localservice::FindProgramOnPath("pocketsphinx_continuous");
+  std::string espeak = standin::FindProgramOnPath("espeak-ng");
+  std::string pocketsphinx = standin::FindProgramOnPath("pocketsphinx_continuous");
   std::string recording;  // path of the 60-second English WAV
 
   Fixture() {
@@ -92,18 +92,18 @@ struct Fixture {
     for (int i = 0; i < 12; ++i) script += english;
     const std::string raw = folder.Utf8("speech.wav");
     recording = folder.Utf8("recording.wav");
-    localservice::FfmpegTool ffmpeg;
+    standin::FfmpegTool ffmpeg;
     if (!RunProgram(espeak, {"-v", "en-us+klatt", "-s", "150", "-g", "8", "-w", raw, script}) ||
         ffmpeg.Run({"-y", "-i", raw, "-t", "60", "-af", "apad=whole_dur=60", "-ar", "16000", "-ac",
                     "1", "-c:a", "pcm_s16le", recording},
-                   std::chrono::minutes(1)) != localservice::ToolEnd::kDone) {
+                   std::chrono::minutes(1)) != standin::ToolEnd::kDone) {
       throw std::runtime_error("the recording could not be made");
     }
     // A service runs warm: its first answers pay for fresh memory and for loading the engines'
     // data, which the measured answers after them do not.
     for (int i = 0; i < 2; ++i) {
       standin.Post("/cognitiveservices/v1", ChineseSsml(),
-                   {std::string("Authorization: ") + localservice::kTestSsmlToken,
+                   {std::string("Authorization: ") + standin::kTestSsmlToken,
                     "X-Microsoft-OutputFormat: riff-24khz-16bit-mono-pcm"});
     }
   }
@@ -127,10 +127,9 @@ void BM_ServiceChineseSpeech(benchmark::State& state) {
   Fixture& f = Shared();
   const std::string ssml = ChineseSsml();
   for (auto _ : state) {
-    const auto answer =
-        f.standin.Post("/cognitiveservices/v1", ssml,
-                       {std::string("Authorization: ") + localservice::kTestSsmlToken,
-                        "X-Microsoft-OutputFormat: riff-24khz-16bit-mono-pcm"});
+    const auto answer = f.standin.Post("/cognitiveservices/v1", ssml,
+                                       {std::string("Authorization: ") + standin::kTestSsmlToken,
+                                        "X-Microsoft-OutputFormat: riff-24khz-16bit-mono-pcm"});
     if (answer.status != 200) state.SkipWithError("the service gave no speech");
     benchmark::DoNotOptimize(answer.body.size());
   }
@@ -156,8 +155,8 @@ void BM_ServiceEnglishRecognition(benchmark::State& state) {
   const std::string audio = ReadFile(f.recording);
   for (auto _ : state) {
     const auto answer = f.standin.Post(
-        "/stream/v1/FlashRecognizer?appkey=" + std::string(localservice::kLocalAsrAppKeyEnglish) +
-            "&format=MP3&token=" + localservice::kTestSpeechToken,
+        "/stream/v1/FlashRecognizer?appkey=" + std::string(standin::kLocalAsrAppKeyEnglish) +
+            "&format=MP3&token=" + standin::kTestSpeechToken,
         audio, {"Content-type: application/octet-stream"});
     if (answer.body.find("\"status\":20000000") == std::string::npos) {
       state.SkipWithError("the service recognised nothing");

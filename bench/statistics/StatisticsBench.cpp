@@ -46,15 +46,15 @@ bool StartServiceProcess() {
     close(portPipe[0]);
     close(donePipe[0]);
     close(controlPipe[1]);
-    localservice::MakerWebService service;
+    standin::MakerWebService service;
     int received = 0;
     const int done = donePipe[1];
-    service.Handle("action/collect", [&received, done](const localservice::ServiceCall&) {
+    service.Handle("action/collect", [&received, done](const standin::ServiceCall&) {
       if (++received % kEvents == 0) {
         const char byte = 1;
         (void)!write(done, &byte, 1);
       }
-      return localservice::MakerWebService::SuccessReply(Json::Value());
+      return standin::MakerWebService::SuccessReply(Json::Value());
     });
     const std::string root = service.Start() ? service.Root() : std::string();
     (void)!write(portPipe[1], root.c_str(), root.size() + 1);

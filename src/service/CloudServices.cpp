@@ -5,7 +5,7 @@
 
 #include <pugixml.hpp>
 
-namespace localservice {
+namespace standin {
 
 namespace {
 
@@ -388,4 +388,4 @@ Reply CloudServices::Synthesize(const RecordedRequest& request) {
   return reply;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -14,7 +14,7 @@
 #include "service/LoopbackServer.h"
 #include "service/ServiceSupport.h"
 
-namespace localservice {
+namespace standin {
 
 class MakerWebService;
 struct ServiceCall;
@@ -163,4 +163,4 @@ class CloudServices {
   std::deque<std::string> _jobOrder;
 };
 
-}  // namespace localservice
+}  // namespace standin

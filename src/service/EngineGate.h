@@ -10,7 +10,7 @@
 // workers): a request waits in line for a free worker, in the order the requests came, and
 // gives up when its deadline comes first instead of waiting on. (A timed mutex would do for one
 // worker, but the thread checker cannot follow its timed lock.)
-namespace localservice {
+namespace standin {
 
 class EngineGate {
  public:
@@ -83,4 +83,4 @@ class EngineGate {
   std::vector<std::uint64_t> _left;
 };
 
-}  // namespace localservice
+}  // namespace standin

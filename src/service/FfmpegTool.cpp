@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace localservice {
+namespace standin {
 
 std::string FindProgramOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -65,4 +65,4 @@ ToolEnd FfmpegTool::Run(const std::vector<std::string>& args, std::chrono::milli
   return child.ExitCode() == 0 ? ToolEnd::kDone : ToolEnd::kFailed;
 }
 
-}  // namespace localservice
+}  // namespace standin

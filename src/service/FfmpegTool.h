@@ -6,7 +6,7 @@
 
 // The ffmpeg program as the local service uses it: argv lists, never a shell, and a time limit
 // after which the child is killed.
-namespace localservice {
+namespace standin {
 
 // The first executable of that name along PATH; empty when there is none.
 std::string FindProgramOnPath(const std::string& name);
@@ -32,4 +32,4 @@ class FfmpegTool {
   std::string _program;
 };
 
-}  // namespace localservice
+}  // namespace standin

@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // The value of `key="..."` (or unquoted) inside a header value such as Content-Disposition.
@@ -77,4 +77,4 @@ std::vector<std::pair<std::string, std::string>> SplitUrlEncoded(const std::stri
   return fields;
 }
 
-}  // namespace localservice
+}  // namespace standin

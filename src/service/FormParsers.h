@@ -7,7 +7,7 @@
 #include "service/HttpExchange.h"
 
 // Bodies split the way a test wants to check them: in the order sent, nothing decoded.
-namespace localservice {
+namespace standin {
 
 struct MultipartPart {
   std::vector<std::string> headerLines;  // as sent, in order
@@ -24,4 +24,4 @@ std::vector<MultipartPart> SplitMultipart(const RecordedRequest& request);
 // "a=1&b=x+y" -> {("a","1"), ("b","x+y")}: split at "&" and the first "=", never decoded.
 std::vector<std::pair<std::string, std::string>> SplitUrlEncoded(const std::string& body);
 
-}  // namespace localservice
+}  // namespace standin

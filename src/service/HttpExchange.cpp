@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 bool SplitHeaderLine(const std::string& line, std::string_view name, std::string& value) {
@@ -112,4 +112,4 @@ std::string PatternBytes(std::uint64_t offset, std::size_t count) {
   return bytes;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -10,7 +10,7 @@
 
 // The two halves of one exchange with the loopback server: what a client sent, exactly as it
 // came over the wire, and the script of what the server answers.
-namespace localservice {
+namespace standin {
 
 struct RecordedRequest {
   std::size_t index = 0;       // order of arrival over the whole server, from 0
@@ -70,4 +70,4 @@ unsigned char PatternByte(std::uint64_t offset);
 std::string PatternBytes(std::uint64_t offset, std::size_t count);
 void FillPattern(std::uint64_t offset, char* out, std::size_t count);
 
-}  // namespace localservice
+}  // namespace standin

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // The OCR service's limits and the codes it refuses an image with.
@@ -108,4 +108,4 @@ Json::Value ImageTextReader::Read(const std::string& image, Clock::time_point de
   return answer;
 }
 
-}  // namespace localservice
+}  // namespace standin

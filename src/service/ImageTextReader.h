@@ -15,7 +15,7 @@ class TessBaseAPI;
 // Text of an image by the tesseract library with the Simplified Chinese and English data,
 // answered in the OCR service's reply format. The engine is set up once and reads one image at
 // a time; the others wait, bounded.
-namespace localservice {
+namespace standin {
 
 class ImageTextReader {
  public:
@@ -36,4 +36,4 @@ class ImageTextReader {
 // Drops the blanks the engine puts between two Chinese characters.
 std::string JoinChineseCharacters(const std::string& line);
 
-}  // namespace localservice
+}  // namespace standin

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr char kFolder[] = "/catalogue/";
@@ -171,4 +171,4 @@ std::string LocalCatalogue::MakeFile(const std::string& name) {
   return bytes;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -15,7 +15,7 @@
 // The catalogues the local service hands out (voices, background music, sound effects, text
 // templates) and the files they point at, which it serves itself under "/catalogue/". Music
 // and effects are made by ffmpeg, voice samples by the synthesis engine, each on first request.
-namespace localservice {
+namespace standin {
 
 class LocalCatalogue {
  public:
@@ -48,4 +48,4 @@ class LocalCatalogue {
   std::map<std::string, std::string> _made;
 };
 
-}  // namespace localservice
+}  // namespace standin

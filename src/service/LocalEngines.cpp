@@ -6,7 +6,7 @@
 #include "service/SpeechSynthesizer.h"
 #include "service/SpeechTranscriber.h"
 
-namespace localservice {
+namespace standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -243,4 +243,4 @@ std::string LocalEngines::VoiceSample(const LocalVoice& voice) {
   return synthesis.ok ? synthesis.audio : std::string();
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -15,7 +15,7 @@
 // The real engines behind the local service: speech synthesis, OCR and recognition, handed to
 // the host as its engine hooks. OCR and recognition are set up on first use, so the program is
 // ready at once; each request gets its answer or the service's failure within a bound of time.
-namespace localservice {
+namespace standin {
 
 class ImageTextReader;
 class SpeechTranscriber;
@@ -75,4 +75,4 @@ class LocalEngines {
   SpokenAudioMemory _spoken;
 };
 
-}  // namespace localservice
+}  // namespace standin

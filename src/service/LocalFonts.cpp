@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <fstream>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // The client's fonts that an installed font draws, with the faces that may stand in for each,
@@ -157,4 +157,4 @@ Reply LocalFonts::Serve(const RecordedRequest& request) const {
   return Reply::Status(404, "not found");
 }
 
-}  // namespace localservice
+}  // namespace standin

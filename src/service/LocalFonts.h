@@ -9,7 +9,7 @@
 // fonts, those that a font installed on this machine draws (the Noto CJK faces are the same
 // design as the Source Han fonts the client names). Each is served as a file of one font, the
 // form the client registers; a font this machine cannot draw is not served at all.
-namespace localservice {
+namespace standin {
 
 struct LocalFont {
   std::string path;    // the address path, as the client asks for it: "/font/font1.ttf"
@@ -36,4 +36,4 @@ class LocalFonts {
 // copied out, a single font file unchanged. Empty when the bytes hold no such font.
 std::string SingleFontFile(const std::string& bytes, unsigned face);
 
-}  // namespace localservice
+}  // namespace standin

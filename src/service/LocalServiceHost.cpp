@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr char kLocalToken[] = "local-login-token";
@@ -179,4 +179,4 @@ bool LocalServiceHost::WriteSettings(const std::string& folder, std::string& err
   return true;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -16,7 +16,7 @@
 // The maker's service and the outside services on one loopback port, as the local service
 // program runs them for the client: the services' routes and formats, a local account, the local
 // catalogues, and the engines' work in place of the canned answers.
-namespace localservice {
+namespace standin {
 
 // The app keys the local recogniser tells the languages apart by.
 inline constexpr char kLocalAsrAppKeyChinese[] = "LocalAsrAppKeyZh";
@@ -75,4 +75,4 @@ class LocalServiceHost {
   std::shared_ptr<LocalCatalogue> _catalogue;  // set once the port is known
 };
 
-}  // namespace localservice
+}  // namespace standin

@@ -1,6 +1,6 @@
 #include "service/LocalVoices.h"
 
-namespace localservice {
+namespace standin {
 
 const std::vector<LocalVoice>& LocalVoices() {
   static const std::vector<LocalVoice> voices = {
@@ -25,4 +25,4 @@ const LocalVoice* FindLocalVoice(const std::string& code) {
   return nullptr;
 }
 
-}  // namespace localservice
+}  // namespace standin

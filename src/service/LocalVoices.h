@@ -5,7 +5,7 @@
 
 // The voices the local service offers: each one a voice of the local synthesis engine, in the
 // family (catalogue type) whose dialect the client sends it in.
-namespace localservice {
+namespace standin {
 
 struct LocalVoice {
   std::string id;
@@ -27,4 +27,4 @@ const std::vector<LocalVoice>& LocalVoices();
 // Null for a code no local voice has.
 const LocalVoice* FindLocalVoice(const std::string& code);
 
-}  // namespace localservice
+}  // namespace standin

@@ -17,7 +17,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
@@ -452,4 +452,4 @@ std::uint16_t UnusedLoopbackPort() {
   return ntohs(addr.sin_port);
 }
 
-}  // namespace localservice
+}  // namespace standin

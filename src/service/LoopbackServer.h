@@ -11,7 +11,7 @@
 
 #include "service/HttpExchange.h"
 
-namespace localservice {
+namespace standin {
 
 class SelfSignedCert;
 class SocketStream;
@@ -96,4 +96,4 @@ class LoopbackServer {
 // A loopback port with nothing listening on it: connecting there is refused.
 std::uint16_t UnusedLoopbackPort();
 
-}  // namespace localservice
+}  // namespace standin

@@ -1,6 +1,6 @@
 #include "service/MakerCatalogues.h"
 
-namespace localservice {
+namespace standin {
 
 Json::Value CatalogueGroup(const std::string& id, const std::string& title, Json::Value items) {
   Json::Value group;
@@ -85,4 +85,4 @@ Json::Value Advert(const std::string& id, const std::string& img, const std::str
   return advert;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -7,7 +7,7 @@
 
 // The catalogue, advert and client URL routes of the maker's service and the shapes of their
 // "data", for the local service, the tests and the benchmarks.
-namespace localservice {
+namespace standin {
 
 inline constexpr char kVoiceCataloguePath[] = "home/voice-template-new";
 inline constexpr char kBgMusicCataloguePath[] = "home/bg-music";
@@ -29,4 +29,4 @@ Json::Value VoiceCatalogue(int voices, int stylesPerVoice, int groups);
 Json::Value AdvertList(Json::Value adverts);
 Json::Value Advert(const std::string& id, const std::string& img, const std::string& isRepeat);
 
-}  // namespace localservice
+}  // namespace standin

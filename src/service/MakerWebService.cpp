@@ -1,6 +1,6 @@
 #include "service/MakerWebService.h"
 
-namespace localservice {
+namespace standin {
 
 std::vector<std::string> ServiceCall::FieldNames() const {
   std::vector<std::string> names;
@@ -150,4 +150,4 @@ Reply MakerWebService::Route(const RecordedRequest& request) {
   return SuccessReply(Json::Value(Json::objectValue));
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -16,7 +16,7 @@
 #include "service/LoopbackServer.h"
 #include "service/ServiceSupport.h"
 
-namespace localservice {
+namespace standin {
 
 // The crash reporter's upload: unsigned, the query "version" and the archive as the file part
 // "file".
@@ -96,4 +96,4 @@ class MakerWebService {
   bool _keepCalls = true;
 };
 
-}  // namespace localservice
+}  // namespace standin

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // The largest integer part read as a value; longer ones are read digit by digit, as a person
@@ -328,4 +328,4 @@ std::string SpokenNumber(const std::string& text, NumberReading reading, bool ma
   return spoken;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -5,7 +5,7 @@
 // How a number marked up with SSML's say-as is spoken: digit by digit, as a value or as a
 // telephone number, in words the speech library says as asked. Left to the library, "2026"
 // comes out as the library reads any number, whatever the markup said.
-namespace localservice {
+namespace standin {
 
 enum class NumberReading { Plain, Digits, Cardinal, Telephone };
 
@@ -23,4 +23,4 @@ std::string NumberWords(const std::string& text, NumberReading reading, bool man
 // characters. The library pauses at the commas between groups.
 std::string SpokenNumber(const std::string& text, NumberReading reading, bool mandarin);
 
-}  // namespace localservice
+}  // namespace standin

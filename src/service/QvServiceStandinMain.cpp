@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   }
   std::string configDir;
   long port = 0;
-  long timeLimit = localservice::LocalEngines::kRequestSeconds;
+  long timeLimit = standin::LocalEngines::kRequestSeconds;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--config-dir" && i + 1 < argc) {
@@ -114,9 +114,9 @@ int main(int argc, char** argv) {
   const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   if (signalFd < 0) return Usage("cannot watch signals");
 
-  localservice::LocalEngines engines(static_cast<int>(timeLimit));
-  localservice::LocalServiceHost host;
-  localservice::LocalServiceHost::Options options = engines.HostOptions(host);
+  standin::LocalEngines engines(static_cast<int>(timeLimit));
+  standin::LocalServiceHost host;
+  standin::LocalServiceHost::Options options = engines.HostOptions(host);
   options.port = static_cast<std::uint16_t>(port);
   if (!host.Start(options)) {
     if (host.PortWasTaken()) {

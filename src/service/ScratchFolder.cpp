@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-namespace localservice {
+namespace standin {
 
 ScratchFolder::ScratchFolder() {
   std::error_code error;
@@ -18,4 +18,4 @@ ScratchFolder::~ScratchFolder() {
   std::filesystem::remove_all(_path, error);
 }
 
-}  // namespace localservice
+}  // namespace standin

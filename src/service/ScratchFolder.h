@@ -6,7 +6,7 @@
 // A fresh folder under the system's temporary folder for one piece of the engines' work (ffmpeg
 // reads and writes files, not pipes, for the formats it must seek in), removed with everything
 // in it when the work is done.
-namespace localservice {
+namespace standin {
 
 class ScratchFolder {
  public:
@@ -25,4 +25,4 @@ class ScratchFolder {
   std::filesystem::path _path;
 };
 
-}  // namespace localservice
+}  // namespace standin

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 struct PkeyFree {
@@ -84,4 +84,4 @@ SelfSignedCert::~SelfSignedCert() {
   X509_free(_cert);
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -6,7 +6,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct x509_st X509;
 
-namespace localservice {
+namespace standin {
 
 // A throw-away TLS identity for 127.0.0.1 made when a test starts: an EC key and a certificate
 // valid for the address 127.0.0.1 and the name localhost, signed by itself or, given an issuer,
@@ -32,4 +32,4 @@ class SelfSignedCert {
   std::string _pem;
 };
 
-}  // namespace localservice
+}  // namespace standin

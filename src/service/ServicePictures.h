@@ -5,7 +5,7 @@
 // Pictures the local service hands out where the maker's service gives addresses of its own
 // (the main window's customer-service and phone-version QR panels). They say that this machine
 // has neither, in a picture the panels can show.
-namespace localservice {
+namespace standin {
 
 // The address path under which the local service serves its pictures.
 inline constexpr char kPicturePath[] = "/pictures/";
@@ -14,4 +14,4 @@ inline constexpr char kPicturePath[] = "/pictures/";
 // empty for any other name.
 std::string ServicePicture(const std::string& name);
 
-}  // namespace localservice
+}  // namespace standin

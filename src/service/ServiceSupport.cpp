@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace localservice {
+namespace standin {
 
 Json::Value ParseJsonText(const std::string& text) {
   Json::Value value;
@@ -105,4 +105,4 @@ Reply JsonReply(const Json::Value& value, int status) {
   return reply;
 }
 
-}  // namespace localservice
+}  // namespace standin

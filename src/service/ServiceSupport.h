@@ -10,7 +10,7 @@
 
 // Small pieces the services share. They are written apart from the client's own helpers,
 // so a fault there cannot hide in a check here.
-namespace localservice {
+namespace standin {
 
 // Test values of the client's secrets, written into the settings file by tests.
 inline constexpr char kTestSignSalt[] = "tEst-Salt#0042!";
@@ -34,4 +34,4 @@ Json::Value ParseJsonText(const std::string& text);
 // A 200 answer with the compact JSON text.
 Reply JsonReply(const Json::Value& value, int status = 200);
 
-}  // namespace localservice
+}  // namespace standin

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace localservice {
+namespace standin {
 
 SocketStream::SocketStream(int fd, int stopFd) : _fd(fd), _stopFd(stopFd) {}
 
@@ -129,4 +129,4 @@ void SocketStream::HoldUntilPeerLeaves() {
   Wait(POLLIN, -1);
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -7,7 +7,7 @@
 typedef struct ssl_st SSL;
 typedef struct ssl_ctx_st SSL_CTX;
 
-namespace localservice {
+namespace standin {
 
 // One accepted connection, plain or TLS, on a non-blocking socket. Every wait also watches the
 // server's stop descriptor, so stopping the server never leaves a connection thread blocked.
@@ -39,4 +39,4 @@ class SocketStream {
   SSL* _ssl = nullptr;
 };
 
-}  // namespace localservice
+}  // namespace standin

@@ -11,7 +11,7 @@
 #include <numeric>
 #include <thread>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -241,4 +241,4 @@ ToolEnd DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate
   return ToolEnd::kDone;
 }
 
-}  // namespace localservice
+}  // namespace standin

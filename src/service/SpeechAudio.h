@@ -9,7 +9,7 @@
 
 // The audio ends of the local engines, by ffmpeg: speech samples encoded to the format a
 // request asks for (with its background music mixed in), and any audio decoded to samples.
-namespace localservice {
+namespace standin {
 
 struct SpeechEncoding {
   std::string container = "mp3";  // "mp3" or "wav"
@@ -39,4 +39,4 @@ ToolEnd DecodeAudio(const FfmpegTool& ffmpeg, const std::string& bytes, int rate
                     std::chrono::steady_clock::time_point deadline,
                     std::vector<std::int16_t>& samples, std::string& error);
 
-}  // namespace localservice
+}  // namespace standin

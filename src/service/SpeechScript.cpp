@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr int kMaxPauseMs = 10000;
@@ -221,4 +221,4 @@ std::size_t SpokenLength(const SpeechScript& script) {
   return count;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -9,7 +9,7 @@
 // What a synthesis request asks to be spoken, whichever dialect it came in: runs of text with
 // their loudness, speed and pitch, pauses, sentence ends, and the silences and background
 // music around the voice.
-namespace localservice {
+namespace standin {
 
 struct SpeechProsody {
   double rate = 1.0;    // 1: the voice's normal speed
@@ -53,4 +53,4 @@ int ParseTimeMs(const std::string& value);
 // The code points of spoken text in the whole script.
 std::size_t SpokenLength(const SpeechScript& script);
 
-}  // namespace localservice
+}  // namespace standin

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr int kMaxSeconds = 30 * 60;
@@ -342,4 +342,4 @@ SynthesisOutcome SpeechSynthesizer::Synthesize(const SpeechScript& script, const
   return outcome;
 }
 
-}  // namespace localservice
+}  // namespace standin

@@ -13,7 +13,7 @@
 // Speech by the espeak-ng library: Chinese text in the Mandarin voice, Latin text in an English
 // voice, mixed text split by script, sentence by sentence so each sentence's time is known. The
 // library keeps one global state, so one synthesis runs at a time; the others wait, bounded.
-namespace localservice {
+namespace standin {
 
 struct SentenceTime {
   std::string text;
@@ -66,4 +66,4 @@ class SpeechSynthesizer {
   bool _late = false;
 };
 
-}  // namespace localservice
+}  // namespace standin

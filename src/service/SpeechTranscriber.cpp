@@ -13,7 +13,7 @@
 #include "net/LocalServiceBound.h"
 #include "service/SpeechAudio.h"
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr std::size_t kChunk = 2048;
@@ -294,4 +294,4 @@ Json::Value RecognizerAnswer(std::int64_t durationMs,
   return answer;
 }
 
-}  // namespace localservice
+}  // namespace standin

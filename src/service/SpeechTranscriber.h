@@ -18,7 +18,7 @@ typedef struct ps_decoder_s ps_decoder_t;
 // per stretch of speech between pauses, answered in the flash recogniser's reply format. A few
 // decoders work side by side (each set up on first need); further recordings wait in line for
 // one. What cannot be answered within the client's wait is refused at once, with the reason.
-namespace localservice {
+namespace standin {
 
 inline constexpr int kRecognizerOk = 20000000;
 inline constexpr int kRecognizerBadRequest = 40000003;
@@ -100,4 +100,4 @@ Json::Value RecognizerAnswer(std::int64_t durationMs,
 // A decoder's word as the text shows it: "read(2)" -> "read"; empty for fillers and silences.
 std::string SpokenWord(const std::string& word);
 
-}  // namespace localservice
+}  // namespace standin

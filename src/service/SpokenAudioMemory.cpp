@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 constexpr std::size_t kFrameSamples =
@@ -99,4 +99,4 @@ bool SpokenAudioMemory::Recall(const std::vector<std::int16_t>& samples,
   return true;
 }
 
-}  // namespace localservice
+}  // namespace standin

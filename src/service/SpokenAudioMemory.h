@@ -12,7 +12,7 @@
 // recogniser can give back the sentences of its own speech in languages it cannot hear. The
 // loudness curve outlives what a client does to a file before uploading it again (another rate,
 // codec or bitrate, the few tens of milliseconds an MP3 encoder puts in front).
-namespace localservice {
+namespace standin {
 
 class SpokenAudioMemory {
  public:
@@ -43,4 +43,4 @@ class SpokenAudioMemory {
   std::deque<Speech> _speeches;
 };
 
-}  // namespace localservice
+}  // namespace standin

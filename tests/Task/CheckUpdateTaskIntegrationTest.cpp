@@ -22,10 +22,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using localservice::LoopbackServer;
-using localservice::MakerWebService;
-using localservice::RecordedRequest;
-using localservice::Reply;
+using standin::LoopbackServer;
+using standin::MakerWebService;
+using standin::RecordedRequest;
+using standin::Reply;
 using testing_support::ReadBytes;
 using testing_support::ScopedEnv;
 using testing_support::TempFolder;

@@ -14,8 +14,8 @@
 
 namespace {
 
-using localservice::MakerWebService;
-using localservice::Reply;
+using standin::MakerWebService;
+using standin::Reply;
 
 class CommitFeedbackTaskTest : public task_test::HttpTaskTest {
  protected:

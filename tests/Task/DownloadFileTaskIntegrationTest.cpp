@@ -19,9 +19,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 using task_test::Recorder;
 using task_test::TaskRun;
 using testing_support::ReadBytes;
@@ -171,9 +171,9 @@ TEST_F(DownloadFileTaskTest, FailedItemsLeaveNothingAndTheTaskStillEnds) {
   task->AddDownload(1, files.Url("/missing.mp3"), "404", "", "", Dest("missing.mp3"));
   task->AddDownload(1, files.Url("/cut.mp3"), "cut", "", "", Dest("cut.mp3"));
   task->AddDownload(1, "file:///etc/hostname", "file", "", "", Dest("hostname"));
-  task->AddDownload(
-      1, "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort()) + "/x.mp3",
-      "refused", "", "", Dest("refused.mp3"));
+  task->AddDownload(1,
+                    "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/x.mp3",
+                    "refused", "", "", Dest("refused.mp3"));
   RunToEnd(*task);
   auto items = Items();
   ASSERT_EQ(items.size(), 4u);

@@ -21,8 +21,8 @@
 
 namespace {
 
-using localservice::MakerWebService;
-using localservice::Reply;
+using standin::MakerWebService;
+using standin::Reply;
 
 struct Posted {
   uint32_t msgId;
@@ -88,7 +88,7 @@ class GetClientConfigTaskTest : public net_test::HttpTest {
 
   std::string Url(const std::string& path) const { return _service.Root() + path; }
   void ServePicture(const std::string& path, Reply reply) {
-    _service.Handle(path, [reply](const localservice::ServiceCall&) { return reply; });
+    _service.Handle(path, [reply](const standin::ServiceCall&) { return reply; });
   }
 
   testing_support::TempFolder _folder;
@@ -97,7 +97,7 @@ class GetClientConfigTaskTest : public net_test::HttpTest {
 };
 
 TEST_F(GetClientConfigTaskTest, EachCatalogueArrivesFromItsOwnRoute) {
-  _service.Succeed(localservice::kVoiceCataloguePath, localservice::VoiceCatalogue(10, 2, 3));
+  _service.Succeed(standin::kVoiceCataloguePath, standin::VoiceCatalogue(10, 2, 3));
   const auto voices =
       RunOne<GetAnchorInfoMsg>(GetClientConfigTask::KIND_ANCHOR_LIST, MSG_GET_ANCHOR_LIST);
   ASSERT_TRUE(voices);
@@ -106,17 +106,17 @@ TEST_F(GetClientConfigTaskTest, EachCatalogueArrivesFromItsOwnRoute) {
   EXPECT_EQ(voices->infos.size(), 10u);
   EXPECT_EQ(voices->groups.size(), 3u);
   EXPECT_EQ(voices->infos[1]->styles.size(), 2u);
-  const auto call = _service.Calls(localservice::kVoiceCataloguePath);
+  const auto call = _service.Calls(standin::kVoiceCataloguePath);
   ASSERT_EQ(call.size(), 1u);
   EXPECT_TRUE(call[0].signatureValid);
 
   Json::Value items(Json::arrayValue);
-  items.append(localservice::PlainItem("x1"));
+  items.append(standin::PlainItem("x1"));
   Json::Value data(Json::arrayValue);
-  data.append(localservice::CatalogueGroup("g", "组", items));
-  _service.Succeed(localservice::kBgMusicCataloguePath, data);
-  _service.Succeed(localservice::kAudioEffectCataloguePath, data);
-  _service.Succeed(localservice::kTextTemplateCataloguePath, data);
+  data.append(standin::CatalogueGroup("g", "组", items));
+  _service.Succeed(standin::kBgMusicCataloguePath, data);
+  _service.Succeed(standin::kAudioEffectCataloguePath, data);
+  _service.Succeed(standin::kTextTemplateCataloguePath, data);
   // Kind 3 is the templates and kind 4 the effects while their message ids run the other way.
   EXPECT_EQ(RunOne<GetBgMusicInfoMsg>(2, MSG_GET_BG_MUSIC_LIST)->infos.size(), 1u);
   EXPECT_EQ(RunOne<GetTextTemplateInfoMsg>(3, MSG_GET_TEXT_TEMPLATE_LIST)->infos.size(), 1u);
@@ -132,28 +132,26 @@ TEST_F(GetClientConfigTaskTest, EveryFailureAnswersWithAnEmptyFailedCatalogue) {
     std::wstring reason;  // as the picker's failure page tells it
   } cases[] = {
       {.name = "refused",
-       .arrange = [](auto& s) { s.Fail(localservice::kVoiceCataloguePath, -1, "登录已过期"); },
+       .arrange = [](auto& s) { s.Fail(standin::kVoiceCataloguePath, -1, "登录已过期"); },
        .errorCode = -1,
        .msg = "登录已过期",
        .reason = L"登录已过期"},
       {.name = "no JSON",
        .arrange =
            [](auto& s) {
-             s.Answer(localservice::kVoiceCataloguePath, Reply::Status(200, "{\"code\":1,"));
+             s.Answer(standin::kVoiceCataloguePath, Reply::Status(200, "{\"code\":1,"));
            },
        .errorCode = TASK_ERR_DATA,
        .msg = "",
        .reason = L"服务的应答有误"},
       {.name = "data a number",
-       .arrange = [](auto& s) { s.Succeed(localservice::kVoiceCataloguePath, Json::Value(42)); },
+       .arrange = [](auto& s) { s.Succeed(standin::kVoiceCataloguePath, Json::Value(42)); },
        .errorCode = TASK_ERR_DATA,
        .msg = "success",
        .reason = L"服务的应答有误"},
       {.name = "data empty",
        .arrange =
-           [](auto& s) {
-             s.Succeed(localservice::kVoiceCataloguePath, Json::Value(Json::arrayValue));
-           },
+           [](auto& s) { s.Succeed(standin::kVoiceCataloguePath, Json::Value(Json::arrayValue)); },
        .errorCode = TASK_ERR_DATA,
        .msg = "success",
        .reason = L"服务的应答有误"},
@@ -204,11 +202,11 @@ TEST_F(GetClientConfigTaskTest, SideAdvertSkipsShownAndBrokenPicturesAndTakesARe
   ServePicture("img/missing.png", Reply::Status(404, "<html>not found</html>"));
   ServePicture("img/side.png", Reply::Status(200, Png(30, 20)));
   Json::Value adverts(Json::arrayValue);
-  adverts.append(localservice::Advert("shown", Url("img/side.png"), "0"));
-  adverts.append(localservice::Advert("no-img", "", "1"));
-  adverts.append(localservice::Advert("broken", Url("img/missing.png"), "1"));
-  adverts.append(localservice::Advert("good", Url("img/side.png"), "0"));
-  _service.Succeed(localservice::kSideAdvertPath, localservice::AdvertList(adverts));
+  adverts.append(standin::Advert("shown", Url("img/side.png"), "0"));
+  adverts.append(standin::Advert("no-img", "", "1"));
+  adverts.append(standin::Advert("broken", Url("img/missing.png"), "1"));
+  adverts.append(standin::Advert("good", Url("img/side.png"), "0"));
+  _service.Succeed(standin::kSideAdvertPath, standin::AdvertList(adverts));
   _shown = {"shown"};
 
   const auto msg =
@@ -227,11 +225,11 @@ TEST_F(GetClientConfigTaskTest, SideAdvertSkipsShownAndBrokenPicturesAndTakesARe
 
 TEST_F(GetClientConfigTaskTest, AlertAdvertWithoutDecodablePictureOrClickAddress) {
   ServePicture("img/alert.bin", Reply::Status(200, "not a picture"));
-  Json::Value advert = localservice::Advert("a1", Url("img/alert.bin"), "1");
+  Json::Value advert = standin::Advert("a1", Url("img/alert.bin"), "1");
   advert["url_location"] = "2";
   Json::Value adverts(Json::arrayValue);
   adverts.append(advert);
-  _service.Succeed(localservice::kAlertAdvertPath, localservice::AdvertList(adverts));
+  _service.Succeed(standin::kAlertAdvertPath, standin::AdvertList(adverts));
   const auto msg =
       RunOne<GetClientAdv2Msg>(GetClientConfigTask::KIND_ALERT_ADV, MSG_GET_CLIENT_ADV3);
   ASSERT_TRUE(msg);
@@ -244,12 +242,12 @@ TEST_F(GetClientConfigTaskTest, AlertAdvertWithoutDecodablePictureOrClickAddress
 }
 
 TEST_F(GetClientConfigTaskTest, AdvertReplyWithoutAdvertsOrWithAnErrorTakesNone) {
-  _service.Succeed(localservice::kSideAdvertPath, Json::Value(7));
+  _service.Succeed(standin::kSideAdvertPath, Json::Value(7));
   auto msg = RunOne<GetClientAdv2Msg>(GetClientConfigTask::KIND_SIDE_ADV, MSG_GET_CLIENT_ADV2);
   ASSERT_TRUE(msg);
   EXPECT_TRUE(msg->isSuccess);
   EXPECT_EQ(msg->advId, "");
-  _service.Fail(localservice::kSideAdvertPath, 0, "busy");
+  _service.Fail(standin::kSideAdvertPath, 0, "busy");
   msg = RunOne<GetClientAdv2Msg>(GetClientConfigTask::KIND_SIDE_ADV, MSG_GET_CLIENT_ADV2);
   ASSERT_TRUE(msg);
   EXPECT_FALSE(msg->isSuccess);
@@ -266,7 +264,7 @@ TEST_F(GetClientConfigTaskTest, UrlSettingsAreStoredAndKeptThroughFailures) {
   data["guide_url"] = "https://help.example.org";
   data["kef_url"] = Url("img/kef.png");
   data["yd_url"] = Url("img/missing.png");
-  _service.Succeed(localservice::kUrlConfigPath, data);
+  _service.Succeed(standin::kUrlConfigPath, data);
   EXPECT_TRUE(Run(GetClientConfigTask::KIND_CLIENT_URL_INFO).empty());
   EXPECT_EQ(UrlValue(L"api_domain"), "https://api.example.org/v2/");
   EXPECT_EQ(UrlValue(L"official_url"), "https://www.example.org");
@@ -279,7 +277,7 @@ TEST_F(GetClientConfigTaskTest, UrlSettingsAreStoredAndKeptThroughFailures) {
 
   // Unchanged address and picture on disk: nothing is fetched again.
   data["api_url"] = "http://plain.example.org/";  // never a root in clear
-  _service.Succeed(localservice::kUrlConfigPath, data);
+  _service.Succeed(standin::kUrlConfigPath, data);
   Run(GetClientConfigTask::KIND_CLIENT_URL_INFO);
   EXPECT_EQ(_service.Calls("img/kef.png").size(), 1u);
   EXPECT_EQ(UrlValue(L"api_domain"), "https://api.example.org/v2/");
@@ -289,18 +287,18 @@ TEST_F(GetClientConfigTaskTest, UrlSettingsAreStoredAndKeptThroughFailures) {
   EXPECT_EQ(_service.Calls("img/kef.png").size(), 2u);
 
   // A failed fetch keeps the file; a reply without "data" changes nothing.
-  _service.Answer(localservice::kUrlConfigPath, Reply::Status(200, "not json"));
+  _service.Answer(standin::kUrlConfigPath, Reply::Status(200, "not json"));
   Run(GetClientConfigTask::KIND_CLIENT_URL_INFO);
-  _service.Fail(localservice::kUrlConfigPath, -1, "no");
+  _service.Fail(standin::kUrlConfigPath, -1, "no");
   Run(GetClientConfigTask::KIND_CLIENT_URL_INFO);
-  _service.Succeed(localservice::kUrlConfigPath, Json::Value("text"));
+  _service.Succeed(standin::kUrlConfigPath, Json::Value("text"));
   Run(GetClientConfigTask::KIND_CLIENT_URL_INFO);
   EXPECT_EQ(UrlValue(L"api_domain"), "https://api.example.org/v2/");
   EXPECT_EQ(UrlValue(L"wechat_url"), Url("img/kef.png"));
 
   data["api_url"] = "";
   data["kef_url"] = "";
-  _service.Succeed(localservice::kUrlConfigPath, data);
+  _service.Succeed(standin::kUrlConfigPath, data);
   Run(GetClientConfigTask::KIND_CLIENT_URL_INFO);
   EXPECT_EQ(UrlValue(L"api_domain"), "");
   EXPECT_EQ(UrlValue(L"wechat_url"), "");

@@ -20,9 +20,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 using task_test::Recorder;
 using task_test::TaskRun;
 using testing_support::ReadBytes;

@@ -13,8 +13,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using localservice::MakerWebService;
-using localservice::Reply;
+using standin::MakerWebService;
+using standin::Reply;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 
@@ -117,7 +117,7 @@ TEST_F(UserMgrTaskTest, PhoneCodeAndLogoutMapEachOutcome) {
 
 TEST_F(UserMgrTaskTest, LoginReadsTheProfileWithTheNewTokenAndFetchesTheAvatar) {
   service.Handle("files/face.png",
-                 [](const localservice::ServiceCall&) { return Reply::Status(200, "PNGBYTES"); });
+                 [](const standin::ServiceCall&) { return Reply::Status(200, "PNGBYTES"); });
   Json::Value profile;
   profile["uid"] = "u-new";
   profile["phone"] = "13800000000";
@@ -191,7 +191,7 @@ TEST_F(UserMgrTaskTest, LoginFailuresSkipTheProfile) {
   auto empty = Login("");
   EXPECT_FALSE(empty->isSuccess);
   EXPECT_EQ(empty->errorCode, TASK_ERR_DATA);
-  service.Answer("pc/login", localservice::JsonReply([] {
+  service.Answer("pc/login", standin::JsonReply([] {
                    Json::Value v;
                    v["code"] = 1;
                    v["data"] = 42;  // a number where an object belongs
@@ -293,8 +293,7 @@ TEST_F(UserMgrTaskTest, StatusCheckNeverFails) {
   EXPECT_EQ(posted.id, MSG_CHECK_USER_STATU);
 
   service_test::WriteSettings(
-      {{"api_domain",
-        "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort()) + "/"}});
+      {{"api_domain", "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/"}});
   CheckUserStatuTask unreachable(Poster());
   unreachable.SetRequestContext(context);
   auto none = RunTask<CheckUserStatuMsg>(unreachable);

@@ -81,7 +81,7 @@ constexpr wchar_t kTypedText[] = L"Good morning. Please call me tomorrow.";
 struct Session {
   testing_support::TempFolder home;
   testing_support::TempFolder media;
-  std::unique_ptr<localservice::StandinProcess> service;
+  std::unique_ptr<standin::StandinProcess> service;
   fs::path video;      // a few seconds of picture with the spoken sentence
   fs::path longVideo;  // long enough that its transcript is still running when the client closes
   double videoSeconds = 0;
@@ -505,7 +505,7 @@ bool MakeMedia(Session& session) {
                 {"-v", "en-us+klatt", "-s", "150", "-w", speech, kVideoSpeech});
   const double speechSeconds = ProbeAudio(speech).seconds;
   if (speechSeconds < 1) return false;
-  localservice::FfmpegTool ffmpeg;
+  standin::FfmpegTool ffmpeg;
   session.video = session.media.path() / "talk.mp4";
   session.longVideo = session.media.path() / "lecture.mp4";
   const auto makeVideo = [&](const fs::path& video, int repeats) {
@@ -523,7 +523,7 @@ bool MakeMedia(Session& session) {
                                   "-c:a",         "aac",
                                   "-b:a",         "192k",
                                   "-y",           video.string()},
-                                 120s, &log) == localservice::ToolEnd::kDone;
+                                 120s, &log) == standin::ToolEnd::kDone;
     if (!made) std::fprintf(stderr, "ffmpeg: %s\n", log.c_str());
     return made;
   };
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the test videos could not be made\n");
     return 1;
   }
-  session.service = std::make_unique<localservice::StandinProcess>(QV_STANDIN_PROGRAM);
+  session.service = std::make_unique<standin::StandinProcess>(QV_STANDIN_PROGRAM);
   if (!session.service->Ready()) {
     std::fprintf(stderr, "the local service did not start: %s\n",
                  session.service->Output().c_str());
@@ -566,9 +566,9 @@ int main(int argc, char** argv) {
   // limit for one recognition. Loaded here first, the client's request waits for the
   // recognition alone.
   std::ifstream speech(session.media.path() / "speech.wav", std::ios::binary);
-  const localservice::HttpAnswer warm = session.service->Post(
+  const standin::HttpAnswer warm = session.service->Post(
       std::string("/stream/v1/FlashRecognizer?format=WAV&first_channel_only=true&appkey=") +
-          localservice::kLocalAsrAppKeyEnglish + "&token=" + localservice::kTestSpeechToken,
+          standin::kLocalAsrAppKeyEnglish + "&token=" + standin::kTestSpeechToken,
       std::string((std::istreambuf_iterator<char>(speech)), {}),
       {"Content-type: application/octet-stream"});
   if (warm.status != 200)

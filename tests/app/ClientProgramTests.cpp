@@ -191,9 +191,9 @@ class ClientProgram : public ::testing::Test {
          {"storage_domain", "ocr_domain", "speech_domain", "ssml_domain", "download_domain"}) {
       out << key << "=" << root << "\n";
     }
-    out << "sign_salt=" << localservice::kTestSignSalt
-        << "\nclient_apikey=" << localservice::kTestClientApiKey
-        << "\ntts_appkey=" << localservice::kTestTtsAppKey << "\n";
+    out << "sign_salt=" << standin::kTestSignSalt
+        << "\nclient_apikey=" << standin::kTestClientApiKey
+        << "\ntts_appkey=" << standin::kTestTtsAppKey << "\n";
     return file;
   }
 
@@ -409,13 +409,13 @@ TEST_F(ClientProgram, CorruptSettingsDoNotStopTheStart) {
 }
 
 TEST_F(ClientProgram, TalksToTheServiceStandIn) {
-  localservice::MakerWebService maker;
+  standin::MakerWebService maker;
   ASSERT_TRUE(maker.Start());
   // The service offers its root over plain http, which the client refuses: the test's root
   // stays. An empty answer would send the client to its built-in root instead.
   Json::Value urls;
   urls["api_url"] = maker.Root();
-  maker.Succeed(localservice::kUrlConfigPath, urls);
+  maker.Succeed(standin::kUrlConfigPath, urls);
   std::string root = maker.Root();
   root.pop_back();
   env["QV_URL_INI"] = WriteUrlIni(root).string();
@@ -431,7 +431,7 @@ TEST_F(ClientProgram, TalksToTheServiceStandIn) {
 // The run command's set-up: the local service program on loopback, the client's service
 // settings in the program's own file for this run.
 TEST_F(ClientProgram, LoadsTheVoiceCatalogueFromTheLocalServiceProgram) {
-  localservice::StandinProcess service(QV_STANDIN_PROGRAM);
+  standin::StandinProcess service(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(service.Ready()) << service.Output();
   env["QV_URL_INI"] = (service.ConfigFolder().path() / "QvAudioUrl.ini").string();
   Client client(env, ErrFile());

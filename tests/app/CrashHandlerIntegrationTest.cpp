@@ -309,7 +309,7 @@ TEST_F(CrashFixture, UnwritableDumpFolderStillEndsTheProcess) {
 // the per-user folder with its Dump folder, today's log and "api_domain" set to the fake
 // service. The reporter is the real program with a user who clicks OK.
 TEST_F(CrashFixture, TheReporterSendsTheCrashAndStartsTheClientAgain) {
-  localservice::MakerWebService service;
+  standin::MakerWebService service;
   ASSERT_TRUE(service.Start());
   const fs::path user = _root / "data" / "qvdxVuzad";
   fs::create_directories(user / "Config");
@@ -340,10 +340,10 @@ TEST_F(CrashFixture, TheReporterSendsTheCrashAndStartsTheClientAgain) {
   // Read until the client started again had ended too: it says so on the shared descriptor.
   EXPECT_EQ(outcome.reporterArgs, std::vector<std::string>{"restarted"});
 
-  const auto uploads = service.Calls(localservice::kCrashFilePath);
+  const auto uploads = service.Calls(standin::kCrashFilePath);
   ASSERT_EQ(uploads.size(), 1u);
-  EXPECT_EQ(localservice::ValueOf(localservice::QueryOf(uploads[0].request), "version"), "1.2.3.4");
-  const localservice::MultipartPart* file = uploads[0].Part("file");
+  EXPECT_EQ(standin::ValueOf(standin::QueryOf(uploads[0].request), "version"), "1.2.3.4");
+  const standin::MultipartPart* file = uploads[0].Part("file");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->fileName.rfind("qvdxerrfile_mainapp_", 0), 0u) << file->fileName;
   const reporter_test::ZipEntries entries = reporter_test::ReadZipEntries(file->data);

@@ -116,8 +116,7 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   // A port nobody listens on, which a server takes later.
   uint16_t port = 0;
   {
-    localservice::LoopbackServer probe(
-        [](const localservice::RecordedRequest&) { return Html(""); });
+    standin::LoopbackServer probe([](const standin::RecordedRequest&) { return Html(""); });
     ASSERT_TRUE(probe.Start());
     port = probe.Port();
   }
@@ -134,10 +133,10 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
   EXPECT_TRUE(failed->IsVisible());
   EXPECT_FALSE(control->GetBrowserWindow()->isVisible());
 
-  localservice::LoopbackServer::Options options;
+  standin::LoopbackServer::Options options;
   options.port = port;
-  localservice::LoopbackServer server(
-      [](const localservice::RecordedRequest&) { return Html("<html><body>back</body></html>"); },
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) { return Html("<html><body>back</body></html>"); },
       options);
   ASSERT_TRUE(server.Start());
   DuiLib::CControlUI* reload = wnd->GetPaintManager().FindControl(L"btn_reload");
@@ -164,10 +163,10 @@ TEST_F(CefBrowserControlTest, FailedLoadShowsTheFailedPageAndReloadRecovers) {
 // A page whose certificate nobody vouches for is not shown: the login pages must not be
 // taken over on the way.
 TEST_F(CefBrowserControlTest, SelfSignedCertificateFailsTheLoad) {
-  localservice::LoopbackServer::Options options;
+  standin::LoopbackServer::Options options;
   options.tls = true;
-  localservice::LoopbackServer server(
-      [](const localservice::RecordedRequest&) { return Html("<html><body>secret</body></html>"); },
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) { return Html("<html><body>secret</body></html>"); },
       options);
   ASSERT_TRUE(server.Start());
   const std::wstring url = Wide(server.BaseUrl() + "/login");
@@ -269,8 +268,8 @@ TEST_F(CefBrowserControlTest, TabFromTheControlBeforeGivesThePageTheKeys) {
 
 // Addresses that are no web or local page leave the page shown as it is and tell the owner.
 TEST_F(CefBrowserControlTest, AddressesThatAreNoPagesAreRefused) {
-  localservice::LoopbackServer server(
-      [](const localservice::RecordedRequest&) { return Html("<html><body>page</body></html>"); });
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) { return Html("<html><body>page</body></html>"); });
   ASSERT_TRUE(server.Start());
   const std::wstring page = Wide(server.BaseUrl() + "/page");
   browser->LoadUrl(L"", page);
@@ -295,7 +294,7 @@ TEST_F(CefBrowserControlTest, AddressesThatAreNoPagesAreRefused) {
 // A page that asks for a new window (a link with a target, a script) gets it in place: no other
 // window opens and the control shows the new page.
 TEST_F(CefBrowserControlTest, PopupsOpenInPlace) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
     if (request.Path() == "/first") {
       return Html("<a id='link' target='_blank' href='/second'>second</a>");
     }
@@ -362,7 +361,7 @@ TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpene
     std::lock_guard<std::mutex> hold(received.lock);
     received.messages.clear();
   }
-  localservice::LoopbackServer foreign([](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer foreign([](const standin::RecordedRequest& request) {
     if (request.Path() == "/frame") {
       // A frame of another site inside the client's page: no function of its own, its
       // parent's out of reach, and the channel of the page's bridge not there to misuse.
@@ -377,7 +376,7 @@ TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpene
     return Html("<script>JsOpenQQService('https://foreign.test/');</script>");
   });
   ASSERT_TRUE(foreign.Start());
-  localservice::LoopbackServer own([&](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer own([&](const standin::RecordedRequest& request) {
     if (request.Path() == "/calls") {
       return Html(
           "<script>"
@@ -428,12 +427,12 @@ TEST_F(CefBrowserControlTest, BridgeTakesOnlyWebAddressesFromPagesTheClientOpene
 }
 
 TEST_F(CefBrowserControlTest, CapturesTheChosenResponseOnTheUiThread) {
-  const std::string image = localservice::PatternBytes(0, 70001);
-  localservice::LoopbackServer server([&](const localservice::RecordedRequest& request) {
+  const std::string image = standin::PatternBytes(0, 70001);
+  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
     if (request.Path() == "/qr.html") {
       return Html("<img src='/connect/qrcode/x'><img src='/other.png'>");
     }
-    localservice::Reply reply = localservice::Reply::Status(200, image);
+    standin::Reply reply = standin::Reply::Status(200, image);
     reply.headers.emplace_back("Content-Type", "image/png");
     return reply;
   });

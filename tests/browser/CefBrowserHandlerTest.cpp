@@ -67,10 +67,10 @@ class CefBrowserHandlerTest : public ::testing::Test {
     WaitFor([] { return CefMgr::Instance().OpenBrowserCount() == 0; });
   }
 
-  bool IsShown(const localservice::LoopbackServer& server, const std::string& path) const {
+  bool IsShown(const standin::LoopbackServer& server, const std::string& path) const {
     return !loadEnds.empty() && loadEnds.back() == HandlerWide(server.BaseUrl() + path);
   }
-  bool LoadedPath(const localservice::LoopbackServer& server, const std::string& path) {
+  bool LoadedPath(const standin::LoopbackServer& server, const std::string& path) {
     return WaitFor([&] { return IsShown(server, path); });
   }
 
@@ -155,11 +155,11 @@ TEST_F(CefBrowserHandlerTest, OwnPagesAreKnownWithOrWithoutTheDefaultPort) {
 // A load the engine answers with its error page is tried three more times; the owner hears of
 // the failure once, after the fourth.
 TEST_F(CefBrowserHandlerTest, ErrorPagesAreTriedThreeTimesBeforeTheFailureIsShown) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
-    if (request.Path() == "/page") return localservice::Reply::Close();
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    if (request.Path() == "/page") return standin::Reply::Close();
     // A connection kept open would be used again, and the engine itself asks once more when a
     // used connection closes without an answer.
-    localservice::Reply reply = Html("<html><body>fine</body></html>");
+    standin::Reply reply = Html("<html><body>fine</body></html>");
     reply.closeAfterReply = true;
     return reply;
   });
@@ -186,7 +186,7 @@ TEST_F(CefBrowserHandlerTest, ErrorPagesAreTriedThreeTimesBeforeTheFailureIsShow
 // The creator site's data export goes out with the site's statistics overview as its
 // referrer; its other addresses and other sites keep their own.
 TEST_F(CefBrowserHandlerTest, TheCreatorSiteExportGoesOutWithItsReferrer) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
     if (request.Path() == "/start") {
       return Html(
           "<img src='/aweme/v1/creator/data/overview/export/?type=1'>"
@@ -222,13 +222,13 @@ TEST_F(CefBrowserHandlerTest, TheCreatorSiteExportGoesOutWithItsReferrer) {
 // Script dialogs of the live-video site's web pages show nothing and answer as cancelled;
 // other sites' show the engine's dialog.
 TEST_F(CefBrowserHandlerTest, ScriptDialogsOfTheLiveSiteShowNothing) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest&) {
+  standin::LoopbackServer server([](const standin::RecordedRequest&) {
     return Html(
         "<script>alert('a');"
         "document.title='confirm:'+confirm('b')+' prompt:'+prompt('c','d');</script>");
   });
   ASSERT_TRUE(server.Start());
-  localservice::LoopbackServer other([](const localservice::RecordedRequest&) {
+  standin::LoopbackServer other([](const standin::RecordedRequest&) {
     return Html("<script>alert('a');document.title='done';</script>");
   });
   ASSERT_TRUE(other.Start());
@@ -248,7 +248,7 @@ TEST_F(CefBrowserHandlerTest, ScriptDialogsOfTheLiveSiteShowNothing) {
 
 // A page that asks before it is left is left without a question.
 TEST_F(CefBrowserHandlerTest, LeavingAPageIsAlwaysConfirmed) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
     if (request.Path() == "/form") {
       return Html(
           "<html><body style='margin:0'><div style='width:100vw;height:100vh'></div><script>"
@@ -298,9 +298,9 @@ TEST_F(CefBrowserHandlerTest, UploadsOfVideosAndImagesGetTheOwnDialog) {
       {"accept='image/*,video/*'", "", {}, ""},
       {"accept='.txt,.doc'", "", {}, ""},
   };
-  localservice::LoopbackServer server([&](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
     const std::size_t index = std::strtoul(request.Path().c_str() + 1, nullptr, 10);
-    if (index >= std::size(cases)) return localservice::Reply::Status(404);
+    if (index >= std::size(cases)) return standin::Reply::Status(404);
     return Html(
         "<html><body style='margin:0'><input type='file' " + cases[index].input +
         " style='display:block;width:100vw;height:100vh'><script>"
@@ -349,8 +349,8 @@ TEST_F(CefBrowserHandlerTest, ExitWaitsForOpenBrowsersWithinABound) {
   CefMgr& mgr = CefMgr::Instance();
   int completed = 0;
   mgr.SetCloseCallback([&] { ++completed; });
-  localservice::LoopbackServer server(
-      [](const localservice::RecordedRequest&) { return Html("<html><body>open</body></html>"); });
+  standin::LoopbackServer server(
+      [](const standin::RecordedRequest&) { return Html("<html><body>open</body></html>"); });
   ASSERT_TRUE(server.Start());
   browser->LoadUrl(L"", HandlerWide(server.BaseUrl() + "/open"));
   ASSERT_TRUE(LoadedPath(server, "/open"));
@@ -381,8 +381,8 @@ TEST_F(CefBrowserHandlerTest, ExitWaitsForOpenBrowsersWithinABound) {
 // than reporting a write that did not happen.
 TEST_F(CefBrowserHandlerTest, AFlushThatWritesNothingSaysSo) {
   testing_support::TempFolder cache;
-  localservice::LoopbackServer server([](const localservice::RecordedRequest&) {
-    localservice::Reply reply = Html("<html><body>cookie</body></html>");
+  standin::LoopbackServer server([](const standin::RecordedRequest&) {
+    standin::Reply reply = Html("<html><body>cookie</body></html>");
     reply.headers.emplace_back("Set-Cookie", "k=v; Max-Age=3600");
     return reply;
   });

@@ -131,7 +131,7 @@ class SubtitleFontDownloadTest : public DubbingPageTest {
     return strokes;
   }
 
-  localservice::LocalServiceHost service;
+  standin::LocalServiceHost service;
 };
 
 TEST_F(SubtitleFontDownloadTest, AServedFontDownloadsLoadsAndIsBurnedIntoTheExport) {

@@ -61,7 +61,7 @@ void Journey::SetUp() {
   _probe = (_root.path() / "ui.sock").string();
   DesktopProgram("xdg-open", 0);
   DesktopProgram("dbus-send", 1);
-  service = std::make_unique<localservice::StandinProcess>(QV_STANDIN_PROGRAM);
+  service = std::make_unique<standin::StandinProcess>(QV_STANDIN_PROGRAM);
   ASSERT_TRUE(service->Ready()) << service->Output();
 }
 

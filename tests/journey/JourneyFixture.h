@@ -175,7 +175,7 @@ class Journey : public ::testing::Test {
   fs::path Media() const { return _media.path(); }
 
   XSession x;
-  std::unique_ptr<localservice::StandinProcess> service;
+  std::unique_ptr<standin::StandinProcess> service;
 
  private:
   void KillClient();

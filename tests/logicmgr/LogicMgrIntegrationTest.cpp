@@ -20,7 +20,7 @@
 namespace logicmgr_test {
 namespace {
 
-using localservice::MakerWebService;
+using standin::MakerWebService;
 using namespace std::chrono_literals;
 
 // Media jobs of these types run the test's own work function (neither needs the plug-in).
@@ -40,7 +40,7 @@ class LogicMgrIntegrationTest : public LogicMgrFixture {
     // stays in place.
     Json::Value urls;
     urls["api_url"] = service.Root();
-    service.Succeed(localservice::kUrlConfigPath, urls);
+    service.Succeed(standin::kUrlConfigPath, urls);
     LogicMgrFixture::SetUp();
     window.RegisterHandler(MSG_TASK_RUN_ENDED, [this](uint32_t, uintptr_t wParam, intptr_t lParam) {
       messages.OnMsgTaskRunEnded(wParam, lParam);
@@ -104,7 +104,7 @@ TEST_F(LogicMgrIntegrationTest, StartUpWithAStoredLoginRefreshesTheProfileAndArm
   EXPECT_EQ(users.GetUserInfo()->wechatname, "nick-u1");
   EXPECT_EQ(users.GetLoginToken(), "tok-1");
 
-  ASSERT_TRUE(service.WaitForCalls(localservice::kUrlConfigPath, 1, 30s));
+  ASSERT_TRUE(service.WaitForCalls(standin::kUrlConfigPath, 1, 30s));
   const auto profileCalls = service.Calls("home/my-info");
   ASSERT_EQ(profileCalls.size(), 1u);
   EXPECT_EQ(profileCalls[0].Header("TOKEN"), "tok-1");
@@ -114,7 +114,7 @@ TEST_F(LogicMgrIntegrationTest, StartUpWithAStoredLoginRefreshesTheProfileAndArm
   EXPECT_TRUE(profileCalls[0].signatureValid);
   // The profile result asks for the side advert; without one the advert is hidden.
   ASSERT_TRUE(WaitFor("main.ShowClientAdv2:hide,,-1x-1,1,"));
-  EXPECT_EQ(service.Calls(localservice::kSideAdvertPath).size(), 1u);
+  EXPECT_EQ(service.Calls(standin::kSideAdvertPath).size(), 1u);
 }
 
 TEST_F(LogicMgrIntegrationTest, MediaResultsReachThePageOrPopUpOfTheirTag) {
@@ -144,7 +144,7 @@ TEST_F(LogicMgrIntegrationTest, MediaResultsReachThePageOrPopUpOfTheirTag) {
 TEST_F(LogicMgrIntegrationTest, DownloadsReachTheOpenPickerOnly) {
   ASSERT_TRUE(mgr.Init());
   ui.OpenAll();
-  localservice::Reply picture;
+  standin::Reply picture;
   picture.body = "\x89PNG-bytes";
   service.Answer("files/portrait.png", picture);
   const std::string url = service.Root() + "files/portrait.png";
@@ -191,7 +191,7 @@ TEST_F(LogicMgrIntegrationTest, AccountResultsReachTheLoginWindowAndTheStore) {
   EXPECT_EQ(calls[0].Field("phone"), "13800000000");
   EXPECT_EQ(calls[0].Field("code"), "1234");
 
-  service.Fail(localservice::kBgMusicCataloguePath, 0, "no music");
+  service.Fail(standin::kBgMusicCataloguePath, 0, "no music");
   EXPECT_NE(mgr.GetBgMusicList(), 0);
   ASSERT_TRUE(WaitFor("bgmPicker.SelectStatuTab:2"));
   EXPECT_EQ(mgr.GetBgMusicListState(), LogicMgr::LIST_FAILED);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using localservice::Reply;
+using standin::Reply;
 
 class CloudTextWork : public net_test::HttpTest {
  protected:
@@ -49,8 +49,8 @@ class CloudTextWork : public net_test::HttpTest {
     return {queued.back()->event, queued.back()->extras["errorMsg"].asString()};
   }
 
-  localservice::MakerWebService _maker;
-  localservice::CloudServices _cloud;
+  standin::MakerWebService _maker;
+  standin::CloudServices _cloud;
   net_test::TempFolder _folder;
 };
 
@@ -223,8 +223,8 @@ TEST_F(CloudTextWork, FailedTextJobsCarryTheirReason) {
     std::string reason;
   } cases[] = {
       {"translation the service refuses", 28, translation(),
-       [&] { _maker.Fail("home/translation", 0, localservice::kNoLocalTranslation); },
-       localservice::kNoLocalTranslation},
+       [&] { _maker.Fail("home/translation", 0, standin::kNoLocalTranslation); },
+       standin::kNoLocalTranslation},
       // The services stop for good: these come last.
       {"translation with the service stopped", 28, translation(),
        [&] {

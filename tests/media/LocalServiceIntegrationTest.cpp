@@ -18,7 +18,7 @@ using speech_test::Outcome;
 class LocalServiceTest : public speech_test::SpeechJobTest {
  protected:
   void SetUp() override {
-    _standin = std::make_unique<localservice::StandinProcess>(
+    _standin = std::make_unique<standin::StandinProcess>(
         QV_STANDIN_PROGRAM, std::vector<std::string>{},
         service_test::UrlIniPath().parent_path().string());
     ASSERT_TRUE(_standin->Ready()) << _standin->Output();
@@ -43,7 +43,7 @@ class LocalServiceTest : public speech_test::SpeechJobTest {
     return params;
   }
 
-  std::unique_ptr<localservice::StandinProcess> _standin;
+  std::unique_ptr<standin::StandinProcess> _standin;
 };
 
 TEST_F(LocalServiceTest, TextBecomesSpeechInBothVoiceFamiliesAndEnglishSpeechItsWords) {
@@ -71,9 +71,9 @@ TEST_F(LocalServiceTest, TextBecomesSpeechInBothVoiceFamiliesAndEnglishSpeechIts
   // The recogniser is set up on its first recording, which on a busy machine took a third of
   // the client's 30-s wait by itself; the client's recording is then judged on its own. (The
   // stand-in has no time limit of its own here: only the client's wait can end its work.)
-  const localservice::HttpAnswer warm = _standin->Post(
-      std::string("/stream/v1/FlashRecognizer?appkey=") + localservice::kLocalAsrAppKeyEnglish +
-          "&format=MP3&token=" + localservice::kTestSpeechToken,
+  const standin::HttpAnswer warm = _standin->Post(
+      std::string("/stream/v1/FlashRecognizer?appkey=") + standin::kLocalAsrAppKeyEnglish +
+          "&format=MP3&token=" + standin::kTestSpeechToken,
       speech_test::ReadBytes(out.Utf8("ssml.mp3")), {"Content-type: application/octet-stream"});
   ASSERT_EQ(warm.status, 200) << warm.body;
 

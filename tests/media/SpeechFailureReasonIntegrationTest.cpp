@@ -14,8 +14,8 @@
 
 namespace {
 
-using localservice::CloudServices;
 using speech_test::Outcome;
+using standin::CloudServices;
 
 class SpeechFailureReasonTest : public speech_test::SpeechServiceTest {
  protected:

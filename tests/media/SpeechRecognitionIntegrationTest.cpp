@@ -9,10 +9,10 @@
 
 namespace {
 
-using localservice::Reply;
 using speech_test::FolderEntries;
 using speech_test::Outcome;
 using speech_test::ReadBytes;
+using standin::Reply;
 
 class SpeechRecognitionTest : public speech_test::SpeechServiceTest {
  protected:
@@ -36,9 +36,7 @@ class SpeechRecognitionTest : public speech_test::SpeechServiceTest {
 
   std::string LastAppKey() const {
     const auto requests = cloud.Requests("/stream/v1/FlashRecognizer");
-    return requests.empty()
-               ? ""
-               : localservice::ValueOf(localservice::QueryOf(requests.back()), "appkey");
+    return requests.empty() ? "" : standin::ValueOf(standin::QueryOf(requests.back()), "appkey");
   }
 };
 
@@ -119,8 +117,8 @@ TEST_F(SpeechRecognitionTest, VideoToTextKeepsTheExtractedAudioForTheEditor) {
   EXPECT_EQ(ReadBytes(midfile).substr(0, 3), "ID3");
   EXPECT_EQ(ReadBytes(out.Utf8("v.srt")), "1\r\n00:00:00,000 --> 00:00:00,500\r\n视频\r\n\r\n");
   EXPECT_EQ(LastAppKey(), kDefaultAsrAppKeyEnglish);
-  const auto query = localservice::QueryOf(cloud.Requests("/stream/v1/FlashRecognizer").back());
-  EXPECT_EQ(localservice::ValueOf(query, "speech_noise_threshold"), "0.3");
+  const auto query = standin::QueryOf(cloud.Requests("/stream/v1/FlashRecognizer").back());
+  EXPECT_EQ(standin::ValueOf(query, "speech_noise_threshold"), "0.3");
 }
 
 TEST_F(SpeechRecognitionTest, NoFileForFormatZeroOrNoSentences) {

@@ -119,8 +119,8 @@ class SpeechServiceTest : public SpeechJobTest {
     SpeechJobTest::SetUp();
   }
 
-  localservice::MakerWebService maker;
-  localservice::CloudServices cloud;
+  standin::MakerWebService maker;
+  standin::CloudServices cloud;
 };
 
 }  // namespace speech_test

@@ -15,11 +15,11 @@
 
 namespace {
 
-using localservice::CloudServices;
-using localservice::Reply;
 using speech_test::FolderEntries;
 using speech_test::Outcome;
 using speech_test::ReadBytes;
+using standin::CloudServices;
+using standin::Reply;
 
 constexpr int kAsync = 0;
 constexpr int kSsml = 1;
@@ -158,10 +158,9 @@ TEST_F(TextToSpeechTest, LocalBackgroundMusicIsReEncodedAndUploadedForBothDialec
     ASSERT_TRUE(msg.isSuccess) << anchorType << msg.msg;
     const auto uploads = cloud.Requests("/");
     ASSERT_EQ(uploads.size(), uploadsBefore + 1) << anchorType;
-    const auto parts = localservice::SplitMultipart(uploads.back());
+    const auto parts = standin::SplitMultipart(uploads.back());
     ASSERT_FALSE(parts.empty());
-    const std::string key =
-        std::string(localservice::kTestSaveFolder) + localservice::Md5Hex(parts[0].data);
+    const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(parts[0].data);
     const std::string url = cloud.FileUrlPrefix() + key;
     // The upload is FFmpeg's MP3, not the AAC file itself.
     EXPECT_EQ(parts[0].data.substr(0, 3), "ID3") << anchorType;
@@ -356,14 +355,14 @@ TEST_F(TextToSpeechTest, TokenRejectionsFetchANewTokenAndTransientStatesRetry) {
   cloud.Override("/rest/v1/tts/async",
                  Reply::Status(200, R"({"error_code":40000001,"error_message":"expired"})"));
   std::atomic<int> tokens{0};
-  maker.Handle("voice/get-token", [&](const localservice::ServiceCall&) {
+  maker.Handle("voice/get-token", [&](const standin::ServiceCall&) {
     if (++tokens == 2) {
       cloud.Override("/rest/v1/tts/async",
                      Reply::Status(200, R"({"error_code":50000000,"error_message":"busy"})"));
     }
     Json::Value data;
-    data["Id"] = localservice::kTestSpeechToken;
-    return localservice::MakerWebService::SuccessReply(data);
+    data["Id"] = standin::kTestSpeechToken;
+    return standin::MakerWebService::SuccessReply(data);
   });
   clock.onSleep = [&](std::size_t count, TaskContext*) {
     if (count == 1) cloud.ClearOverride("/rest/v1/tts/async");
@@ -381,8 +380,7 @@ TEST_F(TextToSpeechTest, WithoutThePlugInTheMusicIsUploadedAsItIs) {
   params["bg_music_file_path"] = testmedia::Media().m4a;
   ASSERT_TRUE(Run(26, params).Final().isSuccess);
   const std::string original = ReadBytes(testmedia::Media().m4a);
-  const std::string key =
-      std::string(localservice::kTestSaveFolder) + localservice::Md5Hex(original);
+  const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(original);
   EXPECT_EQ(cloud.StoredObject(key), original);
   EXPECT_EQ(maker.Calls("voice/synthetic").back().Field("bg_music"), cloud.FileUrlPrefix() + key);
 }
@@ -465,12 +463,12 @@ TEST_F(TextToSpeechTest, ACancelDuringTheMusicUploadStopsBeforeTheSynthesis) {
   for (const int anchorType : {kAsync, kSsml}) {
     FFMpegFuncTask* running = nullptr;
     Json::Value key;
-    key["token"] = localservice::kTestUploadToken;
+    key["token"] = standin::kTestUploadToken;
     key["file_url"] = cloud.FileUrlPrefix();
-    key["file_save_path"] = localservice::kTestSaveFolder;
-    maker.Handle("voice/getkey", [&](const localservice::ServiceCall&) {
+    key["file_save_path"] = standin::kTestSaveFolder;
+    maker.Handle("voice/getkey", [&](const standin::ServiceCall&) {
       running->quitRequested = true;
-      return localservice::MakerWebService::SuccessReply(key);
+      return standin::MakerWebService::SuccessReply(key);
     });
     Json::Value params = Request(anchorType, "取消");
     params["bg_music_file_path"] = testmedia::Media().mp3;
@@ -603,7 +601,7 @@ TEST_F(TextToSpeechTest, TheSentencesGoOverNoFileAndUnderANameThatFits) {
     const std::string sideTaken = output + ".sentence";
     if (c.takenAudio) testing_support::WriteBytes(output, "the user's audio");
     if (c.takenSide) testing_support::WriteBytes(sideTaken, "the user's sentences");
-    localservice::CloudServices::JobPlan plan = AudioPlan();
+    standin::CloudServices::JobPlan plan = AudioPlan();
     Json::Value sentence;
     sentence["text"] = "旁边";
     plan.sentences.append(sentence);
@@ -743,10 +741,9 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
     std::filesystem::remove(output);
     const std::vector<std::string> already = FolderEntries(temp);
     if (c.before) testing_support::WriteBytes(output, c.bytes);
-    localservice::LoopbackServer audio([&](const localservice::RecordedRequest&) {
+    standin::LoopbackServer audio([&](const standin::RecordedRequest&) {
       if (!std::filesystem::exists(output)) testing_support::WriteBytes(output, c.bytes);
-      return c.fails ? localservice::Reply::Status(500, "gone")
-                     : localservice::Reply::Status(200, speech);
+      return c.fails ? standin::Reply::Status(500, "gone") : standin::Reply::Status(200, speech);
     });
     ASSERT_TRUE(audio.Start());
     CloudServices::JobPlan plan = AudioPlan();
@@ -793,8 +790,8 @@ TEST_F(TextToSpeechTest, AUsersFileUnderTheOutputsNameIsKeptThroughSaveFailureAn
 // A run killed while a preview's audio downloads leaves the staging file and the download's
 // own part files in the store's Temp; the next start takes them all.
 TEST_F(TextToSpeechTest, ThePartsOfADownloadAKilledRunLeftInTheStoresTempGoAtTheNextStart) {
-  localservice::LoopbackServer audio([](const localservice::RecordedRequest&) {
-    localservice::Reply reply = localservice::Reply::Pattern(100000);
+  standin::LoopbackServer audio([](const standin::RecordedRequest&) {
+    standin::Reply reply = standin::Reply::Pattern(100000);
     reply.headers = {{"ETag", "\"audio-1\""}};
     reply.holdAfterBody = 1000;
     return reply;

@@ -11,12 +11,12 @@
 
 namespace {
 
-using localservice::CloudServices;
-using localservice::MakerWebService;
-using localservice::Reply;
 using service_test::kChannel;
 using service_test::kDevice;
 using service_test::kProduct;
+using standin::CloudServices;
+using standin::MakerWebService;
+using standin::Reply;
 using CloudNames = std::vector<std::string>;
 
 #define CLOUD_IDENTITY "tok-1", "u-9", kProduct, kChannel, kDevice
@@ -48,9 +48,9 @@ class CloudServiceTest : public net_test::HttpTest {
     return {queued.back()->event, queued.back()->extras["errorMsg"].asString()};
   }
 
-  static CloudNames QueryNames(const localservice::RecordedRequest& request) {
+  static CloudNames QueryNames(const standin::RecordedRequest& request) {
     CloudNames names;
-    for (const auto& [name, value] : localservice::QueryOf(request)) names.push_back(name);
+    for (const auto& [name, value] : standin::QueryOf(request)) names.push_back(name);
     return names;
   }
 
@@ -65,14 +65,14 @@ TEST_F(CloudServiceTest, UploadStoresTheFileUnderItsDigestKey) {
   std::string message;
   ASSERT_TRUE(UploadFileToStorage(CLOUD_IDENTITY, MakeFile("背景.mp3", bytes), url, message))
       << message;
-  const std::string key = std::string(localservice::kTestSaveFolder) + localservice::Md5Hex(bytes);
+  const std::string key = std::string(standin::kTestSaveFolder) + standin::Md5Hex(bytes);
   EXPECT_EQ(url, _cloud.FileUrlPrefix() + key);
   EXPECT_EQ(_cloud.StoredObject(key), bytes);
-  EXPECT_EQ(_maker.Calls("voice/getkey").back().Field("apikey"), localservice::kTestClientApiKey);
+  EXPECT_EQ(_maker.Calls("voice/getkey").back().Field("apikey"), standin::kTestClientApiKey);
 
   const auto requests = _cloud.Requests("/");
   ASSERT_EQ(requests.size(), 1u);
-  const auto parts = localservice::SplitMultipart(requests[0]);
+  const auto parts = standin::SplitMultipart(requests[0]);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_EQ(parts[0].name, "file");
   EXPECT_EQ(parts[0].fileName, "file");
@@ -121,9 +121,10 @@ TEST_F(CloudServiceTest, OcrAppendsLinesAfterALoneCarriageReturn) {
   EXPECT_EQ(text, "before\r第一行\rsecond");
   EXPECT_EQ(_cloud.LastOcrImage(), kImage);
   const auto request = _cloud.Requests("/rest/2.0/ocr/v1/accurate_basic").back();
-  EXPECT_EQ(localservice::QueryOf(request), (std::vector<std::pair<std::string, std::string>>{
-                                                {"access_token", localservice::kTestOcrToken}}));
-  EXPECT_EQ(localservice::DecodeForm(request.body).size(), 2u);
+  EXPECT_EQ(
+      standin::QueryOf(request),
+      (std::vector<std::pair<std::string, std::string>>{{"access_token", standin::kTestOcrToken}}));
+  EXPECT_EQ(standin::DecodeForm(request.body).size(), 2u);
   EXPECT_EQ(request.body.substr(request.body.size() - 15), "&paragraph=true");
 
   _cloud.SetOcrLines({});
@@ -190,10 +191,10 @@ TEST_F(CloudServiceTest, RecognitionSendsTheAudioWithItsParameters) {
     EXPECT_FALSE(reply.isMember("data"));
     const auto request = _cloud.Requests("/stream/v1/FlashRecognizer").back();
     EXPECT_EQ(QueryNames(request), c.names);
-    const auto query = localservice::QueryOf(request);
-    EXPECT_EQ(localservice::ValueOf(query, "appkey"), "rec-key");
-    EXPECT_EQ(localservice::ValueOf(query, "format"), "MP3");
-    EXPECT_EQ(localservice::ValueOf(query, "token"), localservice::kTestSpeechToken);
+    const auto query = standin::QueryOf(request);
+    EXPECT_EQ(standin::ValueOf(query, "appkey"), "rec-key");
+    EXPECT_EQ(standin::ValueOf(query, "format"), "MP3");
+    EXPECT_EQ(standin::ValueOf(query, "token"), standin::kTestSpeechToken);
     EXPECT_EQ(request.Header("Content-type"), "application/octet-stream");
     EXPECT_EQ(request.body, audio);
   }
@@ -243,7 +244,7 @@ TEST_F(CloudServiceTest, RecognitionFailuresAreWrittenIntoTheReply) {
   EXPECT_EQ(log.Count(L"statu=40000005，taskId=t-9,errorMsg=too many requests"), 1);
   // The cloud calls log under the name of the service unit, begin and end included.
   EXPECT_EQ(log.Count(L"File: ServerApi | Line:"), 2);
-  EXPECT_EQ(log.Count(platform::Utf8ToWideString(localservice::kTestSpeechToken)), 0);
+  EXPECT_EQ(log.Count(platform::Utf8ToWideString(standin::kTestSpeechToken)), 0);
 }
 
 TEST_F(CloudServiceTest, AsynchronousJobRunsSomePollsThenEnds) {
@@ -264,13 +265,12 @@ TEST_F(CloudServiceTest, AsynchronousJobRunsSomePollsThenEnds) {
     for (int poll = 1; poll <= 3; ++poll) {
       Json::Value state;
       ASSERT_TRUE(
-          AliYunQueryTtsTask(taskId, requestId, localservice::kTestSpeechToken, state, kProduct));
+          AliYunQueryTtsTask(taskId, requestId, standin::kTestSpeechToken, state, kProduct));
       EXPECT_EQ(state["error_code"].asInt(), 20000000);
       EXPECT_EQ(state["error_message"].asString(), "RUNNING");
     }
     Json::Value state;
-    ASSERT_TRUE(
-        AliYunQueryTtsTask(taskId, requestId, localservice::kTestSpeechToken, state, kProduct));
+    ASSERT_TRUE(AliYunQueryTtsTask(taskId, requestId, standin::kTestSpeechToken, state, kProduct));
     EXPECT_EQ(state["error_code"].asInt(), c.lastCode);
     EXPECT_EQ(state["error_message"].asString(), c.lastMessage);
     EXPECT_EQ(state["data"]["audio_address"].asString().empty(), c.fails);
@@ -279,8 +279,7 @@ TEST_F(CloudServiceTest, AsynchronousJobRunsSomePollsThenEnds) {
   const auto request = _cloud.Requests("/rest/v1/tts/async").back();
   EXPECT_EQ(request.method, "GET");
   EXPECT_EQ(QueryNames(request), (CloudNames{"appkey", "task_id", "token", "request_id"}));
-  EXPECT_EQ(localservice::ValueOf(localservice::QueryOf(request), "appkey"),
-            localservice::kTestTtsAppKey);
+  EXPECT_EQ(standin::ValueOf(standin::QueryOf(request), "appkey"), standin::kTestTtsAppKey);
   EXPECT_EQ(request.Header("Content-type"), "application/text");
 }
 
@@ -291,11 +290,9 @@ TEST_F(CloudServiceTest, JobQueriesFailOnlyWithoutAJsonAnswer) {
   EXPECT_TRUE(AliYunQueryTtsTask(taskId, requestId, "stale", state, kProduct));
   EXPECT_EQ(state["error_code"].asInt(), 40000001);
   _cloud.Override(path, Reply::Status(503, "{}"));
-  EXPECT_FALSE(
-      AliYunQueryTtsTask(taskId, requestId, localservice::kTestSpeechToken, state, kProduct));
+  EXPECT_FALSE(AliYunQueryTtsTask(taskId, requestId, standin::kTestSpeechToken, state, kProduct));
   _cloud.Override(path, Reply::Status(200, "<html>"));
-  EXPECT_FALSE(
-      AliYunQueryTtsTask(taskId, requestId, localservice::kTestSpeechToken, state, kProduct));
+  EXPECT_FALSE(AliYunQueryTtsTask(taskId, requestId, standin::kTestSpeechToken, state, kProduct));
 }
 
 TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
@@ -314,7 +311,7 @@ TEST_F(CloudServiceTest, SsmlSynthesisWritesTheAudio) {
     const auto request = _cloud.Requests("/cognitiveservices/v1").back();
     EXPECT_EQ(request.body, ssml);
     EXPECT_EQ(request.Header("X-Microsoft-OutputFormat"), c.line);
-    EXPECT_EQ(request.Header("Authorization"), localservice::kTestSsmlToken);
+    EXPECT_EQ(request.Header("Authorization"), standin::kTestSsmlToken);
     EXPECT_EQ(request.Header("Content-Type"), "application/ssml+xml");
     ASSERT_EQ(request.Headers("User-Agent").size(), 2u);
     EXPECT_EQ(request.Headers("User-Agent")[1], kProduct);

@@ -17,11 +17,11 @@
 namespace {
 
 using namespace std::chrono_literals;
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
-using localservice::SelfSignedCert;
 using net_test::TempFolder;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
+using standin::SelfSignedCert;
 
 constexpr char kServiceReply[] = R"({"code":1,"msg":"ok","data":{}})";
 

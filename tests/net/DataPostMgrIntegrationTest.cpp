@@ -11,8 +11,8 @@
 
 namespace {
 
-using localservice::MakerWebService;
-using localservice::Reply;
+using standin::MakerWebService;
+using standin::Reply;
 using namespace std::chrono_literals;
 
 constexpr char kCollect[] = "action/collect";
@@ -28,7 +28,7 @@ std::shared_ptr<DataPostInfo> Event(const std::string& name, const std::string& 
   return MakeDataPostInfo(name, extras);
 }
 
-std::vector<std::string> EventNames(const std::vector<localservice::ServiceCall>& calls) {
+std::vector<std::string> EventNames(const std::vector<standin::ServiceCall>& calls) {
   std::vector<std::string> names;
   for (const auto& call : calls) names.push_back(call.Field("event"));
   return names;
@@ -95,7 +95,7 @@ TEST_F(DataPostTest, ASecondStartKeepsTheFirstRecord) {
 
 TEST_F(DataPostTest, StopLeavesPendingEventsUnsentAndLaterEventsQueued) {
   // The service asks for the stop while the first post is in flight, so the rest are pending.
-  _service.Handle(kCollect, [this](const localservice::ServiceCall&) {
+  _service.Handle(kCollect, [this](const standin::ServiceCall&) {
     _reporter.RequestStop();
     return MakerWebService::SuccessReply(Json::Value());
   });
@@ -112,7 +112,7 @@ TEST_F(DataPostTest, StopLeavesPendingEventsUnsentAndLaterEventsQueued) {
 
 TEST_F(DataPostTest, FailedPostsAreDroppedNotRetried) {
   std::atomic<int> answered = 0;
-  _service.Handle(kCollect, [&answered](const localservice::ServiceCall&) {
+  _service.Handle(kCollect, [&answered](const standin::ServiceCall&) {
     return ++answered <= 2 ? Reply::Status(503, "busy") : Reply::Close();
   });
   for (const char* name : {"a", "b", "c", "d"}) _reporter.PushData(Event(name));

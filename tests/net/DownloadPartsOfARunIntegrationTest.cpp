@@ -18,9 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 
 std::vector<std::string> Names(const fs::path& folder) {
   std::vector<std::string> names;

@@ -11,10 +11,6 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::PatternBytes;
-using localservice::RecordedRequest;
-using localservice::Reply;
 using net_test::HttpTest;
 using net_test::LogCapture;
 using net_test::ReadBytes;
@@ -22,6 +18,10 @@ using net_test::StateRecorder;
 using net_test::TempFilesIn;
 using net_test::TempFolder;
 using net_test::WriteBytes;
+using standin::LoopbackServer;
+using standin::PatternBytes;
+using standin::RecordedRequest;
+using standin::Reply;
 
 constexpr std::uint64_t kSize = 300000;
 constexpr char kTag[] = "\"v1\"";
@@ -233,7 +233,7 @@ TEST_F(HttpDownloadTest, EveryCaseEndsWithItsResultAndNoHalfFile) {
       WriteBytes(target.string() + "_tmp.validator", c.leftoverRecord);
     }
     std::unique_ptr<LoopbackServer> server;
-    std::string url = "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort());
+    std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
       server = std::make_unique<LoopbackServer>(
           [&c](const RecordedRequest& r) { return Tagged(c.handler(r)); },

@@ -18,16 +18,16 @@
 // same target, and the caller cancelling.
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::PatternBytes;
-using localservice::RecordedRequest;
-using localservice::Reply;
 using net_test::HttpTest;
 using net_test::ReadBytes;
 using net_test::StateRecorder;
 using net_test::TempFilesIn;
 using net_test::TempFolder;
 using net_test::WriteBytes;
+using standin::LoopbackServer;
+using standin::PatternBytes;
+using standin::RecordedRequest;
+using standin::Reply;
 
 constexpr std::uint64_t kFaultsFileSize = 300000;
 

@@ -9,13 +9,13 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::PatternBytes;
-using localservice::RecordedRequest;
-using localservice::Reply;
 using net_test::ReadBytes;
 using net_test::StateRecorder;
 using net_test::TempFolder;
+using standin::LoopbackServer;
+using standin::PatternBytes;
+using standin::RecordedRequest;
+using standin::Reply;
 
 constexpr std::size_t kProgressFileSize = 400000;
 

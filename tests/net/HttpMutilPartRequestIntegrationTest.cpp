@@ -10,12 +10,12 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
 using net_test::HttpTest;
 using net_test::LogCapture;
 using net_test::TempFolder;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 
 class HttpMutilPartRequestTest : public HttpTest {};
 
@@ -45,7 +45,7 @@ TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "TOKEN:abc"), lines.end());
   // A header with an empty value still goes out.
   EXPECT_EQ(sent.Headers("USERID"), (std::vector<std::string>{""}));
-  auto parts = localservice::SplitMultipart(sent);
+  auto parts = standin::SplitMultipart(sent);
   ASSERT_EQ(parts.size(), 5u);
   const char* names[] = {"code", "phone", "type", "after", "file"};
   const char* values[] = {"2", "1", "3", "a&b=c"};
@@ -62,7 +62,7 @@ TEST_F(HttpMutilPartRequestTest, PartsGoOutInOrderWithTheGivenFileNameAndType) {
 
 TEST_F(HttpMutilPartRequestTest, LargeUploadPassesTheContinueHandshake) {
   TempFolder folder;
-  std::string fileBytes = localservice::PatternBytes(0, 3 * 1024 * 1024);
+  std::string fileBytes = standin::PatternBytes(0, 3 * 1024 * 1024);
   net_test::WriteBytes(folder.path() / "big", fileBytes);
   LoopbackServer server([](const RecordedRequest&) { return Reply::Status(200); });
   ASSERT_TRUE(server.Start());
@@ -71,7 +71,7 @@ TEST_F(HttpMutilPartRequestTest, LargeUploadPassesTheContinueHandshake) {
   request.AddFormFile("file", (folder.path() / "big").string(), "audio/wav", "file");
   std::string response;
   ASSERT_EQ(request.Post(server.BaseUrl() + "/", response), 200);
-  auto parts = localservice::SplitMultipart(server.Requests().at(0));
+  auto parts = standin::SplitMultipart(server.Requests().at(0));
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_TRUE(parts[0].data == fileBytes);
 }
@@ -92,7 +92,7 @@ TEST_F(HttpMutilPartRequestTest, QueryParametersGoIntoTheUrlOfTheFormPost) {
   EXPECT_EQ(request.DoRequest(), 200);
   RecordedRequest sent = server.Requests().at(0);
   EXPECT_EQ(sent.requestLine, "POST /client/CrashFile?version=1.0.0.1+b%26c HTTP/1.1");
-  auto parts = localservice::SplitMultipart(sent);
+  auto parts = standin::SplitMultipart(sent);
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0].fileName, "up.zip");
   EXPECT_EQ(parts[0].data, "PK");
@@ -133,7 +133,7 @@ TEST_F(HttpMutilPartRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     std::unique_ptr<LoopbackServer> server;
-    std::string url = "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort());
+    std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
       server = std::make_unique<LoopbackServer>(c.handler, LoopbackServer::Options{c.https});
       ASSERT_TRUE(server->Start());

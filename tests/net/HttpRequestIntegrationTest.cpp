@@ -11,11 +11,11 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
 using net_test::HttpTest;
 using net_test::LogCapture;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 
 const std::string kUserAgentLine = std::string("User-Agent:") + kDefaultUserAgent;
 
@@ -72,7 +72,7 @@ TEST_F(HttpRequestTest, PostFormValuesArriveEncodedAndSplitOnlyAtTheirOwnSeparat
   request.AddPostField("ua", "Linux x");
   std::string response;
   ASSERT_EQ(request.Post(server.BaseUrl() + "/collect", response), 200);
-  auto fields = localservice::SplitUrlEncoded(server.Requests().at(0).body);
+  auto fields = standin::SplitUrlEncoded(server.Requests().at(0).body);
   ASSERT_EQ(fields.size(), 2u);
   EXPECT_EQ(fields[0], std::make_pair(std::string("msg"), std::string("bad%26uid=1%2B2%25")));
   EXPECT_EQ(fields[1], std::make_pair(std::string("ua"), std::string("Linux+x")));
@@ -164,7 +164,7 @@ TEST_F(HttpRequestTest, FailuresEndWithTheirResultCodeAndOneLogLine) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     std::unique_ptr<LoopbackServer> server;
-    std::string url = "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort());
+    std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
       server = std::make_unique<LoopbackServer>(c.handler);
       ASSERT_TRUE(server->Start());

@@ -10,11 +10,11 @@
 
 namespace {
 
-using localservice::MakerWebService;
-using localservice::Reply;
 using service_test::kChannel;
 using service_test::kDevice;
 using service_test::kProduct;
+using standin::MakerWebService;
+using standin::Reply;
 using ServerNames = std::vector<std::string>;
 
 constexpr char kToken[] = "tok-1";
@@ -40,7 +40,7 @@ struct EndpointCase {
 };
 
 std::vector<EndpointCase> EndpointCases() {
-  const std::string apikey = localservice::kTestClientApiKey;
+  const std::string apikey = standin::kTestClientApiKey;
   return {
       {"mine/check-version",
        [](Json::Value& r) { return CheckSoftwareUpdate(SERVER_IDENTITY, r); },
@@ -129,7 +129,7 @@ std::vector<EndpointCase> EndpointCases() {
 }
 
 // The header lines after the User-Agent, names only.
-ServerNames ServiceHeaderNames(const localservice::RecordedRequest& request) {
+ServerNames ServiceHeaderNames(const standin::RecordedRequest& request) {
   ServerNames names;
   bool afterAgent = false;
   for (const auto& line : request.headerLines) {

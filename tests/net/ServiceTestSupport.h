@@ -38,9 +38,9 @@ inline std::filesystem::path UrlIniPath() {
 
 // Replaces the settings file: the test secrets plus the given [Param] values.
 inline void WriteSettings(const std::map<std::string, std::string>& values) {
-  std::map<std::string, std::string> all{{"sign_salt", localservice::kTestSignSalt},
-                                         {"client_apikey", localservice::kTestClientApiKey},
-                                         {"tts_appkey", localservice::kTestTtsAppKey}};
+  std::map<std::string, std::string> all{{"sign_salt", standin::kTestSignSalt},
+                                         {"client_apikey", standin::kTestClientApiKey},
+                                         {"tts_appkey", standin::kTestTtsAppKey}};
   for (const auto& [key, value] : values) all[key] = value;
   std::ofstream out(UrlIniPath(), std::ios::binary | std::ios::trunc);
   out << "[Param]\r\n";

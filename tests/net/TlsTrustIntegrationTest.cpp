@@ -19,12 +19,12 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
-using localservice::SelfSignedCert;
 using net_test::LogCapture;
 using net_test::TempFolder;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
+using standin::SelfSignedCert;
 
 // Restores an environment variable a case changed.
 class ScopedEnv {
@@ -156,8 +156,7 @@ TEST_F(TlsTrustTest, UntrustedCertificateIsLoggedApartFromOtherFailures) {
   HttpDownload download;
   EXPECT_FALSE(
       download.DownloadFile(nullptr, _server.BaseUrl() + "/file", _folder.Utf8("file"), nullptr));
-  const std::string down =
-      "https://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort());
+  const std::string down = "https://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
   HttpRequest request;
   ASSERT_TRUE(request.Init());
   std::string response;

@@ -12,9 +12,9 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 
 class TransferFailureTest : public net_test::HttpTest {};
 
@@ -34,7 +34,7 @@ TEST_F(TransferFailureTest, EachWayARequestFailsIsToldAndASuccessTellsNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<LoopbackServer> server;
-    std::string url = "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort());
+    std::string url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort());
     if (c.handler) {
       server = std::make_unique<LoopbackServer>(c.handler);
       ASSERT_TRUE(server->Start());
@@ -46,7 +46,7 @@ TEST_F(TransferFailureTest, EachWayARequestFailsIsToldAndASuccessTellsNone) {
     request.method = "post";
     request.timeout = 1;
     // An earlier failure of the object must not outlive a later answer.
-    request.url = "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort()) + "/a";
+    request.url = "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/a";
     request.SetRequestOptions();
     request.DoRequest();
     ASSERT_EQ(request.LastFailureCause(), FailureCause::kServiceUnreachable);

@@ -72,11 +72,11 @@ class ImagePagesGuiTest : public ::testing::Test {
     pagestest::UseSkins();
     ASSERT_TRUE(pagestest::StartFakeServices(maker, cloud));
     RegisterProcessingWorkFunctions();
-    maker.Handle(kTranslationPath, [](const localservice::ServiceCall& call) {
+    maker.Handle(kTranslationPath, [](const standin::ServiceCall& call) {
       Json::Value data;
       data["Translated"] =
           "[" + call.Field("from") + ">" + call.Field("to") + "] " + call.Field("content");
-      return localservice::MakerWebService::SuccessReply(data);
+      return standin::MakerWebService::SuccessReply(data);
     });
 
     ASSERT_TRUE(host.Open(1100, 720));
@@ -151,8 +151,8 @@ class ImagePagesGuiTest : public ::testing::Test {
   pagestest::RecordingNotices notices;
   pagestest::RecordingShell shell;
   pagestest::RecordingClipboard clipboard;
-  localservice::MakerWebService maker;
-  localservice::CloudServices cloud;
+  standin::MakerWebService maker;
+  standin::CloudServices cloud;
   TempFolder folder;
   duitest::TestWindow host{kHostXml, CustomCtrlBuildCallback::Instance()};
   CPageImageOcrText* ocr = nullptr;
@@ -244,14 +244,14 @@ TEST_F(ImagePagesGuiTest, PicturesAtTheLimitsAreTaken) {
 TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
   struct Case {
     const char* what;
-    std::function<void(localservice::CloudServices&)> arrange;
+    std::function<void(standin::CloudServices&)> arrange;
     const wchar_t* toast;  // the fixed text, then why
   } cases[] = {
       {"service error", [](auto& c) { c.SetOcrError(17, "Open api daily request limit", "42"); },
        L"图片识别失败! Open api daily request limit"},
       {"server failure",
        [](auto& c) {
-         localservice::Reply reply;
+         standin::Reply reply;
          reply.status = 500;
          reply.body = "oops";
          c.Override(kOcrPath, reply);
@@ -259,7 +259,7 @@ TEST_F(ImagePagesGuiTest, FailedOrEmptyRecognitionKeepsTheEarlierTextAndPane) {
        L"图片识别失败! 服务出错"},
       {"bad answer",
        [](auto& c) {
-         localservice::Reply reply;
+         standin::Reply reply;
          reply.body = "{not json";
          c.Override(kOcrPath, reply);
        },
@@ -490,14 +490,14 @@ TEST_F(ImagePagesGuiTest, FailedTranslationKeepsTheEarlierResult) {
   ASSERT_FALSE(earlier.empty());
   struct Case {
     const char* what;
-    std::function<void(localservice::MakerWebService&)> arrange;
+    std::function<void(standin::MakerWebService&)> arrange;
     std::wstring toast;  // the fixed text, then why
   } cases[] = {
       {"language pair refused", [](auto& m) { m.Fail(kTranslationPath, 0, "不支持该语种"); },
        L"翻译失败! 不支持该语种"},
       {"server failure",
        [](auto& m) {
-         localservice::Reply reply;
+         standin::Reply reply;
          reply.status = 500;
          m.Answer(kTranslationPath, reply);
        },
@@ -507,8 +507,8 @@ TEST_F(ImagePagesGuiTest, FailedTranslationKeepsTheEarlierResult) {
        L"翻译失败! 服务的应答有误"},
       {"connection dropped",
        [](auto& m) {
-         localservice::Reply reply;
-         reply.kind = localservice::Reply::Kind::CloseWithoutReply;
+         standin::Reply reply;
+         reply.kind = standin::Reply::Kind::CloseWithoutReply;
          m.Answer(kTranslationPath, reply);
        },
        L"翻译失败! 与服务的连接中断"},

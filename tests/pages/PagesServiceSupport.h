@@ -21,8 +21,7 @@ inline void PreparePagesProgram() {
 
 // Starts both fakes and points the client's service root and every cloud host at them, the
 // cloud services taking their tokens from the maker.
-inline bool StartFakeServices(localservice::MakerWebService& maker,
-                              localservice::CloudServices& cloud) {
+inline bool StartFakeServices(standin::MakerWebService& maker, standin::CloudServices& cloud) {
   if (!maker.Start() || !cloud.Start()) return false;
   cloud.ServeTokensFrom(maker);
   auto settings = service_test::CloudHosts(cloud.BaseUrl());

@@ -207,8 +207,8 @@ class TaskCenterGuiTest : public ::testing::Test {
   pagestest::RecordingNotices notices;
   pagestest::RecordingShell shell;
   pagestest::ScriptedDialogs dialogs;
-  localservice::MakerWebService maker;
-  localservice::CloudServices cloud;
+  standin::MakerWebService maker;
+  standin::CloudServices cloud;
   TempFolder store;
   TempFolder out;
   duitest::TestWindow host{kCentreHostXml, CustomCtrlBuildCallback::Instance()};
@@ -353,7 +353,7 @@ TEST_F(TaskCenterGuiTest, VideoToAudioThenTheSameRequestReusesTheFinishedRow) {
 }
 
 TEST_F(TaskCenterGuiTest, AFailedRecognitionShowsFailedAndCanBeDeleted) {
-  cloud.Override("/stream/v1/FlashRecognizer", localservice::Reply::Status(500));
+  cloud.Override("/stream/v1/FlashRecognizer", standin::Reply::Status(500));
   ASSERT_TRUE(ConvertOnAudioPage(testmedia::Media().mp3));
   EXPECT_TRUE(TopTask()->IsFailed());
   // No word from the recogniser: the client's own reason beside the status.
@@ -395,8 +395,8 @@ TEST_F(TaskCenterGuiTest, ARefusedRecognitionShowsTheServicesReason) {
 // A recording of a tone through the local service's English recogniser: it hears no sentence,
 // so there is no text to write, and the row says so rather than blaming the output.
 TEST_F(TaskCenterGuiTest, ARecordingWithoutSpeechSaysNoSpeechWasHeard) {
-  const localservice::StandinProcess local(QV_STANDIN_PROGRAM, {},
-                                           service_test::UrlIniPath().parent_path().string());
+  const standin::StandinProcess local(QV_STANDIN_PROGRAM, {},
+                                      service_test::UrlIniPath().parent_path().string());
   ASSERT_TRUE(local.Ready()) << local.Output();
   TempFolder media;
   const std::string tone = media.Utf8("tone.mp3");

@@ -101,8 +101,8 @@ class LineGate {
 // The OCR service behind a gate: each recognition answers with the gate's lines.
 class OcrGate {
  public:
-  explicit OcrGate(localservice::CloudServices& cloud) : _cloud(cloud) {
-    localservice::CloudServices::Engines engines;
+  explicit OcrGate(standin::CloudServices& cloud) : _cloud(cloud) {
+    standin::CloudServices::Engines engines;
     engines.ocr = [hold = _gate.Holder()](const std::string&) {
       const std::vector<std::string> lines = hold();
       Json::Value answer;
@@ -128,7 +128,7 @@ class OcrGate {
   int Waiting() const { return _gate.Waiting(); }
 
  private:
-  localservice::CloudServices& _cloud;
+  standin::CloudServices& _cloud;
   LineGate _gate;
 };
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 using namespace DuiLib;
-using localservice::Reply;
+using standin::Reply;
 using testing_support::TempFolder;
 
 namespace {
@@ -62,9 +62,9 @@ Json::Value DocumentLines(const std::vector<std::string>& lines) {
 // The document service behind a gate: each reading answers with the gate's lines.
 class DocumentGate : public pagestest::LineGate {
  public:
-  explicit DocumentGate(localservice::MakerWebService& maker) {
-    maker.Handle("office/read", [hold = Holder()](const localservice::ServiceCall&) {
-      return localservice::MakerWebService::SuccessReply(DocumentLines(hold()));
+  explicit DocumentGate(standin::MakerWebService& maker) {
+    maker.Handle("office/read", [hold = Holder()](const standin::ServiceCall&) {
+      return standin::MakerWebService::SuccessReply(DocumentLines(hold()));
     });
   }
 };
@@ -153,8 +153,8 @@ class TranslatePagesGuiTest : public ::testing::Test {
   pagestest::RecordingShell shell;
   pagestest::ScriptedDialogs dialogs;
   pagestest::RecordingClipboard clipboard;
-  localservice::MakerWebService maker;
-  localservice::CloudServices cloud;
+  standin::MakerWebService maker;
+  standin::CloudServices cloud;
   std::unique_ptr<DocumentGate> gate;
   TempFolder store;
   TempFolder folder;

@@ -25,16 +25,16 @@ int ExitCode(const ReporterMachine::Outcome& outcome) {
 }
 
 std::string DownDomain() {
-  return "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort()) + "/";
+  return "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/";
 }
 
 class BravekProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(service.Start()); }
-  std::vector<localservice::ServiceCall> Uploads() const {
-    return service.Calls(localservice::kCrashFilePath);
+  std::vector<standin::ServiceCall> Uploads() const {
+    return service.Calls(standin::kCrashFilePath);
   }
-  localservice::MakerWebService service;
+  standin::MakerWebService service;
 };
 
 TEST_F(BravekProgramTest, SilentModeSendsAtOnceWithoutWindowStatisticsOrRestart) {
@@ -47,7 +47,7 @@ TEST_F(BravekProgramTest, SilentModeSendsAtOnceWithoutWindowStatisticsOrRestart)
 
   const auto uploads = Uploads();
   ASSERT_EQ(uploads.size(), 1u);
-  const localservice::MultipartPart* file = uploads[0].Part("file");
+  const standin::MultipartPart* file = uploads[0].Part("file");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->fileName.rfind("qvdxerrfile_subapp_", 0), 0u) << file->fileName;
   const reporter_test::ZipEntries expected = {{"core_errfile.dat", kReport},
@@ -68,12 +68,12 @@ TEST_F(BravekProgramTest, AFailingServiceNeverLosesTheReportAndTheProgramEnds) {
   struct Case {
     const char* name;
     bool down;
-    localservice::Reply reply;
+    standin::Reply reply;
   } cases[] = {{"down", true, {}},
-               {"server error", false, localservice::Reply::Status(500)},
-               {"closed", false, localservice::Reply::Close()}};
+               {"server error", false, standin::Reply::Status(500)},
+               {"closed", false, standin::Reply::Close()}};
   for (const Case& c : cases) {
-    service.Answer(localservice::kCrashFilePath, c.reply);
+    service.Answer(standin::kCrashFilePath, c.reply);
     ReporterMachine machine(c.down ? DownDomain() : service.Root());
     machine.InstallReporter(BRAVEK_PATH, false);
     machine.WriteCrashFiles(kReport, kDump);

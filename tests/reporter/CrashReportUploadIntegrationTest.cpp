@@ -64,7 +64,7 @@ class CrashUploadTest : public ::testing::Test {
            ReadBytes(dump / "core_errfile.dmp") == std::string(5000, 'd');
   }
 
-  localservice::MakerWebService service;
+  standin::MakerWebService service;
   CrashReportArgs args;
   fs::path dump;
   fs::path logs;
@@ -79,17 +79,16 @@ TEST_F(CrashUploadTest, TheArchiveIsPostedAsTheFilePartAndTheCrashFilesGo) {
     EXPECT_TRUE(result.archived);
     EXPECT_EQ(result.httpResult, 200);
     EXPECT_TRUE(result.sent);
-    const auto calls = service.Calls(localservice::kCrashFilePath);
+    const auto calls = service.Calls(standin::kCrashFilePath);
     ASSERT_EQ(calls.size(), window ? 1u : 2u);
-    const localservice::ServiceCall& call = calls.back();
+    const standin::ServiceCall& call = calls.back();
     EXPECT_TRUE(call.signatureValid);
     EXPECT_EQ(call.request.method, "POST");
-    EXPECT_EQ(localservice::ValueOf(localservice::QueryOf(call.request), "version"),
-              "1.0.0.1 beta+&x");
+    EXPECT_EQ(standin::ValueOf(standin::QueryOf(call.request), "version"), "1.0.0.1 beta+&x");
     EXPECT_NE(call.request.target.find("version=1.0.0.1+beta%2B%26x"), std::string::npos)
         << call.request.target;
     ASSERT_EQ(call.parts.size(), 1u);
-    const localservice::MultipartPart& file = call.parts[0];
+    const standin::MultipartPart& file = call.parts[0];
     EXPECT_EQ(file.name, "file");
     EXPECT_EQ(file.contentType, "file");
     EXPECT_EQ(file.fileName.rfind(window ? "qvdxerrfile_mainapp_" : "qvdxerrfile_subapp_", 0), 0u)
@@ -110,16 +109,16 @@ TEST_F(CrashUploadTest, AFailedUploadKeepsTheCrashFiles) {
   // time-out the caller set, not kept waiting on or posted to again.
   struct Case {
     const char* name;
-    localservice::Reply reply;
+    standin::Reply reply;
     int timeoutSeconds;
     int httpResult;
-  } cases[] = {{"server error", localservice::Reply::Status(500, "oops"), 30, 500},
-               {"not found", localservice::Reply::Status(404), 30, 404},
-               {"closed without answer", localservice::Reply::Close(), 30, kHttpOtherError},
-               {"never answers", localservice::Reply::Silent(), 1, kHttpTimedOut}};
+  } cases[] = {{"server error", standin::Reply::Status(500, "oops"), 30, 500},
+               {"not found", standin::Reply::Status(404), 30, 404},
+               {"closed without answer", standin::Reply::Close(), 30, kHttpOtherError},
+               {"never answers", standin::Reply::Silent(), 1, kHttpTimedOut}};
   for (const Case& c : cases) {
     MakeCrashFiles();
-    service.Answer(localservice::kCrashFilePath, c.reply);
+    service.Answer(standin::kCrashFilePath, c.reply);
     const CrashUploadResult result = UploadCrashReport(args, c.timeoutSeconds);
     EXPECT_TRUE(result.archived) << c.name;
     EXPECT_FALSE(result.sent) << c.name;
@@ -130,8 +129,8 @@ TEST_F(CrashUploadTest, AFailedUploadKeepsTheCrashFiles) {
 }
 
 TEST_F(CrashUploadTest, AServiceThatIsDownOrSlow) {
-  service.Answer(localservice::kCrashFilePath, [] {
-    localservice::Reply slow;
+  service.Answer(standin::kCrashFilePath, [] {
+    standin::Reply slow;
     slow.delay = 1500ms;
     return slow;
   }());
@@ -139,8 +138,7 @@ TEST_F(CrashUploadTest, AServiceThatIsDownOrSlow) {
 
   MakeCrashFiles();
   service_test::WriteSettings(
-      {{"api_domain",
-        "http://127.0.0.1:" + std::to_string(localservice::UnusedLoopbackPort()) + "/"}});
+      {{"api_domain", "http://127.0.0.1:" + std::to_string(standin::UnusedLoopbackPort()) + "/"}});
   const CrashUploadResult down = UploadCrashReport(args);
   EXPECT_FALSE(down.sent);
   EXPECT_TRUE(CrashFilesKept());
@@ -149,7 +147,7 @@ TEST_F(CrashUploadTest, AServiceThatIsDownOrSlow) {
 TEST_F(CrashUploadTest, ALeftoverArchiveIsNotWhatGetsSent) {
   testing_support::WriteBytes(dump / "core_errfile.zip", "an older crash's archive");
   ASSERT_TRUE(UploadCrashReport(args).sent);
-  const auto calls = service.Calls(localservice::kCrashFilePath);
+  const auto calls = service.Calls(standin::kCrashFilePath);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(reporter_test::ReadZipEntries(calls[0].parts[0].data).size(), 3u);
 }
@@ -159,7 +157,7 @@ TEST_F(CrashUploadTest, NoArchiveMeansNoUploadAndTheFilesStay) {
   const CrashUploadResult result = UploadCrashReport(args);
   EXPECT_FALSE(result.archived);
   EXPECT_FALSE(result.sent);
-  EXPECT_TRUE(service.Calls(localservice::kCrashFilePath).empty());
+  EXPECT_TRUE(service.Calls(standin::kCrashFilePath).empty());
   EXPECT_TRUE(CrashFilesKept());
 }
 
@@ -167,7 +165,7 @@ TEST_F(CrashUploadTest, MissingCrashFilesStillUploadTheLogs) {
   fs::remove(dump / "core_errfile.dat");
   fs::remove(dump / "core_errfile.dmp");
   ASSERT_TRUE(UploadCrashReport(args).sent);
-  const auto calls = service.Calls(localservice::kCrashFilePath);
+  const auto calls = service.Calls(standin::kCrashFilePath);
   ASSERT_EQ(calls.size(), 1u);
   const reporter_test::ZipEntries expected = {{"log/" + todaysLog, "log of today"}};
   EXPECT_EQ(reporter_test::ReadZipEntries(calls[0].parts[0].data), expected);
@@ -177,7 +175,7 @@ TEST_F(CrashUploadTest, AHugeDumpIsSentWhole) {
   const std::uintmax_t size = 48u << 20;
   fs::resize_file(dump / "core_errfile.dmp", size);
   ASSERT_TRUE(UploadCrashReport(args).sent);
-  const auto calls = service.Calls(localservice::kCrashFilePath);
+  const auto calls = service.Calls(standin::kCrashFilePath);
   ASSERT_EQ(calls.size(), 1u);
   const reporter_test::ZipEntries entries = reporter_test::ReadZipEntries(calls[0].parts[0].data);
   ASSERT_EQ(entries.size(), 3u);

@@ -6,7 +6,7 @@
 #include <future>
 #include <memory>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 using namespace std::chrono_literals;
@@ -45,4 +45,4 @@ TEST(EngineGate, OneWorkerByDefault) {
 }
 
 }  // namespace
-}  // namespace localservice
+}  // namespace standin

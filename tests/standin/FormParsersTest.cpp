@@ -4,9 +4,9 @@
 
 namespace {
 
-using localservice::RecordedRequest;
-using localservice::SplitMultipart;
-using localservice::SplitUrlEncoded;
+using standin::RecordedRequest;
+using standin::SplitMultipart;
+using standin::SplitUrlEncoded;
 
 RecordedRequest MultipartRequest(const std::string& contentType, const std::string& body) {
   RecordedRequest r;

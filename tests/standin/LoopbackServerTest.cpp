@@ -9,9 +9,9 @@
 
 namespace {
 
-using localservice::LoopbackServer;
-using localservice::RecordedRequest;
-using localservice::Reply;
+using standin::LoopbackServer;
+using standin::RecordedRequest;
+using standin::Reply;
 
 // Sends raw bytes and reads the whole answer until the server closes.
 std::string Exchange(std::uint16_t port, const std::string& request) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // The words each reading gives a number, as a person would say it.
@@ -78,4 +78,4 @@ TEST(NumberReading, MandarinNumeralsAreSaidByTheirSyllables) {
 }
 
 }  // namespace
-}  // namespace localservice
+}  // namespace standin

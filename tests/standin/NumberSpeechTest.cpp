@@ -13,7 +13,7 @@
 #include <string>
 #include <tuple>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // interpret-as values of the single-quoted and the double-quoted dialect; null: no markup.
@@ -149,4 +149,4 @@ INSTANTIATE_TEST_SUITE_P(StandinEngines, EnglishNumbersAreHeardAsTheirMarkupAsks
                                          HeardReading{kDigits, "zero"}),
                          HeardName);
 
-}  // namespace localservice
+}  // namespace standin

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 // The audio after ffmpeg turned it into another file with these output options.
@@ -742,4 +742,4 @@ TEST_F(StandinEngines, TwoClientsAtOnceAreBothAnswered) {
 }
 
 }  // namespace
-}  // namespace localservice
+}  // namespace standin

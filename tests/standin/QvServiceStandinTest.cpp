@@ -14,7 +14,7 @@
 #include "service/ServiceSupport.h"
 #include "standin/StandinProcess.h"
 
-namespace localservice {
+namespace standin {
 namespace {
 
 TEST(QvServiceStandin, PointsEverySettingAtItsPortAndStopsWhenItsInputCloses) {
@@ -171,4 +171,4 @@ TEST(QvServiceStandin, RefusesTranslationAndDocumentReadingWithAPlainMessage) {
 }
 
 }  // namespace
-}  // namespace localservice
+}  // namespace standin

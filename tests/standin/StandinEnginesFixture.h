@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace localservice {
+namespace standin {
 
 using Clock = std::chrono::steady_clock;
 // How long ffmpeg may take to make or read a test's audio: as long as a person would wait for a
@@ -143,4 +143,4 @@ class StandinEngines : public ::testing::Test {
   static inline StandinProcess* _standin = nullptr;
 };
 
-}  // namespace localservice
+}  // namespace standin

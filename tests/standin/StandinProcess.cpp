@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace localservice {
+namespace standin {
 namespace {
 
 std::size_t Collect(char* data, std::size_t size, std::size_t count, void* user) {
@@ -129,4 +129,4 @@ std::string Base64Encode(const std::string& bytes) {
   return out;
 }
 
-}  // namespace localservice
+}  // namespace standin

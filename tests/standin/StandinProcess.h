@@ -11,7 +11,7 @@
 
 // The local service program started as a child for a test or a benchmark: its own
 // configuration folder, its port once it said READY, and a small HTTP client to talk to it.
-namespace localservice {
+namespace standin {
 
 struct HttpAnswer {
   long status = 0;  // 0: no answer
@@ -56,4 +56,4 @@ class StandinProcess {
 std::string FormEncode(const std::string& text);
 std::string Base64Encode(const std::string& bytes);
 
-}  // namespace localservice
+}  // namespace standin

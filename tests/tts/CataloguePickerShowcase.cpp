@@ -41,7 +41,7 @@ Json::Value Items(const std::string& prefix, const std::vector<std::string>& tit
   Json::Value items(Json::arrayValue);
   int n = 0;
   for (const std::string& title : titles) {
-    Json::Value item = localservice::PlainItem(prefix + std::to_string(n++));
+    Json::Value item = standin::PlainItem(prefix + std::to_string(n++));
     item["title"] = title;
     item["content"] = title +
                       "。欢迎来到我们的直播间，今天为大家带来一款特别好用的产品，"
@@ -58,7 +58,7 @@ Json::Value Items(const std::string& prefix, const std::vector<std::string>& tit
 
 void FillStore(CatalogueStore& store) {
   auto anchors = std::make_shared<GetAnchorInfoMsg>();
-  Json::Value voices = localservice::VoiceCatalogue(14, 3, 2);
+  Json::Value voices = standin::VoiceCatalogue(14, 3, 2);
   voices[0]["is_new"] = 1;
   voices[1]["is_new"] = 0;
   const char* names[] = {"晓晓", "云希", "晓伊", "云健", "晓辰", "云扬", "晓涵",
@@ -84,23 +84,23 @@ void FillStore(CatalogueStore& store) {
 
   auto music = std::make_shared<GetBgMusicInfoMsg>();
   Json::Value musicGroups(Json::arrayValue);
-  musicGroups.append(localservice::CatalogueGroup(
+  musicGroups.append(standin::CatalogueGroup(
       "mg0", "轻快", Items("m", {"夏日清风", "快乐小调", "晨光", "午后咖啡", "旅行日记", "星空"})));
-  musicGroups.append(localservice::CatalogueGroup("mg1", "舒缓", Items("n", {"雨夜", "海边"})));
+  musicGroups.append(standin::CatalogueGroup("mg1", "舒缓", Items("n", {"雨夜", "海边"})));
   music->isSuccess = ParseBgMusicCatalogue(Reply(musicGroups), *music) == 0;
   store.SetBgMusicList(music);
 
   auto effects = std::make_shared<GetAudioEffectInfoMsg>();
   Json::Value effectGroups(Json::arrayValue);
-  effectGroups.append(localservice::CatalogueGroup(
+  effectGroups.append(standin::CatalogueGroup(
       "eg0", "综艺", Items("e", {"掌声", "欢呼", "笑声", "惊讶", "叮咚", "鼓点", "口哨", "翻页"})));
   effects->isSuccess = ParseAudioEffectCatalogue(Reply(effectGroups), *effects) == 0;
   store.SetAudioEffectList(effects);
 
   auto templates = std::make_shared<GetTextTemplateInfoMsg>();
   Json::Value templateGroups(Json::arrayValue);
-  templateGroups.append(localservice::CatalogueGroup("tg0", "直播带货",
-                                                     Items("t", {"开场白", "产品介绍", "结束语"})));
+  templateGroups.append(
+      standin::CatalogueGroup("tg0", "直播带货", Items("t", {"开场白", "产品介绍", "结束语"})));
   templates->isSuccess = ParseTextTemplateCatalogue(Reply(templateGroups), *templates) == 0;
   store.SetTextTemplateList(templates);
 }

@@ -376,23 +376,23 @@ class KeyboardDialogsTest : public PickerGuiTest {
   void SetUp() override {
     PickerGuiTest::SetUp();
     if (IsSkipped()) return;
-    host.SetCatalogue(PickerCatalogue::kAnchor, localservice::VoiceCatalogue(6, 2, 2));
+    host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(6, 2, 2));
     Json::Value music(Json::arrayValue);
     Json::Value pieces(Json::arrayValue);
-    pieces.append(localservice::PlainItem("m0"));
-    music.append(localservice::CatalogueGroup("mg0", "轻快", pieces));
+    pieces.append(standin::PlainItem("m0"));
+    music.append(standin::CatalogueGroup("mg0", "轻快", pieces));
     host.SetCatalogue(PickerCatalogue::kBgMusic, music);
     Json::Value effects(Json::arrayValue);
     Json::Value claps(Json::arrayValue);
-    claps.append(localservice::PlainItem("e0"));
-    effects.append(localservice::CatalogueGroup("eg0", "掌声", claps));
+    claps.append(standin::PlainItem("e0"));
+    effects.append(standin::CatalogueGroup("eg0", "掌声", claps));
     host.SetCatalogue(PickerCatalogue::kAudioEffect, effects);
     Json::Value templates(Json::arrayValue);
     Json::Value texts(Json::arrayValue);
-    Json::Value text = localservice::PlainItem("t0");
+    Json::Value text = standin::PlainItem("t0");
     text["content"] = "短文本";
     texts.append(text);
-    templates.append(localservice::CatalogueGroup("tg0", "节日", texts));
+    templates.append(standin::CatalogueGroup("tg0", "节日", texts));
     host.SetCatalogue(PickerCatalogue::kTextTemplate, templates);
   }
 };

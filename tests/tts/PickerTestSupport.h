@@ -44,7 +44,7 @@ inline std::string ReadAll(const std::string& path) {
 class PickerHost {
  public:
   PickerHost()
-      : _server([this](const localservice::RecordedRequest& request) { return Answer(request); }) {}
+      : _server([this](const standin::RecordedRequest& request) { return Answer(request); }) {}
   bool Start() { return _server.Start(); }
   std::string Root() const { return _server.BaseUrl(); }
 
@@ -75,11 +75,11 @@ class PickerHost {
   }
 
  private:
-  localservice::Reply Answer(const localservice::RecordedRequest& request) {
+  standin::Reply Answer(const standin::RecordedRequest& request) {
     std::lock_guard lock(_mutex);
     const std::string path = request.Path();
     ++_requests[path];
-    localservice::Reply reply;
+    standin::Reply reply;
     const auto file = _files.find(path);
     if (file == _files.end()) {
       reply.status = 404;
@@ -90,7 +90,7 @@ class PickerHost {
     return reply;
   }
 
-  localservice::LoopbackServer _server;
+  standin::LoopbackServer _server;
   std::mutex _mutex;
   std::map<PickerCatalogue, std::string> _catalogues;
   std::map<std::string, std::string> _files;

@@ -34,7 +34,7 @@ std::string Repeat(const std::string& text, int times) {
 
 Json::Value Items(const std::string& prefix, int count) {
   Json::Value items(Json::arrayValue);
-  for (int n = 0; n < count; ++n) items.append(localservice::PlainItem(prefix + std::to_string(n)));
+  for (int n = 0; n < count; ++n) items.append(standin::PlainItem(prefix + std::to_string(n)));
   return items;
 }
 
@@ -45,23 +45,23 @@ class SamplePickersTest : public PickerGuiTest {
     if (IsSkipped()) return;
     Json::Value music(Json::arrayValue);
     Json::Value pieces = Items("m", 3);
-    pieces.append(localservice::PlainItem("m9"));  // its file is not on the server
-    music.append(localservice::CatalogueGroup("mg0", "轻快", pieces));
-    music.append(localservice::CatalogueGroup("{B02CFA7D-5DED-4C37-A8B3-F644E86AB569}", "固定",
-                                              Items("m", 2)));
+    pieces.append(standin::PlainItem("m9"));  // its file is not on the server
+    music.append(standin::CatalogueGroup("mg0", "轻快", pieces));
+    music.append(
+        standin::CatalogueGroup("{B02CFA7D-5DED-4C37-A8B3-F644E86AB569}", "固定", Items("m", 2)));
     host.SetCatalogue(PickerCatalogue::kBgMusic, music);
     Json::Value effects(Json::arrayValue);
-    effects.append(localservice::CatalogueGroup("eg0", "掌声", Items("e", 3)));
+    effects.append(standin::CatalogueGroup("eg0", "掌声", Items("e", 3)));
     host.SetCatalogue(PickerCatalogue::kAudioEffect, effects);
     Json::Value templates(Json::arrayValue);
     Json::Value texts(Json::arrayValue);
-    Json::Value shortText = localservice::PlainItem("t0");
+    Json::Value shortText = standin::PlainItem("t0");
     shortText["content"] = "短文本";
     texts.append(shortText);
-    Json::Value longText = localservice::PlainItem("t1");
+    Json::Value longText = standin::PlainItem("t1");
     longText["content"] = "开头" + Repeat("很长的模板文字，", 25) + "结尾";
     texts.append(longText);
-    templates.append(localservice::CatalogueGroup("tg0", "节日", texts));
+    templates.append(standin::CatalogueGroup("tg0", "节日", texts));
     host.SetCatalogue(PickerCatalogue::kTextTemplate, templates);
   }
 
@@ -319,7 +319,7 @@ TEST_F(SamplePickersTest, EffectsArePreviewedAndTheirTagGoesIntoTheEditor) {
     EXPECT_NE(text.find(L"结尾"), std::wstring::npos);
 
     // The voice picker: the chosen voice becomes the pop-up's voice.
-    host.SetCatalogue(PickerCatalogue::kAnchor, localservice::VoiceCatalogue(4, 0, 1));
+    host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(4, 0, 1));
     QTimer::singleShot(1, &context, [&] {
       auto* wnd =
           dynamic_cast<CCataloguePickerWnd*>(UIMgr::EditorOpeners().selectAnchorWnd.lock().get());

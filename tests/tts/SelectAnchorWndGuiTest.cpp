@@ -54,7 +54,7 @@ class SelectAnchorWndTest : public PickerGuiTest {
     PickerGuiTest::SetUp();
     if (IsSkipped()) return;
     // Six voices over two groups: v0, v2 and v4 plain; v1, v3 and v5 with two emotions.
-    host.SetCatalogue(PickerCatalogue::kAnchor, localservice::VoiceCatalogue(6, 2, 2));
+    host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(6, 2, 2));
     for (int n = 0; n < 6; ++n)
       host.Serve("/voice/v" + std::to_string(n) + "-1.mp3", ReadAll(testmedia::Media().wav));
   }
@@ -223,7 +223,7 @@ TEST_F(SelectAnchorWndTest, TheFocusedVoiceIsHeardWithPAndChosenWithReturn) {
 }
 
 TEST_F(SelectAnchorWndTest, TwoThousandVoicesInOneGroupBuildOnlyTheTilesInSight) {
-  host.SetCatalogue(PickerCatalogue::kAnchor, localservice::VoiceCatalogue(2000, 0, 1));
+  host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
   holdDownloads = true;
   const std::string chosen = Run("v1998", 0, [&](CSelectAnchorWnd& wnd) {
     SelectRow(wnd, 1);
@@ -319,15 +319,15 @@ TEST_F(SelectAnchorWndTest, SamplesAreDownloadedOnceAndPlayedThroughThePreviewPl
 
 TEST_F(SelectAnchorWndTest, SamplesThatFailOrAreNoAudioSaySoAndChooseNothing) {
   Json::Value voices(Json::arrayValue);
-  voices.append(localservice::VoiceItem("v6", 0));  // its sample is not on the server
-  Json::Value notAudio = localservice::VoiceItem("v7", 0);
+  voices.append(standin::VoiceItem("v6", 0));  // its sample is not on the server
+  Json::Value notAudio = standin::VoiceItem("v7", 0);
   voices.append(notAudio);
-  Json::Value bare = localservice::VoiceItem("v8", 0);
+  Json::Value bare = standin::VoiceItem("v8", 0);
   bare["path"] = "";
   bare["portrait"] = "";
   voices.append(bare);
   Json::Value groups(Json::arrayValue);
-  groups.append(localservice::CatalogueGroup("bad", "坏", voices));
+  groups.append(standin::CatalogueGroup("bad", "坏", voices));
   host.SetCatalogue(PickerCatalogue::kAnchor, groups);
   host.Serve("/voice/v7.mp3", "<html>no sound here</html>");
   const std::string chosen = Run("v0", 0, [&](CSelectAnchorWnd& wnd) {
@@ -498,7 +498,7 @@ TEST_F(SelectAnchorWndTest, AnEmptyOrFailedCatalogueShowsTheRetryPage) {
   host.SetCatalogue(PickerCatalogue::kAnchor, Json::Value(Json::arrayValue));
   Run("", 0, [&](CSelectAnchorWnd& wnd) {
     EXPECT_EQ(TabOf(wnd), 2);
-    host.SetCatalogue(PickerCatalogue::kAnchor, localservice::VoiceCatalogue(2000, 0, 1));
+    host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
     wnd.GetPaintManager().SendNotify(FindIn(wnd, L"txt_load_fail"), DUI_MSGTYPE_LINK);
     EXPECT_EQ(TabOf(wnd), 0);
     ASSERT_TRUE(duitest::RunUntil([&] { return TabOf(wnd) == 1; }));
@@ -573,7 +573,7 @@ TEST_F(SelectAnchorWndTest, ATilesKeptPictureFollowsEveryChangeOfWhatItShows) {
 }
 
 TEST_F(SelectAnchorWndTest, TilesScrolledAwayAndBackKeepTheirLayoutAndLetTheirPicturesGo) {
-  host.SetCatalogue(PickerCatalogue::kAnchor, localservice::VoiceCatalogue(2000, 0, 1));
+  host.SetCatalogue(PickerCatalogue::kAnchor, standin::VoiceCatalogue(2000, 0, 1));
   holdDownloads = true;
   Run("", 0, [&](CSelectAnchorWnd& wnd) {
     SelectRow(wnd, 1);

@@ -25,9 +25,9 @@
 namespace {
 
 using namespace tts_test;
-using localservice::CloudServices;
 using speech_test::FakeSpeechClock;
 using speech_test::ReadBytes;
+using standin::CloudServices;
 
 // The page receiving caller tag "0" in these tests, and every final message of tag "0".
 CPageTextToAudio* g_page = nullptr;
@@ -107,8 +107,8 @@ class TtsSpeechTest : public TtsGuiTest {
     return plan;
   }
 
-  localservice::MakerWebService maker;
-  localservice::CloudServices cloud;
+  standin::MakerWebService maker;
+  standin::CloudServices cloud;
   FakeSpeechClock clock;
 };
 

@@ -251,7 +251,7 @@ class AccountWndTest : public shared_wnd_test::SharedWndTest {
   LogicMgrUIHelper helper;
   LogicMgr mgr;
   AccountUIMgr ui;
-  localservice::MakerWebService service;
+  standin::MakerWebService service;
   RecordingOpener opener;
   CustomCtrlBuildCallback::Creator savedCreator = nullptr;
 };

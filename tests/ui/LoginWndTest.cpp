@@ -208,9 +208,9 @@ TEST_F(PhoneLoginTest, CodeRequestCountsDownAndARefusalEndsTheCountdown) {
     // quick reply could otherwise arrive inside the click.
     std::promise<void> answer;
     std::shared_future<void> answered = answer.get_future().share();
-    service.Handle("home/sendcode", [answered](const localservice::ServiceCall&) {
+    service.Handle("home/sendcode", [answered](const standin::ServiceCall&) {
       answered.wait_for(std::chrono::seconds(20));
-      return localservice::MakerWebService::FailureReply(0, "发送过于频繁，请稍后再试");
+      return standin::MakerWebService::FailureReply(0, "发送过于频繁，请稍后再试");
     });
     Press(w, L"btn_login_send_ver_code");
     EXPECT_FALSE(SendButton(w)->IsEnabled());

@@ -224,7 +224,7 @@ class FeedbackTest : public SharedWndTest {
     }
     return forms;
   }
-  localservice::MakerWebService service;
+  standin::MakerWebService service;
   std::atomic<int> sends{0};
   std::vector<std::future<void>> runs;
 };
@@ -270,7 +270,7 @@ TEST_F(FeedbackTest, TextsReachTheServiceWhateverTheirLengthOrCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    service.Answer("mine/feedback", localservice::MakerWebService::SuccessReply(Json::Value()));
+    service.Answer("mine/feedback", standin::MakerWebService::SuccessReply(Json::Value()));
     const size_t before = Forms().size();
     WhenOpen<CFeedbackWnd>([&c](CFeedbackWnd& w) {
       Type(w, L"richedit_content", c.content);
@@ -287,7 +287,7 @@ TEST_F(FeedbackTest, TextsReachTheServiceWhateverTheirLengthOrCharacters) {
 // The counter reads "n / 500": the text stops there, a paste is cut with the notice the speech
 // editor gives for its own limit, and no more than the counter allowed is sent.
 TEST_F(FeedbackTest, TheTextStopsAtTheLimitItsCounterShows) {
-  service.Answer("mine/feedback", localservice::MakerWebService::SuccessReply(Json::Value()));
+  service.Answer("mine/feedback", standin::MakerWebService::SuccessReply(Json::Value()));
   const std::wstring most(500, L'长');
   WhenOpen<CFeedbackWnd>([&most](CFeedbackWnd& w) {
     auto* content =
@@ -316,8 +316,8 @@ TEST_F(FeedbackTest, TheTextStopsAtTheLimitItsCounterShows) {
 }
 
 TEST_F(FeedbackTest, AFailedSendKeepsTheWindowAndTheText) {
-  for (auto reply : {localservice::MakerWebService::FailureReply(-3, "too often"),
-                     localservice::Reply::Close()}) {
+  for (auto reply :
+       {standin::MakerWebService::FailureReply(-3, "too often"), standin::Reply::Close()}) {
     service.Answer("mine/feedback", reply);
     bool keptOpen = false;
     WhenOpen<CFeedbackWnd>([&](CFeedbackWnd& w) {

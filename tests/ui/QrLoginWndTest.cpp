@@ -18,7 +18,7 @@
 
 using namespace DuiLib;
 using namespace account_test;
-using localservice::MakerWebService;
+using standin::MakerWebService;
 
 namespace {
 
@@ -34,7 +34,7 @@ class QrLoginTest : public AccountWndTest {
 
   // Scan-status polls answer "not scanned yet" until the count-th, which confirms the scan.
   void ConfirmScanAtPoll(int count, const std::string& unionId) {
-    service.Handle("pc/wait-loop", [this, count, unionId](const localservice::ServiceCall&) {
+    service.Handle("pc/wait-loop", [this, count, unionId](const standin::ServiceCall&) {
       Json::Value scan;
       scan["unionid"] = unionId;
       scan["nickname"] = "nick-" + unionId;
@@ -292,7 +292,7 @@ TEST_F(QrLoginTest, AnswersAfterTheWindowHasClosedReachNobody) {
     }
   };
   const auto gate = std::make_shared<Gate>();
-  service.Handle("pc/wait-loop", [gate](const localservice::ServiceCall&) {
+  service.Handle("pc/wait-loop", [gate](const standin::ServiceCall&) {
     std::unique_lock<std::mutex> guard(gate->lock);
     gate->changed.wait_for(guard, std::chrono::seconds(60), [&] { return gate->closed; });
     return MakerWebService::FailureReply(0, "not scanned");

@@ -32,8 +32,8 @@ inline bool WaitFor(const std::function<bool()>& done, int boundMs = 60000) {
   return testing_support::LoopUntil(done, boundMs, 5);
 }
 
-inline localservice::Reply Html(const std::string& body) {
-  localservice::Reply reply = localservice::Reply::Status(200, body);
+inline standin::Reply Html(const std::string& body) {
+  standin::Reply reply = standin::Reply::Status(200, body);
   reply.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
   return reply;
 }

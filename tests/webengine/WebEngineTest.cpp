@@ -52,8 +52,8 @@ class WebEngineTest : public ::testing::Test {
 
 // A session cookie of a profile kept on disk is still there for the next run of the program.
 TEST_F(WebEngineTest, ProfileKeepsItsCookiesAcrossRuns) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
-    localservice::Reply reply = Html("<html><body>ok</body></html>");
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    standin::Reply reply = Html("<html><body>ok</body></html>");
     if (request.Path() == "/set")
       reply.headers.emplace_back("Set-Cookie", "qvsession=abc123; Path=/");
     return reply;
@@ -83,8 +83,8 @@ TEST_F(WebEngineTest, ProfileKeepsItsCookiesAcrossRuns) {
 // The shared in-memory profile is one for the whole run: a browser opened after the last one
 // has gone still holds the cookies of the earlier one.
 TEST_F(WebEngineTest, SharedProfileOutlivesItsBrowsers) {
-  localservice::LoopbackServer server([](const localservice::RecordedRequest& request) {
-    localservice::Reply reply = Html("<html><body>ok</body></html>");
+  standin::LoopbackServer server([](const standin::RecordedRequest& request) {
+    standin::Reply reply = Html("<html><body>ok</body></html>");
     // Its own path, so the cookie reaches no other test of this run.
     if (request.Path() == "/outlives/set")
       reply.headers.emplace_back("Set-Cookie", "qvshared=kept; Path=/outlives");
@@ -128,7 +128,7 @@ TEST_F(WebEngineTest, BridgeCallsReachTheOwnerWheneverThePageMakesThem) {
         {{"JsOpenQQService", "[\"quiet\"]"}}}},
       {"/again", {"<script>JsOther('again');</script>", {{"JsOther", "[\"again\"]"}}}},
   };
-  localservice::LoopbackServer server([&](const localservice::RecordedRequest& request) {
+  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
     const auto it = pages.find(request.Path());
     return Html(it == pages.end() ? "" : it->second.html);
   });
@@ -167,10 +167,10 @@ TEST_F(WebEngineTest, BridgeCallsReachTheOwnerWheneverThePageMakesThem) {
 
 // A download goes where the owner says, whole; one the owner declines leaves nothing behind.
 TEST_F(WebEngineTest, DownloadGoesWhereTheOwnerSays) {
-  const std::string bytes = localservice::PatternBytes(0, 300000);
-  localservice::LoopbackServer server([&](const localservice::RecordedRequest& request) {
+  const std::string bytes = standin::PatternBytes(0, 300000);
+  standin::LoopbackServer server([&](const standin::RecordedRequest& request) {
     if (request.Path() == "/page") return Html("<html><body>page</body></html>");
-    localservice::Reply reply = localservice::Reply::Status(200, bytes);
+    standin::Reply reply = standin::Reply::Status(200, bytes);
     reply.headers.emplace_back("Content-Type", "application/octet-stream");
     reply.headers.emplace_back("Content-Disposition", "attachment; filename=\"data.bin\"");
     return reply;
