@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <utility>
 
 using namespace DuiLib;
 
@@ -187,11 +188,21 @@ void CTtsEditorController::RememberSelection(long start, long end) {
 
 void CTtsEditorController::ArmRestore(bool keysStayOnButton) {
   _keysStayOnButton = keysStayOnButton;
+  _restoredEarly = false;
+  if (!keysStayOnButton) {
+    // The keys typed ahead through the picker (a Return after the choice, a Tab on) are handled
+    // before a timer's turn comes: they must find the editor and its caret already, or the
+    // Return handed back late breaks the line and the Tab lands in the text. The timer then
+    // has nothing left to do.
+    RestoreSelection();
+    _restoredEarly = true;
+  }
   _host.ArmRestoreTimer();
 }
 
 void CTtsEditorController::RestoreSelection() {
-  if (!_edit) return;
+  // Done as the command ended: keys typed since may have moved the keys and the caret on.
+  if (!_edit || std::exchange(_restoredEarly, false)) return;
   CPaintManagerUI* pm = _edit->GetManager();
   CControlUI* focus = pm ? pm->GetFocus() : nullptr;
   // Handing the keys to the text, hidden behind the preview, let them drift on to the first tool

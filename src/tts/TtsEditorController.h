@@ -169,6 +169,8 @@ class CTtsEditorController {
   long _selRestoreStart = -1;
   long _selRestoreEnd = -1;
   bool _keysStayOnButton = false;
+  // The restore was done as the command ended: the timer's turn leaves the keys alone.
+  bool _restoredEarly = false;
   // 导入文本 was pressed from the keys (its document may be read by a job, a while later).
   bool _importFromKeyboard = false;
   PreviewHighlighter _highlighter;
