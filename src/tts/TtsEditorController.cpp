@@ -261,19 +261,18 @@ bool CTtsEditorController::OnButtonNotify(void* param) {
     return true;
   }
   if (msg->sType != DUI_MSGTYPE_CLICK) return true;
+  // A click on these has given the keys to the text already (the skin's "clickfocus").
   if (name == L"btn_clear_text") {
     SetText(L"", true);
-    KeysAfterTextButton(msg->bFromKeyboard);
+    // From the keyboard too: nothing is left to press again, and ctrl+z there brings it back.
+    GiveKeysToEditor();
   } else if (name == L"btn_undo" && _edit) {
     _edit->Undo();
     RefreshCounter();
-    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_redo" && _edit) {
     _edit->Redo();
     RefreshCounter();
-    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_import_doc") {
-    _importFromKeyboard = msg->bFromKeyboard;
     ImportDocument();
   } else if (name == L"btn_insert_pause") {
     InsertPause();
@@ -467,16 +466,14 @@ void CTtsEditorController::ImportDocument() {
     return;
   }
   ApplyImportedText(text);
-  KeysAfterTextButton(_importFromKeyboard);
 }
 
 void CTtsEditorController::ApplyDocumentText(const std::wstring& text) {
   ApplyImportedText(text);
-  KeysAfterTextButton(_importFromKeyboard);
-}
-
-void CTtsEditorController::KeysAfterTextButton(bool fromKeyboard) {
-  if (!fromKeyboard) GiveKeysToEditor();
+  // The window waited for the document disabled, which took the keys from the text's native
+  // field: a text that had them takes them back.
+  CPaintManagerUI* pm = _edit ? _edit->GetManager() : nullptr;
+  if (pm && pm->GetFocus() == _edit) GiveKeysToEditor();
 }
 
 void CTtsEditorController::ApplyImportedText(const std::wstring& text) {
