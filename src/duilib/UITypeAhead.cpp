@@ -15,6 +15,7 @@
 
 #include "base/OtherThreadWork.h"
 #include "duilib/UIObjectKind.h"
+#include "duilib/UIWindowHost.h"
 
 namespace DuiLib {
 
@@ -360,7 +361,9 @@ class TypeAhead : public QObject {
   // pop-up that closed ended, read before its hiding) would reach nothing: they are the window's
   // with the keys now.
   bool Redirect(QWindow* to, QKeyEvent& key) {
-    if (to->isVisible()) return false;
+    // Only our own windows: Qt's pop-ups (a dialog's list of file types) hand a key on
+    // themselves as they close.
+    if (to->isVisible() || !UIWindowHost::From(WidgetOf(to))) return false;
     QWindow* back = BackTo(to);
     QWidget* window = back != to ? WidgetOf(back) : nullptr;
     if (!window) return false;
