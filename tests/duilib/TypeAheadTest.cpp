@@ -351,10 +351,10 @@ TEST_F(TypeAheadTest, OnlyAWindowAKeyOrAClickAskedForHoldsTheKeys) {
   }
 }
 
-// A finished task's result that shows a window while keys are held for the dialog a key asked
-// for: the dialog gets the keys typed for it, the task's window none, whichever window the
-// window system activates last. The result comes right after the keys, or is handled while a
-// menu's row waits for the dialog it opens.
+// A finished task's result that shows a window while keys are held: the task's window gets
+// none. Those held for the dialog a key asked for reach the dialog, whichever window the window
+// system activates last; those held while a menu's row waits for what it opens (here nothing)
+// go back to the window they were typed in.
 TEST_F(TypeAheadTest, AWindowATaskShowsLeavesTheKeysHeldForADialogToIt) {
   KeyLog other;
   ASSERT_TRUE(other.Create(owner.GetHWND(), L"other", WS_POPUP, 0, 0, 0, 200, 100));
@@ -372,6 +372,7 @@ TEST_F(TypeAheadTest, AWindowATaskShowsLeavesTheKeysHeldForADialogToIt) {
   const struct {
     const char* what;
     std::function<void()> openAndType;
+    std::wstring dialogGets;
     std::wstring ownerGets;
   } cases[] = {
       {"a key opens the dialog",
@@ -381,16 +382,16 @@ TEST_F(TypeAheadTest, AWindowATaskShowsLeavesTheKeysHeldForADialogToIt) {
          TypeAB();
          postResult();
        },
-       L"↓\r"},
-      {"a menu's row opens it",
+       kTypedAB, L"↓\r"},
+      {"a menu's row that opens nothing",
        [&] {
-         OpenMenu(menu, [&] { QTimer::singleShot(0, [&] { dialog.ShowWindow(true, true); }); });
+         OpenMenu(menu, [] {});
          postResult();
          Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
          Key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"));
          TypeAB();
        },
-       L"↑\r"},
+       L"", L"↑\r" + kTypedAB},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -403,10 +404,15 @@ TEST_F(TypeAheadTest, AWindowATaskShowsLeavesTheKeysHeldForADialogToIt) {
     other.keys.clear();
     c.openAndType();
     ASSERT_TRUE(duitest::RunUntil([&] { return other.GetHWND()->isVisible(); }));
-    ASSERT_TRUE(duitest::RunUntil([&] { return dialog.keys.size() >= kTypedAB.size(); }, 10000))
+    ASSERT_TRUE(duitest::RunUntil(
+        [&] {
+          return dialog.keys.size() >= c.dialogGets.size() &&
+                 owner.keys.size() >= c.ownerGets.size();
+        },
+        10000))
         << "the task's window got " << testing::PrintToString(other.keys) << ", the owner "
         << testing::PrintToString(owner.keys);
-    EXPECT_EQ(dialog.keys, kTypedAB);
+    EXPECT_EQ(dialog.keys, c.dialogGets);
     EXPECT_EQ(other.keys, L"");
     EXPECT_EQ(owner.keys, c.ownerGets);
   }
