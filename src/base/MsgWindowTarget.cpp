@@ -2,13 +2,16 @@
 
 #include "base/Logger.h"
 #include "base/MsgWindow.h"
+#include "base/OtherThreadWork.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -69,6 +72,7 @@ void MsgWindowTarget::Open() {
   }
   std::lock_guard<std::mutex> lock(_lock);
   _open = true;
+  _uiThread = std::this_thread::get_id();
 }
 
 bool MsgWindowTarget::IsOpen() {
@@ -77,11 +81,11 @@ bool MsgWindowTarget::IsOpen() {
 }
 
 bool MsgWindowTarget::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  return Enqueue({message, wParam, lParam, false, {}});
+  return Enqueue({message, wParam, lParam, false, {}, false});
 }
 
 bool MsgWindowTarget::PostCopyData(uintptr_t action, std::string bytes) {
-  return Enqueue({MsgWindow::kCopyData, action, 0, true, std::move(bytes)});
+  return Enqueue({MsgWindow::kCopyData, action, 0, true, std::move(bytes), false});
 }
 
 std::size_t MsgWindowTarget::Cost(const Queued& item) { return sizeof(Queued) + item.bytes.size(); }
@@ -98,6 +102,7 @@ bool MsgWindowTarget::Enqueue(Queued&& item) {
   {
     std::lock_guard<std::mutex> lock(_lock);
     if (!_open) return false;
+    node.front().fromOtherThread = std::this_thread::get_id() != _uiThread;
     waiting = _queuedBytes + _batchBytes.load(std::memory_order_relaxed);
     if (waiting + cost > kMaxQueuedBytes) {
       refusedRun = ++_refusedRun;
@@ -159,6 +164,8 @@ void MsgWindowTarget::Drain() {
 }
 
 void MsgWindowTarget::Deliver(const Queued& item) {
+  std::optional<OtherThreadWork> posted;
+  if (item.fromOtherThread) posted.emplace();
   if (item.copyData) {
     CopyDataStruct data;
     data.dwData = item.wParam;

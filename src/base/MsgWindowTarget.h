@@ -8,6 +8,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 
 class QObject;
 class MsgWindow;
@@ -45,6 +46,8 @@ class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
     intptr_t lParam;
     bool copyData;
     std::string bytes;
+    // Posted by a thread other than the one that drains it: no key or click asked for it.
+    bool fromOtherThread;
   };
 
   static std::size_t Cost(const Queued& item);
@@ -59,6 +62,8 @@ class MsgWindowTarget : public std::enable_shared_from_this<MsgWindowTarget> {
   std::shared_mutex _receiverLock;
   QObject* _receiver = nullptr;
   bool _open = false;
+  // Guarded by _lock: the thread that drains the queue.
+  std::thread::id _uiThread;
   // UI thread only: what the current round took from the queue, and whether it posted a wake.
   std::list<Queued> _batch;
   bool _selfWakePosted = false;

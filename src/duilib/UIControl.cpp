@@ -416,7 +416,7 @@ void CControlUI::SetAttribute(LPCTSTR pstrName, LPCTSTR pstrValue) {
   } else if (name == L"tabgroup") {
     SetTabGroup(ParseBool(pstrValue));
   } else if (name == L"clickfocus") {
-    SetClickFocus(ParseBool(pstrValue));
+    SetClickFocus(pstrValue);
   } else if (name == L"keyregion") {
     SetKeyRegion(static_cast<int>(std::wcstol(pstrValue, nullptr, 10)));
   } else if (name == L"focusanchor") {

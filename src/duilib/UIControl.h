@@ -115,10 +115,13 @@ class CControlUI {
   // The item of a group that the keyboard left last, where Tab enters it again.
   int GetTabGroupItem() const { return m_iTabGroupItem; }
   void SetTabGroupItem(int iIndex) { m_iTabGroupItem = iIndex; }
-  // False for a tool bar's button ("clickfocus"): a click acts without taking the keys from
-  // the field it acts on; Tab still reaches it.
-  bool IsClickFocus() const { return m_bClickFocus; }
-  void SetClickFocus(bool bClickFocus) { m_bClickFocus = bClickFocus; }
+  // Where a click on the control sends the keys ("clickfocus"): "true", the default, to the
+  // control itself (or the group item it lies in); "false" nowhere, the keys staying where they
+  // are (a title bar's buttons, a tool bar's button that acts on the field that has them); else
+  // the name of the control that takes them instead (清空 gives them to the text it empties).
+  // Tab still reaches the control itself. Read by the keyboard navigator's ClickTarget alone.
+  const CDuiString& GetClickFocus() const { return m_sClickFocus; }
+  void SetClickFocus(LPCTSTR pstrWhere) { m_sClickFocus = pstrWhere ? pstrWhere : L"true"; }
   // A region of the window that F6 and shift+F6 move between ("keyregion"), in the order of
   // the numbers; 0 for none.
   int GetKeyRegion() const { return m_iKeyRegion; }
@@ -206,7 +209,7 @@ class CControlUI {
   bool m_bFocused = false;
   bool m_bTabGroup = false;
   int m_iTabGroupItem = 0;
-  bool m_bClickFocus = true;
+  CDuiString m_sClickFocus = L"true";
   int m_iKeyRegion = 0;
   CDuiString m_sFocusAnchor;
   bool m_bFloat = false;

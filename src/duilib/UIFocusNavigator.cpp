@@ -277,21 +277,45 @@ void CFocusNavigator::WalkGroupTo(CControlUI* group, const GroupItems& items, in
   SetCue(true);
 }
 
+CControlUI* CFocusNavigator::NearestNamed(CControlUI* pFrom, LPCTSTR pstrName) const {
+  // A window may hold several pages with controls of one name (each tool page its own text):
+  // the one in the box nearest to the control is meant, and only while it is shown.
+  for (CControlUI* box = pFrom->GetParent(); box; box = box->GetParent()) {
+    auto* items = static_cast<CContainerUI*>(box->GetInterface(L"Container"));
+    CControlUI* named = items ? items->FindSubControl(pstrName) : nullptr;
+    if (named) return Shown(named, _pm.GetRoot()) ? named : nullptr;
+  }
+  return nullptr;
+}
+
 CControlUI* CFocusNavigator::ClickTarget(CControlUI* pControl) const {
   for (CControlUI* c = pControl; c; c = c->GetParent()) {
-    if (!c->IsClickFocus()) return nullptr;
+    const CDuiString& where = c->GetClickFocus();
+    if (where == L"false") return nullptr;
+    if (where != L"true") return NearestNamed(c, where.c_str());
     // A button inside an item is no Tab stop either (the group is one): the item takes the
     // keys, so that the arrows go on from where the pointer was.
     int index = -1;
-    CControlUI* group = GroupOf(c, index);
-    if (group) {
-      // The click chose the item; the group is entered there from now on.
-      group->SetTabGroupItem(index);
-      return c;
-    }
-    if (IsTabStop(c)) return c;
+    if (GroupOf(c, index) || IsTabStop(c)) return c;
   }
   return nullptr;
+}
+
+void CFocusNavigator::Clicked(CControlUI* pControl) {
+  CControlUI* target = ClickTarget(pControl);
+  if (!target) return;
+  SetCue(false);
+  bool within = false;
+  for (CControlUI* c = pControl; c && !within; c = c->GetParent()) within = c == target;
+  if (!within) {
+    // Sent elsewhere (the text a button acts on): as the window's code would hand them.
+    HandKeysTo(target, false);
+    return;
+  }
+  int index = -1;
+  // The click chose the item; the group is entered there from now on.
+  if (CControlUI* group = GroupOf(target, index)) group->SetTabGroupItem(index);
+  _pm.SetFocus(target);
 }
 
 bool CFocusNavigator::RestoreFocus() {

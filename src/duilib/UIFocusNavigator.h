@@ -66,12 +66,17 @@ class CFocusNavigator {
   // Gives the keys now to the neighbour a pending Leaving chose; false when none is due (or none
   // is there yet: the keys wait for the region they were in to show one).
   bool HandOver();
-  // What a click on the control gives the keys to: the item of a keyboard group it lies in (a
-  // tree's row rather than the label inside it), else the field, button, drop-down or keyboard
-  // stop it is or lies in. Null when the click takes no keys: a label, blank space, a scroll bar,
-  // a control marked "clickfocus" false (a tool bar's button, the window's own –, □ and ✕); the
-  // keys then stay where they are, as on every desktop, the caret and the frame with them.
+  // What a click on the control gives the keys to, asked as often as needed, changing nothing:
+  // the control the "clickfocus" of the control or a box it lies in names (清空's text), else
+  // the item of a keyboard group it lies in (a tree's row rather than the label inside it),
+  // else the field, button, drop-down or keyboard stop it is or lies in. Null when the click
+  // takes no keys: a label, blank space, a scroll bar, a control marked "clickfocus" false (a
+  // tool bar's button, a title bar's –, □ and ✕), a named control not shown; the keys then stay
+  // where they are, as on every desktop, the caret and the frame with them.
   CControlUI* ClickTarget(CControlUI* pControl) const;
+  // A press of the pointer on the control: the keys go where ClickTarget says, unframed; an item
+  // of a group becomes the one the group is entered on.
+  void Clicked(CControlUI* pControl);
   // F6 and shift+F6: the keys go to the next (previous) region of the window ("keyregion"), on
   // the control of it that had them last, else its first; framed. False without regions.
   bool NextRegion(bool bForward = true);
@@ -120,6 +125,8 @@ class CFocusNavigator {
   // native field shows its caret instead); true when some control has them.
   bool CueFocus(bool bShown);
   void TakeFromNativeField(CControlUI* target);
+  // The control of that name in the box nearest to `pFrom`; null when it is not shown.
+  CControlUI* NearestNamed(CControlUI* pFrom, LPCTSTR pstrName) const;
   // The first stop at or after `pControl` in the Tab order; null when the window has none.
   CControlUI* StopFrom(CControlUI* pControl);
   // The control at one place that takes the keys; null to look further out.

@@ -285,10 +285,7 @@ bool CPaintManagerUI::OnButtonDownMessage(UINT uMsg, POINT pt, WPARAM wParam, LP
   CControlUI* c = FindControl(pt);
   if (!c || !c->IsEnabled()) return false;
   if (uMsg != WM_RBUTTONDOWN) {
-    if (CControlUI* target = m_focus->ClickTarget(c)) {
-      m_focus->SetCue(false);
-      SetFocus(target);
-    }
+    m_focus->Clicked(c);
     if (alive.expired()) return true;
     SetCapture();
     m_pEventClick = c;

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/OtherThreadWork.h"
 #include "duilib/UIObjectKind.h"
+#include "duilib/UIWindowHost.h"
 
 namespace DuiLib {
 
@@ -74,6 +76,10 @@ class InputAsks : public QObject {
  public:
   using QObject::QObject;
   bool Now() const { return _handling || _open > 0; }
+  // Whether the UI thread runs what another thread handed it, begun since the last input came
+  // (a task's result posted while an input's marks were still to run is nothing it asked for;
+  // an input typed in a loop such a result runs asks as any other).
+  bool OtherThreadsWork() const { return OtherThreadWork::Running() > _workAtInput; }
 
  protected:
   bool eventFilter(QObject*, QEvent* e) override {
@@ -88,6 +94,7 @@ class InputAsks : public QObject {
         return false;
     }
     _handling = true;
+    _workAtInput = OtherThreadWork::Running();
     Post(Mark::kHandled, Qt::HighEventPriority);
     Post(Mark::kPostedFrom, Qt::NormalEventPriority);
     Post(Mark::kPostedTo, Qt::LowEventPriority);
@@ -126,6 +133,8 @@ class InputAsks : public QObject {
   bool _handling = false;
   // Inputs whose handling's posted work is running or still to run.
   int _open = 0;
+  // How deep in other threads' work the last input came.
+  int _workAtInput = 0;
 };
 
 class TypeAhead : public QObject {
@@ -140,8 +149,8 @@ class TypeAhead : public QObject {
   void Hold(QWidget* window) {
     if (!window || !window->isWindow() || window->windowType() == Qt::Popup) return;
     // One a timer or a finished task shows while the user types elsewhere is no window the keys
-    // were typed for.
-    if (_state != State::Waiting && !_asks->Now()) return;
+    // were typed for, also while a menu's choice is awaited.
+    if (_asks->OtherThreadsWork() || (_state != State::Waiting && !_asks->Now())) return;
     if (window->isActiveWindow() && _held.empty()) {
       // It has the keys already: what a key was waited on for has come.
       if (_state == State::Waiting) End();
@@ -151,12 +160,14 @@ class TypeAhead : public QObject {
     ClaimHeld();
     Begin(State::Holding);
     _window = window;
+    _activated = window->isActiveWindow();
     _bound.start(kHoldBoundMs);
     _shown = window->windowHandle() && window->windowHandle()->isExposed();
-    if (window->isActiveWindow()) HandSoon();
+    if (_activated) HandSoon();
   }
 
   void Wait() {
+    if (_asks->OtherThreadsWork()) return;
     ClaimHeld();
     Begin(State::Waiting);
     _window = nullptr;
@@ -197,6 +208,7 @@ class TypeAhead : public QObject {
     QWindow* to = TopLevelWindowOf(receiver);
     if (!to || (to->flags().testFlag(Qt::Popup) && to->isVisible())) return false;
     auto* key = static_cast<QKeyEvent*>(e);
+    if (_state == State::Idle) return Redirect(to, *key);
     const auto pressed = std::find(_pressed.begin(), _pressed.end(), key->key());
     if (_state == State::Following) return Follow(type, to, *key, pressed);
     const bool gone = _state == State::Holding && (!_window || !_window->isVisible());
@@ -215,7 +227,7 @@ class TypeAhead : public QObject {
     _held.push_back({std::unique_ptr<QKeyEvent>(key->clone()), to});
     if (gone) {
       GiveBackSoon();
-    } else if (_state == State::Holding && _window->isActiveWindow()) {
+    } else if (_state == State::Holding && _activated) {
       HandSoon();
     }
     return true;
@@ -240,6 +252,7 @@ class TypeAhead : public QObject {
 
   explicit TypeAhead(QObject* parent) : QObject(parent), _asks(new InputAsks(this)) {
     qApp->installEventFilter(_asks);
+    qApp->installEventFilter(this);
     _bound.setSingleShot(true);
     connect(&_bound, &QTimer::timeout, this, [this] {
       if (_state == State::Following) {
@@ -250,8 +263,14 @@ class TypeAhead : public QObject {
     });
     // Once the window has the keys its own focus settles first; then it gets what was held.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-      if (_state == State::Holding && _window && focus && focus == _window->windowHandle()) {
+      if (_state != State::Holding || !_window || !focus) return;
+      if (focus == _window->windowHandle()) {
+        _activated = true;
         HandSoon();
+      } else if (std::any_of(_held.begin(), _held.end(),
+                             [focus](const Held& held) { return held.typedIn == focus; })) {
+        // Back where they were typed (the window manager's last word): they go back there.
+        _activated = false;
       }
     });
   }
@@ -259,19 +278,16 @@ class TypeAhead : public QObject {
   // A key handed to the window chose something that comes later: the keys held behind it were
   // typed for the window, and go back to it should nothing come.
   void ClaimHeld() {
-    if (_state != State::Holding || !_window || !_window->isActiveWindow()) return;
+    if (_state != State::Holding || !_window || !_activated) return;
     for (Held& held : _held) held.typedIn = _window->windowHandle();
   }
 
-  // The filter watches the keys only while something is held or waited for.
   void Begin(State state) {
-    if (_state == State::Idle) qApp->installEventFilter(this);
     _state = state;
     ++_turn;
   }
 
   void End() {
-    if (_state != State::Idle) qApp->removeEventFilter(this);
     _state = State::Idle;
     ++_turn;
     _window = nullptr;
@@ -293,7 +309,7 @@ class TypeAhead : public QObject {
   // Hands the held keys to the window, in order. A key handed may open yet another window, or
   // choose something that does: the rest then wait for that one.
   void Hand() {
-    while (_state == State::Holding && !_held.empty() && _window && _window->isActiveWindow()) {
+    while (_state == State::Holding && !_held.empty() && _window && _activated) {
       Held next = std::move(_held.front());
       _held.pop_front();
       QWidget* window = _window;
@@ -310,7 +326,7 @@ class TypeAhead : public QObject {
       GiveBackSoon();
       return;
     }
-    if (_held.empty() && _window->isActiveWindow()) Settle();
+    if (_held.empty() && _activated) Settle();
   }
 
   // The window has the keys: the keys still down come up in it too, whichever window they
@@ -341,6 +357,21 @@ class TypeAhead : public QObject {
     return elsewhere;
   }
 
+  // Keys the window system still gives a window that has gone (typed before the grab of a
+  // pop-up that closed ended, read before its hiding) would reach nothing: they are the window's
+  // with the keys now.
+  bool Redirect(QWindow* to, QKeyEvent& key) {
+    // Only our own windows: Qt's pop-ups (a dialog's list of file types) hand a key on
+    // themselves as they close.
+    if (to->isVisible() || !UIWindowHost::From(WidgetOf(to))) return false;
+    QWindow* back = BackTo(to);
+    QWidget* window = back != to ? WidgetOf(back) : nullptr;
+    if (!window) return false;
+    const std::unique_ptr<QKeyEvent> copy(key.clone());
+    Send(window, *copy);
+    return true;
+  }
+
   // No window came for the keys (none was shown, or the window manager never activated it):
   // they go back, in order, to the windows they were typed in. One of them may open a window
   // in turn: the rest then wait for that one.
@@ -352,14 +383,26 @@ class TypeAhead : public QObject {
     while (!_held.empty()) {
       Held next = std::move(_held.front());
       _held.pop_front();
-      // A window gone since (a menu that closed) leaves them to the one with the keys now.
-      QWindow* back = next.typedIn && next.typedIn->isVisible() ? next.typedIn.data()
-                                                                : QGuiApplication::focusWindow();
+      QWindow* back = BackTo(next.typedIn);
       if (_held.empty()) End();
       if (QWidget* window = WidgetOf(back)) Send(window, *next.key);
       if (_turn != turn) return;
     }
     End();
+  }
+
+  // Where keys typed in a window go back to. One gone since (a menu, a picker that closed)
+  // leaves them to the window with the keys now; while the window system has given them to none
+  // yet (a pop-up that grabbed them has just let them go, and the window under it never lost
+  // them), to the window it stood over.
+  static QWindow* BackTo(QWindow* typedIn) {
+    if (typedIn && typedIn->isVisible()) return typedIn;
+    QWindow* focus = QGuiApplication::focusWindow();
+    if (focus && focus->isVisible()) return focus;
+    QWindow* under = typedIn ? typedIn->transientParent() : nullptr;
+    if (under && under->isVisible()) return under;
+    QWidget* active = QApplication::activeWindow();
+    return active ? active->windowHandle() : nullptr;
   }
 
   void Send(QWidget* window, QKeyEvent& key) {
@@ -374,6 +417,9 @@ class TypeAhead : public QObject {
   // Changes with every step, so that what was posted for an earlier one does nothing.
   unsigned long long _turn = 0;
   QPointer<QWidget> _window;
+  // Whether the window has had the keys since the hold began: what was typed for it is its own
+  // even once a window nobody asked for (a task's result) has taken them from it.
+  bool _activated = false;
   // Whether the window has been on the screen since the hold began.
   bool _shown = false;
   std::deque<Held> _held;

@@ -26,5 +26,8 @@ bool HandTextToSpeechEditor(const std::wstring& text) {
   editor.SetText(text, true);
   page->SelectInputTab(0);
   main->SelectTool(PAGE_KIND_TEXT_TO_AUDIO);
+  // The button that sent the text went with its page: the keys follow the text, rather than
+  // drifting to the first stop of the page shown (its tab), where a letter typed is lost.
+  editor.GiveKeysToEditor();
   return true;
 }

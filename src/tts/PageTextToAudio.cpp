@@ -449,6 +449,10 @@ void CPageTextToAudio::OnTryListen(bool shortText, bool fromKeyboard) {
   // shown); a listed file's preview is stopped by its own button or replaced by this one.
   if (_controller.IsPreviewShown()) {
     QvMediaPlayer::Instance().Stop();
+    // A click took the keys to the button on its way, as clicks on buttons do; the preview
+    // it stopped gives them back to the editor, as one that ends by itself does. A key leaves
+    // them on the button.
+    if (!fromKeyboard) _controller.GiveKeysToEditor();
     return;
   }
   if (!CheckAnchorChosen()) return;

@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "duilib/UIButton.h"
 #include "duilib/UIControl.h"
+#include "duilib/UITypeAhead.h"
 
 #include <QWidget>
 
@@ -75,6 +76,13 @@ void CSelectDropDownWnd::HandBack(const std::wstring& value) {
   // round) must not answer a second time.
   if (_isHandedBack) return;
   _isHandedBack = true;
+  // The picker goes at once, as a menu does, rather than when its close comes a turn later:
+  // the keys typed right after the choice are for the window behind it (the editor the choice
+  // hands them to), and the picker, still up, would walk its choices with them.
+  if (GetHWND() && GetHWND()->isVisible()) {
+    HoldKeysForWhatOpens();
+    ShowWindow(false);
+  }
   if (CControlUI* owner = *_owner) {
     owner->SetUserData(value.c_str());
     CPaintManagerUI* pm = owner->GetManager() ? owner->GetManager() : &_pm;

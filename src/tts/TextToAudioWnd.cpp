@@ -160,6 +160,9 @@ bool CTextToAudioWnd::OnActionNotify(void* param) {
 void CTextToAudioWnd::OnTryListen(bool fromKeyboard) {
   if (_controller.IsPreviewShown() || _isPreviewPlaying) {
     QvMediaPlayer::Instance().Stop();
+    // As on the speech page: a click's stop gives the keys back to the text, a key's leaves
+    // them on the button.
+    if (!fromKeyboard) _controller.GiveKeysToEditor();
     return;
   }
   if (!TtsPlugInReady() || !_controller.CheckAnchorChosen()) return;

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <iterator>
+#include <utility>
 
 using namespace DuiLib;
 
@@ -188,11 +189,21 @@ void CTtsEditorController::RememberSelection(long start, long end) {
 
 void CTtsEditorController::ArmRestore(bool keysStayOnButton) {
   _keysStayOnButton = keysStayOnButton;
+  _restoredEarly = false;
+  if (!keysStayOnButton) {
+    // The keys typed ahead through the picker (a Return after the choice, a Tab on) are handled
+    // before a timer's turn comes: they must find the editor and its caret already, or the
+    // Return handed back late breaks the line and the Tab lands in the text. The timer then
+    // has nothing left to do.
+    RestoreSelection();
+    _restoredEarly = true;
+  }
   _host.ArmRestoreTimer();
 }
 
 void CTtsEditorController::RestoreSelection() {
-  if (!_edit) return;
+  // Done as the command ended: keys typed since may have moved the keys and the caret on.
+  if (!_edit || std::exchange(_restoredEarly, false)) return;
   CPaintManagerUI* pm = _edit->GetManager();
   CControlUI* focus = pm ? pm->GetFocus() : nullptr;
   // Handing the keys to the text, hidden behind the preview, let them drift on to the first tool
@@ -250,19 +261,18 @@ bool CTtsEditorController::OnButtonNotify(void* param) {
     return true;
   }
   if (msg->sType != DUI_MSGTYPE_CLICK) return true;
+  // A click on these has given the keys to the text already (the skin's "clickfocus").
   if (name == L"btn_clear_text") {
     SetText(L"", true);
-    KeysAfterTextButton(msg->bFromKeyboard);
+    // From the keyboard too: nothing is left to press again, and ctrl+z there brings it back.
+    GiveKeysToEditor();
   } else if (name == L"btn_undo" && _edit) {
     _edit->Undo();
     RefreshCounter();
-    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_redo" && _edit) {
     _edit->Redo();
     RefreshCounter();
-    KeysAfterTextButton(msg->bFromKeyboard);
   } else if (name == L"btn_import_doc") {
-    _importFromKeyboard = msg->bFromKeyboard;
     ImportDocument();
   } else if (name == L"btn_insert_pause") {
     InsertPause();
@@ -456,16 +466,14 @@ void CTtsEditorController::ImportDocument() {
     return;
   }
   ApplyImportedText(text);
-  KeysAfterTextButton(_importFromKeyboard);
 }
 
 void CTtsEditorController::ApplyDocumentText(const std::wstring& text) {
   ApplyImportedText(text);
-  KeysAfterTextButton(_importFromKeyboard);
-}
-
-void CTtsEditorController::KeysAfterTextButton(bool fromKeyboard) {
-  if (!fromKeyboard) GiveKeysToEditor();
+  // The window waited for the document disabled, which took the keys from the text's native
+  // field: a text that had them takes them back.
+  CPaintManagerUI* pm = _edit ? _edit->GetManager() : nullptr;
+  if (pm && pm->GetFocus() == _edit) GiveKeysToEditor();
 }
 
 void CTtsEditorController::ApplyImportedText(const std::wstring& text) {

@@ -147,11 +147,6 @@ class CTtsEditorController {
   void ChooseTextTemplate();
   void ReplaceSelectionWithTag(const std::wstring& tag);
   void UpdatePreviewLook(bool previewing);
-  // After a button that acts on the text (清空, ↶, ↷, 导入文本 with a file read). A click on one
-  // takes no keys, so they were still on whatever had them (开始转换 after a conversion), which
-  // the next Return would press again: they go to the editor, as after an insertion. Pressed
-  // from the keys, the button keeps them, where the user put them.
-  void KeysAfterTextButton(bool fromKeyboard);
   void ShowPreviewView(const std::wstring& view);
   DuiLib::POINT ScreenPointAbove(DuiLib::CControlUI* button, int above) const;
 
@@ -169,8 +164,8 @@ class CTtsEditorController {
   long _selRestoreStart = -1;
   long _selRestoreEnd = -1;
   bool _keysStayOnButton = false;
-  // 导入文本 was pressed from the keys (its document may be read by a job, a while later).
-  bool _importFromKeyboard = false;
+  // The restore was done as the command ended: the timer's turn leaves the keys alone.
+  bool _restoredEarly = false;
   PreviewHighlighter _highlighter;
   std::vector<ParamRow> _rows;
 };

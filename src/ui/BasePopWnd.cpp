@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "duilib/UIControl.h"
+#include "duilib/UITypeAhead.h"
 #include "ui/UIMgr.h"
 
 using namespace DuiLib;
@@ -63,6 +64,9 @@ void BasePopWnd::ClosePopup(UINT result) {
     EnableWindow(GetOwner(), true);
     SetFocus(GetOwner());
   }
+  // Keys typed after the one that closes it (a choice's Return) are for the window it goes
+  // back to, not for it while its close waits its turn.
+  if (_inModalLoop) HoldKeysForWhatOpens();
   _isClosing = true;
   Close(result);
 }
@@ -143,9 +147,11 @@ void BasePopWnd::RunCefLoop() {
 
 LRESULT BasePopWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg == WM_CLOSE && _inModalLoop) {
-    // Activation goes back to the owner before the pop-up disappears.
+    // Activation goes back to the owner before the pop-up disappears. The keys typed meanwhile
+    // are the owner's once the window manager has given it them.
     EnableWindow(GetOwner(), true);
     SetFocus(GetOwner());
+    HoldKeysFor(GetOwner());
   }
   return BaseWnd::HandleMessage(uMsg, wParam, lParam);
 }

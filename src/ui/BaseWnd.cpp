@@ -239,12 +239,6 @@ LRESULT BaseWnd::OnCreate(UINT, WPARAM, LPARAM, bool& handled) {
     return -1;
   }
   _pm.AttachDialog(root);
-  // The frame's own buttons act on the window, not on what the keys are on: a click on them
-  // leaves the keys where the user left them, as a title bar's buttons do on every desktop (Tab
-  // still reaches them).
-  for (const wchar_t* name : {L"btn_min", L"btn_max", L"btn_restore", L"btn_close"}) {
-    if (CControlUI* button = _pm.FindControl(name)) button->SetClickFocus(false);
-  }
   const SIZE minInfo = _pm.GetMinInfo();
   if (minInfo.cx > 0 || minInfo.cy > 0) GetHWND()->setMinimumSize(minInfo.cx, minInfo.cy);
   InitWindow();

@@ -211,5 +211,41 @@ TEST(FocusNavigator, ABoxAtWorkHoldsTheKeysUntilItHandsThemOn) {
   }
 }
 
+// Where a click sends the keys is a question the skin answers and asking it changes nothing: a
+// group's item (asked twice, the group is still entered where it was), a button that takes none,
+// and a button that names the field it acts on, the one of its own page where pages share
+// names; a named field not shown takes none.
+TEST(FocusNavigator, WhereAClickSendsTheKeysIsAskedWithoutChangingAnything) {
+  TestWindow w(
+      LR"(<Window size="400,300"><VerticalLayout>
+  <HorizontalLayout name="tiles" tabgroup="true" height="30">
+    <Button name="tile_1" width="60" text="1"/><Button name="tile_2" width="60" text="2"/>
+  </HorizontalLayout>
+  <Button name="tool" clickfocus="false" height="30" text="tool"/>
+  <TabLayout name="pages" height="120">
+    <VerticalLayout><Edit name="text" height="30"/>
+      <Button name="clear_1" clickfocus="text" height="30" text="clear"/></VerticalLayout>
+    <VerticalLayout><Edit name="text" height="30"/>
+      <Button name="clear_2" clickfocus="text" height="30" text="clear"/></VerticalLayout>
+  </TabLayout>
+</VerticalLayout></Window>)");
+  ASSERT_TRUE(w.Open(400, 300));
+  auto* pages = w.Find<CTabLayoutUI>(L"pages");
+  pages->SelectItem(1);
+  w.pm.UpdateLayout();
+  CFocusNavigator& keys = w.pm.Navigator();
+  CControlUI* tile = w.Find<CControlUI>(L"tile_2");
+  for (int asked = 0; asked < 2; ++asked) {
+    EXPECT_EQ(keys.ClickTarget(tile), tile);
+    EXPECT_EQ(w.Find<CControlUI>(L"tiles")->GetTabGroupItem(), 0);
+  }
+  EXPECT_EQ(keys.ClickTarget(w.Find<CControlUI>(L"tool")), nullptr);
+  auto* second = static_cast<CContainerUI*>(pages->GetItemAt(1));
+  EXPECT_EQ(keys.ClickTarget(w.Find<CControlUI>(L"clear_2")), second->FindSubControl(L"text"));
+  EXPECT_EQ(keys.ClickTarget(w.Find<CControlUI>(L"clear_1")), nullptr);
+  EXPECT_EQ(w.pm.GetFocus(), nullptr);
+  w.DestroyWindow();
+}
+
 }  // namespace
 }  // namespace navigator_test

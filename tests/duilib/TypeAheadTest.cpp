@@ -18,6 +18,7 @@
 #include "MenuKeysWindow.h"
 #include "TestWindow.h"
 #include "UntypedObject.h"
+#include "base/MsgWindow.h"
 #include "duilib/UIList.h"
 #include "duilib/UIMenu.h"
 
@@ -348,6 +349,76 @@ TEST_F(TypeAheadTest, OnlyAWindowAKeyOrAClickAskedForHoldsTheKeys) {
     EXPECT_EQ(dialog.keys, c.dialogGets + L"↓Cc↑C");
     EXPECT_EQ(owner.keys, c.ownerGets);
   }
+}
+
+// A finished task's result that shows a window while keys are held: the task's window gets
+// none. Those held for the dialog a key asked for reach the dialog, whichever window the window
+// system activates last; those held while a menu's row waits for what it opens (here nothing)
+// go back to the window they were typed in.
+TEST_F(TypeAheadTest, AWindowATaskShowsLeavesTheKeysHeldForADialogToIt) {
+  KeyLog other;
+  ASSERT_TRUE(other.Create(owner.GetHWND(), L"other", WS_POPUP, 0, 0, 0, 200, 100));
+  MsgWindow messages;
+  constexpr uint32_t kResult = MsgWindow::kUser + 1;
+  messages.RegisterHandler(kResult,
+                           [&](uint32_t, uintptr_t, intptr_t) { other.ShowWindow(true, true); });
+  const auto target = std::make_shared<MsgWindowTarget>(&messages);
+  target->Open();
+  const auto postResult = [&] {
+    std::thread worker([&] { target->Post(kResult, 0, 0); });
+    worker.join();
+  };
+  duitest::MenuKeysWindow menu(kMenuXml);
+  const struct {
+    const char* what;
+    std::function<void()> openAndType;
+    std::wstring dialogGets;
+    std::wstring ownerGets;
+  } cases[] = {
+      {"a key opens the dialog",
+       [&] {
+         OpenDialogByKey();
+         ASSERT_FALSE(dialog.GetHWND()->isActiveWindow()) << "activated at once: nothing to hold";
+         TypeAB();
+         postResult();
+       },
+       kTypedAB, L"↓\r"},
+      {"a menu's row that opens nothing",
+       [&] {
+         OpenMenu(menu, [] {});
+         postResult();
+         Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+         Key(QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"));
+         TypeAB();
+       },
+       L"", L"↑\r" + kTypedAB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialog.ShowWindow(false);
+    other.ShowWindow(false);
+    owner.GetHWND()->activateWindow();
+    ASSERT_TRUE(duitest::RunUntil([&] { return owner.GetHWND()->isActiveWindow(); }));
+    owner.keys.clear();
+    dialog.keys.clear();
+    other.keys.clear();
+    c.openAndType();
+    ASSERT_TRUE(duitest::RunUntil([&] { return other.GetHWND()->isVisible(); }));
+    ASSERT_TRUE(duitest::RunUntil(
+        [&] {
+          return dialog.keys.size() >= c.dialogGets.size() &&
+                 owner.keys.size() >= c.ownerGets.size();
+        },
+        10000))
+        << "the task's window got " << testing::PrintToString(other.keys) << ", the owner "
+        << testing::PrintToString(owner.keys);
+    EXPECT_EQ(dialog.keys, c.dialogGets);
+    EXPECT_EQ(other.keys, L"");
+    EXPECT_EQ(owner.keys, c.ownerGets);
+  }
+  menu.DestroyWindow();
+  target->Close();
+  other.DestroyWindow();
 }
 
 // The web engine's own objects, built without type information, get key events as the focus

@@ -291,5 +291,80 @@ TEST_F(KeyboardDialogs, KeysTypedAheadThroughTheSettingsMenuReachSettingsCentre)
   }
 }
 
+// 插入音效 and 插入停顿 by keys typed ahead at a typist's pace on a busy machine, ten rounds
+// each without a pause: each round opens the picker, chooses, and comes back to the button
+// through the editor (ctrl+Tab leaves it, the Tabs walk the tool bar). Every round puts one tag
+// at the caret, and no Return or Tab of a later round lands in the text.
+TEST_F(KeyboardDialogs, InsertionsTypedAheadPutOneTagEachAndNothingElse) {
+  ASSERT_TRUE(x.StartWindowManager(Home().string())) << "openbox";
+  ASSERT_TRUE(StartClient());
+  ASSERT_TRUE(WaitForVoice(kMain));
+  ASSERT_TRUE(WaitForWindow("the main window has the keys",
+                            [](const UiWindow& w) { return w.title == kMain && w.active; }));
+  ASSERT_TRUE(TabTo("richedit_text"));
+  const std::string start = "开始。";
+  ASSERT_TRUE(x.Paste(start));
+  ASSERT_TRUE(WaitForControl("the pasted text", kMain, "richedit_text",
+                             [&](const UiControl& c) { return c.text == start; }));
+  // Tab in the editor is a tab character: ctrl+Tab leaves it.
+  x.Key("ctrl+Tab");
+  const struct {
+    const char* opener;
+    const char* title;
+    std::vector<std::string> round;
+    const char* tag;
+  } tools[] = {
+      // In the tool bar's order: Tab from one opener to the next never passes the editor.
+      {"btn_insert_pause",
+       "插入停顿",
+       {"Return", "Down", "Return", "ctrl+Tab", "Tab", "Tab"},
+       "[break="},
+      {"btn_insert_audio",
+       "选择音效",
+       {"Return", "Return", "ctrl+Tab", "Tab", "Tab", "Tab", "Tab"},
+       "[audio="},
+  };
+  // The tags a text holds after what it held before.
+  const auto tagsAfter = [](const std::string& text, const std::string& before, const char* tag) {
+    size_t tags = 0;
+    if (text.compare(0, before.size(), before) != 0) return tags;
+    for (size_t at = text.find(tag, before.size()); at != std::string::npos;
+         at = text.find(tag, at + 1)) {
+      ++tags;
+    }
+    return tags;
+  };
+  std::string text = start;
+  for (const auto& tool : tools) {
+    SCOPED_TRACE(tool.title);
+    ASSERT_TRUE(TabTo(tool.opener));
+    // Once by the keys, watched: the picker has what it lists before the rounds go blind.
+    x.Key("Return");
+    ASSERT_TRUE(OpenedWithKeys(tool.title));
+    ASSERT_TRUE(LeftWithEscape(tool.title, "richedit_text"));
+    x.Key("ctrl+Tab");
+    ASSERT_TRUE(TabTo(tool.opener));
+    const testing_support::BusyCores busy;
+    for (int round = 0; round < 10; ++round) Quickly(tool.round);
+    const auto all = WaitForControl(
+        "ten tags in the text", kMain, "richedit_text",
+        [&](const UiControl& c) { return tagsAfter(c.text, text, tool.tag) >= 10; }, 120s);
+    ASSERT_TRUE(all) << Shot(std::string("tags missing typing ahead through ") + tool.title);
+    ASSERT_TRUE(WaitForControl(
+        "the keys back on " + std::string(tool.opener), kMain, tool.opener,
+        [](const UiControl& c) { return c.Focused() && c.Framed(); }, 60s))
+        << Shot(std::string("the keys lost typing ahead through ") + tool.title);
+    ASSERT_TRUE(WaitForNoTitle(tool.title));
+    const auto editor = WaitForControl("the editor's text", kMain, "richedit_text",
+                                       [](const UiControl&) { return true; });
+    ASSERT_TRUE(editor);
+    const std::string added = editor->text.substr(std::min(text.size(), editor->text.size()));
+    EXPECT_EQ(tagsAfter(editor->text, text, tool.tag), 10u) << added;
+    EXPECT_EQ(added.find_first_of("\t\n\r"), std::string::npos)
+        << Shot(std::string("keys typed ahead in the text through ") + tool.title) << added;
+    text = editor->text;
+  }
+}
+
 }  // namespace
 }  // namespace journey

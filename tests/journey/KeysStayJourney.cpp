@@ -1,8 +1,9 @@
 // The keys stay where the user left them: a click on the title bar (and a double click), the
 // window's own □, – and 还原, a label or blank space takes them from no editor, so what is typed
 // next still lands there; 清空 and 导入文本 leave them in the editor, so Return converts nothing;
-// after a preview they are back in the editor. Each case ends by typing and reading the
-// editor's text, under a window manager and on a bare screen.
+// after a preview, ended by itself or by a click on 停止试听, they are back in the editor. Each
+// case ends by typing and reading the editor's text, under a window manager and on a bare
+// screen.
 #include "journey/JourneyFixture.h"
 
 #include <fstream>
@@ -264,6 +265,53 @@ TEST_P(KeysStay, AfterAPreviewTheKeysAreBackInTheEditor) {
   for (const UiWindow& w : Windows()) {
     EXPECT_NE(w.cls, "QFileDialog") << Shot("a file dialog opened after the preview");
   }
+}
+
+// 停止试听 clicked while the preview plays, and 试听一下 clicked twice in a row (the second
+// click while its speech is made): the keys are back in the editor, so a letter lands in the
+// text and a space starts no preview again.
+TEST_P(KeysStay, AfterAPreviewStoppedByAClickTheKeysAreBackInTheEditor) {
+  ASSERT_TRUE(OnTheSpeechPage());
+  // Long enough to be still playing when the click comes on a busy machine.
+  ASSERT_TRUE(PasteIntoEditor(kMain,
+                              "今天天气很好，我们一起去公园散步，然后去湖边看看风景，"
+                              "再找一家小店喝杯茶，慢慢地聊聊天。"));
+  x.Key("ctrl+End");
+  const auto stopped = [&] {
+    return WaitForControl(
+        "the preview over", kMain, "btn_try_listen",
+        [](const UiControl& c) { return c.text == "试听一下"; }, 90s);
+  };
+  ASSERT_TRUE(ClickControl(kMain, "btn_try_listen"));
+  ASSERT_TRUE(WaitForControl(
+      "the preview plays", kMain, "btn_try_listen",
+      [](const UiControl& c) { return c.text == "停止试听"; }, 60s))
+      << Shot("no preview");
+  ASSERT_TRUE(ClickControl(kMain, "btn_try_listen", "停止试听"));
+  ASSERT_TRUE(stopped());
+  Forget(kMain, "richedit_text");
+  ASSERT_TRUE(Typed("typing after 停止试听", kMain, "richedit_text", "Z q"))
+      << Shot("typing lost after 停止试听");
+  EXPECT_TRUE(stopped()) << Shot("the space started the preview again");
+
+  // Over once the speech has been made and played or stopped: the window takes input again
+  // and the editing buttons are back.
+  const auto over = [&] {
+    const auto main = Shown(kMain);
+    const UiControl* listen = main ? main->Find("btn_try_listen") : nullptr;
+    const UiControl* pause = main ? main->Find("btn_insert_pause") : nullptr;
+    return main && main->enabled && listen && listen->text == "试听一下" && pause &&
+           pause->Enabled();
+  };
+  ASSERT_TRUE(ClickControl(kMain, "btn_try_listen"));
+  ASSERT_TRUE(ClickControl(kMain, "btn_try_listen"));
+  // The speech being made, or played, may be over before it is seen.
+  PollUntil([&] { return !over(); }, 20s);
+  ASSERT_TRUE(PollUntil(over, 90s)) << Shot("the preview never over");
+  ASSERT_TRUE(Typed("typing after two clicks on 试听一下", kMain, "richedit_text", "Y p"))
+      << Shot("typing lost after a click while the speech was made");
+  EXPECT_TRUE(stopped());
+  Shot("typed after 停止试听");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The words of a picture are recognised on the picture-text tool and handed to the speech editor,
-// which shows them ready to be spoken.
+// which shows them ready to be spoken and has the keys.
 #include "journey/JourneyFixture.h"
 
 #include <algorithm>
@@ -47,6 +47,12 @@ TEST_F(PictureText, RecognisedWordsOfAPictureGoToTheSpeechEditor) {
                              [&](const UiControl& c) { return c.text == recognised->text; }));
   EXPECT_TRUE(WaitForControl("the speech editor's page is chosen", kMain, "lbl_title",
                              [](const UiControl& c) { return c.text == "智能配音"; }));
+  // The keys went with the words: what is typed next lands among them.
+  x.Type("ZQ");
+  EXPECT_TRUE(WaitForControl(
+      "the letters typed in the speech editor", kMain, "richedit_text",
+      [](const UiControl& c) { return c.Focused() && c.text.find("ZQ") != std::string::npos; }))
+      << Shot("the letters typed after 转为语音 lost");
   EXPECT_EQ(QuitThroughClosePrompt(), 0);
   EXPECT_TRUE(Dumps().empty());
 }

@@ -418,9 +418,9 @@ TEST_F(PageTextToAudioTest, ThePreviewButtonPressedByKeysKeepsThem) {
   EXPECT_TRUE(host.pm.Navigator().IsCueShown());
 }
 
-// After a conversion by a click the keys are on 开始转换. 清空, 导入文本 and ↶ act on the text and
-// take no keys when clicked: the keys go to the editor after them, so Return converts nothing
-// again and what is typed lands in the text.
+// After a conversion by a click the keys are on 开始转换. 清空, 导入文本 and ↶ act on the text:
+// a click on one gives the keys to the editor, so Return converts nothing again and what is
+// typed lands in the text.
 TEST_F(PageTextToAudioTest, TheKeysGoToTheEditorAfterItsTextButtons) {
   OneFileDialog dialog;
   platform::IFileDialogs* previous = platform::GetFileDialogs();

@@ -311,21 +311,24 @@ TEST_F(WindowTest, TheShapeFollowsTheSizeAfterAMinimiseThatDidNothing) {
   w.CloseWindow(0);
 }
 
-// One rule for where a click puts the keys. The title bar, its – □ ✕, a label, blank space and
-// a tool bar's button ("clickfocus" false) take none: the keys stay in the field, which still
-// shows its caret (it has Qt's focus) and gets what is typed next. A field or an ordinary button
-// takes them.
+// One rule for where a click puts the keys, said by the skin. The title bar, its – □ ✕ and a
+// tool bar's button ("clickfocus" false), a label and blank space take none: the keys stay in
+// the field, which still shows its caret (it has Qt's focus) and gets what is typed next. A
+// field or an ordinary button takes them; a button whose "clickfocus" names the field gives
+// them to it.
 TEST_F(WindowTest, AClickTakesTheKeysOnlyToWhatTakesKeys) {
   Write("Keys.xml",
         "<Window size=\"400,300\" caption=\"0,0,0,40\" sizebox=\"4,4,4,4\"><VerticalLayout>"
         "<HorizontalLayout name=\"title\" height=\"40\"><Label name=\"lbl_title\" text=\"标题\" "
-        "width=\"80\"/><Control/><Button name=\"btn_min\" width=\"30\" text=\"–\"/>"
-        "<Button name=\"btn_max\" width=\"30\" text=\"□\"/><Button name=\"btn_close\" "
-        "width=\"30\" text=\"✕\"/></HorizontalLayout>"
+        "width=\"80\"/><Control/><Button name=\"btn_min\" clickfocus=\"false\" width=\"30\" "
+        "text=\"–\"/><Button name=\"btn_max\" clickfocus=\"false\" width=\"30\" text=\"□\"/>"
+        "<Button name=\"btn_close\" clickfocus=\"false\" width=\"30\" text=\"✕\"/>"
+        "</HorizontalLayout>"
         "<RichEdit name=\"editor\" height=\"100\" multiline=\"true\"/>"
         "<HorizontalLayout height=\"30\"><Label name=\"lbl\" text=\"说明\" width=\"60\"/>"
         "<Button name=\"btn_tool\" clickfocus=\"false\" text=\"清空\" width=\"60\"/>"
         "<Control name=\"blank\"/><Button name=\"btn_ok\" text=\"OK\" width=\"60\"/>"
+        "<Button name=\"btn_clear\" clickfocus=\"editor\" text=\"清空\" width=\"60\"/>"
         "</HorizontalLayout><Control/></VerticalLayout></Window>");
   MainTestWnd w;
   w.SetSkin(L"Keys.xml");
@@ -372,6 +375,12 @@ TEST_F(WindowTest, AClickTakesTheKeysOnlyToWhatTakesKeys) {
   duitest::ClickControl(w.GetHWND(), pm.FindControl(L"btn_ok"));
   EXPECT_EQ(pm.GetFocus(), pm.FindControl(L"btn_ok"));
   EXPECT_FALSE(editor->GetTextEdit()->hasFocus());
+  duitest::ClickControl(w.GetHWND(), pm.FindControl(L"btn_clear"));
+  EXPECT_EQ(pm.GetFocus(), editor);
+  EXPECT_TRUE(editor->GetTextEdit()->hasFocus()) << "no caret after the button naming the field";
+  EXPECT_FALSE(pm.Navigator().IsCueShown());
+  duitest::KeyClick(w.GetHWND(), Qt::Key_B);
+  EXPECT_EQ(std::wstring(editor->GetText()), typed + L"b");
   w.CloseWindow(0);
 }
 
