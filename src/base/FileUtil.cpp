@@ -178,7 +178,14 @@ int FileCreationErrorIn(const std::wstring& folder) {
   static std::atomic<unsigned> probes{0};
   for (int attempt = 0; attempt < 64; ++attempt) {
     std::string probe = base + "QvAudioTestRight";
-    if (attempt > 0) probe += "-" + std::to_string(::getpid()) + "-" + std::to_string(probes++);
+    if (attempt > 0) {
+      // Appended piece by piece: GCC's optimiser takes "-" + to_string(...) for an overlapping
+      // copy.
+      probe += '-';
+      probe += std::to_string(::getpid());
+      probe += '-';
+      probe += std::to_string(probes++);
+    }
     probe += ".txt";
     const int fd =
         ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
