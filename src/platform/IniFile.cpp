@@ -46,6 +46,16 @@ std::optional<std::wstring_view> SectionName(std::wstring_view line) {
   return Trim(close == std::wstring_view::npos ? line : line.substr(0, close));
 }
 
+// Reading trims a value and takes one pair of quotes off it: a value that would lose blanks at
+// its ends (a folder named with one) or its own quotes is written inside a pair, so what is read
+// back is what was set.
+std::wstring StoredValue(std::wstring_view value) {
+  const bool quoted = value.size() >= 2 && value.front() == value.back() &&
+                      (value.front() == L'"' || value.front() == L'\'');
+  if (Trim(value).size() == value.size() && !quoted) return std::wstring(value);
+  return L"\"" + std::wstring(value) + L"\"";
+}
+
 bool SplitKey(std::wstring_view line, std::wstring_view& key, std::wstring_view& value) {
   const std::size_t equals = line.find(L'=');
   if (equals == std::wstring_view::npos) return false;
@@ -182,13 +192,13 @@ bool IniFile::Set(std::wstring_view section, std::wstring_view key, std::wstring
       section.find_first_of(L"\r\n]") != std::wstring_view::npos) {
     return false;
   }
-  const std::wstring entry = std::wstring(Trim(key)) + L"=" + std::wstring(value);
+  const std::wstring entry = std::wstring(Trim(key)) + L"=" + StoredValue(value);
   if (const auto line = FindKey(section, key)) {
     // The key keeps the spelling the file gave it.
     std::wstring_view storedKey;
     std::wstring_view oldValue;
     SplitKey(_lines[*line].text, storedKey, oldValue);
-    _lines[*line].text = std::wstring(storedKey) + L"=" + std::wstring(value);
+    _lines[*line].text = std::wstring(storedKey) + L"=" + StoredValue(value);
     _lines[*line].changed = true;
     return true;
   }

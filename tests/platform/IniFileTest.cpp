@@ -93,6 +93,22 @@ TEST(IniFileTest, ALoneCarriageReturnEndsALine) {
   }
 }
 
+// A folder picked with a blank at its name's end, or a value in quotes of its own, is read back
+// as it was set: the reading's trim and quote removal would otherwise make it another value.
+TEST(IniFileTest, AValueIsReadBackAsItWasSet) {
+  const wchar_t* const values[] = {L"/home/u/out ", L" lead",     L"   ",         L"'x'", L"\"x\"",
+                                   L"\"",           L"a \"b\" c", L"/plain/path", L""};
+  for (const wchar_t* value : values) {
+    SCOPED_TRACE(platform::WideToUtf8String(value));
+    IniFile ini = IniFile::Parse("[path]\noutpath=/old\n");
+    ASSERT_TRUE(ini.Set(L"path", L"outpath", value));
+    ASSERT_TRUE(ini.Set(L"path", L"newkey", value));
+    const IniFile reread = IniFile::Parse(ini.Serialize());
+    EXPECT_EQ(reread.Get(L"path", L"outpath"), std::wstring(value));
+    EXPECT_EQ(reread.Get(L"path", L"newkey"), std::wstring(value));
+  }
+}
+
 TEST(IniFileTest, SetKeepsEveryOtherLineByteForByte) {
   struct Case {
     std::string before;
