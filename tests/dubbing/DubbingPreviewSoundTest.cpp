@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "DubbingPageFixture.h"
+#include "PreviewSoundFixture.h"
 #include "SoundServer.h"
 #include "ToneClock.h"
 #include "dubbing/PreviewPlanner.h"
@@ -44,10 +44,7 @@ const double kToneDb = 20 * std::log10(0.125 / std::sqrt(2.0));
 // sound starts or ends in holds part of it.
 constexpr double kHeardWithin = 6;
 
-sound_server::SoundServer& Server() {
-  static sound_server::SoundServer server;
-  return server;
-}
+using preview_sound::Server;
 
 // One play as heard: the tenths of a second from the click on, and how much of the video
 // played meanwhile by the play head.
@@ -96,67 +93,14 @@ std::string Describe(const Heard& heard) {
   return text;
 }
 
-class DubbingPreviewSoundTest : public DubbingPageTest {
+class DubbingPreviewSoundTest : public preview_sound::PreviewSoundTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Server().Started()) << "pulseaudio and pulseaudio-utils are needed";
-    // libvlc plays through the test's server: it is made before the page's fixture asks for it.
-    VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
-    holder._extraArgs = {"--aout=pulse", "--quiet"};
-    holder.StartInitThread();
-    ASSERT_TRUE(
-        duitest::RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 150000));
-    DubbingPageTest::SetUp();
-  }
-
-  // A grey video with a steady tone from its first sample to its last, at the same level in
-  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h),
-  // and with `toneChannel` too, the rising tone is in that channel of two only.
-  std::string MakeToneVideo(const std::string& name, int seconds, int channels, bool rising = false,
-                            int toneChannel = -1) {
-    const std::string video = dir.Utf8(name);
-    const std::string length = std::to_string(seconds);
-    EXPECT_TRUE(
-        testmedia::RunFfmpeg({"-y",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              "color=c=0x606060:duration=" + length + ":size=640x480:rate=25",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              rising ? tone_clock::FfmpegSource(seconds, toneChannel)
-                                     : "sine=frequency=440:sample_rate=48000:duration=" + length,
-                              "-pix_fmt",
-                              "yuv420p",
-                              "-c:v",
-                              "libx264",
-                              "-preset",
-                              "ultrafast",
-                              "-c:a",
-                              "aac",
-                              "-b:a",
-                              "192k",
-                              "-ac",
-                              std::to_string(channels),
-                              "-shortest",
-                              video}));
-    return video;
-  }
-
   // 原声音量, as the user sets it on its slider.
   void ChooseOriginalVolume(int value) {
     auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
     ASSERT_NE(chosen, nullptr);
     chosen->SetValue(value);
     window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
-  }
-
-  COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
-  bool Paused() {
-    VlcMediaPlayer* player = page->GetVideoPlayer();
-    // libvlc paused, or ended at a play's end.
-    return player->HasMedia() && !PlayOption()->IsSelected() && !player->LibvlcPlaying();
   }
 
   // Clicks 播放 where the preview stands and records until the play head passes `until`, then
