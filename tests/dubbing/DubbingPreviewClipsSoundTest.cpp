@@ -160,11 +160,13 @@ TEST_P(DubbingPreviewClipsTest, ClipsAndMusicSoundInPlaceWholeAndWithThePicture)
   for (std::size_t i = 0; i < placed.size(); ++i)
     told += "\n  " + tone_clock::Describe(placed[i], track.tones[i]);
   std::printf("%s: %s\n", c.name, told.c_str());
+  std::string faults;
   for (std::size_t i = 0; i < placed.size(); ++i) {
     for (const std::string& fault :
          tone_clock::Faults(placed[i], track.tones[i], c.within, c.fromMs, kVideoSeconds * 1000))
-      ADD_FAILURE() << fault << "\n" << told;
+      faults += fault + "\n";
   }
+  EXPECT_TRUE(faults.empty()) << faults << told;
 }
 
 // clip A lies wholly before the place the plays from a place start at (2,800 ms), inside clip B.

@@ -443,12 +443,13 @@ inline std::string Describe(const Placed& placed, const ToneHeard& heard) {
     parts += (p ? "+" : "") + std::to_string(static_cast<int>(heard.partMs[p]));
   if (placed.music) {
     std::snprintf(text, sizeof text,
-                  "%s: heard %.0f-%.0f ms of the recording (%s ms), first %.0f ms after the "
+                  "%s: heard %.0f-%.0f ms of the recording (%s ms), first %.0f ms %s the "
                   "video's sound, %.0f ms before it, %.0f ms after it, longest hole %.0f ms at "
                   "%.0f ms of the video",
                   placed.name.c_str(), heard.firstMs, heard.lastMs, parts.c_str(),
-                  heard.startAfterVideoMs, heard.beforeVideoMs, heard.afterVideoMs, heard.holeMs,
-                  heard.holeVideoMs);
+                  std::fabs(heard.startAfterVideoMs),
+                  heard.startAfterVideoMs < 0 ? "before" : "after", heard.beforeVideoMs,
+                  heard.afterVideoMs, heard.holeMs, heard.holeVideoMs);
   } else {
     std::snprintf(text, sizeof text,
                   "%s: placed at %.0f ms, first heard at %.0f ms of the video (%.0f ms of the "
