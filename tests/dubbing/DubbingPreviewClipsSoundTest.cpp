@@ -35,9 +35,9 @@ const tone_clock::Placed kClipB{"clip B", 2500, {{4400, 600}, {5200, 600}}, fals
 const tone_clock::Placed kMusic{"the music", 0, {{6000, 0}}, true};
 constexpr int kMusicSeconds = 12;
 
-// One play from a place to the video's end, and how far what is heard may stand from what was
-// placed: measured against the same figures on every machine, but for the start of a clip, which
-// a machine whose cores are all busy may hear a little later.
+// A play from a place to the video's end, paused once on the way or not, and how far what is
+// heard may stand from what was placed: measured against the same figures on every machine, but
+// for the start of a clip, which a machine whose cores are all busy may hear a little later.
 struct ClipsCase {
   const char* name;
   bool busy;
@@ -45,6 +45,8 @@ struct ClipsCase {
   // does by default, and the sink's latency is then up to two seconds.
   int recorderMs;
   int fromMs;
+  // Where the play pauses and is then played on to the end; -1: it plays through.
+  int pauseAtMs;
   tone_clock::Allowances within;
 };
 
@@ -111,9 +113,11 @@ class DubbingPreviewClipsTest : public PreviewSoundTest,
     Click(L"btn_sel_bgm");
   }
 
-  // Records from before the click to a second after the play's end (the music's overrun
-  // included), the video's channel and the tones' apart.
-  std::vector<int16_t> PlayToTheEnd(const std::string& name, int recorderMs, bool busy) {
+  // Clicks 播放 and records from before the click to a second after the play paused once the play
+  // head passed `pauseAtMs`, or after it ended (kToTheEnd): the music's overrun included.
+  static constexpr int kToTheEnd = -1;
+  std::vector<int16_t> PlayAndRecord(const std::string& name, int recorderMs, bool busy,
+                                     int pauseAtMs) {
     sound_server::SoundServer::Recording recording(Server().Path(name), recorderMs, 2);
     EXPECT_TRUE(recording.Started()) << "the recorder did not start";
     std::unique_ptr<testing_support::BusyCores> load;
@@ -121,13 +125,20 @@ class DubbingPreviewClipsTest : public PreviewSoundTest,
     const int from = Axis()->GetPlayPos();
     PlayOption()->Selected(true, true);
     int reached = from;
-    EXPECT_TRUE(duitest::RunUntil(
-        [&] {
-          reached = std::max(reached, Axis()->GetPlayPos());
-          return reached > from && Axis()->GetPlayPos() < reached && Paused();
-        },
-        90000))
-        << "the preview did not end; " << PreviewState();
+    if (pauseAtMs == kToTheEnd) {
+      EXPECT_TRUE(duitest::RunUntil(
+          [&] {
+            reached = std::max(reached, Axis()->GetPlayPos());
+            return reached > from && Axis()->GetPlayPos() < reached && Paused();
+          },
+          90000))
+          << "the preview did not end; " << PreviewState();
+    } else {
+      EXPECT_TRUE(duitest::RunUntil([&] { return Axis()->GetPlayPos() >= pauseAtMs; }, 90000))
+          << "the preview did not reach " << pauseAtMs << " ms; " << PreviewState();
+      PlayOption()->Selected(false, true);
+      EXPECT_TRUE(duitest::RunUntil([&] { return Paused(); }, 30000)) << PreviewState();
+    }
     // The recorder hands the sink's sound over in blocks of its latency (two seconds at parec's
     // default): what played up to a second after the end is in once a block more came.
     const std::size_t ended = recording.Recorded();
@@ -152,31 +163,46 @@ TEST_P(DubbingPreviewClipsTest, ClipsAndMusicSoundInPlaceWholeAndWithThePicture)
   ASSERT_TRUE(
       duitest::RunUntil([&] { return Paused() && Axis()->GetPlayPos() == c.fromMs; }, 60000))
       << PreviewState();
-  const std::vector<int16_t> samples = PlayToTheEnd("play.raw", c.recorderMs, c.busy);
-  const tone_clock::Soundtrack track = tone_clock::Analyse(
-      sound_server::Channel(samples, 2, 0), sound_server::Channel(samples, 2, 1), placed);
-  ASSERT_FALSE(track.video.empty()) << "the video's sound not heard";
-  std::string told = "video: " + tone_clock::Describe(track.video);
-  for (std::size_t i = 0; i < placed.size(); ++i)
-    told += "\n  " + tone_clock::Describe(placed[i], track.tones[i]);
-  std::printf("%s: %s\n", c.name, told.c_str());
   std::string faults;
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    for (const std::string& fault :
-         tone_clock::Faults(placed[i], track.tones[i], c.within, c.fromMs, kVideoSeconds * 1000))
-      faults += fault + "\n";
+  std::string told;
+  double from = c.fromMs;
+  const std::vector<int> stops =
+      c.pauseAtMs > 0 ? std::vector<int>{c.pauseAtMs, kToTheEnd} : std::vector<int>{kToTheEnd};
+  for (std::size_t play = 0; play < stops.size(); ++play) {
+    const std::vector<int16_t> samples =
+        PlayAndRecord("play" + std::to_string(play) + ".raw", c.recorderMs, c.busy, stops[play]);
+    const tone_clock::Soundtrack track = tone_clock::Analyse(
+        sound_server::Channel(samples, 2, 0), sound_server::Channel(samples, 2, 1), placed);
+    ASSERT_FALSE(track.video.empty()) << "the video's sound not heard in play " << play + 1;
+    // A play on from a pause is judged from where the video's sound goes on, and one that pauses
+    // to where it fell silent: the clips and the music keep to the video's sound.
+    if (play > 0) from = track.video.front().fromMs;
+    const double to = stops[play] == kToTheEnd ? kVideoSeconds * 1000 : track.video.back().toMs;
+    std::string heard =
+        "play " + std::to_string(play + 1) + ": video " + tone_clock::Describe(track.video);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      heard += "\n  " + tone_clock::Describe(placed[i], track.tones[i]);
+      for (const std::string& fault :
+           tone_clock::Faults(placed[i], track.tones[i], c.within, from, to))
+        faults += "play " + std::to_string(play + 1) + ": " + fault + "\n";
+    }
+    told += heard + "\n";
   }
+  std::printf("%s: %s", c.name, told.c_str());
   EXPECT_TRUE(faults.empty()) << faults << told;
 }
 
-// clip A lies wholly before the place the plays from a place start at (2,800 ms), inside clip B.
+// clip A lies wholly before the place the plays from a place start at (2,800 ms), inside clip B,
+// where the paused plays pause.
 INSTANTIATE_TEST_SUITE_P(
     Machines, DubbingPreviewClipsTest,
     ::testing::Values(
-        ClipsCase{"FromTheStartQuiet", false, 20, 0, {.startWithinMs = 20}},
-        ClipsCase{"FromTheStartBusy", true, 20, 0, {.startWithinMs = 60}},
-        ClipsCase{"FromAPlaceQuiet", false, 20, 2800, {.startWithinMs = 20}},
-        ClipsCase{"FromAPlaceBusy", true, 20, 2800, {.startWithinMs = 60}},
+        ClipsCase{"FromTheStartQuiet", false, 20, 0, -1, {.startWithinMs = 20}},
+        ClipsCase{"FromTheStartBusy", true, 20, 0, -1, {.startWithinMs = 60}},
+        ClipsCase{"FromAPlaceQuiet", false, 20, 2800, -1, {.startWithinMs = 20}},
+        ClipsCase{"FromAPlaceBusy", true, 20, 2800, -1, {.startWithinMs = 60}},
+        ClipsCase{"PausedInAClipQuiet", false, 20, 0, 2800, {.startWithinMs = 20}},
+        ClipsCase{"PausedInAClipBusy", true, 20, 0, 2800, {.startWithinMs = 60}},
         // A stream that joins is rendered over what the sink has rendered ahead, up to its
         // latency, which the monitor has already recorded: that much of a clip's start may be
         // missing from the recording, not from the play (its middle still places it), and a
@@ -185,11 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   500,
                   0,
+                  -1,
                   {.startWithinMs = 20, .holeWithinMs = 60, .unrecordedStartMs = 500}},
         ClipsCase{"FromTheStartDefaultRecorder",
                   false,
                   0,
                   0,
+                  -1,
                   {.startWithinMs = 20, .holeWithinMs = 60, .unrecordedStartMs = 2000}}),
     [](const auto& info) { return std::string(info.param.name); });
 

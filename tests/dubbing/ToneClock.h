@@ -501,7 +501,9 @@ inline std::vector<std::string> Faults(const Placed& placed, const ToneHeard& he
         placed.name.c_str(), heard.firstVideoMs, due, std::fabs(late), late > 0 ? "late" : "early");
     faults.push_back(text);
   }
-  if (placed.parts.size() > 1) {
+  // The middle tells where the clip stands only in a play that went through it.
+  const double middle = placed.placeMs + (placed.parts.empty() ? 0 : placed.parts[0].ms);
+  if (placed.parts.size() > 1 && middle > fromMs && middle + within.lengthWithinMs < toMs) {
     const double off = heard.startByMiddleVideoMs - placed.placeMs;
     if (heard.startByMiddleVideoMs < 0) {
       faults.push_back(placed.name + ": its second part never heard");

@@ -115,11 +115,11 @@ struct ClipsRecording {
   std::vector<int16_t> clock;
   std::vector<int16_t> tones;
 };
-ClipsRecording MakeClipsRecording(const std::vector<Sounding>& sounds) {
+ClipsRecording MakeClipsRecording(const std::vector<Sounding>& sounds, double videoMs) {
   const auto at = [](double ms) { return static_cast<std::size_t>(std::lround(ms * 48)); };
   ClipsRecording r;
   r.clock.assign(at(kLeadMs + kVideoMs + 800), 0);
-  const std::vector<int16_t> video = Samples(0, kVideoMs);
+  const std::vector<int16_t> video = Samples(0, videoMs);
   std::copy(video.begin(), video.end(), r.clock.begin() + static_cast<std::ptrdiff_t>(at(kLeadMs)));
   std::vector<double> mix(r.clock.size(), 0);
   for (const Sounding& s : sounds) {
@@ -141,6 +141,8 @@ struct ClipsCase {
   std::vector<std::string> faults;
   std::function<double(const tone_clock::ToneHeard&)> figure;
   double value;
+  // Where the play paused.
+  double toMs = kVideoMs;
 };
 
 TEST(ToneClock, TellsALateCutHoledOrOverrunningClipOrMusicApart) {
@@ -226,19 +228,25 @@ TEST(ToneClock, TellsALateCutHoledOrOverrunningClipOrMusicApart) {
        before,
        150},
       {"a clip never heard", {a, music}, 1, {"never heard"}, late, -1},
+      {"a play paused inside a clip's first part",
+       {a, {4400, 2500, 300}, {6000, 0, 2800}},
+       -1,
+       {},
+       late,
+       1000,
+       2800},
   };
   const tone_clock::Allowances within;
   for (const ClipsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ClipsRecording r = MakeClipsRecording(c.sounds);
+    const ClipsRecording r = MakeClipsRecording(c.sounds, c.toMs);
     const tone_clock::Soundtrack track = tone_clock::Analyse(r.clock, r.tones, kPlaced);
     ASSERT_EQ(track.tones.size(), kPlaced.size());
     std::string told = tone_clock::Describe(track.video);
     std::vector<std::string> faults;
     for (std::size_t i = 0; i < kPlaced.size(); ++i) {
       told += "; " + tone_clock::Describe(kPlaced[i], track.tones[i]);
-      for (const std::string& f :
-           tone_clock::Faults(kPlaced[i], track.tones[i], within, 0, kVideoMs))
+      for (const std::string& f : tone_clock::Faults(kPlaced[i], track.tones[i], within, 0, c.toMs))
         faults.push_back(f);
     }
     std::string all;
