@@ -520,9 +520,9 @@ inline std::vector<std::string> Faults(const Placed& placed, const ToneHeard& he
   for (std::size_t p = 0; p < placed.parts.size(); ++p) {
     const double partTo = partFrom + placed.parts[p].ms;
     const double expected = std::max(0.0, std::min(partTo, toMs) - std::max(partFrom, fromMs));
-    const double short_ = within.lengthWithinMs + (p == 0 ? within.unrecordedStartMs : 0);
+    const double shortWithin = within.lengthWithinMs + (p == 0 ? within.unrecordedStartMs : 0);
     const double got = heard.partMs[p];
-    if (got < expected - short_ || got > expected + within.lengthWithinMs) {
+    if (got < expected - shortWithin || got > expected + within.lengthWithinMs) {
       std::snprintf(text, sizeof text, "%s: its part at %.0f Hz heard %.0f of %.0f ms",
                     placed.name.c_str(), placed.parts[p].hz, got, expected);
       faults.push_back(text);
