@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "DubbingPageFixture.h"
+#include "PreviewSoundFixture.h"
 #include "SoundServer.h"
 #include "ToneClock.h"
 #include "dubbing/PreviewPlanner.h"
@@ -44,10 +44,7 @@ const double kToneDb = 20 * std::log10(0.125 / std::sqrt(2.0));
 // sound starts or ends in holds part of it.
 constexpr double kHeardWithin = 6;
 
-sound_server::SoundServer& Server() {
-  static sound_server::SoundServer server;
-  return server;
-}
+using preview_sound::Server;
 
 // One play as heard: the tenths of a second from the click on, and how much of the video
 // played meanwhile by the play head.
@@ -96,67 +93,14 @@ std::string Describe(const Heard& heard) {
   return text;
 }
 
-class DubbingPreviewSoundTest : public DubbingPageTest {
+class DubbingPreviewSoundTest : public preview_sound::PreviewSoundTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Server().Started()) << "pulseaudio and pulseaudio-utils are needed";
-    // libvlc plays through the test's server: it is made before the page's fixture asks for it.
-    VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
-    holder._extraArgs = {"--aout=pulse", "--quiet"};
-    holder.StartInitThread();
-    ASSERT_TRUE(
-        duitest::RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 150000));
-    DubbingPageTest::SetUp();
-  }
-
-  // A grey video with a steady tone from its first sample to its last, at the same level in
-  // every channel; with `rising`, the tone's pitch tells the moment of the video (ToneClock.h),
-  // and with `toneChannel` too, the rising tone is in that channel of two only.
-  std::string MakeToneVideo(const std::string& name, int seconds, int channels, bool rising = false,
-                            int toneChannel = -1) {
-    const std::string video = dir.Utf8(name);
-    const std::string length = std::to_string(seconds);
-    EXPECT_TRUE(
-        testmedia::RunFfmpeg({"-y",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              "color=c=0x606060:duration=" + length + ":size=640x480:rate=25",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              rising ? tone_clock::FfmpegSource(seconds, toneChannel)
-                                     : "sine=frequency=440:sample_rate=48000:duration=" + length,
-                              "-pix_fmt",
-                              "yuv420p",
-                              "-c:v",
-                              "libx264",
-                              "-preset",
-                              "ultrafast",
-                              "-c:a",
-                              "aac",
-                              "-b:a",
-                              "192k",
-                              "-ac",
-                              std::to_string(channels),
-                              "-shortest",
-                              video}));
-    return video;
-  }
-
   // 原声音量, as the user sets it on its slider.
   void ChooseOriginalVolume(int value) {
     auto* chosen = window.Find<CSliderUI>(L"slider_video_vol");
     ASSERT_NE(chosen, nullptr);
     chosen->SetValue(value);
     window.pm.SendNotify(chosen, DUI_MSGTYPE_VALUECHANGED);
-  }
-
-  COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
-  bool Paused() {
-    VlcMediaPlayer* player = page->GetVideoPlayer();
-    // libvlc paused, or ended at a play's end.
-    return player->HasMedia() && !PlayOption()->IsSelected() && !player->LibvlcPlaying();
   }
 
   // Clicks 播放 where the preview stands and records until the play head passes `until`, then
@@ -335,6 +279,35 @@ struct TenPlaysCase {
   // within the first 10-20 ms at 20 ms, the first tenth at 500 ms; these bounds hold beside the
   // rest of the suite).
   int firstSoundMs;
+  // How far the end heard may stand from the play's end: at the video's end, and at a pause,
+  // whose place is the play head's, which follows libvlc's reports.
+  int endWithinMs = 100;
+  int pauseWithinMs = 350;
+  // How much of a play from the very start may go unheard. libvlc's MP4 reader starts the sound
+  // where the file's edit list says, after the encoder's priming, and its AAC decoder leaves out
+  // the first block it decodes, taking it for that priming (21 ms; the same sound in Matroska
+  // starts whole): a play from the very start is heard from its second block, also after an end
+  // and after a seek to the start. After an end, a player made ready again that ran on a moment
+  // before its pause landed was sought back to the start while paused, and libvlc, resuming it,
+  // may leave out one block more on a busy machine (heard from 36-44 ms beside two busy threads a
+  // core and beside the rest of the suite): a known limit of the play after an end, not a hole.
+  int fromTheStartWithinMs = 25;
+  int afterAnEndWithinMs = 50;
+  // On from a pause, the sound goes on from where it fell silent, which the play head knows only
+  // to within libvlc's reports: nothing of it left out or heard twice but what the sound server
+  // had handed to the device when the pause corked the stream (the device's latency, which
+  // follows the recorder's: 15-20 ms at 20 ms), which the server either drops or takes back and
+  // plays again.
+  int onFromPauseWithinMs = 30;
+  // The sink's monitor records what the sink renders, its latency ahead of the device. With the
+  // recorder at half a second or more that is rendered ahead in silence before the click, and a
+  // new stream's start is rendered again over it, which the monitor cannot take back: up to the
+  // recorder's latency of a start is missing from the recording, not from the play, and a block
+  // rendered again mid-play (the sink rewinds for a write behind its render point) may show as a
+  // few hundredths left out and heard twice (the largest step between two hundredths heard that
+  // is not a fault).
+  int unrecordedStartMs = 0;
+  double stepWithinMs = 5;
 };
 
 class DubbingPreviewTenPlaysTest : public DubbingPreviewSoundTest,
@@ -379,45 +352,24 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
                                       kLengthMs, GetParam().recorderMs);
     // What of the video was heard, by the tone's pitch: from the place, in order, once.
     const auto stretches = tone_clock::Stretches(heard.samples);
-    // A pause's place is the play head's, which follows libvlc's reports; an end is the video's.
-    const int endWithinMs = step.until == kToTheEnd ? 100 : 350;
-    tone_clock::Play play{static_cast<double>(heard.fromMs), static_cast<double>(heard.toMs),
-                          static_cast<double>(GetParam().firstSoundMs),
-                          static_cast<double>(endWithinMs)};
-    // libvlc's MP4 reader starts the sound where the file's edit list says, after the encoder's
-    // priming, and its AAC decoder leaves out the first block it decodes, taking it for that
-    // priming (21 ms; the same sound in Matroska starts whole): a play from the very start is
-    // heard from its second block, also after an end and after a seek to the start. After an
-    // end, a player made ready again that ran on a moment before its pause landed was sought back
-    // to the start while paused, and libvlc, resuming it, may leave out one block more on a busy
-    // machine (heard from 36-44 ms beside two busy threads a core and beside the rest of the
-    // suite): a known limit of the play after an end, not a hole.
-    if (heard.fromMs == 0) play.startWithinMs = afterAnEnd ? 50 : 25;
-    // On from a pause, the sound goes on from where it fell silent, which the play head knows
-    // only to within libvlc's reports: nothing of it left out or heard twice but what the sound
-    // server had handed to the device when the pause corked the stream (the device's latency,
-    // which follows the recorder's: 15-20 ms at 20 ms), which the server either drops or takes
-    // back and plays again.
+    const TenPlaysCase& c = GetParam();
+    tone_clock::Play play{
+        static_cast<double>(heard.fromMs), static_cast<double>(heard.toMs),
+        static_cast<double>(c.firstSoundMs),
+        static_cast<double>(step.until == kToTheEnd ? c.endWithinMs : c.pauseWithinMs)};
+    play.stepWithinMs = c.stepWithinMs;
+    if (heard.fromMs == 0)
+      play.startWithinMs = afterAnEnd ? c.afterAnEndWithinMs : c.fromTheStartWithinMs;
     if (pausedSoundMs >= 0) {
       play.fromMs = pausedSoundMs;
-      play.startWithinMs = GetParam().recorderMs + 10;
-      play.earlyWithinMs = GetParam().recorderMs + 10;
+      play.startWithinMs = c.onFromPauseWithinMs;
+      play.earlyWithinMs = c.onFromPauseWithinMs;
     }
     pausedSoundMs = step.until != kToTheEnd && !stretches.empty() ? stretches.back().toMs : -1;
     afterAnEnd = step.until == kToTheEnd;
-    // The sink's monitor records what the sink renders, its latency ahead of the device. With
-    // the recorder at half a second or more that is rendered ahead in silence before the click,
-    // and a new stream's start is rendered again over it, which the monitor cannot take back:
-    // up to the recorder's latency of a start is missing from the recording, not from the play,
-    // and a block rendered again mid-play (the sink rewinds for a write behind its render point)
-    // may show as a few hundredths left out and heard twice.
-    if (GetParam().recorderMs != 20) {
-      play.startWithinMs = GetParam().recorderMs > 0 ? GetParam().recorderMs : 2000;
-      play.stepWithinMs = 60;
-    }
-    ExpectHeardFromTheStart(heard, GetParam().levelDb, what,
-                            GetParam().recorderMs != 20 ? play.startWithinMs : 0);
-    ExpectWholeFromTheClick(heard, GetParam().levelDb, GetParam().firstSoundMs, what);
+    if (c.unrecordedStartMs > 0) play.startWithinMs = c.unrecordedStartMs;
+    ExpectHeardFromTheStart(heard, c.levelDb, what, c.unrecordedStartMs);
+    ExpectWholeFromTheClick(heard, c.levelDb, c.firstSoundMs, what);
     const std::vector<std::string> faults = tone_clock::Faults(stretches, play);
     std::string told;
     for (const std::string& fault : faults) told += fault + "; ";
@@ -429,17 +381,53 @@ TEST_P(DubbingPreviewTenPlaysTest, EachPlayIsHeardFromItsStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, DubbingPreviewTenPlaysTest,
-    ::testing::Values(TenPlaysCase{"MonoQuiet", 1, false, kToneDb, 20, 500},
-                      TenPlaysCase{"StereoQuiet", 2, false, kToneDb - 3, 20, 500},
-                      TenPlaysCase{"MonoBusy", 1, true, kToneDb, 20, 500},
-                      TenPlaysCase{"StereoBusy", 2, true, kToneDb - 3, 20, 500},
-                      TenPlaysCase{"MonoHalfSecondServer", 1, false, kToneDb, 500, 1000},
+    ::testing::Values(TenPlaysCase{.name = "MonoQuiet",
+                                   .channels = 1,
+                                   .busy = false,
+                                   .levelDb = kToneDb,
+                                   .recorderMs = 20,
+                                   .firstSoundMs = 500},
+                      TenPlaysCase{.name = "StereoQuiet",
+                                   .channels = 2,
+                                   .busy = false,
+                                   .levelDb = kToneDb - 3,
+                                   .recorderMs = 20,
+                                   .firstSoundMs = 500},
+                      TenPlaysCase{.name = "MonoBusy",
+                                   .channels = 1,
+                                   .busy = true,
+                                   .levelDb = kToneDb,
+                                   .recorderMs = 20,
+                                   .firstSoundMs = 500},
+                      TenPlaysCase{.name = "StereoBusy",
+                                   .channels = 2,
+                                   .busy = true,
+                                   .levelDb = kToneDb - 3,
+                                   .recorderMs = 20,
+                                   .firstSoundMs = 500},
+                      TenPlaysCase{.name = "MonoHalfSecondServer",
+                                   .channels = 1,
+                                   .busy = false,
+                                   .levelDb = kToneDb,
+                                   .recorderMs = 500,
+                                   .firstSoundMs = 1000,
+                                   .onFromPauseWithinMs = 510,
+                                   .unrecordedStartMs = 500,
+                                   .stepWithinMs = 60},
                       // parec's default asks nothing of the monitor: the sink's latency goes up to
                       // two seconds, and the recorder hands over two seconds at a time, so the
                       // click's place in the recording is known only to within those two seconds
                       // (the bound is the server's latency, that block and a tenth). None of a
                       // start lost and no break are measured as closely as at the others.
-                      TenPlaysCase{"MonoDefaultRecorder", 1, false, kToneDb, 0, 4100}),
+                      TenPlaysCase{.name = "MonoDefaultRecorder",
+                                   .channels = 1,
+                                   .busy = false,
+                                   .levelDb = kToneDb,
+                                   .recorderMs = 0,
+                                   .firstSoundMs = 4100,
+                                   .onFromPauseWithinMs = 10,
+                                   .unrecordedStartMs = 2000,
+                                   .stepWithinMs = 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A pause is silent at once, also in a file's last seconds, where libvlc has read the file to its

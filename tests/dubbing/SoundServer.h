@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "ToneClock.h"
 #include "duilib/TestWindow.h"
 #include "support/TempFolder.h"
 
@@ -234,32 +235,7 @@ inline std::vector<double> WindowLevels(const std::vector<int16_t>& samples, int
   return levels;
 }
 
-// The level of one frequency in each window of `windowMs`, one starting every `stepMs`, in dB of
-// full scale (a sine of amplitude a reads 20 log10(a / sqrt 2), as WindowLevels does): tells a
-// tone apart from another one playing at the same time.
-inline std::vector<double> ToneLevels(const std::vector<int16_t>& samples, double hz, int windowMs,
-                                      int stepMs) {
-  const std::size_t window = static_cast<std::size_t>(kRate) * windowMs / 1000;
-  const std::size_t step = static_cast<std::size_t>(kRate) * stepMs / 1000;
-  const double w = 2 * M_PI * hz / kRate;
-  std::vector<double> levels;
-  for (std::size_t start = 0; start + window <= samples.size(); start += step) {
-    // Weighed by a Hann window, so that a louder tone an octave away does not leak in.
-    double re = 0;
-    double im = 0;
-    double weights = 0;
-    for (std::size_t i = 0; i < window; ++i) {
-      const double weight =
-          0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(window));
-      const double x = weight * samples[start + i] / 32768.0;
-      re += x * std::cos(w * static_cast<double>(i));
-      im -= x * std::sin(w * static_cast<double>(i));
-      weights += weight;
-    }
-    const double amplitude = 2 * std::sqrt(re * re + im * im) / weights;
-    levels.push_back(amplitude > 0 ? 20 * std::log10(amplitude / std::sqrt(2.0)) : -200);
-  }
-  return levels;
-}
+// Tones told apart from each other (ToneClock.h).
+using tone_clock::ToneLevels;
 
 }  // namespace sound_server
