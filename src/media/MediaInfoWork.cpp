@@ -12,6 +12,7 @@
 #include "media/ProcessingWorkFunctions.h"
 #include "media/TextToSpeech.h"
 #include "media/VideoDubbingWork.h"
+#include "media/VideoFrameAt.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -83,14 +84,39 @@ bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask
   return DescribeMediaFile(path, sources, msg->result, msg->msg);
 }
 
+bool VideoPictureDecodes(const std::wstring& path, int64_t durationMs,
+                         const std::function<bool()>& stop) {
+  if (!VideoFrameDecodingAvailable()) return true;
+  VideoFrameDecoder decoder;
+  std::vector<unsigned char> rgb;
+  // The smallest picture the scaler takes: what counts is that a frame came.
+  for (const int64_t ms : {int64_t{0}, durationMs / 2}) {
+    if (decoder.Read({path, ms, 16, 16}, rgb, stop)) return true;
+    if ((stop && stop()) || durationMs / 2 <= 0) break;
+  }
+  return false;
+}
+
+namespace {
+
+void NotePicture(FFMpegFuncTask& task, const std::wstring& path, Json::Value& result) {
+  if (JsonGetInt(result, "width", 0) <= 0 || JsonGetInt(result, "height", 0) <= 0) return;
+  result["picture"] = VideoPictureDecodes(path, JsonGetInt64(result, "duration", 0),
+                                          [&task] { return task.IsQuit(); });
+}
+
+}  // namespace
+
 void RegisterMediaWorkFunctions() {
   FFMpegFuncTask::SetWorkFunction(
       FFMPEG_FUNC_GET_MEDIA_INFO,
       [](FFMpegFuncTask& task, TaskContext* context, const std::shared_ptr<FFMpegFuncMsg>& msg) {
         const std::wstring input =
             platform::Utf8ToWideString(JsonGetString(task._params, "input", ""));
-        return GetMediaInfo(context, input, task, JsonGetBool("getcover", task._params, false),
-                            msg);
+        if (!GetMediaInfo(context, input, task, JsonGetBool("getcover", task._params, false), msg))
+          return false;
+        if (JsonGetBool("checkpicture", task._params, false)) NotePicture(task, input, msg->result);
+        return true;
       });
   RegisterSpeechWorkFunctions();
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_VIDEO_DUBBING, VideoDubbing);

@@ -2,6 +2,8 @@
 
 #include "base/BaseTask.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,8 +12,17 @@ struct FFMpegFuncMsg;
 
 // The work function of type 1: the file's description into msg->result (see
 // DescribeMediaFile), with a cover frame in the plug-in's "cover" folder when asked for.
+// Asked with "checkpicture", a file described with a picture size also gets "picture": whether
+// a frame of it decodes (VideoPictureDecodes).
 bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask& task,
                   bool getCover, const std::shared_ptr<FFMpegFuncMsg>& msg);
+
+// Whether a frame of the video decodes: at its start or, for a picture that begins later than
+// its sound, at its middle. A header claims what it likes; only a decoded frame shows that the
+// picture it describes can be shown. True when the decoding module is missing, as nothing can be
+// told then.
+bool VideoPictureDecodes(const std::wstring& path, int64_t durationMs,
+                         const std::function<bool()>& stop);
 
 // One frame of the input as a JPEG at the cover path, scaled to size ("WxH") unless it is
 // empty. True when FFmpeg succeeded and the cover exists, with `cover` where it went (see

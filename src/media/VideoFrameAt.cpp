@@ -80,6 +80,8 @@ bool VideoFrameDecoder::Read(const VideoFrameRequest& request, std::vector<unsig
   return true;
 }
 
+bool VideoFrameDecodingAvailable() { return NewDecoder() != nullptr; }
+
 bool ReadVideoFrameAt(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
                       const std::function<bool()>& stop) {
   VideoFrameDecoder decoder;

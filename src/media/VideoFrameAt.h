@@ -53,6 +53,10 @@ class VideoFrameDecoder {
   std::unique_ptr<video_frame::IDecoder> _decoder;
 };
 
+// Whether the decoding module is there to read with (loading it at the first ask): without it
+// every read fails, whatever the file.
+bool VideoFrameDecodingAvailable();
+
 // One read with a decoder of its own.
 bool ReadVideoFrameAt(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
                       const std::function<bool()>& stop = {});
