@@ -15,6 +15,10 @@
 #include "media/VideoFrameAt.h"
 #include "platform/Unicode.h"
 
+#include <system_error>
+#include <thread>
+#include <utility>
+
 namespace {
 
 // FFmpeg's description of a file is a few kilobytes; more is not a description.
@@ -84,25 +88,46 @@ bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask
   return DescribeMediaFile(path, sources, msg->result, msg->msg);
 }
 
-bool VideoPictureDecodes(const std::wstring& path, int64_t durationMs,
-                         const std::function<bool()>& stop) {
-  if (!VideoFrameDecodingAvailable()) return true;
-  VideoFrameDecoder decoder;
-  std::vector<unsigned char> rgb;
-  // The smallest picture the scaler takes: what counts is that a frame came.
-  for (const int64_t ms : {int64_t{0}, durationMs / 2}) {
-    if (decoder.Read({path, ms, 16, 16}, rgb, stop)) return true;
-    if ((stop && stop()) || durationMs / 2 <= 0) break;
-  }
-  return false;
-}
-
 namespace {
 
-void NotePicture(FFMpegFuncTask& task, const std::wstring& path, Json::Value& result) {
-  if (JsonGetInt(result, "width", 0) <= 0 || JsonGetInt(result, "height", 0) <= 0) return;
-  result["picture"] = VideoPictureDecodes(path, JsonGetInt64(result, "duration", 0),
-                                          [&task] { return task.IsQuit(); });
+// Whether a frame of the video decodes, found on a thread of its own beside the description,
+// which takes about as long on a common video: the check adds little to the wait.
+class PictureCheck {
+ public:
+  PictureCheck(const std::wstring& path, std::function<bool()> stop) {
+    const auto check = [path, stop = std::move(stop)] {
+      // Without the decoding module nothing can be told: the picture is taken as described.
+      return VideoPictureDecodes(path, stop).value_or(true);
+    };
+    try {
+      _thread = std::thread([this, check] { _decodes = check(); });
+    } catch (const std::system_error&) {
+      _decodes = check();
+    }
+  }
+  ~PictureCheck() { Decodes(); }
+  PictureCheck(const PictureCheck&) = delete;
+  PictureCheck& operator=(const PictureCheck&) = delete;
+
+  bool Decodes() {
+    if (_thread.joinable()) _thread.join();
+    return _decodes;
+  }
+
+ private:
+  bool _decodes = false;
+  std::thread _thread;
+};
+
+bool GetVideoInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask& task,
+                  const std::shared_ptr<FFMpegFuncMsg>& msg) {
+  PictureCheck check(path, [&task] { return task.IsQuit(); });
+  if (!GetMediaInfo(context, path, task, JsonGetBool("getcover", task._params, false), msg))
+    return false;
+  Json::Value& result = msg->result;
+  if (JsonGetInt(result, "width", 0) > 0 && JsonGetInt(result, "height", 0) > 0)
+    result["picture"] = check.Decodes();
+  return true;
 }
 
 }  // namespace
@@ -113,10 +138,10 @@ void RegisterMediaWorkFunctions() {
       [](FFMpegFuncTask& task, TaskContext* context, const std::shared_ptr<FFMpegFuncMsg>& msg) {
         const std::wstring input =
             platform::Utf8ToWideString(JsonGetString(task._params, "input", ""));
-        if (!GetMediaInfo(context, input, task, JsonGetBool("getcover", task._params, false), msg))
-          return false;
-        if (JsonGetBool("checkpicture", task._params, false)) NotePicture(task, input, msg->result);
-        return true;
+        if (JsonGetBool("checkpicture", task._params, false))
+          return GetVideoInfo(context, input, task, msg);
+        return GetMediaInfo(context, input, task, JsonGetBool("getcover", task._params, false),
+                            msg);
       });
   RegisterSpeechWorkFunctions();
   FFMpegFuncTask::SetWorkFunction(FFMPEG_FUNC_VIDEO_DUBBING, VideoDubbing);

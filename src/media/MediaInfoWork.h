@@ -2,8 +2,6 @@
 
 #include "base/BaseTask.h"
 
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,13 +14,6 @@ struct FFMpegFuncMsg;
 // a frame of it decodes (VideoPictureDecodes).
 bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask& task,
                   bool getCover, const std::shared_ptr<FFMpegFuncMsg>& msg);
-
-// Whether a frame of the video decodes: at its start or, for a picture that begins later than
-// its sound, at its middle. A header claims what it likes; only a decoded frame shows that the
-// picture it describes can be shown. True when the decoding module is missing, as nothing can be
-// told then.
-bool VideoPictureDecodes(const std::wstring& path, int64_t durationMs,
-                         const std::function<bool()>& stop);
 
 // One frame of the input as a JPEG at the cover path, scaled to size ("WxH") unless it is
 // empty. True when FFmpeg succeeded and the cover exists, with `cover` where it went (see
