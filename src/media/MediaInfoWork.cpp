@@ -90,8 +90,8 @@ bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask
 
 namespace {
 
-// Whether a frame of the video decodes, found on a thread of its own beside the description,
-// which takes about as long on a common video: the check adds little to the wait.
+// Whether a frame of the video decodes, found on a thread of its own while MediaInfo describes
+// the file: the job takes the longer of the two rather than both.
 class PictureCheck {
  public:
   PictureCheck(const std::wstring& path, std::function<bool()> stop) {

@@ -323,6 +323,7 @@ bool Decoder::PictureDecodes(const std::string& path, const std::function<bool()
     return false;
   AVCodecContext* codec = in.codec.get();
   int videoPackets = 0;
+  bool drained = false;
   for (int packets = 0; packets < kCheckPackets && videoPackets < kCheckVideoPackets; ++packets) {
     if (in.Stopped()) return false;
     if (av_read_frame(in.format.get(), in.packet.get()) < 0) break;
@@ -336,9 +337,11 @@ bool Decoder::PictureDecodes(const std::string& path, const std::function<bool()
     av_packet_unref(in.packet.get());
     if (sent < 0 && sent != AVERROR_INVALIDDATA) return false;
     if (avcodec_receive_frame(codec, in.frame.get()) == 0) return true;
-    // A decoder that holds frames back for reordering gives a key frame's picture only when
-    // drained; after a drain it starts afresh, at the next key frame.
-    if (key) {
+    // A decoder that holds frames back for reordering gives the first key frame's picture only
+    // when drained, or that many frames later. A drain that gives none (a frame in two packets,
+    // one a field) leaves the decoder to start afresh and hold frames back as it likes.
+    if (key && !drained) {
+      drained = true;
       avcodec_send_packet(codec, nullptr);
       if (avcodec_receive_frame(codec, in.frame.get()) == 0) return true;
       avcodec_flush_buffers(codec);
