@@ -1,8 +1,11 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "Task/FFMpegFuncTask.h"
+#include "base/JsonHelper.h"
 #include "media/MediaInfoLibrary.h"
 #include "media/MediaInfoReader.h"
+#include "media/MediaInfoWork.h"
 #include "mediafile/TestMedia.h"
 #include "platform/Unicode.h"
 
@@ -120,5 +123,58 @@ void BM_MediaInfoOursVsDirect(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MediaInfoOursVsDirect)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The job of type 1 on a 30-second 1920x1080 H.264 video with AAC sound, as the dubbing page asks
+// it (with the check that a frame decodes) against the same job without the check. The first
+// check of a process also loads the decoding module: `first_ms` is the first job with the check
+// and `first_plain_ms` the one without it just before, both before the rounds; `hostile_ms` is the
+// job with the check on a 2-second AVI whose header claims 16000x16000.
+bool RunInfoJob(const Json::Value& params) {
+  bool ok = false;
+  FFMpegFuncTask task(FFMPEG_FUNC_GET_MEDIA_INFO, "1", "", JsonToString(params),
+                      [&](const std::shared_ptr<FFMpegFuncMsg>& m) {
+                        if (m->isTaskFinish) ok = m->isSuccess && m->result["width"].asInt() > 0;
+                      });
+  TaskContext context;
+  task.Run(&context);
+  return ok;
+}
+
+void BM_VideoInfoJobWithPictureCheck(benchmark::State& state) {
+  const std::string folder = testmedia::Media().folder;
+  const std::string video = folder + "phone1080.mp4";
+  if (folder.empty() ||
+      !testmedia::RunFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=25:duration=30",
+                             "-f", "lavfi", "-i", "sine=duration=30", "-c:v", "libx264", "-preset",
+                             "veryfast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", video}))
+    return state.SkipWithError("ffmpeg could not make the video");
+  const std::string hostile = testmedia::WriteAviClaimingSize("claims16000.avi", 16000, 16000);
+  std::error_code error;
+  std::filesystem::create_symlink("/usr/bin/ffmpeg", folder + "ffmpeg", error);
+  RegisterMediaWorkFunctions();
+  Json::Value plain;
+  plain["ffmpegpath"] = folder;
+  plain["input"] = video;
+  plain["getcover"] = false;
+  Json::Value checked = plain;
+  checked["checkpicture"] = true;
+  const auto timed = [](const Json::Value& params) {
+    const auto start = Clock::now();
+    RunInfoJob(params);
+    return ElapsedMs(start);
+  };
+  state.counters["first_plain_ms"] = timed(plain);
+  state.counters["first_ms"] = timed(checked);
+  for (auto _ : state) {
+    CompareInRounds(
+        state, kRounds * 2, "unchecked_ms", [&] { return RunInfoJob(checked); },
+        [&] { return RunInfoJob(plain); });
+  }
+  Json::Value bad = checked;
+  bad["input"] = hostile;
+  state.counters["hostile_ms"] = timed(bad);
+}
+
+BENCHMARK(BM_VideoInfoJobWithPictureCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -149,6 +149,9 @@ void CPageVideoDubbing::StartMediaInfo(const std::wstring& path, int flag, const
   request["getcover"] = false;
   request["flag"] = flag;
   if (flag == 1) request["id"] = id;
+  // A video's header claims a size whether or not its frames decode: one that cannot be shown
+  // would load as a black picture whose export fails.
+  if (flag == 2) request["checkpicture"] = true;
   if (!StartTask(FFMPEG_FUNC_GET_MEDIA_INFO, request, false, Json::Value(Json::objectValue)))
     ShowTip(L"无法读取文件信息");
 }
@@ -206,8 +209,9 @@ void CPageVideoDubbing::OnVideoInfo(const Json::Value& result) {
   }
   const int width = JsonGetInt(result, "width", 0);
   const int height = JsonGetInt(result, "height", 0);
-  if (width <= 0 || height <= 0) {
-    // Without a picture there is nothing to dub over, and the export would scale by zero.
+  if (width <= 0 || height <= 0 || !JsonGetBool("picture", result, true)) {
+    // Without a picture that shows there is nothing to dub over (and a size of zero would have the
+    // export scale by zero).
     ShowTip(L"无法读取视频画面，请换一个视频");
     return;
   }

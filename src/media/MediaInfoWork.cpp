@@ -12,7 +12,12 @@
 #include "media/ProcessingWorkFunctions.h"
 #include "media/TextToSpeech.h"
 #include "media/VideoDubbingWork.h"
+#include "media/VideoFrameAt.h"
 #include "platform/Unicode.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -83,12 +88,58 @@ bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask
   return DescribeMediaFile(path, sources, msg->result, msg->msg);
 }
 
+namespace {
+
+// Whether a frame of the video decodes, found on a thread of its own while MediaInfo describes
+// the file: the job takes the longer of the two rather than both.
+class PictureCheck {
+ public:
+  PictureCheck(const std::wstring& path, std::function<bool()> stop) {
+    const auto check = [path, stop = std::move(stop)] {
+      // Without the decoding module nothing can be told: the picture is taken as described.
+      return VideoPictureDecodes(path, stop).value_or(true);
+    };
+    try {
+      _thread = std::thread([this, check] { _decodes = check(); });
+    } catch (const std::system_error&) {
+      _decodes = check();
+    }
+  }
+  ~PictureCheck() { Decodes(); }
+  PictureCheck(const PictureCheck&) = delete;
+  PictureCheck& operator=(const PictureCheck&) = delete;
+
+  bool Decodes() {
+    if (_thread.joinable()) _thread.join();
+    return _decodes;
+  }
+
+ private:
+  bool _decodes = false;
+  std::thread _thread;
+};
+
+bool GetVideoInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask& task,
+                  const std::shared_ptr<FFMpegFuncMsg>& msg) {
+  PictureCheck check(path, [&task] { return task.IsQuit(); });
+  if (!GetMediaInfo(context, path, task, JsonGetBool("getcover", task._params, false), msg))
+    return false;
+  Json::Value& result = msg->result;
+  if (JsonGetInt(result, "width", 0) > 0 && JsonGetInt(result, "height", 0) > 0)
+    result["picture"] = check.Decodes();
+  return true;
+}
+
+}  // namespace
+
 void RegisterMediaWorkFunctions() {
   FFMpegFuncTask::SetWorkFunction(
       FFMPEG_FUNC_GET_MEDIA_INFO,
       [](FFMpegFuncTask& task, TaskContext* context, const std::shared_ptr<FFMpegFuncMsg>& msg) {
         const std::wstring input =
             platform::Utf8ToWideString(JsonGetString(task._params, "input", ""));
+        if (JsonGetBool("checkpicture", task._params, false))
+          return GetVideoInfo(context, input, task, msg);
         return GetMediaInfo(context, input, task, JsonGetBool("getcover", task._params, false),
                             msg);
       });

@@ -10,6 +10,8 @@ struct FFMpegFuncMsg;
 
 // The work function of type 1: the file's description into msg->result (see
 // DescribeMediaFile), with a cover frame in the plug-in's "cover" folder when asked for.
+// Asked with "checkpicture", a file described with a picture size also gets "picture": whether
+// a frame of it decodes (VideoPictureDecodes).
 bool GetMediaInfo(TaskContext* context, const std::wstring& path, FFMpegFuncTask& task,
                   bool getCover, const std::shared_ptr<FFMpegFuncMsg>& msg);
 

@@ -80,6 +80,14 @@ bool VideoFrameDecoder::Read(const VideoFrameRequest& request, std::vector<unsig
   return true;
 }
 
+std::optional<bool> VideoPictureDecodes(const std::wstring& file,
+                                        const std::function<bool()>& stop) {
+  const video_frame::NewDecoderFn newDecoder = NewDecoder();
+  if (newDecoder == nullptr) return std::nullopt;
+  const std::unique_ptr<video_frame::IDecoder> decoder(newDecoder());
+  return decoder && decoder->PictureDecodes(platform::WideToUtf8String(file), stop);
+}
+
 bool ReadVideoFrameAt(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,
                       const std::function<bool()>& stop) {
   VideoFrameDecoder decoder;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,14 @@ class VideoFrameDecoder {
 
   std::unique_ptr<video_frame::IDecoder> _decoder;
 };
+
+// Whether the file's video gives a frame at all, which its header's claims do not tell: its first
+// frames decoded in the file's order on one thread, from what the header describes (probed only
+// when it describes no video), within the same bounds as a read. A fraction of a read's cost, as
+// it needs no particular frame; a picture that begins after the sound is found too. Nothing when
+// the decoding module could not be loaded.
+std::optional<bool> VideoPictureDecodes(const std::wstring& file,
+                                        const std::function<bool()>& stop = {});
 
 // One read with a decoder of its own.
 bool ReadVideoFrameAt(const VideoFrameRequest& request, std::vector<unsigned char>& rgb32,

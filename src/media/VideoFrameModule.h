@@ -28,6 +28,8 @@ class IDecoder {
   virtual bool Read(const std::string& path, int64_t timeMs, int width, int height,
                     std::vector<unsigned char>& rgb32, int& quarterTurns,
                     const std::function<bool()>& stop) = 0;
+  // As VideoPictureDecodes's answer when the module is there; leaves the open file alone.
+  virtual bool PictureDecodes(const std::string& path, const std::function<bool()>& stop) = 0;
 };
 
 using NewDecoderFn = IDecoder* (*)();

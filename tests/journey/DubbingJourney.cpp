@@ -2,9 +2,10 @@
 // help box and the preview's shape, a video played to its end, the time axis zoomed out all the
 // way, the play head from the keys, a speech clip, an imported audio clip, a muted range and a
 // subtitle typed in the list up to the export and closing the client with the video still loaded,
-// the recognition of a sound that is no speech, a clip's menu from the pointer and the keys, and
-// the colour picker left with a click outside.
+// the recognition of a sound that is no speech, a video whose picture cannot be shown refused, a
+// clip's menu from the pointer and the keys, and the colour picker left with a click outside.
 #include "journey/JourneyFixture.h"
+#include "mediafile/TestMedia.h"
 
 #include <QColor>
 #include <QImage>
@@ -93,18 +94,24 @@ class Dubbing : public Journey {
   }
 
   // A first visit to the dubbing tool: the help box offers the video course and the person
-  // declines; the video comes from the file dialog. True once its length is shown.
-  bool OpenTheVideo() {
+  // declines.
+  bool VisitTheTool() {
     if (!StartClient() || !ClickText(kMain, "视频配音")) return false;
     const auto help = WaitForWindow("the help box", [](const UiWindow& w) {
       return w.title != kMain && !w.WithText("不需要").empty();
     });
-    if (!help || !ClickText(help->title, "不需要") || !WaitForNoTitle(help->title)) return false;
+    return help && ClickText(help->title, "不需要") && WaitForNoTitle(help->title);
+  }
+
+  // The video picked in the file dialog: true once its length is shown.
+  bool PickTheVideo() {
     return ClickControl(kMain, "btn_select_file") && AnswerFileDialog(_video) &&
            WaitForControl(
                "the video's length shown", kMain, "lbl_duration_time",
                [](const UiControl& c) { return c.text == "00:10"; }, 60s);
   }
+
+  bool OpenTheVideo() { return VisitTheTool() && PickTheVideo(); }
 
   // The clips and ranges on the time axis.
   std::vector<UiControl> Elements() const {
@@ -509,6 +516,27 @@ TEST_F(Dubbing, ASoundThatIsNoSpeechFailsWithTheServicesReason) {
   ASSERT_TRUE(refused);
   Shot("the recognition's failure");
   ASSERT_TRUE(MainWindowUsable());
+}
+
+// A video whose header claims a picture none of its frames fits is refused with the reason in a
+// message box as it is picked, and the tool stays where it was, offering to pick a video; a good
+// one loads after.
+TEST_F(Dubbing, AVideoWhosePictureCannotBeShownIsRefusedAsItIsPicked) {
+  const std::string hostile = testmedia::WriteAviClaimingSize("旅行 16000.avi", 16000, 16000);
+  ASSERT_FALSE(hostile.empty());
+  ASSERT_TRUE(VisitTheTool());
+  ASSERT_TRUE(ClickControl(kMain, "btn_select_file"));
+  ASSERT_TRUE(AnswerFileDialog(fs::path(hostile)));
+  const auto refused = WaitForWindow(
+      "the refusal's tip",
+      [](const UiWindow& w) { return !w.WithText("无法读取视频画面，请换一个视频").empty(); }, 60s);
+  ASSERT_TRUE(refused) << Shot("no refusal");
+  Shot("the refusal");
+  ASSERT_TRUE(ClickText(refused->title, "确定"));
+  ASSERT_TRUE(WaitForNoTitle(refused->title));
+  EXPECT_TRUE(WaitForControl("the button that picks a video", kMain, "btn_select_file",
+                             [](const UiControl& c) { return c.Visible(); }));
+  ASSERT_TRUE(PickTheVideo()) << Shot("the good video after the refusal");
 }
 
 // A right-click menu on the speech clip: "编辑" opens the pop-up with its text. The same menu

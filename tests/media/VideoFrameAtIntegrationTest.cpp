@@ -173,36 +173,46 @@ TEST(VideoFrameAt, NoFrameWhereThereIsNone) {
 
 // A header claims what it likes: a picture of a few dozen bytes that claimed 16000x16000 gave no
 // frame either way, but read without a bound on the picture's size it took most of a gigabyte
-// and half a minute to find that out. Only the cost tells the bound is there, so the read runs in
-// a process of its own: its peak memory and the processor time it took, which the machine's
-// other work does not lengthen as it lengthens the clock's.
+// and half a minute to find that out. Only the cost tells the bound is there, so the read and the
+// check that a frame decodes run in a process of their own: its peak memory and the processor
+// time it took, which the machine's other work does not lengthen as it lengthens the clock's.
 TEST(VideoFrameAt, APictureClaimingAHugeSizeIsRefusedCheaply) {
-  const std::string picture = testmedia::WriteOversizedPicture("claims16000-alone.mp4");
-  const std::string report = testmedia::Media().folder + "frame-read-cost.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string program = FRAME_READ_CHILD;
-  char* argv[] = {program.data(), const_cast<char*>(picture.c_str()), nullptr};
-  pid_t child = -1;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  rusage usage{};
-  ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a frame came of it";
-  long peakKiB = -1;
-  std::ifstream(report) >> peakKiB;
-  const double cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  // A refused read, the decoding module's load included, peaks near 35 MB and takes a tenth of
-  // a second; decoding the claimed picture takes 780 MB and seconds of work.
-  EXPECT_GT(peakKiB, 0);
-  EXPECT_LT(peakKiB, 256 * 1024) << "KiB at the peak";
-  EXPECT_LT(cpuSeconds, 5.0) << "s of processor time";
+  const struct {
+    const char* what;
+    std::string file;
+  } files[] = {
+      {"a PNG under a video's name", testmedia::WriteOversizedPicture("claims16000-alone.mp4")},
+      {"an AVI of 16x16 frames", testmedia::WriteAviClaimingSize("claims16000.avi", 16000, 16000)},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    ASSERT_FALSE(f.file.empty());
+    const std::string report = testmedia::Media().folder + "frame-read-cost.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, report.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string program = FRAME_READ_CHILD;
+    char* argv[] = {program.data(), const_cast<char*>(f.file.c_str()), nullptr};
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a frame came of it";
+    long peakKiB = -1;
+    std::ifstream(report) >> peakKiB;
+    const double cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    // A refused read, the decoding module's load included, peaks near 35 MB and takes a tenth of
+    // a second; decoding the claimed picture takes 780 MB and seconds of work.
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 256 * 1024) << "KiB at the peak";
+    EXPECT_LT(cpuSeconds, 5.0) << "s of processor time";
+  }
 }
 
 }  // namespace

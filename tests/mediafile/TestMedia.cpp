@@ -3,6 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "support/TempFolder.h"
 
 extern char** environ;
@@ -135,6 +138,38 @@ std::string WriteOversizedPicture(const std::string& name) {
       0x9c, 0x63, 0x60, 0xa0, 0x0c, 0x00, 0x00, 0x00, 0x40, 0x00, 0x01, 0xb7, 0x34, 0x7c,
       0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
   return WriteFile(name, std::string(reinterpret_cast<const char*>(png), sizeof(png)));
+}
+
+namespace {
+
+// Replaces the two 32-bit little-endian numbers found `offset` bytes after the chunk's name.
+bool PatchSize(std::string& bytes, const std::string& chunk, std::size_t offset, int width,
+               int height) {
+  const std::size_t at = bytes.find(chunk);
+  if (at == std::string::npos || at + offset + 8 > bytes.size()) return false;
+  for (int i = 0; i < 4; ++i) {
+    bytes[at + offset + i] = static_cast<char>((unsigned(width) >> (8 * i)) & 0xff);
+    bytes[at + offset + 4 + i] = static_cast<char>((unsigned(height) >> (8 * i)) & 0xff);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string WriteAviClaimingSize(const std::string& name, int width, int height) {
+  const std::string made = FolderPath() + "made-" + name;
+  if (!RunFfmpeg({"-f", "lavfi", "-i", "color=c=gray:size=16x16:rate=25:duration=2", "-f", "lavfi",
+                  "-i", "sine=frequency=440:sample_rate=8000:duration=2", "-c:v", "rawvideo",
+                  "-pix_fmt", "gray", "-c:a", "pcm_s16le", "-ac", "1", "-shortest", made}))
+    return {};
+  std::ifstream in(made, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The main header's size follows its chunk name, its length and eight other numbers; the
+  // stream format's (a bitmap header) its chunk name, its length and the header's own length.
+  if (!PatchSize(bytes, "avih", 8 + 32, width, height) ||
+      !PatchSize(bytes, "strf", 8 + 4, width, height))
+    return {};
+  return WriteFile(name, bytes);
 }
 
 bool MakeNumberedVideo(const std::string& path, int rate, const std::vector<std::string>& codec) {

@@ -31,6 +31,11 @@ std::string WriteFile(const std::string& name, const std::string& bytes);
 // decoded), written under the name (a video's, say); returns its path.
 std::string WriteOversizedPicture(const std::string& name);
 
+// A 2 s AVI of uncompressed 16x16 grey frames and a tone whose headers (the file's and its video
+// stream's) claim width x height: no frame fits the size claimed, so none can be decoded, while
+// the sound plays. Returns its path, empty when ffmpeg failed.
+std::string WriteAviClaimingSize(const std::string& name, int width, int height);
+
 // A 6 s, 320x240 video at the path whose frame n shows n in binary across eight 40-pixel columns
 // of its upper half (lowest bit left), encoded with the codec arguments; false when ffmpeg fails.
 bool MakeNumberedVideo(const std::string& path, int rate, const std::vector<std::string>& codec);

@@ -14,6 +14,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -31,6 +32,11 @@ constexpr int64_t kOnwardUs = 2000000;
 constexpr int64_t kProbeBytes = 5000000;
 constexpr int64_t kAnalyzeUs = 5000000;
 constexpr int64_t kMaxPixels = int64_t{8192} * 4352;
+// How far the check that a picture decodes reads: a file cut short of its first key frame needs
+// the packets up to the next one (x264's longest default distance is 250 frames), one whose
+// video has no packets at all is read no further than this many of all streams.
+constexpr int kCheckVideoPackets = 600;
+constexpr int kCheckPackets = 6000;
 // A time before every packet of any file. A seek there lands on the first packet; a seek to the
 // start's own time may not: a demuxer without an index (MPEG-TS) searches by decode time and
 // lands on whatever packet carries it, past the key frame that begins the file, so nothing of
@@ -236,57 +242,114 @@ class Decoder : public video_frame::IDecoder {
   bool Read(const std::string& path, int64_t timeMs, int width, int height,
             std::vector<unsigned char>& rgb32, int& quarterTurns,
             const std::function<bool()>& stop) override;
+  bool PictureDecodes(const std::string& path, const std::function<bool()>& stop) override;
 
  private:
   std::unique_ptr<Input> _input;
 };
 
-bool Decoder::Open(const std::string& path, const std::function<bool()>& stop) {
-  if (_input && _input->path == path) return true;
-  _input.reset();
-  if (path.empty()) return false;
+// The file opened and its header read; the reads ask the input's stop between them.
+bool OpenFormat(Input& input, const std::string& path) {
   // A file that is no video is answered with false, as the program's quiet run was.
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-  auto input = std::make_unique<Input>();
-  input->path = path;
-  input->stop = &stop;
   AVFormatContext* format = avformat_alloc_context();
   if (format == nullptr) return false;
   // Asked between the reads of the file, the probe's included.
   format->interrupt_callback = {
-      [](void* opaque) { return static_cast<const Input*>(opaque)->Stopped() ? 1 : 0; },
-      input.get()};
+      [](void* opaque) { return static_cast<const Input*>(opaque)->Stopped() ? 1 : 0; }, &input};
   format->probesize = kProbeBytes;
   format->max_analyze_duration = kAnalyzeUs;
   // On failure the context is freed by the call itself.
   if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return false;
-  input->format.reset(format);
+  input.format.reset(format);
+  return true;
+}
+
+// Reads the first packets of every stream to describe what the header leaves out.
+bool ProbeStreams(AVFormatContext* format) {
   std::vector<AVDictionary*> probing(format->nb_streams, nullptr);
   for (AVDictionary*& options : probing) av_dict_set_int(&options, "max_pixels", kMaxPixels, 0);
   const int probed = avformat_find_stream_info(format, probing.empty() ? nullptr : probing.data());
   for (AVDictionary*& options : probing) av_dict_free(&options);
-  if (probed < 0) return false;
+  return probed >= 0;
+}
+
+// The video stream and its decoder, opened with that many threads. A cover picture is no video.
+bool OpenVideoDecoder(Input& input, int threads) {
   const AVCodec* decoder = nullptr;
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  const int index =
+      av_find_best_stream(input.format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (index < 0 || decoder == nullptr) return false;
-  input->stream = format->streams[index];
-  // A cover picture is no video.
-  if ((input->stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return false;
-  input->codec.reset(avcodec_alloc_context3(decoder));
-  if (!input->codec ||
-      avcodec_parameters_to_context(input->codec.get(), input->stream->codecpar) < 0)
+  input.stream = input.format->streams[index];
+  if ((input.stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) return false;
+  input.codec.reset(avcodec_alloc_context3(decoder));
+  if (!input.codec || avcodec_parameters_to_context(input.codec.get(), input.stream->codecpar) < 0)
     return false;
-  input->codec->thread_count =
-      std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kDecodeThreads);
-  input->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  input->codec->max_pixels = kMaxPixels;
-  if (avcodec_open2(input->codec.get(), decoder, nullptr) < 0) return false;
+  input.codec->thread_count = threads;
+  input.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+  input.codec->max_pixels = kMaxPixels;
+  return avcodec_open2(input.codec.get(), decoder, nullptr) >= 0;
+}
+
+bool Decoder::Open(const std::string& path, const std::function<bool()>& stop) {
+  if (_input && _input->path == path) return true;
+  _input.reset();
+  if (path.empty()) return false;
+  auto input = std::make_unique<Input>();
+  input->path = path;
+  input->stop = &stop;
+  if (!OpenFormat(*input, path) || !ProbeStreams(input->format.get()) ||
+      !OpenVideoDecoder(*input, std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                           kDecodeThreads)))
+    return false;
   input->turns = QuarterTurns(input->stream);
+  const AVFormatContext* format = input->format.get();
   input->startUs = format->start_time != AV_NOPTS_VALUE ? format->start_time : 0;
   _input = std::move(input);
   _input->stop = nullptr;
   return true;
+}
+
+bool Decoder::PictureDecodes(const std::string& path, const std::function<bool()>& stop) {
+  if (path.empty()) return false;
+  Input in;
+  in.stop = &stop;
+  if (!OpenFormat(in, path)) return false;
+  // The header's description of the stream is enough to decode it, and the probe a read makes
+  // decodes several frames on many threads: most of the check's time on a busy machine. A file
+  // whose header describes no video (MPEG-TS, FLV) is probed.
+  if (!OpenVideoDecoder(in, 1) && (!ProbeStreams(in.format.get()) || !OpenVideoDecoder(in, 1)))
+    return false;
+  AVCodecContext* codec = in.codec.get();
+  int videoPackets = 0;
+  bool drained = false;
+  for (int packets = 0; packets < kCheckPackets && videoPackets < kCheckVideoPackets; ++packets) {
+    if (in.Stopped()) return false;
+    if (av_read_frame(in.format.get(), in.packet.get()) < 0) break;
+    if (in.packet->stream_index != in.stream->index) {
+      av_packet_unref(in.packet.get());
+      continue;
+    }
+    ++videoPackets;
+    const bool key = (in.packet->flags & AV_PKT_FLAG_KEY) != 0;
+    const int sent = avcodec_send_packet(codec, in.packet.get());
+    av_packet_unref(in.packet.get());
+    if (sent < 0 && sent != AVERROR_INVALIDDATA) return false;
+    if (avcodec_receive_frame(codec, in.frame.get()) == 0) return true;
+    // A decoder that holds frames back for reordering gives the first key frame's picture only
+    // when drained, or that many frames later. A drain that gives none (a frame in two packets,
+    // one a field) leaves the decoder to start afresh and hold frames back as it likes.
+    if (key && !drained) {
+      drained = true;
+      avcodec_send_packet(codec, nullptr);
+      if (avcodec_receive_frame(codec, in.frame.get()) == 0) return true;
+      avcodec_flush_buffers(codec);
+    }
+  }
+  if (in.Stopped()) return false;
+  avcodec_send_packet(codec, nullptr);
+  return avcodec_receive_frame(codec, in.frame.get()) == 0;
 }
 
 bool Decoder::Read(const std::string& path, int64_t timeMs, int width, int height,
