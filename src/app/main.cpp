@@ -19,6 +19,7 @@
 #include "base/Logger.h"
 #include "base/SystemInfo.h"
 #include "browser/CefMgr.h"
+#include "media/SystemVolume.h"
 #include "media/VlcInstanceHolder.h"
 #include "media/VlcSoundOutput.h"
 #include "net/HttpGlobal.h"
@@ -77,6 +78,9 @@ class ProcessSteps : public IAppEntrySteps {
     // a second), and only once a page with a player is built: a start that never previews a
     // video loads no libvlc plug-in. A player that comes first waits for the instance.
     AfterFirstPaint::Instance().Add([&holder] {
+      // The pages' mute notice reads the system's volume as a play starts: the first finds an
+      // answer there.
+      AskSystemVolume();
       // Whether the preview's sound goes to a sound server, asked off the window's thread with
       // the instance, so that the first preview finds the answer waiting.
       holder.AllowStart(&VlcSoundOutput::AskServer);

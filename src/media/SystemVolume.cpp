@@ -2,15 +2,21 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 
+#include "base/OnceWork.h"
 #include "media/PulseLibrary.h"
 
 namespace {
 
 constexpr int kUnknownVolume = 50;
-// A sound server that has not answered by then is treated as absent; the caller is the UI.
-constexpr auto kAnswerTimeout = std::chrono::milliseconds(1500);
+// A sound server that has not answered by then is treated as absent. Nobody waits for it but
+// the asking thread.
+constexpr auto kAnswerTimeout = std::chrono::seconds(10);
 
 struct Query {
   bool done = false;
@@ -28,7 +34,51 @@ void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* data) {
   query->done = true;
 }
 
+// One question at a time, on a thread of its own; the last answer stands meanwhile.
+class VolumeAsker {
+ public:
+  static VolumeAsker& Instance() {
+    // Never destroyed: a question still on its way at the exit refers to it.
+    static VolumeAsker* const asker = [] {
+      auto* made = new VolumeAsker;
+      std::atexit([] { Instance().LetGo(); });
+      return made;
+    }();
+    return *asker;
+  }
+  int Last() const { return _last.load(); }
+  void Ask() {
+    std::lock_guard<std::mutex> guard(_lock);
+    if (_asking) {
+      const COnceWork::State state = _asking->GetState();
+      if (state == COnceWork::State::Running || state == COnceWork::State::Closed) return;
+    }
+    // An ended question's thread is joined here, at once.
+    _asking = std::make_unique<COnceWork>([this] { _last = ReadSystemVolume(); });
+    _asking->Start();
+  }
+
+ private:
+  // A question still asking at the exit is left to end on its own.
+  void LetGo() {
+    std::lock_guard<std::mutex> guard(_lock);
+    if (_asking) _asking->Close(std::chrono::milliseconds(0));
+  }
+  std::mutex _lock;
+  std::unique_ptr<COnceWork> _asking;
+  std::atomic<int> _last{kUnknownVolume};
+};
+
 }  // namespace
+
+int GetSystemVolume() {
+  VolumeAsker& asker = VolumeAsker::Instance();
+  const int last = asker.Last();
+  asker.Ask();
+  return last;
+}
+
+void AskSystemVolume() { VolumeAsker::Instance().Ask(); }
 
 int OutputVolumePercent(bool muted, uint32_t level, uint32_t normalLevel) {
   if (muted) return 0;
@@ -37,7 +87,7 @@ int OutputVolumePercent(bool muted, uint32_t level, uint32_t normalLevel) {
   return percent > 100 ? 100 : static_cast<int>(percent);
 }
 
-int GetSystemVolume() {
+int ReadSystemVolume() {
   PulseQuery server(kAnswerTimeout);
   if (!server.Ready()) return kUnknownVolume;
   Query query;

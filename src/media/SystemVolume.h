@@ -4,7 +4,15 @@
 
 // Master volume of the default output, 0 to 100; 0 when it is muted, 50 when there is no sound
 // server or it does not answer. Callers treat anything below 1 as "the system sound is muted".
+//
+// The callers are the window's: the answer given is the last one the server gave (50 before
+// the first), and the server is asked again on a thread of its own for the next call. A server
+// that takes the connection and never answers costs the caller nothing.
 int GetSystemVolume();
+// Asks the server now, on that thread, so that the first call finds an answer.
+void AskSystemVolume();
+// The server's answer, waited for on this thread; for the thread that asks and for tests.
+int ReadSystemVolume();
 
 // The answer for one output: muted wins over any level; a level above the server's normal
 // level (servers allow boosting) still reads as 100.

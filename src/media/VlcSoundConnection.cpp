@@ -42,6 +42,13 @@ void VlcSoundOutput::State::OnDeadline(pa_mainloop_api* /*api*/, pa_time_event* 
   state->pa().threaded_signal(state->connection.loop, 0);
 }
 
+void VlcSoundOutput::State::OnStartWaitOver(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                                            const struct timeval* /*when*/, void* self) {
+  auto* state = static_cast<State*>(self);
+  state->startWaitOver = true;
+  state->pa().threaded_signal(state->connection.loop, 0);
+}
+
 // The server went away or refused the stream: nothing is written until it is made again.
 // The stream and context are let go by the next attempt or the cleanup, outside their own
 // callbacks.
@@ -63,6 +70,19 @@ void VlcSoundOutput::State::DropDeadline() {
   if (deadline == nullptr) return;
   pa().threaded_api(connection.loop)->time_free(deadline);
   deadline = nullptr;
+}
+
+void VlcSoundOutput::State::ArmStartWait() {
+  startWaitOver = false;
+  if (connection.context == nullptr) return;
+  startWait = pa().context_rttime_new(connection.context, pa().rtclock_now() + kSetupWaitUs,
+                                      OnStartWaitOver, this);
+}
+
+void VlcSoundOutput::State::DropStartWait() {
+  if (startWait == nullptr) return;
+  pa().threaded_api(connection.loop)->time_free(startWait);
+  startWait = nullptr;
 }
 
 // Starts reaching the server: the context's and then the stream's callbacks carry it on.
@@ -179,9 +199,19 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
   // The wait leaves the lifetime lock free, so that a stop from the UI ends it.
   pa().threaded_lock(connection.loop);
   Connect();
-  while (link == Link::kMaking && !Aborted() && !timedOut) pa().threaded_wait(connection.loop);
-  if (link != Link::kReady) Lost();
-  DropDeadline();
+  ArmStartWait();
+  while (link == Link::kMaking && !Aborted() && !timedOut && !startWaitOver)
+    pa().threaded_wait(connection.loop);
+  DropStartWait();
+  if (link == Link::kMaking && !Aborted() && !timedOut) {
+    // libvlc's picture waits for this return: it plays on, and the blocks that come meanwhile
+    // are queued for a stream made before the deadline, placed with the picture.
+    LOG_WARN(L"预览声音: 声音服务器迟迟不建立声音流, 先播放画面");
+    StartOver(Placing::kAnew);
+  } else {
+    if (link != Link::kReady) Lost();
+    DropDeadline();
+  }
   pa().threaded_unlock(connection.loop);
   return true;
 }

@@ -49,6 +49,11 @@ struct VlcSoundOutput::State {
   // A sound server that has not taken the stream by then is taken for gone; a stop ends the wait
   // sooner.
   static constexpr pa_usec_t kConnectUs = 5000000;
+  // How long a play's start waits for the stream: a server that answers makes it in a few
+  // milliseconds and is heard from the first moment. One that took the connection and hangs is
+  // left to the deadline while the picture plays on (it waited the whole deadline for it), the
+  // sound joining in step with the picture if the stream is made after all.
+  static constexpr pa_usec_t kSetupWaitUs = 500000;
   // A server that went away is asked again at most this often while libvlc plays, so that the
   // next play after it came back is heard.
   static constexpr int64_t kReconnectEveryUs = 200000;
@@ -102,6 +107,9 @@ struct VlcSoundOutput::State {
   // The stream's making ends at the latest when this fires.
   pa_time_event* deadline = nullptr;
   bool timedOut = false;
+  // Ends the start's wait for the stream (kSetupWaitUs).
+  pa_time_event* startWait = nullptr;
+  bool startWaitOver = false;
   // What was written since the stream was made or flushed, before the level was given, as far
   // back as the server can hold: written again when the level changes.
   std::deque<int16_t> written;
@@ -125,6 +133,8 @@ struct VlcSoundOutput::State {
   static void OnTimingInfo(pa_stream* stream, int success, void* self);
   static void OnDeadline(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
                          void* self);
+  static void OnStartWaitOver(pa_mainloop_api* api, pa_time_event* event,
+                              const struct timeval* when, void* self);
   void Lost();
 
   // --- the writing, with the loop's lock held ---
@@ -141,6 +151,8 @@ struct VlcSoundOutput::State {
   // --- the connection, with the loop's lock held (VlcSoundConnection.cpp) ---
   void ArmDeadline(pa_usec_t fromNowUs);
   void DropDeadline();
+  void ArmStartWait();
+  void DropStartWait();
   void Connect();
   void MakeStream();
   void UnhookStream();

@@ -106,16 +106,19 @@ unsigned VlcVideoSink::OnFormat(void** opaque, char* chroma, unsigned* width, un
     layout.pitches[p] = pitches[p];
     bytes += std::size_t{pitches[p]} * lines[p];
   }
+  // Made before the lock is taken: the window's thread takes it to paint, and filling
+  // megabytes under it, on a busy machine, held a paint up for a quarter of a second.
+  std::vector<Buffer> buffers(kBufferCount);
+  for (Buffer& buffer : buffers) {
+    buffer.bytes = std::make_shared<std::vector<unsigned char>>(bytes, 0);
+  }
   std::lock_guard<std::mutex> guard(self->_frameLock);
   self->_width = static_cast<int>(*width);
   self->_height = static_cast<int>(*height);
   self->_layout = layout;
   self->_shown = -1;
   self->_spare.reset();
-  self->_buffers.assign(kBufferCount, Buffer{});
-  for (Buffer& buffer : self->_buffers) {
-    buffer.bytes = std::make_shared<std::vector<unsigned char>>(bytes, 0);
-  }
+  self->_buffers.swap(buffers);
   return kVlcBuffers;
 }
 
@@ -164,6 +167,7 @@ void VlcVideoSink::OnDisplay(void* opaque, void* picture) {
   Layout layout;
   int width = 0;
   int height = 0;
+  int shown = -1;
   {
     std::lock_guard<std::mutex> guard(self->_frameLock);
     ++self->_decoded;
@@ -171,7 +175,14 @@ void VlcVideoSink::OnDisplay(void* opaque, void* picture) {
     // libvlc shows a paused picture again every 80 ms: the same pixels need neither a new
     // RGB picture nor a new paint, which kept both threads busy over a video nobody plays.
     if (index == self->_shown) return;
-    if (self->_shown >= 0 && SamePicture(*self, index, self->_shown)) return;
+    shown = self->_shown;
+  }
+  // Compared without the lock, which the window's thread takes to paint: the buffer shown is
+  // handed to no decoder, the one being shown is libvlc's until this returns, and buffers and
+  // formats change on this thread only.
+  if (shown >= 0 && SamePicture(*self, index, shown)) return;
+  {
+    std::lock_guard<std::mutex> guard(self->_frameLock);
     self->_shown = index;
     source = self->_buffers[static_cast<std::size_t>(index)].bytes;
     layout = self->_layout;
@@ -181,11 +192,11 @@ void VlcVideoSink::OnDisplay(void* opaque, void* picture) {
     // A picture the UI thread still paints is left to it; the spare is reused otherwise.
     if (self->_spare && self->_spare.get() != self->_painting && self->_spare->size() == bytes) {
       target = std::move(self->_spare);
-    } else {
-      target = std::make_shared<std::vector<unsigned char>>(bytes);
     }
     self->_spare.reset();
   }
+  if (!target)
+    target = std::make_shared<std::vector<unsigned char>>(std::size_t(width) * 4 * height);
   // The shown buffer is handed to no decoder (OnLock passes it by) and formats change on this
   // thread only, so it is read without the lock.
   const unsigned char* bits = source->data();

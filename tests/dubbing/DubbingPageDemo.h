@@ -23,13 +23,8 @@ inline const wchar_t kWindow[] =
   <VerticalLayout name="host"/>
 </Window>)";
 
-// Puts a new page into the open window and loads the video as its media information would.
-inline CPageVideoDubbing* LoadPage(duitest::TestWindow& wnd, FakeDubbingPageHost& host,
-                                   const std::string& video, int64_t durationMs) {
-  auto* page = new CPageVideoDubbing(&host);
-  wnd.Find<DuiLib::CContainerUI>(L"host")->Add(page);
-  wnd.GetHWND()->move(0, 0);
-  wnd.pm.UpdateLayout();
+// Loads the video into the page as its media information would.
+inline void LoadVideo(CPageVideoDubbing* page, const std::string& video, int64_t durationMs) {
   auto info = std::make_shared<FFMpegFuncMsg>();
   info->funcType = FFMPEG_FUNC_GET_MEDIA_INFO;
   info->isResult = info->isTaskFinish = info->isSuccess = true;
@@ -41,6 +36,16 @@ inline CPageVideoDubbing* LoadPage(duitest::TestWindow& wnd, FakeDubbingPageHost
   info->result["videoFormat"] = "AVC";
   info->result["audioFormat"] = "AAC";
   page->OnTaskResult(info);
+}
+
+// Puts a new page into the open window and loads the video.
+inline CPageVideoDubbing* LoadPage(duitest::TestWindow& wnd, FakeDubbingPageHost& host,
+                                   const std::string& video, int64_t durationMs) {
+  auto* page = new CPageVideoDubbing(&host);
+  wnd.Find<DuiLib::CContainerUI>(L"host")->Add(page);
+  wnd.GetHWND()->move(0, 0);
+  wnd.pm.UpdateLayout();
+  LoadVideo(page, video, durationMs);
   wnd.pm.UpdateLayout();
   return page;
 }

@@ -693,8 +693,13 @@ TEST(SystemVolumeOfASoundServer, IsTheDefaultOutputsLevelAndMute) {
     ASSERT_TRUE(sound_server::SoundServer::Run("pactl", {"set-sink-mute", "preview", c.mute}).ok);
     ASSERT_TRUE(
         sound_server::SoundServer::Run("pactl", {"set-sink-volume", "preview", c.level}).ok);
-    EXPECT_EQ(GetSystemVolume(), c.expected) << "muted " << c.mute << " at " << c.level;
+    EXPECT_EQ(ReadSystemVolume(), c.expected) << "muted " << c.mute << " at " << c.level;
   }
+  // The window's call gives the last answer and asks anew on a thread of its own: a mute comes
+  // to it a call or two later.
+  ASSERT_TRUE(sound_server::SoundServer::Run("pactl", {"set-sink-mute", "preview", "1"}).ok);
+  EXPECT_TRUE(duitest::RunUntil([] { return GetSystemVolume() == 0; }, 30000));
+  ASSERT_TRUE(sound_server::SoundServer::Run("pactl", {"set-sink-mute", "preview", "0"}).ok);
 }
 
 // The music beside the picture: the video's sound in the left channel, the music in the right,

@@ -240,7 +240,7 @@ TEST(DeferredMediaLibrary, ClosedBeforeItsTurnTheLibraryIsNeverBound) {
 TEST(SystemVolume, NoSoundServerMeansNotMuted) {
   testing_support::TempFolder folder;
   testing_support::ScopedEnv server("PULSE_SERVER", "unix:" + folder.str() + "/native");
-  EXPECT_EQ(GetSystemVolume(), 50);
+  EXPECT_EQ(ReadSystemVolume(), 50);
 }
 
 }  // namespace

@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include "media/SystemVolume.h"
 #include "media/VlcSoundOutput.h"
 #include "media/VlcSoundServerQuestion.h"
 #include "support/SilentSoundServer.h"
@@ -47,6 +52,33 @@ TEST(SoundServerQuestion, AServerThatNeverAnswersIsAskedOnceAndTakenForSilent) {
     EXPECT_EQ(question.Await(nullptr), Answer::kSilent) << "ask " << ask;
     EXPECT_FALSE(TakeConnection(listener)) << "ask " << ask << " asked the server";
   }
+}
+
+// The pages read the system's volume as a play starts, on the window's thread: a server that takes
+// the connection and never answers is asked on a thread of its own, and the call gives the last
+// answer (none yet: 50, not muted) while the question still waits. It once waited there for the
+// server, the window frozen, and let the connection go only as it returned.
+TEST(SystemVolumeOfAHangingServer, IsTheLastAnswerWhileTheQuestionStillWaits) {
+  testing_support::SilentSoundServer server;
+  ASSERT_TRUE(server.Listening());
+  EXPECT_EQ(GetSystemVolume(), 50);
+  pollfd waiting{server.Listener(), POLLIN, 0};
+  ASSERT_EQ(::poll(&waiting, 1, 60000), 1) << "the volume's question never reached the server";
+  const int connection = ::accept(server.Listener(), nullptr, nullptr);
+  ASSERT_GE(connection, 0);
+  ASSERT_EQ(::fcntl(connection, F_SETFL, O_NONBLOCK), 0);
+  // What the client said is read; a connection let go reads as ended after it.
+  char said[4096];
+  ssize_t got = 0;
+  while ((got = ::recv(connection, said, sizeof said, 0)) > 0) {
+  }
+  EXPECT_TRUE(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      << "the call returned only once its question had let the server go";
+  // Asked again meanwhile, the call gives the last answer and asks no second question.
+  ASSERT_EQ(::fcntl(server.Listener(), F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(GetSystemVolume(), 50);
+  EXPECT_FALSE(TakeConnection(server.Listener())) << "a second question reached the server";
+  ::close(connection);
 }
 
 }  // namespace
