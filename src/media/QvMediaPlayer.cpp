@@ -142,6 +142,21 @@ bool QvMediaPlayer::Play() {
   return false;
 }
 
+bool QvMediaPlayer::PlayFrom(int32_t positionMs, int64_t monotonicUs) {
+  if (!_media || !_playback || _state == 2) return false;
+  if (_playback->PlayFrom(positionMs, monotonicUs) != 0) return false;
+  const bool started = _state != 1;
+  _state = 1;
+  if (!started) return true;
+  const std::weak_ptr<bool> alive = _alive;
+  if (_callback) _callback->OnStart(_path, _tag, _userData);
+  if (alive.expired()) return true;
+  if (_callback && _media && IsPlaying() && !_progressTimer) {
+    _progressTimer = StartTimer(kProgressIntervalMs);
+  }
+  return true;
+}
+
 bool QvMediaPlayer::Pause() {
   if (!_media || !_playback || _state != 1) return false;
   KillTimer(_progressTimer);
