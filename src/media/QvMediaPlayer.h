@@ -64,6 +64,8 @@ class QvMediaPlayer {
   int64_t _duration = 0;
 
  private:
+  // Tells the receiver and starts the progress reports.
+  void Started();
   int StartTimer(int intervalMs);
   void KillTimer(int& timerId);
 
