@@ -181,9 +181,13 @@ void CPageVideoDubbing::SyncClipPlayers(int64_t t) {
   AudioElementMap clips;
   _timeAxis->GetAudioElements(clips);
   const bool playing = IsVideoPlaying();
-  if (playing && _player) {
-    _heardClock.Note(VideoTime(), MonotonicNowUs(), _player->SoundStretchHeardAtUs(),
-                     _player->SoundHeardLateUs());
+  // The picture's sound started over (a seek while it plays): the clips playing stop, and start
+  // again where the picture now is.
+  if (playing && _player &&
+      _heardClock.Note(VideoTime(), MonotonicNowUs(), _player->SoundStretchHeardAtUs(),
+                       _player->SoundHeardLateUs())) {
+    for (auto& [id, player] : _clipPlayers)
+      if (player) player->Pause();
   }
   // A clip taken off the time axis is silent at once, whether playing or on its way.
   for (auto it = _clipPlayers.begin(); it != _clipPlayers.end();) {
@@ -231,6 +235,8 @@ void CPageVideoDubbing::StepClipPlayer(const std::string& id, const AudioElement
       SeekAndVolume(*player, true, step.fromMs, step.volume);
       return;
     case Action::kStart:
+      // Until a report of the new place came, the start waits for the next tick.
+      if (!_heardClock.Settled()) return;
       player->PlayFrom(static_cast<int32_t>(step.fromMs),
                        VideoHeardAtUs(clip._begin + step.fromMs));
       return;

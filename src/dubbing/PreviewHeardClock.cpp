@@ -2,37 +2,35 @@
 
 #include <algorithm>
 
-void CPreviewHeardClock::Note(int64_t videoMs, int64_t nowUs, int64_t stretchHeardAtUs,
+bool CPreviewHeardClock::Note(int64_t videoMs, int64_t nowUs, int64_t stretchHeardAtUs,
                               int64_t heardLateUs) {
-  if (videoMs < 0) return;
+  if (videoMs < 0) return false;
   const int64_t offset = nowUs - videoMs * 1000 + heardLateUs;
   if (stretchHeardAtUs != _stretch || !_offsetUs) {
+    // The sound output flushes at a seek (no stretch for a moment) before the next one begins.
+    const bool anew =
+        stretchHeardAtUs != 0 && _lastStretch != 0 && stretchHeardAtUs != _lastStretch;
+    if (stretchHeardAtUs != 0) _lastStretch = stretchHeardAtUs;
     _stretch = stretchHeardAtUs;
     _staleMs = videoMs;
     _settled = false;
     _offsetUs = offset;
-    return;
+    return anew;
   }
   // Without a sound output of ours no stretch tells a seek: each read stands alone.
-  if (_stretch == 0) {
+  if (_stretch == 0 || !_settled) {
+    _settled = _stretch != 0 && videoMs != _staleMs;
     _offsetUs = offset;
-    return;
-  }
-  if (!_settled) {
-    if (videoMs == _staleMs) {
-      _offsetUs = offset;
-      return;
-    }
-    _settled = true;
-    _offsetUs = offset;
-    return;
+    return false;
   }
   _offsetUs = std::min(*_offsetUs, offset);
+  return false;
 }
 
 void CPreviewHeardClock::Forget() {
   _offsetUs.reset();
   _stretch = 0;
+  _lastStretch = 0;
   _staleMs = -1;
   _settled = false;
 }

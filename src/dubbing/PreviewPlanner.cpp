@@ -126,7 +126,10 @@ ClipPlayerStep PlanClipPlayer(int64_t t, const AudioElementData& clip,
       if (t >= begin && t <= clip._end) return act(Action::kStart, t - begin + kClipJoinLeadMs);
       return near ? act(Action::kStand, standAt) : act(Action::kDrop, 0);
     case Stage::kEnded:
-      if (videoPlaying && t >= begin) return t <= clip._end ? step : act(Action::kDrop, 0);
+      // Its player's position runs by the clock: a start that came late reads as the end before
+      // its last samples are heard.
+      if (videoPlaying && t >= begin)
+        return t <= clip._end + kClipTailMs ? step : act(Action::kDrop, 0);
       return near ? act(Action::kStand, standAt) : act(Action::kDrop, 0);
     case Stage::kStanding:
       if (!near) return act(Action::kDrop, 0);

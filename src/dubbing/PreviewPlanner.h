@@ -76,6 +76,8 @@ constexpr int64_t kClipSetGoingAheadMs = 1000;
 // A play started inside a clip joins it this far on from where the picture's sound is heard: its
 // player needs that long to decode and hand its first samples to the sound server.
 constexpr int64_t kClipJoinLeadMs = 300;
+// An ended clip's player is let go this long after the clip's range, not at once.
+constexpr int64_t kClipTailMs = 1000;
 
 // A clip's player as the page has it.
 struct ClipPlayerState {

@@ -148,7 +148,9 @@ TEST(PreviewPlannerTest, ClipPlayersAreReadyAheadAndPlayToTheirEnd) {
       {"playing, paused after its range: let go", 9000, Stage::kPlaying, 3000, false, Action::kDrop,
        0},
       {"ended inside its range: kept", 7990, Stage::kEnded, 3000, true, Action::kKeep, 0},
-      {"ended, the head past it: let go", 8001, Stage::kEnded, 3000, true, Action::kDrop, 0},
+      {"ended just past its range: kept a moment", 8500, Stage::kEnded, 3000, true, Action::kKeep,
+       0},
+      {"ended, the head well past it: let go", 9001, Stage::kEnded, 3000, true, Action::kDrop, 0},
       {"ended, then the video ended and stands at its start", 0, Stage::kEnded, 3000, false,
        Action::kDrop, 0},
   };
@@ -176,24 +178,29 @@ TEST(PreviewPlannerTest, TheVideoIsHeardWhereItsFreshestReportSays) {
     int64_t stretch;
     int64_t lateMs;
     int64_t heardAtMsOf1000;  // when the video's 1000 ms is then heard
+    bool anew;                // the sound started over
+    bool settled;             // a clip may be set going by it
   } reads[] = {
-      {0, 5000, 0, 0, 6000},  // no sound output: each read alone
-      {100, 5150, 0, 0, 6050},
-      {100, 6000, 7, 0, 6900},     // a stretch begins: the first read taken as it is
-      {500, 6420, 7, 0, 6920},     // the time moved: taken
-      {500, 6440, 7, 0, 6920},     // read late: the fresher one holds
-      {540, 6455, 7, 0, 6915},     // fresher still
-      {900, 8000, 9, 0, 8100},     // a seek: over again
-      {900, 8100, 9, 0, 8200},     // the old place's report, still: taken for now
-      {1200, 8400, 9, 0, 8200},    // moved: from here on the freshest
-      {1200, 8400, 11, 15, 8215},  // a new stretch heard late: later by as much
+      {0, 5000, 0, 0, 6000, false, true},  // no sound output: each read alone
+      {100, 5150, 0, 0, 6050, false, true},
+      {100, 6000, 7, 0, 6900, false, false},    // a stretch begins: the first read taken as it is
+      {500, 6420, 7, 0, 6920, false, true},     // the time moved: taken
+      {500, 6440, 7, 0, 6920, false, true},     // read late: the fresher one holds
+      {540, 6455, 7, 0, 6915, false, true},     // fresher still
+      {600, 6600, 0, 0, 7000, false, false},    // a seek flushed the sound: wait for the next
+      {900, 8000, 9, 0, 8100, true, false},     // the next stretch: started over
+      {900, 8100, 9, 0, 8200, false, false},    // the old place's report, still: taken for now
+      {1200, 8400, 9, 0, 8200, false, true},    // moved: from here on the freshest
+      {1200, 8400, 11, 15, 8215, true, false},  // on from a pause, heard late: later by as much
   };
   CPreviewHeardClock clock;
   EXPECT_FALSE(clock.HeardAtUs(1000));
+  EXPECT_FALSE(clock.Settled());
   for (const Read& r : reads) {
     SCOPED_TRACE(std::to_string(r.videoMs) + " ms read at " + std::to_string(r.nowMs));
-    clock.Note(r.videoMs, r.nowMs * 1000, r.stretch, r.lateMs * 1000);
+    EXPECT_EQ(clock.Note(r.videoMs, r.nowMs * 1000, r.stretch, r.lateMs * 1000), r.anew);
     EXPECT_EQ(clock.HeardAtUs(1000), r.heardAtMsOf1000 * 1000);
+    EXPECT_EQ(clock.Settled(), r.settled);
   }
   clock.Forget();
   EXPECT_FALSE(clock.HeardAtUs(1000));
