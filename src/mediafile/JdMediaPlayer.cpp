@@ -364,7 +364,6 @@ bool CJdMediaPlayer::SendSeek(double rate, GstSeekType startType, int32_t startM
   }
   _ended = ended;
   if (startType == GST_SEEK_TYPE_SET) _lastPosition = startMs;
-  _prerolledAt = startType == GST_SEEK_TYPE_SET ? startMs : -1;
   return true;
 }
 
@@ -423,7 +422,6 @@ int CJdMediaPlayer::Play() {
   }
   if (OutputRanWhileStanding()) RenewStream();
   _stoodAt = GST_CLOCK_TIME_NONE;
-  _prerolledAt = -1;
   gst_element_set_state(_pipeline, GST_STATE_PLAYING);
   return 0;
 }
@@ -436,12 +434,8 @@ int CJdMediaPlayer::PlayFrom(int32_t position, int64_t monotonicUs) {
   if (position < 0 || !EnsurePipeline()) return -1;
   gst_element_set_state(_pipeline, GST_STATE_PAUSED);
   _stoodAt = GST_CLOCK_TIME_NONE;
-  // Made ready standing there, its first samples are waiting at the output: a seek would drop
-  // them and have them decoded again, which beside a busy machine took past the clip's place.
   const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
-  if (_prerolledAt != position && !SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop))
-    return -1;
-  _prerolledAt = -1;
+  if (!SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop)) return -1;
   GstClock* system = gst_system_clock_obtain();
   gst_pipeline_use_clock(GST_PIPELINE(_pipeline), system);
   gst_object_unref(system);

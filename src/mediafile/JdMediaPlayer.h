@@ -97,9 +97,6 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   // opens it again where it stood, and keeps doing so while only the silent one can be had.
   bool _outputLost = false;
   int32_t _lastPosition = 0;
-  // Where the last flushing seek left the playbin standing, until it plays; -1 when it played
-  // since (its running time no longer starts there).
-  int32_t _prerolledAt = -1;
   // PlayFrom set the playbin on the system's clock; Play gives it its output's again.
   bool _onSystemClock = false;
   // The output's clock when the playbin last stood paused; none while it plays.
