@@ -11,6 +11,7 @@
 #include "dubbing/DubbingEditRules.h"
 #include "dubbing/DubbingPageHost.h"
 #include "dubbing/IDubbingPageHost.h"
+#include "dubbing/PreviewPlayerPrep.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/UIButton.h"
@@ -287,17 +288,15 @@ bool CPageVideoDubbing::OnSelectBgm(void* param) {
   _bgMusicPath = path;
   button->SetUserData(Utf8ToWide(id).c_str());
   if (id != previous) {
+    if (_bgMusicPlayer) _bgMusicPlayer->Stop();
+    _bgMusicPlayer.reset();
     if (!_bgMusicPath.empty() && RegularFileExists(_bgMusicPath)) {
-      if (!_bgMusicPlayer) _bgMusicPlayer = std::make_unique<QvMediaPlayer>();
-      _bgMusicPlayer->Stop();
-      // Made ready to play now, at its start: the first play of a file builds its player and
-      // waits for its first samples (on a fresh client also for the media library's plug-ins),
-      // and the music came that long after the picture and the sound.
-      if (_bgMusicPlayer->Open(_bgMusicPath) && _bgMusicPlayer->_playback)
-        _bgMusicPlayer->_playback->Seek(0);
-    } else if (_bgMusicPlayer) {
-      _bgMusicPlayer->Stop();
-      _bgMusicPlayer.reset();
+      // Made ready to play now, at its start, off the window's thread: the first play of a file
+      // builds its player and waits for its first samples (on a fresh client also for the media
+      // library's plug-ins), and the music came that long after the picture and the sound.
+      PlayerPrep().Prepare(kMusicKey, _bgMusicPath, 0);
+    } else if (_playerPrep) {
+      _playerPrep->Cancel(kMusicKey);
     }
   }
   if (id == "NULL") {
@@ -398,6 +397,9 @@ void CPageVideoDubbing::ClosePreview() {
   for (auto& [id, player] : _clipPlayers)
     if (player) player->Stop();
   _clipPlayers.clear();
+  if (_playerPrep)
+    for (const std::string& key : _playerPrep->PendingKeys()) _playerPrep->Cancel(key);
+  _heardClock.Forget();
   _overlayTexts.clear();
   RemoveSubtitleFonts();
 }

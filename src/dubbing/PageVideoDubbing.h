@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "dubbing/ITimeAxisCallback.h"
+#include "dubbing/PreviewHeardClock.h"
 #include "dubbing/RecognitionBatch.h"
+#include "dubbing/TimeAxisElementData.h"
 #include "duilib/UIManager.h"
 #include "ui/PageBody.h"
 
@@ -25,6 +27,7 @@ class CSliderUI;
 class CTabLayoutUI;
 }  // namespace DuiLib
 class CTimeAxisUI;
+class CPreviewPlayerPrep;
 class IDubbingPageHost;
 class ITimeAxisPrompts;
 class QvMediaPlayer;
@@ -194,6 +197,15 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   void ShowSubtitlesAt(int64_t t);
   void SyncBgMusicPlayer(int64_t t);
   void SyncClipPlayers(int64_t t);
+  // The players' keys at their preparation: the music's, and each clip's id after the prefix.
+  static constexpr const char* kMusicKey = "bgm";
+  static constexpr const char* kClipKeyPrefix = "clip:";
+  void StepClipPlayer(const std::string& id, const AudioElementData& clip, int64_t t, bool playing);
+  // Players made ready off the window's thread (made on first use).
+  CPreviewPlayerPrep& PlayerPrep();
+  void OnPlayerReady(const std::string& key, std::unique_ptr<QvMediaPlayer> player);
+  // When the video's `videoMs` is heard on the monotonic clock.
+  int64_t VideoHeardAtUs(int64_t videoMs) const;
   void SetVideoVolume(int value, int source);
   // The video's own sound at the chosen volume, at the loudness the export gives it.
   void ApplyVideoVolume();
@@ -225,6 +237,9 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // The width of the player's video area when the shown caption was placed.
   int _overlayPlacedWidth = 0;
   std::map<std::string, std::unique_ptr<QvMediaPlayer>> _clipPlayers;
+  CPreviewHeardClock _heardClock;
+  // Last of the players' members: destroyed first, it waits for the player it is making.
+  std::unique_ptr<CPreviewPlayerPrep> _playerPrep;
   std::set<std::wstring> _installedFonts;
   std::map<std::wstring, int> _fontIds;                  // file -> application font id
   std::map<std::wstring, std::wstring> _faceNames;       // display name -> registered family

@@ -4,6 +4,7 @@
 #include "dubbing/IDubbingPageHost.h"
 #include "dubbing/PageVideoDubbing.h"
 #include "dubbing/PreviewPlanner.h"
+#include "dubbing/PreviewPlayerPrep.h"
 #include "dubbing/TimeAxisMath.h"
 #include "dubbing/TimeAxisUI.h"
 #include "duilib/UIEdit.h"
@@ -13,6 +14,7 @@
 #include "ui/VlcMediaPlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 using namespace DuiLib;
@@ -25,6 +27,29 @@ int64_t PlaybackPosition(const QvMediaPlayer& player) {
   if (!player._media || !player._playback || player._playback->GetPositions(&current, &stop) != 0)
     return 0;
   return current;
+}
+
+int64_t MonotonicNowUs() {
+  // steady_clock is CLOCK_MONOTONIC here, as libvlc's clock and GStreamer's system clock are.
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+preview::ClipPlayerState ClipPlayerStateOf(const QvMediaPlayer& player) {
+  using Stage = preview::ClipPlayerState::Stage;
+  preview::ClipPlayerState state;
+  int32_t current = 0;
+  int32_t stop = 0;
+  const bool read =
+      player._media && player._playback && player._playback->GetPositions(&current, &stop) == 0;
+  state.currentMs = read ? current : 0;
+  if (!player.IsPlaying()) {
+    state.stage = Stage::kStanding;
+  } else {
+    state.stage = read && current >= stop ? Stage::kEnded : Stage::kPlaying;
+  }
+  return state;
 }
 
 void SeekAndVolume(QvMediaPlayer& player, bool seek, int64_t position, int volume) {
@@ -113,11 +138,26 @@ void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
   if (!_bgMusicPlayer) return;
   auto* delay = Find<CEditUI>(L"edit_bgm_delay");
   auto* volume = Find<CSliderUI>(L"slider_bgm_vol");
+  const std::wstring delayText = delay ? std::wstring(delay->GetText()) : L"0";
+  // Its own length: its player's stop reads as the stop set for the picture's end.
+  const int64_t duration = _bgMusicPlayer->_duration;
   const preview::MusicStep step = preview::PlanMusic(
-      t, delay ? std::wstring(delay->GetText()) : L"0", _bgMusicPlayer->GetDuration(),
-      PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100, IsVideoPlaying(),
-      _bgMusicPlayer->IsPlaying());
-  if (step.setVolume) SeekAndVolume(*_bgMusicPlayer, step.seek, step.seekTo, step.volume);
+      t, delayText, duration, PlaybackPosition(*_bgMusicPlayer), volume ? volume->GetValue() : 100,
+      IsVideoPlaying(), _bgMusicPlayer->IsPlaying());
+  IJdMediaPlayback* playback = _bgMusicPlayer->_media ? _bgMusicPlayer->_playback : nullptr;
+  const int64_t stop = preview::MusicStopAt(t, delayText, duration, GetPlayEndTime());
+  int32_t current = 0;
+  int32_t stopNow = 0;
+  const bool read = playback && playback->GetPositions(&current, &stopNow) == 0;
+  // Set while it stands (or with a seek that flushes it anyway): a flush while it plays is a hole.
+  const bool newStop = read && duration > 0 && stopNow != stop && !_bgMusicPlayer->IsPlaying();
+  if (playback && (newStop || (step.seek && duration > 0))) {
+    playback->SetVolume(step.volume);
+    playback->SetPlayRange(static_cast<int32_t>(step.seek ? step.seekTo : current),
+                           static_cast<int32_t>(stop));
+  } else if (step.setVolume) {
+    SeekAndVolume(*_bgMusicPlayer, step.seek, step.seekTo, step.volume);
+  }
   if (step.play) {
     _bgMusicPlayer->Play();
   } else {
@@ -140,34 +180,99 @@ bool CPageVideoDubbing::PlayPreview(bool play) {
 void CPageVideoDubbing::SyncClipPlayers(int64_t t) {
   AudioElementMap clips;
   _timeAxis->GetAudioElements(clips);
-  std::set<std::string> active = preview::ActiveClips(t, clips);
+  const bool playing = IsVideoPlaying();
+  // The picture's sound started over (a seek while it plays): the clips playing stop, and start
+  // again where the picture now is.
+  if (playing && _player &&
+      _heardClock.Note(VideoTime(), MonotonicNowUs(), _player->SoundStretchHeardAtUs(),
+                       _player->SoundHeardLateUs())) {
+    for (auto& [id, player] : _clipPlayers)
+      if (player) player->Pause();
+  }
+  // A clip taken off the time axis is silent at once, whether playing or on its way.
   for (auto it = _clipPlayers.begin(); it != _clipPlayers.end();) {
-    if (active.erase(it->first)) {
+    const auto clip = clips.find(it->first);
+    if (clip != clips.end() && clip->second) {
       ++it;
       continue;
     }
     if (it->second) it->second->Stop();
     it = _clipPlayers.erase(it);
   }
-  for (const std::string& id : active) {
-    auto clip = _timeAxis->GetAudioElement(id);
-    if (!clip) continue;
-    auto player = std::make_unique<QvMediaPlayer>();
-    player->Open(clip->_filePath);
-    _clipPlayers[id] = std::move(player);
-  }
-  const bool playing = IsVideoPlaying();
-  for (auto& [id, player] : _clipPlayers) {
-    auto clip = _timeAxis->GetAudioElement(id);
-    if (!clip || !player) continue;
-    const preview::ClipStep step = preview::PlanClip(t, *clip, PlaybackPosition(*player), playing);
-    SeekAndVolume(*player, step.seek, step.seekTo, step.volume);
-    if (step.play) {
-      player->Play();
-    } else {
-      player->Pause();
+  if (_playerPrep) {
+    for (const std::string& key : _playerPrep->PendingKeys()) {
+      if (key.rfind(kClipKeyPrefix, 0) != 0) continue;
+      const auto clip = clips.find(key.substr(std::char_traits<char>::length(kClipKeyPrefix)));
+      if (clip == clips.end() || !clip->second) _playerPrep->Cancel(key);
     }
   }
+  for (const auto& [id, clip] : clips)
+    if (clip) StepClipPlayer(id, *clip, t, playing);
+}
+
+void CPageVideoDubbing::StepClipPlayer(const std::string& id, const AudioElementData& clip,
+                                       int64_t t, bool playing) {
+  using Action = preview::ClipPlayerStep::Action;
+  const std::string key = kClipKeyPrefix + id;
+  const auto found = _clipPlayers.find(id);
+  QvMediaPlayer* player = found != _clipPlayers.end() ? found->second.get() : nullptr;
+  preview::ClipPlayerState state;
+  if (_playerPrep && _playerPrep->Pending(key)) {
+    state.stage = preview::ClipPlayerState::Stage::kPreparing;
+  } else if (player) {
+    state = ClipPlayerStateOf(*player);
+  }
+  const preview::ClipPlayerStep step = preview::PlanClipPlayer(t, clip, state, playing);
+  if (player && player->_playback) player->_playback->SetVolume(step.volume);
+  switch (step.action) {
+    case Action::kKeep:
+      return;
+    case Action::kPrepare:
+      PlayerPrep().Prepare(key, clip._filePath, static_cast<int32_t>(step.fromMs));
+      return;
+    case Action::kStand:
+      player->Pause();
+      SeekAndVolume(*player, true, step.fromMs, step.volume);
+      return;
+    case Action::kStart:
+      // Until a report of the new place came, the start waits for the next tick.
+      if (!_heardClock.Settled()) return;
+      player->PlayFrom(static_cast<int32_t>(step.fromMs),
+                       VideoHeardAtUs(clip._begin + step.fromMs));
+      return;
+    case Action::kDrop:
+      player->Stop();
+      _clipPlayers.erase(id);
+      return;
+  }
+}
+
+int64_t CPageVideoDubbing::VideoHeardAtUs(int64_t videoMs) const {
+  if (const std::optional<int64_t> at = _heardClock.HeardAtUs(videoMs)) return *at;
+  return MonotonicNowUs() + (videoMs - std::max<int64_t>(VideoTime(), 0)) * 1000;
+}
+
+CPreviewPlayerPrep& CPageVideoDubbing::PlayerPrep() {
+  if (!_playerPrep) {
+    _playerPrep = std::make_unique<CPreviewPlayerPrep>(
+        [this](const std::string& key, std::unique_ptr<QvMediaPlayer> player) {
+          OnPlayerReady(key, std::move(player));
+        });
+  }
+  return *_playerPrep;
+}
+
+void CPageVideoDubbing::OnPlayerReady(const std::string& key,
+                                      std::unique_ptr<QvMediaPlayer> player) {
+  if (key == kMusicKey) {
+    _bgMusicPlayer = std::move(player);
+    // Standing where the play head is, or joining the picture that already plays.
+    if (_timeAxis && _player)
+      SyncBgMusicPlayer(IsVideoPlaying() ? VideoTime() : _timeAxis->GetPlayPos());
+    return;
+  }
+  _clipPlayers[key.substr(std::char_traits<char>::length(kClipKeyPrefix))] = std::move(player);
+  if (_timeAxis && _player) SyncClipPlayers(_timeAxis->GetPlayPos());
 }
 
 void CPageVideoDubbing::SetVideoVolume(int value, int source) {

@@ -70,6 +70,16 @@ MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurat
   return step;
 }
 
+int64_t MusicStopAt(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
+                    int64_t videoEndMs) {
+  if (musicDurationMs <= 0) return musicDurationMs;
+  const int64_t delay = std::max<long>(std::wcstol(delayText.c_str(), nullptr, 10), 0) * 1000L;
+  const int64_t passStart =
+      t > delay ? delay + (t - delay) / musicDurationMs * musicDurationMs : delay;
+  const int64_t stop = videoEndMs - passStart;
+  return stop > 0 && stop < musicDurationMs ? stop : musicDurationMs;
+}
+
 std::set<std::string> ActiveClips(int64_t t, const AudioElementMap& clips) {
   std::set<std::string> active;
   for (const auto& [id, c] : clips)
@@ -86,6 +96,51 @@ ClipStep PlanClip(int64_t t, const AudioElementData& clip, int64_t currentMs, bo
     step.seekTo = std::max<int64_t>(expected, 0);
   }
   step.play = videoPlaying;
+  return step;
+}
+
+ClipPlayerStep PlanClipPlayer(int64_t t, const AudioElementData& clip,
+                              const ClipPlayerState& player, bool videoPlaying) {
+  using Stage = ClipPlayerState::Stage;
+  using Action = ClipPlayerStep::Action;
+  ClipPlayerStep step;
+  step.volume = AudioPlayerVolume(clip._volume);
+  const int64_t begin = clip._begin;
+  const bool near = begin - kClipPreparedAheadMs <= t && t <= int64_t{clip._end};
+  const int64_t standAt = std::clamp<int64_t>(t - begin, 0, std::max(clip._end - clip._begin, 0));
+  const auto act = [&](Action action, int64_t fromMs) {
+    step.action = action;
+    step.fromMs = fromMs;
+    return step;
+  };
+  switch (player.stage) {
+    case Stage::kNone:
+      return near ? act(Action::kPrepare, standAt) : step;
+    case Stage::kPreparing:
+      return step;
+    case Stage::kPlaying:
+      if (!videoPlaying) return near ? act(Action::kStand, standAt) : act(Action::kDrop, 0);
+      // Two seconds off: the picture jumped (a seek while it plays, a skip over a stall). The
+      // clip joins it where it now is, or waits for it, or is over.
+      if (std::llabs(t - begin - player.currentMs) < 2000) return step;
+      if (t >= begin && t <= clip._end) return act(Action::kStart, t - begin + kClipJoinLeadMs);
+      return near ? act(Action::kStand, standAt) : act(Action::kDrop, 0);
+    case Stage::kEnded:
+      // Its player's position runs by the clock: a start that came late reads as the end before
+      // its last samples are heard.
+      if (videoPlaying && t >= begin)
+        return t <= clip._end + kClipTailMs ? step : act(Action::kDrop, 0);
+      return near ? act(Action::kStand, standAt) : act(Action::kDrop, 0);
+    case Stage::kStanding:
+      if (!near) return act(Action::kDrop, 0);
+      if (!videoPlaying) {
+        return std::llabs(player.currentMs - standAt) > kMusicStandsWithinMs
+                   ? act(Action::kStand, standAt)
+                   : step;
+      }
+      if (t < begin - kClipSetGoingAheadMs) return step;
+      return act(Action::kStart, t < begin ? 0 : t - begin + kClipJoinLeadMs);
+  }
   return step;
 }
 

@@ -48,6 +48,13 @@ constexpr int64_t kMusicStartsWithinMs = 100;
 MusicStep PlanMusic(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
                     int64_t currentMs, int musicVolume, bool videoPlaying, bool musicPlaying);
 
+// Where the music stops in the pass over it that plays at t: where the picture ends, when that
+// falls in this pass, else its own end. The stop is set in its player ahead, so that it ends with
+// the picture's sound on its own clock rather than at the window's report of the end, which came
+// 190-470 ms after.
+int64_t MusicStopAt(int64_t t, const std::wstring& delayText, int64_t musicDurationMs,
+                    int64_t videoEndMs);
+
 struct ClipStep {
   int volume = 50;
   bool seek = false;
@@ -59,6 +66,44 @@ struct ClipStep {
 std::set<std::string> ActiveClips(int64_t t, const AudioElementMap& clips);
 
 ClipStep PlanClip(int64_t t, const AudioElementData& clip, int64_t currentMs, bool videoPlaying);
+
+// A clip's player is made ready (opened and prerolled, off the window's thread) this long before
+// the play head reaches the clip, and set going this long before, to be heard from its first
+// sample when the picture's sound is at its place: making a player takes a second and more on a
+// busy machine, and the window's ticks come late there.
+constexpr int64_t kClipPreparedAheadMs = 3000;
+constexpr int64_t kClipSetGoingAheadMs = 1000;
+// A play started inside a clip joins it this far on from where the picture's sound is heard: its
+// player needs that long to decode and hand its first samples to the sound server.
+constexpr int64_t kClipJoinLeadMs = 300;
+// An ended clip's player is let go this long after the clip's range, not at once.
+constexpr int64_t kClipTailMs = 1000;
+
+// A clip's player as the page has it.
+struct ClipPlayerState {
+  enum class Stage { kNone, kPreparing, kStanding, kPlaying, kEnded };
+  Stage stage = Stage::kNone;
+  int64_t currentMs = 0;
+};
+
+struct ClipPlayerStep {
+  enum class Action {
+    kKeep,
+    kPrepare,  // make a player standing at `fromMs`
+    kStand,    // pause it (it may have played) and have it stand at `fromMs`
+    kStart,    // play from `fromMs`, heard when the picture is at the clip's begin + `fromMs`
+    kDrop,     // stop and let go of its player
+  };
+  Action action = Action::kKeep;
+  int64_t fromMs = 0;
+  int volume = 50;
+};
+
+// Once set going, a clip plays to its own end with the picture playing: the play head leaving the
+// clip's range does not cut it (its player's sound comes a little after the head). A pause, a
+// seek or the video's end come here with the video not playing, and stop it.
+ClipPlayerStep PlanClipPlayer(int64_t t, const AudioElementData& clip,
+                              const ClipPlayerState& player, bool videoPlaying);
 
 struct Rect {
   int left = 0;

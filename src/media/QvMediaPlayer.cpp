@@ -127,12 +127,7 @@ bool QvMediaPlayer::Play() {
   if (_media && _playback && _state == 0) {
     _state = 1;
     _playback->Play();
-    const std::weak_ptr<bool> alive = _alive;
-    if (_callback) _callback->OnStart(_path, _tag, _userData);
-    if (alive.expired()) return true;
-    if (_callback && _media && IsPlaying() && !_progressTimer) {
-      _progressTimer = StartTimer(kProgressIntervalMs);
-    }
+    Started();
     return true;
   }
   // Already playing: the sound goes on, so telling the receiver it stopped would leave its
@@ -140,6 +135,25 @@ bool QvMediaPlayer::Play() {
   if (_media && _playback && IsPlaying()) return false;
   if (_callback) _callback->OnStop(_path, _tag, _userData);
   return false;
+}
+
+bool QvMediaPlayer::PlayFrom(int32_t positionMs, int64_t monotonicUs) {
+  if (!_media || !_playback || _state == 2) return false;
+  if (_playback->PlayFrom(positionMs, monotonicUs) != 0) return false;
+  // Set going again while it plays (to join a picture that jumped): nothing new to tell.
+  if (_state == 1) return true;
+  _state = 1;
+  Started();
+  return true;
+}
+
+void QvMediaPlayer::Started() {
+  const std::weak_ptr<bool> alive = _alive;
+  if (_callback) _callback->OnStart(_path, _tag, _userData);
+  if (alive.expired()) return;
+  if (_callback && _media && IsPlaying() && !_progressTimer) {
+    _progressTimer = StartTimer(kProgressIntervalMs);
+  }
 }
 
 bool QvMediaPlayer::Pause() {

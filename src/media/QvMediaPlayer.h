@@ -17,7 +17,10 @@ bool GlobalInitMediaPlayer(const std::wstring& libraryFolder, const std::wstring
 class PlayerTimerHost;
 
 // The audio preview player. UI thread only: its progress and end checks are timers of the
-// thread that plays, so every receiver call comes on that thread.
+// thread that plays, so every receiver call comes on that thread. One exception: a player with
+// no receiver may be opened, and its playback sought, on another thread (building a playback
+// waits for the file's first samples, seconds on a busy machine) before it is handed over to the
+// UI thread and used there alone.
 //
 // Calling order of a preview: Stop, set the receiver and texts, Open, Play. Open stops what is
 // open first, and that stop clears the receiver, so a receiver set before Open without a Stop
@@ -36,6 +39,9 @@ class QvMediaPlayer {
                    const std::string& tag);
   bool Open(const std::wstring& path);
   bool Play();
+  // Plays from `positionMs`, heard at `monotonicUs` on the system's monotonic clock (microseconds);
+  // see IJdMediaPlayback::PlayFrom.
+  bool PlayFrom(int32_t positionMs, int64_t monotonicUs);
   bool Pause();
   bool Stop();
   int GetDuration();
@@ -58,6 +64,8 @@ class QvMediaPlayer {
   int64_t _duration = 0;
 
  private:
+  // Tells the receiver and starts the progress reports.
+  void Started();
   int StartTimer(int intervalMs);
   void KillTimer(int& timerId);
 

@@ -165,6 +165,7 @@ void VlcSoundOutput::State::DropConnection() {
 bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) {
   // libvlc ends an output before it makes the next; should it not, the last one goes now.
   Cleanup();
+  stretchHeardAtUs = 0;
   {
     std::lock_guard<std::mutex> guard(lifetime);
     // A play that starts heard ends what an earlier end still plays; one made ready, held,

@@ -81,7 +81,10 @@ void VlcSoundOutput::State::Fill(std::size_t bytes) {
       const sound_placement::Placement placement =
           sound_placement::Place(placing, due, heardAt, std::max(device, acceptedLateUs), rate,
                                  deviceAhead - std::max<int64_t>(*latency, 0));
-      if (placing == Placing::kStart) acceptedLateUs = placement.acceptedLateUs;
+      if (placing == Placing::kStart) {
+        acceptedLateUs = placement.acceptedLateUs;
+        heardLateUs = acceptedLateUs;
+      }
       if (placing == Placing::kStart || placing == Placing::kAnew) {
         LOG_INFO(L"预览声音: 服务器延迟 %lld ms, 第一段早 %lld ms",
                  static_cast<long long>(*latency / 1000),
@@ -193,6 +196,7 @@ void VlcSoundOutput::State::RemoveSilencer(unsigned who) {
 
 void VlcSoundOutput::State::Play(const void* samples, unsigned count, int64_t pts) {
   if (count > 0) handed = true;
+  if (count > 0 && stretchHeardAtUs.load() == 0) stretchHeardAtUs = pts;
   if (connection.loop == nullptr) return;
   pa().threaded_lock(connection.loop);
   if (link == Link::kGone && !Aborted() &&
@@ -230,12 +234,15 @@ void VlcSoundOutput::State::Resume(int64_t date) {
     // that it runs on from what the server held, nothing left out.
     const int64_t paused = date - pausedAt;
     for (Block& block : queue) block.pts += paused;
+    if (const int64_t heard = stretchHeardAtUs.load(); heard != 0)
+      stretchHeardAtUs = heard + paused;
   }
   RemoveSilencer(kVlcPause);
   pa().threaded_unlock(connection.loop);
 }
 
 void VlcSoundOutput::State::Flush() {
+  stretchHeardAtUs = 0;
   if (connection.loop == nullptr) return;
   pa().threaded_lock(connection.loop);
   queue.clear();
@@ -345,3 +352,7 @@ void VlcSoundOutput::Release() { _state->Release(); }
 void VlcSoundOutput::Abort() { _state->Quiet(State::Quieting::kAbort); }
 
 bool VlcSoundOutput::Handed() const { return _state->handed; }
+
+int64_t VlcSoundOutput::StretchHeardAtUs() const { return _state->stretchHeardAtUs.load(); }
+
+int64_t VlcSoundOutput::HeardLateUs() const { return _state->heardLateUs.load(); }

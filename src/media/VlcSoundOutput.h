@@ -56,6 +56,14 @@ class VlcSoundOutput {
   void Abort();
   // Whether libvlc has handed over any sound since the player was made.
   bool Handed() const;
+  // Any thread. When the first sample of what libvlc plays since its start or its last seek is
+  // heard, on libvlc's clock (CLOCK_MONOTONIC, microseconds), moved on by the pauses since: with
+  // the video's time at one moment it tells when any moment of the video is heard. 0 while no
+  // sound was handed over.
+  int64_t StretchHeardAtUs() const;
+  // Any thread. How much later than libvlc's time for it that stretch is heard: its start was
+  // heard whole although late (behind what the sound server's device had taken ahead).
+  int64_t HeardLateUs() const;
 
   struct State;
 

@@ -115,6 +115,12 @@ struct VlcSoundOutput::State {
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
   std::atomic<bool> handed{false};
+  // When the first sample libvlc handed over since its output's start or last flush is heard, on
+  // libvlc's clock, moved on by its pauses since; 0 before one was handed over. Read by the UI.
+  std::atomic<int64_t> stretchHeardAtUs{0};
+  // How much later than libvlc's time for it the stretch is heard: its start heard whole although
+  // late (behind what the device had taken ahead). Read by the UI.
+  std::atomic<int64_t> heardLateUs{0};
   // The UI gave the output up: read by a wait that holds no lock of this state.
   std::atomic<bool> abortAsked{false};
   // Timing updates asked for and not yet answered: their answers call this state back, so a

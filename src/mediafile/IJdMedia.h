@@ -31,6 +31,11 @@ class IJdMediaPlayback : public IJdMediaObject {
   virtual int SetRate(double rate) = 0;
   virtual double GetRate() = 0;
   virtual int Reserved(uint32_t value) = 0;
+  // Plays from `position`, that moment of the media heard at `monotonicUs` on the system's
+  // monotonic clock (CLOCK_MONOTONIC, microseconds): set going ahead of it, it plays silence up
+  // to there, so the caller's own lateness does not move it. A moment already past is heard from
+  // where the media then is. Until the next Play the playback keeps the system's clock.
+  virtual int PlayFrom(int32_t position, int64_t monotonicUs) = 0;
 };
 
 class IJdMedia : public IJdMediaObject {

@@ -27,6 +27,13 @@ constexpr gint64 kSettleTimeoutUs = 2 * G_USEC_PER_SEC;
 // How far the output's clock may have gone while the playbin stood paused before a play makes the
 // output anew.
 constexpr GstClockTime kStandingDriftNs = 20 * GST_MSECOND;
+// What the output has the sound server hold ahead, and the share it writes at a time. The default
+// fifth of a second ran dry beside a busy machine, whose streaming thread went unscheduled for
+// longer, and the music had holes of 40-150 ms while the picture's sound, written a second and
+// more ahead, ran on. A pause is silent at once all the same (the server's stream is corked) and
+// a seek drops what is held (flushed); a change of level reaches the ear this much later.
+constexpr gint64 kOutputAheadUs = 1000000;
+constexpr gint64 kOutputShareUs = 20000;
 
 // Selects the audio output, as a pipeline fragment ("fakesink sync=true" for machines without a
 // sound card). Unset: playbin picks the system's sink.
@@ -138,7 +145,35 @@ int CJdMediaPlayer::OpenOutput() {
   if (!(sinkDescription && *sinkDescription) && FoundNoDevice(_sink)) {
     return UseSilentOutput() ? 0 : kGraphFailed;
   }
+  DeepenOutput();
   return 0;
+}
+
+// The auto sink made its real one on the way to READY.
+void CJdMediaPlayer::ForEachOutputSink(void (*apply)(GstElement* sink)) {
+  if (!GST_IS_BIN(_sink)) {
+    apply(_sink);
+    return;
+  }
+  GstIterator* kids = gst_bin_iterate_sinks(GST_BIN(_sink));
+  GValue kid = G_VALUE_INIT;
+  while (gst_iterator_next(kids, &kid) == GST_ITERATOR_OK) {
+    apply(GST_ELEMENT(g_value_get_object(&kid)));
+    g_value_reset(&kid);
+  }
+  g_value_unset(&kid);
+  gst_iterator_free(kids);
+}
+
+// The amounts count from the output's next start.
+void CJdMediaPlayer::DeepenOutput() {
+  ForEachOutputSink([](GstElement* sink) {
+    GObjectClass* type = G_OBJECT_GET_CLASS(sink);
+    if (g_object_class_find_property(type, "buffer-time") &&
+        g_object_class_find_property(type, "latency-time")) {
+      g_object_set(sink, "buffer-time", kOutputAheadUs, "latency-time", kOutputShareUs, nullptr);
+    }
+  });
 }
 
 // Without a sound device, or with one that will not take the file, it still plays in real
@@ -376,8 +411,44 @@ void CJdMediaPlayer::RenewStream() {
 
 int CJdMediaPlayer::Play() {
   if (!EnsurePipeline()) return 0;
+  if (_onSystemClock) {
+    // Back on the output's clock, running from where it stands.
+    gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+    gst_pipeline_auto_clock(GST_PIPELINE(_pipeline));
+    gst_element_set_start_time(_pipeline, 0);
+    _onSystemClock = false;
+    SendSeek(_rate, GST_SEEK_TYPE_SET, CurrentMs(),
+             _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, _stop);
+  }
   if (OutputRanWhileStanding()) RenewStream();
   _stoodAt = GST_CLOCK_TIME_NONE;
+  gst_element_set_state(_pipeline, GST_STATE_PLAYING);
+  return 0;
+}
+
+// The flushing seek starts the running time at 0 at `position`; with the system's clock and the
+// base time given, running time 0 falls on that instant. The start time stays unset, so that
+// the state change keeps that base time instead of taking the clock's now. The output places each
+// sample by the clock it is given, and plays silence up to the first.
+int CJdMediaPlayer::PlayFrom(int32_t position, int64_t monotonicUs) {
+  if (position < 0 || !EnsurePipeline()) return -1;
+  gst_element_set_state(_pipeline, GST_STATE_PAUSED);
+  _stoodAt = GST_CLOCK_TIME_NONE;
+  const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
+  if (!SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop)) return -1;
+  GstClock* system = gst_system_clock_obtain();
+  gst_pipeline_use_clock(GST_PIPELINE(_pipeline), system);
+  gst_object_unref(system);
+  gst_element_set_start_time(_pipeline, GST_CLOCK_TIME_NONE);
+  gst_element_set_base_time(_pipeline, static_cast<GstClockTime>(monotonicUs) * GST_USECOND);
+  // Placed once by the clocks as they stand at the start: the server's time of a stream that
+  // was corked jumps as it starts, and the output, following it, took that for a drift and
+  // moved the samples on, a start or a stretch of the clip lost.
+  ForEachOutputSink([](GstElement* sink) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "slave-method"))
+      gst_util_set_object_arg(G_OBJECT(sink), "slave-method", "none");
+  });
+  _onSystemClock = true;
   gst_element_set_state(_pipeline, GST_STATE_PLAYING);
   return 0;
 }

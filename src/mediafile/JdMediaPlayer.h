@@ -40,11 +40,16 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   int SetRate(double rate) override;
   double GetRate() override;
   int Reserved(uint32_t value) override;
+  int PlayFrom(int32_t position, int64_t monotonicUs) override;
 
  private:
   ~CJdMediaPlayer() override;
 
   int OpenOutput();
+  // Has the sound server hold more than the output's default ahead.
+  void DeepenOutput();
+  // The output's own sinks (the auto sink's choice, or the sink itself).
+  void ForEachOutputSink(void (*apply)(GstElement* sink));
   bool UseSilentOutput();
   // The playbin over the output, prerolled; 0 or the failure.
   int BuildPipeline();
@@ -92,6 +97,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   // opens it again where it stood, and keeps doing so while only the silent one can be had.
   bool _outputLost = false;
   int32_t _lastPosition = 0;
+  // PlayFrom set the playbin on the system's clock; Play gives it its output's again.
+  bool _onSystemClock = false;
   // The output's clock when the playbin last stood paused; none while it plays.
   GstClockTime _stoodAt = GST_CLOCK_TIME_NONE;
   // The end reached the output while it was settled; set on the streaming thread.

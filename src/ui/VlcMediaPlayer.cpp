@@ -415,6 +415,12 @@ bool VlcMediaPlayer::LibvlcPlaying() const {
   return _player != nullptr && Vlc().libvlc_media_player_is_playing(_player) != 0;
 }
 
+int64_t VlcMediaPlayer::SoundStretchHeardAtUs() const {
+  return _sound ? _sound->StretchHeardAtUs() : 0;
+}
+
+int64_t VlcMediaPlayer::SoundHeardLateUs() const { return _sound ? _sound->HeardLateUs() : 0; }
+
 int64_t VlcMediaPlayer::LibvlcTime() const {
   return _player != nullptr ? Vlc().libvlc_media_player_get_time(_player) : -1;
 }

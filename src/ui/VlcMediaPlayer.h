@@ -65,6 +65,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   bool LibvlcPaused() const;
   bool LibvlcPlaying() const;
   int64_t LibvlcTime() const;
+  // When the sound libvlc plays since its start or last seek is first heard (VlcSoundOutput); 0
+  // without one, or with libvlc's own output.
+  int64_t SoundStretchHeardAtUs() const;
+  int64_t SoundHeardLateUs() const;
   // Where the preview stands: a place chosen while paused, else libvlc's time; -1 with no media.
   int64_t GetTime() const { return _player != nullptr ? _transport.Time() : -1; }
   bool Stop();

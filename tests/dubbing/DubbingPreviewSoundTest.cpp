@@ -879,4 +879,85 @@ TEST_F(DubbingPreviewMusicTest, TheMusicStartsWithThePictureAfterPausesSeeksAndT
   }
 }
 
+// Spoken clips and the music as the preview plays them beside the picture: each clip heard from
+// its first sample at its place on the picture's sound, to its own end, without a hole; the
+// music without a hole, ending with the picture. The picture's rising tone is in the left
+// channel, the clips' and the music's in the right, each rising from its own start.
+struct ClipSoundCase {
+  const char* name;
+  bool busy;
+  bool music;  // the music instead of the clips
+  // How far from its place a clip may be first heard.
+  double withinMs;
+};
+
+void PrintTo(const ClipSoundCase& c, std::ostream* os) { *os << c.name; }
+
+class DubbingPreviewClipTest : public DubbingPreviewMusicTest,
+                               public ::testing::WithParamInterface<ClipSoundCase> {
+ protected:
+  struct Clip {
+    int begin;
+    int lengthMs;
+  };
+
+  void AddClip(const Clip& clip, const std::string& name) {
+    const std::string path = dir.Utf8(name);
+    ASSERT_TRUE(testmedia::RunFfmpeg({"-y", "-f", "lavfi", "-i",
+                                      tone_clock::FfmpegSource(1 + clip.lengthMs / 1000, 1), "-t",
+                                      std::to_string(clip.lengthMs / 1000.0), "-ac", "2", path}));
+    const std::string json = R"({"formattext":"话","duration":)" + std::to_string(clip.lengthMs) +
+                             R"(,"channels":2,"audiopath":")" + path + "\"}";
+    Axis()->AddAudioElement(platform::Utf8ToWideString(path), json, L"话", clip.begin,
+                            clip.begin + clip.lengthMs, 1, 2, "");
+  }
+};
+
+TEST_P(DubbingPreviewClipTest, ClipsAndMusicAreHeardWholeWithThePicture) {
+  const ClipSoundCase& param = GetParam();
+  const Clip clips[] = {{1500, 3000}, {5500, 1500}};
+  if (param.music) {
+    ChooseMusic();
+  } else {
+    for (std::size_t i = 0; i < std::size(clips); ++i)
+      AddClip(clips[i], "clip" + std::to_string(i) + ".wav");
+  }
+  window.pm.UpdateLayout();
+  // The players are made ready off the window's thread: the first play waits for none.
+  ASSERT_TRUE(duitest::RunUntil([&] { return Paused(); }, 60000));
+  std::unique_ptr<testing_support::BusyCores> busy;
+  if (param.busy) busy = std::make_unique<testing_support::BusyCores>(2);
+  const Heard heard = PlayAndRecordBoth("clips.raw", kToTheEnd);
+  busy.reset();
+  std::printf("%s: %s\n", param.name, heard.told.c_str());
+  ASSERT_FALSE(heard.video.empty()) << heard.told;
+  const tone_clock::Stretch& v = heard.video.front();
+  const auto heardAtVideo = [&](double videoMs) { return v.startMs + (videoMs - v.fromMs); };
+  if (param.music) {
+    ASSERT_EQ(heard.music.size(), 1u) << "the music had holes; " << heard.told;
+    const tone_clock::Stretch& m = heard.music.front();
+    EXPECT_LE(m.skippedMs, 20) << heard.told;
+    EXPECT_NEAR(m.endMs, heard.video.back().endMs, 50)
+        << "the music did not end with the picture; " << heard.told;
+    return;
+  }
+  ASSERT_EQ(heard.music.size(), std::size(clips))
+      << "a clip missing or with a hole; " << heard.told;
+  for (std::size_t i = 0; i < std::size(clips); ++i) {
+    const tone_clock::Stretch& m = heard.music[i];
+    SCOPED_TRACE("clip " + std::to_string(i));
+    EXPECT_NEAR(m.startMs, heardAtVideo(clips[i].begin), param.withinMs) << heard.told;
+    EXPECT_LE(m.fromMs, 20) << "its start lost; " << heard.told;
+    EXPECT_GE(m.toMs, clips[i].lengthMs - 30) << "its end lost; " << heard.told;
+    EXPECT_LE(m.skippedMs, 20) << heard.told;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, DubbingPreviewClipTest,
+                         ::testing::Values(ClipSoundCase{"ClipsQuiet", false, false, 20},
+                                           ClipSoundCase{"ClipsBusy", true, false, 60},
+                                           ClipSoundCase{"MusicQuiet", false, true, 0},
+                                           ClipSoundCase{"MusicBusy", true, true, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

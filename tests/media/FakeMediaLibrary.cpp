@@ -27,6 +27,7 @@ class FakePlayback final : public IJdMediaPlayback {
   int SetRate(double) override { return 0; }
   double GetRate() override { return 1.0; }
   int Reserved(uint32_t) override { return 0; }
+  int PlayFrom(int32_t, int64_t) override { return ++State().plays, 0; }
 
  private:
   ~FakePlayback() override { --State().playbacksAlive; }
