@@ -27,6 +27,7 @@
 #include "net/HttpGlobal.h"
 #include "pages/MainWnd.h"
 #include "platform/BrokenDisplay.h"
+#include "ui/FontConfigPreload.h"
 #include "ui/QtShellServices.h"
 #include "ui/UIMgr.h"
 
@@ -102,6 +103,7 @@ bool QvAudioApp::Init() {
         L"-----------------------------QvAudio启动失败 no display-----------------------------");
     return false;
   }
+  _fontConfig = std::make_unique<FontConfigPreload>();
   // The display can go while the application object is being made, and the GL driver then
   // faults with no way back to the log's writer.
   if (g_pLogger != nullptr) {
