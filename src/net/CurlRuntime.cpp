@@ -79,6 +79,11 @@ void WaitWhileHeld() {
   ++hold.waiting;
   hold.released.wait_until(guard, hold.until, [&hold] { return !hold.held.load(); });
   --hold.waiting;
+  // A bound that passed ends the hold for every later call as well.
+  if (hold.held.load() && std::chrono::steady_clock::now() >= hold.until) {
+    hold.held.store(false, std::memory_order_release);
+    hold.released.notify_all();
+  }
 }
 
 // Without the library every call fails the way libcurl fails when it cannot start: no handle,
