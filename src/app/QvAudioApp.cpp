@@ -103,7 +103,7 @@ bool QvAudioApp::Init() {
         L"-----------------------------QvAudio启动失败 no display-----------------------------");
     return false;
   }
-  _fontConfig = std::make_unique<FontConfigPreload>();
+  FontConfigPreload fontConfig;
   // The display can go while the application object is being made, and the GL driver then
   // faults with no way back to the log's writer.
   if (g_pLogger != nullptr) {
@@ -139,6 +139,10 @@ bool QvAudioApp::Init() {
   // land on the window as a slow network's always did.
   HoldNetworkRequests(kNetworkHoldBound);
   AfterFirstPaint::Instance().Add(&ReleaseNetworkRequests);
+  // The main window's first text is Qt's first use of fontconfig: should the read not have
+  // ended yet (offscreen, where nothing waits for a display), a second read beside it would
+  // cost the window's thread the whole read again.
+  fontConfig.Wait();
   if (!InitLogic()) {
     // What the start wrote so far (a new user's settings, the device id) is this run's all the
     // same: the next start finds them. The work the logic began (its first requests) ends

@@ -4,7 +4,6 @@
 #include <string>
 
 class QApplication;
-class FontConfigPreload;
 
 // The application object: the log, the media-file library, the message manager, the logic and
 // the one message loop.
@@ -24,7 +23,6 @@ class QvAudioApp {
  private:
   int _argc;
   char** _argv;
-  std::unique_ptr<FontConfigPreload> _fontConfig;
   std::unique_ptr<QApplication> _app;
 };
 
