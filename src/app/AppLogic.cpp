@@ -15,6 +15,7 @@
 #include "logic/MsgMgr.h"
 #include "logicmgr/LogicMgr.h"
 #include "media/MediaInfoWork.h"
+#include "net/HttpGlobal.h"
 #include "pages/MainWnd.h"
 #include "pages/PageTaskCenter.h"
 #include "pages/PagesControls.h"
@@ -94,7 +95,11 @@ bool InitLogic() {
   return true;
 }
 
-void ExitLogic() { LogicMgr::Instance().Exit(); }
+void ExitLogic() {
+  // The worker pool's end waits for its tasks; a request held since the start would hold it.
+  ReleaseNetworkRequests();
+  LogicMgr::Instance().Exit();
+}
 
 void ExitLogicWithoutWindows() {
   if (!LogicMgr::Instance().IsInitOk()) return;

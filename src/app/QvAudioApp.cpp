@@ -24,8 +24,10 @@
 #include "duilib/UIWindowSystem.h"
 #include "logic/MsgMgr.h"
 #include "media/MediaLibraryStart.h"
+#include "net/HttpGlobal.h"
 #include "pages/MainWnd.h"
 #include "platform/BrokenDisplay.h"
+#include "ui/FontConfigPreload.h"
 #include "ui/QtShellServices.h"
 #include "ui/UIMgr.h"
 
@@ -35,6 +37,8 @@ constexpr uint32_t kAppLogFolderLimit = 83886080;
 // The deferred start-up work runs at the latest this long after the main window was made,
 // also when the window never paints (started hidden).
 constexpr std::chrono::milliseconds kFirstPaintBound{5000};
+// Past the bound above, should the deferred work itself never come (a start that failed).
+constexpr std::chrono::milliseconds kNetworkHoldBound{8000};
 // A display answers a connection in milliseconds; a remote one, or one on a machine far busier
 // than any a user works at, in seconds.
 constexpr std::chrono::milliseconds kDisplayAnswerBound{15000};
@@ -99,6 +103,7 @@ bool QvAudioApp::Init() {
         L"-----------------------------QvAudio启动失败 no display-----------------------------");
     return false;
   }
+  FontConfigPreload fontConfig;
   // The display can go while the application object is being made, and the GL driver then
   // faults with no way back to the log's writer.
   if (g_pLogger != nullptr) {
@@ -128,6 +133,16 @@ bool QvAudioApp::Init() {
   const std::wstring folderProblem = CheckUserFolderWritable(GetAppDataDir());
   HoldStartupWrites();
   AfterFirstPaint::Instance().Add(&FlushStartupWrites);
+  // The requests the logic and the main window start (the client settings, the catalogues,
+  // the adverts, the update check, the statistics) go out once the window stands: their
+  // library's load and their answers' handlers held its first picture back. Their answers
+  // land on the window as a slow network's always did.
+  HoldNetworkRequests(kNetworkHoldBound);
+  AfterFirstPaint::Instance().Add(&ReleaseNetworkRequests);
+  // The main window's first text is Qt's first use of fontconfig: should the read not have
+  // ended yet (offscreen, where nothing waits for a display), a second read beside it would
+  // cost the window's thread the whole read again.
+  fontConfig.Wait();
   if (!InitLogic()) {
     // What the start wrote so far (a new user's settings, the device id) is this run's all the
     // same: the next start finds them. The work the logic began (its first requests) ends
@@ -163,6 +178,7 @@ void QvAudioApp::Run() {
   LOG_INFO(L"-----------------------------QvAudio开始运行-----------------------------");
   QApplication::exec();
   FlushStartupWrites();
+  ReleaseNetworkRequests();
   SessionSignals::Uninstall();
   ReleaseAppMainWnd();
   LOG_INFO(L"-----------------------------QvAudio运行结束-----------------------------");

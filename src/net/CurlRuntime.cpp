@@ -1,17 +1,22 @@
 // The libcurl functions this program uses, bound to the library on the first call instead of at
 // process start. libcurl and the libraries it pulls in (Kerberos, LDAP, GnuTLS, SSH, RTMP...)
 // cost the dynamic loader about 20 ms before main; loaded here they load on the first request,
-// which runs on a worker thread while the main window draws itself.
+// on a worker thread, and while the start holds the requests (HoldNetworkRequests) not before
+// the main window has drawn itself.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "base/Logger.h"
+#include "net/HttpGlobal.h"
 #include "platform/LibraryLoader.h"
 #include "platform/Unicode.h"
 
@@ -49,9 +54,41 @@ long g_pendingInitFlags = 0;
 bool g_initPending = false;
 std::atomic<bool> g_everLoaded{false};
 
+// See HoldNetworkRequests. The flag is read on every call, the rest only while it is set.
+struct RequestHold {
+  std::atomic<bool> held{false};
+  std::mutex lock;
+  std::condition_variable released;
+  std::thread::id holder;
+  std::chrono::steady_clock::time_point until;
+  int waiting = 0;
+};
+
+RequestHold& Hold() {
+  // Never destroyed: a request thread left running at the process's end may still ask.
+  static auto* hold = new RequestHold();
+  return *hold;
+}
+
+void WaitWhileHeld() {
+  RequestHold& hold = Hold();
+  if (!hold.held.load(std::memory_order_acquire)) return;
+  std::unique_lock<std::mutex> guard(hold.lock);
+  // The holding thread would wait for itself.
+  if (!hold.held.load() || std::this_thread::get_id() == hold.holder) return;
+  ++hold.waiting;
+  hold.released.wait_until(guard, hold.until, [&hold] { return !hold.held.load(); });
+  --hold.waiting;
+  // A bound that passed ends the hold for every later call as well.
+  if (hold.held.load() && std::chrono::steady_clock::now() >= hold.until) {
+    hold.held.store(false, std::memory_order_release);
+    hold.released.notify_all();
+  }
+}
+
 // Without the library every call fails the way libcurl fails when it cannot start: no handle,
 // CURLE_FAILED_INIT, so requests report a failure instead of the program not starting at all.
-const CurlApi& Api() {
+const CurlApi& LoadedApi() {
   static const CurlApi api = [] {
     CurlApi a;
     const platform::OpenedLibrary library = platform::OpenLibrary(
@@ -81,6 +118,11 @@ const CurlApi& Api() {
   return api;
 }
 
+const CurlApi& Api() {
+  WaitWhileHeld();
+  return LoadedApi();
+}
+
 // Which kind of value an option takes follows from its number's range.
 bool TakesLong(CURLoption option) { return option < CURLOPTTYPE_OBJECTPOINT; }
 bool TakesOffT(CURLoption option) {
@@ -98,6 +140,30 @@ ResultOf<Function, Args...> CallOr(ResultOf<Function, Args...> failure, Args... 
 }
 
 }  // namespace
+
+void HoldNetworkRequests(std::chrono::milliseconds bound) {
+  RequestHold& hold = Hold();
+  std::lock_guard<std::mutex> guard(hold.lock);
+  hold.holder = std::this_thread::get_id();
+  hold.until = std::chrono::steady_clock::now() + bound;
+  hold.held.store(true, std::memory_order_release);
+}
+
+void ReleaseNetworkRequests() {
+  RequestHold& hold = Hold();
+  {
+    std::lock_guard<std::mutex> guard(hold.lock);
+    if (!hold.held.load()) return;
+    hold.held.store(false, std::memory_order_release);
+  }
+  hold.released.notify_all();
+}
+
+int ThreadsWaitingForNetwork() {
+  RequestHold& hold = Hold();
+  std::lock_guard<std::mutex> guard(hold.lock);
+  return hold.waiting;
+}
 
 extern "C" {
 

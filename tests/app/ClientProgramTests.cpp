@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -13,12 +14,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +127,11 @@ class Client {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   }
   void Signal(int signo) { ::kill(_pid, signo); }
+  // How many bytes of its output wait unread; safe from any thread.
+  int UnreadOutput() const {
+    int pending = 0;
+    return ::ioctl(_out, FIONREAD, &pending) == 0 ? pending : -1;
+  }
 
  private:
   pid_t _pid = -1;
@@ -426,6 +434,71 @@ TEST_F(ClientProgram, TalksToTheServiceStandIn) {
       << Stderr() << ReadUtf16Log(UserFolder() / "Log");
   client.Signal(SIGTERM);
   EXPECT_EQ(client.Wait(), 0);
+}
+
+// What the start asks the service for (its addresses, the voice catalogue, the statistics)
+// goes out once the main window has drawn itself, and the answers still land: the addresses in
+// the settings file, the catalogue in the window.
+TEST_F(ClientProgram, TheStartsRequestsGoOutAfterTheFirstPaintAndTheirAnswersLand) {
+  // Before the service, whose handlers use them until it stops.
+  std::atomic<const Client*> watched{nullptr};
+  std::mutex lock;
+  std::vector<std::string> beforePaint;
+  standin::MakerWebService maker;
+  ASSERT_TRUE(maker.Start());
+  // The probe's "painted" is the client's first output line and nobody reads it before the
+  // requests came: a request that finds nothing written came before the picture.
+  const auto record = [&](const std::string& path, standin::Reply reply) {
+    return [&, path, reply](const standin::ServiceCall&) {
+      const Client* client = watched.load();
+      if (client == nullptr || client->UnreadOutput() <= 0) {
+        std::lock_guard<std::mutex> guard(lock);
+        beforePaint.push_back(path);
+      }
+      return reply;
+    };
+  };
+  Json::Value urls;
+  urls["api_url"] = maker.Root();
+  urls["gw_url"] = "https://official.example/";
+  maker.Handle(standin::kUrlConfigPath,
+               record(standin::kUrlConfigPath, standin::MakerWebService::SuccessReply(urls)));
+  maker.Handle(standin::kVoiceCataloguePath,
+               record(standin::kVoiceCataloguePath,
+                      standin::MakerWebService::SuccessReply(Json::Value(Json::objectValue))));
+  maker.Handle("action/collect", record("action/collect", standin::MakerWebService::SuccessReply(
+                                                              Json::Value(Json::objectValue))));
+  std::string root = maker.Root();
+  root.pop_back();
+  env["QV_URL_INI"] = WriteUrlIni(root).string();
+  Client client(env, ErrFile(), /*heldAtStart=*/true);
+  watched = &client;
+  client.Resume();
+  for (const char* path : {standin::kUrlConfigPath, standin::kVoiceCataloguePath}) {
+    EXPECT_TRUE(maker.WaitForCalls(path, 1, 60s)) << path << Stderr();
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_TRUE(beforePaint.empty()) << "asked before the first paint: " << beforePaint.front();
+  }
+  ASSERT_TRUE(client.WaitForLine("painted")) << Stderr();
+  const std::string log = WaitForLog({"end GetAnchorList"}, 30s);
+  EXPECT_NE(log.find("end GetAnchorList"), std::string::npos) << log;
+  // Written by the client's worker, which tells nobody: read again until it is there.
+  const auto settings = [&] {
+    std::ifstream in(env["QV_URL_INI"]);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const std::string official = "official_url=https://official.example/";
+  const auto until = std::chrono::steady_clock::now() + 30s;
+  while (settings().find(official) == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_NE(settings().find(official), std::string::npos) << settings();
+  client.Signal(SIGTERM);
+  EXPECT_EQ(client.Wait(), 0);
+  watched = nullptr;
 }
 
 // The run command's set-up: the local service program on loopback, the client's service
