@@ -1,7 +1,10 @@
 #include "media/VlcSoundState.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/Logger.h"
@@ -142,7 +145,10 @@ void VlcSoundOutput::State::DropConnection() {
   link = Link::kNone;
 }
 
+std::atomic<int> VlcSoundOutput::State::delayForTestMs{0};
+
 bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) {
+  making = Making::kRunning;
   // libvlc ends an output before it makes the next; should it not, the last one goes now.
   Cleanup();
   {
@@ -155,7 +161,20 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
     rate = *sampleRate;
     channels = *channelCount;
     StartOver(Placing::kStart);
-    if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return true;
+  }
+  Reach();
+  making = Making::kOver;
+  return true;
+}
+
+// On libvlc's thread, which waits: its picture starts once its sound can.
+void VlcSoundOutput::State::Reach() {
+  if (const int delay = delayForTestMs.load(); delay > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
+  {
+    std::lock_guard<std::mutex> guard(lifetime);
+    if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return;
   }
   // A player made before the server's first answer waits for it here, on libvlc's thread, not
   // on the window's; a server that did not answer is not reached for again by this player,
@@ -163,16 +182,16 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
   if (VlcSoundServerQuestion::Instance().Await([this] { return abortAsked.load(); }) !=
       VlcSoundServerQuestion::Answer::kAnswers) {
     LOG_WARN(L"预览声音: 声音服务器没有应答, 不出声播放");
-    return true;
+    return;
   }
   {
     std::lock_guard<std::mutex> guard(lifetime);
-    if (Aborted()) return true;
+    if (Aborted()) return;
     pa_threaded_mainloop* loop = pa().threaded_new();
-    if (loop == nullptr) return true;
+    if (loop == nullptr) return;
     if (pa().threaded_start(loop) < 0) {
       pa().threaded_free(loop);
-      return true;
+      return;
     }
     connection.loop = loop;
   }
@@ -183,7 +202,6 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
   if (link != Link::kReady) Lost();
   DropDeadline();
   pa().threaded_unlock(connection.loop);
-  return true;
 }
 
 void VlcSoundOutput::State::Cleanup() {

@@ -62,9 +62,13 @@ void VlcSoundOutput::State::Fill(std::size_t bytes) {
       const std::optional<int64_t> latency = LatencyUs();
       if (!latency) {
         starved = true;
-        pa_operation* const asked = pa().stream_update_timing_info(stream, OnTimingInfo, this);
-        if (asked != nullptr) ++timingAsked;
-        UnrefOperation(pa(), asked);
+        // Asked once: every block libvlc hands over meanwhile came here, and a hundred questions
+        // stood before the server's other work on a busy machine.
+        if (timingAsked == 0) {
+          pa_operation* const asked = pa().stream_update_timing_info(stream, OnTimingInfo, this);
+          if (asked != nullptr) ++timingAsked;
+          UnrefOperation(pa(), asked);
+        }
         break;
       }
       const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
@@ -236,11 +240,15 @@ void VlcSoundOutput::State::Resume(int64_t date) {
 }
 
 void VlcSoundOutput::State::Flush() {
-  if (connection.loop == nullptr) return;
+  if (connection.loop == nullptr) {
+    flushDue = false;
+    return;
+  }
   pa().threaded_lock(connection.loop);
   queue.clear();
   if (Ready()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
   StartOver(Placing::kStart);
+  flushDue = false;
   pa().threaded_unlock(connection.loop);
 }
 
@@ -345,3 +353,21 @@ void VlcSoundOutput::Release() { _state->Release(); }
 void VlcSoundOutput::Abort() { _state->Quiet(State::Quieting::kAbort); }
 
 bool VlcSoundOutput::Handed() const { return _state->handed; }
+
+bool VlcSoundOutput::StartPending() const { return _state->StartPending(); }
+
+void VlcSoundOutput::DelayStartsForTest(int ms) { State::delayForTestMs = ms; }
+
+void VlcSoundOutput::Sought() { _state->flushDue = true; }
+
+bool VlcSoundOutput::State::StartPending() {
+  if (making == Making::kNotYet || making == Making::kRunning) return true;
+  std::lock_guard<std::mutex> guard(lifetime);
+  if (connection.loop == nullptr || Aborted()) return false;
+  if (flushDue) return true;
+  pa().threaded_lock(connection.loop);
+  const bool pending = link == Link::kMaking ||
+                       (Ready() && (placing == Placing::kStart || placing == Placing::kAnew));
+  pa().threaded_unlock(connection.loop);
+  return pending;
+}

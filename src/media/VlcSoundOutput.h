@@ -56,6 +56,17 @@ class VlcSoundOutput {
   void Abort();
   // Whether libvlc has handed over any sound since the player was made.
   bool Handed() const;
+  // Whether the sound of a play is still to start: libvlc has not made its output yet (it does
+  // once it decoded the first block), the stream is being made, or the first block since the
+  // stream was made or flushed (a seek, also one still on its way) has not been placed by its time
+  // yet. False once the
+  // output gave up (no server, stopped).
+  bool StartPending() const;
+  // libvlc was asked to seek: its sound starts over once it flushed what it had (a moment later).
+  void Sought();
+  // Tests: how long every output made from now on waits before it reaches for the server, as a
+  // busy machine keeps it waiting.
+  static void DelayStartsForTest(int ms);
 
   struct State;
 

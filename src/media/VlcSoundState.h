@@ -107,6 +107,12 @@ struct VlcSoundOutput::State {
   std::deque<int16_t> written;
   std::atomic<float> gain{1.0f};
   std::atomic<bool> handed{false};
+  // libvlc's making of its output (Setup): not called yet, on its way, or over.
+  enum class Making { kNotYet, kRunning, kOver };
+  std::atomic<Making> making{Making::kNotYet};
+  static std::atomic<int> delayForTestMs;
+  // A seek was asked of libvlc, whose flush has not come yet.
+  std::atomic<bool> flushDue{false};
   // The UI gave the output up: read by a wait that holds no lock of this state.
   std::atomic<bool> abortAsked{false};
   // Timing updates asked for and not yet answered: their answers call this state back, so a
@@ -148,9 +154,12 @@ struct VlcSoundOutput::State {
   void DropConnection();
   bool LetTailPlay();
 
+  bool StartPending();
+
   // --- libvlc's side, on its own threads, one call at a time ---
   // The connection's making and unmaking (VlcSoundConnection.cpp).
   bool Setup(unsigned* sampleRate, unsigned* channelCount);
+  void Reach();
   void Cleanup();
   void Play(const void* samples, unsigned count, int64_t pts);
   void Pause(int64_t date);
