@@ -36,10 +36,26 @@ void PreviewTransport::Opened(int64_t startMs, int64_t endMs) {
 void PreviewTransport::Prime() {
   if (_state != State::kEndedReady || _place) return;
   _engine.Reload();
+  StartHeld();
+}
+
+void PreviewTransport::Cue() {
+  if (_state != State::kOpened || _place) return;
+  StartHeld();
+}
+
+void PreviewTransport::StartHeld() {
   _engine.HoldSound();
   _engine.Start();
   _state = State::kPriming;
   _pausedMs = _startMs;
+}
+
+bool PreviewTransport::EndHere() {
+  if (!Playing()) return false;
+  Pause();
+  Seek(_startMs);
+  return true;
 }
 
 void PreviewTransport::Play() {

@@ -85,6 +85,14 @@ class PreviewTransport {
   // After a play's end, once the end's report is over: the player made anew, started silent and
   // paused as soon as it plays. Nothing when the user has played or chosen a place meanwhile.
   void Prime();
+  // A media just opened, likewise: its first picture shows, and the first play resumes it at
+  // once. Nothing once it was played or a place was chosen.
+  void Cue();
+  // The owner ends the play where the media does not (its range was narrowed since it opened):
+  // as at the player's own end, silent at once and standing at the start. False when not playing.
+  bool EndHere();
+  // Where the media's play ends as far as known, -1 where not.
+  int64_t EndMs() const { return _endMs; }
 
   bool Playing() const {
     return _state == State::kStarting || _state == State::kAwaitingSound ||
@@ -107,6 +115,8 @@ class PreviewTransport {
  private:
   bool Paused() const;
   void StartClock(int64_t ms);
+  // Started silent, to pause as soon as it plays, standing at the start.
+  void StartHeld();
   // Playing: the time runs from now on, unless the play's first sound is still to be placed.
   void RunOnceHeard();
   // The player made ready after an end, which may have played a moment before its pause landed,

@@ -137,6 +137,10 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
       return;
     }
     _transport.Tick();
+    if (PastOwnersEnd() && _transport.EndHere()) {
+      OnPlayEnded();
+      return;
+    }
     if (const int64_t now = GetTime(); now != _tickedTime && _eventCallback != nullptr) {
       _tickedTime = now;
       _eventCallback(libvlc_MediaPlayerTimeChanged, _eventUser);
@@ -195,16 +199,28 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
     // libvlc ends a media, or fails to play it, with two reports in either order (the end or the
     // error, then its input's stop): the owner hears one end, the preview already paused at the
     // start, whose picture comes in place of the last.
-    heard = _transport.Accept(PreviewTransport::Report::kEnded);
-    if (heard) {
-      type = libvlc_MediaPlayerEndReached;
-      TickTime(false);
-      if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
+    if (_transport.Accept(PreviewTransport::Report::kEnded)) {
       // Made anew from the window's loop, not from inside the old player's report.
       if (m_pManager) m_pManager->SetTimer(this, kPrimeTimer, 1);
+      OnPlayEnded();
     }
+    return;
   }
   if (heard && _eventCallback != nullptr) _eventCallback(type, _eventUser);
+}
+
+void VlcMediaPlayer::OnPlayEnded() {
+  TickTime(false);
+  if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
+  if (_eventCallback != nullptr) _eventCallback(libvlc_MediaPlayerEndReached, _eventUser);
+}
+
+bool VlcMediaPlayer::PastOwnersEnd() const {
+  if (!_ownerEndMs || !_transport.Playing()) return false;
+  const int64_t end = *_ownerEndMs;
+  // The media's own end is libvlc's to make.
+  if (end > _startMs && end == _transport.EndMs()) return false;
+  return GetTime() >= end;
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
@@ -332,6 +348,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     return false;
   }
   _transport.Opened(startMs, _stopMs);
+  _ownerEndMs.reset();
   if (_displayWidth < 1) _displayWidth = _videoWidth;
   if (_videoWidth < 1) _videoWidth = _displayWidth;
   if (_displayHeight < 1) _displayHeight = _videoHeight;
@@ -352,6 +369,11 @@ void VlcMediaPlayer::Play() {
   _transport.Play();
   _paused.HoldUntilNextPicture();
   TickTime(true);
+}
+
+void VlcMediaPlayer::Cue() {
+  if (_player == nullptr) return;
+  _transport.Cue();
 }
 
 void VlcMediaPlayer::Pause() {

@@ -53,6 +53,9 @@ struct Step {
     // then placed, with the owner's next tick.
     kSoundDue,
     kSoundPlaced,
+    // The owner: a media just opened made ready, the play ended at the owner's end.
+    kCue,
+    kEndHere,
   } kind;
   int64_t ms = 0;
   // Requests the player gets from this step, in order.
@@ -391,6 +394,33 @@ const Case kCases[] = {
          {S::kPrime, 0, {}, true, false, 500},
          {S::kPlay, 0, {"reload", "start", "seek 500"}, true, true, 500},
      }},
+    // Opened, the media is started silent and paused as soon as it plays: its first picture
+    // shows, and the first play resumes it. The owner hears nothing of it.
+    {"AnOpenedMediaIsMadeReadyAndTheFirstPlayResumesIt",
+     {
+         {S::kCue, 0, {"hold", "start"}, true, false, 1000},
+         {S::kCue, 0, {}, true, false, 1000},
+         {S::kPlays, 0, {"pause"}, false, false, 1000},
+         {S::kStandsAt, 1080, {}, true, false, 1000},
+         {S::kPauses, 0, {"seek 1000"}, false, false, 1000},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 1000},
+         {S::kPlays, 0, {}, true, true, 1000},
+     },
+     1000},
+    // The owner's end (its range narrowed since the media opened): silent at once and back at the
+    // start, like the player's own; the player's pause that follows is heard, and the next play
+    // starts at the start. Not playing, there is nothing to end.
+    {"TheOwnersEndStandsAtTheStartLikeThePlayersOwn",
+     {
+         {S::kEndHere, 0, {}, false, false, 0},
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 3000, {}, true, true, 3000},
+         {S::kEndHere, 0, {"hold", "pause", "seek 0"}, true, false, 0},
+         {S::kStandsAt, 3040, {}, true, false, 0},
+         {S::kPauses, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"seek 0", "release", "resume"}, true, true, 0},
+     }},
 };
 
 class PreviewTransportTest : public ::testing::TestWithParam<Case> {};
@@ -441,6 +471,12 @@ TEST_P(PreviewTransportTest, FollowsWhatTheUserAsked) {
       case S::kSoundPlaced:
         engine.soundPending = false;
         transport.Tick();
+        break;
+      case S::kCue:
+        transport.Cue();
+        break;
+      case S::kEndHere:
+        heard = transport.EndHere();
         break;
     }
     EXPECT_EQ(engine.calls, step.calls);
