@@ -90,7 +90,7 @@ void PreviewTransport::Play() {
 
 void PreviewTransport::RunOnceHeard() {
   _state = State::kPlaying;
-  if (!_engine.SoundPending()) return;
+  if (!_engine.SoundPending(_playedFromMs)) return;
   _state = State::kAwaitingSound;
   _awaitedSince = _engine.NowMs();
 }
@@ -148,7 +148,9 @@ void PreviewTransport::Seek(int64_t ms) {
 void PreviewTransport::Tick() {
   if (_state == State::kAwaitingSound) {
     // A sound that never comes (its decoder failed) holds the time up no longer than this.
-    if (_engine.SoundPending() && _engine.NowMs() - _awaitedSince < kLongestSoundWaitMs) return;
+    if (_engine.SoundPending(_playedFromMs) &&
+        _engine.NowMs() - _awaitedSince < kLongestSoundWaitMs)
+      return;
     StartClock(_given);
     _state = State::kPlaying;
   }

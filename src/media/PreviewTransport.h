@@ -44,8 +44,9 @@ class PreviewTransport {
     virtual bool Moved() const = 0;
     // Whether the play's first sound is still to be placed in the sound server's stream (the
     // stream is being made, or the server has not told yet how long a sample takes to be heard):
-    // the time stands until it is, so that the play head is never ahead of what is heard.
-    virtual bool SoundPending() const = 0;
+    // the time stands until it is, so that the play head is never ahead of what is heard. The
+    // play started at fromMs.
+    virtual bool SoundPending(int64_t fromMs) const = 0;
   };
 
   // What the user asked and where the player has got to, as one.

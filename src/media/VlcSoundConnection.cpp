@@ -10,7 +10,6 @@
 #include "base/Logger.h"
 #include "media/VlcLibrary.h"
 #include "media/VlcSoundServerQuestion.h"
-#include "media/VlcSoundTail.h"
 
 void VlcSoundOutput::State::OnContextState(pa_context* context, void* self) {
   auto* state = static_cast<State*>(self);
@@ -153,14 +152,13 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
   Cleanup();
   {
     std::lock_guard<std::mutex> guard(lifetime);
-    // A play that starts heard ends what an earlier end still plays; one made ready, held,
-    // lets it play on until its play starts (Release).
-    if ((silencers & kHeld) == 0) VlcSoundTails::Instance().Cut();
     // Two channels at most: libvlc mixes more down in its own channel order.
     *channelCount = std::clamp(*channelCount, 1u, 2u);
     rate = *sampleRate;
     channels = *channelCount;
     StartOver(Placing::kStart);
+    // A new output has nothing to flush: a seek asked before libvlc made it flushes nothing.
+    flushDue = false;
   }
   Reach();
   making = Making::kOver;
@@ -208,31 +206,18 @@ void VlcSoundOutput::State::Cleanup() {
   std::lock_guard<std::mutex> guard(lifetime);
   if (connection.loop == nullptr) return;
   pa().threaded_lock(connection.loop);
-  // Stopped while heard: libvlc's own stop at the end of its media (a user's stop and a pause
-  // silence the output first), whose last moment the server still holds.
-  if (Ready() && silencers == 0 && LetTailPlay()) return;
+  // libvlc's stop at its media's end, told by the owner (a pause, a seek and a user's stop
+  // silence the output first): the server still holds the play's last moment, which plays on
+  // until the output goes. libvlc calls nothing more of this output.
+  if (endTold && !tailing && Ready() && silencers == 0) {
+    tailing = true;
+    queue.clear();
+    pa().threaded_unlock(connection.loop);
+    return;
+  }
   DropConnection();
   pa().threaded_unlock(connection.loop);
   pa().threaded_stop(connection.loop);
   pa().threaded_free(connection.loop);
   connection = {};
-}
-
-// With the lifetime lock and the loop's lock held; the loop's lock is given up. The stream,
-// its connection and its loop go to a thread of their own, which drops them once what the
-// server holds was heard (or a play cut it); nothing of this state is called back meanwhile.
-bool VlcSoundOutput::State::LetTailPlay() {
-  if (timingAsked > 0) return false;
-  DropDeadline();
-  UnhookStream();
-  pa().context_on_state(connection.context, nullptr, nullptr);
-  pa_stream* const tail = std::exchange(stream, nullptr);
-  const Connection held = std::exchange(connection, {});
-  queue.clear();
-  written.clear();
-  link = Link::kNone;
-  pa().threaded_unlock(held.loop);
-  VlcSoundTails::Instance().HearOut(tail, held.context, held.loop,
-                                    static_cast<int64_t>(rate) * 2 * channels);
-  return true;
 }

@@ -10,7 +10,6 @@
 #include "media/VlcLibrary.h"
 #include "media/VlcSoundServerQuestion.h"
 #include "media/VlcSoundState.h"
-#include "media/VlcSoundTail.h"
 
 void VlcSoundOutput::State::OnWritable(pa_stream* /*stream*/, size_t bytes, void* self) {
   static_cast<State*>(self)->Fill(bytes);
@@ -255,7 +254,6 @@ void VlcSoundOutput::State::Flush() {
 void VlcSoundOutput::State::Quiet(Quieting how) {
   const bool abort = how == Quieting::kAbort;
   if (abort) {
-    VlcSoundTails::Instance().Cut();
     // Ends a wait for the server's first answer.
     abortAsked = true;
     VlcSoundServerQuestion::Instance().Wake();
@@ -283,7 +281,6 @@ void VlcSoundOutput::State::Quiet(Quieting how) {
 // Paused by libvlc too: its resume, a moment later, moves the queue on by its pause and
 // uncorks. Otherwise the pause never reached libvlc, and its clock never stopped.
 void VlcSoundOutput::State::Release() {
-  VlcSoundTails::Instance().Cut();
   std::lock_guard<std::mutex> guard(lifetime);
   if (connection.loop == nullptr) {
     silencers &= ~kHeld;
@@ -351,6 +348,13 @@ void VlcSoundOutput::Hold() { _state->Quiet(State::Quieting::kHold); }
 void VlcSoundOutput::Release() { _state->Release(); }
 
 void VlcSoundOutput::Abort() { _state->Quiet(State::Quieting::kAbort); }
+
+void VlcSoundOutput::Ended() { _state->TellEnd(); }
+
+void VlcSoundOutput::State::TellEnd() {
+  std::lock_guard<std::mutex> guard(lifetime);
+  endTold = true;
+}
 
 bool VlcSoundOutput::Handed() const { return _state->handed; }
 

@@ -113,6 +113,10 @@ struct VlcSoundOutput::State {
   static std::atomic<int> delayForTestMs;
   // A seek was asked of libvlc, whose flush has not come yet.
   std::atomic<bool> flushDue{false};
+  // The owner told of the media's end (under the lifetime lock), and libvlc has stopped since:
+  // the stream plays out what it holds until the output goes.
+  bool endTold = false;
+  bool tailing = false;
   // The UI gave the output up: read by a wait that holds no lock of this state.
   std::atomic<bool> abortAsked{false};
   // Timing updates asked for and not yet answered: their answers call this state back, so a
@@ -152,7 +156,6 @@ struct VlcSoundOutput::State {
   void UnhookStream();
   void DropStream();
   void DropConnection();
-  bool LetTailPlay();
 
   bool StartPending();
 
@@ -170,6 +173,7 @@ struct VlcSoundOutput::State {
   // Held until Release, or given up for good before the player stops.
   enum class Quieting { kHold, kAbort };
   void Quiet(Quieting how);
+  void TellEnd();
   void Release();
   void SetGain(float level);
 };

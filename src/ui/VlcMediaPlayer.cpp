@@ -32,6 +32,8 @@ constexpr DuiLib::UINT kTickTimer = kEventTimerBase - 1;
 constexpr DuiLib::UINT kTickMs = 40;
 // After a play's end, the player is made ready for the next play once the end's report is over.
 constexpr DuiLib::UINT kPrimeTimer = kEventTimerBase - 2;
+// The end of a play's sound has been heard.
+constexpr DuiLib::UINT kTailTimer = kEventTimerBase - 3;
 // libvlc's event types the owner hears of: playing, paused, time changed, end reached and
 // stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
 const std::vector<int> kForwardedEvents = {
@@ -126,6 +128,11 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 }
 
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kTailTimer) {
+    if (m_pManager) m_pManager->KillTimer(this, kTailTimer);
+    DropSoundTail();
+    return;
+  }
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kPrimeTimer) {
     if (m_pManager) m_pManager->KillTimer(this, kPrimeTimer);
     _transport.Prime();
@@ -259,15 +266,30 @@ void VlcMediaPlayer::ReleaseEngine(HeldSound held) {
   if (_player == nullptr) return;
   // What is queued for the sound server goes unheard, and libvlc stops without waiting for it;
   // at the media's end what the server holds is the play's last moment, which is heard out.
-  if (_sound && held == HeldSound::kDropped) _sound->Abort();
+  DropSoundTail();
+  if (_sound) {
+    if (held == HeldSound::kDropped) {
+      _sound->Abort();
+    } else {
+      _sound->Ended();
+    }
+  }
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   Vlc().libvlc_media_player_stop(_player);
   _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
   _sink.reset();
   Vlc().libvlc_media_player_release(_player);
   _player = nullptr;
+  if (held == HeldSound::kHeardOut && _sound) {
+    _soundTail = std::move(_sound);
+    if (m_pManager) m_pManager->SetTimer(this, kTailTimer, VlcSoundOutput::kTailMs);
+  }
   _sound.reset();
 }
+
+// Also from the destructor: the timer, which the window may have dropped already, is left to find
+// nothing.
+void VlcMediaPlayer::DropSoundTail() { _soundTail.reset(); }
 
 bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = Vlc().libvlc_media_player_new_from_media(media);
@@ -364,6 +386,8 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
 void VlcMediaPlayer::Play() {
   if (_player == nullptr) return;
+  // A play that starts heard ends what the last end still plays.
+  DropSoundTail();
   // What shows stays until libvlc's first picture from the place: the exact frame of a paused
   // seek, which libvlc's own pictures there would otherwise replace a few frames off.
   _transport.Play();

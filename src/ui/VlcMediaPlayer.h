@@ -188,6 +188,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   std::unique_ptr<VlcVideoSink> _sink;
   // The player's sound, unless no sound server runs: libvlc's own output then plays it.
   std::unique_ptr<VlcSoundOutput> _sound;
+  // The sound of the player that ended last, while the end of its play is still heard: until
+  // the next play starts, the media is stopped or another opened, or it has all been heard.
+  std::unique_ptr<VlcSoundOutput> _soundTail;
+  void DropSoundTail();
   // Painted instead of libvlc's picture from a paused seek until the next seek or play.
   VlcPausedPicture _paused{[this] { RepaintVideo(); }};
   VlcClipOverlay _clip;

@@ -49,13 +49,13 @@ bool VlcTransportEngine::Moved() const {
          (_owner._sound && _owner._sound->Handed());
 }
 
-bool VlcTransportEngine::SoundPending() const {
+bool VlcTransportEngine::SoundPending(int64_t fromMs) const {
   // libvlc's own output (no sound server) starts its sound with the picture by itself.
   if (_owner._player == nullptr || !_owner._sound || !_owner._sound->StartPending()) return false;
-  // libvlc's time runs only once its sound output is made: running before libvlc has listed a
-  // sound track, it is a media without sound, which has none to wait for.
+  // libvlc's time runs on from the place only once its sound output is made: running before
+  // libvlc has listed a sound track, it is a media without sound, which has none to wait for.
   return Vlc().libvlc_audio_get_track_count(_owner._player) > 0 ||
-         Vlc().libvlc_media_player_get_time(_owner._player) <= _owner._startMs;
+         Vlc().libvlc_media_player_get_time(_owner._player) <= fromMs;
 }
 
 int64_t VlcTransportEngine::NowMs() const {

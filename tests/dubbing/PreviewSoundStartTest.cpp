@@ -84,8 +84,8 @@ TEST_F(PreviewSoundStartTest, ThePlayHeadStandsUntilThePlaysFirstSoundIsPlaced) 
           return !pending && Axis()->GetPlayPos() > play.seekTo;
         },
         60000);
-    EXPECT_TRUE(placed) << "the play head never moved";
-    EXPECT_EQ(movedEarly, -1) << "the play head moved before the sound started";
+    EXPECT_TRUE(placed) << "the play head never moved: " << PreviewState();
+    EXPECT_EQ(movedEarly, -1) << "the play head moved before the sound started: " << PreviewState();
     PlayOption()->Selected(false, true);
     ASSERT_TRUE(duitest::RunUntil([&] { return !player->IsPlaying(); }, 30000));
   }

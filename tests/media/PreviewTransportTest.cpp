@@ -29,7 +29,7 @@ class FakeEngine : public PreviewTransport::Engine {
     time = -1;
   }
   bool Moved() const override { return time > 0; }
-  bool SoundPending() const override { return soundPending; }
+  bool SoundPending(int64_t /*fromMs*/) const override { return soundPending; }
 
   std::vector<std::string> calls;
   bool soundPending = false;

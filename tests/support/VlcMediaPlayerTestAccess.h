@@ -16,7 +16,9 @@ class VlcMediaPlayerTestAccess {
     libvlc_media_release(media);
   }
   // Whether the play's sound is still to start, as the play head asks it.
-  static bool SoundPending(const VlcMediaPlayer& player) { return player._engine.SoundPending(); }
+  static bool SoundPending(const VlcMediaPlayer& player) {
+    return player._engine.SoundPending(player.GetTime());
+  }
   static void TakeSound(VlcMediaPlayer& player, libvlc_audio_play_cb play, void* data,
                         const char* format, unsigned rate, unsigned channels) {
     libvlc_audio_set_callbacks(player._player, play, nullptr, nullptr, nullptr, nullptr, data);
