@@ -386,8 +386,9 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
 void VlcMediaPlayer::Play() {
   if (_player == nullptr) return;
-  // A play that starts heard ends what the last end still plays.
-  DropSoundTail();
+  // A play that starts heard silences what the last end still plays. Dropping that output joins
+  // its thread, which a busy machine took tenths of a second to get to: its timer does it.
+  if (_soundTail) _soundTail->Abort();
   // What shows stays until libvlc's first picture from the place: the exact frame of a paused
   // seek, which libvlc's own pictures there would otherwise replace a few frames off.
   _transport.Play();
