@@ -399,6 +399,9 @@ void VlcMediaPlayer::Play() {
 void VlcMediaPlayer::Cue() {
   if (_player == nullptr) return;
   _transport.Cue();
+  // libvlc pauses before it has shown a picture as often as not: the picture at the start is
+  // the export's frame there, as after a seek while paused.
+  if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
 }
 
 void VlcMediaPlayer::Pause() {

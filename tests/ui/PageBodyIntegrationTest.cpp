@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,14 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   ASSERT_TRUE(RunUntil([&] { return control->LibvlcPaused(); }, 60000));
   EXPECT_FALSE(player->IsPlaying());
   EXPECT_FALSE(option->IsSelected());
+  // The video's blue shows, although libvlc may pause before it has shown a picture.
+  const auto blueShown = [&] {
+    const DuiLib::RECT area = control->VideoRect();
+    const QImage shot = w.window.GetHWND()->grab().toImage();
+    const QRgb c = shot.pixel(area.left + area.Width() / 2, area.top + area.Height() / 2);
+    return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+  };
+  EXPECT_TRUE(RunUntil(blueShown, 60000)) << "the preview shows no picture";
 
   option->Selected(true, false);
   w.Notify(option, L"selectchanged");
