@@ -320,12 +320,8 @@ void CPageVideoDubbing::FollowVideoTime(int64_t v, bool checkDragging) {
 }
 
 void CPageVideoDubbing::OnPlayerTimeChanged() {
-  // Where the page base ends a play itself it sends the video back to its start; the player may
-  // report the old time until that seek lands, and the play head would stay at the end.
-  const int64_t time = VideoTime();
-  const bool ended = time >= 0 && PageEndsPlayAt(time);
   CPageBody::OnPlayerTimeChanged();
-  FollowVideoTime(ended ? GetPlayStartTime() : VideoTime(), true);
+  FollowVideoTime(VideoTime(), true);
 }
 
 void CPageVideoDubbing::OnPlayerEndReached() {
@@ -350,10 +346,7 @@ bool CPageVideoDubbing::OnVolumeChanged() {
 }
 
 void CPageVideoDubbing::OnPlayerPaused() {
-  // A stop on the way lands here: the play head goes where the video stops, as the time label.
-  const bool stopping = _seekToStartPending;
   CPageBody::OnPlayerPaused();
-  if (stopping && GetPreviewPlayer()) FollowVideoTime(_pendingStopTime, false);
   PauseMusicAndClips();
   // The music stands where the video stopped, so that the next play only resumes it: a seek at
   // the click has it decode its first blocks again first, which a busy machine takes its time to.

@@ -8,72 +8,91 @@ namespace {
 // of a second, a little after the picture; beyond that the player is held up (a busy machine)
 // and the play head waits for it.
 constexpr int64_t kAheadOfReportMs = 400;
+// The first sound of a play came 1.7 s after the click at the most beside a stress test.
+constexpr int64_t kLongestSoundWaitMs = 3000;
 
 }  // namespace
 
+bool PreviewTransport::Paused() const {
+  switch (_state) {
+    case State::kPriming:
+    case State::kPausing:
+    case State::kPausingOvertaken:
+    case State::kPaused:
+    case State::kPausedOvertaken:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void PreviewTransport::Opened(int64_t startMs, int64_t endMs) {
-  _state = State::kIdle;
+  _state = State::kOpened;
   _startMs = std::max<int64_t>(startMs, 0);
   _endMs = endMs;
-  _engineEnded = false;
-  _primeDue = false;
-  _priming = false;
   _place.reset();
-  _enginePaused = false;
-  _placeOvertaken = false;
-  _clockRunning = false;
 }
 
 void PreviewTransport::Prime() {
-  if (!_primeDue || _state != State::kIdle || !_engineEnded || _place) return;
-  _primeDue = false;
+  if (_state != State::kEndedReady || _place) return;
   _engine.Reload();
-  _engineEnded = false;
+  StartHeld();
+}
+
+void PreviewTransport::Cue() {
+  if (_state != State::kOpened || _place) return;
+  StartHeld();
+}
+
+void PreviewTransport::StartHeld() {
   _engine.HoldSound();
   _engine.Start();
-  _state = State::kPaused;
+  _state = State::kPriming;
   _pausedMs = _startMs;
-  _enginePaused = false;
-  _placeOvertaken = false;
-  _priming = true;
+}
+
+bool PreviewTransport::EndHere() {
+  if (!Playing()) return false;
+  Pause();
+  Seek(_startMs);
+  return true;
 }
 
 void PreviewTransport::Play() {
-  if (_state == State::kPlaying) return;
-  const bool priming = _priming;
-  _primeDue = false;
-  _priming = false;
+  if (Playing()) return;
   const int64_t from = Time();
-  if (_state == State::kIdle) {
-    if (_engineEnded) {
-      _engine.Reload();
-      _engineEnded = false;
-    }
+  if (!Paused()) {
+    if (_state != State::kOpened) _engine.Reload();
     _engine.Start();
     // libvlc starts at the media's start by itself; a place chosen meanwhile is sought once it
     // runs.
     if (_place) _engine.Seek(*_place);
-    _enginePaused = false;
     // Starting takes libvlc a moment (seconds on a busy machine): the time stands until it
     // reports playing.
-    _clockRunning = false;
+    StartClock(from);
+    _state = State::kStarting;
   } else {
-    _clockRunning = true;
     // A seek made while the pause was still on its way let the player move on before it
     // paused: it goes back to the place chosen.
-    if (_place && _placeOvertaken) {
+    if (_place && (_state == State::kPausingOvertaken || _state == State::kPausedOvertaken)) {
       _engine.Seek(*_place);
-    } else if (priming) {
+    } else if (_state == State::kPriming) {
       // So did the player made ready after an end, whose pause has not landed.
       SeekBackToStart();
     }
     _engine.ReleaseSound();
     _engine.SetPause(false);
+    StartClock(from);
+    RunOnceHeard();
   }
-  StartClock(from);
-  _state = State::kPlaying;
   _place.reset();
-  _placeOvertaken = false;
+}
+
+void PreviewTransport::RunOnceHeard() {
+  _state = State::kPlaying;
+  if (!_engine.SoundPending(_playedFromMs)) return;
+  _state = State::kAwaitingSound;
+  _awaitedSince = _engine.NowMs();
 }
 
 void PreviewTransport::SeekBackToStart() {
@@ -92,32 +111,50 @@ void PreviewTransport::StartClock(int64_t ms) {
 }
 
 void PreviewTransport::Pause() {
-  if (_state != State::kPlaying) return;
+  if (!Playing()) return;
   Tick();
   _pausedMs = _given;
   _engine.HoldSound();
   _engine.SetPause(true);
-  _state = State::kPaused;
+  _state = State::kPausing;
 }
 
 void PreviewTransport::Seek(int64_t ms) {
-  if (_state == State::kPlaying) {
+  if (Playing()) {
     _engine.Seek(ms);
     StartClock(ms);
     _lastReport = ms;
     return;
   }
   _place = ms;
-  _primeDue = false;
-  _priming = false;
-  // Opened or ended, the player is not running: the place goes with the next play.
-  if (_state == State::kIdle) return;
+  switch (_state) {
+    case State::kEndedReady:
+      _state = State::kEnded;
+      [[fallthrough]];
+    case State::kOpened:
+    case State::kEnded:
+      // The player is not running: the place goes with the next play.
+      return;
+    case State::kPriming:
+    case State::kPausing:
+      _state = State::kPausingOvertaken;
+      break;
+    default:
+      break;
+  }
   _engine.Seek(ms);
-  if (!_enginePaused) _placeOvertaken = true;
 }
 
 void PreviewTransport::Tick() {
-  if (_state != State::kPlaying || !_clockRunning) return;
+  if (_state == State::kAwaitingSound) {
+    // A sound that never comes (its decoder failed) holds the time up no longer than this.
+    if (_engine.SoundPending(_playedFromMs) &&
+        _engine.NowMs() - _awaitedSince < kLongestSoundWaitMs)
+      return;
+    StartClock(_given);
+    _state = State::kPlaying;
+  }
+  if (_state != State::kPlaying) return;
   const int64_t report = _engine.Time();
   const int64_t now = _engine.NowMs();
   int64_t running = _clockMs + (now - _clockAt);
@@ -139,59 +176,60 @@ void PreviewTransport::Tick() {
 
 int64_t PreviewTransport::Time() const {
   if (_place) return *_place;
-  switch (_state) {
-    case State::kIdle:
-      return _startMs;
-    case State::kPaused:
-      return _pausedMs;
-    case State::kPlaying:
-      break;
-  }
-  return _given;
+  if (Playing()) return _given;
+  if (Paused()) return _pausedMs;
+  return _startMs;
 }
 
 bool PreviewTransport::Accept(Report report) {
   switch (report) {
     case Report::kPlaying:
-      _enginePaused = false;
+      if (_state == State::kStarting) {
+        StartClock(_given);
+        RunOnceHeard();
+      }
+      if (Playing()) return true;
       // libvlc drops a pause asked while it is still opening the file and plays: asked again.
       // Nor does a player play while the user has it stopped: a late report of an ended one asks
       // nothing of a player that no longer runs.
-      if (_state != State::kPlaying) _engine.SetPause(true);
-      if (_state == State::kPlaying && !_clockRunning) {
-        _clockRunning = true;
-        StartClock(_given);
+      _engine.SetPause(true);
+      if (_state == State::kPaused) _state = State::kPausing;
+      if (_state == State::kPausedOvertaken) _state = State::kPausingOvertaken;
+      return false;
+    case Report::kPaused:
+      switch (_state) {
+        case State::kPriming:
+          // The pause of a player made ready after an end: the preview stood paused already.
+          // Had the player played a moment before it landed (a second on a busy machine), it
+          // goes back to the start, where the preview stands, so that the next play resumes
+          // from there.
+          SeekBackToStart();
+          _state = State::kPaused;
+          return false;
+        case State::kPausing:
+          _state = State::kPaused;
+          return true;
+        case State::kPausingOvertaken:
+          _state = State::kPausedOvertaken;
+          return true;
+        case State::kPaused:
+        case State::kPausedOvertaken:
+          return true;
+        default:
+          return false;
       }
-      return _state == State::kPlaying;
-    case Report::kPaused: {
-      _enginePaused = true;
-      // The pause of a player made ready after an end: the preview stood paused already. Had the
-      // player played a moment before it landed (a second on a busy machine), it goes back to the
-      // start, where the preview stands, so that the next play resumes from there.
-      const bool heard = _state == State::kPaused && !_priming;
-      if (_priming && _state == State::kPaused) SeekBackToStart();
-      _priming = false;
-      return heard;
-    }
     case Report::kEnded: {
       // libvlc tells an end twice (the end of the media, then its input's stop), and a player
       // made anew starts clean: once taken, the end changes nothing more.
-      if (_engineEnded) return false;
-      _engineEnded = true;
+      if (_state == State::kEnded || _state == State::kEndedReady) return false;
       // Paused at a place chosen at the very end, the end is libvlc's decoding there, not the end
       // of a play: the place stays. A pause on its way when a play reached its end is that
-      // play's end.
-      // A player made ready after an end that played on to its end is not made ready again: the
-      // next play makes it anew.
-      const bool playEnded = !_priming && (_state == State::kPlaying ||
-                                           (_state == State::kPaused && !_place.has_value()));
-      _priming = false;
-      _primeDue = playEnded;
+      // play's end. A player made ready after an end that played on to its end is not made
+      // ready again: the next play makes it anew.
+      const bool playEnded =
+          Playing() || (Paused() && _state != State::kPriming && !_place.has_value());
       if (playEnded) _place.reset();
-      _state = State::kIdle;
-      _enginePaused = false;
-      _placeOvertaken = false;
-      _clockRunning = false;
+      _state = playEnded ? State::kEndedReady : State::kEnded;
       return playEnded;
     }
   }

@@ -9,7 +9,9 @@
 // the next play starts and what the time says, and the player's late reports of an earlier
 // state are not taken for new ones. One play, pause and seek for every path: a play from a pause
 // resumes the same player, which takes a few milliseconds, where building a new one took tenths
-// of a second on a busy machine.
+// of a second on a busy machine. A play's time runs from the play's first sound: libvlc reports
+// playing before it has made its sound output, which a busy machine keeps waiting for the sound
+// server up to seconds, and the play head ran ahead of what was heard meanwhile.
 //
 // A play's end is the player's: when it reports its end the preview stands paused at the media's
 // start, and nothing plays until the user asks. libvlc plays an ended media again only as a new
@@ -40,12 +42,29 @@ class PreviewTransport {
     virtual void Reload() = 0;
     // Whether the player made last has played anything: a time past its start, or sound.
     virtual bool Moved() const = 0;
+    // Whether the play's first sound is still to be placed in the sound server's stream (the
+    // stream is being made, or the server has not told yet how long a sample takes to be heard):
+    // the time stands until it is, so that the play head is never ahead of what is heard. The
+    // play started at fromMs.
+    virtual bool SoundPending(int64_t fromMs) const = 0;
   };
 
+  // What the user asked and where the player has got to, as one.
   enum class State {
-    kIdle,  // opened or ended: the next play starts the media
-    kPlaying,
-    kPaused,
+    // Not playing; the next play starts the player:
+    kOpened,      // a media that has not played yet
+    kEnded,       // the player ended: it plays again only made anew
+    kEndedReady,  // a play's end: the player is to be made ready (Prime)
+    // Paused:
+    kPriming,           // the player made ready after an end, started silent, its pause on its way
+    kPausing,           // the pause on its way to the player
+    kPausingOvertaken,  // ... and a place sought meanwhile, which the player may run past
+    kPaused,            // the player paused
+    kPausedOvertaken,   // ... having run past the place sought: sought again at the play
+    // Playing:
+    kStarting,       // the player started: the time stands until it plays
+    kAwaitingSound,  // it plays: the time stands until the play's first sound is placed
+    kPlaying,        // the time runs
   };
   // A report of the player's that the owner is to hear or not.
   enum class Report { kPlaying, kPaused, kEnded };
@@ -67,8 +86,20 @@ class PreviewTransport {
   // After a play's end, once the end's report is over: the player made anew, started silent and
   // paused as soon as it plays. Nothing when the user has played or chosen a place meanwhile.
   void Prime();
+  // A media just opened, likewise: its first picture shows, and the first play resumes it at
+  // once. Nothing once it was played or a place was chosen.
+  void Cue();
+  // The owner ends the play where the media does not (its range was narrowed since it opened):
+  // as at the player's own end, silent at once and standing at the start. False when not playing.
+  bool EndHere();
+  // Where the media's play ends as far as known, -1 where not.
+  int64_t EndMs() const { return _endMs; }
 
-  bool Playing() const { return _state == State::kPlaying; }
+  bool Playing() const {
+    return _state == State::kStarting || _state == State::kAwaitingSound ||
+           _state == State::kPlaying;
+  }
+  State GetState() const { return _state; }
   // Where the preview stands: the place chosen while paused or ended, else where the pause or the
   // end left it; while playing, the running time as of the last tick, which runs on between the
   // player's reports from where the play started, so that the play head moves with the picture
@@ -83,30 +114,27 @@ class PreviewTransport {
   bool Accept(Report report);
 
  private:
+  bool Paused() const;
   void StartClock(int64_t ms);
+  // Started silent, to pause as soon as it plays, standing at the start.
+  void StartHeld();
+  // Playing: the time runs from now on, unless the play's first sound is still to be placed.
+  void RunOnceHeard();
   // The player made ready after an end, which may have played a moment before its pause landed,
   // goes back to the start.
   void SeekBackToStart();
 
   Engine& _engine;
-  State _state = State::kIdle;
+  State _state = State::kOpened;
   std::optional<int64_t> _place;
-  // The player's own state as last reported, which lags what was asked.
-  bool _enginePaused = false;
-  // The place was sought before the pause had landed.
-  bool _placeOvertaken = false;
-  // The player reported its end: it plays again only made anew.
-  bool _engineEnded = false;
-  // A play ended: the player is to be made ready (Prime), and then its pause has not landed.
-  bool _primeDue = false;
-  bool _priming = false;
   int64_t _startMs = 0;
   int64_t _endMs = -1;
   // Where the pause left the time.
   int64_t _pausedMs = 0;
+  // Since when the time has stood for the play's first sound.
+  int64_t _awaitedSince = 0;
   // The running time: where it stood at _clockAt, where the play started, the player's last
   // report, and the time given, below which it does not go while playing.
-  bool _clockRunning = false;
   int64_t _clockMs = 0;
   int64_t _clockAt = 0;
   int64_t _playedFromMs = 0;

@@ -18,6 +18,7 @@
   X(libvlc_audio_set_mute)              \
   X(libvlc_audio_get_volume)            \
   X(libvlc_audio_set_volume)            \
+  X(libvlc_audio_get_track_count)       \
   X(libvlc_video_set_callbacks)         \
   X(libvlc_video_set_format_callbacks)  \
   X(libvlc_video_get_size)              \

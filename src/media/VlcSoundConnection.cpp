@@ -1,13 +1,15 @@
 #include "media/VlcSoundState.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "base/Logger.h"
 #include "media/VlcLibrary.h"
 #include "media/VlcSoundServerQuestion.h"
-#include "media/VlcSoundTail.h"
 
 void VlcSoundOutput::State::OnContextState(pa_context* context, void* self) {
   auto* state = static_cast<State*>(self);
@@ -162,21 +164,36 @@ void VlcSoundOutput::State::DropConnection() {
   link = Link::kNone;
 }
 
+std::atomic<int> VlcSoundOutput::State::delayForTestMs{0};
+
 bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) {
+  making = Making::kRunning;
   // libvlc ends an output before it makes the next; should it not, the last one goes now.
   Cleanup();
   stretchHeardAtUs = 0;
   {
     std::lock_guard<std::mutex> guard(lifetime);
-    // A play that starts heard ends what an earlier end still plays; one made ready, held,
-    // lets it play on until its play starts (Release).
-    if ((silencers & kHeld) == 0) VlcSoundTails::Instance().Cut();
     // Two channels at most: libvlc mixes more down in its own channel order.
     *channelCount = std::clamp(*channelCount, 1u, 2u);
     rate = *sampleRate;
     channels = *channelCount;
     StartOver(Placing::kStart);
-    if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return true;
+    // A new output has nothing to flush: a seek asked before libvlc made it flushes nothing.
+    flushDue = false;
+  }
+  Reach();
+  making = Making::kOver;
+  return true;
+}
+
+// On libvlc's thread, which waits: its picture starts once its sound can.
+void VlcSoundOutput::State::Reach() {
+  if (const int delay = delayForTestMs.load(); delay > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+  }
+  {
+    std::lock_guard<std::mutex> guard(lifetime);
+    if (Aborted() || LoadPulseLibrary() == nullptr || rate == 0) return;
   }
   // A player made before the server's first answer waits for it here, on libvlc's thread, not
   // on the window's; a server that did not answer is not reached for again by this player,
@@ -184,16 +201,16 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
   if (VlcSoundServerQuestion::Instance().Await([this] { return abortAsked.load(); }) !=
       VlcSoundServerQuestion::Answer::kAnswers) {
     LOG_WARN(L"预览声音: 声音服务器没有应答, 不出声播放");
-    return true;
+    return;
   }
   {
     std::lock_guard<std::mutex> guard(lifetime);
-    if (Aborted()) return true;
+    if (Aborted()) return;
     pa_threaded_mainloop* loop = pa().threaded_new();
-    if (loop == nullptr) return true;
+    if (loop == nullptr) return;
     if (pa().threaded_start(loop) < 0) {
       pa().threaded_free(loop);
-      return true;
+      return;
     }
     connection.loop = loop;
   }
@@ -214,38 +231,24 @@ bool VlcSoundOutput::State::Setup(unsigned* sampleRate, unsigned* channelCount) 
     DropDeadline();
   }
   pa().threaded_unlock(connection.loop);
-  return true;
 }
 
 void VlcSoundOutput::State::Cleanup() {
   std::lock_guard<std::mutex> guard(lifetime);
   if (connection.loop == nullptr) return;
   pa().threaded_lock(connection.loop);
-  // Stopped while heard: libvlc's own stop at the end of its media (a user's stop and a pause
-  // silence the output first), whose last moment the server still holds.
-  if (Ready() && silencers == 0 && LetTailPlay()) return;
+  // libvlc's stop at its media's end, told by the owner (a pause, a seek and a user's stop
+  // silence the output first): the server still holds the play's last moment, which plays on
+  // until the output goes. libvlc calls nothing more of this output.
+  if (endTold && !tailing && Ready() && silencers == 0) {
+    tailing = true;
+    queue.clear();
+    pa().threaded_unlock(connection.loop);
+    return;
+  }
   DropConnection();
   pa().threaded_unlock(connection.loop);
   pa().threaded_stop(connection.loop);
   pa().threaded_free(connection.loop);
   connection = {};
-}
-
-// With the lifetime lock and the loop's lock held; the loop's lock is given up. The stream,
-// its connection and its loop go to a thread of their own, which drops them once what the
-// server holds was heard (or a play cut it); nothing of this state is called back meanwhile.
-bool VlcSoundOutput::State::LetTailPlay() {
-  if (timingAsked > 0) return false;
-  DropDeadline();
-  UnhookStream();
-  pa().context_on_state(connection.context, nullptr, nullptr);
-  pa_stream* const tail = std::exchange(stream, nullptr);
-  const Connection held = std::exchange(connection, {});
-  queue.clear();
-  written.clear();
-  link = Link::kNone;
-  pa().threaded_unlock(held.loop);
-  VlcSoundTails::Instance().HearOut(tail, held.context, held.loop,
-                                    static_cast<int64_t>(rate) * 2 * channels);
-  return true;
 }

@@ -10,7 +10,6 @@
 #include "media/VlcLibrary.h"
 #include "media/VlcSoundServerQuestion.h"
 #include "media/VlcSoundState.h"
-#include "media/VlcSoundTail.h"
 
 void VlcSoundOutput::State::OnWritable(pa_stream* /*stream*/, size_t bytes, void* self) {
   static_cast<State*>(self)->Fill(bytes);
@@ -62,9 +61,13 @@ void VlcSoundOutput::State::Fill(std::size_t bytes) {
       const std::optional<int64_t> latency = LatencyUs();
       if (!latency) {
         starved = true;
-        pa_operation* const asked = pa().stream_update_timing_info(stream, OnTimingInfo, this);
-        if (asked != nullptr) ++timingAsked;
-        UnrefOperation(pa(), asked);
+        // Asked once: every block libvlc hands over meanwhile came here, and a hundred questions
+        // stood before the server's other work on a busy machine.
+        if (timingAsked == 0) {
+          pa_operation* const asked = pa().stream_update_timing_info(stream, OnTimingInfo, this);
+          if (asked != nullptr) ++timingAsked;
+          UnrefOperation(pa(), asked);
+        }
         break;
       }
       const int64_t due = block.pts + static_cast<int64_t>(block.used) * kSoundSecondUs / rate;
@@ -243,18 +246,21 @@ void VlcSoundOutput::State::Resume(int64_t date) {
 
 void VlcSoundOutput::State::Flush() {
   stretchHeardAtUs = 0;
-  if (connection.loop == nullptr) return;
+  if (connection.loop == nullptr) {
+    flushDue = false;
+    return;
+  }
   pa().threaded_lock(connection.loop);
   queue.clear();
   if (Ready()) UnrefOperation(pa(), pa().stream_flush(stream, nullptr, nullptr));
   StartOver(Placing::kStart);
+  flushDue = false;
   pa().threaded_unlock(connection.loop);
 }
 
 void VlcSoundOutput::State::Quiet(Quieting how) {
   const bool abort = how == Quieting::kAbort;
   if (abort) {
-    VlcSoundTails::Instance().Cut();
     // Ends a wait for the server's first answer.
     abortAsked = true;
     VlcSoundServerQuestion::Instance().Wake();
@@ -282,7 +288,6 @@ void VlcSoundOutput::State::Quiet(Quieting how) {
 // Paused by libvlc too: its resume, a moment later, moves the queue on by its pause and
 // uncorks. Otherwise the pause never reached libvlc, and its clock never stopped.
 void VlcSoundOutput::State::Release() {
-  VlcSoundTails::Instance().Cut();
   std::lock_guard<std::mutex> guard(lifetime);
   if (connection.loop == nullptr) {
     silencers &= ~kHeld;
@@ -351,8 +356,33 @@ void VlcSoundOutput::Release() { _state->Release(); }
 
 void VlcSoundOutput::Abort() { _state->Quiet(State::Quieting::kAbort); }
 
+void VlcSoundOutput::Ended() { _state->TellEnd(); }
+
+void VlcSoundOutput::State::TellEnd() {
+  std::lock_guard<std::mutex> guard(lifetime);
+  endTold = true;
+}
+
 bool VlcSoundOutput::Handed() const { return _state->handed; }
 
 int64_t VlcSoundOutput::StretchHeardAtUs() const { return _state->stretchHeardAtUs.load(); }
 
 int64_t VlcSoundOutput::HeardLateUs() const { return _state->heardLateUs.load(); }
+
+bool VlcSoundOutput::StartPending() const { return _state->StartPending(); }
+
+void VlcSoundOutput::DelayStartsForTest(int ms) { State::delayForTestMs = ms; }
+
+void VlcSoundOutput::Sought() { _state->flushDue = true; }
+
+bool VlcSoundOutput::State::StartPending() {
+  if (making == Making::kNotYet || making == Making::kRunning) return true;
+  std::lock_guard<std::mutex> guard(lifetime);
+  if (connection.loop == nullptr || Aborted()) return false;
+  if (flushDue) return true;
+  pa().threaded_lock(connection.loop);
+  const bool pending = link == Link::kMaking ||
+                       (Ready() && (placing == Placing::kStart || placing == Placing::kAnew));
+  pa().threaded_unlock(connection.loop);
+  return pending;
+}

@@ -33,7 +33,8 @@ class VlcSoundOutput {
   static void AskServer();
 
   VlcSoundOutput();
-  // Stop the player first (libvlc_media_player_stop joins the threads that call in).
+  // Stop the player first (libvlc_media_player_stop joins the threads that call in). What is
+  // still heard of an end stops.
   ~VlcSoundOutput();
   VlcSoundOutput(const VlcSoundOutput&) = delete;
   VlcSoundOutput& operator=(const VlcSoundOutput&) = delete;
@@ -50,10 +51,14 @@ class VlcSoundOutput {
   // is queued on by the pause.
   void Release();
   // Before the player stops: what is queued goes unheard, and a stream still being made is
-  // given up. Where libvlc stops its sound itself, at its media's end, what the server still
-  // holds (its latency, more after a late start) is heard to its end instead, unless a play
-  // starts or a player is stopped meanwhile.
+  // given up.
   void Abort();
+  // Before the player stops at its media's end: what the server still holds of the play's last
+  // moment (its latency, more after a late start) goes on being heard until the output is dropped,
+  // unless it was silenced. The owner keeps the output that long (kTailMs).
+  void Ended();
+  // How long the end of a play may still be heard after the player stopped, at the most.
+  static constexpr int kTailMs = 1000;
   // Whether libvlc has handed over any sound since the player was made.
   bool Handed() const;
   // Any thread. When the first sample of what libvlc plays since its start or its last seek is
@@ -64,6 +69,17 @@ class VlcSoundOutput {
   // Any thread. How much later than libvlc's time for it that stretch is heard: its start was
   // heard whole although late (behind what the sound server's device had taken ahead).
   int64_t HeardLateUs() const;
+  // Whether the sound of a play is still to start: libvlc has not made its output yet (it does
+  // once it decoded the first block), the stream is being made, or the first block since the
+  // stream was made or flushed (a seek, also one still on its way) has not been placed by its time
+  // yet. False once the
+  // output gave up (no server, stopped).
+  bool StartPending() const;
+  // libvlc was asked to seek: its sound starts over once it flushed what it had (a moment later).
+  void Sought();
+  // Tests: how long every output made from now on waits before it reaches for the server, as a
+  // busy machine keeps it waiting.
+  static void DelayStartsForTest(int ms);
 
   struct State;
 

@@ -121,6 +121,16 @@ struct VlcSoundOutput::State {
   // How much later than libvlc's time for it the stretch is heard: its start heard whole although
   // late (behind what the device had taken ahead). Read by the UI.
   std::atomic<int64_t> heardLateUs{0};
+  // libvlc's making of its output (Setup): not called yet, on its way, or over.
+  enum class Making { kNotYet, kRunning, kOver };
+  std::atomic<Making> making{Making::kNotYet};
+  static std::atomic<int> delayForTestMs;
+  // A seek was asked of libvlc, whose flush has not come yet.
+  std::atomic<bool> flushDue{false};
+  // The owner told of the media's end (under the lifetime lock), and libvlc has stopped since:
+  // the stream plays out what it holds until the output goes.
+  bool endTold = false;
+  bool tailing = false;
   // The UI gave the output up: read by a wait that holds no lock of this state.
   std::atomic<bool> abortAsked{false};
   // Timing updates asked for and not yet answered: their answers call this state back, so a
@@ -164,11 +174,13 @@ struct VlcSoundOutput::State {
   void UnhookStream();
   void DropStream();
   void DropConnection();
-  bool LetTailPlay();
+
+  bool StartPending();
 
   // --- libvlc's side, on its own threads, one call at a time ---
   // The connection's making and unmaking (VlcSoundConnection.cpp).
   bool Setup(unsigned* sampleRate, unsigned* channelCount);
+  void Reach();
   void Cleanup();
   void Play(const void* samples, unsigned count, int64_t pts);
   void Pause(int64_t date);
@@ -179,6 +191,7 @@ struct VlcSoundOutput::State {
   // Held until Release, or given up for good before the player stops.
   enum class Quieting { kHold, kAbort };
   void Quiet(Quieting how);
+  void TellEnd();
   void Release();
   void SetGain(float level);
 };

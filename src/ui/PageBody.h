@@ -167,22 +167,13 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
  protected:
   // Seeks the preview (never a still picture).
   void SeekPreview(int64_t ms);
-  // Whether the page ends the play at this time itself: only at an end the player was not
-  // opened with (the range changed since, or its length was not known); the player ends at its
-  // own end by itself, after its last picture and sound.
-  bool PageEndsPlayAt(int64_t position);
 
   int _pageKind = PAGE_KIND_NONE;
   ToolFileInfoList _fileRecords;
   int _volume = 100;
   int _progressValue = 0;
-  // Paused on its way back to the start: the seek follows libvlc's report that it paused.
-  bool _seekToStartPending = false;
-  // Where that seek goes: the start, or the place the user chose meanwhile.
-  int64_t _pendingStopTime = 0;
-  // The record the preview opened and the end it was opened with.
+  // The record the preview opened.
   ToolFileInfoPtr _previewRecord;
-  int64_t _previewEndTime = -1;
   DuiLib::CTabLayoutUI* _tabWorkspace = nullptr;
   DuiLib::CListUI* _listFile = nullptr;
   DuiLib::CEditUI* _editOutputPath = nullptr;
@@ -225,8 +216,6 @@ class CPageBody : public DuiLib::CVerticalLayoutUI,
   std::wstring ExistingPathOfSender(void* param);
   // The time label, the position slider and the time bar's play marker at that time.
   void ShowPreviewTime(int64_t position);
-  // Pauses the player and sends it back to the start once it says it paused.
-  void PauseOnStart();
   void TimeBarSetPlayTime(int64_t ms);
   void TimeBarReset(int64_t totalMs);
   int64_t TimeBarPlayTime() const;

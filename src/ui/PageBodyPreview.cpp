@@ -97,9 +97,6 @@ int64_t CPageBody::TimeBarPlayTime() const {
 }
 
 void CPageBody::SeekPreview(int64_t ms) {
-  // A place chosen while the player is on its way to a stop is where it stops: the seek to the
-  // stop would otherwise undo it, with the time label still showing the chosen place.
-  if (_seekToStartPending) _pendingStopTime = ms;
   if (_preview && _preview->GetPreviewKind() != PreviewKind::kStillPicture) _preview->SetTime(ms);
 }
 
@@ -153,15 +150,15 @@ void CPageBody::OpenPreview(const ToolFileInfoPtr& record) {
   if (!record) return;
   if (_preview) {
     _previewRecord = record;
-    _previewEndTime = GetPlayEndTime();
+    const int64_t end = GetPlayEndTime();
     _preview->Open(record->filePath, record->width, record->height, record->realWidth,
-                   record->realHeight, GetPlayStartTime(), _previewEndTime);
-    _preview->Play();
-    _seekToStartPending = true;
-    _pendingStopTime = GetPlayStartTime();
+                   record->realHeight, GetPlayStartTime(), end);
+    _preview->SetEnd(end);
+    // The preview stands paused on its start, showing its first picture.
+    _preview->Cue();
   }
   UpdatePlayTime(0, -1);
-  if (_optPlayVideo) _optPlayVideo->Selected(true, false);
+  if (_optPlayVideo) _optPlayVideo->Selected(false, false);
   _volume = 100;
   if (_sliderVol) {
     _sliderVol->SetValue(100);
@@ -180,34 +177,15 @@ void CPageBody::OnPlayerPlaying() {
     _sliderVol->SetValue(volume);
     _sliderVol->SetToolTip(std::to_wstring(volume).c_str());
   }
-  if (_seekToStartPending) _preview->Pause();
-}
-
-// A seek issued while libvlc still plays can be overtaken by the position its playing thread
-// reports next, and the time then stays where playing left it (on a busy machine it stayed 0).
-void CPageBody::PauseOnStart() {
-  _preview->Pause();
-  _seekToStartPending = true;
-  _pendingStopTime = GetPlayStartTime();
-}
-
-bool CPageBody::PageEndsPlayAt(int64_t position) {
-  const int64_t end = GetPlayEndTime();
-  // A place chosen at the very end while paused (End on the play head) is a place, not the end
-  // of a play: the next play starts over from the start.
-  if (!_preview || position < end || !_preview->IsPlaying()) return false;
-  return end <= GetPlayStartTime() || end != _previewEndTime;
 }
 
 void CPageBody::OnPlayerTimeChanged() {
   if (!_preview) return;
-  const int64_t position = _preview->GetTime();
-  if (!PageEndsPlayAt(position)) {
-    ShowPreviewTime(std::min(position, GetPlayEndTime()));
-    return;
-  }
-  ShowPreviewTime(GetPlayStartTime());
-  PauseOnStart();
+  const int64_t end = GetPlayEndTime();
+  // The range may have changed since the preview opened (its length was not known then): the
+  // player ends the play there, as at its own end.
+  _preview->SetEnd(end);
+  ShowPreviewTime(std::min(_preview->GetTime(), end));
 }
 
 void CPageBody::OnPlayerEndReached() {
@@ -219,7 +197,6 @@ void CPageBody::OnPlayerEndReached() {
     return;
   }
   // The player stands paused at its start, showing its first picture: the page shows the same.
-  _seekToStartPending = false;
   if (_optPlayVideo) _optPlayVideo->Selected(false, false);
   ShowPreviewTime(std::max<int64_t>(_preview->GetTime(), 0));
 }
@@ -227,13 +204,6 @@ void CPageBody::OnPlayerEndReached() {
 void CPageBody::OnPlayerPaused() {
   if (!_preview) return;
   if (_optPlayVideo) _optPlayVideo->Selected(false, false);
-  if (_seekToStartPending) {
-    _seekToStartPending = false;
-    SeekPreview(_pendingStopTime);
-    // libvlc reports no time for a seek while paused, and until the pause landed it reported
-    // where it played.
-    ShowPreviewTime(_pendingStopTime);
-  }
 }
 
 void CPageBody::OnPlayerStopped() {
@@ -245,9 +215,11 @@ bool CPageBody::PlayPreview(bool play) {
   if (!_preview) return true;
   if (play) {
     if (_preview->IsPlaying()) return true;
-    if (_preview->GetTime() > GetPlayEndTime() - 1000) _preview->SetTime(GetPlayStartTime());
+    const int64_t end = GetPlayEndTime();
+    // A play asked in the last second of the range starts over from its start.
+    if (_preview->GetTime() > end - 1000) _preview->SetTime(GetPlayStartTime());
+    _preview->SetEnd(end);
     _preview->Play();
-    _seekToStartPending = false;
   } else if (_preview->IsPlaying()) {
     _preview->Pause();
   }

@@ -32,6 +32,8 @@ constexpr DuiLib::UINT kTickTimer = kEventTimerBase - 1;
 constexpr DuiLib::UINT kTickMs = 40;
 // After a play's end, the player is made ready for the next play once the end's report is over.
 constexpr DuiLib::UINT kPrimeTimer = kEventTimerBase - 2;
+// The end of a play's sound has been heard.
+constexpr DuiLib::UINT kTailTimer = kEventTimerBase - 3;
 // libvlc's event types the owner hears of: playing, paused, time changed, end reached and
 // stopped, then an error, so that a file libvlc cannot play does not leave the owner waiting.
 const std::vector<int> kForwardedEvents = {
@@ -126,6 +128,11 @@ bool VlcMediaPlayer::OnOwnNotify(void* param) {
 }
 
 void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
+  if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kTailTimer) {
+    if (m_pManager) m_pManager->KillTimer(this, kTailTimer);
+    DropSoundTail();
+    return;
+  }
   if (event.Type == DuiLib::UIEVENT_TIMER && event.wParam == kPrimeTimer) {
     if (m_pManager) m_pManager->KillTimer(this, kPrimeTimer);
     _transport.Prime();
@@ -137,6 +144,10 @@ void VlcMediaPlayer::DoEvent(DuiLib::TEventUI& event) {
       return;
     }
     _transport.Tick();
+    if (PastOwnersEnd() && _transport.EndHere()) {
+      OnPlayEnded();
+      return;
+    }
     if (const int64_t now = GetTime(); now != _tickedTime && _eventCallback != nullptr) {
       _tickedTime = now;
       _eventCallback(libvlc_MediaPlayerTimeChanged, _eventUser);
@@ -195,16 +206,28 @@ void VlcMediaPlayer::OnPlayerEvent(int type) {
     // libvlc ends a media, or fails to play it, with two reports in either order (the end or the
     // error, then its input's stop): the owner hears one end, the preview already paused at the
     // start, whose picture comes in place of the last.
-    heard = _transport.Accept(PreviewTransport::Report::kEnded);
-    if (heard) {
-      type = libvlc_MediaPlayerEndReached;
-      TickTime(false);
-      if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
+    if (_transport.Accept(PreviewTransport::Report::kEnded)) {
       // Made anew from the window's loop, not from inside the old player's report.
       if (m_pManager) m_pManager->SetTimer(this, kPrimeTimer, 1);
+      OnPlayEnded();
     }
+    return;
   }
   if (heard && _eventCallback != nullptr) _eventCallback(type, _eventUser);
+}
+
+void VlcMediaPlayer::OnPlayEnded() {
+  TickTime(false);
+  if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
+  if (_eventCallback != nullptr) _eventCallback(libvlc_MediaPlayerEndReached, _eventUser);
+}
+
+bool VlcMediaPlayer::PastOwnersEnd() const {
+  if (!_ownerEndMs || !_transport.Playing()) return false;
+  const int64_t end = *_ownerEndMs;
+  // The media's own end is libvlc's to make.
+  if (end > _startMs && end == _transport.EndMs()) return false;
+  return GetTime() >= end;
 }
 
 void VlcMediaPlayer::OnSinkFrame() {
@@ -243,15 +266,30 @@ void VlcMediaPlayer::ReleaseEngine(HeldSound held) {
   if (_player == nullptr) return;
   // What is queued for the sound server goes unheard, and libvlc stops without waiting for it;
   // at the media's end what the server holds is the play's last moment, which is heard out.
-  if (_sound && held == HeldSound::kDropped) _sound->Abort();
+  DropSoundTail();
+  if (_sound) {
+    if (held == HeldSound::kDropped) {
+      _sound->Abort();
+    } else {
+      _sound->Ended();
+    }
+  }
   // Stopping joins libvlc's decoding and output threads; after it no picture arrives.
   Vlc().libvlc_media_player_stop(_player);
   _framesDecodedBefore += _sink ? _sink->FramesDecoded() : 0;
   _sink.reset();
   Vlc().libvlc_media_player_release(_player);
   _player = nullptr;
+  if (held == HeldSound::kHeardOut && _sound) {
+    _soundTail = std::move(_sound);
+    if (m_pManager) m_pManager->SetTimer(this, kTailTimer, VlcSoundOutput::kTailMs);
+  }
   _sound.reset();
 }
+
+// Also from the destructor: the timer, which the window may have dropped already, is left to find
+// nothing.
+void VlcMediaPlayer::DropSoundTail() { _soundTail.reset(); }
 
 bool VlcMediaPlayer::StartPlayer(libvlc_media_t* media) {
   _player = Vlc().libvlc_media_player_new_from_media(media);
@@ -332,6 +370,7 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
     return false;
   }
   _transport.Opened(startMs, _stopMs);
+  _ownerEndMs.reset();
   if (_displayWidth < 1) _displayWidth = _videoWidth;
   if (_videoWidth < 1) _videoWidth = _displayWidth;
   if (_displayHeight < 1) _displayHeight = _videoHeight;
@@ -347,11 +386,22 @@ bool VlcMediaPlayer::Open(const std::wstring& path, int videoWidth, int videoHei
 
 void VlcMediaPlayer::Play() {
   if (_player == nullptr) return;
+  // A play that starts heard silences what the last end still plays. Dropping that output joins
+  // its thread, which a busy machine took tenths of a second to get to: its timer does it.
+  if (_soundTail) _soundTail->Abort();
   // What shows stays until libvlc's first picture from the place: the exact frame of a paused
   // seek, which libvlc's own pictures there would otherwise replace a few frames off.
   _transport.Play();
   _paused.HoldUntilNextPicture();
   TickTime(true);
+}
+
+void VlcMediaPlayer::Cue() {
+  if (_player == nullptr) return;
+  _transport.Cue();
+  // libvlc pauses before it has shown a picture as often as not: the picture at the start is
+  // the export's frame there, as after a seek while paused.
+  if (_mediaKind == PreviewKind::kVideo) ShowExactFrame(_transport.Time());
 }
 
 void VlcMediaPlayer::Pause() {

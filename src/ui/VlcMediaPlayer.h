@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   // sound is heard from the first moment, with the picture.
   void Play();
   void Pause();
+  // The media just opened is started silent and paused as soon as it plays: its first picture
+  // shows, and the first play resumes it at once.
+  void Cue();
+  // Where the owner's play ends now (-1: not known yet). Where that is not where the media was
+  // opened to end (its range was narrowed since, its length was not known), the control ends the
+  // play when the time gets there, as at the media's own end; at the media's own end libvlc does,
+  // after its last picture and sound.
+  void SetEnd(int64_t ms) { _ownerEndMs = ms; }
   // A media is open.
   bool HasMedia() const { return _player != nullptr; }
   // Playing as the user last asked, whether libvlc has got there yet or not.
@@ -146,6 +155,11 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   void OnSinkFrame();
   // While playing, the owner hears the time run on between libvlc's reports.
   void TickTime(bool playing);
+  // The owner's end is not the media's and the time got there.
+  bool PastOwnersEnd() const;
+  // The play ended (libvlc's end, or the owner's): the owner hears it once.
+  void OnPlayEnded();
+  std::optional<int64_t> _ownerEndMs;
   int64_t _tickedTime = -1;
   bool OnOwnNotify(void* param);
   // The player goes, and the exact frame with it; ReleaseEngine keeps the picture shown.
@@ -178,6 +192,10 @@ class VlcMediaPlayer : public DuiLib::CTabLayoutUI {
   std::unique_ptr<VlcVideoSink> _sink;
   // The player's sound, unless no sound server runs: libvlc's own output then plays it.
   std::unique_ptr<VlcSoundOutput> _sound;
+  // The sound of the player that ended last, while the end of its play is still heard: until
+  // the next play starts, the media is stopped or another opened, or it has all been heard.
+  std::unique_ptr<VlcSoundOutput> _soundTail;
+  void DropSoundTail();
   // Painted instead of libvlc's picture from a paused seek until the next seek or play.
   VlcPausedPicture _paused{[this] { RepaintVideo(); }};
   VlcClipOverlay _clip;

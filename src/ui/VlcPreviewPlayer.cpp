@@ -8,6 +8,10 @@ bool VlcPreviewPlayer::Open(const std::wstring& path, int videoWidth, int videoH
                         stopMs);
 }
 
+void VlcPreviewPlayer::Cue() { _control->Cue(); }
+
+void VlcPreviewPlayer::SetEnd(int64_t ms) { _control->SetEnd(ms); }
+
 void VlcPreviewPlayer::Close() { _control->Close(); }
 
 bool VlcPreviewPlayer::SetTime(int64_t ms) { return _control->SetTime(ms); }

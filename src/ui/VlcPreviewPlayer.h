@@ -12,6 +12,8 @@ class VlcPreviewPlayer : public IPagePreviewPlayer {
 
   bool Open(const std::wstring& path, int videoWidth, int videoHeight, int displayWidth,
             int displayHeight, int64_t startMs, int64_t stopMs) override;
+  void Cue() override;
+  void SetEnd(int64_t ms) override;
   void Close() override;
   bool SetTime(int64_t ms) override;
   bool SetVolume(int volume) override;

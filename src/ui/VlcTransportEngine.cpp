@@ -30,6 +30,8 @@ void VlcTransportEngine::Seek(int64_t ms) {
   // start of the one that holds the place (up to 21 ms of AAC, more of other codecs): it is
   // sent a little before, so that the sound is heard from the place, with the picture.
   if (_owner._player != nullptr) {
+    // Its sound starts over from the place, once libvlc has flushed what it had.
+    if (_owner._sound) _owner._sound->Sought();
     Vlc().libvlc_media_player_set_time(_owner._player, std::max<int64_t>(ms - kSoundLeadInMs, 0));
   }
 }
@@ -45,6 +47,15 @@ bool VlcTransportEngine::Moved() const {
   // libvlc tells its time four times a second: sound handed over says it played sooner.
   return Vlc().libvlc_media_player_get_time(_owner._player) > _owner._startMs ||
          (_owner._sound && _owner._sound->Handed());
+}
+
+bool VlcTransportEngine::SoundPending(int64_t fromMs) const {
+  // libvlc's own output (no sound server) starts its sound with the picture by itself.
+  if (_owner._player == nullptr || !_owner._sound || !_owner._sound->StartPending()) return false;
+  // libvlc's time runs on from the place only once its sound output is made: running before
+  // libvlc has listed a sound track, it is a media without sound, which has none to wait for.
+  return Vlc().libvlc_audio_get_track_count(_owner._player) > 0 ||
+         Vlc().libvlc_media_player_get_time(_owner._player) <= fromMs;
 }
 
 int64_t VlcTransportEngine::NowMs() const {

@@ -21,6 +21,7 @@ class VlcTransportEngine : public PreviewTransport::Engine {
   void ReleaseSound() override;
   void Reload() override;
   bool Moved() const override;
+  bool SoundPending(int64_t fromMs) const override;
 
  private:
   VlcMediaPlayer& _owner;

@@ -172,10 +172,17 @@ class DubbingPageTest : public ::testing::Test {
     ASSERT_NE(c, nullptr) << WideToUtf8(name);
     window.pm.SendNotify(c, L"click");
   }
+  // Loaded, the preview opens standing on its first picture; the video control gets there once
+  // libvlc has started and paused (a scripted player stands there at once).
   void LoadVideo(const std::string& path) {
     host.files.push_back(Utf8ToWide(path));
     Click(L"btn_select_file");
     ASSERT_EQ(Deliver(), 1);
+    const VlcMediaPlayer* player = page->GetVideoPlayer();
+    if (player != nullptr && player->HasMedia()) {
+      ASSERT_TRUE(duitest::RunUntil([&] { return player->LibvlcPaused(); }, 60000))
+          << "the preview did not stand on its first picture: " << PreviewState();
+    }
   }
   CTimeAxisUI* Axis() { return page->GetTimeAxis(); }
   // What the page and its video player say, for a failure's message.

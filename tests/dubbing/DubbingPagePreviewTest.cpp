@@ -102,19 +102,20 @@ TEST_F(DubbingPageTest, ThePlayHeadGoesBackToTheStartWhenTheVideoEnds) {
   EXPECT_EQ(clips.begin()->second->_end, 1000);
 }
 
-// A place chosen on the time axis while the preview still opens, before the player first says it
-// plays, is where the video stops: the player, the play head and the time label agree on it,
-// although the player reports where it plays until its pause lands.
-TEST_F(DubbingPageTest, APlaceChosenWhileThePreviewOpensIsWhereTheVideoStops) {
+// A place chosen on the time axis while the preview still opens is where the video stands: the
+// player, the play head and the time label agree on it, whatever the player reports meanwhile.
+TEST_F(DubbingPageTest, APlaceChosenWhileThePreviewOpensIsWhereTheVideoStands) {
   using Player = testing_support::ScriptedPreviewPlayer;
   auto owned = std::make_unique<Player>();
   Player* player = owned.get();
   page->SetPreviewPlayer(std::move(owned));
   LoadVideo(MakeVideo("v.mp4", "320x240", true));
-  ASSERT_TRUE(player->playing) << "the preview opens playing";
+  const std::vector<std::string> calls = player->Take();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "cue") << "the preview opens standing on its start";
+  EXPECT_FALSE(player->playing);
   Axis()->SetPlayPos(2000, true);
-  player->time = 40;
-  for (const int event : {Player::kPlaying, Player::kTime, Player::kPaused})
+  for (const int event : {Player::kTime, Player::kPaused, Player::kTime})
     CPageBody::PlayerEventProc(event, page);
   EXPECT_FALSE(player->playing);
   EXPECT_EQ(player->time, 2000);

@@ -29,15 +29,34 @@ class FakeEngine : public PreviewTransport::Engine {
     time = -1;
   }
   bool Moved() const override { return time > 0; }
+  bool SoundPending(int64_t /*fromMs*/) const override { return soundPending; }
 
   std::vector<std::string> calls;
+  bool soundPending = false;
   int64_t time = 0;
   int64_t now = 0;
 };
 
 // One step: what the user does or what the player reports, with what must follow.
 struct Step {
-  enum Kind { kPlay, kPause, kSeek, kPlays, kPauses, kEnds, kStandsAt, kAfter, kPrime } kind;
+  enum Kind {
+    kPlay,
+    kPause,
+    kSeek,
+    kPlays,
+    kPauses,
+    kEnds,
+    kStandsAt,
+    kAfter,
+    kPrime,
+    // The sound output: a play's first sound still to be placed (a stream being made, a flush),
+    // then placed, with the owner's next tick.
+    kSoundDue,
+    kSoundPlaced,
+    // The owner: a media just opened made ready, the play ended at the owner's end.
+    kCue,
+    kEndHere,
+  } kind;
   int64_t ms = 0;
   // Requests the player gets from this step, in order.
   std::vector<std::string> calls;
@@ -308,6 +327,100 @@ const Case kCases[] = {
          {S::kPlay, 0, {"reload", "start", "seek 3000"}, true, true, 3000},
          {S::kPlays, 0, {}, true, true, 3000},
      }},
+    // The sound server takes its time to make the stream (a second on a busy machine): the play
+    // head stands at the place until the play's first sound is placed, so that it never runs
+    // ahead of what is heard, and runs from there.
+    {"TheTimeStandsUntilThePlaysFirstSoundIsPlaced",
+     {
+         {S::kSoundDue, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kAfter, 300, {}, true, true, 0},
+         {S::kSoundPlaced, 0, {}, true, true, 0},
+         {S::kAfter, 40, {}, true, true, 40},
+         // A pause and a play from it whose sound runs on from what the server held: at once.
+         {S::kPause, 0, {"hold", "pause"}, true, false, 40},
+         {S::kPauses, 0, {}, true, false, 40},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 40},
+         {S::kAfter, 40, {}, true, true, 80},
+     }},
+    // A seek while paused makes the sound start over: the play from there waits for it too, and
+    // a pause asked meanwhile is a pause at the place.
+    {"APlayFromAPlaceWaitsForItsSoundAndMayBePausedMeanwhile",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 0},
+         {S::kPauses, 0, {}, true, false, 0},
+         {S::kSeek, 2000, {"seek 2000"}, true, false, 2000},
+         {S::kSoundDue, 0, {}, true, false, 2000},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 2000},
+         {S::kAfter, 200, {}, true, true, 2000},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 2000},
+         {S::kAfter, 200, {}, true, false, 2000},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 2000},
+         {S::kSoundPlaced, 0, {}, true, true, 2000},
+         {S::kAfter, 40, {}, true, true, 2040},
+     }},
+    // A sound that never comes (its decoder failed, the server hangs) holds the time up three
+    // seconds at most.
+    {"ASoundThatNeverComesHoldsTheTimeUpThreeSecondsAtMost",
+     {
+         {S::kSoundDue, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kAfter, 2900, {}, true, true, 0},
+         {S::kAfter, 200, {}, true, true, 0},
+         {S::kAfter, 100, {}, true, true, 100},
+     }},
+    // Each state's late reports: a player made ready that is sought while its pause is on its
+    // way goes back to the place at the play, a pause reported again changes nothing, and a
+    // report of playing while paused asks the pause again.
+    {"LateReportsInEachPausedStateKeepWhatTheUserSees",
+     {
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kPause, 0, {"hold", "pause"}, true, false, 0},
+         {S::kSeek, 1000, {"seek 1000"}, true, false, 1000},
+         {S::kPauses, 0, {}, true, false, 1000},
+         {S::kPlays, 0, {"pause"}, false, false, 1000},
+         {S::kPauses, 0, {}, true, false, 1000},
+         {S::kPauses, 0, {}, true, false, 1000},
+         {S::kPlay, 0, {"seek 1000", "release", "resume"}, true, true, 1000},
+         {S::kPauses, 0, {}, false, true, 1000},
+         {S::kEnds, 0, {}, true, false, 0},
+         {S::kSeek, 500, {}, true, false, 500},
+         // Sought after the end, the player is not made ready: the next play makes it anew.
+         {S::kPrime, 0, {}, true, false, 500},
+         {S::kPlay, 0, {"reload", "start", "seek 500"}, true, true, 500},
+     }},
+    // Opened, the media is started silent and paused as soon as it plays: its first picture
+    // shows, and the first play resumes it. The owner hears nothing of it.
+    {"AnOpenedMediaIsMadeReadyAndTheFirstPlayResumesIt",
+     {
+         {S::kCue, 0, {"hold", "start"}, true, false, 1000},
+         {S::kCue, 0, {}, true, false, 1000},
+         {S::kPlays, 0, {"pause"}, false, false, 1000},
+         {S::kStandsAt, 1080, {}, true, false, 1000},
+         {S::kPauses, 0, {"seek 1000"}, false, false, 1000},
+         {S::kPlay, 0, {"release", "resume"}, true, true, 1000},
+         {S::kPlays, 0, {}, true, true, 1000},
+     },
+     1000},
+    // The owner's end (its range narrowed since the media opened): silent at once and back at the
+    // start, like the player's own; the player's pause that follows is heard, and the next play
+    // starts at the start. Not playing, there is nothing to end.
+    {"TheOwnersEndStandsAtTheStartLikeThePlayersOwn",
+     {
+         {S::kEndHere, 0, {}, false, false, 0},
+         {S::kPlay, 0, {"start"}, true, true, 0},
+         {S::kPlays, 0, {}, true, true, 0},
+         {S::kStandsAt, 3000, {}, true, true, 3000},
+         {S::kEndHere, 0, {"hold", "pause", "seek 0"}, true, false, 0},
+         {S::kStandsAt, 3040, {}, true, false, 0},
+         {S::kPauses, 0, {}, true, false, 0},
+         {S::kPlay, 0, {"seek 0", "release", "resume"}, true, true, 0},
+     }},
 };
 
 class PreviewTransportTest : public ::testing::TestWithParam<Case> {};
@@ -351,6 +464,19 @@ TEST_P(PreviewTransportTest, FollowsWhatTheUserAsked) {
         break;
       case S::kPrime:
         transport.Prime();
+        break;
+      case S::kSoundDue:
+        engine.soundPending = true;
+        break;
+      case S::kSoundPlaced:
+        engine.soundPending = false;
+        transport.Tick();
+        break;
+      case S::kCue:
+        transport.Cue();
+        break;
+      case S::kEndHere:
+        heard = transport.EndHere();
         break;
     }
     EXPECT_EQ(engine.calls, step.calls);

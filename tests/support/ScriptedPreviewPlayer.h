@@ -24,6 +24,9 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
     playing = false;
     return true;
   }
+  void Cue() override { calls.push_back("cue"); }
+  // The end the page gives, each time it may have changed: not a call the test follows.
+  void SetEnd(int64_t ms) override { end = ms; }
   void Close() override { calls.push_back("close"); }
   bool SetTime(int64_t ms) override {
     if (kind == PreviewKind::kStillPicture) return false;
@@ -55,6 +58,7 @@ class ScriptedPreviewPlayer : public IPagePreviewPlayer {
   bool playing = false;
   int64_t time = 0;
   int64_t length = 0;
+  int64_t end = -1;
   PreviewKind kind = PreviewKind::kVideo;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/VlcSoundOutput.h"
 #include "ui/VlcMediaPlayer.h"
 
 #include <vlc/vlc.h>
@@ -13,6 +14,10 @@ class VlcMediaPlayerTestAccess {
     if (media == nullptr) return;
     libvlc_media_add_option(media, option);
     libvlc_media_release(media);
+  }
+  // Whether the play's sound is still to start, as the play head asks it.
+  static bool SoundPending(const VlcMediaPlayer& player) {
+    return player._engine.SoundPending(player.GetTime());
   }
   static void TakeSound(VlcMediaPlayer& player, libvlc_audio_play_cb play, void* data,
                         const char* format, unsigned rate, unsigned channels) {

@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -138,13 +139,21 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   w.page->startMs = 400;
   w.page->endMs = 1200;
   w.page->OpenPreview(w.page->GetFirstFileRecord());
-  // Opened, it plays until its first picture, then waits paused on the start.
-  ASSERT_TRUE(
-      RunUntil([&] { return !w.page->_seekToStartPending && !player->IsPlaying(); }, 60000));
-  ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 60000));
-  // The seek is libvlc's to carry out after the pause: under the thread checker the time still
-  // read 0 when the button had already changed, so the time is waited for, not read once.
-  EXPECT_TRUE(RunUntil([&] { return AtStart(player); }, 60000)) << player->GetTime();
+  // Opened, it stands paused on its start, showing its first picture: libvlc got there.
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(option->IsSelected());
+  EXPECT_TRUE(AtStart(player)) << player->GetTime();
+  ASSERT_TRUE(RunUntil([&] { return control->LibvlcPaused(); }, 60000));
+  EXPECT_FALSE(player->IsPlaying());
+  EXPECT_FALSE(option->IsSelected());
+  // The video's blue shows, although libvlc may pause before it has shown a picture.
+  const auto blueShown = [&] {
+    const DuiLib::RECT area = control->VideoRect();
+    const QImage shot = w.window.GetHWND()->grab().toImage();
+    const QRgb c = shot.pixel(area.left + area.Width() / 2, area.top + area.Height() / 2);
+    return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+  };
+  EXPECT_TRUE(RunUntil(blueShown, 60000)) << "the preview shows no picture";
 
   option->Selected(true, false);
   w.Notify(option, L"selectchanged");
@@ -170,6 +179,26 @@ TEST_F(PageWithRuntime, PreviewPlaysBetweenTwoTimesAndStopsOnTheStart) {
   EXPECT_LT(latest, 1500);
   ASSERT_TRUE(RunUntil([&] { return !option->IsSelected(); }, 60000));
   EXPECT_TRUE(RunUntil([&] { return AtStart(player); }, 60000)) << player->GetTime();
+
+  // The range narrowed since the preview opened: the play ends at its new end, as at the media's,
+  // standing on the start, and nothing plays again by itself.
+  w.page->endMs = 800;
+  option->Selected(true, false);
+  w.Notify(option, L"selectchanged");
+  ASSERT_TRUE(RunUntil([&] { return player->IsPlaying(); }, 60000));
+  latest = 0;
+  ASSERT_TRUE(RunUntil(
+      [&] {
+        if (player->IsPlaying()) latest = std::max(latest, player->GetTime());
+        return !player->IsPlaying();
+      },
+      60000));
+  EXPECT_GT(latest, 500);
+  EXPECT_LT(latest, 1000);
+  EXPECT_FALSE(option->IsSelected());
+  EXPECT_TRUE(AtStart(player)) << player->GetTime();
+  EXPECT_FALSE(RunUntil(
+      [&] { return player->IsPlaying() || option->IsSelected() || !AtStart(player); }, 500));
   w.page->ClosePreview();
 }
 

@@ -48,36 +48,33 @@ class PagePreview : public ::testing::Test {
   ToolFileInfoPtr second;
 };
 
-TEST_F(PagePreview, AnOpenedPreviewStopsPausedOnItsStart) {
+TEST_F(PagePreview, AnOpenedPreviewStandsPausedOnItsStart) {
   first->duration = 60000;
   w.page->startMs = 2000;
   w.page->OpenPreview(first);
+  // The player shows its first picture, silent, without a play and a pause of the page's.
   EXPECT_EQ(player->Take(),
-            (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 2000", "play"}));
-  EXPECT_TRUE(OptionSelected());
+            (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 2000", "cue"}));
+  EXPECT_EQ(player->end, 60000);
+  EXPECT_FALSE(OptionSelected());
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:00");
   EXPECT_EQ(Text(L"lbl_duration_time"), L"01:00");
+  // The player's reports move the play option and the volume slider, and ask nothing of it.
   Event(kPlaying);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause"}));
+  EXPECT_TRUE(OptionSelected());
   EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_vol")->GetValue(), 80);
-  // The seek waits for the pause: one sent while playing went on was lost to the next report
-  // of the position.
   Event(kPaused);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 2000"}));
   EXPECT_FALSE(OptionSelected());
   Event(kPaused);
-  EXPECT_TRUE(player->Take().empty());
-  // Later playing events leave the position alone.
-  Event(kPlaying);
+  EXPECT_FALSE(OptionSelected());
   EXPECT_TRUE(player->Take().empty());
   CPageBody::PlayerEventProc(kPlaying, nullptr);
   CPageBody::PlayerEventProc(0x999, w.page);
 }
 
-TEST_F(PagePreview, PlayingRestartsWithinTheLastSecondAndStopsAtTheEndOfTheRange) {
+TEST_F(PagePreview, PlayingRestartsWithinTheLastSecondAndANarrowedRangeEndsEarly) {
   first->duration = 60000;
   w.page->OpenPreview(first);
-  Event(kPlaying);
   player->Take();
 
   player->time = 59500;
@@ -97,25 +94,36 @@ TEST_F(PagePreview, PlayingRestartsWithinTheLastSecondAndStopsAtTheEndOfTheRange
   EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_progress")->GetValue(), 50);
   EXPECT_TRUE(player->Take().empty());
 
-  // A narrowed range ends early and goes back to its start.
+  // A narrowed range: the player is told its new end, and ends the play there as at its own.
   w.page->startMs = 10000;
   w.page->endMs = 40000;
   player->time = 40000;
   Event(kTime);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause"}));
+  EXPECT_EQ(player->end, 40000);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:40");
+  player->playing = false;
+  player->time = 10000;
+  Event(kEnd);
+  EXPECT_TRUE(player->Take().empty());
+  EXPECT_FALSE(OptionSelected());
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:10");
-  Event(kPaused);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 10000"}));
 }
 
-TEST_F(PagePreview, BeforeTheFirstFilesLengthIsKnownEveryTimeChangeGoesBackToTheStart) {
+// The spec's range before the first file's length is known ends where it starts: the player is
+// told so, and ends every play at once.
+TEST_F(PagePreview, BeforeTheFirstFilesLengthIsKnownThePlayersEndIsItsStart) {
   w.page->OpenPreview(first);
+  EXPECT_EQ(player->end, -1);
   player->Take();
+  w.page->PlayPreview(true);
+  EXPECT_EQ(player->end, -1);
   player->time = 300;
   Event(kTime);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"pause"}));
-  Event(kPaused);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 0"}));
+  EXPECT_EQ(player->end, -1);
+  first->duration = 8000;
+  Event(kTime);
+  EXPECT_EQ(player->end, 8000);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:00");
 }
 
 TEST_F(PagePreview, TheEndOfTheMediaReopensTheFirstFile) {
@@ -125,21 +133,21 @@ TEST_F(PagePreview, TheEndOfTheMediaReopensTheFirstFile) {
   player->Take();
   Event(kEnd);
   EXPECT_EQ(player->Take(),
-            (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 0", "play"}));
+            (std::vector<std::string>{"open " + _files.Utf8("a.mp3") + " at 0", "cue"}));
+  EXPECT_FALSE(OptionSelected());
 }
 
 // Opened with its end, the player ends the play there itself, after its last picture and sound,
 // and stands paused at its start: the page neither pauses it early (the running time reaches the
-// end before the player) nor opens it again.
+// end before the player) nor opens it again, and nothing plays until the user asks.
 TEST_F(PagePreview, ThePlayerEndsThePlayAtTheEndItWasOpenedWith) {
   first->duration = 60000;
   w.page->startMs = 2000;
   w.page->OpenPreview(first);
-  Event(kPlaying);
-  Event(kPaused);
   player->Take();
   w.page->PlayPreview(true);
   EXPECT_EQ(player->Take(), std::vector<std::string>{"play"});
+  EXPECT_EQ(player->end, 60000);
   player->time = 60000;
   Event(kTime);
   EXPECT_TRUE(player->Take().empty());
@@ -151,7 +159,11 @@ TEST_F(PagePreview, ThePlayerEndsThePlayAtTheEndItWasOpenedWith) {
   EXPECT_FALSE(OptionSelected());
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:02");
   EXPECT_EQ(w.window.Find<DuiLib::CSliderUI>(L"slider_progress")->GetValue(), 3);
-  EXPECT_FALSE(w.page->_seekToStartPending);
+  // A late report of the player's time changes nothing the user sees.
+  Event(kTime);
+  EXPECT_TRUE(player->Take().empty());
+  EXPECT_FALSE(player->playing);
+  EXPECT_EQ(Text(L"lbl_play_time"), L"00:02");
   // The next play is the user's, from the start.
   w.page->PlayPreview(true);
   EXPECT_EQ(player->Take(), std::vector<std::string>{"play"});
@@ -185,10 +197,9 @@ TEST_F(PagePreview, SlidersSeekAndSetTheVolumeOnlyOnAChange) {
   EXPECT_TRUE(player->Take().empty());
 }
 
-// A place the user chooses while the preview is on its way to a stop (opening, or going back to
-// the start at the end of the range) is where it stops, and the time label and the slider say so.
-// libvlc, playing until the pause lands, reports its own time meanwhile.
-TEST_F(PagePreview, APlaceChosenOnTheWayToAStopIsWhereItStops) {
+// A place the user chooses while the preview opens, or after the end of a narrowed range, is
+// where it stands: the time label and the slider say so, and the player is sought there.
+TEST_F(PagePreview, APlaceChosenWhileOpeningOrAfterTheEndIsWhereItStands) {
   first->duration = 60000;
   auto* progress = w.window.Find<DuiLib::CSliderUI>(L"slider_progress");
   const auto choose = [&](int value) {
@@ -198,34 +209,30 @@ TEST_F(PagePreview, APlaceChosenOnTheWayToAStopIsWhereItStops) {
   w.page->OpenPreview(first);
   player->Take();
   choose(25);
-  Event(kPlaying);
-  player->time = 300;
   Event(kTime);
-  Event(kPaused);
-  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 15000", "pause", "seek 15000"}));
-  EXPECT_EQ(player->time, 15000);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"seek 15000"}));
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:15");
   EXPECT_EQ(progress->GetValue(), 25);
   EXPECT_FALSE(OptionSelected());
 
-  // The range narrowed since the preview opened: its end is the page's to make.
   w.page->endMs = 45000;
   w.page->PlayPreview(true);
   player->time = 45000;
   Event(kTime);
+  EXPECT_EQ(player->end, 45000);
+  player->playing = false;
+  player->time = 0;
+  Event(kEnd);
   choose(50);
-  Event(kPaused);
-  EXPECT_EQ(player->Take(),
-            (std::vector<std::string>{"play", "pause", "seek 30000", "seek 30000"}));
-  EXPECT_EQ(player->time, 30000);
+  EXPECT_EQ(player->Take(), (std::vector<std::string>{"play", "seek 30000"}));
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:30");
   EXPECT_EQ(progress->GetValue(), 50);
+  EXPECT_FALSE(OptionSelected());
 }
 
 TEST_F(PagePreview, TheOptionPlaysAndPauses) {
   first->duration = 60000;
   w.page->OpenPreview(first);
-  Event(kPlaying);
   player->Take();
   auto* option = w.window.Find<DuiLib::COptionUI>(L"opt_play_video");
   option->Selected(true, false);
@@ -258,7 +265,6 @@ TEST_F(PagePreview, TheTimeBarFollowsTheMediaInformationAndItsPlayMarkerSeeks) {
   EXPECT_EQ(Text(L"lbl_duration_time"), L"00:08");
 
   w.page->OpenPreview(first);
-  Event(kPlaying);
   player->Take();
   player->time = 4000;
   Event(kTime);

@@ -94,7 +94,6 @@ class TestPage : public CPageBody {
   }
   using CPageBody::_fileRecords;
   using CPageBody::_listFile;
-  using CPageBody::_seekToStartPending;
   using CPageBody::_tabWorkspace;
   using CPageBody::_unitProgress;
 
