@@ -78,12 +78,14 @@ class ProcessSteps : public IAppEntrySteps {
     // a second), and only once a page with a player is built: a start that never previews a
     // video loads no libvlc plug-in. A player that comes first waits for the instance.
     AfterFirstPaint::Instance().Add([&holder] {
-      // The pages' mute notice reads the system's volume as a play starts: the first finds an
-      // answer there.
-      AskSystemVolume();
       // Whether the preview's sound goes to a sound server, asked off the window's thread with
-      // the instance, so that the first preview finds the answer waiting.
-      holder.AllowStart(&VlcSoundOutput::AskServer);
+      // the instance, so that the first preview finds the answer waiting; the pages' mute
+      // notice, which reads the system's volume as a play starts, with it. Not at every start:
+      // one that never plays anything loads no sound library.
+      holder.AllowStart([] {
+        VlcSoundOutput::AskServer();
+        AskSystemVolume();
+      });
     });
   }
   void UnregisterDownloadedFonts() override { ::UnregisterDownloadedFonts(); }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,10 @@ constexpr int kUnknownVolume = 50;
 // A sound server that has not answered by then is treated as absent. Nobody waits for it but
 // the asking thread.
 constexpr auto kAnswerTimeout = std::chrono::seconds(10);
+// The first call of a run has no earlier answer to give: it waits this long for the server's
+// (a few milliseconds where one runs), so that a system muted before the start is told at the
+// first play, and a server that never answers holds the window's thread no longer.
+constexpr auto kFirstAnswerWait = std::chrono::milliseconds(60);
 
 struct Query {
   bool done = false;
@@ -47,6 +52,12 @@ class VolumeAsker {
     return *asker;
   }
   int Last() const { return _last.load(); }
+  // The last answer, after waiting up to `bound` when there has been none yet.
+  int LastWaitingForFirst(std::chrono::milliseconds bound) {
+    std::unique_lock<std::mutex> guard(_answerLock);
+    _answered.wait_for(guard, bound, [this] { return _hasAnswer; });
+    return _last.load();
+  }
   void Ask() {
     std::lock_guard<std::mutex> guard(_lock);
     if (_asking) {
@@ -54,7 +65,13 @@ class VolumeAsker {
       if (state == COnceWork::State::Running || state == COnceWork::State::Closed) return;
     }
     // An ended question's thread is joined here, at once.
-    _asking = std::make_unique<COnceWork>([this] { _last = ReadSystemVolume(); });
+    _asking = std::make_unique<COnceWork>([this] {
+      const int volume = ReadSystemVolume();
+      std::lock_guard<std::mutex> answer(_answerLock);
+      _last = volume;
+      _hasAnswer = true;
+      _answered.notify_all();
+    });
     _asking->Start();
   }
 
@@ -67,15 +84,17 @@ class VolumeAsker {
   std::mutex _lock;
   std::unique_ptr<COnceWork> _asking;
   std::atomic<int> _last{kUnknownVolume};
+  std::mutex _answerLock;
+  std::condition_variable _answered;
+  bool _hasAnswer = false;
 };
 
 }  // namespace
 
 int GetSystemVolume() {
   VolumeAsker& asker = VolumeAsker::Instance();
-  const int last = asker.Last();
   asker.Ask();
-  return last;
+  return asker.LastWaitingForFirst(kFirstAnswerWait);
 }
 
 void AskSystemVolume() { VolumeAsker::Instance().Ask(); }
