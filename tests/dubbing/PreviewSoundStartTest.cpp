@@ -7,8 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "DubbingPageFixture.h"
-#include "SoundServer.h"
+#include "PreviewSoundFixture.h"
 #include "duilib/UILabel.h"
 #include "duilib/UIOption.h"
 #include "media/VlcInstanceHolder.h"
@@ -20,21 +19,11 @@ namespace {
 
 using namespace dubbing_page;
 
-class PreviewSoundStartTest : public DubbingPageTest {
+class PreviewSoundStartTest : public preview_sound::PreviewSoundTest {
  protected:
-  void SetUp() override {
-    static sound_server::SoundServer server;
-    ASSERT_TRUE(server.Started()) << "pulseaudio and pulseaudio-utils are needed";
-    VlcInstanceHolder& holder = VlcInstanceHolder::Instance();
-    holder._extraArgs = {"--aout=pulse", "--quiet"};
-    holder.StartInitThread();
-    ASSERT_TRUE(
-        duitest::RunUntil([] { return VlcInstanceHolder::Instance().Get() != nullptr; }, 150000));
-    DubbingPageTest::SetUp();
-  }
   void TearDown() override { VlcSoundOutput::DelayStartsForTest(0); }
 
-  std::string MakeToneVideo(const std::string& name) {
+  std::string MakeShortToneVideo(const std::string& name) {
     const std::string video = dir.Utf8(name);
     EXPECT_TRUE(testmedia::RunFfmpeg(
         {"-y", "-f", "lavfi", "-i", "color=c=0x606060:duration=3:size=320x240:rate=25", "-f",
@@ -42,7 +31,6 @@ class PreviewSoundStartTest : public DubbingPageTest {
          "aac", "-shortest", video}));
     return video;
   }
-  COptionUI* PlayOption() { return window.Find<COptionUI>(L"opt_play_video"); }
   std::wstring TimeLabel() {
     return window.Find<DuiLib::CLabelUI>(L"lbl_play_time")->GetText().GetData();
   }
@@ -51,7 +39,7 @@ class PreviewSoundStartTest : public DubbingPageTest {
 // Each play that makes the player anew (the first, and the one after an end) and each play from a
 // place sought while paused starts its sound over: none of them moves the play head before it.
 TEST_F(PreviewSoundStartTest, ThePlayHeadStandsUntilThePlaysFirstSoundIsPlaced) {
-  LoadVideo(MakeToneVideo("tone.mp4"));
+  LoadVideo(MakeShortToneVideo("tone.mp4"));
   VlcMediaPlayer* player = page->GetVideoPlayer();
   ASSERT_TRUE(duitest::RunUntil(
       [&] { return player->HasMedia() && !PlayOption()->IsSelected() && !player->IsPlaying(); },
