@@ -89,6 +89,36 @@ GstPadProbeReturn NoteEnd(GstPad*, GstPadProbeInfo* info, gpointer ended) {
   return GST_PAD_PROBE_OK;
 }
 
+// A start to place once the output's stream is made; `placed` once it was.
+struct StreamStart {
+  GstElement* pipeline;
+  GstClockTime due;
+  bool placed = false;
+};
+
+GstClockTime SystemNow() {
+  GstClock* system = gst_system_clock_obtain();
+  const GstClockTime now = gst_clock_get_time(system);
+  gst_object_unref(system);
+  return now;
+}
+
+// Halfway between now and the instant: see CJdMediaPlayer::PlayFrom.
+GstClockTime HalfwayTo(GstClockTime due, GstClockTime now) {
+  return due > now ? now + (due - now) / 2 : due;
+}
+
+// The output makes its stream as the format reaches it, on the streaming thread, before the
+// pipeline's state change hands the base time down.
+GstPadProbeReturn PlaceStartOnStream(GstPad*, GstPadProbeInfo* info, gpointer data) {
+  auto* start = static_cast<StreamStart*>(data);
+  if (start->placed || GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_CAPS)
+    return GST_PAD_PROBE_OK;
+  start->placed = true;
+  gst_element_set_base_time(start->pipeline, HalfwayTo(start->due, SystemNow()));
+  return GST_PAD_PROBE_OK;
+}
+
 }  // namespace
 
 CJdMediaPlayer::~CJdMediaPlayer() {
@@ -183,6 +213,7 @@ bool CJdMediaPlayer::UseSilentOutput() {
     gst_element_set_state(_sink, GST_STATE_NULL);
     gst_object_unref(_sink);
   }
+  _streamStartProbe = 0;
   _silent = true;
   _sink = gst_element_factory_make("fakesink", nullptr);
   if (!_sink) return false;
@@ -307,6 +338,7 @@ bool CJdMediaPlayer::ReopenOutput() {
   gst_element_set_state(_sink, GST_STATE_NULL);
   gst_object_unref(_sink);
   _sink = nullptr;
+  _streamStartProbe = 0;
   _silent = false;
   _ended = false;
   // No server yet: this play keeps real time silently, and the next one asks again.
@@ -426,6 +458,37 @@ int CJdMediaPlayer::Play() {
   return 0;
 }
 
+// Whether the output is a sound server's sink, placing samples by its stream's time.
+bool CJdMediaPlayer::OutputPlacesByStream() {
+  static bool streamed;
+  streamed = false;
+  ForEachOutputSink([](GstElement* sink) {
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "slave-method")) streamed = true;
+  });
+  return streamed;
+}
+
+// The output places the first sample by its stream's time as the stream starts, taking it for
+// where the server is in the stream; but a stream made anew (nothing of it heard yet) has that
+// time run on from its making while it waits for its start, and the first sample was heard as
+// late as the wait: a second when set going that far ahead. Started halfway from the stream's
+// making to the instant, the time it counted by the start is as much as is left to the instant.
+// The stream is made as the sink prerolls, a few hundredths later beside a busy machine: the start
+// is placed again then. Without a stream of the server's (the silent output) the samples are
+// placed by the clock alone.
+GstClockTime CJdMediaPlayer::StartOnStream(GstClockTime due, GstClockTime now) {
+  if (_silent || !OutputPlacesByStream() || due <= now) return due;
+  if (GstPad* pad = gst_element_get_static_pad(_sink, "sink")) {
+    if (_streamStartProbe != 0) gst_pad_remove_probe(pad, _streamStartProbe);
+    _streamStartProbe =
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, PlaceStartOnStream,
+                          new StreamStart{_pipeline, due},
+                          [](gpointer start) { delete static_cast<StreamStart*>(start); });
+    gst_object_unref(pad);
+  }
+  return HalfwayTo(due, now);
+}
+
 // The flushing seek starts the running time at 0 at `position`; with the system's clock and the
 // base time given, running time 0 falls on that instant. The start time stays unset, so that
 // the state change keeps that base time instead of taking the clock's now. The output places each
@@ -434,13 +497,18 @@ int CJdMediaPlayer::PlayFrom(int32_t position, int64_t monotonicUs) {
   if (position < 0 || !EnsurePipeline()) return -1;
   gst_element_set_state(_pipeline, GST_STATE_PAUSED);
   _stoodAt = GST_CLOCK_TIME_NONE;
+  // The stream made anew, so that its time counts from now: one that stood made ready had
+  // counted anything from nothing to all the time it stood, and its clip was heard that late.
+  gst_element_set_state(_sink, GST_STATE_READY);
+  gst_element_set_state(_sink, GST_STATE_PAUSED);
   const GstSeekType stopType = _stopSet ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE;
   if (!SendSeek(_rate, GST_SEEK_TYPE_SET, position, stopType, _stop)) return -1;
   GstClock* system = gst_system_clock_obtain();
   gst_pipeline_use_clock(GST_PIPELINE(_pipeline), system);
   gst_object_unref(system);
   gst_element_set_start_time(_pipeline, GST_CLOCK_TIME_NONE);
-  gst_element_set_base_time(_pipeline, static_cast<GstClockTime>(monotonicUs) * GST_USECOND);
+  gst_element_set_base_time(
+      _pipeline, StartOnStream(static_cast<GstClockTime>(monotonicUs) * GST_USECOND, SystemNow()));
   // Placed once by the clocks as they stand at the start: the server's time of a stream that
   // was corked jumps as it starts, and the output, following it, took that for a drift and
   // moved the samples on, a start or a stretch of the clip lost.

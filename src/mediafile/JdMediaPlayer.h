@@ -58,6 +58,9 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   GstClock* OutputClock() const;
   // Notes the output's clock as the playbin stands paused.
   void NoteStanding();
+  bool OutputPlacesByStream();
+  // The base time that has a start set going by PlayFrom heard at `due`.
+  GstClockTime StartOnStream(GstClockTime due, GstClockTime now);
   bool OutputRanWhileStanding();
   // The output's stream at the sound server made anew, where the file stands.
   void RenewStream();
@@ -101,6 +104,8 @@ class CJdMediaPlayer final : public IJdMediaPlayback {
   bool _onSystemClock = false;
   // The output's clock when the playbin last stood paused; none while it plays.
   GstClockTime _stoodAt = GST_CLOCK_TIME_NONE;
+  // On the output's input: places a start set going by PlayFrom once the output's stream is made.
+  gulong _streamStartProbe = 0;
   // The end reached the output while it was settled; set on the streaming thread.
   gint _settleEnded = 0;
 };
