@@ -413,5 +413,9 @@ void CPageVideoDubbing::DoEvent(TEventUI& event) {
       return;
     }
   }
-  CVerticalLayoutUI::DoEvent(event);
+  if (event.Type == UIEVENT_TIMER && event.wParam == kMusicWaitTimer) {
+    StartPlayAwaitingMusic();
+    return;
+  }
+  CPageBody::DoEvent(event);
 }

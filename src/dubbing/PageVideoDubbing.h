@@ -204,6 +204,12 @@ class CPageVideoDubbing : public CPageBody, public ITimeAxisCallback {
   // Players made ready off the window's thread (made on first use).
   CPreviewPlayerPrep& PlayerPrep();
   void OnPlayerReady(const std::string& key, std::unique_ptr<QvMediaPlayer> player);
+  // A play asked while the music chosen a moment before is still being made ready starts once it
+  // is, or after kMusicWaitMs at the most.
+  void StartPlayAwaitingMusic();
+  static constexpr int kMusicWaitMs = 2000;
+  static constexpr unsigned kMusicWaitTimer = 0x7A020001;
+  bool _playAwaitsMusic = false;
   // When the video's `videoMs` is heard on the monotonic clock.
   int64_t VideoHeardAtUs(int64_t videoMs) const;
   void SetVideoVolume(int value, int source);

@@ -166,6 +166,19 @@ void CPageVideoDubbing::SyncBgMusicPlayer(int64_t t) {
 }
 
 bool CPageVideoDubbing::PlayPreview(bool play) {
+  // Music chosen a moment ago is still being made ready off the window's thread: the play waits
+  // for it, so that picture, sound and music start together rather than the music a few tenths
+  // behind, from its start.
+  if (play && !_playAwaitsMusic && _player && !IsVideoPlaying() && _playerPrep &&
+      _playerPrep->Pending(kMusicKey)) {
+    _playAwaitsMusic = true;
+    if (GetManager() != nullptr) GetManager()->SetTimer(this, kMusicWaitTimer, kMusicWaitMs);
+    return true;
+  }
+  if (_playAwaitsMusic) {
+    _playAwaitsMusic = false;
+    if (GetManager() != nullptr) GetManager()->KillTimer(this, kMusicWaitTimer);
+  }
   // A paused video resumes at once, from the play head, as does one made ready after an end whose
   // pause has not landed: the music starts with it, from there, rather than at the video's first
   // report of its time, a tick later and that much behind the picture. A video that starts anew
@@ -175,6 +188,11 @@ bool CPageVideoDubbing::PlayPreview(bool play) {
   CPageBody::PlayPreview(play);
   if (resumes && IsVideoPlaying()) SyncBgMusicPlayer(VideoTime());
   return true;
+}
+
+void CPageVideoDubbing::StartPlayAwaitingMusic() {
+  if (!_playAwaitsMusic) return;
+  PlayPreview(true);
 }
 
 void CPageVideoDubbing::SyncClipPlayers(int64_t t) {
@@ -266,6 +284,10 @@ void CPageVideoDubbing::OnPlayerReady(const std::string& key,
                                       std::unique_ptr<QvMediaPlayer> player) {
   if (key == kMusicKey) {
     _bgMusicPlayer = std::move(player);
+    if (_playAwaitsMusic) {
+      StartPlayAwaitingMusic();
+      return;
+    }
     // Standing where the play head is, or joining the picture that already plays.
     if (_timeAxis && _player)
       SyncBgMusicPlayer(IsVideoPlaying() ? VideoTime() : _timeAxis->GetPlayPos());
