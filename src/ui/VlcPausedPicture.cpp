@@ -35,6 +35,10 @@ bool VlcPausedPicture::OnLibvlcPicture() {
   if (_still && _untilNextPicture) {
     _untilNextPicture = false;
     _still.reset();
+    // The exact frame of the pause the play left, still being read, would come in place of the
+    // playing pictures and stand there until the next pause: a play right after an opening or
+    // a seek froze on its first frame.
+    if (_reader) _reader->Cancel();
   }
   return _still.has_value();
 }

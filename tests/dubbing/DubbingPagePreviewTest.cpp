@@ -343,58 +343,62 @@ TEST_F(DubbingPageTest, PreviewShowsTheWholePictureAtItsOwnShapeAboveThePlayBar)
     host.answers.push_back(0);
     LoadVideo(path);
     VlcMediaPlayer* player = page->GetVideoPlayer();
-    ASSERT_NE(player, nullptr);
-    const uint64_t painted = player->GetFramesPainted();
-    // Paused on its first picture before libvlc showed one, the preview stays dark until it
-    // plays; then it is played.
-    if (!duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 5000)) {
-      ASSERT_TRUE(player->HasMedia());
-      player->Play();
-    }
-    ASSERT_TRUE(duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 30000));
-    // The picture: every pixel of the player's area that is not its dark background.
+    auto* play = window.Find<COptionUI>(L"opt_play_video");
+    ASSERT_TRUE(player && play);
     const RECT area = player->GetPos();
     const auto isPicture = [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 150; };
     const auto isYellow = [](QRgb p) { return qRed(p) > 180 && qGreen(p) > 180 && qBlue(p) < 90; };
     const auto isBlue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 90 && qGreen(p) < 90; };
-    QImage shot;
-    int left = 0, right = 0, top = 0, bottom = 0;
-    // Shown once a picture of this video stands in the area (the first ones may be black).
-    duitest::RunUntil(
-        [&] {
-          shot = window.GetHWND()->grab().toImage();
-          left = area.right, right = area.left - 1, top = area.bottom, bottom = area.top - 1;
-          for (int y = area.top; y < area.bottom; ++y)
-            for (int x = area.left; x < area.right; ++x)
-              if (isPicture(shot.pixel(x, y))) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-              }
-          return left < right && top < bottom && isBlue(shot.pixel(left + 2, (top + bottom) / 2));
-        },
-        10000);
-    if (const QByteArray out = qgetenv("QV_DUBBING_PREVIEW_SHOT"); !out.isEmpty())
-      shot.save(QString::fromUtf8(out) + c.size + ".png");
-    ASSERT_LT(left, right);
-    ASSERT_LT(top, bottom);
-    const double width = right - left + 1, height = bottom - top + 1;
-    EXPECT_NEAR(width / height, c.aspect, c.aspect * 0.02) << width << "x" << height;
-    // Fitted into the area and centred there, never larger than the video itself.
-    const double scale = std::min({1.0, (area.right - area.left) / (c.height * c.aspect),
-                                   (area.bottom - area.top) / double(c.height)});
-    EXPECT_NEAR(height, c.height * scale, 2);
-    EXPECT_LE(std::abs((left - area.left) - (area.right - 1 - right)), 1);
-    EXPECT_LE(std::abs((top - area.top) - (area.bottom - 1 - bottom)), 1);
-    // The bottom band and the left band are whole, and the play bar lies below the picture.
-    const int midX = (left + right) / 2, midY = (top + bottom) / 2;
-    EXPECT_TRUE(isYellow(shot.pixel(midX, bottom - 1))) << std::hex << shot.pixel(midX, bottom - 1);
-    EXPECT_TRUE(isYellow(shot.pixel(midX, bottom - static_cast<int>(height / 20))));
-    EXPECT_FALSE(isYellow(shot.pixel(midX, bottom - static_cast<int>(height * 0.12))));
-    EXPECT_TRUE(isBlue(shot.pixel(left + static_cast<int>(width / 20), midY)));
-    EXPECT_FALSE(isBlue(shot.pixel(left + static_cast<int>(width * 0.12), midY)));
-    auto* play = window.Find<CControlUI>(L"opt_play_video");
-    ASSERT_NE(play, nullptr);
-    EXPECT_LT(bottom, play->GetPos().top);
+    // The picture: every pixel of the player's area that is not its dark background.
+    const auto expectWholePicture = [&](const std::string& when) {
+      SCOPED_TRACE(when);
+      QImage shot;
+      int left = 0, right = 0, top = 0, bottom = 0;
+      // Shown once a picture of this video stands in the area (the first ones may be black).
+      duitest::RunUntil(
+          [&] {
+            shot = window.GetHWND()->grab().toImage();
+            left = area.right, right = area.left - 1, top = area.bottom, bottom = area.top - 1;
+            for (int y = area.top; y < area.bottom; ++y)
+              for (int x = area.left; x < area.right; ++x)
+                if (isPicture(shot.pixel(x, y))) {
+                  left = std::min(left, x), right = std::max(right, x);
+                  top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            return left < right && top < bottom && isBlue(shot.pixel(left + 2, (top + bottom) / 2));
+          },
+          10000);
+      if (const QByteArray out = qgetenv("QV_DUBBING_PREVIEW_SHOT"); !out.isEmpty())
+        shot.save(QString::fromUtf8(out) + c.size + " " + QString::fromStdString(when) + ".png");
+      ASSERT_LT(left, right) << PreviewState();
+      ASSERT_LT(top, bottom) << PreviewState();
+      const double width = right - left + 1, height = bottom - top + 1;
+      EXPECT_NEAR(width / height, c.aspect, c.aspect * 0.02) << width << "x" << height;
+      // Fitted into the area and centred there, never larger than the video itself.
+      const double scale = std::min({1.0, (area.right - area.left) / (c.height * c.aspect),
+                                     (area.bottom - area.top) / double(c.height)});
+      EXPECT_NEAR(height, c.height * scale, 2);
+      EXPECT_LE(std::abs((left - area.left) - (area.right - 1 - right)), 1);
+      EXPECT_LE(std::abs((top - area.top) - (area.bottom - 1 - bottom)), 1);
+      // The bottom band and the left band are whole, and the play bar lies below the picture.
+      const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+      EXPECT_TRUE(isYellow(shot.pixel(midX, bottom - 1)))
+          << std::hex << shot.pixel(midX, bottom - 1);
+      EXPECT_TRUE(isYellow(shot.pixel(midX, bottom - static_cast<int>(height / 20))));
+      EXPECT_FALSE(isYellow(shot.pixel(midX, bottom - static_cast<int>(height * 0.12))));
+      EXPECT_TRUE(isBlue(shot.pixel(left + static_cast<int>(width / 20), midY)));
+      EXPECT_FALSE(isBlue(shot.pixel(left + static_cast<int>(width * 0.12), midY)));
+      EXPECT_LT(bottom, play->GetPos().top);
+    };
+    // Opened, the preview stands on the frame at its start, decoded apart from libvlc.
+    expectWholePicture("opened");
+    // Played, libvlc's own pictures show, at the same shape.
+    const uint64_t painted = player->GetFramesPainted();
+    play->Selected(true, true);
+    ASSERT_TRUE(duitest::RunUntil([&] { return player->GetFramesPainted() > painted; }, 30000))
+        << "no picture of libvlc's painted after 播放: " << PreviewState();
+    expectWholePicture("playing");
+    play->Selected(false, true);
   }
 }
 

@@ -1,9 +1,10 @@
 // The dubbing tool from a person's first visit to the exported video, one flow a journey: the
-// help box and the preview's shape, a video played to its end, the time axis zoomed out all the
-// way, the play head from the keys, a speech clip, an imported audio clip, a muted range and a
-// subtitle typed in the list up to the export and closing the client with the video still loaded,
-// the recognition of a sound that is no speech, a video whose picture cannot be shown refused, a
-// clip's menu from the pointer and the keys, and the colour picker left with a click outside.
+// help box and the preview's shape, 播放 moving the picture of a video with sound and of one
+// without, a video played to its end, the time axis zoomed out all the way, the play head from the
+// keys, a speech clip, an imported audio clip, a muted range and a subtitle typed in the list up
+// to the export and closing the client with the video still loaded, the recognition of a sound
+// that is no speech, a video whose picture cannot be shown refused, a clip's menu from the pointer
+// and the keys, and the colour picker left with a click outside.
 #include "journey/JourneyFixture.h"
 #include "mediafile/TestMedia.h"
 
@@ -13,8 +14,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace journey {
 namespace {
@@ -185,6 +188,46 @@ class Dubbing : public Journey {
     return true;
   }
 
+  // 播放 sets the picture of a video going: red for its first two seconds, blue after them.
+  void PlayMovesThePicture(bool sound) {
+    _video = Media() / (sound ? "红蓝 有声.mp4" : "红蓝 无声.mp4");
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     "color=c=red:s=640x360:d=2[a];color=c=blue:s=640x360:d=8[b];"
+                                     "[a][b]concat=n=2:v=1:a=0"};
+    if (sound) args.insert(args.end(), {"-f", "lavfi", "-i", "sine=frequency=600:duration=10"});
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+    if (sound) args.insert(args.end(), {"-c:a", "aac", "-shortest"});
+    args.push_back(_video.string());
+    ASSERT_TRUE(MakeMedia(args));
+    ASSERT_TRUE(OpenTheVideo());
+    const auto player = WaitForControl("the preview", kMain, "mediaplayer_play_video",
+                                       [](const UiControl& c) { return c.Visible(); });
+    ASSERT_TRUE(player);
+    const fs::path screen = Media() / "preview.png";
+    const auto middleIs = [&](const std::string& step, const std::function<bool(QColor)>& wanted) {
+      return WaitForWindow(
+                 step,
+                 [&](const UiWindow& w) {
+                   if (w.title != kMain || !x.Screenshot(screen.string())) return false;
+                   return wanted(QImage(QString::fromStdString(screen.string()))
+                                     .pixelColor(player->box.CenterX(), player->box.CenterY()));
+                 },
+                 30s)
+          .has_value();
+    };
+    ASSERT_TRUE(WaitForControl("the preview offering to play", kMain, "opt_play_video",
+                               [](const UiControl& c) { return c.Visible() && !c.Selected(); }));
+    ASSERT_TRUE(middleIs("the first picture, red", [](QColor c) {
+      return c.red() > 200 && c.blue() < 60;
+    })) << Shot("the opened video");
+    ASSERT_TRUE(ClickControl(kMain, "opt_play_video"));
+    EXPECT_TRUE(middleIs("the picture two seconds on, blue", [](QColor c) {
+      return c.blue() > 200 && c.red() < 60;
+    })) << Shot("the video played");
+    EXPECT_TRUE(WaitForControl("the time label moving on", kMain, "lbl_play_time",
+                               [](const UiControl& c) { return c.text >= "00:03"; }));
+  }
+
   static constexpr char kSpoken[] = "大家好，欢迎观看。";
   fs::path _video;
 };
@@ -220,6 +263,10 @@ TEST_F(Dubbing, TheFirstVisitShowsTheWholePictureAboveThePlayBar) {
       << picture.w << "x" << picture.h << Shot("the preview's shape");
   EXPECT_LT(picture.y + picture.h, play->box.y) << Shot("the preview and the play bar");
 }
+
+// 播放 sets the picture going whether the video has sound or not.
+TEST_F(Dubbing, PlayMovesThePictureOfASilentVideo) { PlayMovesThePicture(false); }
+TEST_F(Dubbing, PlayMovesThePictureOfAVideoWithSound) { PlayMovesThePicture(true); }
 
 // Played to its end, the video goes back to its start, and the time axis's play head with it.
 TEST_F(Dubbing, PlayedToItsEndTheVideoAndThePlayHeadGoBackToTheStart) {

@@ -6,6 +6,7 @@
 #include "platform/Unicode.h"
 #include "support/VlcMediaPlayerTestAccess.h"
 #include "ui/CustomCtrlBuildCallback.h"
+#include "ui/VlcPausedPicture.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -182,6 +183,28 @@ TEST(VlcMediaPlayer, APausedPictureIsNotPaintedAgain) {
       RunUntil([&] { return w.player->GetFramesDecoded() >= decoded + 10; }, kPlaybackBoundMs))
       << "libvlc no longer shows a paused picture again";
   EXPECT_EQ(w.player->GetFramesPainted(), painted);
+}
+
+// A play from a pause shows libvlc's pictures from its first one on; the exact frame that pause
+// asked for, still being read then (a play pressed right after a video opened or a place was
+// chosen), is not shown over them afterwards.
+TEST(VlcPausedPicture, AFrameStillOnItsWayWhenThePlayShowsIsNotShown) {
+  const std::wstring video = Wide(RedVideo());
+  VlcPausedPicture paused([] {});
+  // The first read loads the decoding module and opens the file; the next one is quick.
+  paused.ShowFrameAt(video, 0, 160, 120, QImage());
+  ASSERT_TRUE(RunUntil([&] { return paused.Exact(); }, kPlaybackBoundMs));
+  for (const bool played : {false, true}) {
+    SCOPED_TRACE(played ? "played" : "still paused");
+    paused.ShowFrameAt(video, 1000, 160, 120, QImage());
+    paused.HoldUntilNextPicture();
+    if (played) {
+      EXPECT_FALSE(paused.OnLibvlcPicture());
+    }
+    // Read well within this when it is wanted (the case still paused).
+    RunUntil([&] { return paused.Exact(); }, 3000);
+    EXPECT_EQ(paused.Shown(), !played);
+  }
 }
 
 // The preview converts the decoder's planes itself and asks libvlc for the picture's own rows
