@@ -109,7 +109,7 @@ TEST_F(PagePreview, PlayingRestartsWithinTheLastSecondAndANarrowedRangeEndsEarly
   EXPECT_EQ(Text(L"lbl_play_time"), L"00:10");
 }
 
-// The spec's range before the first file's length is known ends where it starts: the player is
+// The page's range before the first file's length is known ends where it starts: the player is
 // told so, and ends every play at once.
 TEST_F(PagePreview, BeforeTheFirstFilesLengthIsKnownThePlayersEndIsItsStart) {
   w.page->OpenPreview(first);
